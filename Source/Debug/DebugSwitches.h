@@ -1,0 +1,19 @@
+#pragma once
+
+// Developer switches read from DEBUG_* environment variables. Any thread.
+
+namespace Debug
+{
+/** True when the environment variable is "1", "true", "yes" or "on", in any case.
+    Reads the environment on every call; callers that must read once cache the result. */
+bool readEnvironmentSwitch (const char* variableName);
+
+/** DEBUG_LOCK_WAITS, read once per process at the first call. */
+bool isLockWaitLoggingEnabled();
+
+/** DEBUG_TIMER, read once per process at the first call. */
+bool isTimerSwitchEnabled();
+
+/** DEBUG_ADVANCE_DURATION, read once per process at the first call. */
+bool isAdvanceDurationLoggingEnabled();
+} // namespace Debug

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+
+// Scoped lock guard that can report long waits. Any thread; the log line is
+// only ever written with DEBUG_LOCK_WAITS on, so the render thread pays one
+// predictable branch otherwise.
+
+namespace Debug
+{
+namespace detail
+{
+    bool lockWaitLoggingEnabled();
+    void logLockWait (const char* lockName, double waitMs);
+    inline constexpr double lockWaitThresholdMs = 0.05;
+} // namespace detail
+
+/** Locks the mutex for the guard's lifetime. With DEBUG_LOCK_WAITS on, a wait
+    longer than 0.05 ms writes one "[LockWait] ..." line through the framework logger.
+    Instantiated for std::mutex and std::recursive_mutex. */
+template <typename Mutex>
+class TimedLockGuard
+{
+public:
+    TimedLockGuard (Mutex& mutexToLock, const char* lockName) : mutex (mutexToLock)
+    {
+        if (!detail::lockWaitLoggingEnabled())
+        {
+            mutex.lock();
+            return;
+        }
+
+        const auto started = std::chrono::steady_clock::now();
+        mutex.lock();
+        const auto waitMs =
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+        if (waitMs > detail::lockWaitThresholdMs)
+            detail::logLockWait (lockName, waitMs);
+    }
+
+    ~TimedLockGuard() { mutex.unlock(); }
+
+    TimedLockGuard (const TimedLockGuard&) = delete;
+    TimedLockGuard& operator= (const TimedLockGuard&) = delete;
+
+private:
+    Mutex& mutex;
+};
+
+extern template class TimedLockGuard<std::mutex>;
+extern template class TimedLockGuard<std::recursive_mutex>;
+} // namespace Debug

@@ -1,0 +1,124 @@
+#include "Debug/TimedLockGuard.h"
+#include "Debug/DebugSwitches.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <thread>
+
+namespace
+{
+class CapturingLogger final : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        lines.add (message);
+    }
+
+    juce::StringArray getLines()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return lines;
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+
+struct ScopedLogger
+{
+    explicit ScopedLogger (juce::Logger* logger) { juce::Logger::setCurrentLogger (logger); }
+    ~ScopedLogger() { juce::Logger::setCurrentLogger (nullptr); }
+};
+
+/** Holds the mutex on another thread, then makes the guard wait for it. */
+template <typename Mutex>
+void contend (Mutex& mutex, const char* name)
+{
+    std::atomic<bool> held {false};
+    std::thread holder (
+        [&]
+        {
+            mutex.lock();
+            held = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            mutex.unlock();
+        });
+    while (!held)
+        std::this_thread::yield();
+
+    {
+        Debug::TimedLockGuard<Mutex> guard (mutex, name);
+    }
+    holder.join();
+}
+} // namespace
+
+TEST (DebugSwitches, AcceptsTheFourTrueWordsInAnyCase)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true},  {"true", true},   {"TRUE", true}, {"Yes", true},      {"oN", true},
+        {"0", false}, {"false", false}, {"", false},    {"enabled", false}, {" 1", false},
+    };
+    for (const auto& [value, expected] : cases)
+    {
+        setenv ("BRINDLEMOOR_TEST_SWITCH", value, 1);
+        EXPECT_EQ (Debug::readEnvironmentSwitch ("BRINDLEMOOR_TEST_SWITCH"), expected) << value;
+    }
+    unsetenv ("BRINDLEMOOR_TEST_SWITCH");
+    EXPECT_FALSE (Debug::readEnvironmentSwitch ("BRINDLEMOOR_TEST_SWITCH"));
+}
+
+TEST (TimedLockGuard, LocksAndUnlocksBothMutexKinds)
+{
+    std::mutex plain;
+    std::recursive_mutex recursive;
+    {
+        Debug::TimedLockGuard<std::mutex> guard (plain, "plain");
+        EXPECT_FALSE (plain.try_lock());
+        Debug::TimedLockGuard<std::recursive_mutex> outer (recursive, "recursive");
+        Debug::TimedLockGuard<std::recursive_mutex> inner (recursive, "recursive");
+    }
+    EXPECT_TRUE (plain.try_lock());
+    plain.unlock();
+}
+
+// The switch is read once per process: ctest runs this suite a second time
+// with DEBUG_LOCK_WAITS=1 (see Tests/CMakeLists.txt).
+TEST (TimedLockGuardLogging, ContendedWaitWritesOneLineOnlyWhenSwitchedOn)
+{
+    CapturingLogger logger;
+    ScopedLogger scoped (&logger);
+
+    std::mutex plain;
+    contend (plain, "Test.plainMutex");
+    std::recursive_mutex recursive;
+    contend (recursive, "Test.recursiveMutex");
+
+    const auto lines = logger.getLines();
+    if (!Debug::isLockWaitLoggingEnabled())
+    {
+        EXPECT_TRUE (lines.isEmpty());
+        return;
+    }
+
+    ASSERT_EQ (lines.size(), 2);
+    const char* names[] = {"Test.plainMutex", "Test.recursiveMutex"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto prefix = "[LockWait] name={" + juce::String (names[i]) + "} waitMs={";
+        const auto suffix = juce::String ("} thresholdMs={0.0500}");
+        const auto& line = lines[i];
+        ASSERT_TRUE (line.startsWith (prefix)) << line;
+        ASSERT_TRUE (line.endsWith (suffix)) << line;
+
+        // The wait itself: at least the 20 ms the other thread held the lock, four decimals.
+        const auto wait = line.substring (prefix.length(), line.length() - suffix.length());
+        EXPECT_TRUE (wait.containsOnly ("0123456789.")) << line;
+        EXPECT_EQ (wait.length() - wait.indexOfChar ('.') - 1, 4) << line;
+        EXPECT_GE (wait.getDoubleValue(), 15.0) << line;
+    }
+}

@@ -1,0 +1,53 @@
+# JUCE's modules are compiled exactly once, into brindlemoor_juce. Every other
+# target links that library instead of the module targets, which would compile
+# all of JUCE again for each of them.
+
+add_library(brindlemoor_juce STATIC)
+
+target_link_libraries(brindlemoor_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+    PUBLIC
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        PkgConfig::BRINDLEMOOR_CODECS)
+
+# Identical for every target: some of them (JUCE_MODAL_LOOPS_PERMITTED) change
+# class layouts, so a mismatch would be an ODR violation.
+set(BRINDLEMOOR_JUCE_DEFINITIONS
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_ALSA=1
+    JUCE_JACK=1
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_compile_definitions(brindlemoor_juce
+    PUBLIC ${BRINDLEMOOR_JUCE_DEFINITIONS}
+    INTERFACE $<TARGET_PROPERTY:brindlemoor_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(brindlemoor_juce SYSTEM
+    INTERFACE $<TARGET_PROPERTY:brindlemoor_juce,INCLUDE_DIRECTORIES>)
+
+set_target_properties(brindlemoor_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# JUCE's own sources do not build warning-free; keep their noise out of ours.
+target_compile_options(brindlemoor_juce PRIVATE -w)

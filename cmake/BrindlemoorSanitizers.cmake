@@ -1,0 +1,13 @@
+# The test build instruments every target, JUCE included, so that a report
+# anywhere in the process fails the run. The vptr check is left out: hosted
+# third-party plug-ins carry their own type information, and every call across
+# the VST3 interfaces would be reported as a dynamic type mismatch.
+if(BRINDLEMOOR_SANITIZE)
+    set(BRINDLEMOOR_SANITIZER_FLAGS
+        -fsanitize=address,undefined
+        -fno-sanitize=vptr
+        -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    add_compile_options(${BRINDLEMOOR_SANITIZER_FLAGS})
+    add_link_options(${BRINDLEMOOR_SANITIZER_FLAGS})
+endif()
