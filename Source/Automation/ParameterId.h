@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <optional>
+
+// Identities of automatable parameters. Plain values; any thread.
+
+/** Who owns a parameter. */
+enum class AutomationOwnerType : int32_t
+{
+    track = 0, ///< token "track"
+    clip = 1,  ///< token "clip"
+    plugin = 2 ///< token "plugin"
+};
+
+/** The owner of a set of parameters: a track id or a plug-in instance id. */
+struct AutomationOwner
+{
+    AutomationOwnerType type = AutomationOwnerType::track;
+    juce::String id;
+};
+
+/** One automatable parameter: owner type, owner id and key. Its text form
+    "<token>:<owner id>:<key>" keys every lane, real-time registration and
+    persisted lane. */
+struct ParameterId
+{
+    AutomationOwnerType ownerType = AutomationOwnerType::track;
+    juce::String ownerId;
+    juce::String key;
+
+    ParameterId() = default;
+    ParameterId (AutomationOwnerType type, juce::String ownerIdIn, juce::String keyIn);
+    ParameterId (const AutomationOwner& owner, juce::String keyIn);
+
+    static ParameterId fromTrackId (const juce::String& trackId, const juce::String& key);
+    static ParameterId fromPluginId (const juce::String& pluginInstanceId, const juce::String& key);
+
+    /** Owner id and key both non-empty; the owner type is not checked. */
+    bool isValid() const noexcept { return ownerId.isNotEmpty() && key.isNotEmpty(); }
+
+    /** Token, owner id and key joined by ":"; an owner type outside 0..2 prints "unknown". */
+    juce::String toString() const;
+
+    /** Parses a text form: a non-empty token of exactly "track", "clip" or "plugin",
+        a non-empty owner id up to the second ":", and a non-empty key that may itself
+        contain colons. Empty otherwise. */
+    static std::optional<ParameterId> fromString (const juce::String& text);
+
+    static juce::String automationOwnerTypeToToken (AutomationOwnerType type);
+    static std::optional<AutomationOwnerType> automationOwnerTypeFromToken (const juce::String& token);
+
+    /** Same parameter: equal text forms. */
+    bool operator== (const ParameterId& other) const { return toString() == other.toString(); }
+    bool operator!= (const ParameterId& other) const { return !operator== (other); }
+
+    /** Ordered by text form, code point by code point. */
+    bool operator<(const ParameterId& other) const;
+};

@@ -1,0 +1,27 @@
+#include "Model/ChannelsFormat.h"
+
+namespace
+{
+const char* const channelsFormatTokens[] = {"Mono",     "Stereo",  "LCR",       "Quad",
+                                            "FiveZero", "FiveOne", "SevenZero", "SevenOne"};
+}
+
+int getChannelCount (ChannelsFormat format) noexcept
+{
+    const auto value = (int) format;
+    return value >= 0 && value <= 7 ? value + 1 : 0;
+}
+
+juce::String ChannelsFormatToToken (ChannelsFormat format)
+{
+    const auto value = (int) format;
+    return value >= 1 && value <= 7 ? channelsFormatTokens[value] : "Mono";
+}
+
+std::optional<ChannelsFormat> ChannelsFormatFromToken (const juce::String& token)
+{
+    for (int i = 0; i < 8; ++i)
+        if (token == channelsFormatTokens[i])
+            return (ChannelsFormat) i;
+    return std::nullopt;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <optional>
+
+// Channel layouts of tracks, clips and the project output. Any thread.
+
+/** Channel layout; the channel count is the value plus one. */
+enum class ChannelsFormat : uint8_t
+{
+    Mono = 0,      ///< 1 channel
+    Stereo = 1,    ///< 2 channels
+    LCR = 2,       ///< 3 channels
+    Quad = 3,      ///< 4 channels
+    FiveZero = 4,  ///< 5 channels
+    FiveOne = 5,   ///< 6 channels
+    SevenZero = 6, ///< 7 channels
+    SevenOne = 7   ///< 8 channels
+};
+
+/** The channel count: the value plus one, 0 for a value outside 0..7. */
+int getChannelCount (ChannelsFormat format) noexcept;
+
+/** The token written in trees, project files and templates; "Mono" for any value outside 1..7. */
+juce::String ChannelsFormatToToken (ChannelsFormat format);
+
+/** The format whose token equals the text exactly (case-sensitive), else empty.
+    Callers reading stored tokens fall back to Stereo on empty. */
+std::optional<ChannelsFormat> ChannelsFormatFromToken (const juce::String& token);
