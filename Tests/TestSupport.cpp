@@ -7,7 +7,7 @@ namespace test
 bool pumpMessagesUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition())
+    while (! condition())
     {
         if (std::chrono::steady_clock::now() >= deadline)
             return condition();

@@ -61,7 +61,7 @@ std::optional<ParameterId> ParameterId::fromString (const juce::String& text)
         return std::nullopt;
 
     const auto type = automationOwnerTypeFromToken (text.substring (0, a));
-    if (!type.has_value())
+    if (! type.has_value())
         return std::nullopt;
 
     return ParameterId (*type, text.substring (a + 1, b), text.substring (b + 1));

@@ -54,7 +54,7 @@ struct ParameterId
 
     /** Same parameter: equal text forms. */
     bool operator== (const ParameterId& other) const { return toString() == other.toString(); }
-    bool operator!= (const ParameterId& other) const { return !operator== (other); }
+    bool operator!= (const ParameterId& other) const { return ! operator== (other); }
 
     /** Ordered by text form, code point by code point. */
     bool operator<(const ParameterId& other) const;

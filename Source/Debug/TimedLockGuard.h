@@ -25,7 +25,7 @@ class TimedLockGuard
 public:
     TimedLockGuard (Mutex& mutexToLock, const char* lockName) : mutex (mutexToLock)
     {
-        if (!detail::lockWaitLoggingEnabled())
+        if (! detail::lockWaitLoggingEnabled())
         {
             mutex.lock();
             return;

@@ -6,7 +6,8 @@ namespace Timecode
 {
 std::optional<int64_t> parseTimecodeToSamples (const juce::String& text, double sampleRate, double frameRate)
 {
-    if (sampleRate <= 0.0 || frameRate <= 0.0)
+    // A non-finite rate would make the product below meaningless.
+    if (! (sampleRate > 0.0) || ! (frameRate > 0.0) || ! std::isfinite (sampleRate) || ! std::isfinite (frameRate))
         return std::nullopt;
 
     juce::String digits;

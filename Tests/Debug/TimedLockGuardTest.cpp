@@ -47,7 +47,7 @@ void contend (Mutex& mutex, const char* name)
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
             mutex.unlock();
         });
-    while (!held)
+    while (! held)
         std::this_thread::yield();
 
     {
@@ -99,7 +99,7 @@ TEST (TimedLockGuardLogging, ContendedWaitWritesOneLineOnlyWhenSwitchedOn)
     contend (recursive, "Test.recursiveMutex");
 
     const auto lines = logger.getLines();
-    if (!Debug::isLockWaitLoggingEnabled())
+    if (! Debug::isLockWaitLoggingEnabled())
     {
         EXPECT_TRUE (lines.isEmpty());
         return;

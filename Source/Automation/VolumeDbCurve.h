@@ -1,0 +1,20 @@
+#pragma once
+
+// The fader scale shared by track and send volumes, their automation lanes, the faders
+// and clip gain: decibels from -144 to +12 mapped piecewise linearly onto 0..1, with
+// most of the travel spent between -36 and 0 dB. Stateless; any thread, real-time safe.
+
+/** Mapping between decibels and the normalised fader scale, through the breakpoints
+    -144 dB = 0, -48 dB = 7/72, -36 dB = 7/36, 0 dB = 7/9 and +12 dB = 1. */
+class VolumeDbCurve
+{
+public:
+    /** The normalised value of a level in dB, clamped to [-144, +12] first. NaN gives 0. */
+    static float dbToNormalized (float db) noexcept;
+
+    /** The level in dB of a normalised value, clamped to [0, 1] first. NaN gives -144. */
+    static float normalizedToDb (float normalized) noexcept;
+
+    static constexpr float minDb = -144.0f;
+    static constexpr float maxDb = 12.0f;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Model/ChannelsFormat.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace juce
+{
+class MemoryMappedAudioFormatReader;
+}
+class PeakFile;
+
+/** The media layer's handle on one audio file: opened, memory-mapped and given its
+    waveform peak file once, and shared by every clip, import, render and preview that
+    refers to the same path.
+
+    `get` and `bindAudioFileId`: message thread only. `read`, `readInto` and the
+    getters: any thread (the object is read-only after loading and the mapped file is
+    never replaced).
+*/
+class AudioFile
+{
+public:
+    /** The shared object for the file's full path, created and loaded on first use.
+        Empty (and an error line in the log) when the file does not exist. A file the
+        WAV reader cannot read gives an object of length 0 that reads as silence. */
+    static std::shared_ptr<AudioFile> get (const juce::File& file);
+
+    /** Use get(); public only so that get() can construct it in shared ownership. */
+    explicit AudioFile (const juce::String& path);
+    ~AudioFile();
+
+    /** The loading step: maps the file and asks for its peak file. Run once by get(). */
+    void readWholeFileInCache();
+
+    const juce::String& getId() const noexcept { return id; }
+    const juce::String& getFilePath() const noexcept { return filePath; }
+    juce::String getFileName() const;
+    ChannelsFormat getFormat() const noexcept { return channelFormat; }
+    int64_t getLengthInSamples() const noexcept { return lengthInSamples; }
+    uint32_t getChannelCount() const noexcept { return channelCount; }
+    uint32_t getFileSampleRate() const noexcept { return fileSampleRate; }
+    std::shared_ptr<PeakFile> getPeakFile() const { return peakFile; }
+    std::optional<juce::String> getBoundAudioFileId() const { return boundAudioFileId; }
+
+    /** Binds the project's audio-file id; an empty text changes nothing. */
+    void bindAudioFileId (const juce::String& audioFileId);
+
+    /** A new buffer of numSamples samples (numSamples must not be negative) holding the
+        file from startSample; samples outside the file are silent. */
+    juce::AudioBuffer<float> read (int64_t startSample, int64_t numSamples) const;
+
+    /** Fills the caller's buffer, reusing its memory when large enough. A negative start
+        leaves the whole buffer silent. */
+    void readInto (juce::AudioBuffer<float>& buffer, int64_t startSample, int64_t numSamples) const;
+
+private:
+    int getReadChannelCount() const noexcept;
+
+    juce::String id;
+    juce::String filePath;
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader;
+    ChannelsFormat channelFormat = ChannelsFormat::Mono;
+    int64_t lengthInSamples = 0;
+    uint32_t channelCount = 0;
+    uint32_t fileSampleRate = 0;
+    std::shared_ptr<PeakFile> peakFile;
+    std::optional<juce::String> boundAudioFileId;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioFile)
+};
