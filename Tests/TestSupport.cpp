@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 namespace test
@@ -33,6 +34,51 @@ TemporaryFolder::TemporaryFolder()
 TemporaryFolder::~TemporaryFolder()
 {
     folder.deleteRecursively();
+}
+
+namespace
+{
+    bool writeWav (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,
+                   const std::function<float (int, juce::int64)>& valueAt, int bitsPerSample)
+    {
+        file.deleteFile();
+        std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
+        if (static_cast<juce::FileOutputStream*> (stream.get())->failedToOpen())
+            return false;
+
+        juce::WavAudioFormat format;
+        // JUCE's WAV writer stores 32-bit samples as IEEE floats.
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release(); // the writer owns the stream now
+
+        constexpr int chunk = 8192;
+        juce::AudioBuffer<float> buffer (numChannels, chunk);
+        for (juce::int64 start = 0; start < numSamples; start += chunk)
+        {
+            const auto n = (int) std::min<juce::int64> (chunk, numSamples - start);
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, valueAt (c, start + i));
+            if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+                return false;
+        }
+        return writer->flush();
+    }
+} // namespace
+
+bool writeWavFile (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,
+                   const std::function<float (int, juce::int64)>& valueAt, int bitsPerSample)
+{
+    return writeWav (file, numChannels, numSamples, sampleRate, valueAt, bitsPerSample);
+}
+
+bool writeFloatWavFile (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,
+                        const std::function<float (int, juce::int64)>& valueAt)
+{
+    return writeWav (file, numChannels, numSamples, sampleRate, valueAt, 32);
 }
 
 juce::File getTestPluginBundle()

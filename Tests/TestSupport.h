@@ -30,6 +30,15 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
 };
 
+/** Writes a WAV file whose sample i of channel c is valueAt (c, i). Returns whether the
+    whole file was written. bitsPerSample 16 or 24 (integer PCM) or 32 (IEEE float). */
+bool writeWavFile (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,
+                   const std::function<float (int channel, juce::int64 sample)>& valueAt, int bitsPerSample = 24);
+
+/** Writes a 32-bit float WAV file, so that every written value reads back exactly. */
+bool writeFloatWavFile (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,
+                        const std::function<float (int channel, juce::int64 sample)>& valueAt);
+
 /** The in-tree VST3 test plug-in bundle and the folder that holds it. */
 juce::File getTestPluginBundle();
 juce::File getTestPluginFolder();
