@@ -1,0 +1,184 @@
+#include "Model/AudioFile.h"
+
+#include "Model/PeakCacheManager.h"
+#include "Model/PeakFile.h"
+#include "Model/Uuid.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+
+namespace
+{
+struct AudioFileCache
+{
+    // Only the map is guarded: loading runs outside the lock, so a slow first open never
+    // blocks another path.
+    std::mutex mutex;
+    std::map<juce::String, std::weak_ptr<AudioFile>> filesByPath;
+};
+
+AudioFileCache& cache()
+{
+    static AudioFileCache instance;
+    return instance;
+}
+
+uint32_t roundSampleRate (double rate) noexcept
+{
+    if (! std::isfinite (rate) || rate <= 0.0 || rate >= (double) std::numeric_limits<uint32_t>::max())
+        return 0;
+    return (uint32_t) std::llround (rate); // halves away from zero
+}
+
+int toBufferSize (int64_t numSamples) noexcept
+{
+    // juce::AudioBuffer counts samples in int.
+    jassert (numSamples <= std::numeric_limits<int>::max());
+    return (int) std::clamp<int64_t> (numSamples, 0, std::numeric_limits<int>::max());
+}
+} // namespace
+
+//==============================================================================
+std::shared_ptr<AudioFile> AudioFile::get (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+
+    if (! file.existsAsFile())
+    {
+        spdlog::error ("File does not exist {} ", path.toStdString());
+        return {};
+    }
+
+    auto& c = cache();
+    {
+        std::lock_guard<std::mutex> guard (c.mutex);
+        if (auto existing = c.filesByPath[path].lock())
+            return existing;
+    }
+
+    auto audioFile = std::make_shared<AudioFile> (path);
+    audioFile->readWholeFileInCache();
+
+    std::lock_guard<std::mutex> guard (c.mutex);
+    c.filesByPath[path] = audioFile;
+    return audioFile;
+}
+
+AudioFile::AudioFile (const juce::String& path) : id (uuid::generate_uuid_v4()), filePath (path) {}
+
+AudioFile::~AudioFile() = default;
+
+void AudioFile::readWholeFileInCache()
+{
+    juce::AudioFormatManager formatManager;
+    formatManager.registerBasicFormats();
+
+    auto* format = formatManager.getDefaultFormat();
+    reader.reset (format != nullptr ? format->createMemoryMappedReader (juce::File (filePath)) : nullptr);
+
+    if (reader == nullptr)
+    {
+        lengthInSamples = 0;
+        channelCount = 0;
+        fileSampleRate = 0;
+        peakFile.reset();
+        return;
+    }
+
+    // A failed mapping leaves an empty mapped section; reads then stay silent.
+    reader->mapEntireFile();
+
+    lengthInSamples = std::max<int64_t> (0, reader->lengthInSamples);
+    channelCount = reader->numChannels;
+    fileSampleRate = roundSampleRate (reader->sampleRate);
+
+    peakFile = PeakCacheManager::get().getOrBuildPeakFile (juce::File (filePath), *reader, (uint64_t) lengthInSamples,
+                                                           channelCount, fileSampleRate, boundAudioFileId);
+}
+
+juce::String AudioFile::getFileName() const
+{
+    return juce::File (filePath).getFileName();
+}
+
+void AudioFile::bindAudioFileId (const juce::String& audioFileId)
+{
+    if (audioFileId.isNotEmpty())
+        boundAudioFileId = audioFileId;
+}
+
+int AudioFile::getReadChannelCount() const noexcept
+{
+    return channelCount != 0 ? (int) channelCount : ::getChannelCount (channelFormat);
+}
+
+//==============================================================================
+namespace
+{
+/** Copies the file's samples that overlap [startSample, startSample + numSamples) into the
+    buffer (whose sample 0 stands for startSample). Only the mapped part of the file is read: a
+    WAV whose data chunk claims more than the file holds would otherwise read past the mapping. */
+void readOverlap (juce::MemoryMappedAudioFormatReader& reader, int64_t fileLength, juce::AudioBuffer<float>& buffer,
+                  int64_t startSample, int numSamples)
+{
+    const auto mapped = reader.getMappedSection();
+    const auto readableEnd = std::min<int64_t> (fileLength, mapped.getEnd());
+    const auto readableStart = std::max<int64_t> (0, mapped.getStart());
+
+    const auto first = std::max<int64_t> (startSample, readableStart);
+    const auto last = std::min<int64_t> (startSample + numSamples, readableEnd);
+    if (first >= last)
+        return;
+
+    const auto destOffset = (int) (first - startSample);
+    const auto count = (int) (last - first);
+    const auto channels = std::min (buffer.getNumChannels(), (int) reader.numChannels);
+
+    // Fixed storage: this runs on the render thread, which must not allocate.
+    float* destinations[64] = {};
+    const auto n = std::min (channels, (int) std::size (destinations));
+    for (int c = 0; c < n; ++c)
+        destinations[c] = buffer.getWritePointer (c, destOffset);
+
+    if (! reader.read (destinations, n, first, count))
+        buffer.clear (destOffset, count);
+}
+} // namespace
+
+juce::AudioBuffer<float> AudioFile::read (int64_t startSample, int64_t numSamples) const
+{
+    jassert (numSamples >= 0);
+    juce::AudioBuffer<float> buffer (getReadChannelCount(), toBufferSize (numSamples));
+    buffer.clear();
+
+    if (reader != nullptr && buffer.getNumSamples() > 0)
+        readOverlap (*reader, lengthInSamples, buffer, startSample, buffer.getNumSamples());
+
+    return buffer;
+}
+
+void AudioFile::readInto (juce::AudioBuffer<float>& buffer, int64_t startSample, int64_t numSamples) const
+{
+    if (numSamples < 0)
+    {
+        if (buffer.getNumChannels() != 1 || buffer.getNumSamples() != 0)
+            buffer.setSize (1, 0, false, false, true);
+        return;
+    }
+
+    const auto channels = getReadChannelCount();
+    const auto size = toBufferSize (numSamples);
+    if (buffer.getNumSamples() != size || buffer.getNumChannels() != channels)
+        buffer.setSize (channels, size, false, false, true);
+
+    buffer.clear();
+
+    if (size > 0 && startSample >= 0 && reader != nullptr)
+        readOverlap (*reader, lengthInSamples, buffer, startSample, size);
+}

@@ -1,0 +1,252 @@
+#include "Model/PeakFile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#if JUCE_LINUX || JUCE_MAC
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+static_assert (sizeof (PeakFile::PeakBlock) == PeakFile::bytesPerBlockAndChannel,
+               "PeakBlock is copied straight from the file");
+
+namespace
+{
+// Strictly increasing multiples of at least 2 cannot exceed 32 levels in 32 bits.
+constexpr uint32_t maxLevelCount = 32;
+
+uint16_t readU16 (const uint8_t* p) noexcept
+{
+    return juce::ByteOrder::littleEndianShort (p);
+}
+uint32_t readU32 (const uint8_t* p) noexcept
+{
+    return juce::ByteOrder::littleEndianInt (p);
+}
+uint64_t readU64 (const uint8_t* p) noexcept
+{
+    return juce::ByteOrder::littleEndianInt64 (p);
+}
+
+/** The bytes of count blocks of all channels, or false on overflow. */
+bool blockBytes (uint64_t channels, uint64_t count, uint64_t& bytes) noexcept
+{
+    uint64_t perBlock = 0;
+    return ! __builtin_mul_overflow (channels, (uint64_t) PeakFile::bytesPerBlockAndChannel, &perBlock) &&
+           ! __builtin_mul_overflow (perBlock, count, &bytes);
+}
+
+/** Maps the file the path names now, sized by that same file. Mapping by path would take the
+    size and open the file in two steps; a rebuild renaming a smaller file over the path between
+    them would leave a mapping that runs past the end of the file it maps. */
+std::unique_ptr<juce::MemoryMappedFile> mapOpenedFile (const juce::File& file)
+{
+#if JUCE_LINUX || JUCE_MAC
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    // Both the size and the mapping of "/dev/fd/N" come from the descriptor's own file.
+    auto map = std::make_unique<juce::MemoryMappedFile> (juce::File ("/dev/fd/" + juce::String (fd)),
+                                                         juce::MemoryMappedFile::readOnly);
+    ::close (fd);
+    return map;
+#else
+    return std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readOnly);
+#endif
+}
+
+uint64_t expectedBlockCount (uint64_t length, uint32_t samplesPerBlock) noexcept
+{
+    const auto blocks = length / samplesPerBlock + (length % samplesPerBlock != 0 ? 1 : 0);
+    return std::max<uint64_t> (1, blocks);
+}
+} // namespace
+
+//==============================================================================
+int16_t PeakFile::quantise (float value) noexcept
+{
+    if (std::isnan (value))
+        return 0;
+    // The product is exact in double; std::round takes halves away from zero. -32768 is
+    // never produced, so the scale is symmetric.
+    return (int16_t) std::round ((double) std::clamp (value, -1.0f, 1.0f) * 32767.0);
+}
+
+std::shared_ptr<PeakFile> PeakFile::open (const juce::File& file)
+{
+    auto peakFile = std::make_shared<PeakFile> (file);
+    if (! peakFile->load())
+        return {};
+    return peakFile;
+}
+
+PeakFile::PeakFile (const juce::File& f) : file (f) {}
+
+PeakFile::~PeakFile() = default;
+
+void PeakFile::reset() noexcept
+{
+    map.reset();
+    levels.clear();
+    sampleRate = 0;
+    channelCount = 0;
+    length = 0;
+    finestSamplesPerBlock = 0;
+}
+
+bool PeakFile::load()
+{
+    reset();
+
+    if (! file.existsAsFile())
+        return false;
+
+    map = mapOpenedFile (file);
+    if (map == nullptr || map->getData() == nullptr || ! parse())
+    {
+        reset();
+        return false;
+    }
+    return true;
+}
+
+bool PeakFile::parse()
+{
+    const auto size = (uint64_t) map->getSize();
+    const auto* data = static_cast<const uint8_t*> (map->getData());
+
+    if (size < headerSize)
+        return false;
+
+    if (readU32 (data) != magic || readU16 (data + 4) != version || readU16 (data + 6) != headerSize)
+        return false;
+    if (data[32] != 0 || data[33] != 0 || data[34] != 0)
+        return false;
+
+    const auto rate = readU32 (data + 8);
+    const auto channels = readU32 (data + 12);
+    const auto fileLength = readU64 (data + 16);
+    const auto finest = readU32 (data + 24);
+    const auto levelCount = readU32 (data + 28);
+    const auto tableOffset = readU64 (data + 40);
+
+    if (channels == 0 || finest == 0 || levelCount == 0 || levelCount > maxLevelCount)
+        return false;
+
+    uint64_t tableEnd = 0;
+    if (tableOffset < headerSize ||
+        __builtin_add_overflow (tableOffset, (uint64_t) levelCount * levelEntrySize, &tableEnd) || tableEnd > size)
+        return false;
+
+    // Each level must hold exactly the blocks the header's length implies, lie inside the
+    // file after the header, the table and the level before it, and refine by whole factors.
+    std::vector<LevelInfo> parsed;
+    parsed.reserve (levelCount);
+    uint64_t previousEnd = tableEnd;
+    uint32_t previousSamplesPerBlock = 0;
+
+    for (uint32_t i = 0; i < levelCount; ++i)
+    {
+        const auto* entry = data + tableOffset + (uint64_t) i * levelEntrySize;
+        LevelInfo level {readU64 (entry), readU32 (entry + 8), readU32 (entry + 12)};
+
+        if (level.samplesPerBlock == 0)
+            return false;
+        if (i == 0 ? level.samplesPerBlock != finest
+                   : (level.samplesPerBlock <= previousSamplesPerBlock ||
+                      level.samplesPerBlock % previousSamplesPerBlock != 0))
+            return false;
+        if ((uint64_t) level.blockCount != expectedBlockCount (fileLength, level.samplesPerBlock))
+            return false;
+
+        uint64_t bytes = 0, end = 0;
+        if (! blockBytes (channels, level.blockCount, bytes) || __builtin_add_overflow (level.dataOffset, bytes, &end))
+            return false;
+        if (level.dataOffset < previousEnd || end > size)
+            return false;
+
+        parsed.push_back (level);
+        previousEnd = end;
+        previousSamplesPerBlock = level.samplesPerBlock;
+    }
+
+    levels = std::move (parsed);
+    sampleRate = rate;
+    channelCount = channels;
+    length = fileLength;
+    finestSamplesPerBlock = finest;
+    return true;
+}
+
+bool PeakFile::isValid() const noexcept
+{
+    return map != nullptr && map->getData() != nullptr && ! levels.empty();
+}
+
+//==============================================================================
+uint32_t PeakFile::getBestResolution (double samplesPerPixel) const noexcept
+{
+    if (levels.empty())
+        return 0;
+    if (levels.size() == 1)
+        return levels.front().samplesPerBlock;
+
+    // NaN compares false, so it falls back to 1 like any zoom below one sample per pixel.
+    const auto x = samplesPerPixel >= 1.0 ? samplesPerPixel : 1.0;
+    auto best = levels.front();
+    for (const auto& level : levels)
+        if (std::abs ((double) level.samplesPerBlock - x) < std::abs ((double) best.samplesPerBlock - x))
+            best = level;
+    return best.samplesPerBlock;
+}
+
+bool PeakFile::readBlocksForRange (uint32_t samplesPerBlock, uint64_t startSample, uint64_t endSample,
+                                   std::vector<PeakBlock>& out) const
+{
+    out.clear();
+
+    if (map == nullptr || map->getData() == nullptr || levels.empty() || samplesPerBlock == 0 ||
+        startSample >= endSample)
+        return false;
+
+    const auto level = std::find_if (levels.begin(), levels.end(),
+                                     [&] (const auto& l) { return l.samplesPerBlock == samplesPerBlock; });
+    if (level == levels.end())
+        return false;
+
+    const auto end = std::min (length, endSample);
+    if (startSample >= end)
+        return false;
+
+    const auto first = startSample / samplesPerBlock;
+    if (first >= level->blockCount)
+        return false;
+
+    // No overflow: first <= (end - 1) / samplesPerBlock < ceil (end / samplesPerBlock).
+    const auto lastExclusive = end / samplesPerBlock + (end % samplesPerBlock != 0 ? 1 : 0);
+    const auto count = std::min<uint64_t> (std::max<uint64_t> (1, lastExclusive - first), level->blockCount - first);
+
+    uint64_t skipBytes = 0, readBytes = 0, from = 0, to = 0;
+    if (! blockBytes (channelCount, first, skipBytes) || ! blockBytes (channelCount, count, readBytes) ||
+        __builtin_add_overflow (level->dataOffset, skipBytes, &from) || __builtin_add_overflow (from, readBytes, &to) ||
+        to > (uint64_t) map->getSize())
+        return false;
+
+    const auto numBlocks = readBytes / bytesPerBlockAndChannel; // bounded by the file size
+    out.resize ((size_t) numBlocks);
+    const auto* source = static_cast<const uint8_t*> (map->getData()) + from;
+
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy (out.data(), source, (size_t) readBytes);
+    }
+    else
+    {
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = {(int16_t) readU16 (source + 4 * i), (int16_t) readU16 (source + 4 * i + 2)};
+    }
+    return true;
+}
