@@ -1,5 +1,7 @@
 #include "Model/TrackNameAllocator.h"
 
+#include "Model/Track.h"
+
 #include <limits>
 
 namespace
@@ -29,6 +31,18 @@ TrackNameAllocator::TrackNameAllocator (const std::vector<juce::String>& existin
     {
         markNameUsed (name);
         registerExistingName (name);
+    }
+}
+
+TrackNameAllocator::TrackNameAllocator (const std::vector<std::shared_ptr<Track>>& tracks)
+{
+    for (const auto& track : tracks)
+    {
+        if (track == nullptr)
+            continue;
+
+        markNameUsed (track->getName());
+        registerExistingName (track->getName());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,8 @@
 // tracks, renaming tracks); its counters persist for that operation so successive
 // requests for one base get successive suffixes. Names are compared exactly
 // (case-sensitive). Message thread only; not shared between threads.
+
+class Track;
 
 class TrackNameAllocator
 {
@@ -30,6 +33,10 @@ public:
     /** Learns the names of the edit's tracks in list order: each is taken, and what it
         implies for its base is registered. */
     explicit TrackNameAllocator (const std::vector<juce::String>& existingNames);
+
+    /** Learns the names of the tracks in list order, as the names constructor does;
+        null entries are skipped. */
+    explicit TrackNameAllocator (const std::vector<std::shared_ptr<Track>>& tracks);
 
     /** Adds the name to the names in use without registering it. */
     void markNameUsed (const juce::String& name);

@@ -1,0 +1,114 @@
+#include "Model/Track.h"
+
+#include "Model/EditState.h"
+#include "Model/Uuid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float minimumHeight = 20.0f;
+}
+
+Track::Track (const juce::String& trackName) : id (uuid::generate_uuid_v4()), name (trackName) {}
+
+Track::~Track()
+{
+    detachState();
+}
+
+//==============================================================================
+void Track::setIdForImport (const juce::String& storedId)
+{
+    // Once bound, the id keys the track's node and every listener on it.
+    if (storedId.isEmpty() || editState != nullptr)
+        return;
+
+    id = storedId;
+}
+
+void Track::setHeight (float newHeight) noexcept
+{
+    if (std::isnan (newHeight) || newHeight <= 0.0f)
+        height = minimumHeight;
+    else
+        height = std::max (newHeight, minimumHeight);
+}
+
+//==============================================================================
+void Track::addSend (std::unique_ptr<Send> send)
+{
+    sends.push_back (std::move (send));
+}
+
+bool Track::removeSendsToDestinationTrackIds (const std::unordered_set<juce::String>& destinationTrackIds)
+{
+    if (destinationTrackIds.empty())
+        return false;
+
+    const auto sizeBefore = sends.size();
+
+    std::erase_if (sends,
+                   [&] (const std::unique_ptr<Send>& send)
+                   {
+                       if (send == nullptr)
+                           return false;
+                       const auto destination = send->getDestination().lock();
+                       return destination != nullptr && destinationTrackIds.contains (destination->getId());
+                   });
+
+    return sends.size() != sizeBefore;
+}
+
+//==============================================================================
+void Track::bindState (EditState& newEditState)
+{
+    if (id.isEmpty())
+        return;
+
+    if (stateNode.isValid())
+        stateNode.removeListener (this);
+    stateNode = {};
+    editState = &newEditState;
+
+    auto node = newEditState.getTrackState (id);
+    if (! node.isValid())
+    {
+        newEditState.ensureTrackState (id);
+        node = newEditState.getTrackState (id);
+        if (! node.isValid())
+            return;
+    }
+
+    // The listener belongs to this ValueTree object, so it is added on the member.
+    stateNode = node;
+    stateNode.addListener (this);
+
+    syncFromEditState();
+}
+
+void Track::detachState()
+{
+    if (stateNode.isValid())
+        stateNode.removeListener (this);
+    stateNode = {};
+    editState = nullptr;
+}
+
+void Track::syncFromEditState()
+{
+    if (editState == nullptr)
+        return;
+
+    setArmState ((TrackArmState) editState->getTrackArmState (id));
+    inputMonitoringState = (TrackInputMonitoringState) editState->getTrackInputMonitoringState (id);
+    soloState = (TrackSoloState) editState->getTrackSoloState (id);
+    soloSafe = editState->getTrackSoloSafeState (id);
+    setMuteState ((TrackMuteState) editState->getTrackMuteState (id));
+}
+
+void Track::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    syncFromEditState();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+class Track;
+
+// Which tracks may hold clips. Message thread only (they read a track's type).
+
+/** True for audio and record tracks, the only kinds that hold audio clips. */
+bool canHostAudioClips (const Track& track);
+
+/** True when a clip may be moved onto the destination: it must be an audio or record
+    track. The source is not examined. */
+bool canMoveClipToTrack (const Track& source, const Track& destination);
