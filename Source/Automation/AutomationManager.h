@@ -1,16 +1,157 @@
 #pragma once
 
 #include "Automation/Automation.h"
+#include "Automation/AutomationMode.h"
+#include "Automation/AutomationRtBridge.h"
+#include "Automation/ParameterDefinition.h"
+#include "Automation/ParameterId.h"
+#include "Automation/TouchReleaseCurveProvider.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
-/** The automation hub of one edit. */
-class AutomationManager
+class DebugTimerBinding;
+class EditState;
+class Transport;
+
+/** The automation hub of one edit: one lane and one definition per registered parameter,
+    the conversions between plain values and the normalised lane scale, the Read, Latch and
+    Touch passes with their preview layer and touch release glides, and the real-time bridge
+    through which the audio side follows all of it.
+
+    Every per-parameter entry is keyed by the parameter's text form (ParameterId::toString),
+    so entries iterate in the order of those texts.
+
+    Threads: everything runs on the message thread except getResolvedPluginParameterCurve
+    (render thread) and the static conversions and evaluation (any thread). The data mutex
+    is recursive, so listeners and the bridge's snapshot provider may call back in on the
+    same thread. Lock order: the data mutex, then the bridge's registrations mutex. */
+class AutomationManager : private juce::Timer
 {
 public:
+    //==============================================================================
+    /** The live value of a control while it is touched, latched or gliding. */
+    struct CurrentGestureValue
+    {
+        float value = 0.0f;    ///< plain units
+        bool isActive = false; ///< true while held; false once released but still overriding the lane
+    };
+
+    /** A running touch release glide. */
+    struct TouchReleaseJob
+    {
+        juce::String parameterKey; ///< text form of the ParameterId
+        std::unique_ptr<TouchReleaseCurveProvider> provider;
+    };
+
+    /** One block's curve of an automated plug-in parameter, in normalised values. */
+    struct ResolvedPluginParameterCurve
+    {
+        bool isRamp = false;              ///< false: a constant; true: a straight ramp
+        float constantValue = 0.0f;       ///< the constant when not a ramp
+        float startValue = 0.0f;          ///< ramp value at startSample
+        float endValue = 0.0f;            ///< ramp value at endSample
+        juce::int64 startSample = 0;      ///< ramp start
+        juce::int64 endSample = 0;        ///< ramp end
+        juce::int64 validUntilSample = 0; ///< reusable for blocks that start before this sample
+
+        /** The normalised value at the sample: the constant, or the ramp clamped to its ends
+            and interpolated linearly; values clamped to [0, 1]. Any thread; no allocation. */
+        float evaluateAtSample (juce::int64 sample) const noexcept;
+    };
+
+    /** What a playback stop commits for one lane: each segment is one pass, normalised. */
+    struct LaneSegmentsCommitPayload
+    {
+        ParameterId id;
+        std::vector<std::vector<Automation::Point>> segments;
+    };
+
+    /** The mark of a parameter whose control is held in a writing pass; holds nothing. */
+    struct ActivePreviewGesture
+    {
+    };
+
+    /** Told about lane and real-time state changes. Called on the message thread; the
+        manager's data mutex may be held (see each operation). */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** Whether any preview data (cached preview values, completed touch segments or
+            preview points) exists; sent only when that changes. */
+        virtual void automationPreviewDataAvailabilityChanged (bool hasPreviewData) = 0;
+
+        /** The committed points of the lane changed. */
+        virtual void automationLaneChanged (const ParameterId&) {}
+
+        /** What the audio side follows for the parameter was refreshed or overridden. */
+        virtual void automationRuntimeStateInvalidated (const ParameterId&) {}
+    };
+
+    //==============================================================================
+    /** Reads the automation mode and preview flag from the edit state and the playhead and
+        sample rate from the transport (which may be null: playhead 0). Starts the 100 Hz
+        timer unless its debug switch "AutomationManager" turns it off. Message thread. */
+    AutomationManager (EditState& editState, std::shared_ptr<Transport> transport);
+
+    /** Stops the timer first. Message thread. */
+    ~AutomationManager() override;
+
+    //==============================================================================
+    // Registration. Message thread.
+
+    /** Sample rate for touch release timing; ignored unless above 0. */
+    void setSampleRate (double newSampleRate);
+
+    /** Stores each definition with a non-empty key under the owner, replacing a stored one.
+        A parameter without a lane gets one holding the single point (0, normalised default);
+        an existing lane keeps its points. Nothing for an owner with an empty id. Notifies
+        nobody. */
+    void registerParameters (const AutomationOwner& owner, const std::vector<ParameterDefinition>& definitions);
+
+    /** registerParameters for the track owner. */
+    void registerTrackParameters (const juce::String& trackId, const std::vector<ParameterDefinition>& definitions);
+
+    /** Removes everything stored for the owner's parameters (lanes, definitions, gestures,
+        preview values, completed segments, glides). After unlocking, for every removed lane:
+        bridge refresh, automationRuntimeStateInvalidated, automationLaneChanged. */
+    void removeAutomationData (const AutomationOwner& owner);
+
+    /** removeAutomationData for the track owner; nothing for an empty id. */
+    void removeTrackAutomationData (const juce::String& trackId);
+
+    /** Removes everything stored for one parameter; after unlocking refreshes and notifies
+        the id whether or not anything was stored. Nothing for an invalid id. */
+    void removeParameterAutomationData (const ParameterId& id);
+
+    /** Replaces the stored definition's display name. No notification. */
+    void updateParameterLabel (const ParameterId& id, const juce::String& label);
+
+    //==============================================================================
+    // Conversions. Any thread; lock-free.
+
+    /** Plain value to the lane scale: clamped into the range, then the fader curve for the
+        volume and send-volume keys, else the range's own conversion. A range whose start
+        exceeds its end returns the value unchanged. */
+    static float toNormalizedValue (const ParameterDefinition& definition, float plainValue);
+
+    /** Lane scale to plain value: the inverse of toNormalizedValue, clamped into the range. */
+    static float fromNormalizedValue (const ParameterDefinition& definition, float normalizedValue);
+
+    /** The value clamped into the definition's range; unchanged when the range's start
+        exceeds its end. */
+    static float clampValueForDefinition (const ParameterDefinition& definition, float plainValue);
+
     /** The value of a sorted point list at a sample: the first point's value at or before
         it, the last point's value at or after the last, else the value of the point before
         the sample held (stepped) or interpolated linearly towards the next one. Every point
@@ -18,4 +159,279 @@ public:
         Any thread: lock-free, no allocation. */
     static std::optional<float> evaluateNormalizedPointsAtSample (const std::vector<Automation::Point>& points,
                                                                   juce::int64 sample, bool stepped);
+
+    /** True when the list is not empty and the sample lies from its first to its last
+        point's sample inclusive. */
+    static bool isSampleInsidePreviewSegment (const std::vector<Automation::Point>& points, juce::int64 sample);
+
+    //==============================================================================
+    // Queries. Message thread; each takes the data mutex.
+
+    bool hasAutomationLane (const ParameterId& id) const;
+
+    /** The parsed keys of all lanes, in key order. */
+    std::vector<ParameterId> getRegisteredParameterIds() const;
+
+    /** The committed points as stored; empty without a lane. */
+    std::vector<Automation::Point> getCommittedPoints (const ParameterId& id) const;
+
+    /** The committed points with values clamped to [0, 1]; empty without a lane. */
+    std::vector<Automation::Point> getAutomationLane (const ParameterId& id) const;
+
+    /** The preview points as stored; empty without a lane. */
+    std::vector<Automation::Point> getPreviewPoints (const ParameterId& id) const;
+
+    /** The preview points with values clamped to [0, 1]; empty without a lane. */
+    std::vector<Automation::Point> getLanePreview (const ParameterId& id) const;
+
+    /** The passes closed by finished glides and waiting for the stop, values clamped. */
+    std::vector<std::vector<Automation::Point>> getLaneCompletedTouchPreviewSegments (const ParameterId& id) const;
+
+    /** The lane exists and holds preview points. */
+    bool hasPreviewDataForLane (const ParameterId& id) const;
+
+    /** The control is held and its lane holds exactly one committed point. */
+    bool hasTouchingGestureForEmptyLane (const ParameterId& id) const;
+
+    /** The preview-mode value in plain units, when one is cached. */
+    std::optional<float> getCachedPreviewValue (const ParameterId& id) const;
+
+    /** The plain value automation gives the control now: the cached preview value with the
+        preview flag on; else in Latch or Touch the gesture value; else the committed curve at
+        the playhead. Empty without a definition, a lane or a committed point. */
+    std::optional<float> getAutomationDrivenValue (const ParameterId& id) const;
+
+    /** The plain value the parameter takes at the sample, preview layers included. */
+    std::optional<float> getEffectiveValueAtSample (const ParameterId& id, juce::int64 sample) const;
+
+    /** The normalised form of getEffectiveValueAtSample. */
+    std::optional<float> getEffectiveNormalizedValueAtSample (const ParameterId& id, juce::int64 sample) const;
+
+    /** In Latch or Touch the effective value at the playhead; in Read the gesture value when
+        there is one, else the committed curve at the playhead. Plain units. */
+    std::optional<float> getResolvedParameterValueAtPlayheadSample (const ParameterId& id) const;
+
+    /** The preview points' plain value at the sample when the sample lies within their span
+        and the value differs from the given one by more than 0.0001. */
+    std::optional<float> getPreviewValueAtSampleIfDifferentFromReal (const ParameterId& id, juce::int64 sample,
+                                                                     float plainValue) const;
+
+    /** Cached preview values, completed touch segments or preview points exist. */
+    bool hasPreviewData() const;
+
+    //==============================================================================
+    // Lane edits. Message thread. Each refreshes the bridge and sends
+    // automationRuntimeStateInvalidated under the mutex and automationLaneChanged after
+    // unlocking, only when the committed points changed.
+
+    /** Replaces the committed points (normalised as the lane does). False, creating nothing,
+        without a lane or when nothing changed. */
+    bool restoreCommittedPoints (const ParameterId& id, const std::vector<Automation::Point>& points);
+
+    /** The same for the preview points. */
+    bool restorePreviewPoints (const ParameterId& id, const std::vector<Automation::Point>& points);
+
+    /** Removes the committed points with start <= sample < end; a lane left empty gets the
+        single point (0, normalised default). False for a bad range, without lane or
+        definition, or when nothing changed. */
+    bool deleteCommittedPointsInRange (const ParameterId& id, juce::int64 start, juce::int64 end);
+
+    /** Commits each non-empty segment as one pass (replacing the committed points within
+        its reduced span). Clears the lane's preview before each segment. True when the
+        committed points changed. */
+    bool addAutomationSegments (const ParameterId& id, const std::vector<std::vector<Automation::Point>>& segments);
+
+    /** addAutomationSegments with one segment. */
+    bool addAutomationSegment (const ParameterId& id, const std::vector<Automation::Point>& points);
+
+    /** Makes the plain value hold from start through end - 1, keeping the curve's former
+        values at start - 1 and at end. A pass being written in the preview layer is kept.
+        False for a bad range, a NaN value, without lane or definition, or when nothing
+        changed. */
+    bool writeConstantValueToRange (const ParameterId& id, juce::int64 start, juce::int64 end, float plainValue);
+
+    //==============================================================================
+    // Render thread.
+
+    /** The block's curve of an automated plug-in parameter, normalised. Called on the render
+        thread for every automated plug-in parameter and block: no allocation; the only lock
+        is the data mutex, taken through Debug::TimedLockGuard. Empty for an invalid id, a
+        negative start, a length below 1, or without definition, lane or committed point. */
+    std::optional<ResolvedPluginParameterCurve>
+    getResolvedPluginParameterCurve (const ParameterId& id, juce::int64 blockStart, int blockLength) const;
+
+    //==============================================================================
+    // Gestures and passes. Message thread; values are plain units.
+
+    /** A control was touched. Preview flag on: caches the value as the preview value.
+        Off: marks the control held, drops its glides, makes the value the active gesture
+        value and, in Latch or Touch, writes it at the playhead. Either way the audio side
+        hears the value at once. A NaN value is ignored. */
+    void beginPreviewLaneGesture (const ParameterId& id, float plainValue);
+
+    /** A control moved. See beginPreviewLaneGesture; with the preview flag off a lane with a
+        single committed point and no preview follows the control. A NaN value is ignored. */
+    void updatePreviewGesture (const ParameterId& id, float plainValue);
+
+    /** A control was released: Read drops the override; Latch keeps the value overriding the
+        lane until the stop; Touch glides back to the lane over 100 ms. */
+    void endPreviewGesture (const ParameterId& id, float plainValue);
+
+    /** Writes a preview point with the preview flag off (the lane is created when missing). */
+    void writePreviewPoint (const ParameterId& id, juce::int64 sample, float plainValue);
+
+    /** writePreviewPoint for the track's parameter key. */
+    void writePreviewPoint (const juce::String& trackId, const juce::String& parameterKey, juce::int64 sample,
+                            float plainValue);
+
+    /** True while the preview flag is off. */
+    bool shouldWritePreviewLanePoints() const;
+
+    /** Turns every cached preview value into a pass at the playhead (the lane's value, then
+        the preview value one sample later) that goes on like a released Latch control;
+        clears the cached values and switches the preview flag off. Only with the preview
+        flag on and in Latch or Touch. */
+    void previewPunch();
+
+    /** Switches the preview flag off; the cached values stay but are no longer heard. */
+    void previewSuspend();
+
+    /** Switches the preview flag on; the cached values are heard again. */
+    void previewRetrieve();
+
+    /** Does nothing. */
+    void previewWrite();
+
+    /** In Latch: every lane with a pass and no running glide glides from its last preview
+        value back to its committed curve. */
+    void triggerLatchAutoMatchForActivePreviewLanes();
+
+    /** Called once when the transport stops: finishes the glides, closes the passes of the
+        controls still held or latched at the playhead, and returns each lane's passes (lanes
+        in key order). Gesture state, glides and completed segments are cleared and the
+        parameters that had a gesture value or glide are refreshed; preview points and cached
+        preview values stay for the caller to commit through addAutomationSegments. */
+    std::vector<LaneSegmentsCommitPayload> collectPlaybackStopCommitPayload();
+
+    /** A stop that commits at once, without undo. */
+    void playbackStopped();
+
+    /** Discards every lane's preview points and all completed segments. */
+    void clearPreviewLaneData();
+
+    /** Discards held marks, gesture values, cached preview values and glides. */
+    void clearPreviewRuntimeState();
+
+    /** clearPreviewLaneData, then clearPreviewRuntimeState. */
+    void clearAutomationLaneAndStatePreview();
+
+    //==============================================================================
+    // Real-time bridge and notifications. Message thread.
+
+    /** The bridge's refresh of the parameter, then automationRuntimeStateInvalidated. */
+    void invalidatePublishedLaneState (const ParameterId& id);
+
+    /** Publishes the plain value to the audio side as a constant, then
+        automationRuntimeStateInvalidated; nothing without a definition. Takes the (recursive)
+        data mutex itself, so it may be called with or without it held. */
+    void publishConstantRtOverrideLocked (const ParameterId& id, float plainValue);
+
+    void notifyAutomationLaneChanged (const ParameterId& id);
+    void notifyAutomationRuntimeStateInvalidated (const ParameterId& id);
+
+    /** A null or already present listener is ignored. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** The bridge that hands curves to the audio thread. */
+    AutomationRtBridge& getRtBridge() noexcept { return rtBridge; }
+
+    /** What the audio side follows for the parameter now (the bridge's snapshot provider);
+        null without a definition or a lane. */
+    std::shared_ptr<const AutomationRtParameterSnapshot> buildRtParameterSnapshot (const ParameterId& id) const;
+
+    /** Starts the timer at 100 Hz unless its debug switch turned it off. */
+    void startTouchReleaseTimer();
+
+    /** Stops the timer. */
+    void stopTouchReleaseTimer();
+
+private:
+    //==============================================================================
+    /** Orders keys by their text and finds a ParameterId without building its text, so
+        that the render thread can look entries up without allocating. */
+    struct KeyLess
+    {
+        using is_transparent = void;
+        bool operator() (const juce::String& a, const juce::String& b) const noexcept { return a < b; }
+        bool operator() (const ParameterId& a, const juce::String& b) const noexcept;
+        bool operator() (const juce::String& a, const ParameterId& b) const noexcept;
+    };
+
+    template <typename Value>
+    using KeyedMap = std::map<juce::String, Value, KeyLess>;
+
+    /** The automation mode and preview flag mirrored for the render thread, which may not
+        read the edit state tree. Kept current by a listener on the tree. */
+    class RenderSettingsMirror;
+
+    /** Replaces one of a lane's point lists; refreshes and notifies on a change. */
+    bool restoreLanePoints (const ParameterId& id, const std::vector<Automation::Point>& points,
+                            bool (Automation::*setter) (const std::vector<Automation::Point>&));
+
+    //==============================================================================
+    // Callers hold the data mutex.
+    const ParameterDefinition* findDefinition (const ParameterId& id) const;
+    const Automation* findLane (const ParameterId& id) const;
+    Automation* findLane (const ParameterId& id);
+    const ParameterDefinition* findDefinitionByKey (const juce::String& key) const;
+
+    bool computeHasPreviewDataLocked() const;
+    void notifyPreviewDataAvailabilityIfChangedLocked();
+    void writePreviewPointLocked (const ParameterId& id, juce::int64 sample, float plainValue);
+    void finalizePreviewOnPlaybackStop (juce::int64 playhead, const std::set<juce::String>& keysToSkip);
+    void moveInFlightPreviewToCompletedTouchSegment (const juce::String& key);
+    static bool commitPreviewSegmentsForLane (Automation& lane,
+                                              const std::vector<std::vector<Automation::Point>>& segments);
+    void startTouchReleaseJob (const ParameterId& id, juce::int64 releaseSample, float releaseValue, Automation& lane,
+                               const ParameterDefinition& definition);
+    void runTouchReleaseJobs (juce::int64 currentSample);
+    void dropTouchReleaseJobs (const juce::String& key);
+    void restorePreviewGestureValuesOnRetrieveLocked();
+
+    /** The bridge's refresh of the id, then automationRuntimeStateInvalidated. */
+    void refreshLocked (const ParameterId& id);
+    /** refreshLocked for every key that parses, in the given order. */
+    void refreshKeysLocked (const std::vector<juce::String>& keys);
+
+    std::optional<float> getEffectiveNormalizedValueAtSampleLocked (const ParameterId& id, juce::int64 sample) const;
+
+    /** Removes every entry whose key matches; returns the removed lanes' ids in key order. */
+    std::vector<ParameterId> removeEntriesLocked (const std::function<bool (const juce::String&)>& matches);
+
+    juce::int64 getPlayheadSample() const;
+
+    void timerCallback() override;
+
+    //==============================================================================
+    EditState& editState;
+    std::shared_ptr<Transport> transport;
+    mutable std::recursive_mutex automationDataMutex;
+    KeyedMap<Automation> lanes;
+    KeyedMap<ParameterDefinition> parameterDefinitions;
+    KeyedMap<ActivePreviewGesture> activePreviewGestures;
+    KeyedMap<CurrentGestureValue> currentGestureValues;
+    KeyedMap<float> cachedPreviewValues;
+    KeyedMap<std::vector<std::vector<Automation::Point>>> completedTouchPreviewSegments;
+    std::vector<TouchReleaseJob> touchReleaseJobs;
+    AutomationRtBridge rtBridge;
+    double sampleRate = 48000.0;
+    AutomationMode lastAutomationMode = AutomationMode::Read;
+    bool touchReleaseTimerEnabled = true;
+    bool lastNotifiedHasPreviewData = false;
+    juce::ListenerList<Listener> listeners;
+    std::unique_ptr<DebugTimerBinding> debugTimerBinding;
+    std::unique_ptr<RenderSettingsMirror> renderSettings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationManager)
 };

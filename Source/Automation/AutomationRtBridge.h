@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,7 +23,9 @@ struct AutomationRtParameterSnapshot
     std::vector<Automation::Point> points; ///< sorted, normalised values
     bool stepped = false;                  ///< hold each point's value until the next
 
-    /** Normalised value at the sample (any thread). */
+    /** Normalised value at the sample: the constant clamped to [0, 1], 0 for a curve without
+        points, else the lane evaluation rule with this snapshot's stepped flag.
+        Any thread; no allocation. */
     float evaluateAtSample (int64_t sample) const;
 };
 
@@ -36,7 +40,7 @@ struct ResolvedParameterCurve
     float rampStartValue = 0.0f; ///< kind 1, value at the first sample
     float rampEndValue = 0.0f;   ///< kind 1, value at the last sample
     float lastValue = 0.0f;      ///< value at the last sample, every kind
-    std::vector<float> values;   ///< kinds 2 and 3: one value per sample
+    std::vector<float> values;   ///< kinds 2 and 3: one value per sample; empty for kinds 0 and 1
 };
 
 /** Receives one resolved curve per block on the render thread. */
@@ -44,6 +48,8 @@ class IAutomationRtCurveConsumer
 {
 public:
     virtual ~IAutomationRtCurveConsumer() = default;
+
+    /** Render thread: the curve to follow from now on. Keep it until the next one. */
     virtual void publishCurve (std::shared_ptr<const ResolvedParameterCurve> curve) = 0;
 };
 
@@ -52,7 +58,8 @@ public:
     out-of-date registration and block without touching the automation data.
 
     Thread rules are given per method. Lock order: the automation manager's data mutex,
-    then this bridge's registrations mutex; the render thread never holds both.
+    then this bridge's registrations mutex; the render thread never holds both, and the
+    bridge never calls the snapshot provider while it holds its own mutex.
 */
 class AutomationRtBridge
 {
@@ -68,37 +75,51 @@ public:
     struct CurveBuildResult
     {
         std::shared_ptr<const ResolvedParameterCurve> curve; ///< empty when nothing could be built
-        int64_t validUntilSample = 0;
+        int64_t validUntilSample = 0; ///< the curve may be reused for a block ending before this sample
     };
 
     /** Message thread. */
     explicit AutomationRtBridge (SnapshotProvider provider);
 
     /** Message thread: appends a registration for the parameter (several consumers may
-        register for one id). Nothing for an invalid id or an empty consumer. */
+        register for one id; nothing is deduplicated). Its snapshot is the provider's answer,
+        and the next block publishes its first curve. The bridge keeps only a weak reference
+        to the consumer. Nothing for an invalid id or an empty consumer. */
     void registerRtCurveConsumer (const ParameterId& id, juce::NormalisableRange<float> range,
                                   const std::shared_ptr<IAutomationRtCurveConsumer>& consumer);
 
-    /** Message thread: pulls a new snapshot for one parameter. */
+    /** Message thread: pulls a new snapshot for one parameter; the next block publishes it.
+        Registrations whose consumer is gone are dropped. Nothing for an invalid id. */
     void refreshFromLane (const ParameterId& id);
 
-    /** Message thread: pulls new snapshots for every registered parameter. */
+    /** Message thread: pulls new snapshots for every registered parameter, asking the
+        provider once per parameter. */
     void refreshAllFromLane();
 
-    /** Message thread: replaces the parameter's snapshot by a constant at once; the next
-        block publishes it. */
+    /** Message thread: replaces the parameter's snapshot by a constant (clamped to [0, 1])
+        at once and drops the last curve; the next block publishes it. Nothing for an invalid
+        id. */
     void publishConstantOverride (const ParameterId& id, float normalisedValue);
 
-    /** Render thread, once per block: builds and hands over the curves that are out of
-        date. A curve built from a snapshot that changed meanwhile is never published. */
+    /** Render thread, once per block, from one thread at a time and never from inside a
+        consumer: builds and hands over the curves that are out of date. A curve built from a
+        snapshot that changed meanwhile is never published. Nothing for a negative start or
+        a length below 1. In the steady state it neither allocates nor frees: curves that
+        stay valid cost one comparison, and rebuilt curves reuse each registration's pool. */
     void publishCurvesForBlock (int64_t blockStart, int blockLength);
 
-    /** Any thread: the block's curve for a snapshot. */
+    /** Any thread: the block's curve for a snapshot, in a newly allocated curve (the render
+        path builds into pooled curves instead). No curve and validUntilSample 0 for a
+        negative start, a length below 1 or an empty snapshot. */
     CurveBuildResult buildResolvedParameterCurve (const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot,
                                                   const juce::NormalisableRange<float>& range,
                                                   ParameterMappingKind mappingKind, int64_t blockStart,
                                                   int blockLength) const;
 
+private:
+    struct CurveRenderState;
+
+public:
     //==============================================================================
     struct RtCurveConsumerRegistration
     {
@@ -111,12 +132,85 @@ public:
         int64_t curveValidUntilSample = 0;
         bool needsRefresh = true;
         uint64_t snapshotVersion = 1;
+
+        /** The first block start the last curve may be reused for: its own start for a
+            constant, never (the largest 64-bit value) for a ramp or per-sample curve, which
+            only fit their own block. */
+        int64_t curveValidFromSample = 0;
+
+        /** The registration's own copy of range and mapping kind plus its curve pool, shared
+            with the render thread's requests so that a curve can be built without the lock. */
+        std::shared_ptr<CurveRenderState> renderState;
     };
 
 private:
+    //==============================================================================
+    using RegistrationMap = std::map<juce::String, std::vector<RtCurveConsumerRegistration>>;
+
+    /** Curves a registration's pool holds: one with the consumer, one being read by a node,
+        and one free to rebuild. */
+    static constexpr size_t curvePoolSize = 3;
+
+    /** Render-side state of one registration: immutable after registration, except the
+        pool, which only the render thread touches. */
+    struct CurveRenderState
+    {
+        CurveRenderState (juce::NormalisableRange<float> rangeIn, ParameterMappingKind kindIn);
+
+        const juce::NormalisableRange<float> range;
+        const ParameterMappingKind mappingKind;
+        std::array<std::shared_ptr<ResolvedParameterCurve>, curvePoolSize> curvePool;
+    };
+
+    /** One out-of-date registration found by the scan, carried outside the lock. */
+    struct HandleCurveRequest
+    {
+        juce::String key;
+        RegistrationMap::iterator entry; ///< valid while mapGeneration is unchanged
+        uint64_t mapGeneration = 0;
+        size_t indexHint = 0; ///< where the registration was at the scan
+        std::shared_ptr<IAutomationRtCurveConsumer> consumer;
+        std::shared_ptr<CurveRenderState> renderState;
+        std::shared_ptr<const AutomationRtParameterSnapshot> snapshot;
+        uint64_t snapshotVersion = 0;
+    };
+
+    /** What a message-thread operation removes under the lock; destroyed after unlocking. */
+    struct Garbage
+    {
+        std::vector<RtCurveConsumerRegistration> registrations;
+        std::vector<HandleCurveRequest> requests;
+    };
+
+    /** Expects the lock: moves the registrations whose consumer is gone into the garbage. */
+    void dropVanishedConsumersLocked (std::vector<RtCurveConsumerRegistration>& list, Garbage& garbage);
+
+    /** Expects the lock: drops the map entry when its list is empty. */
+    void eraseIfEmptyLocked (RegistrationMap::iterator entry);
+
+    /** Expects the lock, message thread: hands the registrations the render thread retired to
+        the garbage and makes sure the render thread's request list and retirement list can
+        hold every registration without allocating. */
+    void prepareRenderCapacityLocked (Garbage& garbage);
+
+    /** Expects the lock, render thread: the registration a request was made for, or null. */
+    RtCurveConsumerRegistration* findRegistrationLocked (const HandleCurveRequest& request);
+
+    /** Render thread: a free curve of the pool, or a new one when every pooled curve is held. */
+    static std::shared_ptr<ResolvedParameterCurve> acquireCurve (CurveRenderState& state, int blockLength);
+
     SnapshotProvider snapshotProvider;
-    std::map<juce::String, std::vector<RtCurveConsumerRegistration>> registrations;
+    RegistrationMap registrations;
     std::mutex rtCurveConsumerRegistrationsMutex;
+
+    // Guarded by the mutex.
+    size_t registrationCount = 0;
+    uint64_t mapGeneration = 0; ///< bumped whenever a map entry is erased
+    std::vector<HandleCurveRequest> spareCurveRequests;
+    std::vector<RtCurveConsumerRegistration> retiredRegistrations;
+
+    // Render thread only (swapped with spareCurveRequests under the mutex).
+    std::vector<HandleCurveRequest> curveRequests;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationRtBridge)
 };

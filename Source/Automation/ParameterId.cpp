@@ -22,6 +22,11 @@ ParameterId ParameterId::fromPluginId (const juce::String& pluginInstanceId, con
 
 juce::String ParameterId::automationOwnerTypeToToken (AutomationOwnerType type)
 {
+    return automationOwnerTypeTokenLiteral (type);
+}
+
+const char* ParameterId::automationOwnerTypeTokenLiteral (AutomationOwnerType type) noexcept
+{
     switch (type)
     {
         case AutomationOwnerType::track:

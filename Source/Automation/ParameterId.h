@@ -50,6 +50,8 @@ struct ParameterId
     static std::optional<ParameterId> fromString (const juce::String& text);
 
     static juce::String automationOwnerTypeToToken (AutomationOwnerType type);
+    /** The same token as a literal, for comparisons that must not allocate. */
+    static const char* automationOwnerTypeTokenLiteral (AutomationOwnerType type) noexcept;
     static std::optional<AutomationOwnerType> automationOwnerTypeFromToken (const juce::String& token);
 
     /** Same parameter: equal text forms. */

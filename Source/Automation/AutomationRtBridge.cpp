@@ -1,0 +1,602 @@
+#include "Automation/AutomationRtBridge.h"
+
+#include "Automation/AutomationManager.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/VolumeDbCurve.h"
+#include "Debug/TimedLockGuard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using Lock = Debug::TimedLockGuard<std::mutex>;
+using MappingKind = AutomationRtBridge::ParameterMappingKind;
+
+constexpr const char* registrationsMutexName = "AutomationRtBridge.rtCurveConsumerRegistrationsMutex";
+constexpr int64_t maxSample = std::numeric_limits<int64_t>::max();
+
+// A block whose values stay this close to its first value is published as a constant.
+constexpr float constantTolerance = 0.00001f;
+// A block whose values stay this close to the straight line from first to last is a ramp.
+constexpr float rampTolerance = 0.0001f;
+
+// Pooled curves are reserved for the transport's default block size on the message thread,
+// so the render thread only grows one when the device asks for longer blocks.
+constexpr int reservedBlockLength = 512;
+
+float clampNormalized (float value) noexcept
+{
+    if (std::isnan (value))
+        return 0.0f;
+    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+}
+
+/** b - a as a double, free of signed overflow for any two samples. */
+double sampleDistance (int64_t a, int64_t b) noexcept
+{
+    if (b >= a)
+        return (double) ((uint64_t) b - (uint64_t) a);
+    return -(double) ((uint64_t) a - (uint64_t) b);
+}
+
+MappingKind mappingKindForKey (const juce::String& key)
+{
+    return key == NativeParameterKeys::volume || NativeParameterKeys::isSendVolume (key) ? MappingKind::VolumeDb
+                                                                                         : MappingKind::Range;
+}
+
+/** A normalised value in plain units through the parameter range. */
+inline float mapThroughRange (float normalized, const juce::NormalisableRange<float>& range)
+{
+    return range.convertFrom0to1 (clampNormalized (normalized));
+}
+
+/** A normalised value in decibels through the fader curve, clamped into the range. */
+inline float mapThroughVolumeCurve (float normalized, const juce::NormalisableRange<float>& range)
+{
+    const float db = VolumeDbCurve::normalizedToDb (clampNormalized (normalized));
+    if (range.start > range.end)
+        return db;
+    return db < range.start ? range.start : (db > range.end ? range.end : db);
+}
+
+float mapToPlain (float normalized, const juce::NormalisableRange<float>& range, MappingKind kind)
+{
+    return kind == MappingKind::VolumeDb ? mapThroughVolumeCurve (normalized, range)
+                                         : mapThroughRange (normalized, range);
+}
+
+/** Writes the plain value of every sample of the block, one stretch between two points at a
+    time instead of searching the points for every sample. Each value is exactly the mapped
+    result of AutomationManager::evaluateNormalizedPointsAtSample at that sample. */
+template <typename MapToPlain>
+void fillBlockValues (float* values, const std::vector<Automation::Point>& points, bool stepped, int64_t blockStart,
+                      int blockLength, MapToPlain map)
+{
+    const auto fill = [values] (int from, int64_t count, float value)
+    { std::fill (values + from, values + from + count, value); };
+
+    int i = 0;
+    if (blockStart <= points.front().sample) // at or before the first point: its value
+    {
+        const auto count = std::min<int64_t> (blockLength, points.front().sample - blockStart + 1);
+        fill (0, count, map (clampNormalized (points.front().value)));
+        i = (int) count;
+    }
+
+    auto next =
+        (size_t) (std::upper_bound (points.begin(), points.end(), blockStart + i,
+                                    [] (int64_t sample, const Automation::Point& p) { return sample < p.sample; }) -
+                  points.begin());
+
+    while (i < blockLength)
+    {
+        const int64_t sample = blockStart + i;
+        if (sample >= points.back().sample) // at or after the last point: its value
+        {
+            fill (i, blockLength - i, map (clampNormalized (points.back().value)));
+            return;
+        }
+
+        while (next < points.size() && points[next].sample <= sample)
+            ++next;
+        if (next == 0 || next >= points.size()) // only an unsorted list gets here
+        {
+            fill (i, blockLength - i, map (clampNormalized (points.back().value)));
+            return;
+        }
+
+        const auto& p = points[next - 1];
+        const auto& n = points[next];
+        const auto count = std::min<int64_t> (blockLength - i, n.sample - sample); // samples before n
+
+        const float pValue = clampNormalized (p.value);
+        if (stepped || p.sample == n.sample)
+        {
+            fill (i, count, map (pValue));
+        }
+        else
+        {
+            const float delta = clampNormalized (n.value) - pValue;
+            const double span = sampleDistance (p.sample, n.sample);
+            for (int64_t k = 0; k < count; ++k)
+            {
+                const auto t = (float) (sampleDistance (p.sample, sample + k) / span);
+                values[i + k] = map (pValue + t * delta);
+            }
+        }
+        i += (int) count;
+    }
+}
+
+/** How long a block that came out constant may be reused. */
+int64_t constantValidUntil (const AutomationRtParameterSnapshot& snapshot, int64_t blockStart)
+{
+    const auto& points = snapshot.points;
+    if (points.empty() || blockStart >= points.back().sample)
+        return maxSample;
+    if (blockStart < points.front().sample)
+        return points.front().sample;
+
+    // blockStart lies in [first, last): a point after it exists, and one at or before it.
+    const auto next = std::upper_bound (points.begin(), points.end(), blockStart,
+                                        [] (int64_t sample, const Automation::Point& p) { return sample < p.sample; });
+    const auto& n = *next;
+    const auto& p = *(next - 1);
+    if (snapshot.stepped || std::abs (p.value - n.value) <= constantTolerance)
+        return n.sample;
+
+    // Values move too slowly to show within this block, but they do move: rebuild next block.
+    return blockStart;
+}
+
+/** Fills the curve for one block and returns the sample it stays valid until. The curve's
+    values vector is only resized, so a curve whose capacity covers the block allocates
+    nothing. Expects blockStart >= 0, blockLength >= 1 and no overflow of the block end. */
+int64_t resolveCurveInto (ResolvedParameterCurve& curve, const AutomationRtParameterSnapshot& snapshot,
+                          const juce::NormalisableRange<float>& range, MappingKind mappingKind, int64_t blockStart,
+                          int blockLength)
+{
+    curve.kind = 0;
+    curve.startSample = blockStart;
+    curve.numSamples = blockLength;
+    curve.constantValue = 0.0f;
+    curve.rampStartValue = 0.0f;
+    curve.rampEndValue = 0.0f;
+    curve.lastValue = 0.0f;
+    curve.values.clear();
+
+    if (! snapshot.useCurve || snapshot.points.empty())
+    {
+        // A curve without points evaluates to 0 everywhere.
+        const float constant = mapToPlain (snapshot.useCurve ? 0.0f : snapshot.constantNormalized, range, mappingKind);
+        curve.constantValue = constant;
+        curve.lastValue = constant;
+        return maxSample;
+    }
+
+    auto& values = curve.values;
+    values.resize ((size_t) blockLength);
+
+    if (mappingKind == MappingKind::VolumeDb)
+        fillBlockValues (values.data(), snapshot.points, snapshot.stepped, blockStart, blockLength,
+                         [&range] (float v) { return mapThroughVolumeCurve (v, range); });
+    else
+        fillBlockValues (values.data(), snapshot.points, snapshot.stepped, blockStart, blockLength,
+                         [&range] (float v) { return mapThroughRange (v, range); });
+
+    const float first = values.front();
+    const float last = values.back();
+    curve.lastValue = last;
+
+    const bool flat = std::all_of (values.begin(), values.end(),
+                                   [first] (float v) { return std::abs (v - first) <= constantTolerance; });
+    if (flat)
+    {
+        curve.kind = 0;
+        curve.constantValue = first;
+        values.clear();
+        return constantValidUntil (snapshot, blockStart);
+    }
+
+    const int64_t blockEnd = blockStart + blockLength;
+    if (snapshot.points.back().sample <= blockEnd)
+    {
+        curve.kind = 3;
+        return blockEnd;
+    }
+
+    const size_t n = values.size();
+    bool straight = n >= 2;
+    for (size_t i = 0; straight && i < n; ++i)
+    {
+        const float expected = first + ((float) i / (float) (n - 1)) * (last - first);
+        straight = std::abs (values[i] - expected) <= rampTolerance;
+    }
+
+    if (straight)
+    {
+        curve.kind = 1;
+        curve.rampStartValue = first;
+        curve.rampEndValue = last;
+        values.clear();
+    }
+    else
+    {
+        curve.kind = 2;
+    }
+    return blockEnd;
+}
+
+bool isValidBlock (int64_t blockStart, int blockLength) noexcept
+{
+    // A block whose end does not fit into 64 bits has no sample to play either.
+    return blockStart >= 0 && blockLength >= 1 && blockStart <= maxSample - blockLength;
+}
+
+bool sameConsumer (const std::weak_ptr<IAutomationRtCurveConsumer>& registered,
+                   const std::shared_ptr<IAutomationRtCurveConsumer>& requested) noexcept
+{
+    return ! registered.owner_before (requested) && ! requested.owner_before (registered);
+}
+} // namespace
+
+//==============================================================================
+float AutomationRtParameterSnapshot::evaluateAtSample (int64_t sample) const
+{
+    if (! useCurve)
+        return clampNormalized (constantNormalized);
+    return AutomationManager::evaluateNormalizedPointsAtSample (points, sample, stepped).value_or (0.0f);
+}
+
+//==============================================================================
+AutomationRtBridge::CurveRenderState::CurveRenderState (juce::NormalisableRange<float> rangeIn,
+                                                        ParameterMappingKind kindIn)
+    : range (std::move (rangeIn)), mappingKind (kindIn)
+{
+    for (auto& curve : curvePool)
+    {
+        curve = std::make_shared<ResolvedParameterCurve>();
+        curve->values.reserve ((size_t) reservedBlockLength);
+    }
+}
+
+AutomationRtBridge::AutomationRtBridge (SnapshotProvider provider) : snapshotProvider (std::move (provider)) {}
+
+//==============================================================================
+void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::NormalisableRange<float> range,
+                                                  const std::shared_ptr<IAutomationRtCurveConsumer>& consumer)
+{
+    if (! id.isValid() || consumer == nullptr)
+        return;
+
+    // The provider takes the automation manager's data mutex: ask it before taking ours.
+    auto snapshot = snapshotProvider != nullptr ? snapshotProvider (id) : nullptr;
+
+    RtCurveConsumerRegistration registration;
+    registration.parameterId = id;
+    registration.mappingKind = mappingKindForKey (id.key);
+    registration.renderState = std::make_shared<CurveRenderState> (range, registration.mappingKind);
+    registration.range = std::move (range);
+    registration.consumer = consumer;
+    registration.snapshot = std::move (snapshot);
+    registration.lastPublishedCurve = nullptr;
+    registration.curveValidUntilSample = 0;
+    registration.needsRefresh = true;
+    registration.snapshotVersion = 1;
+
+    const auto key = id.toString();
+
+    Garbage garbage;
+    Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+    registrations[key].push_back (std::move (registration));
+    ++registrationCount;
+    prepareRenderCapacityLocked (garbage);
+}
+
+void AutomationRtBridge::refreshFromLane (const ParameterId& id)
+{
+    if (! id.isValid())
+        return;
+
+    auto snapshot = snapshotProvider != nullptr ? snapshotProvider (id) : nullptr;
+
+    Garbage garbage;
+    Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+
+    const auto entry = registrations.find (id.toString());
+    if (entry != registrations.end())
+    {
+        dropVanishedConsumersLocked (entry->second, garbage);
+        for (auto& registration : entry->second)
+        {
+            registration.snapshot = snapshot;
+            registration.needsRefresh = true;
+            registration.curveValidUntilSample = 0;
+            ++registration.snapshotVersion;
+        }
+        eraseIfEmptyLocked (entry);
+    }
+    prepareRenderCapacityLocked (garbage);
+}
+
+void AutomationRtBridge::refreshAllFromLane()
+{
+    // The provider is asked outside our lock, so the render thread never waits for the
+    // automation data while this walks every parameter.
+    std::vector<std::pair<juce::String, ParameterId>> targets;
+    {
+        Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+        targets.reserve (registrations.size());
+        for (const auto& [key, list] : registrations)
+            if (! list.empty())
+                targets.emplace_back (key, list.front().parameterId);
+    }
+
+    std::vector<std::shared_ptr<const AutomationRtParameterSnapshot>> snapshots;
+    snapshots.reserve (targets.size());
+    for (const auto& target : targets)
+        snapshots.push_back (snapshotProvider != nullptr ? snapshotProvider (target.second) : nullptr);
+
+    Garbage garbage;
+    Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        const auto entry = registrations.find (targets[i].first);
+        if (entry == registrations.end())
+            continue;
+
+        dropVanishedConsumersLocked (entry->second, garbage);
+        for (auto& registration : entry->second)
+        {
+            registration.snapshot = snapshots[i];
+            registration.needsRefresh = true;
+            registration.curveValidUntilSample = 0;
+            ++registration.snapshotVersion;
+        }
+        eraseIfEmptyLocked (entry);
+    }
+    prepareRenderCapacityLocked (garbage);
+}
+
+void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float normalisedValue)
+{
+    if (! id.isValid())
+        return;
+
+    auto snapshot = std::make_shared<AutomationRtParameterSnapshot>();
+    snapshot->useCurve = false;
+    snapshot->constantNormalized = clampNormalized (normalisedValue);
+    snapshot->stepped = false;
+    std::shared_ptr<const AutomationRtParameterSnapshot> constant = std::move (snapshot);
+
+    Garbage garbage;
+    Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+
+    const auto entry = registrations.find (id.toString());
+    if (entry != registrations.end())
+    {
+        dropVanishedConsumersLocked (entry->second, garbage);
+        for (auto& registration : entry->second)
+        {
+            registration.snapshot = constant;
+            // Dropping the curve makes the next block rebuild it from the constant.
+            registration.lastPublishedCurve = nullptr;
+            registration.curveValidUntilSample = 0;
+            registration.needsRefresh = false;
+            ++registration.snapshotVersion;
+        }
+        eraseIfEmptyLocked (entry);
+    }
+    prepareRenderCapacityLocked (garbage);
+}
+
+//==============================================================================
+void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLength)
+{
+    // Render thread. No allocation and no free in the steady state, no provider call, and
+    // the mutex is held only for the scan and for each store, never while a curve is built
+    // or a consumer is called.
+    if (! isValidBlock (blockStart, blockLength))
+        return;
+
+    const int64_t blockEnd = blockStart + blockLength;
+
+    {
+        Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+
+        // Registrations added since the last block came with a bigger request list.
+        if (spareCurveRequests.capacity() > curveRequests.capacity())
+            curveRequests.swap (spareCurveRequests);
+
+        for (auto entry = registrations.begin(); entry != registrations.end(); ++entry)
+        {
+            auto& list = entry->second;
+            for (size_t i = 0; i < list.size();)
+            {
+                auto& registration = list[i];
+
+                // A constant serves later blocks up to its validity end; a block that jumps
+                // back (a loop, a seek) or a ramp or per-sample curve needs the very block.
+                const auto& last = registration.lastPublishedCurve;
+                const bool upToDate = ! registration.needsRefresh && last != nullptr &&
+                                      ((registration.curveValidFromSample <= blockStart &&
+                                        registration.curveValidUntilSample > blockEnd) ||
+                                       (last->startSample == blockStart && last->numSamples == blockLength));
+
+                // An up-to-date registration only checks that its consumer still lives;
+                // an out-of-date one takes a strong reference for the hand-over.
+                std::shared_ptr<IAutomationRtCurveConsumer> consumer;
+                const bool consumerGone =
+                    upToDate ? registration.consumer.expired() : (consumer = registration.consumer.lock()) == nullptr;
+                if (consumerGone)
+                {
+                    // Retired rather than destroyed: the message thread frees it later.
+                    retiredRegistrations.push_back (std::move (registration));
+                    list.erase (list.begin() + (std::ptrdiff_t) i);
+                    --registrationCount;
+                    continue;
+                }
+
+                // Without a snapshot (lane or definition gone) nothing can be built: the
+                // consumer keeps its last curve and the registration is examined again.
+                if (! upToDate && registration.snapshot != nullptr)
+                {
+                    HandleCurveRequest request;
+                    request.key = entry->first;
+                    request.entry = entry;
+                    request.mapGeneration = mapGeneration;
+                    request.indexHint = i;
+                    request.consumer = std::move (consumer);
+                    request.renderState = registration.renderState;
+                    request.snapshot = registration.snapshot;
+                    request.snapshotVersion = registration.snapshotVersion;
+                    curveRequests.push_back (std::move (request));
+                }
+                ++i;
+            }
+        }
+    }
+
+    for (auto& request : curveRequests)
+    {
+        auto curve = acquireCurve (*request.renderState, blockLength);
+        const auto validUntil = resolveCurveInto (*curve, *request.snapshot, request.renderState->range,
+                                                  request.renderState->mappingKind, blockStart, blockLength);
+
+        std::shared_ptr<const ResolvedParameterCurve> toPublish;
+        {
+            Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+            auto* registration = findRegistrationLocked (request);
+            // A snapshot that changed since the scan makes this curve stale: keep the
+            // registration out of date so the next block builds from the new snapshot.
+            if (registration != nullptr && registration->snapshotVersion == request.snapshotVersion)
+            {
+                registration->curveValidFromSample = curve->kind == 0 ? blockStart : maxSample;
+                registration->lastPublishedCurve = curve;
+                registration->curveValidUntilSample = validUntil;
+                registration->needsRefresh = false;
+                toPublish = std::move (curve);
+            }
+        }
+
+        if (toPublish != nullptr)
+            request.consumer->publishCurve (std::move (toPublish));
+    }
+
+    curveRequests.clear();
+}
+
+AutomationRtBridge::CurveBuildResult AutomationRtBridge::buildResolvedParameterCurve (
+    const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot, const juce::NormalisableRange<float>& range,
+    ParameterMappingKind mappingKind, int64_t blockStart, int blockLength) const
+{
+    if (snapshot == nullptr || ! isValidBlock (blockStart, blockLength))
+        return {};
+
+    auto curve = std::make_shared<ResolvedParameterCurve>();
+    const auto validUntil = resolveCurveInto (*curve, *snapshot, range, mappingKind, blockStart, blockLength);
+    return {std::move (curve), validUntil};
+}
+
+//==============================================================================
+void AutomationRtBridge::dropVanishedConsumersLocked (std::vector<RtCurveConsumerRegistration>& list, Garbage& garbage)
+{
+    for (size_t i = 0; i < list.size();)
+    {
+        if (list[i].consumer.expired())
+        {
+            garbage.registrations.push_back (std::move (list[i]));
+            list.erase (list.begin() + (std::ptrdiff_t) i);
+            --registrationCount;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}
+
+void AutomationRtBridge::eraseIfEmptyLocked (RegistrationMap::iterator entry)
+{
+    if (! entry->second.empty())
+        return;
+
+    registrations.erase (entry);
+    ++mapGeneration; // requests in flight may hold this entry's iterator
+}
+
+void AutomationRtBridge::prepareRenderCapacityLocked (Garbage& garbage)
+{
+    for (auto& registration : retiredRegistrations)
+        garbage.registrations.push_back (std::move (registration));
+    retiredRegistrations.clear();
+
+    // Room for every registration plus some, so that registering one more parameter does
+    // not reallocate every time.
+    const size_t wanted = registrationCount + registrationCount / 2 + 16;
+
+    if (retiredRegistrations.capacity() < registrationCount)
+        retiredRegistrations.reserve (wanted);
+
+    // The render thread owns curveRequests; it swaps in the spare when the spare is bigger.
+    if (spareCurveRequests.capacity() < registrationCount)
+    {
+        std::vector<HandleCurveRequest> bigger;
+        bigger.reserve (wanted);
+        garbage.requests.swap (spareCurveRequests);
+        spareCurveRequests.swap (bigger);
+    }
+}
+
+AutomationRtBridge::RtCurveConsumerRegistration*
+AutomationRtBridge::findRegistrationLocked (const HandleCurveRequest& request)
+{
+    std::vector<RtCurveConsumerRegistration>* list = nullptr;
+    if (request.mapGeneration == mapGeneration)
+    {
+        list = &request.entry->second;
+    }
+    else
+    {
+        const auto entry = registrations.find (request.key);
+        if (entry == registrations.end())
+            return nullptr;
+        list = &entry->second;
+    }
+
+    // The request holds the consumer, so a registration naming it is alive. Prefer the one
+    // the request was made for, so that a consumer registered twice updates both.
+    if (request.indexHint < list->size() && sameConsumer ((*list)[request.indexHint].consumer, request.consumer))
+        return &(*list)[request.indexHint];
+
+    for (auto& registration : *list)
+        if (sameConsumer (registration.consumer, request.consumer))
+            return &registration;
+
+    return nullptr;
+}
+
+std::shared_ptr<ResolvedParameterCurve> AutomationRtBridge::acquireCurve (CurveRenderState& state, int blockLength)
+{
+    for (const auto& pooled : state.curvePool)
+    {
+        // Only the pool holds it: nobody else can take a new reference, so it may be
+        // rewritten. The fence orders our writes after the last holder's reads.
+        if (pooled.use_count() == 1)
+        {
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (pooled->values.capacity() < (size_t) blockLength)
+                pooled->values.reserve ((size_t) blockLength); // only when blocks grow
+            return pooled;
+        }
+    }
+
+    // Every pooled curve is still held somewhere: build this one on its own.
+    auto curve = std::make_shared<ResolvedParameterCurve>();
+    curve->values.reserve ((size_t) blockLength);
+    return curve;
+}

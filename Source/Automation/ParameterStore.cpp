@@ -1,0 +1,86 @@
+#include "Automation/ParameterStore.h"
+
+void ParameterStore::registerParameters (const AutomationOwner& owner,
+                                         const std::vector<ParameterDefinition>& definitions)
+{
+    if (owner.id.isEmpty())
+        return;
+
+    for (const auto& definition : definitions)
+        if (definition.key.isNotEmpty())
+            definitionsByOwner[owner.id].insert_or_assign (definition.key, definition);
+}
+
+std::vector<ParameterDefinition> ParameterStore::getParameters (const AutomationOwner& owner) const
+{
+    std::vector<ParameterDefinition> result;
+    const auto entry = definitionsByOwner.find (owner.id);
+    if (entry == definitionsByOwner.end())
+        return result;
+
+    result.reserve (entry->second.size());
+    for (const auto& [key, definition] : entry->second)
+        result.push_back (definition);
+    return result;
+}
+
+std::vector<ParameterDefinition> ParameterStore::getTrackParameters (const juce::String& trackId) const
+{
+    return getParameters ({AutomationOwnerType::track, trackId});
+}
+
+std::optional<ParameterDefinition> ParameterStore::findParameter (const ParameterId& id) const
+{
+    if (! id.isValid())
+        return std::nullopt;
+
+    const auto entry = definitionsByOwner.find (id.ownerId);
+    if (entry == definitionsByOwner.end())
+        return std::nullopt;
+
+    const auto found = entry->second.find (id.key);
+    if (found == entry->second.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<ParameterDefinition> ParameterStore::findTrackParameter (const juce::String& trackId,
+                                                                       const juce::String& key) const
+{
+    return findParameter (ParameterId::fromTrackId (trackId, key));
+}
+
+void ParameterStore::removeParameters (const AutomationOwner& owner)
+{
+    if (owner.id.isNotEmpty())
+        definitionsByOwner.erase (owner.id);
+}
+
+void ParameterStore::removeParameter (const AutomationOwner& owner, const juce::String& key)
+{
+    if (owner.id.isEmpty() || key.isEmpty())
+        return;
+
+    const auto entry = definitionsByOwner.find (owner.id);
+    if (entry == definitionsByOwner.end())
+        return;
+
+    entry->second.erase (key);
+    if (entry->second.empty())
+        definitionsByOwner.erase (entry);
+}
+
+void ParameterStore::updateParameterLabel (const AutomationOwner& owner, const juce::String& key,
+                                           const juce::String& label)
+{
+    if (owner.id.isEmpty() || key.isEmpty())
+        return;
+
+    const auto entry = definitionsByOwner.find (owner.id);
+    if (entry == definitionsByOwner.end())
+        return;
+
+    const auto found = entry->second.find (key);
+    if (found != entry->second.end())
+        found->second.displayName = label;
+}

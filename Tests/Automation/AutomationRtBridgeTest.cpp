@@ -1,0 +1,810 @@
+#include "Automation/AutomationRtBridge.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/VolumeDbCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <limits>
+#include <set>
+#include <thread>
+
+namespace
+{
+using Point = Automation::Point;
+using Points = std::vector<Point>;
+using Snapshot = AutomationRtParameterSnapshot;
+using SnapshotPtr = std::shared_ptr<const Snapshot>;
+using CurvePtr = std::shared_ptr<const ResolvedParameterCurve>;
+using MappingKind = AutomationRtBridge::ParameterMappingKind;
+
+constexpr auto maxSample = std::numeric_limits<int64_t>::max();
+
+const juce::NormalisableRange<float> unitRange {0.0f, 1.0f}; // plain value == normalised value
+const juce::NormalisableRange<float> panRange {-1.0f, 1.0f};
+const juce::NormalisableRange<float> volumeRange {-144.0f, 12.0f};
+
+SnapshotPtr curveSnapshot (Points points, bool stepped = false)
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->useCurve = true;
+    snapshot->points = std::move (points);
+    snapshot->stepped = stepped;
+    return snapshot;
+}
+
+SnapshotPtr constantSnapshot (float value)
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->constantNormalized = value;
+    return snapshot;
+}
+
+/** The value of the straight line from (0, 0) to (length, 1) at a sample, as the lane
+    evaluation computes it. */
+float onUnitRamp (int64_t sample, int64_t length)
+{
+    return (float) ((double) sample / (double) length);
+}
+
+/** The snapshot provider of a test: answers from a table and counts the questions. */
+struct SnapshotTable
+{
+    std::map<juce::String, SnapshotPtr> snapshots;
+    std::map<juce::String, int> requests;
+
+    void set (const ParameterId& id, SnapshotPtr snapshot) { snapshots[id.toString()] = std::move (snapshot); }
+    int requestsFor (const ParameterId& id) const
+    {
+        const auto found = requests.find (id.toString());
+        return found == requests.end() ? 0 : found->second;
+    }
+
+    AutomationRtBridge::SnapshotProvider provider()
+    {
+        return [this] (const ParameterId& id) -> SnapshotPtr
+        {
+            const auto key = id.toString();
+            ++requests[key];
+            const auto found = snapshots.find (key);
+            return found == snapshots.end() ? nullptr : found->second;
+        };
+    }
+};
+
+/** Keeps every curve it receives. */
+class RecordingConsumer : public IAutomationRtCurveConsumer
+{
+public:
+    void publishCurve (CurvePtr curve) override
+    {
+        curves.push_back (curve);
+        if (onPublish)
+            onPublish (*curve);
+    }
+
+    const ResolvedParameterCurve& last() const { return *curves.back(); }
+
+    std::vector<CurvePtr> curves;
+    std::function<void (const ResolvedParameterCurve&)> onPublish;
+};
+
+/** Counts calls into a counter that outlives it. */
+class CountingConsumer : public IAutomationRtCurveConsumer
+{
+public:
+    explicit CountingConsumer (std::shared_ptr<int> counter) : calls (std::move (counter)) {}
+    void publishCurve (CurvePtr) override { ++*calls; }
+
+private:
+    std::shared_ptr<int> calls;
+};
+
+class AutomationRtBridgeTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<RecordingConsumer> registerRecorder (const ParameterId& id,
+                                                         juce::NormalisableRange<float> range = unitRange)
+    {
+        auto consumer = std::make_shared<RecordingConsumer>();
+        bridge.registerRtCurveConsumer (id, range, consumer);
+        return consumer;
+    }
+
+    AutomationRtBridge::CurveBuildResult build (const SnapshotPtr& snapshot, int64_t start, int length,
+                                                const juce::NormalisableRange<float>& range = unitRange,
+                                                MappingKind kind = MappingKind::Range) const
+    {
+        return bridge.buildResolvedParameterCurve (snapshot, range, kind, start, length);
+    }
+
+    SnapshotTable table;
+    AutomationRtBridge bridge {table.provider()};
+
+    const ParameterId pan = ParameterId::fromTrackId ("t1", NativeParameterKeys::pan);
+    const ParameterId width = ParameterId::fromTrackId ("t1", NativeParameterKeys::width);
+    const ParameterId volume = ParameterId::fromTrackId ("t1", NativeParameterKeys::volume);
+};
+} // namespace
+
+//==============================================================================
+TEST (AutomationRtParameterSnapshot, EvaluatesConstantsCurvesAndEmptyCurves)
+{
+    EXPECT_EQ (constantSnapshot (0.3f)->evaluateAtSample (123), 0.3f);
+    EXPECT_EQ (constantSnapshot (1.7f)->evaluateAtSample (0), 1.0f);
+    EXPECT_EQ (constantSnapshot (-0.2f)->evaluateAtSample (0), 0.0f);
+    EXPECT_EQ (curveSnapshot ({})->evaluateAtSample (50), 0.0f);
+
+    const auto ramp = curveSnapshot ({{0, 0.0f}, {100, 1.0f}});
+    EXPECT_EQ (ramp->evaluateAtSample (25), 0.25f);
+    EXPECT_EQ (ramp->evaluateAtSample (-10), 0.0f);
+    EXPECT_EQ (ramp->evaluateAtSample (1000), 1.0f);
+    EXPECT_EQ (curveSnapshot ({{0, 0.0f}, {100, 1.0f}}, true)->evaluateAtSample (25), 0.0f);
+}
+
+//==============================================================================
+// What each shape of lane turns into, and how long the result may be reused.
+TEST_F (AutomationRtBridgeTest, ConstantBlocksAndTheirValidity)
+{
+    struct Case
+    {
+        const char* name;
+        SnapshotPtr snapshot;
+        int64_t start;
+        int length;
+        float constant;
+        int64_t validUntil;
+    };
+
+    const Points equalStretch {{0, 0.2f}, {1000, 0.5f}, {3000, 0.5f}, {5000, 0.9f}};
+    const Points laterLane {{1000, 0.3f}, {2000, 0.6f}};
+
+    const Case cases[] = {
+        {"one point", curveSnapshot ({{0, 0.25f}}), 1000, 512, 0.25f, maxSample},
+        {"curve without points", curveSnapshot ({}), 1000, 512, 0.0f, maxSample},
+        {"constant snapshot", constantSnapshot (0.4f), 0, 64, 0.4f, maxSample},
+        {"between two equal points", curveSnapshot (equalStretch), 1500, 256, 0.5f, 3000},
+        {"before the first point", curveSnapshot (laterLane), 0, 256, 0.3f, 1000},
+        {"after the last point", curveSnapshot (laterLane), 2500, 256, 0.6f, maxSample},
+        {"starting on the last point", curveSnapshot (laterLane), 2000, 16, 0.6f, maxSample},
+        {"stepped hold", curveSnapshot ({{0, 0.2f}, {1000, 0.8f}}, true), 100, 50, 0.2f, 1000},
+        {"one sample on a ramp", curveSnapshot ({{0, 0.0f}, {1000, 1.0f}}), 250, 1, 0.25f, 250},
+        {"ramp too shallow to show", curveSnapshot ({{0, 0.0f}, {100000000, 1.0f}}), 1000, 256,
+         onUnitRamp (1000, 100000000), 1000},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = build (c.snapshot, c.start, c.length);
+        ASSERT_NE (result.curve, nullptr);
+        EXPECT_EQ (result.curve->kind, 0);
+        EXPECT_EQ (result.curve->startSample, c.start);
+        EXPECT_EQ (result.curve->numSamples, c.length);
+        EXPECT_EQ (result.curve->constantValue, c.constant);
+        EXPECT_TRUE (result.curve->values.empty());
+        EXPECT_EQ (result.validUntilSample, c.validUntil);
+    }
+}
+
+TEST_F (AutomationRtBridgeTest, StraightRampIsALinearRampInPlainUnits)
+{
+    const auto ramp = curveSnapshot ({{0, 0.0f}, {1000, 1.0f}});
+
+    const auto unit = build (ramp, 100, 100);
+    ASSERT_NE (unit.curve, nullptr);
+    EXPECT_EQ (unit.curve->kind, 1);
+    EXPECT_EQ (unit.curve->rampStartValue, 0.1f);
+    EXPECT_EQ (unit.curve->rampEndValue, onUnitRamp (199, 1000));
+    EXPECT_EQ (unit.curve->lastValue, onUnitRamp (199, 1000));
+    EXPECT_TRUE (unit.curve->values.empty());
+    EXPECT_EQ (unit.validUntilSample, 200);
+
+    // The pan range maps 0..1 onto -1..1.
+    const auto panned = build (ramp, 100, 100, panRange);
+    ASSERT_NE (panned.curve, nullptr);
+    EXPECT_EQ (panned.curve->kind, 1);
+    EXPECT_EQ (panned.curve->rampStartValue, -1.0f + 2.0f * 0.1f);
+    EXPECT_EQ (panned.curve->rampEndValue, -1.0f + 2.0f * onUnitRamp (199, 1000));
+
+    // Ending one sample before the last point is still a ramp.
+    EXPECT_EQ (build (ramp, 899, 100).curve->kind, 1);
+}
+
+TEST_F (AutomationRtBridgeTest, BendPublishesEverySample)
+{
+    const auto lane = curveSnapshot ({{0, 0.2f}, {1000, 0.5f}, {3000, 0.5f}, {5000, 0.9f}});
+
+    const auto result = build (lane, 2900, 200);
+    ASSERT_NE (result.curve, nullptr);
+    EXPECT_EQ (result.curve->kind, 2);
+    ASSERT_EQ (result.curve->values.size(), 200u);
+    EXPECT_EQ (result.validUntilSample, 3100);
+
+    for (size_t i = 0; i <= 100; ++i) // up to and including the point at 3000
+        EXPECT_EQ (result.curve->values[i], 0.5f) << "sample " << 2900 + i;
+    for (size_t i = 101; i < 200; ++i)
+    {
+        const auto t = (float) ((double) (i - 100) / 2000.0);
+        EXPECT_EQ (result.curve->values[i], 0.5f + t * (0.9f - 0.5f)) << "sample " << 2900 + i;
+    }
+    EXPECT_EQ (result.curve->lastValue, result.curve->values.back());
+}
+
+TEST_F (AutomationRtBridgeTest, BlockReachingTheLastPointIsKind3)
+{
+    const auto ramp = curveSnapshot ({{0, 0.0f}, {1000, 1.0f}});
+
+    const auto endingOnIt = build (ramp, 900, 100); // ends exactly at the last point
+    ASSERT_NE (endingOnIt.curve, nullptr);
+    EXPECT_EQ (endingOnIt.curve->kind, 3);
+    ASSERT_EQ (endingOnIt.curve->values.size(), 100u);
+    EXPECT_EQ (endingOnIt.curve->values.front(), 0.9f);
+    EXPECT_EQ (endingOnIt.curve->values.back(), onUnitRamp (999, 1000));
+    EXPECT_EQ (endingOnIt.curve->lastValue, onUnitRamp (999, 1000));
+    EXPECT_EQ (endingOnIt.validUntilSample, 1000);
+
+    const auto crossingIt = build (ramp, 900, 200);
+    ASSERT_NE (crossingIt.curve, nullptr);
+    EXPECT_EQ (crossingIt.curve->kind, 3);
+    ASSERT_EQ (crossingIt.curve->values.size(), 200u);
+    EXPECT_EQ (crossingIt.curve->values[100], 1.0f);
+    EXPECT_EQ (crossingIt.curve->lastValue, 1.0f);
+    EXPECT_EQ (crossingIt.validUntilSample, 1100);
+}
+
+TEST_F (AutomationRtBridgeTest, VolumeKeysMapThroughTheFaderCurve)
+{
+    const auto sendVolume = ParameterId::fromTrackId ("t1", NativeParameterKeys::sendVolume ("t2"));
+    table.set (volume, constantSnapshot (0.7777778f));
+    table.set (sendVolume, constantSnapshot (0.0f));
+    table.set (width, constantSnapshot (0.7777778f));
+
+    const auto volumeConsumer = registerRecorder (volume, volumeRange);
+    const auto sendConsumer = registerRecorder (sendVolume, {-60.0f, 12.0f});
+    const auto widthConsumer = registerRecorder (width, volumeRange); // not a volume key: plain range
+
+    bridge.publishCurvesForBlock (0, 64);
+
+    ASSERT_EQ (volumeConsumer->curves.size(), 1u);
+    EXPECT_EQ (volumeConsumer->last().kind, 0);
+    EXPECT_EQ (volumeConsumer->last().constantValue, 0.0f);
+    EXPECT_EQ (volumeConsumer->last().lastValue, 0.0f);
+
+    ASSERT_EQ (sendConsumer->curves.size(), 1u);
+    EXPECT_EQ (sendConsumer->last().constantValue, -60.0f); // -144 dB clamped into the range
+
+    ASSERT_EQ (widthConsumer->curves.size(), 1u);
+    EXPECT_EQ (widthConsumer->last().constantValue, volumeRange.convertFrom0to1 (0.7777778f));
+
+    // Per-sample volume values are decibels too.
+    const auto lane = curveSnapshot ({{0, 0.5f}, {100, 0.9f}});
+    const auto curve = build (lane, 0, 100, volumeRange, MappingKind::VolumeDb).curve;
+    ASSERT_NE (curve, nullptr);
+    ASSERT_EQ (curve->kind, 3);
+    EXPECT_EQ (curve->values.front(), VolumeDbCurve::normalizedToDb (0.5f));
+}
+
+TEST_F (AutomationRtBridgeTest, InvalidBlocksAndEmptySnapshotsBuildNothing)
+{
+    const auto ramp = curveSnapshot ({{0, 0.0f}, {1000, 1.0f}});
+    for (const auto& [start, length] :
+         std::vector<std::pair<int64_t, int>> {{-1, 100}, {0, 0}, {0, -5}, {maxSample, 1}, {maxSample - 10, 64}})
+    {
+        const auto result = build (ramp, start, length);
+        EXPECT_EQ (result.curve, nullptr) << start << " + " << length;
+        EXPECT_EQ (result.validUntilSample, 0) << start << " + " << length;
+    }
+    EXPECT_EQ (build (nullptr, 0, 64).curve, nullptr);
+
+    table.set (pan, ramp);
+    const auto consumer = registerRecorder (pan);
+    bridge.publishCurvesForBlock (-1, 100);
+    bridge.publishCurvesForBlock (0, 0);
+    bridge.publishCurvesForBlock (maxSample - 10, 64);
+    EXPECT_TRUE (consumer->curves.empty());
+
+    bridge.publishCurvesForBlock (0, 100);
+    EXPECT_EQ (consumer->curves.size(), 1u);
+}
+
+// The render path builds into pooled curves; it must give what the standalone builder gives.
+TEST_F (AutomationRtBridgeTest, PublishedCurvesMatchTheEvaluationOfEverySample)
+{
+    juce::Random random (42);
+    std::set<int> kindsSeen;
+    for (int lane = 0; lane < 20; ++lane)
+    {
+        Points points;
+        int64_t sample = random.nextInt (300);
+        const int numPoints = 2 + random.nextInt (30);
+        for (int i = 0; i < numPoints; ++i)
+        {
+            points.push_back ({sample, random.nextFloat()});
+            sample += 1 + random.nextInt (400);
+        }
+        const bool stepped = lane % 4 == 3;
+        const auto snapshot = curveSnapshot (points, stepped);
+        const bool isVolume = lane % 3 == 2;
+        const auto id = ParameterId::fromTrackId ("lane" + juce::String (lane),
+                                                  isVolume ? NativeParameterKeys::volume : NativeParameterKeys::pan);
+        const auto range = isVolume ? volumeRange : unitRange;
+        const auto kind = isVolume ? MappingKind::VolumeDb : MappingKind::Range;
+        const auto plainAt = [&] (int64_t s)
+        {
+            const auto v = snapshot->evaluateAtSample (s);
+            return isVolume ? VolumeDbCurve::normalizedToDb (v) : v;
+        };
+        table.set (id, snapshot);
+        const auto consumer = registerRecorder (id, range);
+
+        for (int64_t start = 0; start < sample + 600; start += 173)
+        {
+            SCOPED_TRACE ("lane " + std::to_string (lane) + " block " + std::to_string (start));
+            bridge.refreshFromLane (id); // rebuild every block, whatever its validity
+            bridge.publishCurvesForBlock (start, 173);
+            const auto& curve = consumer->last();
+            ASSERT_EQ (curve.startSample, start);
+            kindsSeen.insert (curve.kind);
+
+            const auto expected = build (snapshot, start, 173, range, kind);
+            EXPECT_EQ (curve.kind, expected.curve->kind);
+            EXPECT_EQ (curve.constantValue, expected.curve->constantValue);
+            EXPECT_EQ (curve.rampStartValue, expected.curve->rampStartValue);
+            EXPECT_EQ (curve.rampEndValue, expected.curve->rampEndValue);
+            EXPECT_EQ (curve.lastValue, plainAt (start + 172));
+            EXPECT_EQ (curve.values, expected.curve->values);
+
+            if (curve.kind == 0)
+            {
+                EXPECT_EQ (curve.constantValue, plainAt (start));
+            }
+            if (curve.kind == 1)
+            {
+                EXPECT_EQ (curve.rampStartValue, plainAt (start));
+            }
+            for (size_t i = 0; i < curve.values.size(); ++i)
+                ASSERT_EQ (curve.values[i], plainAt (start + (int64_t) i)) << "sample " << i;
+        }
+    }
+    EXPECT_EQ (kindsSeen, (std::set<int> {0, 1, 2, 3}));
+}
+
+//==============================================================================
+TEST_F (AutomationRtBridgeTest, OnePointLanePublishesOnceUntilRefreshed)
+{
+    table.set (pan, curveSnapshot ({{0, 0.25f}}));
+    const auto consumer = registerRecorder (pan);
+    EXPECT_TRUE (consumer->curves.empty()); // nothing before the first block
+
+    bridge.publishCurvesForBlock (1000, 512);
+    ASSERT_EQ (consumer->curves.size(), 1u);
+    EXPECT_EQ (consumer->last().kind, 0);
+    EXPECT_EQ (consumer->last().constantValue, 0.25f);
+    EXPECT_EQ (consumer->last().lastValue, 0.25f);
+    EXPECT_EQ (consumer->last().startSample, 1000);
+    EXPECT_EQ (consumer->last().numSamples, 512);
+
+    bridge.publishCurvesForBlock (1512, 512);
+    bridge.publishCurvesForBlock (10000000, 64);
+    bridge.publishCurvesForBlock (1000000000000, 1);
+    EXPECT_EQ (consumer->curves.size(), 1u);
+
+    table.set (pan, curveSnapshot ({{0, 0.75f}}));
+    bridge.refreshFromLane (pan);
+    EXPECT_EQ (consumer->curves.size(), 1u); // a refresh publishes nothing by itself
+    bridge.publishCurvesForBlock (2000, 512);
+    ASSERT_EQ (consumer->curves.size(), 2u);
+    EXPECT_EQ (consumer->last().constantValue, 0.75f);
+}
+
+TEST_F (AutomationRtBridgeTest, FlatStretchIsReusedForBlocksEndingBeforeItsEnd)
+{
+    table.set (pan, curveSnapshot ({{0, 0.2f}, {1000, 0.5f}, {3000, 0.5f}, {5000, 0.9f}}));
+    const auto consumer = registerRecorder (pan);
+
+    bridge.publishCurvesForBlock (1500, 256);
+    ASSERT_EQ (consumer->curves.size(), 1u);
+    EXPECT_EQ (consumer->last().constantValue, 0.5f);
+
+    bridge.publishCurvesForBlock (1756, 256);
+    bridge.publishCurvesForBlock (2743, 256); // ends at 2999
+    EXPECT_EQ (consumer->curves.size(), 1u);
+
+    bridge.publishCurvesForBlock (2744, 256); // ends at 3000: no longer before the validity end
+    ASSERT_EQ (consumer->curves.size(), 2u);
+    EXPECT_EQ (consumer->last().kind, 0);
+    EXPECT_EQ (consumer->last().startSample, 2744);
+
+    bridge.publishCurvesForBlock (2900, 200); // contains the bend at 3000
+    ASSERT_EQ (consumer->curves.size(), 3u);
+    EXPECT_EQ (consumer->last().kind, 2);
+}
+
+TEST_F (AutomationRtBridgeTest, RampRepublishesEveryNewBlockButNotTheSameBlockTwice)
+{
+    table.set (pan, curveSnapshot ({{0, 0.0f}, {10000, 1.0f}}));
+    const auto consumer = registerRecorder (pan);
+
+    bridge.publishCurvesForBlock (100, 100);
+    bridge.publishCurvesForBlock (100, 100);
+    ASSERT_EQ (consumer->curves.size(), 1u);
+    EXPECT_EQ (consumer->last().kind, 1);
+
+    bridge.publishCurvesForBlock (200, 100);
+    ASSERT_EQ (consumer->curves.size(), 2u);
+    EXPECT_EQ (consumer->last().rampStartValue, onUnitRamp (200, 10000));
+
+    bridge.publishCurvesForBlock (200, 50); // same start, other length: another block
+    EXPECT_EQ (consumer->curves.size(), 3u);
+
+    // A one-sample block on the ramp is a constant valid for that block only.
+    bridge.publishCurvesForBlock (250, 1);
+    bridge.publishCurvesForBlock (250, 1);
+    ASSERT_EQ (consumer->curves.size(), 4u);
+    EXPECT_EQ (consumer->last().kind, 0);
+    EXPECT_EQ (consumer->last().constantValue, onUnitRamp (250, 10000));
+    bridge.publishCurvesForBlock (251, 1);
+    ASSERT_EQ (consumer->curves.size(), 5u);
+    EXPECT_EQ (consumer->last().constantValue, onUnitRamp (251, 10000));
+}
+
+// Playback that jumps back (a loop wrapping, a seek without refresh) must not reuse a curve
+// built for a later stretch of the lane.
+TEST_F (AutomationRtBridgeTest, BlockJumpingBackRebuildsTheCurve)
+{
+    table.set (pan, curveSnapshot ({{0, 0.0f}, {1000, 0.5f}, {3000, 0.5f}, {10000, 1.0f}}));
+    const auto consumer = registerRecorder (pan);
+
+    bridge.publishCurvesForBlock (1500, 256); // flat: a constant valid until 3000
+    ASSERT_EQ (consumer->curves.size(), 1u);
+    EXPECT_EQ (consumer->last().constantValue, 0.5f);
+
+    bridge.publishCurvesForBlock (0, 256); // ends before 3000, but lies on the rising stretch
+    ASSERT_EQ (consumer->curves.size(), 2u);
+    EXPECT_EQ (consumer->last().kind, 1);
+    EXPECT_EQ (consumer->last().rampStartValue, 0.0f);
+
+    bridge.publishCurvesForBlock (5000, 512); // a ramp for 5000..5511
+    bridge.publishCurvesForBlock (4000, 512); // ends before 5512, yet another stretch
+    ASSERT_EQ (consumer->curves.size(), 4u);
+    EXPECT_EQ (consumer->last().startSample, 4000);
+    EXPECT_EQ (consumer->last().rampStartValue, 0.5f + (float) (1000.0 / 7000.0) * (1.0f - 0.5f));
+}
+
+TEST_F (AutomationRtBridgeTest, ConstantOverrideReachesTheConsumerAtTheNextBlock)
+{
+    table.set (pan, curveSnapshot ({{0, 0.0f}, {10000, 1.0f}}));
+    const auto consumer = registerRecorder (pan);
+    bridge.publishCurvesForBlock (0, 100);
+    ASSERT_EQ (consumer->curves.size(), 1u);
+
+    bridge.publishConstantOverride (pan, 0.75f);
+    EXPECT_EQ (consumer->curves.size(), 1u);
+
+    // The same block again: the override dropped the curve, so it is rebuilt.
+    bridge.publishCurvesForBlock (0, 100);
+    ASSERT_EQ (consumer->curves.size(), 2u);
+    EXPECT_EQ (consumer->last().kind, 0);
+    EXPECT_EQ (consumer->last().constantValue, 0.75f);
+
+    bridge.publishCurvesForBlock (100, 100);
+    EXPECT_EQ (consumer->curves.size(), 2u); // a constant stays valid
+
+    bridge.publishConstantOverride (pan, 1.5f);
+    bridge.publishCurvesForBlock (200, 100);
+    ASSERT_EQ (consumer->curves.size(), 3u);
+    EXPECT_EQ (consumer->last().constantValue, 1.0f);
+
+    bridge.refreshFromLane (pan); // back to the lane
+    bridge.publishCurvesForBlock (300, 100);
+    ASSERT_EQ (consumer->curves.size(), 4u);
+    EXPECT_EQ (consumer->last().kind, 1);
+    EXPECT_EQ (table.requestsFor (pan), 2); // registration and refresh; the override asks nobody
+}
+
+TEST_F (AutomationRtBridgeTest, SnapshotChangeBetweenScanAndStoreIsPublishedOnlyAtTheNextBlock)
+{
+    // Ids are handled in key order, so the first consumer's hand-over happens after the scan
+    // and before the second parameter's curve is stored.
+    const auto first = ParameterId::fromTrackId ("a", NativeParameterKeys::pan);
+    const auto second = ParameterId::fromTrackId ("b", NativeParameterKeys::pan);
+
+    const std::vector<std::pair<const char*, std::function<void (AutomationRtBridge&)>>> changes {
+        {"refresh", [&] (AutomationRtBridge& b) { b.refreshFromLane (second); }},
+        {"override", [&] (AutomationRtBridge& b) { b.publishConstantOverride (second, 0.5f); }},
+    };
+
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE (name);
+        SnapshotTable snapshots;
+        AutomationRtBridge rtBridge {snapshots.provider()};
+        const auto ramp = curveSnapshot ({{0, 0.0f}, {10000, 1.0f}});
+        snapshots.set (first, ramp);
+        snapshots.set (second, ramp);
+
+        auto firstConsumer = std::make_shared<RecordingConsumer>();
+        auto secondConsumer = std::make_shared<RecordingConsumer>();
+        rtBridge.registerRtCurveConsumer (first, unitRange, firstConsumer);
+        rtBridge.registerRtCurveConsumer (second, unitRange, secondConsumer);
+
+        rtBridge.publishCurvesForBlock (0, 100);
+        ASSERT_EQ (secondConsumer->curves.size(), 1u);
+
+        snapshots.set (second, constantSnapshot (0.5f));
+        bool changed = false;
+        firstConsumer->onPublish = [&] (const ResolvedParameterCurve&)
+        {
+            if (! std::exchange (changed, true))
+                change (rtBridge);
+        };
+
+        rtBridge.publishCurvesForBlock (100, 100);
+        EXPECT_TRUE (changed);
+        EXPECT_EQ (firstConsumer->curves.size(), 2u);
+        ASSERT_EQ (secondConsumer->curves.size(), 1u); // the curve from the old snapshot was dropped
+        EXPECT_EQ (secondConsumer->last().startSample, 0);
+
+        rtBridge.publishCurvesForBlock (200, 100);
+        ASSERT_EQ (secondConsumer->curves.size(), 2u);
+        EXPECT_EQ (secondConsumer->last().kind, 0);
+        EXPECT_EQ (secondConsumer->last().constantValue, 0.5f);
+    }
+}
+
+TEST_F (AutomationRtBridgeTest, DestroyedConsumerIsDroppedAndNeverCalled)
+{
+    table.set (pan, curveSnapshot ({{0, 0.0f}, {10000, 1.0f}}));
+    table.set (width, curveSnapshot ({{0, 0.0f}, {10000, 1.0f}}));
+
+    auto calls = std::make_shared<int> (0);
+    auto doomed = std::make_shared<CountingConsumer> (calls);
+    bridge.registerRtCurveConsumer (pan, unitRange, doomed);
+    const auto survivor = registerRecorder (width);
+
+    bridge.publishCurvesForBlock (0, 100);
+    EXPECT_EQ (*calls, 1);
+
+    doomed.reset();
+    bridge.publishCurvesForBlock (100, 100);
+    bridge.publishCurvesForBlock (200, 100);
+    EXPECT_EQ (*calls, 1);
+    EXPECT_EQ (survivor->curves.size(), 3u);
+
+    // Dropped at the publish: a full refresh no longer asks for the parameter.
+    const auto panRequests = table.requestsFor (pan);
+    const auto widthRequests = table.requestsFor (width);
+    bridge.refreshAllFromLane();
+    EXPECT_EQ (table.requestsFor (pan), panRequests);
+    EXPECT_EQ (table.requestsFor (width), widthRequests + 1);
+
+    // A consumer gone before its first block is never called either.
+    auto neverCalled = std::make_shared<int> (0);
+    bridge.registerRtCurveConsumer (pan, unitRange, std::make_shared<CountingConsumer> (neverCalled));
+    bridge.publishCurvesForBlock (300, 100);
+    EXPECT_EQ (*neverCalled, 0);
+}
+
+TEST_F (AutomationRtBridgeTest, EmptySnapshotLeavesTheLastCurveWithTheConsumer)
+{
+    table.set (pan, curveSnapshot ({{0, 0.25f}}));
+    const auto consumer = registerRecorder (pan);
+    bridge.publishCurvesForBlock (0, 100);
+    ASSERT_EQ (consumer->curves.size(), 1u);
+
+    table.snapshots.erase (pan.toString()); // the lane disappeared
+    bridge.refreshFromLane (pan);
+    bridge.publishCurvesForBlock (100, 100);
+    bridge.publishCurvesForBlock (200, 100);
+    EXPECT_EQ (consumer->curves.size(), 1u);
+
+    table.set (pan, curveSnapshot ({{0, 0.5f}}));
+    bridge.refreshFromLane (pan);
+    bridge.publishCurvesForBlock (300, 100);
+    ASSERT_EQ (consumer->curves.size(), 2u);
+    EXPECT_EQ (consumer->last().constantValue, 0.5f);
+
+    // Registered while its lane is missing: nothing until a refresh brings one.
+    const auto late = registerRecorder (width);
+    bridge.publishCurvesForBlock (400, 100);
+    EXPECT_TRUE (late->curves.empty());
+}
+
+TEST_F (AutomationRtBridgeTest, RegistrationsAreKeptPerConsumer)
+{
+    table.set (pan, curveSnapshot ({{0, 0.25f}}));
+
+    bridge.registerRtCurveConsumer (ParameterId::fromTrackId ("", NativeParameterKeys::pan), unitRange,
+                                    std::make_shared<RecordingConsumer>());
+    bridge.registerRtCurveConsumer (pan, unitRange, nullptr);
+    EXPECT_EQ (table.requestsFor (pan), 0);
+
+    const auto one = registerRecorder (pan);
+    const auto other = registerRecorder (pan, panRange);
+    bridge.publishCurvesForBlock (0, 64);
+    ASSERT_EQ (one->curves.size(), 1u);
+    ASSERT_EQ (other->curves.size(), 1u);
+    EXPECT_EQ (one->last().constantValue, 0.25f);
+    EXPECT_EQ (other->last().constantValue, -0.5f); // each registration keeps its own range
+
+    // A consumer registered twice gets one curve per registration, and then both stay valid.
+    auto twice = std::make_shared<RecordingConsumer>();
+    bridge.registerRtCurveConsumer (width, unitRange, twice);
+    bridge.registerRtCurveConsumer (width, unitRange, twice);
+    table.set (width, curveSnapshot ({{0, 0.5f}}));
+    bridge.refreshFromLane (width);
+    bridge.publishCurvesForBlock (64, 64);
+    EXPECT_EQ (twice->curves.size(), 2u);
+    bridge.publishCurvesForBlock (128, 64);
+    EXPECT_EQ (twice->curves.size(), 2u);
+
+    // A registration added later gets its curve at the next block; the others stay valid.
+    const auto late = registerRecorder (pan);
+    bridge.publishCurvesForBlock (192, 64);
+    EXPECT_EQ (late->curves.size(), 1u);
+    EXPECT_EQ (one->curves.size(), 1u);
+}
+
+// Curves are reused once nobody holds them; one still held must never change.
+TEST_F (AutomationRtBridgeTest, PublishedCurvesStayIntactWhileHeld)
+{
+    class HoldingConsumer : public IAutomationRtCurveConsumer
+    {
+    public:
+        explicit HoldingConsumer (size_t count) : keep (count) {}
+
+        void publishCurve (CurvePtr curve) override
+        {
+            held.push_back ({curve, curve->startSample, curve->values});
+            while (held.size() > keep)
+                held.pop_front();
+        }
+
+        void expectIntact() const
+        {
+            for (const auto& h : held)
+            {
+                EXPECT_EQ (h.curve->startSample, h.startSample);
+                EXPECT_EQ (h.curve->values, h.values);
+            }
+        }
+
+    private:
+        struct Held
+        {
+            CurvePtr curve;
+            int64_t startSample;
+            std::vector<float> values;
+        };
+        size_t keep;
+        std::deque<Held> held;
+    };
+
+    Points bends;
+    for (int64_t s = 0; s < 100000; s += 64)
+        bends.push_back ({s, (s / 64) % 2 == 0 ? 0.2f : 0.8f});
+    table.set (pan, curveSnapshot (bends));
+
+    for (size_t keep : {1u, 2u, 3u, 5u})
+    {
+        SCOPED_TRACE ("holding " + std::to_string (keep));
+        auto consumer = std::make_shared<HoldingConsumer> (keep);
+        bridge.registerRtCurveConsumer (pan, unitRange, consumer);
+        for (int64_t block = 0; block < 40; ++block)
+        {
+            bridge.publishCurvesForBlock (block * 100 + (int64_t) keep * 5000, 100);
+            consumer->expectIntact();
+        }
+    }
+}
+
+// The render thread publishes while the message thread refreshes, overrides, registers and
+// destroys consumers. Run under the sanitizers, this catches curves rewritten while held
+// and registrations touched outside the lock.
+TEST_F (AutomationRtBridgeTest, PublishingWhileTheMessageThreadChangesRegistrations)
+{
+    class CheckingConsumer : public IAutomationRtCurveConsumer
+    {
+    public:
+        void publishCurve (CurvePtr curve) override
+        {
+            if (current != nullptr && (current->startSample != currentStart || current->values != currentValues))
+                ++corrupted;
+            current = curve;
+            currentStart = curve->startSample;
+            currentValues = curve->values;
+            ++received;
+        }
+
+        CurvePtr current;
+        int64_t currentStart = 0;
+        std::vector<float> currentValues;
+        int received = 0;
+        int corrupted = 0;
+    };
+
+    std::vector<ParameterId> ids;
+    for (int i = 0; i < 8; ++i)
+        ids.push_back (ParameterId::fromTrackId ("track" + juce::String (i), NativeParameterKeys::pan));
+
+    std::mutex tableMutex;
+    std::map<juce::String, SnapshotPtr> lanes;
+    Points bends;
+    for (int64_t s = 0; s < 10000000; s += 300)
+        bends.push_back ({s, (s / 300) % 2 == 0 ? 0.1f : 0.9f});
+    for (const auto& id : ids)
+        lanes[id.toString()] = curveSnapshot (bends);
+
+    AutomationRtBridge rtBridge {[&] (const ParameterId& id) -> SnapshotPtr
+                                 {
+                                     std::lock_guard<std::mutex> lock (tableMutex);
+                                     return lanes[id.toString()];
+                                 }};
+
+    std::vector<std::shared_ptr<CheckingConsumer>> live;
+    for (const auto& id : ids)
+    {
+        live.push_back (std::make_shared<CheckingConsumer>());
+        rtBridge.registerRtCurveConsumer (id, unitRange, live.back());
+    }
+
+    std::atomic<bool> stop {false};
+    std::thread render (
+        [&]
+        {
+            for (int64_t start = 0; ! stop.load(); start += 128)
+                rtBridge.publishCurvesForBlock (start % 5000000, 128);
+        });
+
+    juce::Random random (7);
+    std::vector<std::shared_ptr<CheckingConsumer>> retired;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const auto& id = ids[(size_t) random.nextInt ((int) ids.size())];
+        switch (random.nextInt (5))
+        {
+            case 0:
+                rtBridge.refreshFromLane (id);
+                break;
+            case 1:
+                rtBridge.publishConstantOverride (id, random.nextFloat());
+                break;
+            case 2:
+                rtBridge.refreshAllFromLane();
+                break;
+            case 3:
+                live.push_back (std::make_shared<CheckingConsumer>());
+                rtBridge.registerRtCurveConsumer (id, unitRange, live.back());
+                break;
+            default:
+                if (live.size() > 4)
+                {
+                    const auto index = (size_t) random.nextInt ((int) live.size());
+                    retired.push_back (live[index]); // checked below, then released
+                    live.erase (live.begin() + (std::ptrdiff_t) index);
+                }
+                break;
+        }
+        if (retired.size() > 2)
+            retired.erase (retired.begin());
+    }
+
+    stop = true;
+    render.join();
+
+    int received = 0;
+    for (const auto& consumer : live)
+    {
+        EXPECT_EQ (consumer->corrupted, 0);
+        received += consumer->received;
+    }
+    EXPECT_GT (received, 0);
+
+    // With the render thread stopped, a refresh reaches every live consumer at the next block.
+    rtBridge.refreshAllFromLane();
+    const int before = live.front()->received;
+    rtBridge.publishCurvesForBlock (5000000, 128);
+    EXPECT_EQ (live.front()->received, before + 1);
+}
