@@ -14,5 +14,13 @@ AudioTrack::~AudioTrack() = default;
 
 void AudioTrack::notifyClipsChanged()
 {
+    {
+        // The spin lock is not recursive: callers release it before notifying.
+        const juce::SpinLock::ScopedLockType lock (clipsLock);
+        pruneInvalidCrossfadesLocked();
+        rebuildCrossfadeIndexLocked();
+    }
+
+    // Listeners read the track freely, so they run with the lock released.
     listeners.call ([this] (Listener& listener) { listener.clipsChanged (*this); });
 }

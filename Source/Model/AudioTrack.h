@@ -5,11 +5,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class AudioClip;
+class AudioFile;
 
 /** The track kind that carries clips: its clip list, its crossfades between
     neighbouring clips, and the listeners that show them.
@@ -34,6 +41,13 @@ public:
         virtual void clipsChanged (AudioTrack& track) = 0;
     };
 
+    /** How a fade taken from a selection edge treats a crossfade on that side of the clip. */
+    enum class FadeApplicationMode : int32_t
+    {
+        ClipFade = 0,     ///< set the clip's own fade; crossfades on that side are dropped
+        TrimCrossfade = 1 ///< trim the crossfade on that side instead, when there is one
+    };
+
     /** An empty audio track: type Audio, audio flag set. */
     explicit AudioTrack (const juce::String& name);
     ~AudioTrack() override;
@@ -54,9 +68,125 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Tells every listener that the clips or crossfades changed. Call it once at the
-        end of a change, after releasing the lock. */
+    /** Prunes the crossfades that are no longer valid, rebuilds the crossfade index, then
+        tells every listener that the clips or crossfades changed. Call it once at the end
+        of a change, after releasing the lock. */
     void notifyClipsChanged();
+
+    //==============================================================================
+    // Clip editing. Message thread only; each change holds the lock and notifies once.
+
+    /** The vector becomes the clip list; crossfades that no longer fit are pruned. */
+    void replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips);
+
+    /** Re-points one clip to another source; positions, fades and gain stay. False when no
+        clip has the id. An empty audio-file id keeps the clip's old one. */
+    bool replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
+                               const juce::String& audioFileId, int64_t fileStartSample);
+
+    /** Resets one clip's gain envelope to neutral. False when no clip has the id. */
+    bool resetClipGain (const juce::String& clipId);
+
+    /** Replaces both lists after a move and repairs the crossfades of the moved clips. */
+    void restoreMovedContent (std::vector<std::shared_ptr<AudioClip>> newClips,
+                              std::vector<TrackCrossfade> newCrossfades, const std::vector<juce::String>& movedClipIds);
+
+    /** Splits every clip that strictly contains the sample; each right part follows its
+        left part in the list. True when anything was split. */
+    bool splitClipsAtSample (int64_t sessionSample);
+
+    /** Joins neighbouring pieces of one recording whose seam lies in [start, end]. */
+    bool healClipsInRange (int64_t start, int64_t end);
+
+    /** Trims the outermost clips that reach outside [start, end). */
+    void trimIntersectingClipsToRange (int64_t start, int64_t end);
+
+    /** Keeps only the parts of clips inside [start, end). */
+    void trimClipsToRange (int64_t start, int64_t end);
+
+    /** Trims one clip, then applies the overwrite rule and repairs its crossfades. */
+    void trimClipHead (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions);
+    void trimClipTail (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions);
+
+    /** Trims one clip without the overwrite rule or crossfade repair. */
+    void previewTrimClipHead (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions);
+    void previewTrimClipTail (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions);
+
+    //==============================================================================
+    // Crossfades. Message thread only.
+
+    /** 0 when the crossfade is valid on this track, else the first failing reason code. */
+    int validateCrossfade (const TrackCrossfade& crossfade) const;
+
+    /** Imposes the crossfade's geometry on its two clips. */
+    bool realizeCrossfadeGeometry (const TrackCrossfade& crossfade);
+
+    /** Adds the crossfade, replacing any with its id or its clip pair. */
+    bool addOrUpdateCrossfade (TrackCrossfade crossfade);
+
+    /** Moves a crossfade's cut, clamped into its bounds. */
+    bool moveCrossfadeCut (const juce::String& crossfadeId, int64_t newCutSample);
+
+    /** Changes a crossfade's half length. */
+    bool trimCrossfade (const juce::String& crossfadeId, int64_t newHalfLengthSamples);
+
+    bool removeCrossfadeById (const juce::String& crossfadeId);
+    bool removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId);
+    void clearCrossfades();
+    void replaceCrossfades (std::vector<TrackCrossfade> newCrossfades);
+
+    /** Removes every crossfade that validateCrossfade refuses, keeping the others' order. */
+    void pruneInvalidCrossfades();
+    /** Indexes every crossfade under its left and right clip ids (later ones win). */
+    void rebuildCrossfadeIndex();
+
+    TrackCrossfade* findCrossfadeById (const juce::String& crossfadeId);
+    const TrackCrossfade* findCrossfadeById (const juce::String& crossfadeId) const;
+    TrackCrossfade* findCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId);
+    const TrackCrossfade* findCrossfadeForClipPair (const juce::String& leftClipId,
+                                                    const juce::String& rightClipId) const;
+    /** From the index: a crossfade the clip takes part in, or null. */
+    const TrackCrossfade* findCrossfadeForClip (const juce::String& clipId) const;
+
+    /** Repairs the crossfades of clips that were moved. Does not notify. */
+    bool reconcileCrossfadesTouchingClipSet (const std::unordered_set<juce::String>& clipIds);
+    /** The same from a list of ids; notifies when anything was involved. */
+    bool reconcileCrossfadesTouchingClips (const std::vector<juce::String>& clipIds);
+
+    /** A fade-in ending at the sample (or a crossfade trim, by mode). */
+    bool applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode);
+    /** A fade-out starting at the sample (or a crossfade trim, by mode). */
+    bool applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode);
+    /** A ConstantPower crossfade between two clips (reusing the pair's existing id). */
+    bool applyCrossfadeFromSelection (const juce::String& leftClipId, const juce::String& rightClipId,
+                                      int64_t cutSample, int64_t halfLengthSamples);
+
+    //==============================================================================
+    // Range deletion. Message thread only.
+
+    /** Cuts [start, end) out of every clip, keeping the crossfades consistent. */
+    void deleteClipsInRange (int64_t start, int64_t end);
+    /** Removes whole clips; crossfades with one surviving clip become plain fades. */
+    void deleteClipsByIds (const std::vector<juce::String>& clipIds);
+
+    //==============================================================================
+    // Rendering.
+
+    /** Adds the track's clips for [blockStart, blockStart + output samples) into the
+        output (clearing it first). Render worker: tries the lock once and renders
+        silence for this track when it is busy; never allocates once the scratch buffer
+        is large enough. */
+    void renderInto (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
+                     bool applyClipGain) const;
+
+    /** The same with a scratch buffer made for the call (allocates). */
+    void renderInto (juce::AudioBuffer<float>& output, int64_t blockStart, bool applyClipGain) const;
+
+    /** The offline form: waits for the lock instead of skipping the block, so that no
+        block of a rendered file is lost to an edit made at the same time. Offline render
+        threads only. */
+    void renderIntoWaitingForLock (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch,
+                                   int64_t blockStart, bool applyClipGain) const;
 
 private:
     //==============================================================================
@@ -66,5 +196,64 @@ private:
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
 
+    /** Renders with the lock already held. */
+    void renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
+                       bool applyClipGain) const;
+
+    //==============================================================================
+    // Editing internals. The *Locked members expect clipsLock to be held by the caller
+    // (the spin lock is not recursive) and never notify.
+
+    void pruneInvalidCrossfadesLocked();
+    void rebuildCrossfadeIndexLocked();
+
+    /** Holds clipsLock for one change. Before releasing it, drops the crossfades the change
+        made invalid and rebuilds the index, so that the render worker never sees clips and
+        crossfades that disagree between the change and its notification. */
+    class ChangeLock
+    {
+    public:
+        explicit ChangeLock (AudioTrack& trackToLock) : track (trackToLock), lock (trackToLock.clipsLock) {}
+        ~ChangeLock()
+        {
+            track.pruneInvalidCrossfadesLocked();
+            track.rebuildCrossfadeIndexLocked();
+        }
+
+    private:
+        AudioTrack& track;
+        juce::SpinLock::ScopedLockType lock;
+        JUCE_DECLARE_NON_COPYABLE (ChangeLock)
+    };
+
+    /** Imposes the crossfade's geometry on its two clips, all or nothing: the trims are
+        tried on stand-in clips first, so a false result leaves both clips untouched.
+        `clipsChanged` (optional) tells whether a clip was changed. */
+    bool realizeCrossfadeGeometryLocked (const TrackCrossfade& crossfade, bool* clipsChanged = nullptr);
+
+    bool reconcileCrossfadesTouchingClipSetLocked (const std::unordered_set<juce::String>& clipIds);
+
+    /** Repairs the crossfades of one clip after its head (or tail) was trimmed. */
+    void reconcileCrossfadesTouchingTrimmedClipLocked (const juce::String& clipId, bool headSide);
+
+    /** The body of the four clip trims: trims the first clip with the id and, for the
+        editing trims, applies the overwrite rule and repairs the clip's crossfades.
+        Takes the lock and notifies when anything changed. */
+    void trimClip (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions, bool headSide,
+                   bool resolveOverlaps);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrack)
 };
+
+//==============================================================================
+/** The overwrite rule: the list that results from placing the clip with the given id over
+    [start, end). Other clips are trimmed, cut in three or dropped; the given clip and the
+    protected ids stay unchanged; list order is kept. Message thread only. */
+std::vector<std::shared_ptr<AudioClip>> resolveOverlapWithClip (std::vector<std::shared_ptr<AudioClip>> clips,
+                                                                const juce::String& clipId, int64_t start, int64_t end,
+                                                                const std::unordered_set<juce::String>& protectedIds);
+
+/** The range (lowest cut, highest cut) in which the crossfade's cut may lie so that both
+    clips' sources cover the whole crossfade region; empty when there is none. */
+std::optional<std::pair<int64_t, int64_t>> resolveCrossfadeCutBounds (const AudioTrack& track,
+                                                                      const TrackCrossfade& crossfade);

@@ -1,0 +1,759 @@
+#include "Model/AudioTrack.h"
+
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrackEditSupport.h"
+
+#include <algorithm>
+
+using namespace audiotrack;
+
+namespace
+{
+// Reasons a crossfade is refused, in the order they are checked. Callers only tell 0 from
+// the rest; the values stay stable for logs and tests.
+enum CrossfadeRefusal : int
+{
+    crossfadeValid = 0,
+    missingId = 1,
+    missingLeftClip = 2,
+    missingRightClip = 3,
+    sameClipOnBothSides = 4,
+    notDirectSuccessor = 5,
+    rightClipNotAfterLeft = 6,
+    badGeometry = 7,
+    badExponent = 8,
+    idUsedByAnotherPair = 9,
+    pairUsedByAnotherId = 10
+};
+
+/** The session position just after the source's last sample; the clip's end without a source. */
+int64_t sourceReach (const AudioClip& clip)
+{
+    if (const auto& file = clip.getAudioFile())
+        return clip.getSessionStartSample() - clip.getFileStartSample() + file->getLengthInSamples();
+
+    return clip.getSessionEndSample();
+}
+
+/** A throw-away clip that trims exactly like the given one: the trims without
+    keepFadePositions depend only on the source, the file start, the range and the fade
+    lengths. A fade longer than the clip makes every such trim refuse; a stand-in without a
+    source refuses them all the same. */
+std::shared_ptr<AudioClip> makeTrimStandIn (const AudioClip& clip)
+{
+    const auto length = clip.getClipLength();
+    const auto fadeIn = clip.getFadeIn().lengthSamples;
+    const auto fadeOut = clip.getFadeOut().lengthSamples;
+    const bool fadesFit = fadeIn <= length && fadeOut <= length;
+
+    auto standIn = AudioClip::create (fadesFit ? clip.getAudioFile() : nullptr, clip.getFileStartSample(),
+                                      clip.getSessionStartSample(), clip.getSessionEndSample());
+    if (fadesFit)
+    {
+        standIn->setFadeInLength (std::max (fadeIn, int64_t {0}), FadeCurveType::Linear, 2.0f);
+        standIn->setFadeOutLength (std::max (fadeOut, int64_t {0}), FadeCurveType::Linear, 2.0f);
+    }
+    return standIn;
+}
+
+struct GeometryTrims
+{
+    int64_t start = 0, cut = 0, end = 0;
+    bool extendLeftHead = false, extendRightTail = false;
+
+    /** Runs the trims and tells whether the clips now meet at the cut with the crossfade's
+        handles inside them. */
+    bool apply (AudioClip& left, AudioClip& right) const
+    {
+        if (extendLeftHead)
+            left.trimHead (start, false);
+        if (extendRightTail)
+            right.trimTail (end, false);
+
+        left.trimTail (cut, false);
+        right.trimHead (cut, false);
+
+        return left.getSessionStartSample() <= start && left.getSessionEndSample() == cut &&
+               right.getSessionStartSample() == cut && right.getSessionEndSample() >= end;
+    }
+};
+
+bool samePosition (const AudioClip& a, const AudioClip& b) noexcept
+{
+    return a.getSessionStartSample() == b.getSessionStartSample() &&
+           a.getSessionEndSample() == b.getSessionEndSample() && a.getFileStartSample() == b.getFileStartSample();
+}
+} // namespace
+
+//==============================================================================
+std::optional<std::pair<int64_t, int64_t>> resolveCrossfadeCutBounds (const AudioTrack& track,
+                                                                      const TrackCrossfade& crossfade)
+{
+    const auto half = crossfade.getHalfLengthSamples();
+    const auto left = findFirstClip (track.getClips(), crossfade.getLeftClipId());
+    const auto right = findFirstClip (track.getClips(), crossfade.getRightClipId());
+
+    if (left == nullptr || right == nullptr || half <= 0)
+        return std::nullopt;
+
+    const auto earliest = std::max ({int64_t {0}, left->getSessionStartSample() - left->getFileStartSample(),
+                                     right->getSessionStartSample() - right->getFileStartSample()});
+    const auto latest = std::min (sourceReach (*left), sourceReach (*right));
+
+    // Checked before adding so that an absurd half length cannot overflow.
+    if (latest <= earliest || half > latest - earliest)
+        return std::nullopt;
+
+    const auto lowest = earliest + half;
+    const auto highest = latest - half;
+    if (highest < lowest)
+        return std::nullopt;
+
+    return std::make_pair (lowest, highest);
+}
+
+//==============================================================================
+int AudioTrack::validateCrossfade (const TrackCrossfade& crossfade) const
+{
+    const auto& leftId = crossfade.getLeftClipId();
+    const auto& rightId = crossfade.getRightClipId();
+
+    if (crossfade.getId().isEmpty())
+        return missingId;
+    if (leftId.isEmpty())
+        return missingLeftClip;
+    if (rightId.isEmpty())
+        return missingRightClip;
+    if (leftId == rightId)
+        return sameClipOnBothSides;
+    if (crossfade.getHalfLengthSamples() < 1)
+        return badGeometry;
+    if (! (crossfade.getCurveExponent() > 0.0f))
+        return badExponent;
+
+    // Time order: by start, then end. A stable sort keeps ties in list order, so the result
+    // does not change from one call to the next.
+    std::vector<const AudioClip*> ordered;
+    ordered.reserve (clips.size());
+    for (const auto& clip : clips)
+        if (clip != nullptr)
+            ordered.push_back (clip.get());
+
+    std::stable_sort (ordered.begin(), ordered.end(),
+                      [] (const AudioClip* a, const AudioClip* b)
+                      {
+                          if (a->getSessionStartSample() != b->getSessionStartSample())
+                              return a->getSessionStartSample() < b->getSessionStartSample();
+                          return a->getSessionEndSample() < b->getSessionEndSample();
+                      });
+
+    std::ptrdiff_t leftIndex = -1, rightIndex = -1;
+    for (size_t i = 0; i < ordered.size(); ++i)
+    {
+        if (ordered[i]->getId() == leftId)
+            leftIndex = (std::ptrdiff_t) i;
+        if (ordered[i]->getId() == rightId)
+            rightIndex = (std::ptrdiff_t) i;
+    }
+
+    if (leftIndex < 0)
+        return missingLeftClip;
+    if (rightIndex < 0)
+        return missingRightClip;
+    if (rightIndex <= leftIndex)
+        return rightClipNotAfterLeft;
+    if (rightIndex != leftIndex + 1)
+        return notDirectSuccessor;
+
+    const auto start = crossfade.getStartSample();
+    const auto end = crossfade.getEndSample();
+    const auto cut = crossfade.getCutSample();
+    const auto bounds = resolveCrossfadeCutBounds (*this, crossfade);
+    if (start < 0 || end <= start || ! bounds || cut < bounds->first || cut > bounds->second)
+        return badGeometry;
+
+    for (const auto& other : crossfades)
+        if (other.getId() == crossfade.getId() &&
+            (other.getLeftClipId() != leftId || other.getRightClipId() != rightId))
+            return idUsedByAnotherPair;
+
+    for (const auto& other : crossfades)
+        if (other.getLeftClipId() == leftId && other.getRightClipId() == rightId && other.getId() != crossfade.getId())
+            return pairUsedByAnotherId;
+
+    return crossfadeValid;
+}
+
+//==============================================================================
+bool AudioTrack::realizeCrossfadeGeometry (const TrackCrossfade& crossfade)
+{
+    bool clipsChanged = false;
+    bool realized = false;
+    {
+        const ChangeLock lock (*this);
+        realized = realizeCrossfadeGeometryLocked (crossfade, &clipsChanged);
+    }
+
+    if (clipsChanged)
+        notifyClipsChanged();
+
+    return realized;
+}
+
+bool AudioTrack::realizeCrossfadeGeometryLocked (const TrackCrossfade& crossfade, bool* clipsChanged)
+{
+    if (clipsChanged != nullptr)
+        *clipsChanged = false;
+
+    GeometryTrims trims;
+    trims.start = crossfade.getStartSample();
+    trims.cut = crossfade.getCutSample();
+    trims.end = crossfade.getEndSample();
+
+    const auto bounds = resolveCrossfadeCutBounds (*this, crossfade);
+    if (! bounds || trims.start < 0 || ! (trims.start < trims.cut && trims.cut < trims.end) ||
+        trims.cut < bounds->first || trims.cut > bounds->second)
+        return false;
+
+    const auto left = findFirstClip (clips, crossfade.getLeftClipId());
+    const auto right = findFirstClip (clips, crossfade.getRightClipId());
+    if (left == nullptr || right == nullptr || left == right)
+        return false;
+
+    if (! canSetClipEndSampleExactly (*left, trims.end) || ! canSetClipStartSampleExactly (*right, trims.start))
+        return false;
+
+    trims.extendLeftHead = left->getSessionStartSample() > trims.start;
+    trims.extendRightTail = right->getSessionEndSample() < trims.end;
+
+    if (trims.extendLeftHead && ! canSetClipStartSampleExactly (*left, trims.start))
+        return false;
+    if (trims.extendRightTail && ! canSetClipEndSampleExactly (*right, trims.end))
+        return false;
+
+    // A trim that the clips' fades refuse would leave the pair half trimmed: try the trims on
+    // stand-ins first and touch the real clips only when the whole geometry works out.
+    const auto leftStandIn = makeTrimStandIn (*left);
+    const auto rightStandIn = makeTrimStandIn (*right);
+    if (! trims.apply (*leftStandIn, *rightStandIn))
+        return false;
+
+    const bool changes = ! samePosition (*left, *leftStandIn) || ! samePosition (*right, *rightStandIn);
+
+    [[maybe_unused]] const bool realized = trims.apply (*left, *right);
+    jassert (realized);
+
+    if (clipsChanged != nullptr)
+        *clipsChanged = changes;
+
+    return true;
+}
+
+//==============================================================================
+bool AudioTrack::addOrUpdateCrossfade (TrackCrossfade crossfade)
+{
+    if (validateCrossfade (crossfade) != 0)
+        return false;
+
+    const TrackContentFingerprint before (clips, crossfades);
+    {
+        const ChangeLock lock (*this);
+
+        if (! realizeCrossfadeGeometryLocked (crossfade))
+            return false;
+
+        // While the crossfade exists the clips' own fades on that side are not used.
+        clearFadeOut (*findFirstClip (clips, crossfade.getLeftClipId()));
+        clearFadeIn (*findFirstClip (clips, crossfade.getRightClipId()));
+
+        std::erase_if (crossfades,
+                       [&crossfade] (const TrackCrossfade& other)
+                       {
+                           return other.getId() == crossfade.getId() ||
+                                  (other.getLeftClipId() == crossfade.getLeftClipId() &&
+                                   other.getRightClipId() == crossfade.getRightClipId());
+                       });
+        crossfades.push_back (std::move (crossfade));
+        rebuildCrossfadeIndexLocked();
+    }
+
+    // The same crossfade added again over clips that already fit it changes nothing.
+    if (TrackContentFingerprint (clips, crossfades) == before)
+        return false;
+
+    notifyClipsChanged();
+    return true;
+}
+
+bool AudioTrack::moveCrossfadeCut (const juce::String& crossfadeId, int64_t newCutSample)
+{
+    if (newCutSample < 0 || crossfadeId.isEmpty())
+        return false;
+
+    auto* crossfade = findCrossfadeById (crossfadeId);
+    if (crossfade == nullptr)
+        return false;
+
+    const auto bounds = resolveCrossfadeCutBounds (*this, *crossfade);
+    if (! bounds)
+        return false;
+
+    const auto cut = std::clamp (newCutSample, bounds->first, bounds->second);
+    if (cut == crossfade->getCutSample())
+        return false;
+
+    auto moved = *crossfade;
+    moved.setCutSample (cut);
+
+    bool realized = false;
+    {
+        const ChangeLock lock (*this);
+        realized = realizeCrossfadeGeometryLocked (moved);
+        if (realized)
+            crossfade->setCutSample (cut);
+    }
+
+    if (realized)
+        notifyClipsChanged();
+
+    return realized;
+}
+
+bool AudioTrack::trimCrossfade (const juce::String& crossfadeId, int64_t newHalfLengthSamples)
+{
+    if (newHalfLengthSamples <= 0 || crossfadeId.isEmpty())
+        return false;
+
+    auto* crossfade = findCrossfadeById (crossfadeId);
+    if (crossfade == nullptr || crossfade->getHalfLengthSamples() == newHalfLengthSamples)
+        return false;
+
+    auto trimmed = *crossfade;
+    trimmed.setHalfLengthSamples (newHalfLengthSamples);
+
+    bool realized = false;
+    {
+        const ChangeLock lock (*this);
+        realized = realizeCrossfadeGeometryLocked (trimmed);
+        if (realized)
+            crossfade->setHalfLengthSamples (newHalfLengthSamples);
+    }
+
+    if (realized)
+        notifyClipsChanged();
+
+    return realized;
+}
+
+//==============================================================================
+bool AudioTrack::removeCrossfadeById (const juce::String& crossfadeId)
+{
+    size_t removed = 0;
+    {
+        const ChangeLock lock (*this);
+        removed =
+            std::erase_if (crossfades, [&crossfadeId] (const TrackCrossfade& x) { return x.getId() == crossfadeId; });
+        if (removed > 0)
+            rebuildCrossfadeIndexLocked();
+    }
+
+    if (removed == 0)
+        return false;
+
+    notifyClipsChanged();
+    return true;
+}
+
+bool AudioTrack::removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId)
+{
+    size_t removed = 0;
+    {
+        const ChangeLock lock (*this);
+        removed = std::erase_if (crossfades, [&] (const TrackCrossfade& x)
+                                 { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; });
+        if (removed > 0)
+            rebuildCrossfadeIndexLocked();
+    }
+
+    if (removed == 0)
+        return false;
+
+    notifyClipsChanged();
+    return true;
+}
+
+void AudioTrack::clearCrossfades()
+{
+    if (crossfades.empty())
+        return;
+
+    {
+        const ChangeLock lock (*this);
+        crossfades.clear();
+        rebuildCrossfadeIndexLocked();
+    }
+
+    notifyClipsChanged();
+}
+
+void AudioTrack::replaceCrossfades (std::vector<TrackCrossfade> newCrossfades)
+{
+    {
+        const ChangeLock lock (*this);
+        crossfades = std::move (newCrossfades);
+        rebuildCrossfadeIndexLocked();
+    }
+
+    notifyClipsChanged();
+}
+
+//==============================================================================
+void AudioTrack::pruneInvalidCrossfades()
+{
+    const juce::SpinLock::ScopedLockType lock (clipsLock);
+    pruneInvalidCrossfadesLocked();
+    rebuildCrossfadeIndexLocked();
+}
+
+void AudioTrack::rebuildCrossfadeIndex()
+{
+    const juce::SpinLock::ScopedLockType lock (clipsLock);
+    rebuildCrossfadeIndexLocked();
+}
+
+void AudioTrack::pruneInvalidCrossfadesLocked()
+{
+    // Every crossfade is judged against the list as it was, so two crossfades fighting over
+    // one pair or one id both go.
+    std::vector<bool> invalid (crossfades.size(), false);
+    bool anyInvalid = false;
+    for (size_t i = 0; i < crossfades.size(); ++i)
+    {
+        invalid[i] = validateCrossfade (crossfades[i]) != 0;
+        anyInvalid = anyInvalid || invalid[i];
+    }
+
+    if (! anyInvalid)
+        return;
+
+    std::vector<TrackCrossfade> kept;
+    kept.reserve (crossfades.size());
+    for (size_t i = 0; i < crossfades.size(); ++i)
+        if (! invalid[i])
+            kept.push_back (std::move (crossfades[i]));
+
+    crossfades = std::move (kept);
+    rebuildCrossfadeIndexLocked();
+}
+
+void AudioTrack::rebuildCrossfadeIndexLocked()
+{
+    crossfadeByClipId.clear();
+
+    for (auto& crossfade : crossfades)
+    {
+        crossfadeByClipId[crossfade.getLeftClipId()] = &crossfade;
+        crossfadeByClipId[crossfade.getRightClipId()] = &crossfade;
+    }
+}
+
+//==============================================================================
+TrackCrossfade* AudioTrack::findCrossfadeById (const juce::String& crossfadeId)
+{
+    for (auto& crossfade : crossfades)
+        if (crossfade.getId() == crossfadeId)
+            return &crossfade;
+
+    return nullptr;
+}
+
+const TrackCrossfade* AudioTrack::findCrossfadeById (const juce::String& crossfadeId) const
+{
+    return const_cast<AudioTrack*> (this)->findCrossfadeById (crossfadeId);
+}
+
+TrackCrossfade* AudioTrack::findCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId)
+{
+    for (auto& crossfade : crossfades)
+        if (crossfade.getLeftClipId() == leftClipId && crossfade.getRightClipId() == rightClipId)
+            return &crossfade;
+
+    return nullptr;
+}
+
+const TrackCrossfade* AudioTrack::findCrossfadeForClipPair (const juce::String& leftClipId,
+                                                            const juce::String& rightClipId) const
+{
+    return const_cast<AudioTrack*> (this)->findCrossfadeForClipPair (leftClipId, rightClipId);
+}
+
+const TrackCrossfade* AudioTrack::findCrossfadeForClip (const juce::String& clipId) const
+{
+    const auto found = crossfadeByClipId.find (clipId);
+    return found != crossfadeByClipId.end() ? found->second : nullptr;
+}
+
+//==============================================================================
+bool AudioTrack::reconcileCrossfadesTouchingClipSet (const std::unordered_set<juce::String>& clipIds)
+{
+    const ChangeLock lock (*this);
+    return reconcileCrossfadesTouchingClipSetLocked (clipIds);
+}
+
+bool AudioTrack::reconcileCrossfadesTouchingClips (const std::vector<juce::String>& clipIds)
+{
+    std::unordered_set<juce::String> idSet;
+    for (const auto& id : clipIds)
+        if (id.isNotEmpty())
+            idSet.insert (id);
+
+    if (idSet.empty())
+        return false;
+
+    const TrackContentFingerprint before (clips, crossfades);
+    bool involved = false;
+    {
+        const ChangeLock lock (*this);
+        involved = reconcileCrossfadesTouchingClipSetLocked (idSet);
+    }
+
+    // A crossfade that was involved but already fitted its clips changed nothing.
+    if (involved && TrackContentFingerprint (clips, crossfades) != before)
+        notifyClipsChanged();
+
+    return involved;
+}
+
+bool AudioTrack::reconcileCrossfadesTouchingClipSetLocked (const std::unordered_set<juce::String>& clipIds)
+{
+    bool involved = false;
+    std::vector<TrackCrossfade> kept;
+    kept.reserve (crossfades.size());
+
+    for (auto crossfade : crossfades)
+    {
+        const bool leftMoved = clipIds.count (crossfade.getLeftClipId()) > 0;
+        const bool rightMoved = clipIds.count (crossfade.getRightClipId()) > 0;
+
+        if (! leftMoved && ! rightMoved)
+        {
+            kept.push_back (std::move (crossfade));
+            continue;
+        }
+
+        involved = true;
+
+        const auto left = findFirstClip (clips, crossfade.getLeftClipId());
+        const auto right = findFirstClip (clips, crossfade.getRightClipId());
+        if (left == nullptr || right == nullptr)
+            continue;
+
+        // A pair moved together keeps its crossfade at the seam where it now lies.
+        if (leftMoved && rightMoved)
+            crossfade.setCutSample (right->getSessionStartSample());
+
+        if (realizeCrossfadeGeometryLocked (crossfade))
+            kept.push_back (std::move (crossfade));
+        else
+            applyCrossfadeAsBoundaryFades (left.get(), right.get(), crossfade);
+    }
+
+    crossfades = std::move (kept);
+    rebuildCrossfadeIndexLocked();
+    return involved;
+}
+
+void AudioTrack::reconcileCrossfadesTouchingTrimmedClipLocked (const juce::String& clipId, bool headSide)
+{
+    std::vector<TrackCrossfade> kept;
+    kept.reserve (crossfades.size());
+
+    for (auto crossfade : crossfades)
+    {
+        const bool isLeft = crossfade.getLeftClipId() == clipId;
+        const bool isRight = crossfade.getRightClipId() == clipId;
+
+        if (! isLeft && ! isRight)
+        {
+            kept.push_back (std::move (crossfade));
+            continue;
+        }
+
+        const auto left = findFirstClip (clips, crossfade.getLeftClipId());
+        const auto right = findFirstClip (clips, crossfade.getRightClipId());
+        if (left == nullptr || right == nullptr)
+            continue;
+
+        // The trimmed edge becomes the new seam.
+        if (headSide && isRight)
+            crossfade.setCutSample (right->getSessionStartSample());
+        else if (! headSide && isLeft)
+            crossfade.setCutSample (left->getSessionEndSample());
+
+        const auto start = crossfade.getStartSample();
+        const auto end = crossfade.getEndSample();
+        const auto cut = crossfade.getCutSample();
+        const auto bounds = resolveCrossfadeCutBounds (*this, crossfade);
+
+        const bool cannotStay = ! bounds || start < 0 || cut < bounds->first || cut > bounds->second ||
+                                end < left->getSessionStartSample() || right->getSessionEndSample() < start;
+
+        // A crossfade whose geometry cannot be imposed in full would stay between clips that
+        // do not meet at its cut: it is turned into fades instead.
+        if (! cannotStay && realizeCrossfadeGeometryLocked (crossfade))
+        {
+            kept.push_back (std::move (crossfade));
+            continue;
+        }
+
+        applyCrossfadeAsBoundaryFades (left.get(), right.get(), crossfade);
+    }
+
+    crossfades = std::move (kept);
+    rebuildCrossfadeIndexLocked();
+}
+
+//==============================================================================
+bool AudioTrack::applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode)
+{
+    if (sessionSample < 0 || clipId.isEmpty())
+        return false;
+
+    const auto clip = findFirstClip (clips, clipId);
+    if (clip == nullptr)
+        return false;
+
+    if (mode == FadeApplicationMode::TrimCrossfade)
+    {
+        for (const auto& crossfade : crossfades)
+        {
+            if (crossfade.getRightClipId() != clipId)
+                continue;
+
+            const auto half = sessionSample - crossfade.getCutSample();
+            if (half < 1)
+                return false;
+
+            const auto crossfadeId = crossfade.getId();
+            return trimCrossfade (crossfadeId, half);
+        }
+    }
+
+    const auto start = clip->getSessionStartSample();
+    const auto length = clip->getClipLength();
+    const auto fadeOut = clip->getFadeOut().lengthSamples;
+    const auto newLength = sessionSample - start;
+
+    if (sessionSample > clip->getSessionEndSample() || length < 1 || newLength < 1 ||
+        (fadeOut >= 1 && newLength + fadeOut > length))
+        return false;
+
+    const auto oldLength = clip->getFadeIn().lengthSamples;
+    size_t removed = 0;
+    {
+        const ChangeLock lock (*this);
+
+        removed = std::erase_if (crossfades,
+                                 [this, &clipId] (const TrackCrossfade& crossfade)
+                                 {
+                                     if (crossfade.getRightClipId() != clipId)
+                                         return false;
+                                     if (const auto left = findFirstClip (clips, crossfade.getLeftClipId()))
+                                         clearFadeOut (*left);
+                                     return true;
+                                 });
+
+        clip->setFadeInLength (newLength, clip->getFadeIn().curveType, clip->getFadeIn().curveExponent);
+
+        if (removed > 0)
+            rebuildCrossfadeIndexLocked();
+    }
+
+    if (removed == 0 && oldLength == newLength)
+        return false;
+
+    notifyClipsChanged();
+    return true;
+}
+
+bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode)
+{
+    if (sessionSample < 0 || clipId.isEmpty())
+        return false;
+
+    const auto clip = findFirstClip (clips, clipId);
+    if (clip == nullptr)
+        return false;
+
+    if (mode == FadeApplicationMode::TrimCrossfade)
+    {
+        for (const auto& crossfade : crossfades)
+        {
+            if (crossfade.getLeftClipId() != clipId)
+                continue;
+
+            const auto half = crossfade.getCutSample() - sessionSample;
+            if (half < 1)
+                return false;
+
+            const auto crossfadeId = crossfade.getId();
+            return trimCrossfade (crossfadeId, half);
+        }
+    }
+
+    const auto end = clip->getSessionEndSample();
+    const auto length = clip->getClipLength();
+    const auto fadeIn = clip->getFadeIn().lengthSamples;
+    const auto newLength = end - sessionSample;
+
+    if (length < 1 || newLength < 1 || sessionSample < clip->getSessionStartSample() ||
+        (fadeIn >= 1 && fadeIn + newLength > length))
+        return false;
+
+    const auto oldLength = clip->getFadeOut().lengthSamples;
+    size_t removed = 0;
+    {
+        const ChangeLock lock (*this);
+
+        removed = std::erase_if (crossfades,
+                                 [this, &clipId] (const TrackCrossfade& crossfade)
+                                 {
+                                     if (crossfade.getLeftClipId() != clipId)
+                                         return false;
+                                     if (const auto right = findFirstClip (clips, crossfade.getRightClipId()))
+                                         clearFadeIn (*right);
+                                     return true;
+                                 });
+
+        clip->setFadeOutLength (newLength, clip->getFadeOut().curveType, clip->getFadeOut().curveExponent);
+
+        if (removed > 0)
+            rebuildCrossfadeIndexLocked();
+    }
+
+    if (removed == 0 && oldLength == newLength)
+        return false;
+
+    notifyClipsChanged();
+    return true;
+}
+
+bool AudioTrack::applyCrossfadeFromSelection (const juce::String& leftClipId, const juce::String& rightClipId,
+                                              int64_t cutSample, int64_t halfLengthSamples)
+{
+    if (leftClipId.isEmpty() || rightClipId.isEmpty() || halfLengthSamples < 1)
+        return false;
+
+    TrackCrossfade crossfade (leftClipId, rightClipId, cutSample, halfLengthSamples, FadeCurveType::ConstantPower,
+                              2.0f);
+
+    // Redrawing the crossfade of a pair keeps its identity and its shape.
+    if (const auto* existing = findCrossfadeForClipPair (leftClipId, rightClipId))
+    {
+        crossfade.setIdForRestore (existing->getId());
+        crossfade.setCurve (existing->getCurveType(), existing->getCurveExponent());
+    }
+
+    return addOrUpdateCrossfade (std::move (crossfade));
+}

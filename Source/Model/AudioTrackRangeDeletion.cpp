@@ -1,0 +1,482 @@
+#include "Model/AudioTrack.h"
+
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrackEditSupport.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+using namespace audiotrack;
+
+namespace
+{
+using ClipList = std::vector<std::shared_ptr<AudioClip>>;
+
+/** A clip as it was before the deletion changed it: enough to make new pieces of it and to
+    find its pieces again afterwards. */
+struct ClipDeleteState
+{
+    std::shared_ptr<AudioFile> file;
+    juce::String audioFileId;
+    int64_t fileStart = 0;
+    int64_t start = 0, end = 0;
+    double sampleRate = 48000.0;
+    ChannelsFormat format = ChannelsFormat::Mono;
+    juce::String name;
+    juce::Colour colour;
+
+    bool hasFadeIn = false;
+    int64_t fadeInEnd = 0;
+    FadeCurveType fadeInCurve = FadeCurveType::Linear;
+    float fadeInExponent = 2.0f;
+
+    bool hasFadeOut = false;
+    int64_t fadeOutStart = 0;
+    FadeCurveType fadeOutCurve = FadeCurveType::Linear;
+    float fadeOutExponent = 2.0f;
+};
+
+/** The crossfades as they were and the states of every clip that takes part in one. */
+struct CrossfadeRangeDeleteContext
+{
+    std::vector<TrackCrossfade> crossfades;
+    std::unordered_map<juce::String, ClipDeleteState> states;
+};
+
+ClipDeleteState captureClipDeleteState (const AudioClip& clip)
+{
+    ClipDeleteState state;
+    state.file = clip.getAudioFile();
+    state.audioFileId = clip.getAudioFileId();
+    state.fileStart = clip.getFileStartSample();
+    state.start = clip.getSessionStartSample();
+    state.end = clip.getSessionEndSample();
+    state.sampleRate = clip.getSampleRate();
+    state.format = clip.getFormat();
+    state.name = clip.getName();
+    state.colour = clip.getColor();
+
+    if (const auto& fadeIn = clip.getFadeIn(); fadeIn.lengthSamples > 0)
+    {
+        state.hasFadeIn = true;
+        state.fadeInEnd = state.start + fadeIn.lengthSamples;
+        state.fadeInCurve = fadeIn.curveType;
+        state.fadeInExponent = fadeIn.curveExponent;
+    }
+
+    if (const auto& fadeOut = clip.getFadeOut(); fadeOut.lengthSamples > 0)
+    {
+        state.hasFadeOut = true;
+        state.fadeOutStart = state.end - fadeOut.lengthSamples;
+        state.fadeOutCurve = fadeOut.curveType;
+        state.fadeOutExponent = fadeOut.curveExponent;
+    }
+
+    return state;
+}
+
+/** Gives a piece of a clip the parts of the clip's former fades that fall inside it, each
+    part becoming a complete fade of the piece. */
+void applyAbsoluteFades (AudioClip& piece, const ClipDeleteState& state, bool withFadeIn, bool withFadeOut)
+{
+    clearFadeIn (piece);
+    clearFadeOut (piece);
+
+    const auto start = piece.getSessionStartSample();
+    const auto end = piece.getSessionEndSample();
+    const auto length = end - start;
+    if (length <= 0)
+        return;
+
+    int64_t fadeIn = 0;
+    if (withFadeIn && state.hasFadeIn && start < state.fadeInEnd)
+        fadeIn = std::min (state.fadeInEnd, end) - start;
+
+    int64_t fadeOut = 0;
+    if (withFadeOut && state.hasFadeOut && state.fadeOutStart < end)
+        fadeOut = end - std::max (state.fadeOutStart, start);
+
+    if (fadeIn + fadeOut > length)
+    {
+        if (fadeIn > length)
+        {
+            fadeIn = length;
+            fadeOut = 0;
+        }
+        else
+        {
+            fadeOut = length - fadeIn;
+        }
+    }
+
+    if (fadeIn != 0)
+        piece.setFadeInLength (fadeIn, state.fadeInCurve, state.fadeInExponent);
+    if (fadeOut != 0)
+        piece.setFadeOutLength (fadeOut, state.fadeOutCurve, state.fadeOutExponent);
+}
+
+/** A new clip for [from, to) of the state's source, or null when the source does not reach. */
+std::shared_ptr<AudioClip> createClipSegment (const ClipDeleteState& state, int64_t from, int64_t to)
+{
+    if (from >= to || state.file == nullptr || from < state.start)
+        return nullptr;
+
+    const auto sourcePosition = from + state.fileStart - state.start;
+    if (sourcePosition < 0)
+        return nullptr;
+
+    auto segment = AudioClip::create (state.file, sourcePosition, from, to);
+    segment->setAudioFileId (state.audioFileId);
+    segment->setSampleRate (state.sampleRate);
+    segment->setFormat (state.format);
+    segment->setName (state.name);
+    segment->setColor (state.colour);
+    return segment;
+}
+
+/** The clips now on the track that are pieces of the clip the state was taken from: the same
+    source object and alignment, within its former range; sorted by start, then end. */
+ClipList findClipFragmentsForState (const ClipList& clips, const ClipDeleteState& state)
+{
+    ClipList fragments;
+    if (state.file == nullptr)
+        return fragments;
+
+    const auto alignment = state.fileStart - state.start;
+
+    for (const auto& clip : clips)
+        if (clip != nullptr && clip->getAudioFile() == state.file &&
+            clip->getFileStartSample() - clip->getSessionStartSample() == alignment &&
+            clip->getSessionStartSample() >= state.start && clip->getSessionEndSample() <= state.end)
+            fragments.push_back (clip);
+
+    std::sort (fragments.begin(), fragments.end(),
+               [] (const std::shared_ptr<AudioClip>& a, const std::shared_ptr<AudioClip>& b)
+               {
+                   if (a->getSessionStartSample() != b->getSessionStartSample())
+                       return a->getSessionStartSample() < b->getSessionStartSample();
+                   return a->getSessionEndSample() < b->getSessionEndSample();
+               });
+    return fragments;
+}
+
+/** The remainders of a crossfade whose middle was deleted fade out from the crossfade's
+    start and fade in up to its end, with the crossfade's curve. */
+void collapseCrossfadeCoveredByDeletion (AudioClip* left, AudioClip* right, const TrackCrossfade& crossfade,
+                                         int64_t from, int64_t to)
+{
+    if (left != nullptr)
+    {
+        clearFadeOut (*left);
+        if (crossfade.getStartSample() < from)
+            applyCrossfadeDerivedFadeOut (*left, crossfade.getStartSample(), crossfade);
+    }
+
+    if (right != nullptr)
+    {
+        clearFadeIn (*right);
+        if (to < crossfade.getEndSample())
+            applyCrossfadeDerivedFadeIn (*right, crossfade.getEndSample(), crossfade);
+    }
+}
+
+void removeClip (ClipList& clips, const std::shared_ptr<AudioClip>& clip, ClipList& retired)
+{
+    const auto found = std::find (clips.begin(), clips.end(), clip);
+    if (found == clips.end())
+        return;
+
+    retired.push_back (*found);
+    clips.erase (found);
+}
+} // namespace
+
+//==============================================================================
+void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
+{
+    // An empty range deletes nothing (and must not split the clips around it).
+    if (end <= start || start < 0 || end < 0)
+        return;
+
+    const TrackContentFingerprint before (clips, crossfades);
+    ClipList retired;
+    {
+        const ChangeLock lock (*this);
+
+        CrossfadeRangeDeleteContext context;
+        context.crossfades = crossfades;
+        for (const auto& crossfade : context.crossfades)
+            for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
+                if (context.states.count (*id) == 0)
+                    if (const auto clip = findFirstClip (clips, *id))
+                        context.states.emplace (*id, captureClipDeleteState (*clip));
+
+        //==============================================================================
+        // Clip pass.
+        for (size_t i = 0; i < clips.size();)
+        {
+            const auto clip = clips[i];
+            if (clip == nullptr)
+            {
+                ++i;
+                continue;
+            }
+
+            const auto s = clip->getSessionStartSample();
+            const auto e = clip->getSessionEndSample();
+
+            if (e <= start || s >= end)
+            {
+                ++i;
+                continue;
+            }
+
+            if (s >= start && e <= end)
+            {
+                retired.push_back (clip);
+                clips.erase (clips.begin() + (std::ptrdiff_t) i);
+                continue;
+            }
+
+            const auto state = captureClipDeleteState (*clip);
+
+            if (s < start && e <= end)
+            {
+                clip->trimTail (start, true);
+                applyAbsoluteFades (*clip, state, true, true);
+                ++i;
+                continue;
+            }
+
+            if (s >= start && e > end)
+            {
+                clip->trimHead (end, true);
+                applyAbsoluteFades (*clip, state, true, true);
+                ++i;
+                continue;
+            }
+
+            // The range lies strictly inside the clip: it becomes two pieces. The clip itself
+            // keeps the piece its fades belong to (or the larger one), so that its id stays
+            // with the material a crossfade or a selection most likely refers to.
+            const auto envelope = clip->getClipGainEnvelope();
+            const bool fadeInCrosses = state.hasFadeIn && state.fadeInEnd > start;
+            const bool fadeOutClear = ! state.hasFadeOut || state.fadeOutStart >= end;
+
+            bool clipIsRightPiece = false;
+            if (fadeInCrosses)
+                clipIsRightPiece = true;
+            else if (state.hasFadeOut && state.fadeOutStart < end)
+                clipIsRightPiece = false;
+            else
+                clipIsRightPiece = end < s + (e - s) / 2;
+
+            const bool leftWithFadeIn = ! fadeInCrosses;
+            const bool leftWithFadeOut = ! fadeInCrosses || fadeOutClear;
+            const bool rightWithFadeOut = fadeInCrosses || fadeOutClear;
+
+            // The new piece covers only what the trimmed clip no longer plays, so a trim that
+            // the clip refused cannot leave the same audio twice on the track.
+            if (clipIsRightPiece)
+            {
+                clip->trimHead (end, true);
+                auto piece = createClipSegment (state, s, std::min (start, clip->getSessionStartSample()));
+                if (piece != nullptr)
+                {
+                    piece->setClipGainEnvelope (
+                        envelope.trimmedCopy (piece->getSessionStartSample(), piece->getSessionEndSample()));
+                    applyAbsoluteFades (*piece, state, leftWithFadeIn, leftWithFadeOut);
+                    clips.insert (clips.begin() + (std::ptrdiff_t) i, std::move (piece));
+                    ++i;
+                }
+                applyAbsoluteFades (*clip, state, true, rightWithFadeOut);
+                ++i;
+            }
+            else
+            {
+                clip->trimTail (start, true);
+                applyAbsoluteFades (*clip, state, leftWithFadeIn, leftWithFadeOut);
+                auto piece = createClipSegment (state, std::max (end, clip->getSessionEndSample()), e);
+                ++i;
+                if (piece != nullptr)
+                {
+                    piece->setClipGainEnvelope (
+                        envelope.trimmedCopy (piece->getSessionStartSample(), piece->getSessionEndSample()));
+                    applyAbsoluteFades (*piece, state, true, rightWithFadeOut);
+                    clips.insert (clips.begin() + (std::ptrdiff_t) i, std::move (piece));
+                    ++i;
+                }
+            }
+        }
+
+        //==============================================================================
+        // Crossfade pass: every crossfade stays between the surviving pieces of its clips or
+        // turns into fades on what remains.
+        if (! context.crossfades.empty())
+        {
+            std::vector<TrackCrossfade> kept;
+            kept.reserve (context.crossfades.size());
+
+            for (const auto& crossfade : context.crossfades)
+            {
+                const auto leftState = context.states.find (crossfade.getLeftClipId());
+                const auto rightState = context.states.find (crossfade.getRightClipId());
+                if (leftState == context.states.end() || rightState == context.states.end())
+                    continue;
+
+                const auto leftFragments = findClipFragmentsForState (clips, leftState->second);
+                const auto rightFragments = findClipFragmentsForState (clips, rightState->second);
+                const auto left = leftFragments.empty() ? nullptr : leftFragments.back();
+                const auto right = rightFragments.empty() ? nullptr : rightFragments.front();
+
+                const auto cut = crossfade.getCutSample();
+                const bool cutInside = start <= cut && cut <= end;
+
+                if (start < crossfade.getEndSample() && cutInside)
+                {
+                    collapseCrossfadeCoveredByDeletion (left.get(), right.get(), crossfade, start, end);
+                    continue;
+                }
+
+                if (start < crossfade.getEndSample() && crossfade.getStartSample() < end)
+                {
+                    if (end < cut)
+                    {
+                        // The range took a bite out of the crossfade's left half: the right
+                        // clip takes over from the range's end and fades in.
+                        if (right == nullptr)
+                            continue;
+
+                        if (left != nullptr)
+                            removeClip (clips, left, retired);
+
+                        clearFadeIn (*right);
+
+                        if (right->getSessionStartSample() > end)
+                        {
+                            if (end >= right->getSessionEndSample() ||
+                                right->getFileStartSample() + (end - right->getSessionStartSample()) < 0)
+                                continue;
+                            right->trimHead (end, false);
+                        }
+
+                        if (left != nullptr)
+                            clearFadeOut (*left);
+
+                        applyCrossfadeDerivedFadeIn (*right, crossfade.getEndSample(), crossfade);
+                    }
+                    else
+                    {
+                        // The range lies in the right half: the left clip plays on up to the
+                        // range's start and fades out.
+                        if (left == nullptr)
+                            continue;
+
+                        if (right != nullptr)
+                            removeClip (clips, right, retired);
+
+                        clearFadeOut (*left);
+
+                        if (left->getSessionEndSample() < start)
+                        {
+                            if (! canSetClipEndSampleExactly (*left, start))
+                                continue;
+                            left->trimTail (start, false);
+                        }
+
+                        if (right != nullptr)
+                            clearFadeIn (*right);
+
+                        applyCrossfadeDerivedFadeOut (*left, crossfade.getStartSample(), crossfade);
+                    }
+                    continue;
+                }
+
+                // The crossfade lies wholly before or after the range: it stays between the
+                // pieces that now meet at its cut.
+                if (left == nullptr || right == nullptr || left->getId().isEmpty() || right->getId().isEmpty())
+                    continue;
+
+                TrackCrossfade rebuilt (left->getId(), right->getId(), cut, crossfade.getHalfLengthSamples(),
+                                        crossfade.getCurveType(), crossfade.getCurveExponent());
+                rebuilt.setIdForRestore (crossfade.getId());
+
+                if (realizeCrossfadeGeometryLocked (rebuilt))
+                    kept.push_back (std::move (rebuilt));
+                else
+                    collapseCrossfadeCoveredByDeletion (left.get(), right.get(), crossfade, cut, cut);
+            }
+
+            crossfades = std::move (kept);
+        }
+
+        rebuildCrossfadeIndexLocked();
+    }
+
+    if (TrackContentFingerprint (clips, crossfades) != before)
+        notifyClipsChanged();
+}
+
+void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)
+{
+    std::unordered_set<juce::String> ids;
+    for (const auto& id : clipIds)
+        if (id.isNotEmpty())
+            ids.insert (id);
+
+    if (ids.empty())
+        return;
+
+    ClipList retired;
+    size_t removedCrossfades = 0;
+    {
+        const ChangeLock lock (*this);
+
+        std::unordered_set<juce::String> deleted;
+        std::erase_if (clips,
+                       [&] (const std::shared_ptr<AudioClip>& clip)
+                       {
+                           if (clip == nullptr || ids.count (clip->getId()) == 0)
+                               return false;
+                           deleted.insert (clip->getId());
+                           retired.push_back (clip);
+                           return true;
+                       });
+
+        removedCrossfades = std::erase_if (
+            crossfades,
+            [&] (const TrackCrossfade& crossfade)
+            {
+                const bool leftDeleted = deleted.count (crossfade.getLeftClipId()) > 0;
+                const bool rightDeleted = deleted.count (crossfade.getRightClipId()) > 0;
+                if (! leftDeleted && ! rightDeleted)
+                    return false;
+
+                // The survivor of a crossfaded pair keeps its side of the crossfade as a fade.
+                if (leftDeleted != rightDeleted)
+                {
+                    const auto& survivorId = leftDeleted ? crossfade.getRightClipId() : crossfade.getLeftClipId();
+                    if (const auto survivor = findFirstClip (clips, survivorId))
+                    {
+                        const auto length = std::min (survivor->getClipLength(), crossfade.getHalfLengthSamples());
+                        if (length > 0)
+                        {
+                            if (leftDeleted)
+                                survivor->setFadeInLength (length, crossfade.getCurveType(),
+                                                           crossfade.getCurveExponent());
+                            else
+                                survivor->setFadeOutLength (length, crossfade.getCurveType(),
+                                                            crossfade.getCurveExponent());
+                        }
+                    }
+                }
+                return true;
+            });
+
+        rebuildCrossfadeIndexLocked();
+    }
+
+    if (! retired.empty() || removedCrossfades > 0)
+        notifyClipsChanged();
+}

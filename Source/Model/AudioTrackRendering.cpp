@@ -1,0 +1,299 @@
+#include "Model/AudioClip.h"
+#include "Model/AudioTrack.h"
+#include "Model/ClipCrossfadeContext.h"
+#include "Model/ClipCrossfadeIndex.h"
+#include "Model/ClipGainEnvelope.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define BRINDLEMOOR_RENDER_HAS_X86_FMA_PATH 1
+#else
+#define BRINDLEMOOR_RENDER_HAS_X86_FMA_PATH 0
+#endif
+
+// Everything in this file runs on the render worker (or an offline render thread) with the
+// track's clip lock held: no allocation beyond the scratch buffer growing, no blocking, no
+// logging, no file access.
+
+namespace
+{
+/** Gains are evaluated at every 25th sample of a clip's span and ramped in between. */
+constexpr int gainStep = 25;
+
+/** Samples whose gains are ramped and mixed together; a multiple of gainStep, so that no
+    ramp straddles two chunks. */
+constexpr int gainChunk = 40 * gainStep;
+
+bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b);
+}
+
+/** True when the envelope yields the very same value at every session sample of
+    [first, last]: every point that evaluation can reach there holds the same bits. */
+bool isClipGainFlatOver (const ClipGainEnvelope& envelope, int64_t first, int64_t last) noexcept
+{
+    const auto& points = envelope.getInternalPoints();
+    if (points.empty())
+        return true;
+
+    const auto relativeFirst = first - envelope.getClipStartSample();
+    const auto relativeLast = last - envelope.getClipStartSample();
+    const auto byOffset = [] (int64_t r, const ClipGainPoint& p) { return r < p.offset; };
+
+    // From the point at or before the first sample to the point after the last one.
+    auto low = std::upper_bound (points.begin(), points.end(), relativeFirst, byOffset);
+    if (low != points.begin())
+        --low;
+    auto high = std::upper_bound (points.begin(), points.end(), relativeLast, byOffset);
+    if (high == points.end())
+        --high;
+
+    const auto value = low->value;
+    return std::all_of (low, high + 1, [value] (const ClipGainPoint& p) { return sameBits (p.value, value); });
+}
+
+bool isInsideCrossfade (const TrackCrossfade* crossfade, int64_t sessionSample) noexcept
+{
+    return crossfade != nullptr && crossfade->getLengthSamples() > 0 && sessionSample >= crossfade->getStartSample() &&
+           sessionSample < crossfade->getEndSample();
+}
+
+/** The gain of one clip at the evaluated offsets of its span in one block. Where nothing
+    but the clip gain applies and the clip gain cannot change over the span, the value is
+    computed once and reused: the same bits evaluateClipRenderGain would give, without its
+    powf for every 25 samples. */
+class ClipSpanGain
+{
+public:
+    ClipSpanGain (const AudioClip& c, const ClipCrossfadeContext& ctx, int64_t spanFirst, int numSamples,
+                  bool applyGain) noexcept
+        : clip (c), context (ctx), first (spanFirst), applyClipGain (applyGain), start (c.getSessionStartSample()),
+          end (c.getSessionEndSample()),
+          fadeInEnd (ctx.incoming == nullptr && c.getFadeIn().lengthSamples > 0 ? start + c.getFadeIn().lengthSamples
+                                                                                : start),
+          fadeOutStart (ctx.outgoing == nullptr && c.getFadeOut().lengthSamples > 0 &&
+                                c.getClipLength() >= c.getFadeOut().lengthSamples
+                            ? end - c.getFadeOut().lengthSamples
+                            : end),
+          clipGainFlat (! applyGain ||
+                        isClipGainFlatOver (c.getClipGainEnvelope(), spanFirst, spanFirst + numSamples - 1))
+    {
+    }
+
+    float at (int offset) noexcept
+    {
+        const auto s = first + offset;
+
+        if (! clipGainFlat || ! isPlain (s))
+            return evaluateClipRenderGain (clip, context, s, applyClipGain);
+
+        if (! plainGainKnown)
+        {
+            plainGain = evaluateClipRenderGain (clip, context, s, applyClipGain);
+            plainGainKnown = true;
+        }
+        return plainGain;
+    }
+
+private:
+    /** Inside the clip's own range, outside its active fades and its crossfades: only the
+        clip gain applies (every other factor is exactly 1). */
+    bool isPlain (int64_t s) const noexcept
+    {
+        return s >= fadeInEnd && s >= start && s < fadeOutStart && s < end &&
+               ! isInsideCrossfade (context.incoming, s) && ! isInsideCrossfade (context.outgoing, s);
+    }
+
+    const AudioClip& clip;
+    const ClipCrossfadeContext& context;
+    const int64_t first;
+    const bool applyClipGain;
+    const int64_t start, end, fadeInEnd, fadeOutStart;
+    const bool clipGainFlat;
+    bool plainGainKnown = false;
+    float plainGain = 0.0f;
+};
+
+/** dest[i] = source[i] * gains[i] + dest[i], fused (one rounding per sample). */
+void addFusedProductsPortable (float* dest, const float* source, const float* gains, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        dest[i] = std::fma (source[i], gains[i], dest[i]);
+}
+
+#if BRINDLEMOOR_RENDER_HAS_X86_FMA_PATH
+// Baseline x86-64 has no fused multiply-add instruction, so std::fma above becomes a libm call
+// per sample. CPUs that have one get this path: the same fused operation, so the same bits.
+__attribute__ ((target ("avx,fma"))) void addFusedProductsAvxFma (float* dest, const float* source, const float* gains,
+                                                                  int numSamples) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        _mm256_storeu_ps (dest + i, _mm256_fmadd_ps (_mm256_loadu_ps (source + i), _mm256_loadu_ps (gains + i),
+                                                     _mm256_loadu_ps (dest + i)));
+    for (; i < numSamples; ++i)
+        dest[i] = std::fma (source[i], gains[i], dest[i]);
+}
+
+// Decided once at start-up, before any render thread runs.
+const bool cpuHasAvxFma = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+}();
+#endif
+
+void addFusedProducts (float* dest, const float* source, const float* gains, int numSamples) noexcept
+{
+#if BRINDLEMOOR_RENDER_HAS_X86_FMA_PATH
+    if (cpuHasAvxFma)
+        return addFusedProductsAvxFma (dest, source, gains, numSamples);
+#endif
+    addFusedProductsPortable (dest, source, gains, numSamples);
+}
+
+/** Adds the part [first, first + numSamples) of one clip's span into the output, whose
+    sample 0 is blockStart. */
+void renderClipSpan (const AudioClip& clip, const ClipCrossfadeContext& context, juce::AudioBuffer<float>& output,
+                     juce::AudioBuffer<float>& scratch, int64_t blockStart, int64_t first, int numSamples,
+                     bool applyClipGain)
+{
+    // Positions before the clip's start read the source before the clip's source offset:
+    // the handle an incoming crossfade plays.
+    clip.readInto (scratch, first - clip.getSessionStartSample(), numSamples);
+
+    const auto scratchChannels = scratch.getNumChannels();
+    const auto n = std::min (numSamples, scratch.getNumSamples());
+    if (scratchChannels == 0 || n <= 0)
+        return;
+
+    // A mono source feeds the first output channel only; a wider one feeds output channel
+    // c from its channel c, its last channel standing in for the ones it lacks.
+    const auto mappedOutputs = scratchChannels == 1 ? 1 : output.getNumChannels();
+    const auto outputOffset = (int) (first - blockStart);
+
+    ClipSpanGain gainAt (clip, context, first, n, applyClipGain);
+    float gains[gainChunk];
+
+    // Gains at offsets 0, 25, 50, ... and n - 1, linear in between: each ramp is built by
+    // adding its step to a running value, and the last sample takes g(n - 1) itself.
+    auto segmentStartGain = gainAt.at (0);
+
+    for (int chunkStart = 0; chunkStart < n; chunkStart += gainChunk)
+    {
+        const auto chunkEnd = std::min (n, chunkStart + gainChunk);
+
+        for (int i = chunkStart; i < chunkEnd;)
+        {
+            if (i == n - 1)
+            {
+                gains[i - chunkStart] = segmentStartGain;
+                break;
+            }
+
+            const auto j = std::min (i + gainStep, n - 1);
+            const auto segmentEndGain = gainAt.at (j);
+
+            if (sameBits (segmentStartGain, segmentEndGain) && std::isfinite (segmentStartGain))
+            {
+                // A zero step leaves the running value as it is.
+                std::fill (gains + (i - chunkStart), gains + (j - chunkStart), segmentStartGain);
+            }
+            else
+            {
+                const auto step = (segmentEndGain - segmentStartGain) / (float) (j - i);
+                auto running = segmentStartGain;
+                for (int k = i; k < j; ++k)
+                {
+                    gains[k - chunkStart] = running;
+                    running += step;
+                }
+            }
+
+            segmentStartGain = segmentEndGain;
+            i = j;
+        }
+
+        for (int c = 0; c < mappedOutputs; ++c)
+        {
+            const auto sourceChannel = std::min (c, scratchChannels - 1);
+            addFusedProducts (output.getWritePointer (c, outputOffset + chunkStart),
+                              scratch.getReadPointer (sourceChannel, chunkStart), gains, chunkEnd - chunkStart);
+        }
+    }
+}
+} // namespace
+
+//==============================================================================
+void AudioTrack::renderInto (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
+                             bool applyClipGain) const
+{
+    // Render worker: one attempt at the lock, never a wait. A busy lock means an edit is
+    // being made: this track is silent for this block.
+    output.clear(); // nothing to do when the buffer is still marked clear
+
+    const juce::SpinLock::ScopedTryLockType lock (clipsLock);
+    if (! lock.isLocked())
+        return;
+
+    renderLocked (output, scratch, blockStart, applyClipGain);
+}
+
+void AudioTrack::renderInto (juce::AudioBuffer<float>& output, int64_t blockStart, bool applyClipGain) const
+{
+    juce::AudioBuffer<float> scratch;
+    renderInto (output, scratch, blockStart, applyClipGain);
+}
+
+void AudioTrack::renderIntoWaitingForLock (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch,
+                                           int64_t blockStart, bool applyClipGain) const
+{
+    // Offline renders: a block must never be lost to an edit, so this one waits.
+    output.clear();
+
+    const juce::SpinLock::ScopedLockType lock (clipsLock);
+    renderLocked (output, scratch, blockStart, applyClipGain);
+}
+
+void AudioTrack::renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
+                               bool applyClipGain) const
+{
+    const auto numSamples = output.getNumSamples();
+    if (numSamples <= 0 || output.getNumChannels() <= 0)
+        return;
+
+    const auto blockEnd = blockStart + numSamples;
+    const ClipCrossfadeIndex crossfadeIndex (crossfades);
+
+    // List order; the order changes the sum only by rounding.
+    for (const auto& clipPointer : clips)
+    {
+        if (clipPointer == nullptr)
+            continue;
+
+        const auto& clip = *clipPointer;
+        const auto context = crossfadeIndex.find (clip.getId());
+
+        // A clip in a crossfade also sounds over the part of the crossfade region outside
+        // its own range.
+        auto from = clip.getSessionStartSample();
+        auto to = clip.getSessionEndSample();
+        if (context.incoming != nullptr)
+            from = std::min (from, context.incoming->getStartSample());
+        if (context.outgoing != nullptr)
+            to = std::max (to, context.outgoing->getEndSample());
+
+        const auto first = std::max (from, blockStart);
+        const auto last = std::min (to, blockEnd);
+        if (last <= first)
+            continue;
+
+        renderClipSpan (clip, context, output, scratch, blockStart, first, (int) (last - first), applyClipGain);
+    }
+}
