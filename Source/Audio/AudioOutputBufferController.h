@@ -1,0 +1,257 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+/** Renders audio one block ahead of the device callback on a worker thread of its own.
+
+    The device callback never renders: it asks for the block it will need next
+    (requestPlaybackBlock), copies the block the worker prepared for the current position
+    (copyPreparedBlockTo) and otherwise repeats the last block it played or outputs
+    silence. After a stop the worker renders "drain" blocks at the stop position, so that
+    plug-in tails fade out, until one second of them has stayed at or below a peak of
+    0.0001; then the state returns to Stopped by itself.
+
+    One request slot (a newer request replaces an unstarted older one), a generation
+    counter (bumped by every request and every state change) and the output state decide
+    which rendered blocks are kept: a render that finishes after a newer request or a
+    state change is dropped.
+
+    Threads: every public operation is for the device callback thread, or for the thread
+    that sets the device up or stops it while no callback runs. The operations the
+    callback uses (request*, copy*, commit*, enter*, has*, isDraining, invalidate) take
+    the controller's two mutexes only briefly, never both at once, never while a block
+    renders, and allocate nothing. configure allocates and may wait for a render in
+    progress, so it is for device set-up only. The render function runs on the worker
+    with no lock of the controller held.
+*/
+class AudioOutputBufferController
+{
+public:
+    /** What a render request is for. */
+    enum class RenderKind
+    {
+        Playback = 0, ///< a block for playing at a given position
+        Drain = 1     ///< a tail block after a stop, always rendered at the stop position
+    };
+
+    /** Where the output is in its play / stop cycle. */
+    enum class OutputState : int
+    {
+        Stopped = 0,  ///< nothing playing; playback requests keep a start block ready
+        Draining = 1, ///< stopped, the tail still plays until one second of silence
+        Playing = 2   ///< playback runs
+    };
+
+    /** Render-duration statistics for the DEBUG_ADVANCE_DURATION log line. Worker only. */
+    struct RenderDurationDebugAccumulator
+    {
+        int count = 0;
+        double totalMs = 0.0;
+        double maxMs = 0.0;
+
+        /** Adds one render duration in milliseconds. */
+        void addMeasurement (double durationMs) noexcept;
+        /** totalMs / count, or 0 without measurements. */
+        double getAverageMilliseconds() const noexcept;
+        /** True once 100 measurements have been added. */
+        bool shouldFlush() const noexcept;
+        /** Back to no measurements. */
+        void reset() noexcept;
+    };
+
+    /** Renders numSamples samples at startSample into the (cleared) destination. */
+    using RenderFunction =
+        std::function<void (juce::int64 startSample, int numSamples, juce::AudioBuffer<float>& destination)>;
+    /** Milliseconds since playback started; used only in a diagnostic line. */
+    using ElapsedFunction = std::function<double()>;
+
+    //==============================================================================
+    /** Stores both functions (either may be empty), reads the DEBUG_ADVANCE_DURATION
+        switch and starts the worker, which waits for requests. Nothing renders before
+        configure has given the buffers at least one channel. */
+    AudioOutputBufferController (RenderFunction renderFunction, ElapsedFunction elapsedFunction);
+
+    /** Stops the worker and joins it; a render in progress finishes first, a pending
+        request is not rendered. */
+    ~AudioOutputBufferController();
+
+    //==============================================================================
+    /** Gives all four buffers numChannels channels of blockSize samples, clears them,
+        forgets every stored block and the silence count. Keeps the request slot, the
+        generation and the state. Waits for a render in progress to finish, and keeps the
+        worker from starting one until the buffers are reshaped. Device set-up only
+        (allocates, may block). */
+    void configure (int numChannels, int blockSize, double sampleRate);
+
+    /** Drops the pending request, bumps the generation (so a render in progress is
+        dropped) and forgets every stored block and the silence count. Keeps the state. */
+    void invalidate();
+
+    /** State Playing: drops the pending request, bumps the generation, forgets the drain
+        block and the silence count. The prepared and last played blocks stay, so a block
+        prepared while stopped plays at once. */
+    void enterPlaying();
+
+    /** State Draining from startSample, where every drain block will be rendered: drops
+        the pending request, bumps the generation, forgets the prepared, last played and
+        drain blocks and the silence count. */
+    void enterDraining (juce::int64 startSample);
+
+    /** State Stopped: drops the pending request, bumps the generation, forgets the drain
+        block and the silence count. */
+    void enterStopped();
+
+    /** True while the state is Draining. Lock-free. */
+    bool isDraining() const noexcept;
+
+    //==============================================================================
+    /** Asks for the playback block at startSample, unless it is already prepared or
+        already pending. Ignored while draining. */
+    void requestPlaybackBlock (juce::int64 startSample, int numSamples);
+
+    /** Asks the worker for a block. Ignored when numSamples is below 1, for Drain unless
+        draining, for Playback while draining, and for a Playback block that is already
+        prepared or is the identical pending request. Otherwise the request replaces any
+        pending one and takes a new generation. */
+    void requestPrepare (juce::int64 startSample, int numSamples, RenderKind kind);
+
+    /** Asks for the next drain block (rendered at the stop position) while draining;
+        ignored otherwise or when numSamples is below 1. Never coalesced. */
+    void requestDrainBlock (int numSamples);
+
+    //==============================================================================
+    /** Copies the prepared block into destination when it is the block at startSample of
+        numSamples samples; returns whether it did. Fails, copying nothing, when the
+        destination has fewer channels or samples than the block. */
+    bool copyPreparedBlockTo (juce::int64 startSample, int numSamples, juce::AudioBuffer<float>& destination);
+
+    /** Copies the latest drain block when it has numSamples samples, whatever the position;
+        returns whether it did. Fails, copying nothing, when the destination is too small. */
+    bool copyLatestDrainBlockTo (int numSamples, juce::AudioBuffer<float>& destination);
+
+    /** Copies the last block the device played from the prepared block; returns whether
+        one exists and was copied. Fails, copying nothing, when the destination is too small. */
+    bool copyLastCommittedPlaybackBlockTo (juce::AudioBuffer<float>& destination);
+
+    /** Records the prepared block as the last one played, when it is the block at
+        startSample of numSamples samples; otherwise does nothing. */
+    void commitPreparedBlockAsLastPlayback (juce::int64 startSample, int numSamples);
+
+    /** True when the prepared block is the block at startSample of numSamples samples. */
+    bool hasPreparedBlockFor (juce::int64 startSample, int numSamples) const;
+
+    /** True when a last played block is stored. */
+    bool hasLastCommittedPlaybackBlock() const;
+
+    /** The start sample of the prepared block, or nothing when no block is prepared. */
+    std::optional<juce::int64> getPreparedSample() const;
+
+    /** True from a request until the worker has finished with it (rendered and kept or
+        dropped), or until a state change or invalidate drops it before the worker took it.
+        Lock-free. */
+    bool isRenderJobPending() const noexcept;
+
+    //==============================================================================
+    /** blockSize / sampleRate × 1000, or 0 when either is not positive. Any thread. */
+    static double getMaxAcceptableCallbackDurationMilliseconds (double sampleRate, int blockSize) noexcept;
+
+    /** The DEBUG_ADVANCE_DURATION switch, read once per process. Any thread. */
+    static bool isAdvanceDurationDebugEnabled();
+
+private:
+    //==============================================================================
+    struct RenderJob
+    {
+        juce::int64 startSample = 0;
+        int numSamples = 0;
+        RenderKind kind = RenderKind::Playback;
+        juce::int64 generation = 0;
+        juce::int64 stateChanges = 0;
+    };
+
+    void workerLoop();
+    /** Renders one job and stores it when it is still wanted. When a kept drain block
+        brings the silence count to one second, returns that count. Worker only. */
+    std::optional<juce::int64> renderAndStore (const RenderJob& job);
+    bool isStillWanted (const RenderJob& job) const noexcept;
+    void writeRenderDurationLine (int numSamples);
+    /** Drops the pending request and bumps the generation; caller holds requestMutex. */
+    void dropPendingRequestLocked() noexcept;
+    void clearPreparedLocked() noexcept;
+    void clearLastCommittedLocked() noexcept;
+    void clearDrainLocked() noexcept;
+
+    static bool kindAllowedInState (RenderKind kind, OutputState currentState) noexcept;
+    /** Copies numSamples of every channel of source, keeping the clear-marking rules:
+        a clear source clears the destination range only when the destination is not
+        marked clear; a copy never marks the destination clear. */
+    static bool copyStoredBlock (const juce::AudioBuffer<float>& source, int numSamples,
+                                 juce::AudioBuffer<float>& destination) noexcept;
+
+    //==============================================================================
+    RenderFunction renderBlock;
+    ElapsedFunction getPlayRunElapsedMs;
+
+    mutable std::mutex bufferMutex;
+    mutable std::mutex requestMutex;
+    std::condition_variable requestCondition;
+    std::thread worker;
+
+    // Guarded by requestMutex.
+    bool stopRequested = false;
+    bool requestPending = false;
+    juce::int64 requestStartSample = 0;
+    int requestNumSamples = 0;
+    RenderKind requestKind = RenderKind::Playback;
+    juce::int64 requestGeneration = 0;
+
+    // Guarded by bufferMutex (renderBuffer: the worker's while it renders).
+    juce::AudioBuffer<float> preparedBuffer;
+    juce::AudioBuffer<float> drainBuffer;
+    juce::AudioBuffer<float> renderBuffer;
+    juce::AudioBuffer<float> lastCommittedBuffer;
+    juce::int64 preparedStartSample = 0;
+    int preparedNumSamples = 0;
+    bool hasPreparedBlock = false;
+    juce::int64 preparedGeneration = 0;
+    int drainNumSamples = 0;
+    bool hasDrainBlock = false;
+    juce::int64 drainGeneration = 0;
+    bool hasLastCommittedBlock = false;
+    juce::int64 lastCommittedStartSample = 0;
+    int lastCommittedNumSamples = 0;
+
+    std::atomic<juce::int64> generation {0};
+    std::atomic<bool> renderJobPending {false};
+    std::atomic<OutputState> state {OutputState::Stopped};
+    juce::int64 drainStartSample = 0; // requestMutex
+    juce::int64 silentSamples = 0;    // bufferMutex
+
+    // Written by configure while the worker is held idle; read by the worker.
+    int numChannels = 0;
+    int blockSize = 0;
+    double sampleRate = 0.0;
+
+    const bool debugEnabled;
+    RenderDurationDebugAccumulator renderDurationAccumulator; // worker only
+
+    // Keeps configure and the worker apart, so that the buffers are never reshaped under
+    // a render (guarded by requestMutex).
+    std::condition_variable workerIdleCondition;
+    bool workerBusy = false;
+    bool reshaping = false;
+    // Bumped by every state change and invalidate, so that the worker's silence stop
+    // never overrides a state change made while the drain block was stored.
+    juce::int64 stateChanges = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioOutputBufferController)
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+// Tools for tests that play through a real audio device: scripts/test starts a JACK
+// server on the dummy driver (48000 Hz, 512-sample periods) and names it in the
+// environment; JUCE's JACK device plays into it and a capture client of the test records
+// what the device outputs. Message thread (the test thread) unless a method says otherwise.
+
+struct _jack_client;
+struct _jack_port;
+
+namespace test
+{
+/** True when scripts/test started a JACK server for this run (BRINDLEMOOR_TEST_JACK_SERVER
+    is set). Tests that need one skip without it. */
+bool jackServerAvailable();
+
+/** The name of JUCE's JACK client: JUCE 7 opens every JACK device as one client named
+    "JUCEJack" (JUCE_JACK_CLIENT_NAME), whatever the application is called. */
+inline constexpr const char* juceJackClientName = "JUCEJack";
+
+/** A JACK client with input ports "in_1" ... "in_N" that records every period it receives
+    into memory, from construction until stop.
+
+    Only one capture client exists at a time across all test processes of a run (the
+    constructor waits for the others), so the JUCE device of the test holding it is the
+    only JACK client called "JUCEJack": keep the capture client alive until that device is
+    closed. */
+class JackCaptureClient
+{
+public:
+    /** Opens the client on the test server and starts recording; capacitySamples per
+        channel are allocated up front. Check getError. */
+    JackCaptureClient (int numChannels, int capacitySamples);
+    /** Stops and closes the client. */
+    ~JackCaptureClient();
+
+    /** Empty when the client is open and recording; otherwise what went wrong. */
+    const juce::String& getError() const noexcept { return error; }
+
+    /** The client's name on the server. */
+    juce::String getClientName() const;
+
+    /** Connects the first N output ports of the named client, in their order, to in_1 ...
+        in_N, and returns once the connections carry audio (a few periods later). Returns an
+        error text, empty on success. */
+    juce::String connectToOutputsOf (const juce::String& clientName);
+
+    /** Samples per channel recorded so far. Any thread. */
+    int getNumRecordedSamples() const noexcept { return numRecorded.load(); }
+
+    /** Bounded poll until at least numSamples are recorded; returns whether they were. */
+    bool waitForRecordedSamples (int numSamples, std::chrono::milliseconds timeout);
+
+    /** True when the recording ran out of capacity and periods were lost. */
+    bool hasOverflowed() const noexcept { return overflowed.load(); }
+
+    /** Periods the server reported as late (xruns) while the client was active. */
+    int getXrunCount() const noexcept { return xruns.load(); }
+
+    /** Stops recording; the recording no longer changes afterwards. */
+    void stop();
+
+    /** What was recorded, numChannels × getNumRecordedSamples samples. Call after stop. */
+    juce::AudioBuffer<float> getRecording() const;
+
+private:
+    static int processCallback (unsigned int numFrames, void* self);
+    static int xrunCallback (void* self);
+
+    juce::InterProcessLock runLock {"brindlemoor-jack-tests.lock"};
+    bool holdsRunLock = false;
+    _jack_client* client = nullptr;
+    std::vector<_jack_port*> ports;
+    juce::AudioBuffer<float> recording;
+    std::vector<float*> channelData; // the recording's channels, fetched once for the process thread
+    std::atomic<int> numRecorded {0};
+    std::atomic<bool> recordingEnabled {false};
+    std::atomic<bool> overflowed {false};
+    std::atomic<int> xruns {0};
+    bool active = false;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (JackCaptureClient)
+};
+
+/** Opens JUCE's "JACK" device type on the given manager for output only: numChannels
+    outputs of the named JACK client (the dummy driver's "system" by default), at the given
+    rate and block size. Returns an error text, empty when that device is open and running
+    with exactly those settings. */
+juce::String openJackOutputDevice (juce::AudioDeviceManager& manager, int numChannels, double sampleRate = 48000.0,
+                                   int blockSize = 512, const juce::String& outputName = "system");
+} // namespace test
