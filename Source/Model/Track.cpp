@@ -1,6 +1,7 @@
 #include "Model/Track.h"
 
 #include "Model/EditState.h"
+#include "Model/StoredIds.h"
 #include "Model/Uuid.h"
 
 #include <algorithm>
@@ -19,13 +20,15 @@ Track::~Track()
 }
 
 //==============================================================================
-void Track::setIdForImport (const juce::String& storedId)
+bool Track::setIdForImport (const juce::String& storedId)
 {
-    // Once bound, the id keys the track's node and every listener on it.
-    if (storedId.isEmpty() || editState != nullptr)
-        return;
+    // Once bound, the id keys the track's node and every listener on it. A stored id also
+    // becomes a parameter owner id and a file name, so malformed texts are refused.
+    if (editState != nullptr || ! storedIds::isWellFormed (storedId))
+        return false;
 
     id = storedId;
+    return true;
 }
 
 void Track::setHeight (float newHeight) noexcept

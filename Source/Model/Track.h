@@ -48,9 +48,12 @@ public:
 
     const juce::String& getId() const noexcept { return id; }
 
-    /** Replaces the id with a stored one, before the track is added to an edit. Nothing
-        when the text is empty or the track is already bound to an edit state. */
-    void setIdForImport (const juce::String& storedId);
+    /** Replaces the id with a stored one, before the track is added to an edit. Refused,
+        keeping the track's own id, when the track is already bound to an edit state or
+        the text is not a well-formed stored id (storedIds::isWellFormed: hexadecimal
+        digits and '-', 1 to 64 characters; empty texts included). Returns whether the id
+        was taken. */
+    bool setIdForImport (const juce::String& storedId);
 
     TrackType getType() const noexcept { return type; }
     /** True exactly for AudioTracks (audio and record tracks): check it before using the

@@ -1,13 +1,18 @@
 #include "Model/TrackPluginInstance.h"
 
+#include "Model/StoredIds.h"
+
 TrackPluginInstance::TrackPluginInstance (const juce::String& instanceIdToUse, const PluginCatalogEntry& entryToCopy,
                                           ChannelsFormat input, ChannelsFormat output)
     : instanceId (instanceIdToUse), entry (entryToCopy), inputFormat (input), outputFormat (output)
 {
 }
 
-void TrackPluginInstance::setInstanceIdForRestore (const juce::String& storedInstanceId)
+bool TrackPluginInstance::setInstanceIdForRestore (const juce::String& storedInstanceId)
 {
-    if (storedInstanceId.isNotEmpty())
-        instanceId = storedInstanceId;
+    if (! storedIds::isWellFormed (storedInstanceId))
+        return false;
+
+    instanceId = storedInstanceId;
+    return true;
 }

@@ -26,8 +26,10 @@ public:
     /** The channel layout the plug-in returns. */
     ChannelsFormat getOutputFormat() const noexcept { return outputFormat; }
 
-    /** Gives the insert its stored id; an empty text changes nothing. */
-    void setInstanceIdForRestore (const juce::String& storedInstanceId);
+    /** Gives the insert its stored id. Refused, keeping the current id, for a text that is
+        not a well-formed stored id (storedIds::isWellFormed; empty texts included), because
+        the id becomes the owner id of the insert's parameters. Returns whether it was taken. */
+    bool setInstanceIdForRestore (const juce::String& storedInstanceId);
 
 private:
     //==============================================================================

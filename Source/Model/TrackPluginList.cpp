@@ -1,5 +1,7 @@
 #include "Model/TrackPluginList.h"
 
+#include "Model/StoredIds.h"
+
 #include "Model/Uuid.h"
 
 #include <algorithm>
@@ -37,7 +39,8 @@ bool TrackPluginList::append (const PluginCatalogEntry& entry, ChannelsFormat fo
 
 bool TrackPluginList::appendRestored (const TrackPluginInstance& instance)
 {
-    if (instance.getInstanceId().isEmpty() || indexOf (instance.getInstanceId()).has_value())
+    // Restored ids come from project files; they become parameter owner ids.
+    if (! storedIds::isWellFormed (instance.getInstanceId()) || indexOf (instance.getInstanceId()).has_value())
         return false;
 
     instances.push_back (instance);

@@ -1,5 +1,7 @@
 #include "Persistence/PeakPersistenceRepository.h"
 
+#include "Model/StoredIds.h"
+
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -7,7 +9,6 @@
 
 namespace
 {
-constexpr int maxKeyLength = 64;
 
 uint64_t fnv1a (const std::vector<uint8_t>& bytes, uint64_t hash) noexcept
 {
@@ -148,5 +149,5 @@ juce::String PeakPersistenceRepository::getExternalCacheKey (const juce::File& a
 
 bool PeakPersistenceRepository::isSafeFileNameKey (const juce::String& key)
 {
-    return key.isNotEmpty() && key.length() <= maxKeyLength && key.containsOnly ("0123456789abcdefABCDEF-");
+    return storedIds::isWellFormed (key);
 }

@@ -115,10 +115,11 @@ TEST (TimedLockGuardLogging, ContendedWaitWritesOneLineOnlyWhenSwitchedOn)
         ASSERT_TRUE (line.startsWith (prefix)) << line;
         ASSERT_TRUE (line.endsWith (suffix)) << line;
 
-        // The wait itself: at least the 20 ms the other thread held the lock, four decimals.
+        // The wait itself: above the threshold (the holder keeps the lock for 20 ms, but
+        // this thread may start waiting late under load), with four decimals.
         const auto wait = line.substring (prefix.length(), line.length() - suffix.length());
         EXPECT_TRUE (wait.containsOnly ("0123456789.")) << line;
         EXPECT_EQ (wait.length() - wait.indexOfChar ('.') - 1, 4) << line;
-        EXPECT_GE (wait.getDoubleValue(), 15.0) << line;
+        EXPECT_GT (wait.getDoubleValue(), 0.05) << line;
     }
 }

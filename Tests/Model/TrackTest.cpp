@@ -116,21 +116,21 @@ TEST (Track, SetIdForImportOnlyBeforeBindingAndNeverEmpty)
     Track track ("T");
     const auto original = track.getId();
 
-    track.setIdForImport ({});
+    EXPECT_FALSE (track.setIdForImport ({}));
     EXPECT_EQ (track.getId(), original);
 
-    track.setIdForImport ("stored-id");
-    EXPECT_EQ (track.getId(), "stored-id");
+    EXPECT_TRUE (track.setIdForImport ("0123-abcd"));
+    EXPECT_EQ (track.getId(), "0123-abcd");
 
     EditState state;
     track.bindState (state);
-    track.setIdForImport ("another-id");
-    EXPECT_EQ (track.getId(), "stored-id");
+    EXPECT_FALSE (track.setIdForImport ("4567-ef01"));
+    EXPECT_EQ (track.getId(), "0123-abcd");
 
     // Once detached it is free again.
     track.detachState();
-    track.setIdForImport ("another-id");
-    EXPECT_EQ (track.getId(), "another-id");
+    EXPECT_TRUE (track.setIdForImport ("4567-ef01"));
+    EXPECT_EQ (track.getId(), "4567-ef01");
 }
 
 TEST (Track, KindSettersAreStoredAsGiven)
@@ -473,16 +473,23 @@ TEST (TrackPluginList, MoveCountsTheIndexAfterTakingTheInstanceOut)
 TEST (TrackPluginList, AppendRestoredKeepsTheStoredInstanceAndRefusesDuplicates)
 {
     TrackPluginList list;
-    const TrackPluginInstance stored ("stored-id", entry ("A"), ChannelsFormat::Mono, ChannelsFormat::Stereo);
+    const juce::String storedId ("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0");
+    const TrackPluginInstance stored (storedId, entry ("A"), ChannelsFormat::Mono, ChannelsFormat::Stereo);
 
     EXPECT_TRUE (list.appendRestored (stored));
     EXPECT_FALSE (list.appendRestored (stored));
     EXPECT_FALSE (
         list.appendRestored (TrackPluginInstance ({}, entry ("B"), ChannelsFormat::Mono, ChannelsFormat::Mono)));
 
+    // Stored ids become parameter owner ids: a ':' or a path must not get in.
+    for (const auto* bad : {"a:b", "../x", "a/b", "stored-id"})
+        EXPECT_FALSE (
+            list.appendRestored (TrackPluginInstance (bad, entry ("C"), ChannelsFormat::Mono, ChannelsFormat::Mono)))
+            << bad;
+
     ASSERT_EQ (list.size(), 1);
     const auto& restored = list.getInstances()[0];
-    EXPECT_EQ (restored.getInstanceId(), "stored-id");
+    EXPECT_EQ (restored.getInstanceId(), storedId);
     EXPECT_EQ (restored.getInputFormat(), ChannelsFormat::Mono);
     EXPECT_EQ (restored.getOutputFormat(), ChannelsFormat::Stereo);
 }
@@ -493,11 +500,11 @@ TEST (TrackPluginList, RestoringAnInstanceIdIgnoresEmptyTexts)
                                   ChannelsFormat::Stereo);
     const auto original = instance.getInstanceId();
 
-    instance.setInstanceIdForRestore ({});
+    EXPECT_FALSE (instance.setInstanceIdForRestore ({}));
     EXPECT_EQ (instance.getInstanceId(), original);
 
-    instance.setInstanceIdForRestore ("stored-id");
-    EXPECT_EQ (instance.getInstanceId(), "stored-id");
+    EXPECT_TRUE (instance.setInstanceIdForRestore ("0123-abcd"));
+    EXPECT_EQ (instance.getInstanceId(), "0123-abcd");
 }
 
 //==============================================================================

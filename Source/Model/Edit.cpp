@@ -1,0 +1,415 @@
+#include "Model/Edit.h"
+
+#include "Audio/Transport.h"
+#include "Automation/NativeParamDef.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/NativeParameterProvider.h"
+#include "Automation/PluginAutomationLifecycle.h"
+#include "Editing/TimelineClipboardService.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioTrack.h"
+#include "Model/AuxBuses.h"
+#include "Model/Shot.h"
+#include "Model/Timecode.h"
+#include "Model/Track.h"
+#include "Model/TrackContentTypeStore.h"
+#include "Model/TrackDisplayController.h"
+#include "Model/TrackGroupFolder.h"
+#include "Model/TrackHierarchyController.h"
+#include "Model/TrackLifecycleService.h"
+#include "Model/Video.h"
+#include "Model/VideoTrackState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double fallbackSampleRate = 48000.0;
+constexpr double defaultSamplesPerPixel = 4096.0;
+constexpr double smallestSamplesPerPixel = 0.000001;
+
+double sampleRateOrFallback (double sampleRate)
+{
+    return sampleRate > 0.0 ? sampleRate : fallbackSampleRate;
+}
+
+int truncateSampleRate (double sampleRate)
+{
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        return 0;
+
+    return (int) std::min (sampleRate, (double) std::numeric_limits<int>::max());
+}
+} // namespace
+
+//==============================================================================
+Edit::Edit()
+    : transport (std::make_shared<Transport>()), automationManager (editState, transport),
+      clipboard (std::make_unique<TimelineClipboardService>()), auxBuses (std::make_unique<AuxBuses> (*this)),
+      pluginAutomationLifecycle (std::make_unique<PluginAutomationLifecycle> (*this)),
+      videos (std::make_unique<VideoTrackState>()), editActionStore (editState, undoManager),
+      trackLifecycleService (std::make_unique<TrackLifecycleService> (*this)),
+      trackHierarchyController (std::make_unique<TrackHierarchyController> (*this)),
+      trackDisplayController (std::make_unique<TrackDisplayController> (*this))
+{
+    const auto projectSampleRate = editState.getProjectSampleRate();
+
+    transport->sampleRate.store (truncateSampleRate (projectSampleRate));
+    transport->position.store (0);
+    transport->draining.store (false);
+    transport->frameRate.store ((double) editState.getFrameRate());
+
+    automationManager.setSampleRate (projectSampleRate);
+
+    clampViewToSessionClips();
+}
+
+Edit::~Edit() = default;
+
+void Edit::setTrackHierarchy (const TrackLifecycleAccessKey&, TrackHierarchy hierarchy)
+{
+    trackHierarchy = std::move (hierarchy);
+}
+
+//==============================================================================
+std::vector<std::shared_ptr<Track>> Edit::getTracksInHierarchyOrder() const
+{
+    const auto& orderedIds = trackHierarchy.getOrderedTrackIds();
+
+    if (orderedIds.size() != tracks.size())
+        return {};
+
+    std::vector<std::shared_ptr<Track>> result;
+    result.reserve (orderedIds.size());
+    std::unordered_set<juce::String> taken;
+
+    for (const auto& id : orderedIds)
+    {
+        if (id.isEmpty())
+            return {};
+
+        const auto it = trackMap.find (id);
+
+        if (it == trackMap.end() || it->second == nullptr || ! taken.insert (id).second)
+            return {};
+
+        result.push_back (it->second);
+    }
+
+    if (result.size() != tracks.size())
+        return {};
+
+    return result;
+}
+
+void Edit::applyTrackOrderProjection (const TrackLifecycleAccessKey&, const std::vector<juce::String>& orderedTrackIds)
+{
+    if (orderedTrackIds.size() != tracks.size())
+        return;
+
+    std::vector<std::shared_ptr<Track>> reordered;
+    reordered.reserve (orderedTrackIds.size());
+    std::unordered_set<juce::String> taken;
+
+    for (const auto& id : orderedTrackIds)
+    {
+        if (id.isEmpty())
+            return;
+
+        const auto it = trackMap.find (id);
+
+        if (it == trackMap.end() || it->second == nullptr || ! taken.insert (id).second)
+            return;
+
+        reordered.push_back (it->second);
+    }
+
+    tracks = std::move (reordered);
+}
+
+//==============================================================================
+void Edit::addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> track)
+{
+    // The list and the map must hold the same tracks: a null track, an empty id or a taken
+    // id (even by this very track) would leave them disagreeing for good.
+    if (track == nullptr || track->getId().isEmpty() || trackMap.contains (track->getId()))
+        return;
+
+    const auto trackId = track->getId();
+    tracks.push_back (track);
+    trackMap[trackId] = track;
+
+    editState.ensureTrackState (trackId);
+
+    const TrackParameterContext context {track->getType(), track->getFormat(), editState.getProjectOutputFormat()};
+
+    for (const auto& native : NativeParameterProvider::getTrackParameters (context))
+    {
+        ParameterDefinition definition;
+        definition.key = native.key;
+        definition.displayName = native.displayName;
+        definition.range = native.range;
+        definition.defaultValue = native.defaultValue;
+        definition.isDiscrete = native.isDiscrete;
+        registerTrackParameter (trackId, definition);
+    }
+
+    switch (track->getType())
+    {
+        case TrackType::Record:
+            editState.setTrackSoloSafeState (trackId, true);
+            editState.setTrackSoloState (trackId, (int) TrackSoloState::SoloSafe);
+            editState.setTrackInputMonitoringState (trackId, (int) TrackInputMonitoringState::On);
+            break;
+        case TrackType::Aux:
+        case TrackType::AuxBus:
+        case TrackType::Folder:
+        case TrackType::GroupFolder:
+            editState.setTrackSoloSafeState (trackId, true);
+            editState.setTrackSoloState (trackId, (int) TrackSoloState::SoloSafe);
+            break;
+        case TrackType::Audio:
+        case TrackType::Unknown:
+        default:
+            break;
+    }
+
+    const auto& contentTypes = TrackContentTypeStore::getAvailableForTrackType (track->getType());
+
+    if (contentTypes.empty())
+    {
+        editState.setTrackSelectedDisplayMode (trackId, TrackContentTypeStore::automationDisplayModeId());
+        editState.setTrackSelectedAutomationParameterId (
+            trackId,
+            ParameterId::fromTrackId (trackId, NativeParameterProvider::getDefaultTrackParameterKey (context)));
+    }
+    else
+    {
+        editState.setTrackSelectedDisplayMode (trackId, TrackContentTypeStore::contentDisplayModeId());
+        editState.setTrackSelectedContentType (trackId, TrackContentTypeStore::toSerializedId (contentTypes.front()));
+    }
+
+    track->bindState (editState);
+
+    trackHierarchyController->rebuild();
+}
+
+void Edit::removeTracksById (const TrackLifecycleAccessKey&, const std::unordered_set<juce::String>& trackIds)
+{
+    if (trackIds.empty())
+        return;
+
+    std::erase_if (tracks, [&trackIds] (const std::shared_ptr<Track>& track)
+                   { return track != nullptr && trackIds.contains (track->getId()); });
+
+    for (const auto& id : trackIds)
+        trackMap.erase (id);
+}
+
+void Edit::removeTrackParameter (const juce::String& trackId, const juce::String& parameterKey)
+{
+    if (trackId.isEmpty() || parameterKey.isEmpty())
+        return;
+
+    const auto parameterId = ParameterId::fromTrackId (trackId, parameterKey);
+
+    parameterStore.removeParameter ({AutomationOwnerType::track, trackId}, parameterKey);
+    automationManager.removeParameterAutomationData (parameterId);
+
+    const auto selected = editState.getTrackSelectedAutomationParameterId (trackId);
+
+    if (! selected.has_value() || *selected != parameterId)
+        return;
+
+    if (parameterStore.findTrackParameter (trackId, NativeParameterKeys::volume).has_value())
+    {
+        editState.setTrackSelectedAutomationParameterId (
+            trackId, ParameterId::fromTrackId (trackId, NativeParameterKeys::volume));
+        return;
+    }
+
+    const auto remaining = parameterStore.getTrackParameters (trackId);
+
+    if (! remaining.empty())
+        editState.setTrackSelectedAutomationParameterId (trackId,
+                                                         ParameterId::fromTrackId (trackId, remaining.front().key));
+}
+
+std::shared_ptr<TrackGroupFolder> Edit::findGroupFolderTrackByKey (const juce::String& key) const
+{
+    if (key.isEmpty())
+        return {};
+
+    for (const auto& [id, track] : trackMap)
+        if (auto folder = std::dynamic_pointer_cast<TrackGroupFolder> (track))
+            if (folder->getGroupFolder().key == key)
+                return folder;
+
+    return {};
+}
+
+//==============================================================================
+void Edit::registerTrackParameter (const juce::String& trackId, const ParameterDefinition& definition)
+{
+    if (trackId.isEmpty() || definition.key.isEmpty())
+        return;
+
+    const AutomationOwner owner {AutomationOwnerType::track, trackId};
+    const std::vector<ParameterDefinition> definitions {definition};
+
+    parameterStore.registerParameters (owner, definitions);
+    automationManager.registerParameters (owner, definitions);
+}
+
+void Edit::registerPluginParameter (const juce::String& pluginInstanceId, const ParameterDefinition& definition)
+{
+    if (pluginInstanceId.isEmpty() || definition.key.isEmpty())
+        return;
+
+    pluginParameterRegistry.registerParameter (pluginInstanceId, definition);
+
+    const AutomationOwner owner {AutomationOwnerType::plugin, pluginInstanceId};
+    const std::vector<ParameterDefinition> definitions {definition};
+
+    parameterStore.registerParameters (owner, definitions);
+    automationManager.registerParameters (owner, definitions);
+}
+
+void Edit::registerTrackSendVolumeParameter (const juce::String& trackId, const juce::String& destinationTrackId,
+                                             const juce::String& destinationTrackName)
+{
+    if (trackId.isEmpty() || destinationTrackId.isEmpty())
+        return;
+
+    const auto* volumeRow = findNativeParamDef (NativeParameterKeys::volume);
+
+    if (volumeRow == nullptr)
+        return;
+
+    ParameterDefinition definition;
+    definition.key = NativeParameterKeys::sendVolume (destinationTrackId);
+    definition.displayName =
+        destinationTrackName.isEmpty() ? juce::String ("Send Volume") : destinationTrackName + " Volume";
+    definition.range = juce::NormalisableRange<float> (volumeRow->rangeStart, volumeRow->rangeEnd, 0.0f, 1.0f, false);
+    definition.defaultValue = -144.0f; // a new send is silent
+    definition.isDiscrete = false;
+
+    registerTrackParameter (trackId, definition);
+}
+
+//==============================================================================
+int64_t Edit::getSessionEndSample() const
+{
+    int64_t end = 0;
+
+    for (const auto& track : tracks)
+    {
+        if (track == nullptr || ! track->isAudioTrack())
+            continue;
+
+        // The message thread is the only writer of clip lists, so reading here needs no lock.
+        for (const auto& clip : static_cast<const AudioTrack&> (*track).getClips())
+            if (clip != nullptr)
+                end = std::max (end, clip->getSessionEndSample());
+    }
+
+    return end;
+}
+
+void Edit::clampViewToSessionClips()
+{
+    const auto width = (double) editState.getViewWidthPixels();
+
+    if (! (width > 0.0))
+        return;
+
+    const auto rate = sampleRateOrFallback (editState.getProjectSampleRate());
+    const auto fps = (double) editState.getFrameRate();
+
+    const auto start = Timecode::parseTimecodeToSamples (editState.getSessionStartTimecode(), rate, fps).value_or (0);
+    const auto end = std::max (getSessionEndSample(), start);
+
+    auto samplesPerPixel = end - start >= 1 ? (double) (end - start) / width : defaultSamplesPerPixel;
+    samplesPerPixel = std::max (samplesPerPixel, smallestSamplesPerPixel);
+    samplesPerPixel = std::pow (2.0, std::ceil (std::log2 (samplesPerPixel)));
+
+    editState.setViewStartSampleF ((double) start);
+    editState.setSamplesPerPixel (samplesPerPixel);
+    editState.setProjectEndSample (end);
+}
+
+//==============================================================================
+Video* Edit::findMountedVideoById (const juce::String& videoId)
+{
+    return videos->findVideoById (videoId);
+}
+
+std::optional<std::pair<int64_t, int64_t>> Edit::resolveShotTimelineFrameRange (const Shot& shot) const
+{
+    const auto* video = std::as_const (*videos).findVideoById (shot.getVideoId());
+
+    if (video == nullptr)
+        return std::nullopt;
+
+    const auto start = video->mountedToTimelineFrame (shot.getStartFrame());
+    const auto end = video->mountedToTimelineFrame (shot.getEndFrame());
+
+    if (start < end)
+        return std::make_pair (start, end);
+
+    return std::nullopt;
+}
+
+std::optional<std::pair<int64_t, int64_t>> Edit::resolveShotTimelineSampleRange (const Shot& shot) const
+{
+    const auto frames = resolveShotTimelineFrameRange (shot);
+
+    if (! frames.has_value())
+        return std::nullopt;
+
+    const auto rate = sampleRateOrFallback (editState.getProjectSampleRate());
+    const auto fps = (double) editState.getFrameRate();
+
+    if (! (fps > 0.0))
+        return std::nullopt;
+
+    // std::llround rounds halves away from zero; out-of-range results have no sample position.
+    const auto toSample = [rate, fps] (int64_t frame) -> std::optional<int64_t>
+    {
+        const auto exact = rate * (double) frame / fps;
+
+        if (! std::isfinite (exact) || std::abs (exact) >= 9.0e18)
+            return std::nullopt;
+
+        return (int64_t) std::llround (exact);
+    };
+
+    const auto start = toSample (frames->first);
+    const auto end = toSample (frames->second);
+
+    if (start.has_value() && end.has_value() && *start < *end)
+        return std::make_pair (*start, *end);
+
+    return std::nullopt;
+}
+
+//==============================================================================
+namespace TrackLookup
+{
+std::shared_ptr<Track> findTrackById (const Edit& edit, const juce::String& trackId)
+{
+    if (trackId.isEmpty())
+        return {};
+
+    const auto& trackMap = edit.getTrackMap();
+    const auto it = trackMap.find (trackId);
+    return it != trackMap.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<TrackGroupFolder> findGroupFolderTrackByKey (const Edit& edit, const juce::String& key)
+{
+    return edit.findGroupFolderTrackByKey (key);
+}
+} // namespace TrackLookup

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "Automation/AutomationManager.h"
+#include "Automation/ParameterDefinition.h"
+#include "Automation/ParameterStore.h"
+#include "Automation/PluginParameterRegistry.h"
+#include "Model/EditActionStore.h"
+#include "Model/EditState.h"
+#include "Model/TrackHierarchy.h"
+#include "Model/TrackLifecycleAccessKey.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class AuxBuses;
+class PluginAutomationLifecycle;
+class Shot;
+class TimelineClipboardService;
+class Track;
+class TrackDisplayController;
+class TrackGroupFolder;
+class TrackHierarchyController;
+class TrackLifecycleService;
+class Transport;
+class Video;
+class VideoTrackState;
+
+/** The document: everything of the open project in memory. It owns, in construction
+    order, the transport, the edit state, the automation manager and the parameter
+    registries, the timeline clipboard, the aux bus families, the plug-in automation
+    lifecycle, the mounted videos, the tracks with their id map, the undo manager, the
+    edit action store, the working directory and the track hierarchy with its lifecycle
+    service and controllers. Apart from the operations below it is a container: the
+    behaviour lives in its members.
+
+    The track set and track order change only through the track lifecycle service
+    (TrackLifecycleAccessKey).
+
+    Message thread only. The audio threads read what they need through the transport,
+    the tracks' clip lists under their locks, the tracks' cached states and the
+    automation hand-over.
+*/
+class Edit
+{
+public:
+    /** How an editing command uses the undo manager. */
+    enum class TransactionMode : int32_t
+    {
+        NewTransaction = 0, ///< the command opens its own transaction named after itself
+        JoinTransaction = 1 ///< it acts inside the transaction its caller has already opened
+    };
+
+    /** An empty edit: 48000 Hz, 24 fps, view start 0 and 4096 samples per pixel with a
+        fresh edit state. */
+    Edit();
+    ~Edit();
+
+    //==============================================================================
+    // Members
+
+    const std::shared_ptr<Transport>& getTransport() const noexcept { return transport; }
+    EditState& getEditState() noexcept { return editState; }
+    const EditState& getEditState() const noexcept { return editState; }
+    AutomationManager& getAutomationManager() noexcept { return automationManager; }
+    const AutomationManager& getAutomationManager() const noexcept { return automationManager; }
+    ParameterStore& getParameterStore() noexcept { return parameterStore; }
+    const ParameterStore& getParameterStore() const noexcept { return parameterStore; }
+    PluginParameterRegistry& getPluginParameterRegistry() noexcept { return pluginParameterRegistry; }
+    const PluginParameterRegistry& getPluginParameterRegistry() const noexcept { return pluginParameterRegistry; }
+    TimelineClipboardService& getClipboard() noexcept { return *clipboard; }
+    const TimelineClipboardService& getClipboard() const noexcept { return *clipboard; }
+    AuxBuses& getAuxBuses() noexcept { return *auxBuses; }
+    const AuxBuses& getAuxBuses() const noexcept { return *auxBuses; }
+    PluginAutomationLifecycle& getPluginAutomationLifecycle() noexcept { return *pluginAutomationLifecycle; }
+    VideoTrackState& getVideoTrackState() noexcept { return *videos; }
+    const VideoTrackState& getVideoTrackState() const noexcept { return *videos; }
+
+    /** The tracks: in hierarchy order once a hierarchy is committed. */
+    const std::vector<std::shared_ptr<Track>>& getTracks() const noexcept { return tracks; }
+    /** Track id to track; holds the same tracks as getTracks(). */
+    const std::unordered_map<juce::String, std::shared_ptr<Track>>& getTrackMap() const noexcept { return trackMap; }
+
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    EditActionStore& getEditActionStore() noexcept { return editActionStore; }
+
+    /** The project folder path; empty until project persistence sets it. */
+    const juce::String& getWorkingDirectory() const noexcept { return workingDirectory; }
+    void setWorkingDirectory (const juce::String& directory) { workingDirectory = directory; }
+
+    const TrackHierarchy& getTrackHierarchy() const noexcept { return trackHierarchy; }
+    /** Stores a committed hierarchy; only the lifecycle service commits. */
+    void setTrackHierarchy (const TrackLifecycleAccessKey&, TrackHierarchy hierarchy);
+
+    TrackLifecycleService& getTrackLifecycleService() noexcept { return *trackLifecycleService; }
+    TrackHierarchyController& getTrackHierarchyController() noexcept { return *trackHierarchyController; }
+    const TrackHierarchyController& getTrackHierarchyController() const noexcept { return *trackHierarchyController; }
+    TrackDisplayController& getTrackDisplayController() noexcept { return *trackDisplayController; }
+    const TrackDisplayController& getTrackDisplayController() const noexcept { return *trackDisplayController; }
+
+    //==============================================================================
+    // Tracks
+
+    /** The tracks in hierarchy order, or an empty list whenever the hierarchy and the
+        track list disagree in any way (never a partial list). */
+    std::vector<std::shared_ptr<Track>> getTracksInHierarchyOrder() const;
+
+    /** Reorders the track list to the given ids when every id is non-empty, names a track
+        once and the counts agree; otherwise leaves it as it was. */
+    void applyTrackOrderProjection (const TrackLifecycleAccessKey&, const std::vector<juce::String>& orderedTrackIds);
+
+    /** Registers a new track everywhere the edit looks for tracks (list, id map, state
+        node, native parameters, per-kind defaults, first lane, state binding) and rebuilds
+        the hierarchy controller. Refuses, changing nothing, a null track, an empty id and an
+        id already in the id map (even for the same track object), so that the list and the
+        map always hold the same tracks. */
+    void addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> track);
+
+    /** Removes the tracks from the list and the id map; nothing else. */
+    void removeTracksById (const TrackLifecycleAccessKey&, const std::unordered_set<juce::String>& trackIds);
+
+    /** Removes one track parameter with its automation, and moves the track's selected
+        automation parameter away from it. */
+    void removeTrackParameter (const juce::String& trackId, const juce::String& parameterKey);
+
+    /** The group folder track with exactly this key, or null. */
+    std::shared_ptr<TrackGroupFolder> findGroupFolderTrackByKey (const juce::String& key) const;
+
+    //==============================================================================
+    // Parameters
+
+    /** Registers a track parameter with the parameter store and the automation manager. */
+    void registerTrackParameter (const juce::String& trackId, const ParameterDefinition& definition);
+    /** Registers a plug-in parameter with the registry, the store and the automation manager. */
+    void registerPluginParameter (const juce::String& pluginInstanceId, const ParameterDefinition& definition);
+    /** Registers the sending track's "native.send.<destination id>.volume" parameter
+        (default -144 dB: a new send is silent). */
+    void registerTrackSendVolumeParameter (const juce::String& trackId, const juce::String& destinationTrackId,
+                                           const juce::String& destinationTrackName);
+
+    //==============================================================================
+    // Timeline
+
+    /** The largest clip end over every audio track; 0 without clips. */
+    int64_t getSessionEndSample() const;
+
+    /** Fits the view to the session from its start timecode to its last clip, without undo. */
+    void clampViewToSessionClips();
+
+    //==============================================================================
+    // Video
+
+    /** The mounted video with that id, or null. */
+    Video* findMountedVideoById (const juce::String& videoId);
+
+    /** The shot's range on the timeline in frames, or empty. */
+    std::optional<std::pair<int64_t, int64_t>> resolveShotTimelineFrameRange (const Shot& shot) const;
+    /** The shot's range on the timeline in samples, or empty. */
+    std::optional<std::pair<int64_t, int64_t>> resolveShotTimelineSampleRange (const Shot& shot) const;
+
+private:
+    //==============================================================================
+    std::shared_ptr<Transport> transport;
+    EditState editState;
+    AutomationManager automationManager;
+    ParameterStore parameterStore;
+    PluginParameterRegistry pluginParameterRegistry;
+    std::unique_ptr<TimelineClipboardService> clipboard;
+    std::unique_ptr<AuxBuses> auxBuses;
+    std::unique_ptr<PluginAutomationLifecycle> pluginAutomationLifecycle;
+    std::unique_ptr<VideoTrackState> videos;
+    std::vector<std::shared_ptr<Track>> tracks;
+    std::unordered_map<juce::String, std::shared_ptr<Track>> trackMap;
+    juce::UndoManager undoManager {30000, 30};
+    EditActionStore editActionStore;
+    juce::String workingDirectory;
+    TrackHierarchy trackHierarchy;
+    std::unique_ptr<TrackLifecycleService> trackLifecycleService;
+    std::unique_ptr<TrackHierarchyController> trackHierarchyController;
+    std::unique_ptr<TrackDisplayController> trackDisplayController;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
+};
+
+/** Lookups by id over an edit. Message thread only. */
+namespace TrackLookup
+{
+/** The track with that id from the edit's id map; null for an empty or unknown id. */
+std::shared_ptr<Track> findTrackById (const Edit& edit, const juce::String& trackId);
+/** Forwards to Edit::findGroupFolderTrackByKey. */
+std::shared_ptr<TrackGroupFolder> findGroupFolderTrackByKey (const Edit& edit, const juce::String& key);
+} // namespace TrackLookup

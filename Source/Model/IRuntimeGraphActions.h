@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace juce
+{
+class AudioPluginInstance;
+class AudioProcessorEditor;
+} // namespace juce
+
+/** What editing commands and panels may ask of the audio engine: rebuild the graph after
+    a structural change, open a plug-in's editor, or lend the graph's plug-in store a
+    processor made elsewhere. The audio engine implements it. Message thread only. */
+class IRuntimeGraphActions
+{
+public:
+    virtual ~IRuntimeGraphActions() = default;
+
+    /** Rebuilds the whole graph from the edit and brings plug-in automation up to date. */
+    virtual void rebuildFromEdit() = 0;
+
+    /** The editor of the runtime plug-in with that insert id, created when it has none;
+        null when there is no such plug-in or it has no editor. */
+    virtual juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId) = 0;
+
+    /** Hands a processor made outside the graph to the graph's plug-in store under the id;
+        the processor is destroyed when nothing can take it. */
+    virtual void registerAdHocProcessor (const juce::String& id,
+                                         std::unique_ptr<juce::AudioPluginInstance> processor) = 0;
+
+    /** Removes a processor registered with registerAdHocProcessor. */
+    virtual void unregisterAdHocProcessor (const juce::String& id) = 0;
+};

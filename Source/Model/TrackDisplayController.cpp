@@ -1,0 +1,124 @@
+#include "Model/TrackDisplayController.h"
+
+#include "Model/Edit.h"
+#include "Model/EditState.h"
+#include "Model/Track.h"
+
+TrackDisplayController::TrackDisplayController (Edit& e) : edit (e), stateRoot (e.getEditState().getRoot())
+{
+    rebuildCache();
+    stateRoot.addListener (this);
+}
+
+TrackDisplayController::~TrackDisplayController()
+{
+    stateRoot.removeListener (this);
+}
+
+void TrackDisplayController::rebuildCache()
+{
+    visibleTracks.clear();
+    displayIndexById.clear();
+
+    const auto& infos = edit.getEditState().getTrackHierarchyTrackInfosInDisplayOrder();
+
+    if (! infos.empty())
+    {
+        // Infos may have been published before a track was removed: such ids are skipped.
+        const auto& trackMap = edit.getTrackMap();
+        for (const auto& info : infos)
+        {
+            if (info.trackId.isEmpty())
+                continue;
+
+            if (const auto found = trackMap.find (info.trackId); found != trackMap.end() && found->second != nullptr)
+                visibleTracks.push_back (found->second);
+        }
+    }
+    else
+    {
+        for (auto& track : edit.getTracksInHierarchyOrder())
+            if (track != nullptr)
+                visibleTracks.push_back (std::move (track));
+    }
+
+    for (size_t i = 0; i < visibleTracks.size(); ++i)
+        displayIndexById.try_emplace (visibleTracks[i]->getId(), (int) i);
+}
+
+//==============================================================================
+std::vector<juce::String> TrackDisplayController::getVisibleTrackIdsInOrder() const
+{
+    std::vector<juce::String> ids;
+    ids.reserve (visibleTracks.size());
+    for (const auto& track : visibleTracks)
+        ids.push_back (track->getId());
+    return ids;
+}
+
+std::optional<juce::String> TrackDisplayController::getTrackIdAtDisplayIndex (int displayIndex) const
+{
+    if (displayIndex < 0 || displayIndex >= (int) visibleTracks.size())
+        return std::nullopt;
+    return visibleTracks[(size_t) displayIndex]->getId();
+}
+
+std::shared_ptr<Track> TrackDisplayController::getTrackAtDisplayIndex (int displayIndex) const
+{
+    if (displayIndex < 0 || displayIndex >= (int) visibleTracks.size())
+        return {};
+    return visibleTracks[(size_t) displayIndex];
+}
+
+std::optional<int> TrackDisplayController::getDisplayIndexForTrackId (const juce::String& trackId) const
+{
+    const auto found = displayIndexById.find (trackId);
+    if (found == displayIndexById.end())
+        return std::nullopt;
+    return found->second;
+}
+
+//==============================================================================
+int TrackDisplayController::getDisplayIndexAtY (int y) const
+{
+    // Bands are recomputed from the current heights so that resizing a track needs no rebuild.
+    int top = 0;
+    for (size_t i = 0; i < visibleTracks.size(); ++i)
+    {
+        const int bottom = top + (int) visibleTracks[i]->getHeight();
+        if (y >= top && y < bottom)
+            return (int) i;
+        top = bottom;
+    }
+    return -1;
+}
+
+int TrackDisplayController::getClampedDisplayIndexAtY (int y) const
+{
+    if (visibleTracks.empty())
+        return -1;
+    if (y < 0)
+        return 0;
+
+    const int index = getDisplayIndexAtY (y);
+    return index >= 0 ? index : (int) visibleTracks.size() - 1;
+}
+
+juce::Rectangle<int> TrackDisplayController::getTrackBoundsAtDisplayIndex (int displayIndex, int width) const
+{
+    if (displayIndex < 0 || width <= 0 || displayIndex >= (int) visibleTracks.size())
+        return {};
+
+    int top = 0;
+    for (int i = 0; i < displayIndex; ++i)
+        top += (int) visibleTracks[(size_t) i]->getHeight();
+
+    return {0, top, width, (int) visibleTracks[(size_t) displayIndex]->getHeight()};
+}
+
+//==============================================================================
+void TrackDisplayController::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == EditState::kTrackHierarchyRevisionId)
+        rebuildCache();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Model/StemType.h"
+#include "Model/TrackHierarchyTrackInfo.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class Edit;
+class Track;
+class TrackGroupFolder;
+
+/** Resolves what the track headers and lanes need to draw every visible track (parent,
+    depth, position among visible siblings, open or closed folder, tree-guide levels, the
+    enclosing folders with their colours, the track's own colour), publishes it in the edit
+    state, answers hierarchy queries and toggles folder collapse.
+
+    The infos describe the edit as of the last rebuild(); they are not kept in step with the
+    edit in between.
+
+    Message thread only.
+*/
+class TrackHierarchyController
+{
+public:
+    /** Builds and publishes the infos of the edit as it is now. */
+    explicit TrackHierarchyController (Edit& edit);
+    ~TrackHierarchyController();
+
+    /** Recomputes every info from the edit and publishes them in the edit state, which
+        raises "trackHierarchyRevision". */
+    void rebuild();
+
+    /** Replaces the provider of group folder stem colours; takes effect at the next rebuild. */
+    void setGroupFolderColourProvider (std::function<juce::Colour (StemType)> provider);
+
+    //==============================================================================
+    // Queries
+
+    /** The track's info, or null when it has none (no such track, or hidden in a collapsed folder). */
+    const TrackHierarchyTrackInfo* getTrackInfo (const juce::String& trackId) const;
+    /** The visible tracks' infos in display order. */
+    const std::vector<TrackHierarchyTrackInfo>& getTrackInfosInDisplayOrder() const noexcept { return trackInfos; }
+
+    /** The edit hierarchy's root order. */
+    std::vector<juce::String> getRootTrackIds() const;
+    /** The edit hierarchy's post-order ids. */
+    std::vector<juce::String> getOrderedTrackIds() const;
+    /** The edit hierarchy's parent of the id; empty for a root entry or an unknown id. */
+    std::optional<juce::String> getParentFolderTrackId (const juce::String& trackId) const;
+    /** The hierarchy's parent when it is a folder or group folder track of the edit; else null. */
+    std::shared_ptr<Track> getParentFolderTrack (const juce::String& trackId) const;
+    /** The edit hierarchy's children of the folder; empty for an unknown folder. */
+    std::vector<juce::String> getChildrenTrackIds (const juce::String& folderTrackId) const;
+    /** The edit hierarchy's answer to whether the track lies below the ancestor. */
+    bool isDescendantOf (const juce::String& trackId, const juce::String& ancestorTrackId) const;
+
+    /** The edit's group folder with exactly this key, or null. */
+    std::shared_ptr<TrackGroupFolder> getGroupFolderByKey (const juce::String& key) const;
+    /** True when that group folder exists and is active. */
+    bool isGroupFolderActive (const juce::String& key) const;
+
+    //==============================================================================
+    // Collapse
+
+    /** Toggles the collapse of a folder or group folder track of the edit and rebuilds;
+        any other id changes nothing. */
+    void toggleFolderCollapsed (const juce::String& trackId);
+    /** Toggles every folder or group folder among the ids; one rebuild at the end when at
+        least one was toggled. */
+    void toggleFoldersCollapsed (const std::vector<juce::String>& trackIds);
+
+    /** One line per info in display order, for diagnostics. */
+    juce::String buildDebugDump() const;
+
+private:
+    //==============================================================================
+    void buildResolvedTrackInfos();
+    void assignPositionInFolder();
+    void assignOpenedFolder();
+    std::optional<juce::String> resolveParentFolderTrackId (const Track& track) const;
+    std::vector<juce::String> resolveFolderPathIds (const Track& track) const;
+    void indexParents();
+    std::optional<juce::String> findIndexedParent (const juce::String& trackId) const;
+    juce::Colour resolveTrackColour (const juce::String& trackId, std::unordered_set<juce::String>& resolving);
+    juce::Colour resolveStemColour (const TrackGroupFolder& groupFolder) const;
+
+    Edit& edit;
+    std::function<juce::Colour (StemType)> groupFolderColourProvider;
+    std::vector<TrackHierarchyTrackInfo> trackInfos;
+    std::unordered_map<juce::String, size_t> trackInfoIndexById;
+    std::unordered_map<juce::String, std::shared_ptr<Track>> tracksById;
+    std::unordered_map<juce::String, juce::Colour> resolvedColourById;
+    /** Each listed track's parent folder id, indexed once per rebuild: looking parents up
+        in the hierarchy scans every folder, which made a rebuild quadratic. */
+    std::unordered_map<juce::String, juce::String> parentIdByTrackId;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackHierarchyController)
+};
