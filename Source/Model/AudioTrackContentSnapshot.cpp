@@ -1,0 +1,153 @@
+#include "Model/AudioTrackContentSnapshot.h"
+
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
+#include "Model/Track.h"
+#include "Model/TrackCrossfade.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+/** The snapshot's source when it can be opened now; empty otherwise. */
+std::shared_ptr<AudioFile> openSource (const juce::String& path)
+{
+    // juce::File insists on absolute paths; anything else cannot name a source.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+
+    auto source = AudioFile::get (juce::File (path));
+
+    // A file the reader cannot open comes back without channels: it has no audio to offer,
+    // so the clip is better off unresolved than silently bound to nothing.
+    if (source != nullptr && source->getChannelCount() == 0)
+        return {};
+
+    return source;
+}
+} // namespace
+
+//==============================================================================
+ClipSnapshot serializeClip (const AudioClip& clip, const Track& track)
+{
+    ClipSnapshot s;
+    s.trackId = track.getId();
+    s.clipId = clip.getId();
+    s.audioFileId = clip.getAudioFileId();
+    s.audioFilePath = clip.getAudioFilePath();
+    s.fileStartSample = clip.getFileStartSample();
+    s.sessionStartSample = clip.getSessionStartSample();
+    s.sessionEndSample = clip.getSessionEndSample();
+    s.sampleRate = clip.getSampleRate();
+    s.format = clip.getFormat();
+    s.name = clip.getName();
+    s.color = clip.getColor();
+
+    const auto& fadeIn = clip.getFadeIn();
+    s.fadeInLength = std::max<int64_t> (0, fadeIn.lengthSamples);
+    s.fadeInCurve = fadeIn.curveType;
+    s.fadeInExponent = fadeIn.curveExponent;
+
+    const auto& fadeOut = clip.getFadeOut();
+    s.fadeOutLength = std::max<int64_t> (0, fadeOut.lengthSamples);
+    s.fadeOutCurve = fadeOut.curveType;
+    s.fadeOutExponent = fadeOut.curveExponent;
+
+    s.gainPoints = clip.getClipGainEnvelope().getInternalPoints();
+    return s;
+}
+
+AudioTrackContentSnapshot serializeAudioTrackContent (const AudioTrack& track)
+{
+    AudioTrackContentSnapshot snapshot;
+    snapshot.trackId = track.getId();
+
+    snapshot.clips.reserve (track.getClips().size());
+    for (const auto& clip : track.getClips())
+        if (clip != nullptr)
+            snapshot.clips.push_back (serializeClip (*clip, track));
+
+    snapshot.crossfades.reserve (track.getCrossfades().size());
+    for (const auto& crossfade : track.getCrossfades())
+        snapshot.crossfades.push_back ({crossfade.getId(), crossfade.getLeftClipId(), crossfade.getRightClipId(),
+                                        crossfade.getCutSample(), crossfade.getHalfLengthSamples(),
+                                        crossfade.getCurveType(), crossfade.getCurveExponent()});
+
+    return snapshot;
+}
+
+//==============================================================================
+std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& s)
+{
+    // A missing source must not make the clip unrestorable: undo and redo of every edit on
+    // its track would then silently do nothing. Without a source the clip comes back
+    // unresolved and keeps everything else, also an empty audio-file id (its clip id still
+    // identifies it on the track).
+    const auto source = openSource (s.audioFilePath);
+
+    std::shared_ptr<AudioClip> clip;
+    if (source != nullptr)
+    {
+        source->bindAudioFileId (s.audioFileId);
+        clip = AudioClip::create (source, s.fileStartSample, s.sessionStartSample, s.sessionEndSample);
+    }
+    else
+    {
+        clip = AudioClip::createUnresolved (s.audioFileId, s.fileStartSample, s.sessionStartSample, s.sessionEndSample);
+    }
+
+    if (clip == nullptr)
+        return {};
+
+    clip->setAudioFileId (s.audioFileId);
+    clip->setIdForRestore (s.clipId);
+    clip->setSampleRate (s.sampleRate);
+    clip->setFormat (s.format);
+    clip->setName (s.name);
+    clip->setColor (s.color);
+    // Each setter refuses a fade that does not fit the clip; the fade then stays at 0.
+    clip->setFadeInLength (s.fadeInLength, s.fadeInCurve, s.fadeInExponent);
+    clip->setFadeOutLength (s.fadeOutLength, s.fadeOutCurve, s.fadeOutExponent);
+
+    ClipGainEnvelope envelope;
+    envelope.setInternalPoints (s.gainPoints);
+    clip->setClipGainEnvelope (envelope);
+    return clip;
+}
+
+bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot)
+{
+    if (snapshot.trackId.isEmpty() || snapshot.trackId != track.getId())
+        return false;
+
+    // Everything is built first, so that a failure leaves the track as it was.
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    clips.reserve (snapshot.clips.size());
+    for (const auto& clipSnapshot : snapshot.clips)
+    {
+        auto clip = restoreClip (clipSnapshot);
+        if (clip == nullptr)
+            return false;
+        clips.push_back (std::move (clip));
+    }
+
+    std::vector<TrackCrossfade> crossfades;
+    crossfades.reserve (snapshot.crossfades.size());
+    for (const auto& c : snapshot.crossfades)
+    {
+        if (c.leftClipId.isEmpty() || c.rightClipId.isEmpty())
+            return false;
+
+        TrackCrossfade crossfade (c.leftClipId, c.rightClipId, c.cutSample, c.halfLengthSamples, c.curveType,
+                                  c.curveExponent);
+        crossfade.setIdForRestore (c.id);
+        crossfades.push_back (std::move (crossfade));
+    }
+
+    // Each replacement holds the track's clip lock and notifies after releasing it.
+    track.replaceClips (std::move (clips));
+    track.replaceCrossfades (std::move (crossfades));
+    return true;
+}
