@@ -751,11 +751,15 @@ TEST_F (AutomationRtBridgeTest, PublishingWhileTheMessageThreadChangesRegistrati
     }
 
     std::atomic<bool> stop {false};
+    std::atomic<int> blocksRendered {0};
     std::thread render (
         [&]
         {
             for (int64_t start = 0; ! stop.load(); start += 128)
+            {
                 rtBridge.publishCurvesForBlock (start % 5000000, 128);
+                ++blocksRendered;
+            }
         });
 
     juce::Random random (7);
@@ -790,6 +794,12 @@ TEST_F (AutomationRtBridgeTest, PublishingWhileTheMessageThreadChangesRegistrati
         if (retired.size() > 2)
             retired.erase (retired.begin());
     }
+
+    // Let the render thread publish to the final set of consumers before stopping it: on a
+    // loaded machine it may not have run at all during the loop above.
+    const int renderedAfterChanges = blocksRendered.load();
+    while (blocksRendered.load() < renderedAfterChanges + 50)
+        std::this_thread::yield();
 
     stop = true;
     render.join();
