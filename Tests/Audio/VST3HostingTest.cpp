@@ -1,10 +1,8 @@
-#include "Fixtures/TestPlugin/TestPluginCounters.h"
+#include "TestPluginCountersAccess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <dlfcn.h>
 
 namespace
 {
@@ -20,17 +18,6 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::File& bundle
     return format.createInstanceFromDescription (*found[0], rate, block, error);
 }
 
-BrindlemoorTestPluginCounters* findCounters (const juce::File& bundle)
-{
-    const auto so =
-        bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-    void* handle = dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return nullptr;
-    auto fn = reinterpret_cast<BrindlemoorTestPluginCountersFn> (dlsym (handle, brindlemoorTestPluginCountersSymbol));
-    dlclose (handle);
-    return fn != nullptr ? fn() : nullptr;
-}
 } // namespace
 
 TEST (VST3Hosting, InTreeTestPluginAppliesGainAndOffsetExactly)
@@ -38,7 +25,7 @@ TEST (VST3Hosting, InTreeTestPluginAppliesGainAndOffsetExactly)
     auto plugin = instantiate (test::getTestPluginBundle(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
 
-    auto* counters = findCounters (test::getTestPluginBundle());
+    auto* counters = test::findTestPluginCounters();
     ASSERT_NE (counters, nullptr);
 
     auto& params = plugin->getParameters();

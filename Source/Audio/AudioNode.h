@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The base of the processors of the audio graph: fixes the processor defaults none of
+    them changes (no preparation, no tail, no MIDI, no editor, one unnamed program, no
+    state, every bus layout accepted) and configures the channel counts at construction
+    with 48000 Hz and 512 samples until the graph prepares the node with the real values.
+    Each node names itself and processes its block.
+
+    Threads: constructed on the message thread; processBlock on the render worker.
+*/
+class AudioNode : public juce::AudioProcessor
+{
+public:
+    /** A node with that many input and output channels. */
+    AudioNode (int numInputChannels, int numOutputChannels);
+    ~AudioNode() override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using juce::AudioProcessor::processBlock;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNode)
+};

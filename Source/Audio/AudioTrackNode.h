@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Audio/AudioNode.h"
+#include "Model/ChannelsFormat.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+class AudioTrack;
+class GraphNode;
+class Recorder;
+class Transport;
+
+/** The source of an audio track in the graph: each block it renders the track's clips at
+    the transport position, with clip gain. While the output drains after a stop, or when
+    the track or the transport is gone, it leaves the block as the graph handed it. When a
+    recorder is attached it first hands the recorder the incoming block.
+
+    Inputs and outputs are both the track format's channel count (0 for a value above 7).
+
+    Threads: built and configured on the message thread; processBlock on the render
+    worker (no allocation once the scratch buffer is large enough, no lock apart from the
+    track's try-lock, no logging). setActiveRecorder on the message thread while the node
+    may be processing: the pointer is published atomically.
+*/
+class AudioTrackNode : public AudioNode
+{
+public:
+    /** graphNode may be null; it only names the node. */
+    AudioTrackNode (std::weak_ptr<AudioTrack> track, std::weak_ptr<Transport> transport, GraphNode* graphNode,
+                    ChannelsFormat format);
+    ~AudioTrackNode() override;
+
+    /** The graph node's name followed by ":AudioTrackNode", or "NoName:AudioTrackNode". */
+    const juce::String getName() const override;
+
+    /** Sizes the scratch buffer for the block size, so that rendering does not allocate. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /** Render worker: see the class description. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    //==============================================================================
+    /** Attaches the recorder that receives every incoming block (null detaches). The caller
+        keeps it alive until a block that started after detaching has finished. */
+    void setActiveRecorder (Recorder* recorder) noexcept;
+    Recorder* getActiveRecorder() const noexcept { return activeRecorder.load (std::memory_order_acquire); }
+
+    /** True when the track still exists and is armed. */
+    bool isTrackArmed() const;
+
+    /** The track, or empty when it is gone. */
+    std::shared_ptr<AudioTrack> getTrack() const;
+
+    ChannelsFormat getFormat() const noexcept { return format; }
+
+    using AudioNode::processBlock;
+
+private:
+    //==============================================================================
+    /** Reserves the scratch for the widest clip source and the block size. */
+    void reserveScratch (int blockSize);
+
+    std::weak_ptr<Transport> transport;
+    std::weak_ptr<AudioTrack> track;
+    GraphNode* graphNode = nullptr;
+    ChannelsFormat format;
+    std::atomic<Recorder*> activeRecorder {nullptr};
+    juce::AudioBuffer<float> scratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrackNode)
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Audio/TrackParameterRtHandle.h"
+#include "Automation/ParameterId.h"
+
+#include <memory>
+
+class Edit;
+
+/** Makes the curve handles through which the automation bridge feeds native track
+    parameters to the channel strips. Message thread only. */
+struct AutomationRtConsumerFactory
+{
+    /** A new handle registered with the edit's automation bridge under the id and the
+        definition's range; empty when the id is not valid or the edit's parameter store
+        has no definition for it. The caller keeps the handle alive for as long as it wants
+        curves: the bridge holds it only weakly. */
+    static std::shared_ptr<TrackParameterRtHandle> createTrackParameterHandle (Edit& edit, const ParameterId& id);
+};

@@ -1,0 +1,179 @@
+#include "Audio/GraphBuilder.h"
+
+#include "Model/Edit.h"
+#include "Model/Track.h"
+
+namespace
+{
+void logEmptyTrack()
+{
+    juce::Logger::writeToLog ("Got into an empty Track ???");
+}
+} // namespace
+
+GraphDescription GraphBuilder::buildDescription (const Edit& edit) const
+{
+    const auto outputFormat = edit.getEditState().getProjectOutputFormat();
+
+    GraphDescription description;
+    SeenConnections seen;
+    FillContext context;
+
+    for (const auto& track : edit.getTracksInHierarchyOrder())
+        fillGraphNode (outputFormat, track.get(), description.nodes, seen, description.connections, context);
+
+    return description;
+}
+
+GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* track,
+                                        std::vector<std::shared_ptr<GraphNode>>& nodes, SeenConnections& seen,
+                                        std::vector<GraphConnectionDescription>& connections) const
+{
+    FillContext context;
+    return fillGraphNode (outputFormat, track, nodes, seen, connections, context);
+}
+
+GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* track,
+                                        std::vector<std::shared_ptr<GraphNode>>& nodes, SeenConnections& seen,
+                                        std::vector<GraphConnectionDescription>& connections,
+                                        FillContext& context) const
+{
+    if (track == nullptr)
+    {
+        logEmptyTrack();
+        return nullptr;
+    }
+
+    const auto& trackId = track->getId();
+
+    // Coming back to a track whose fill has not returned means its outputs or sends loop
+    // back to it: without this stop the recursion would never end.
+    if (context.tracksInProgress.count (trackId) != 0)
+    {
+        logCycle (*track, context);
+        return nullptr;
+    }
+
+    context.tracksInProgress.insert (trackId);
+
+    if (auto* existing = getNodeById (trackId, nodes))
+    {
+        followOutput (outputFormat, *track, *existing, nodes, seen, connections, context);
+        context.tracksInProgress.erase (trackId);
+        return existing;
+    }
+
+    const auto format = track->isAudioTrack() ? track->getFormat() : outputFormat;
+    auto node = GraphNode::create (trackId, track->isAudioTrack(), format, track->getName());
+
+    for (const auto& send : track->getSends())
+    {
+        if (send == nullptr)
+            continue;
+
+        if (getNodeById (trackId, nodes) != nullptr)
+            continue;
+
+        const auto destination = send->getDestination().lock();
+        auto* target = fillGraphNode (outputFormat, destination.get(), nodes, seen, connections, context);
+
+        if (target == nullptr)
+            continue;
+
+        if (reaches (target, node.get()))
+        {
+            logCycle (*track, context);
+            continue;
+        }
+
+        target->isRoot = false;
+        node->sends.push_back (target);
+        addUniqueConnection (node.get(), target, seen, connections);
+    }
+
+    followOutput (outputFormat, *track, *node, nodes, seen, connections, context);
+
+    context.tracksInProgress.erase (trackId);
+    nodes.push_back (node);
+    return node.get();
+}
+
+void GraphBuilder::followOutput (ChannelsFormat outputFormat, Track& track, GraphNode& node,
+                                 std::vector<std::shared_ptr<GraphNode>>& nodes, SeenConnections& seen,
+                                 std::vector<GraphConnectionDescription>& connections, FillContext& context) const
+{
+    // Group folders feed the master, which the runtime wires itself.
+    if (track.getType() == TrackType::GroupFolder)
+        return;
+
+    const auto outputTrack = track.getOutput().lock();
+    if (outputTrack == nullptr)
+        return;
+
+    auto* target = fillGraphNode (outputFormat, outputTrack.get(), nodes, seen, connections, context);
+    if (target == nullptr)
+        return;
+
+    // A track met again after its fill returned has its node already; linking it to a node
+    // that already feeds it would close a loop.
+    if (reaches (target, &node))
+    {
+        logCycle (track, context);
+        return;
+    }
+
+    target->isRoot = false;
+    node.output = target;
+    addUniqueConnection (&node, target, seen, connections);
+}
+
+void GraphBuilder::logCycle (const Track& track, FillContext& context)
+{
+    if (context.cycleLogged)
+        return;
+
+    context.cycleLogged = true;
+    juce::Logger::writeToLog ("[GraphBuilder] routingCycle track={" + track.getName() + "} id=" + track.getId() +
+                              " routeBackLeftOut=true");
+}
+
+bool GraphBuilder::reaches (const GraphNode* from, const GraphNode* to)
+{
+    std::vector<const GraphNode*> pending {from};
+    std::unordered_set<const GraphNode*> visited;
+
+    while (! pending.empty())
+    {
+        const auto* node = pending.back();
+        pending.pop_back();
+
+        if (node == nullptr || ! visited.insert (node).second)
+            continue;
+        if (node == to)
+            return true;
+
+        pending.push_back (node->output);
+        pending.insert (pending.end(), node->sends.begin(), node->sends.end());
+    }
+
+    return false;
+}
+
+void GraphBuilder::addUniqueConnection (GraphNode* source, GraphNode* destination, SeenConnections& seen,
+                                        std::vector<GraphConnectionDescription>& connections)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    if (seen.emplace (source->uuid, destination->uuid).second)
+        connections.push_back ({source->uuid, destination->uuid});
+}
+
+GraphNode* GraphBuilder::getNodeById (const juce::String& id, const std::vector<std::shared_ptr<GraphNode>>& nodes)
+{
+    for (const auto& node : nodes)
+        if (node != nullptr && node->id == id)
+            return node.get();
+
+    return nullptr;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Audio/GraphDescription.h"
+#include "Model/ChannelsFormat.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class Edit;
+class Track;
+
+/** Turns an edit into a GraphDescription: one node per track that the routing reaches,
+    each appended after the nodes it feeds (its send targets and its output, depth first),
+    and the unique connections between them. The master is not described here.
+
+    Routing that loops back to a track (possible only in an edit loaded from elsewhere:
+    the lifecycle refuses it) is cut where the loop closes: the output or send that would
+    lead back is left out, so the description never holds a cycle, and one line is logged
+    per description.
+
+    Stateless. Message thread only.
+*/
+class GraphBuilder
+{
+public:
+    /** The (source uuid, destination uuid) pairs already recorded. */
+    using SeenConnections = std::set<std::pair<juce::String, juce::String>>;
+
+    /** The description of the edit's tracks in hierarchy order with the project output
+        format; empty when the hierarchy and the track list disagree. */
+    GraphDescription buildDescription (const Edit& edit) const;
+
+    /** The node of the track, made together with every node it feeds when it is not in the
+        list yet. An audio track keeps its own format; other kinds take the output format.
+        Null (after the log line "Got into an empty Track ???") for a null track, and null
+        for a track whose routing has come back to it. */
+    GraphNode* fillGraphNode (ChannelsFormat outputFormat, Track* track, std::vector<std::shared_ptr<GraphNode>>& nodes,
+                              SeenConnections& seen, std::vector<GraphConnectionDescription>& connections) const;
+
+    /** Records the connection from source to destination once; nothing when either is null. */
+    static void addUniqueConnection (GraphNode* source, GraphNode* destination, SeenConnections& seen,
+                                     std::vector<GraphConnectionDescription>& connections);
+
+    /** The first node with that track id, or null. */
+    static GraphNode* getNodeById (const juce::String& id, const std::vector<std::shared_ptr<GraphNode>>& nodes);
+
+private:
+    //==============================================================================
+    /** What one description keeps while it follows the routing. */
+    struct FillContext
+    {
+        std::unordered_set<juce::String> tracksInProgress; ///< tracks whose fill has not returned
+        bool cycleLogged = false;                          ///< the loop line is written once
+    };
+
+    GraphNode* fillGraphNode (ChannelsFormat outputFormat, Track* track, std::vector<std::shared_ptr<GraphNode>>& nodes,
+                              SeenConnections& seen, std::vector<GraphConnectionDescription>& connections,
+                              FillContext& context) const;
+
+    /** Logs the loop line once per description. */
+    static void logCycle (const Track& track, FillContext& context);
+
+    /** True when following outputs and sends from `from` arrives at `to`. */
+    static bool reaches (const GraphNode* from, const GraphNode* to);
+
+    /** Follows the track's output (never a group folder's) and links node to it. */
+    void followOutput (ChannelsFormat outputFormat, Track& track, GraphNode& node,
+                       std::vector<std::shared_ptr<GraphNode>>& nodes, SeenConnections& seen,
+                       std::vector<GraphConnectionDescription>& connections, FillContext& context) const;
+};

@@ -1,0 +1,560 @@
+#include "Audio/GraphManager.h"
+
+#include "Audio/GraphGenerationMarker.h"
+#include "Audio/GraphNode.h"
+#include "Audio/GraphUpdates.h"
+#include "Audio/PluginRuntimeInstanceStore.h"
+#include "Audio/RecordSession.h"
+#include "Audio/TrackMeteringStore.h"
+#include "Audio/TrackParameterRtHandle.h"
+#include "Audio/Transport.h"
+#include "Audio/ValueTreeManager.h"
+#include "Model/Edit.h"
+#include "Model/FolderTrack.h"
+#include "Model/Track.h"
+
+namespace
+{
+constexpr double fallbackSampleRate = 48000.0;
+constexpr int fallbackBlockSize = 512;
+constexpr int graphInputChannels = 2;
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+ChannelsFormat outputFormatOf (const std::shared_ptr<Edit>& edit)
+{
+    return edit != nullptr ? edit->getEditState().getProjectOutputFormat() : ChannelsFormat::Stereo;
+}
+} // namespace
+
+//==============================================================================
+GraphManager::GraphManager (std::weak_ptr<Edit> editIn, std::shared_ptr<juce::AudioProcessorGraph> graphIn,
+                            RecordSession* recordSessionIn, std::shared_ptr<RenderEpoch> renderEpochIn)
+    : edit (std::move (editIn)), graph (std::move (graphIn)), recordSession (recordSessionIn),
+      renderEpoch (renderEpochIn != nullptr ? std::move (renderEpochIn) : std::make_shared<RenderEpoch>())
+{
+    retirementQueue = std::make_unique<GraphRetirementQueue> (renderEpoch);
+    buildGeneration = renderEpoch->beginNewGeneration();
+
+    const auto lockedEdit = edit.lock();
+    const auto sampleRate =
+        lockedEdit != nullptr ? lockedEdit->getEditState().getProjectSampleRate() : fallbackSampleRate;
+    const auto blockSize = lockedEdit != nullptr ? lockedEdit->getEditState().getBufferSize() : fallbackBlockSize;
+
+    if (graph != nullptr)
+    {
+        graph->clear (UpdateKind::sync);
+        setProcessingFormat (sampleRate, blockSize);
+    }
+
+    valueTreeManager = std::make_unique<ValueTreeManager>();
+    meteringStore = std::make_unique<TrackMeteringStore>();
+    pluginStore = std::make_unique<PluginRuntimeInstanceStore>();
+}
+
+GraphManager::~GraphManager()
+{
+    shutdown();
+}
+
+//==============================================================================
+void GraphManager::createGraphFromEdit()
+{
+    const auto lockedEdit = edit.lock();
+    if (lockedEdit == nullptr)
+        return;
+
+    logTrackPlugins (*lockedEdit);
+
+    description = builder.buildDescription (*lockedEdit);
+    nodes = description.nodes;
+
+    // A tree that nodes may still read is never re-registered in place: it is retired and
+    // freed once a later build has rendered (rebuildFromEdit hands over an empty one).
+    if (valueTreeManager->getState() != nullptr)
+    {
+        jassertfalse; // build once, then rebuild with rebuildFromEdit
+        GraphRetirementQueue::Batch batch;
+        batch.generation = renderEpoch->getLatestGeneration() + 1;
+        batch.valueTreeManager = std::exchange (valueTreeManager, std::make_unique<ValueTreeManager>());
+        retirementQueue->retire (std::move (batch));
+    }
+
+    valueTreeManager->registerNativeParametersForAudioGraph (*lockedEdit);
+}
+
+void GraphManager::logTrackPlugins (const Edit& lockedEdit)
+{
+    log ("=== Track plugin lists during graph build ===");
+
+    for (const auto& track : lockedEdit.getTracksInHierarchyOrder())
+    {
+        if (track == nullptr)
+            continue;
+
+        juce::StringArray inserts;
+        for (const auto& insert : track->getPlugins().getInstances())
+            inserts.add (insert.getEntry().name + " {instanceId=" + insert.getInstanceId() +
+                         ", catalogEntryId=" + insert.getEntry().id + "}");
+
+        log ("[TrackPlugins] " + track->getName() + " | id=" + track->getId() +
+             " | plugins=" + (inserts.isEmpty() ? juce::String ("[]") : "[" + inserts.joinIntoString (", ") + "]"));
+    }
+}
+
+void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport)
+{
+    if (graph == nullptr)
+        return;
+
+    {
+        // Modules create plug-in instances: the render thread must not look into the store
+        // meanwhile.
+        const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+
+        modules.reserve (modules.size() + nodes.size());
+        for (const auto& node : nodes)
+        {
+            modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
+            indexModule (*modules.back());
+        }
+    }
+
+    const auto lockedEdit = edit.lock();
+    if (lockedEdit == nullptr)
+        return;
+
+    description.connections.clear();
+    for (const auto& track : lockedEdit->getTracksInHierarchyOrder())
+        if (track != nullptr)
+            buildOutgoingConnectionsForTrack (*track, getGraphModuleByTrackId (track->getId()), GraphUpdates::kBatched);
+}
+
+std::unique_ptr<GraphModule> GraphManager::makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
+                                                       UpdateKind updateKind)
+{
+    return std::make_unique<GraphModule> (node, graph, edit, transport, recordSession, valueTreeManager.get(),
+                                          pluginStore.get(), meteringStore.get(), updateKind);
+}
+
+void GraphManager::indexModule (GraphModule& module)
+{
+    if (auto* node = module.getGraphNode())
+        modulesByTrackId.emplace (node->id, &module); // keeps the first
+}
+
+juce::AudioProcessorGraph::Node::Ptr GraphManager::attachAudioOutput()
+{
+    if (graph == nullptr)
+        return {};
+
+    const auto lockedEdit = edit.lock();
+    const auto format = outputFormatOf (lockedEdit);
+    const auto transport = lockedEdit != nullptr ? lockedEdit->getTransport() : std::shared_ptr<Transport>();
+
+    // The output node takes its channel count from the graph when it is added: the graph
+    // must already carry the current output format.
+    setProcessingFormat (graph->getSampleRate() > 0.0 ? graph->getSampleRate() : fallbackSampleRate,
+                         graph->getBlockSize() > 0 ? graph->getBlockSize() : fallbackBlockSize);
+
+    masterNode = GraphNode::createMaster ("master", format, "Master");
+    masterModule = makeModule (masterNode.get(), transport, GraphUpdates::kBatched);
+
+    connectGroupFoldersToMaster (GraphUpdates::kBatched);
+    addGenerationMarker();
+
+    auto outputNode = graph->addNode (std::make_unique<juce::AudioProcessorGraph::AudioGraphIOProcessor> (
+                                          juce::AudioProcessorGraph::AudioGraphIOProcessor::audioOutputNode),
+                                      {}, GraphUpdates::kBatched);
+
+    if (outputNode != nullptr && masterModule->getOutputNode() != nullptr)
+    {
+        for (int channel = 0; channel < getChannelCount (format); ++channel)
+            graph->addConnection ({{masterModule->getOutputNode()->nodeID, channel}, {outputNode->nodeID, channel}},
+                                  GraphUpdates::kBatched);
+        audioOutputNode = outputNode;
+    }
+
+    GraphUpdates::bakeNow (*graph);
+    return outputNode;
+}
+
+void GraphManager::addGenerationMarker()
+{
+    generationMarker = graph->addNode (std::make_unique<GraphGenerationMarker> (renderEpoch, buildGeneration), {},
+                                       GraphUpdates::kBatched);
+}
+
+void GraphManager::connectGroupFoldersToMaster (UpdateKind updateKind)
+{
+    const auto lockedEdit = edit.lock();
+    if (graph == nullptr || masterModule == nullptr || masterModule->getInputNode() == nullptr || lockedEdit == nullptr)
+        return;
+
+    const auto masterChannels = getChannelCount (masterNode->format);
+    const auto masterInput = masterModule->getInputNode()->nodeID;
+
+    for (const auto& track : lockedEdit->getTracksInHierarchyOrder())
+    {
+        if (track == nullptr || track->getType() != TrackType::GroupFolder)
+            continue;
+
+        const auto* module = getGraphModuleByTrackId (track->getId());
+        if (module == nullptr || module->getOutputNode() == nullptr)
+            continue;
+
+        for (int channel = 0; channel < masterChannels; ++channel)
+            graph->addConnection ({{module->getOutputNode()->nodeID, channel}, {masterInput, channel}}, updateKind);
+    }
+}
+
+void GraphManager::buildOutgoingConnectionsForTrack (Track& track, const GraphModule* module, UpdateKind updateKind)
+{
+    if (graph == nullptr || module == nullptr || module->getOutputNode() == nullptr)
+        return;
+
+    const auto* volumeNode = module->getVolumeNode();
+    if (volumeNode == nullptr)
+        return;
+
+    const auto& layout = volumeNode->getRoutingLayout();
+    const auto& sourceNode = *module->getOutputNode();
+
+    // Main output: the output track, else the parent folder. Group folders feed the master.
+    if (track.getType() != TrackType::GroupFolder)
+    {
+        auto target = track.getOutput().lock();
+        if (target == nullptr && track.getParent() != nullptr)
+            if (const auto lockedEdit = edit.lock())
+                target = TrackLookup::findTrackById (*lockedEdit, track.getParent()->getId());
+
+        if (target != nullptr)
+        {
+            if (const auto* targetModule = getGraphModuleByTrackId (target->getId()))
+            {
+                if (connectUnlessFeedback (*module, sourceNode, *targetModule, layout.mainOutputStartChannel,
+                                           layout.mainOutputChannelCount, updateKind))
+                    description.connections.push_back (
+                        {module->getGraphNode()->uuid, targetModule->getGraphNode()->uuid});
+            }
+        }
+    }
+
+    // Sends: each block to its target's input.
+    for (const auto& send : layout.sends)
+    {
+        if (send.destinationTrackId.isEmpty())
+            continue;
+
+        const auto* targetModule = getGraphModuleByTrackId (send.destinationTrackId);
+        if (targetModule == nullptr)
+            continue;
+
+        if (connectUnlessFeedback (*module, sourceNode, *targetModule, send.outputStartChannel, send.channelCount,
+                                   updateKind))
+            description.connections.push_back ({module->getGraphNode()->uuid, targetModule->getGraphNode()->uuid});
+    }
+}
+
+bool GraphManager::connectUnlessFeedback (const GraphModule& source, const juce::AudioProcessorGraph::Node& sourceNode,
+                                          const GraphModule& target, int sourceStart, int count, UpdateKind updateKind)
+{
+    const auto& targetInput = target.getInputNode();
+
+    // Routing loaded from elsewhere may lead back to the track it starts from; the processor
+    // graph would accept such a loop and feed the signal back into itself every block.
+    if (targetInput != nullptr &&
+        (targetInput->nodeID == sourceNode.nodeID || graph->isAnInputTo (*targetInput, sourceNode)))
+    {
+        log ("[GraphManager] feedbackConnectionRefused source={" + source.getGraphNode()->name + "} destination={" +
+             target.getGraphNode()->name + "}");
+        return false;
+    }
+
+    if (count > 0 && targetInput != nullptr)
+        for (int channel = 0; channel < count; ++channel)
+            graph->addConnection ({{sourceNode.nodeID, sourceStart + channel}, {targetInput->nodeID, channel}},
+                                  updateKind);
+
+    return true;
+}
+
+bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
+                                           const std::shared_ptr<Transport>& transport, bool rebuild)
+{
+    if (track == nullptr)
+        return false;
+
+    if (getGraphModuleByTrackId (track->getId()) != nullptr)
+        return true;
+
+    if (graph == nullptr)
+        return false;
+
+    auto node = GraphNode::create (track->getId(), track->isAudioTrack(), track->getFormat(), track->getName());
+    nodes.push_back (node);
+    description.nodes.push_back (node);
+
+    {
+        const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+        modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
+    }
+
+    auto& module = *modules.back();
+    indexModule (module);
+    buildOutgoingConnectionsForTrack (*track, &module, GraphUpdates::kBatched);
+
+    if (track->getType() == TrackType::GroupFolder && masterModule != nullptr &&
+        masterModule->getInputNode() != nullptr && module.getOutputNode() != nullptr)
+    {
+        for (int channel = 0; channel < getChannelCount (masterNode->format); ++channel)
+            graph->addConnection (
+                {{module.getOutputNode()->nodeID, channel}, {masterModule->getInputNode()->nodeID, channel}},
+                GraphUpdates::kBatched);
+    }
+
+    if (rebuild)
+        GraphUpdates::bakeNow (*graph);
+
+    return true;
+}
+
+void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
+{
+    if (graph == nullptr)
+        return;
+
+    retirementQueue->collect();
+
+    // The previous build keeps rendering until the processor graph installs the new one:
+    // everything its nodes point at is retired, not destroyed, and freed once a block of
+    // the new generation has rendered.
+    buildGeneration = renderEpoch->beginNewGeneration();
+
+    GraphRetirementQueue::Batch batch;
+    batch.generation = buildGeneration;
+    batch.valueTreeManager = std::exchange (valueTreeManager, std::make_unique<ValueTreeManager>());
+
+    if (recordSession != nullptr)
+        recordSession->clearTrackNodes();
+
+    retireGraphContents (batch);
+    graph->clear (GraphUpdates::kBatched);
+    retirementQueue->retire (std::move (batch));
+
+    createGraphFromEdit();
+    createFinalGraph (transport);
+    attachAudioOutput();
+
+    if (transport != nullptr)
+    {
+        prepareToPlay (transport->sampleRate.load(), transport->blockSize.load());
+    }
+    else
+    {
+        const auto lockedEdit = edit.lock();
+        prepareToPlay (lockedEdit != nullptr ? lockedEdit->getEditState().getProjectSampleRate() : fallbackSampleRate,
+                       lockedEdit != nullptr ? lockedEdit->getEditState().getBufferSize() : fallbackBlockSize);
+    }
+}
+
+void GraphManager::retireGraphContents (GraphRetirementQueue::Batch& batch)
+{
+    // Modules last first, as they were made; the master's with them.
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+        batch.modules.push_back (std::move (*it));
+    modules.clear();
+    modulesByTrackId.clear();
+    if (masterModule != nullptr)
+        batch.modules.push_back (std::move (masterModule));
+
+    batch.nodes = std::move (nodes);
+    nodes.clear();
+    for (auto& node : description.nodes)
+        batch.nodes.push_back (std::move (node));
+    description.nodes.clear();
+    description.connections.clear();
+    if (masterNode != nullptr)
+        batch.nodes.push_back (std::move (masterNode));
+
+    if (audioOutputNode != nullptr)
+        batch.graphNodes.push_back (std::move (audioOutputNode));
+    if (generationMarker != nullptr)
+        batch.graphNodes.push_back (std::move (generationMarker));
+    audioOutputNode = nullptr;
+    generationMarker = nullptr;
+}
+
+void GraphManager::rebuildRuntimeGraph()
+{
+    if (graph != nullptr)
+        GraphUpdates::bakeNow (*graph);
+}
+
+void GraphManager::setProcessingFormat (double sampleRate, int blockSize) const
+{
+    if (graph == nullptr)
+        return;
+
+    const auto outputs = getOutputChannelCount();
+
+    // Only when something changes: the render thread may be processing the graph.
+    if (graph->getTotalNumInputChannels() != graphInputChannels || graph->getTotalNumOutputChannels() != outputs ||
+        graph->getSampleRate() != sampleRate || graph->getBlockSize() != blockSize)
+        graph->setPlayConfigDetails (graphInputChannels, outputs, sampleRate, blockSize);
+}
+
+void GraphManager::prepareToPlay (double sampleRate, int blockSize) const
+{
+    if (graph == nullptr)
+        return;
+
+    setProcessingFormat (sampleRate, blockSize);
+    graph->prepareToPlay (sampleRate, blockSize);
+
+    if (const auto lockedEdit = edit.lock())
+        lockedEdit->getAutomationManager().getRtBridge().refreshAllFromLane();
+}
+
+int GraphManager::getOutputChannelCount() const
+{
+    const auto count = getChannelCount (outputFormatOf (edit.lock()));
+    return count > 0 ? count : 2;
+}
+
+void GraphManager::shutdown()
+{
+    if (isShutDown)
+        return;
+    isShutDown = true;
+
+    renderEpoch->close();
+    const bool renderStopped = renderEpoch->waitForBlocksInProgress (shutdownTimeout);
+    if (! renderStopped)
+        log ("[GraphManager] shutdown renderCallStillRunning=true objectsLeaked=true");
+
+    if (recordSession != nullptr)
+        recordSession->clearTrackNodes();
+
+    GraphRetirementQueue::Batch batch;
+    retireGraphContents (batch);
+
+    if (pluginStore != nullptr)
+    {
+        const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+        batch.processors = pluginStore->clear();
+    }
+
+    if (graph != nullptr)
+    {
+        if (renderStopped)
+            graph->releaseResources();
+        graph.reset();
+    }
+
+    retirementQueue->retire (std::move (batch));
+    retirementQueue->releaseAfterRenderingStopped (renderStopped ? std::chrono::milliseconds (0) : shutdownTimeout);
+
+    if (renderStopped)
+        meteringStore.reset();
+    else [[maybe_unused]]
+        auto* leaked = meteringStore.release();
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* GraphManager::getOrCreatePluginEditor (const juce::String& pluginInstanceId)
+{
+    return pluginStore != nullptr ? pluginStore->getOrCreatePluginEditor (pluginInstanceId) : nullptr;
+}
+
+void GraphManager::registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor)
+{
+    if (pluginStore == nullptr)
+        return; // the processor is destroyed here
+
+    GraphRetirementQueue::Batch batch;
+    {
+        const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+        batch.processors = pluginStore->registerAdHoc (id, std::move (processor));
+    }
+
+    if (! batch.processors.empty())
+        retirementQueue->retire (std::move (batch));
+}
+
+void GraphManager::unregisterAdHocProcessor (const juce::String& id)
+{
+    if (pluginStore == nullptr)
+        return;
+
+    GraphRetirementQueue::Batch batch;
+    {
+        const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+        batch.processors = pluginStore->unregisterAdHoc (id);
+    }
+
+    if (! batch.processors.empty())
+        retirementQueue->retire (std::move (batch));
+}
+
+//==============================================================================
+GraphModule* GraphManager::getGraphModuleByTrackId (const juce::String& trackId) const
+{
+    const auto found = modulesByTrackId.find (trackId);
+    return found != modulesByTrackId.end() ? found->second : nullptr;
+}
+
+GraphModule* GraphManager::getGraphModuleById (const juce::String& nodeUuid) const
+{
+    for (const auto& module : modules)
+        if (module->getGraphNode() != nullptr && module->getGraphNode()->uuid == nodeUuid)
+            return module.get();
+
+    return nullptr;
+}
+
+GraphNode* GraphManager::getNodeById (const juce::String& trackId) const
+{
+    return GraphBuilder::getNodeById (trackId, nodes);
+}
+
+std::vector<std::shared_ptr<TrackParameterRtHandle>> GraphManager::getAutomationRtHandles() const
+{
+    std::vector<std::shared_ptr<TrackParameterRtHandle>> handles;
+    for (const auto& module : modules)
+        handles.insert (handles.end(), module->getRtHandles().begin(), module->getRtHandles().end());
+    if (masterModule != nullptr)
+        handles.insert (handles.end(), masterModule->getRtHandles().begin(), masterModule->getRtHandles().end());
+    return handles;
+}
+
+void GraphManager::buildConnection (const GraphModule& source, const GraphModule& destination, UpdateKind updateKind)
+{
+    if (destination.getInputNode() != nullptr)
+        buildConnectionToNode (source, *destination.getInputNode(), updateKind);
+}
+
+void GraphManager::buildConnectionToNode (const GraphModule& source, juce::AudioProcessorGraph::Node& destination,
+                                          UpdateKind updateKind)
+{
+    if (graph == nullptr || source.getOutputNode() == nullptr || source.getGraphNode() == nullptr)
+        return;
+
+    buildChannelBlockConnection (*source.getOutputNode(), 0, destination, 0,
+                                 getChannelCount (source.getGraphNode()->format), updateKind);
+}
+
+void GraphManager::buildChannelBlockConnection (juce::AudioProcessorGraph::Node& source, int sourceStart,
+                                                juce::AudioProcessorGraph::Node& destination, int destinationStart,
+                                                int count, UpdateKind updateKind)
+{
+    if (graph == nullptr)
+        return;
+
+    for (int channel = 0; channel < count; ++channel)
+        graph->addConnection (
+            {{source.nodeID, sourceStart + channel}, {destination.nodeID, destinationStart + channel}}, updateKind);
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "Audio/GraphBuilder.h"
+#include "Audio/GraphDescription.h"
+#include "Audio/GraphModule.h"
+#include "Audio/GraphRetirementQueue.h"
+#include "Audio/PluginStoreAccessGate.h"
+#include "Audio/RenderEpoch.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class Edit;
+class GraphNode;
+class PluginRuntimeInstanceStore;
+class RecordSession;
+class Track;
+class TrackMeteringStore;
+class TrackParameterRtHandle;
+class Transport;
+class ValueTreeManager;
+
+/** Builds the processor graph from the edit and rebuilds it: one GraphModule per described
+    node plus the master, the connections between them (a track's strip feeds its output
+    track, or its parent folder when it has none; its send blocks feed their targets; every
+    group folder feeds the master; the master feeds the graph's audio output), the native
+    parameter tree, the meters and the plug-in instances.
+
+    Rendering goes on while the graph is rebuilt: the processor graph keeps rendering the
+    previous build's nodes until it installs the new one at the start of a later block. A
+    rebuild therefore never frees what those nodes use (the parameter tree, the modules with
+    their curve handles, the described nodes): it retires them to a GraphRetirementQueue,
+    which frees them once the render thread reports a block of the new build (every build
+    adds a GraphGenerationMarker). The plug-in processors and the meter entries are kept
+    across rebuilds; processors that leave the plug-in store are retired the same way.
+    Shutdown shuts rendering off, waits (bounded) for the render call in progress, and then
+    frees everything.
+
+    The play configuration carries as many outputs as the project output format has
+    channels (2 inputs), so that every channel of the master reaches the output.
+
+    Builds batch their topology changes and bake the render sequence once at the end
+    (GraphUpdates).
+
+    Message thread only, except the render-side objects it hands out (getRenderEpoch,
+    getPluginStoreAccessGate).
+*/
+class GraphManager
+{
+public:
+    using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
+
+    /** Reads the project sample rate and buffer size (48000 and 512 without an edit),
+        clears the graph, configures it and makes an empty parameter tree, a metering store
+        and a plug-in store. renderEpoch is shared with the render side; a new one is made
+        when none is given. */
+    GraphManager (std::weak_ptr<Edit> edit, std::shared_ptr<juce::AudioProcessorGraph> graph,
+                  RecordSession* recordSession, std::shared_ptr<RenderEpoch> renderEpoch = nullptr);
+
+    /** Shuts down when that has not happened yet. */
+    ~GraphManager();
+
+    //==============================================================================
+    // Building
+
+    /** Logs the tracks' insert lists, builds the description from the edit, copies its
+        nodes and registers the native parameters. Nothing without an edit. */
+    void createGraphFromEdit();
+
+    /** Makes one module per described node, then wires each track's outgoing connections
+        (its main output and its sends) in hierarchy order. */
+    void createFinalGraph (const std::shared_ptr<Transport>& transport);
+
+    /** Makes the master and its module, connects the group folders to it, adds the audio
+        output node, connects the master to it on every channel of the project output format
+        and bakes the graph. Returns the output node. */
+    juce::AudioProcessorGraph::Node::Ptr attachAudioOutput();
+
+    /** Connects every group folder's strip to the master's input on every channel of the
+        master's format. */
+    void connectGroupFoldersToMaster (UpdateKind updateKind);
+
+    /** Connects the module's strip to the track's output track (or its parent folder when
+        it has none; never for a group folder) and each send block to the send's target, and
+        records each module pair in the description's connections. A connection that would
+        feed a track's signal back into itself is refused and logged. */
+    void buildOutgoingConnectionsForTrack (Track& track, const GraphModule* module, UpdateKind updateKind);
+
+    /** Adds one track's module to the live graph (the track's own format, no native
+        parameters); true when added or already there, false for a null track. Bakes the
+        graph when rebuild is true. */
+    bool addTrackToRuntimeGraph (const std::shared_ptr<Track>& track, const std::shared_ptr<Transport>& transport,
+                                 bool rebuild);
+
+    /** Replaces every module, node and native parameter of the graph with new ones built
+        from the edit (the old ones are retired, see the class description), keeping the
+        processor graph, the meter entries and the plug-in processors; then prepares the
+        graph with the transport's rate and block size (the edit's without one). */
+    void rebuildFromEdit (const std::shared_ptr<Transport>& transport);
+
+    /** Bakes the graph's render sequence from its current nodes and connections. */
+    void rebuildRuntimeGraph();
+
+    /** Configures the graph (2 inputs, the output format's channels, the rate and block
+        size), prepares it, which bakes it, and has the edit's automation bridge publish its
+        curves again. */
+    void prepareToPlay (double sampleRate, int blockSize) const;
+
+    /** Configures the graph as prepareToPlay does, without preparing it. */
+    void setProcessingFormat (double sampleRate, int blockSize) const;
+
+    /** Shuts rendering off (render calls are refused from now on), waits up to
+        shutdownTimeout for the render call in progress, then frees the modules, nodes,
+        plug-in processors and meters and releases the graph. What the render thread still
+        uses after the timeout is leaked rather than freed under it. */
+    void shutdown();
+
+    //==============================================================================
+    // Plug-in store
+
+    /** The editor of a runtime plug-in; null without a store, an instance or an editor. */
+    juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId);
+
+    /** Hands a processor made elsewhere to the plug-in store under the id; destroyed when
+        there is no store. A processor it replaces is retired. */
+    void registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor);
+
+    /** Removes the ad-hoc processors registered under the id; they are retired. */
+    void unregisterAdHocProcessor (const juce::String& id);
+
+    //==============================================================================
+    // Lookups
+
+    /** The first module whose node is the track's; null when there is none. */
+    GraphModule* getGraphModuleByTrackId (const juce::String& trackId) const;
+
+    /** The first module whose node has that uuid; null when there is none. */
+    GraphModule* getGraphModuleById (const juce::String& nodeUuid) const;
+
+    /** The first node with that track id; null when there is none. */
+    GraphNode* getNodeById (const juce::String& trackId) const;
+
+    /** Every module's curve handles (the master's last). */
+    std::vector<std::shared_ptr<TrackParameterRtHandle>> getAutomationRtHandles() const;
+
+    /** Connects the source module's strip to the destination module's input, channel i to
+        channel i for the source node's format. */
+    void buildConnection (const GraphModule& source, const GraphModule& destination, UpdateKind updateKind);
+
+    /** The same towards any node. */
+    void buildConnectionToNode (const GraphModule& source, juce::AudioProcessorGraph::Node& destination,
+                                UpdateKind updateKind);
+
+    /** Connects count channels of the source from sourceStart to the destination from
+        destinationStart. */
+    void buildChannelBlockConnection (juce::AudioProcessorGraph::Node& source, int sourceStart,
+                                      juce::AudioProcessorGraph::Node& destination, int destinationStart, int count,
+                                      UpdateKind updateKind);
+
+    //==============================================================================
+    ValueTreeManager* getValueTreeManager() const noexcept { return valueTreeManager.get(); }
+
+    /** The plug-in store. Change it only through this manager, or inside a
+        PluginStoreAccessGate::ScopedWrite of getPluginStoreAccessGate(). */
+    PluginRuntimeInstanceStore* getPluginRuntimeInstanceStore() const noexcept { return pluginStore.get(); }
+    TrackMeteringStore* getMeteringStore() const noexcept { return meteringStore.get(); }
+    GraphModule* getMasterModule() const noexcept { return masterModule.get(); }
+    const std::shared_ptr<GraphNode>& getMasterNode() const noexcept { return masterNode; }
+    const std::vector<std::unique_ptr<GraphModule>>& getModules() const noexcept { return modules; }
+    const std::vector<std::shared_ptr<GraphNode>>& getNodes() const noexcept { return nodes; }
+    const GraphDescription& getDescription() const noexcept { return description; }
+    const juce::AudioProcessorGraph::Node::Ptr& getAudioOutputNode() const noexcept { return audioOutputNode; }
+    const std::shared_ptr<juce::AudioProcessorGraph>& getGraph() const noexcept { return graph; }
+
+    /** Render-side bookkeeping shared with the graph instance. */
+    const std::shared_ptr<RenderEpoch>& getRenderEpoch() const noexcept { return renderEpoch; }
+    /** Guards the render thread's reads of the plug-in store. */
+    PluginStoreAccessGate& getPluginStoreAccessGate() noexcept { return pluginStoreGate; }
+    /** What earlier builds left for freeing. */
+    GraphRetirementQueue& getRetirementQueue() noexcept { return *retirementQueue; }
+
+    /** The graph's output channel count for the project output format (2 for an invalid
+        format). */
+    int getOutputChannelCount() const;
+
+    /** How long shutdown waits for a render call in progress. */
+    static constexpr std::chrono::milliseconds shutdownTimeout {2000};
+
+private:
+    //==============================================================================
+    std::unique_ptr<GraphModule> makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
+                                             UpdateKind updateKind);
+    void indexModule (GraphModule& module);
+    void addGenerationMarker();
+    void retireGraphContents (GraphRetirementQueue::Batch& batch);
+    bool connectUnlessFeedback (const GraphModule& source, const juce::AudioProcessorGraph::Node& sourceNode,
+                                const GraphModule& target, int sourceStart, int count, UpdateKind updateKind);
+    static void logTrackPlugins (const Edit& edit);
+
+    std::weak_ptr<Edit> edit;
+    std::vector<std::shared_ptr<GraphNode>> nodes;
+    std::vector<std::unique_ptr<GraphModule>> modules;
+    std::shared_ptr<juce::AudioProcessorGraph> graph;
+    juce::AudioProcessorGraph::Node::Ptr audioOutputNode;
+    std::shared_ptr<GraphNode> masterNode;
+    std::unique_ptr<GraphModule> masterModule;
+    GraphBuilder builder;
+    GraphDescription description;
+    RecordSession* recordSession = nullptr;
+    std::unique_ptr<ValueTreeManager> valueTreeManager;
+    std::unique_ptr<TrackMeteringStore> meteringStore;
+    std::unique_ptr<PluginRuntimeInstanceStore> pluginStore;
+
+    std::shared_ptr<RenderEpoch> renderEpoch;
+    std::unique_ptr<GraphRetirementQueue> retirementQueue;
+    PluginStoreAccessGate pluginStoreGate;
+    std::unordered_map<juce::String, GraphModule*> modulesByTrackId; ///< first module per track id
+    juce::AudioProcessorGraph::Node::Ptr generationMarker;
+    uint64_t buildGeneration = 0; ///< the generation the nodes being built belong to
+    bool isShutDown = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphManager)
+};

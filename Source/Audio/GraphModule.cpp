@@ -1,0 +1,244 @@
+#include "Audio/GraphModule.h"
+
+#include "Audio/AudioTrackNode.h"
+#include "Audio/AutomationRtConsumerFactory.h"
+#include "Audio/GraphNode.h"
+#include "Audio/PluginRuntimeInstanceStore.h"
+#include "Audio/RecordSession.h"
+#include "Audio/TrackMeteringStore.h"
+#include "Audio/TrackParameterRtHandle.h"
+#include "Audio/ValueTreeManager.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/ParameterStore.h"
+#include "Model/AudioTrack.h"
+#include "Model/Edit.h"
+#include "Model/Send.h"
+#include "Model/Track.h"
+
+#include <stdexcept>
+
+namespace
+{
+using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
+
+/** The raw value and, when the edit's parameter store defines the key for the track, a curve
+    handle (kept alive in handles) of one native parameter. Either may be null. */
+VolumeNode::BoundParameter createBoundParameter (ValueTreeManager* valueTreeManager, Edit* edit,
+                                                 const juce::String& trackId, const juce::String& key,
+                                                 std::vector<std::shared_ptr<TrackParameterRtHandle>>& handles)
+{
+    const auto id = ParameterId::fromTrackId (trackId, key);
+
+    VolumeNode::BoundParameter bound;
+    if (valueTreeManager != nullptr)
+        bound.rawValue = valueTreeManager->getRawParameterValue (id);
+
+    if (edit != nullptr && edit->getParameterStore().findTrackParameter (trackId, key).has_value())
+    {
+        if (auto handle = AutomationRtConsumerFactory::createTrackParameterHandle (*edit, id))
+        {
+            bound.handle = handle.get();
+            handles.push_back (std::move (handle));
+        }
+    }
+
+    return bound;
+}
+
+juce::String describeInsert (const TrackPluginInstance& insert)
+{
+    return insert.getEntry().name + " {instanceId=" + insert.getInstanceId() +
+           ", catalogEntryId=" + insert.getEntry().id + "}";
+}
+} // namespace
+
+//==============================================================================
+GraphModule::GraphModule (GraphNode* graphNodeIn, std::weak_ptr<juce::AudioProcessorGraph> graphIn,
+                          std::weak_ptr<Edit> editIn, std::weak_ptr<Transport> transportIn,
+                          RecordSession* recordSessionIn, ValueTreeManager* valueTreeManagerIn,
+                          PluginRuntimeInstanceStore* pluginStoreIn, TrackMeteringStore* meteringStoreIn,
+                          UpdateKind updateKind)
+    : graphNode (graphNodeIn), edit (std::move (editIn)), transport (std::move (transportIn)),
+      graph (std::move (graphIn)), recordSession (recordSessionIn), valueTreeManager (valueTreeManagerIn),
+      pluginStore (pluginStoreIn), meteringStore (meteringStoreIn)
+{
+    auto& graphRef = getGraphRef();
+
+    if (graphNode == nullptr)
+        return;
+
+    const auto lockedEdit = edit.lock();
+    const auto outputFormat =
+        lockedEdit != nullptr ? lockedEdit->getEditState().getProjectOutputFormat() : ChannelsFormat::Stereo;
+
+    switch (graphNode->type)
+    {
+        case GraphNodeType::Bus:
+        case GraphNodeType::Master:
+            outputNode = buildVolumeNode (graphRef, graphNode->format, outputFormat, updateKind);
+            inputNode = outputNode;
+            break;
+
+        case GraphNodeType::Audio:
+        {
+            const auto audioTrack = getAudioTrackById (graphNode->id);
+            const auto inputFormat = audioTrack != nullptr ? audioTrack->getFormat() : ChannelsFormat::Mono;
+
+            inputNode = graphRef.addNode (
+                std::make_unique<AudioTrackNode> (audioTrack, transport, graphNode, inputFormat), {}, updateKind);
+
+            if (inputNode != nullptr && recordSession != nullptr)
+                recordSession->registerTrackNode (graphNode->id,
+                                                  dynamic_cast<AudioTrackNode*> (inputNode->getProcessor()));
+
+            outputNode = buildVolumeNode (graphRef, inputFormat, outputFormat, updateKind);
+
+            if (inputNode != nullptr && outputNode != nullptr)
+                connectNodes (graphRef, *inputNode, *outputNode, inputFormat, updateKind);
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+GraphModule::~GraphModule() = default;
+
+//==============================================================================
+juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioProcessorGraph& graphRef,
+                                                                   ChannelsFormat inputFormat,
+                                                                   ChannelsFormat outputFormat, UpdateKind updateKind)
+{
+    const auto lockedEdit = edit.lock();
+    const auto& nodeId = graphNode->id;
+    const auto track = graphNode->type == GraphNodeType::Master ? std::shared_ptr<Track>() : getTrackById (nodeId);
+
+    // Inserts.
+    VolumeNodePluginChain chain;
+    if (track != nullptr && pluginStore != nullptr && lockedEdit != nullptr)
+        chain = buildPluginChain (track, *lockedEdit);
+
+    // Meters.
+    TrackMeteringStore::Entry* preEntry = nullptr;
+    TrackMeteringStore::Entry* postEntry = nullptr;
+    if (meteringStore != nullptr)
+    {
+        preEntry = meteringStore->registerEntry (nodeId, MeteringTapPoint::Pre, getChannelCount (inputFormat));
+        postEntry = meteringStore->registerEntry (nodeId, MeteringTapPoint::Post, getChannelCount (outputFormat));
+    }
+
+    // Native parameters.
+    auto* editPtr = lockedEdit.get();
+    auto volume = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::volume, rtHandles);
+    auto pan = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::pan, rtHandles);
+    auto width = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::width, rtHandles);
+
+    // Output channels: the main output, then one block per send position (empty slots
+    // keep theirs, so later sends keep their channels).
+    VolumeNode::RoutingLayout layout;
+    layout.mainOutputStartChannel = 0;
+    layout.mainOutputChannelCount = getChannelCount (outputFormat);
+
+    if (track != nullptr)
+    {
+        const auto& sends = track->getSends();
+        layout.sends.reserve (sends.size());
+
+        for (size_t position = 0; position < sends.size(); ++position)
+        {
+            const auto& send = sends[position];
+            if (send == nullptr)
+                continue;
+
+            VolumeNode::SendOutputRouting routing;
+            if (const auto destination = send->getDestination().lock())
+            {
+                routing.destinationTrackId = destination->getId();
+                routing.level =
+                    createBoundParameter (valueTreeManager, editPtr, nodeId,
+                                          NativeParameterKeys::sendVolume (destination->getId()), rtHandles);
+            }
+            routing.outputStartChannel = ((int) position + 1) * layout.mainOutputChannelCount;
+            routing.channelCount = layout.mainOutputChannelCount;
+            layout.sends.push_back (std::move (routing));
+        }
+    }
+
+    return graphRef.addNode (std::make_unique<VolumeNode> (transport, graphNode, track, inputFormat, outputFormat,
+                                                           std::move (layout), volume, pan, width, std::move (chain),
+                                                           preEntry, postEntry),
+                             {}, updateKind);
+}
+
+VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track>& owner, Edit& lockedEdit)
+{
+    VolumeNodePluginChain chain;
+    const auto& inserts = owner->getPlugins().getInstances();
+    chain.processors.reserve (inserts.size());
+
+    const auto sampleRate = lockedEdit.getEditState().getProjectSampleRate();
+    const auto blockSize = lockedEdit.getEditState().getBufferSize();
+
+    for (const auto& insert : inserts)
+    {
+        juce::String error;
+        auto* instance = pluginStore->getOrCreate (owner->getId(), insert, sampleRate, blockSize, &error);
+
+        if (instance == nullptr || instance->processor == nullptr)
+        {
+            // The slot stays empty and the rest of the chain plays.
+            juce::Logger::writeToLog ("[GraphModule] pluginUnavailable track={" + owner->getName() +
+                                      "} id=" + owner->getId() + " plugin=" + describeInsert (insert) + " reason={" +
+                                      error + "}");
+            chain.processors.push_back (nullptr);
+            continue;
+        }
+
+        chain.processors.push_back (instance->processor.get());
+    }
+
+    return chain;
+}
+
+//==============================================================================
+VolumeNode* GraphModule::getVolumeNode() const noexcept
+{
+    return outputNode != nullptr ? dynamic_cast<VolumeNode*> (outputNode->getProcessor()) : nullptr;
+}
+
+juce::AudioProcessorGraph& GraphModule::getGraphRef() const
+{
+    const auto locked = graph.lock();
+    if (locked == nullptr)
+        throw std::runtime_error ("GraphNode is nullptr");
+
+    // The graph manager holds the graph for the module's whole life.
+    return *locked;
+}
+
+std::shared_ptr<Track> GraphModule::getTrackById (const juce::String& trackId) const
+{
+    const auto lockedEdit = edit.lock();
+    if (lockedEdit == nullptr || trackId.isEmpty())
+        return {};
+
+    return TrackLookup::findTrackById (*lockedEdit, trackId);
+}
+
+std::shared_ptr<AudioTrack> GraphModule::getAudioTrackById (const juce::String& trackId) const
+{
+    const auto track = getTrackById (trackId);
+    if (track == nullptr || ! track->isAudioTrack())
+        return {};
+
+    return std::dynamic_pointer_cast<AudioTrack> (track);
+}
+
+void GraphModule::connectNodes (juce::AudioProcessorGraph& graphToConnect, juce::AudioProcessorGraph::Node& source,
+                                juce::AudioProcessorGraph::Node& destination, ChannelsFormat format,
+                                UpdateKind updateKind)
+{
+    for (int channel = 0; channel < getChannelCount (format); ++channel)
+        graphToConnect.addConnection ({{source.nodeID, channel}, {destination.nodeID, channel}}, updateKind);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Audio/VolumeNode.h"
+#include "Model/ChannelsFormat.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+class AudioTrack;
+class Edit;
+class GraphNode;
+class PluginRuntimeInstanceStore;
+class RecordSession;
+class Track;
+class TrackMeteringStore;
+class TrackParameterRtHandle;
+class Transport;
+class ValueTreeManager;
+
+/** The runtime counterpart of one described node: creates the node's processors (an
+    AudioTrackNode feeding a VolumeNode for an audio track, a VolumeNode alone otherwise),
+    adds them to the processor graph, registers the node's meters, binds its native
+    parameters and collects the runtime instances of the track's inserts.
+
+    The processor graph owns the processors; the module keeps references to its two nodes
+    and owns the curve handles the volume node points at. Destroying a module does not
+    remove its nodes from the graph, and the render thread may still be using the handles
+    while the graph renders the module's nodes: the graph manager keeps a module alive
+    until no block can render them any more.
+
+    An insert whose runtime plug-in cannot be created leaves its slot in the chain empty
+    (the store's reason is logged) and the rest of the module is built.
+
+    Message thread only.
+*/
+class GraphModule
+{
+public:
+    /** Builds the node's processors into the graph, adding every node and connection with
+        the given update kind. The graph must exist. */
+    GraphModule (GraphNode* graphNode, std::weak_ptr<juce::AudioProcessorGraph> graph, std::weak_ptr<Edit> edit,
+                 std::weak_ptr<Transport> transport, RecordSession* recordSession, ValueTreeManager* valueTreeManager,
+                 PluginRuntimeInstanceStore* pluginStore, TrackMeteringStore* meteringStore,
+                 juce::AudioProcessorGraph::UpdateKind updateKind);
+
+    /** Releases the node references and the curve handles; the nodes stay in the graph. */
+    ~GraphModule();
+
+    //==============================================================================
+    /** The node other modules connect into: the AudioTrackNode of an audio track, otherwise
+        the VolumeNode. Null when the graph refused it. */
+    const juce::AudioProcessorGraph::Node::Ptr& getInputNode() const noexcept { return inputNode; }
+
+    /** The VolumeNode, whose output channels carry the main output and the send blocks.
+        Null when the graph refused it. */
+    const juce::AudioProcessorGraph::Node::Ptr& getOutputNode() const noexcept { return outputNode; }
+
+    /** The VolumeNode processor, or null. */
+    VolumeNode* getVolumeNode() const noexcept;
+
+    /** The described node (owned by the graph manager's node list). */
+    GraphNode* getGraphNode() const noexcept { return graphNode; }
+
+    /** The curve handles the volume node reads. */
+    const std::vector<std::shared_ptr<TrackParameterRtHandle>>& getRtHandles() const noexcept { return rtHandles; }
+
+    //==============================================================================
+    /** The processor graph; throws std::runtime_error "GraphNode is nullptr" when it no
+        longer exists. */
+    juce::AudioProcessorGraph& getGraphRef() const;
+
+    /** The edit's track with that id; empty when the edit is gone or the id empty or
+        unknown. */
+    std::shared_ptr<Track> getTrackById (const juce::String& trackId) const;
+
+    /** The same, but only for an audio track. */
+    std::shared_ptr<AudioTrack> getAudioTrackById (const juce::String& trackId) const;
+
+    /** Connects channel i of the source to channel i of the destination for each channel
+        of the format. */
+    static void connectNodes (juce::AudioProcessorGraph& graph, juce::AudioProcessorGraph::Node& source,
+                              juce::AudioProcessorGraph::Node& destination, ChannelsFormat format,
+                              juce::AudioProcessorGraph::UpdateKind updateKind);
+
+private:
+    //==============================================================================
+    /** Adds the strip (steps shared by every node type) and returns its graph node. */
+    juce::AudioProcessorGraph::Node::Ptr buildVolumeNode (juce::AudioProcessorGraph& graph, ChannelsFormat inputFormat,
+                                                          ChannelsFormat outputFormat,
+                                                          juce::AudioProcessorGraph::UpdateKind updateKind);
+
+    VolumeNodePluginChain buildPluginChain (const std::shared_ptr<Track>& owner, Edit& edit);
+
+    juce::AudioProcessorGraph::Node::Ptr inputNode;
+    juce::AudioProcessorGraph::Node::Ptr outputNode;
+    GraphNode* graphNode = nullptr;
+    std::weak_ptr<Edit> edit;
+    std::weak_ptr<Transport> transport;
+    std::weak_ptr<juce::AudioProcessorGraph> graph;
+    RecordSession* recordSession = nullptr;
+    ValueTreeManager* valueTreeManager = nullptr;
+    PluginRuntimeInstanceStore* pluginStore = nullptr;
+    TrackMeteringStore* meteringStore = nullptr;
+    std::vector<std::shared_ptr<TrackParameterRtHandle>> rtHandles;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphModule)
+};

@@ -1,0 +1,113 @@
+#include "Audio/GraphRetirementQueue.h"
+
+#include "Audio/GraphModule.h"
+#include "Audio/GraphNode.h"
+#include "Audio/RenderEpoch.h"
+#include "Audio/ValueTreeManager.h"
+
+#include <algorithm>
+
+GraphRetirementQueue::Batch::Batch() = default;
+GraphRetirementQueue::Batch::Batch (Batch&&) noexcept = default;
+GraphRetirementQueue::Batch& GraphRetirementQueue::Batch::operator= (Batch&&) noexcept = default;
+
+GraphRetirementQueue::Batch::~Batch()
+{
+    // The modules point at the parameter tree and the described nodes: they go first.
+    modules.clear();
+    valueTreeManager.reset();
+    graphNodes.clear();
+    nodes.clear();
+
+    // Stopped before they go, as a host stops a plug-in before deleting it.
+    for (auto& processor : processors)
+        if (processor != nullptr)
+            processor->releaseResources();
+    processors.clear();
+}
+
+GraphRetirementQueue::GraphRetirementQueue (std::shared_ptr<const RenderEpoch> epochIn) : epoch (std::move (epochIn)) {}
+
+GraphRetirementQueue::~GraphRetirementQueue()
+{
+    stopTimer();
+    collect();
+
+    for (auto& batch : pending)
+        leak (batch);
+}
+
+void GraphRetirementQueue::retire (Batch batch)
+{
+    pending.push_back (std::move (batch));
+    collect();
+}
+
+int GraphRetirementQueue::collect()
+{
+    const auto before = pending.size();
+
+    // Freed outside the vector operation, oldest first.
+    std::vector<Batch> freeable;
+    for (auto it = pending.begin(); it != pending.end();)
+    {
+        if (canFree (*it))
+        {
+            freeable.push_back (std::move (*it));
+            it = pending.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    freeable.clear();
+
+    if (pending.empty())
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (collectIntervalMs);
+
+    return (int) (before - pending.size());
+}
+
+bool GraphRetirementQueue::releaseAfterRenderingStopped (std::chrono::milliseconds timeout)
+{
+    stopTimer();
+
+    if (epoch != nullptr && ! epoch->waitForBlocksInProgress (timeout))
+    {
+        for (auto& batch : pending)
+            leak (batch);
+        pending.clear();
+        return false;
+    }
+
+    pending.clear();
+    return true;
+}
+
+void GraphRetirementQueue::timerCallback()
+{
+    collect();
+}
+
+bool GraphRetirementQueue::canFree (const Batch& batch) const
+{
+    if (epoch == nullptr)
+        return true;
+
+    // A render call in progress may hold a strong reference to a retired curve handle
+    // (the automation bridge locks its consumers while it publishes): wait for a moment
+    // between calls, so that the last reference goes here and not on the render thread.
+    if (epoch->isBlockInProgress())
+        return false;
+
+    return epoch->isClosed() || epoch->getRenderedGeneration() >= batch.generation;
+}
+
+void GraphRetirementQueue::leak (Batch& batch)
+{
+    // Deliberately never freed: the render thread may still be using it.
+    [[maybe_unused]] auto* leaked = new Batch (std::move (batch));
+}

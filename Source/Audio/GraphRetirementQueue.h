@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GraphModule;
+class GraphNode;
+class RenderEpoch;
+class ValueTreeManager;
+
+/** Objects taken out of the live graph that the render thread may still be using, freed on
+    the message thread once it no longer can.
+
+    The processor graph keeps rendering the nodes of a previous build until it installs the
+    new one at the start of a later block; those nodes point at the previous parameter tree,
+    the previous modules' curve handles, the previous described nodes and plug-in
+    processors. A rebuild therefore retires them here with the generation of the build
+    that replaces them, and they are freed once a rendered block has reported that
+    generation (RenderEpoch) and no render call is in progress, or once rendering has been
+    shut off and no render call is in progress. The queue checks whenever something is
+    retired, on collect, and from a timer while anything is pending.
+
+    Message thread only.
+*/
+class GraphRetirementQueue : private juce::Timer
+{
+public:
+    /** What one rebuild (or removal) took out of service. */
+    struct Batch
+    {
+        uint64_t generation = 0; ///< freed once a block of this generation (or later) has rendered
+        std::vector<std::unique_ptr<GraphModule>> modules;
+        std::unique_ptr<ValueTreeManager> valueTreeManager;
+        std::vector<std::shared_ptr<GraphNode>> nodes;
+        std::vector<juce::AudioProcessorGraph::Node::Ptr> graphNodes;
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> processors;
+
+        Batch();
+        Batch (Batch&&) noexcept;
+        Batch& operator= (Batch&&) noexcept;
+        ~Batch();
+    };
+
+    explicit GraphRetirementQueue (std::shared_ptr<const RenderEpoch> epoch);
+
+    /** Frees what is pending only when the render thread is provably done with it; leaks it
+        otherwise (see releaseAfterRenderingStopped). */
+    ~GraphRetirementQueue() override;
+
+    /** Keeps the batch until the render thread is done with it, then frees it. */
+    void retire (Batch batch);
+
+    /** Frees every batch the render thread can no longer reach; returns how many. */
+    int collect();
+
+    /** For shutdown, with rendering shut off (RenderEpoch::close): waits up to the timeout
+        for a render call in progress to end, then frees everything. When the render call
+        does not end in time nothing is freed, the objects are leaked rather than freed under
+        it, and false is returned. */
+    bool releaseAfterRenderingStopped (std::chrono::milliseconds timeout);
+
+    /** Batches not freed yet. */
+    int getPendingCount() const noexcept { return (int) pending.size(); }
+
+    /** How often the timer looks again while anything is pending. */
+    static constexpr int collectIntervalMs = 50;
+
+private:
+    //==============================================================================
+    void timerCallback() override;
+    bool canFree (const Batch& batch) const;
+    static void leak (Batch& batch);
+
+    std::shared_ptr<const RenderEpoch> epoch;
+    std::vector<Batch> pending;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphRetirementQueue)
+};

@@ -1,0 +1,87 @@
+#include "Audio/PluginCatalog.h"
+
+#include "Audio/PluginSearchLocations.h"
+
+#include <algorithm>
+
+PluginCatalog::PluginCatalog (PluginFileFormat formatToList) : format (formatToList) {}
+
+void PluginCatalog::scan()
+{
+    entries.clear();
+
+    const auto formatName = getJuceFormatName();
+    if (formatName.isEmpty())
+        return;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    juce::AudioPluginFormat* listed = nullptr;
+    for (int i = 0; i < formats.getNumFormats(); ++i)
+    {
+        if (formats.getFormat (i)->getName().containsIgnoreCase (formatName))
+        {
+            listed = formats.getFormat (i);
+            break;
+        }
+    }
+
+    if (listed == nullptr)
+        return;
+
+    const auto found = listed->searchPathsForPlugins (PluginSearchLocations::getSearchLocations(), true, false);
+
+    // Nested search locations list a file twice; a link out of a location is never loaded,
+    // so it is not offered either.
+    juce::StringArray seen;
+    for (const auto& file : found)
+    {
+        if (seen.contains (file) || ! PluginSearchLocations::contains (file))
+            continue;
+        seen.add (file);
+
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        listed->findAllTypesForFile (descriptions, file);
+        for (const auto* description : descriptions)
+            entries.emplace_back (PluginCatalogEntry {makeCatalogEntryId (*description), description->name,
+                                                      description->manufacturerName, description->fileOrIdentifier,
+                                                      format});
+    }
+
+    std::sort (entries.begin(), entries.end(), sortsBefore);
+}
+
+const PluginCatalogEntry* PluginCatalog::get (const juce::String& id) const
+{
+    const auto found = std::find_if (entries.begin(), entries.end(),
+                                     [&id] (const PluginCatalogEntry& entry) { return entry.id == id; });
+    return found != entries.end() ? &*found : nullptr;
+}
+
+juce::String PluginCatalog::getJuceFormatName (PluginFileFormat format)
+{
+    switch (format)
+    {
+        case PluginFileFormat::VST3:
+            return "VST3";
+    }
+
+    return {};
+}
+
+juce::String PluginCatalog::makeCatalogEntryId (const juce::PluginDescription& description)
+{
+    return description.pluginFormatName + ":" + description.fileOrIdentifier;
+}
+
+bool PluginCatalog::sortsBefore (const PluginCatalogEntry& a, const PluginCatalogEntry& b)
+{
+    if (const auto byManufacturer = a.manufacturer.compareIgnoreCase (b.manufacturer); byManufacturer != 0)
+        return byManufacturer < 0;
+
+    if (const auto byName = a.name.compareIgnoreCase (b.name); byName != 0)
+        return byName < 0;
+
+    return a.path.compareIgnoreCase (b.path) < 0;
+}

@@ -1,0 +1,99 @@
+#include "Audio/PluginRuntimeFactory.h"
+
+#include "Audio/PluginCatalog.h"
+#include "Audio/PluginSearchLocations.h"
+
+#include <array>
+
+namespace
+{
+/** Input bus 0 and output bus 0 take the insert's formats; every other bus is switched off. */
+juce::AudioProcessor::BusesLayout makeInsertLayout (const juce::AudioPluginInstance& processor,
+                                                    const TrackPluginInstance& instance)
+{
+    auto layout = processor.getBusesLayout();
+
+    for (int i = 0; i < layout.inputBuses.size(); ++i)
+        layout.inputBuses.getReference (i) = i == 0
+                                                 ? PluginRuntimeFactory::GetAudioChannelSet (instance.getInputFormat())
+                                                 : juce::AudioChannelSet::disabled();
+
+    for (int i = 0; i < layout.outputBuses.size(); ++i)
+        layout.outputBuses.getReference (i) =
+            i == 0 ? PluginRuntimeFactory::GetAudioChannelSet (instance.getOutputFormat())
+                   : juce::AudioChannelSet::disabled();
+
+    return layout;
+}
+} // namespace
+
+PluginRuntimeFactory::PluginRuntimeFactory()
+{
+    formatManager.addFormat (new juce::VST3PluginFormat());
+}
+
+juce::AudioPluginFormat* PluginRuntimeFactory::findFormat (PluginFileFormat format) const
+{
+    const auto name = PluginCatalog::getJuceFormatName (format);
+    if (name.isEmpty())
+        return nullptr;
+
+    for (int i = 0; i < formatManager.getNumFormats(); ++i)
+        if (auto* candidate = formatManager.getFormat (i); candidate->getName().containsIgnoreCase (name))
+            return candidate;
+
+    return nullptr;
+}
+
+PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginInstance& instance, double sampleRate,
+                                                            int blockSize) const
+{
+    const auto& entry = instance.getEntry();
+
+    auto* format = findFormat (entry.format);
+    if (format == nullptr)
+        return PluginCreationResult::failure ("No matching JUCE plugin format found");
+
+    // The path comes from project or template files: never load native code from
+    // anywhere but the plug-in folders. Loading goes through the resolved path, so the
+    // checked file is the loaded one.
+    if (! PluginSearchLocations::contains (entry.path))
+        return PluginCreationResult::failure (PluginSearchLocations::outsideLocationsMessage);
+
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    format->findAllTypesForFile (descriptions, PluginSearchLocations::canonicalise (entry.path));
+    if (descriptions.isEmpty())
+        return PluginCreationResult::failure ("Unable to resolve plugin description");
+
+    juce::String error;
+    auto processor = format->createInstanceFromDescription (*descriptions.getFirst(), sampleRate, blockSize, error);
+    if (processor == nullptr)
+        return PluginCreationResult::failure ("Unable to create plugin instance: " + error);
+
+    if (processor->getBusCount (true) > 0 && processor->getBusCount (false) > 0)
+    {
+        const auto layout = makeInsertLayout (*processor, instance);
+        if (processor->checkBusesLayoutSupported (layout))
+            processor->setBusesLayout (layout);
+    }
+
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::Logger::writeToLog ("[PluginLatency] name=" + entry.name + " instanceId=" + instance.getInstanceId() +
+                              " latencySamples=" + juce::String (processor->getLatencySamples()));
+
+    return PluginCreationResult::success (std::move (processor));
+}
+
+const juce::AudioChannelSet& PluginRuntimeFactory::GetAudioChannelSet (ChannelsFormat format)
+{
+    static const std::array<juce::AudioChannelSet, 8> sets {
+        juce::AudioChannelSet::mono(),          juce::AudioChannelSet::stereo(),
+        juce::AudioChannelSet::createLCR(),     juce::AudioChannelSet::quadraphonic(),
+        juce::AudioChannelSet::create5point0(), juce::AudioChannelSet::create5point1(),
+        juce::AudioChannelSet::create7point0(), juce::AudioChannelSet::create7point1(),
+    };
+
+    const auto index = static_cast<size_t> (format);
+    return index < sets.size() ? sets[index] : sets[0];
+}

@@ -1,0 +1,88 @@
+#include "Audio/PluginRuntimeInstanceStore.h"
+
+#include <algorithm>
+#include <utility>
+
+PluginRuntimeInstance* PluginRuntimeInstanceStore::get (const juce::String& pluginInstanceId)
+{
+    const auto found = std::find_if (instances.begin(), instances.end(),
+                                     [&] (const PluginRuntimeInstance& instance)
+                                     { return instance.pluginInstanceId == pluginInstanceId; });
+    return found != instances.end() ? &*found : nullptr;
+}
+
+PluginRuntimeInstance* PluginRuntimeInstanceStore::getOrCreate (const juce::String& trackId,
+                                                                const TrackPluginInstance& instance, double sampleRate,
+                                                                int blockSize, juce::String* errorMessage)
+{
+    const auto fail = [errorMessage] (const juce::String& message) -> PluginRuntimeInstance*
+    {
+        if (errorMessage != nullptr)
+            *errorMessage = message;
+        return nullptr;
+    };
+
+    const auto& instanceId = instance.getInstanceId();
+    if (instanceId.isEmpty())
+        return fail ("Track plugin instance id must not be empty");
+
+    if (auto* existing = get (instanceId))
+        return existing;
+
+    auto created = factory.createProcessor (instance, sampleRate, blockSize);
+    if (created.processor == nullptr)
+        return fail (created.errorMessage.isNotEmpty() ? created.errorMessage
+                                                       : "Plugin runtime creation returned a null processor");
+
+    instances.push_back ({trackId, instanceId, instance.getEntry(), std::move (created.processor), false});
+    return &instances.back();
+}
+
+juce::AudioProcessorEditor* PluginRuntimeInstanceStore::getOrCreatePluginEditor (const juce::String& pluginInstanceId)
+{
+    auto* instance = get (pluginInstanceId);
+    if (instance == nullptr || instance->processor == nullptr || ! instance->processor->hasEditor())
+        return nullptr;
+
+    return instance->processor->createEditorIfNeeded();
+}
+
+PluginRuntimeInstanceStore::RetiredProcessors
+PluginRuntimeInstanceStore::registerAdHoc (const juce::String& key,
+                                           std::unique_ptr<juce::AudioPluginInstance> processor)
+{
+    auto retired = unregisterAdHoc (key);
+    instances.push_back ({{}, key, PluginCatalogEntry {}, std::move (processor), true});
+    return retired;
+}
+
+PluginRuntimeInstanceStore::RetiredProcessors PluginRuntimeInstanceStore::unregisterAdHoc (const juce::String& key)
+{
+    return removeIf ([&key] (const PluginRuntimeInstance& instance)
+                     { return instance.isAdHoc && instance.pluginInstanceId == key; });
+}
+
+PluginRuntimeInstanceStore::RetiredProcessors
+PluginRuntimeInstanceStore::purgeUnused (const std::set<juce::String>& pluginInstanceIdsToKeep)
+{
+    return removeIf ([&pluginInstanceIdsToKeep] (const PluginRuntimeInstance& instance)
+                     { return ! instance.isAdHoc && pluginInstanceIdsToKeep.count (instance.pluginInstanceId) == 0; });
+}
+
+PluginRuntimeInstanceStore::RetiredProcessors PluginRuntimeInstanceStore::clear()
+{
+    return removeIf ([] (const PluginRuntimeInstance&) { return true; });
+}
+
+template <typename Predicate>
+PluginRuntimeInstanceStore::RetiredProcessors PluginRuntimeInstanceStore::removeIf (Predicate shouldRemove)
+{
+    // Hand the processors out before erasing, so none is destroyed here.
+    RetiredProcessors retired;
+    for (auto& instance : instances)
+        if (shouldRemove (instance) && instance.processor != nullptr)
+            retired.push_back (std::move (instance.processor));
+
+    instances.erase (std::remove_if (instances.begin(), instances.end(), shouldRemove), instances.end());
+    return retired;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Audio/PluginRuntimeFactory.h"
+#include "Audio/PluginRuntimeInstance.h"
+#include "Model/TrackPluginInstance.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+/** The live plug-in processors of the graph, one per plug-in instance id: the track
+    inserts the graph's insert chains run, and processors registered from outside the
+    graph (ad hoc, e.g. the offline processor's chain). Kept across graph rebuilds, so a
+    rebuilt graph reuses the same processors and their state.
+
+    Message thread only, except get(), which the plug-in automation runtime also calls on the
+    render thread; whoever owns the store keeps such reads apart from every change (the
+    store itself does not lock). Pointers to instances are valid until the next change of
+    the store; a processor itself stays where it is until it is removed.
+
+    Retiring processors: the render thread runs the processors through the graph's insert
+    chains, and the plug-in automation runtime resolves its write targets through get().
+    Removal (unregisterAdHoc, purgeUnused, clear, and the replacement in registerAdHoc)
+    therefore never destroys a processor: it hands the removed processors back to the caller
+    as RetiredProcessors. The caller may remove only processors that no live graph node
+    refers to any more (rebuild or shut down the graph first), and must keep what it gets
+    back alive until the render thread has finished the block it may still be running;
+    only then may it release and destroy them. The store must not change while a block is
+    rendered with its processors.
+*/
+class PluginRuntimeInstanceStore
+{
+public:
+    /** Processors taken out of the store, still alive; the caller decides when the render
+        thread has let go of them and destroys them then. */
+    using RetiredProcessors = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
+
+    PluginRuntimeInstanceStore() = default;
+    /** Destroys the processors still held: only after the graph that ran them is gone. */
+    ~PluginRuntimeInstanceStore() = default;
+
+    //==============================================================================
+    /** The first instance (track or ad hoc) with that id; null when there is none.
+        Allocation-free; safe on the render thread only while the store does not change. */
+    PluginRuntimeInstance* get (const juce::String& pluginInstanceId);
+
+    /** The instance with the insert's instance id, created and prepared when absent. An
+        existing instance is returned unchanged, whatever track, entry, rate or block size
+        is given now. Returns null with the reason in errorMessage when the id is empty
+        ("Track plugin instance id must not be empty") or the processor cannot be made (the
+        factory's messages, or "Plugin runtime creation returned a null processor"). */
+    PluginRuntimeInstance* getOrCreate (const juce::String& trackId, const TrackPluginInstance& instance,
+                                        double sampleRate, int blockSize, juce::String* errorMessage = nullptr);
+
+    /** The editor of the instance's processor: its active editor, or a new one. Null when
+        there is no such instance, it has no processor or the processor has no editor. */
+    juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId);
+
+    //==============================================================================
+    /** Takes over a processor under the key, after removing the ad-hoc instances already
+        registered under it; track instances with the same id are not touched. Returns the
+        replaced processors (see Retiring processors). */
+    [[nodiscard]] RetiredProcessors registerAdHoc (const juce::String& key,
+                                                   std::unique_ptr<juce::AudioPluginInstance> processor);
+
+    /** Removes every ad-hoc instance with that key and returns their processors. */
+    [[nodiscard]] RetiredProcessors unregisterAdHoc (const juce::String& key);
+
+    /** Removes every track instance whose id is not in the set, keeping the order of the
+        rest, and returns their processors. Ad-hoc instances stay. */
+    [[nodiscard]] RetiredProcessors purgeUnused (const std::set<juce::String>& pluginInstanceIdsToKeep);
+
+    /** Removes every instance and returns their processors. */
+    [[nodiscard]] RetiredProcessors clear();
+
+private:
+    //==============================================================================
+    template <typename Predicate>
+    RetiredProcessors removeIf (Predicate shouldRemove);
+
+    PluginRuntimeFactory factory;
+    std::vector<PluginRuntimeInstance> instances;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginRuntimeInstanceStore)
+};

@@ -1,0 +1,76 @@
+#include "Audio/PluginSearchLocations.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace
+{
+struct AddedLocations
+{
+    std::mutex mutex;
+    juce::Array<juce::File> folders;
+};
+
+AddedLocations& addedLocations()
+{
+    static AddedLocations instance;
+    return instance;
+}
+} // namespace
+
+void PluginSearchLocations::addSearchLocation (const juce::File& folder)
+{
+    if (! juce::File::isAbsolutePath (folder.getFullPathName()))
+        return;
+
+    auto& added = addedLocations();
+    const std::lock_guard<std::mutex> lock (added.mutex);
+    added.folders.addIfNotAlreadyThere (folder);
+}
+
+juce::FileSearchPath PluginSearchLocations::getSearchLocations()
+{
+    juce::FileSearchPath locations = juce::VST3PluginFormat().getDefaultLocationsToSearch();
+
+    auto& added = addedLocations();
+    const std::lock_guard<std::mutex> lock (added.mutex);
+    for (const auto& folder : added.folders)
+        locations.addIfNotAlreadyThere (folder);
+
+    return locations;
+}
+
+juce::String PluginSearchLocations::canonicalise (const juce::String& absolutePath)
+{
+    if (absolutePath.isEmpty() || ! juce::File::isAbsolutePath (absolutePath))
+        return {};
+
+    // juce::File expands "~" and drops a trailing separator.
+    const std::filesystem::path path (juce::File (absolutePath).getFullPathName().toStdString());
+    std::error_code error;
+    const auto canonical = std::filesystem::weakly_canonical (path, error);
+    if (error)
+        return {};
+
+    return juce::String (canonical.string());
+}
+
+bool PluginSearchLocations::contains (const juce::String& pluginPath)
+{
+    const auto plugin = canonicalise (pluginPath);
+    if (plugin.isEmpty())
+        return false;
+
+    const juce::File pluginFile (plugin);
+    const auto locations = getSearchLocations();
+    for (int i = 0; i < locations.getNumPaths(); ++i)
+    {
+        const auto folder = canonicalise (locations[i].getFullPathName());
+        if (folder.isNotEmpty() && pluginFile.isAChildOf (juce::File (folder)))
+            return true;
+    }
+
+    return false;
+}

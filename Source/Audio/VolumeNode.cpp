@@ -1,0 +1,449 @@
+#include "Audio/VolumeNode.h"
+
+#include "Audio/CurveProcessors.h"
+#include "Audio/GraphNode.h"
+#include "Audio/TrackParameterRtHandle.h"
+#include "Audio/Transport.h"
+#include "Model/Track.h"
+#include "Platform/ThreadCpuClock.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr int kindConstant = 0;
+constexpr int kindLinearRamp = 1;
+constexpr int kindPerSample = 2;
+constexpr int kindPerSampleToLastPoint = 3;
+
+constexpr float defaultPan = 0.0f;
+constexpr float defaultWidth = 1.0f;
+constexpr float silentSendDb = -144.0f;
+
+/** Pan clamped to [-1, 1]; NaN counts as centre. */
+float clampPan (float p) noexcept
+{
+    if (std::isnan (p))
+        return 0.0f;
+    return std::clamp (p, -1.0f, 1.0f);
+}
+
+/** Width clamped to [0, 1]; NaN counts as full width. */
+float clampWidth (float w) noexcept
+{
+    if (std::isnan (w))
+        return 1.0f;
+    return std::clamp (w, 0.0f, 1.0f);
+}
+
+/** The constant-power angle of a pan value: 0 hard left, pi / 2 hard right. */
+float panAngle (float p) noexcept
+{
+    return (clampPan (p) + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
+}
+
+/** Left and right factors of the balance-style pan. */
+void balanceFactors (float p, float& left, float& right) noexcept
+{
+    p = clampPan (p);
+    left = p <= 0.0f ? 1.0f : 1.0f - p;
+    right = p <= 0.0f ? 1.0f + p : 1.0f;
+}
+
+double millisecondsBetween (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli> (to - from).count();
+}
+} // namespace
+
+//==============================================================================
+VolumeNode::BlockCurve::BlockCurve (std::shared_ptr<const ResolvedParameterCurve> publishedCurve, float fallback,
+                                    int numSamples) noexcept
+    : published (std::move (publishedCurve)), constant (makeConstantCurve (fallback, numSamples))
+{
+}
+
+//==============================================================================
+VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNodeIn, std::weak_ptr<Track> trackIn,
+                        ChannelsFormat inputFormatIn, ChannelsFormat outputFormatIn, RoutingLayout routingLayoutIn,
+                        BoundParameter volumeIn, BoundParameter panIn, BoundParameter widthIn,
+                        VolumeNodePluginChain pluginChainIn, TrackMeteringStore::Entry* preEntryIn,
+                        TrackMeteringStore::Entry* postEntryIn)
+    : AudioNode (getChannelCount (inputFormatIn), computeOutputChannelCount (routingLayoutIn)),
+      transport (std::move (transportIn)), graphNode (graphNodeIn), track (std::move (trackIn)),
+      inputFormat (inputFormatIn), outputFormat (outputFormatIn), routingLayout (std::move (routingLayoutIn)),
+      volume (volumeIn), pan (panIn), width (widthIn), panStrategy (resolvePanStrategy (inputFormatIn, outputFormatIn)),
+      panProcessFn (getPanProcessFn (panStrategy)), pluginChain (std::move (pluginChainIn)), preEntry (preEntryIn),
+      postEntry (postEntryIn), inputChannelCount (getChannelCount (inputFormatIn))
+{
+    pluginChannelPointers.resize ((size_t) inputChannelCount, nullptr);
+}
+
+VolumeNode::~VolumeNode() = default;
+
+const juce::String VolumeNode::getName() const
+{
+    return (graphNode != nullptr ? graphNode->name : juce::String ("NoName")) + ":VolumeNode";
+}
+
+int VolumeNode::computeOutputChannelCount (const RoutingLayout& layout) noexcept
+{
+    int count = std::max (0, layout.mainOutputStartChannel + layout.mainOutputChannelCount);
+    for (const auto& send : layout.sends)
+        count = std::max (count, send.outputStartChannel + send.channelCount);
+    return count;
+}
+
+//==============================================================================
+void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Render worker: no allocation, no lock, no logging (but for a slow insert).
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    const auto lockedTransport = transport.lock();
+    const bool automationActive =
+        lockedTransport != nullptr && (lockedTransport->playing.load() || lockedTransport->draining.load());
+
+    // 1. Scrub infinities and NaNs, so that nothing downstream (meters, plug-ins, the mix)
+    //    ever sees them.
+    scrubInvalidSamples (buffer);
+
+    // 2. Pre meter.
+    publishSnapshot (preEntry, createPeakSnapshot (buffer, std::min (inputChannelCount, numChannels)));
+
+    const int postChannels = std::min (routingLayout.mainOutputChannelCount, numChannels);
+
+    // 3. Mute: silence everywhere, sends included; nothing else runs.
+    if (isMuted())
+    {
+        buffer.clear();
+        MeteringLevelSnapshot silent;
+        silent.channelCount = TrackMeteringStore::sanitizeChannelCount (postChannels);
+        publishSnapshot (postEntry, silent);
+        return;
+    }
+
+    // 4. Inserts.
+    runInserts (buffer, midi, lockedTransport.get());
+
+    // 5. Volume.
+    applyVolume (buffer, automationActive);
+
+    // 6. Pan and width.
+    {
+        const auto panCurve = resolveParameterCurve (pan, defaultPan, automationActive, numSamples);
+        const auto widthCurve = resolveParameterCurve (width, defaultWidth, automationActive, numSamples);
+        panProcessFn (PanProcessingContext {buffer, panCurve.get(), widthCurve.get()});
+    }
+
+    // 7. Sends: the post-volume, post-pan main output into each send's block.
+    applySends (buffer, automationActive);
+
+    // 8. Post meter.
+    publishSnapshot (postEntry, createPeakSnapshot (buffer, postChannels));
+}
+
+void VolumeNode::scrubInvalidSamples (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // A block marked clear holds zeros: nothing to scrub, and it stays marked clear.
+    if (buffer.hasBeenCleared())
+        return;
+
+    constexpr uint32_t magnitudeMask = 0x7fffffffu;
+    constexpr uint32_t infinityBits = 0x7f800000u; // every infinity or NaN is at or above it
+
+    const int numSamples = buffer.getNumSamples();
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            if ((std::bit_cast<uint32_t> (samples[i]) & magnitudeMask) >= infinityBits)
+                samples[i] = 0.0f;
+    }
+}
+
+bool VolumeNode::isMuted() const noexcept
+{
+    if (graphNode == nullptr)
+        return false;
+
+    const auto lockedTrack = track.lock();
+    if (lockedTrack == nullptr)
+        return false;
+
+    const auto state = lockedTrack->getMuteState();
+    return state == TrackMuteState::MutedBySolo || state == TrackMuteState::MutedByUser;
+}
+
+void VolumeNode::updatePluginProcessingBuffer (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = std::min (inputChannelCount, buffer.getNumChannels());
+    for (int channel = 0; channel < channels; ++channel)
+        pluginChannelPointers[(size_t) channel] = buffer.getWritePointer (channel);
+
+    // At most eight channels: the buffer keeps the pointers in its own fixed space.
+    pluginProcessingBuffer.setDataToReferTo (pluginChannelPointers.data(), channels, buffer.getNumSamples());
+}
+
+void VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const Transport* lockedTransport)
+{
+    const bool anyInsert = std::any_of (pluginChain.processors.begin(), pluginChain.processors.end(),
+                                        [] (const auto* processor) { return processor != nullptr; });
+    if (! anyInsert || std::min (inputChannelCount, buffer.getNumChannels()) <= 0)
+        return;
+
+    updatePluginProcessingBuffer (buffer);
+
+    for (size_t index = 0; index < pluginChain.processors.size(); ++index)
+    {
+        auto* processor = pluginChain.processors[index];
+        if (processor == nullptr)
+            continue;
+
+        const auto wallStart = std::chrono::steady_clock::now();
+        const auto cpuStart = platform::getCurrentThreadCpuTimeMs();
+
+        processor->processBlock (pluginProcessingBuffer, midi);
+
+        const auto cpuMs = platform::getCurrentThreadCpuTimeMs() - cpuStart;
+        const auto wallMs = millisecondsBetween (wallStart, std::chrono::steady_clock::now());
+
+        if (! isSlowPluginCall (wallMs))
+            continue;
+
+        // The exceptional path: only here is the line built (and memory allocated).
+        double playRunElapsedMs = 0.0;
+        if (lockedTransport != nullptr && lockedTransport->playing.load())
+            playRunElapsedMs = std::max (0.0, Transport::nowMs() - lockedTransport->playStartMs.load());
+
+        juce::Logger::writeToLog (
+            buildSlowPluginLogLine (playRunElapsedMs, graphNode != nullptr ? graphNode->name : juce::String ("unknown"),
+                                    (int) index, wallMs, cpuMs, buffer.getNumSamples()));
+    }
+}
+
+void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const float fallbackDb = volume.rawValue != nullptr ? volume.rawValue->load() : 0.0f;
+
+    if (automationActive && volume.handle != nullptr)
+    {
+        // Applied in place from the published curve: no copy of its values.
+        if (const auto curve = volume.handle->getCurve())
+        {
+            VolumeCurveProcessor::apply (buffer, *curve, fallbackDb);
+            if (volume.rawValue != nullptr && numSamples >= 1)
+                volume.rawValue->store (curve->lastValue);
+            return;
+        }
+    }
+
+    VolumeCurveProcessor::apply (buffer, makeConstantCurve (fallbackDb, numSamples), fallbackDb);
+}
+
+void VolumeNode::applySends (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+
+    for (const auto& send : routingLayout.sends)
+    {
+        const auto curve = resolveParameterCurve (send.level, silentSendDb, automationActive, numSamples);
+        if (send.level.rawValue != nullptr)
+            send.level.rawValue->store (curve.get().lastValue);
+
+        SendCurveProcessor::copy (buffer, routingLayout.mainOutputStartChannel, routingLayout.mainOutputChannelCount,
+                                  send.outputStartChannel, send.channelCount, curve.get(), silentSendDb);
+    }
+}
+
+//==============================================================================
+PanStrategy VolumeNode::resolvePanStrategy (ChannelsFormat input, ChannelsFormat output) noexcept
+{
+    if (output != ChannelsFormat::Stereo)
+        return PanStrategy::Bypass;
+    if (input == ChannelsFormat::Mono)
+        return PanStrategy::MonoToStereo;
+    if (input == ChannelsFormat::Stereo)
+        return PanStrategy::StereoToStereo;
+    return PanStrategy::Bypass;
+}
+
+VolumeNode::PanProcessFn VolumeNode::getPanProcessFn (PanStrategy strategy) noexcept
+{
+    switch (strategy)
+    {
+        case PanStrategy::MonoToStereo:
+            return &VolumeNode::processMonoToStereo;
+        case PanStrategy::StereoToStereo:
+            return &VolumeNode::processStereoToStereo;
+        case PanStrategy::Bypass:
+        default:
+            return &VolumeNode::processBypass;
+    }
+}
+
+void VolumeNode::processBypass (const PanProcessingContext&) noexcept {}
+
+void VolumeNode::processMonoToStereo (const PanProcessingContext& context) noexcept
+{
+    auto& buffer = context.buffer;
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples < 1 || buffer.getNumChannels() < 2)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    if (context.pan.kind == kindConstant)
+    {
+        const float theta = panAngle (context.pan.constantValue);
+        const float leftGain = std::cos (theta);
+        const float rightGain = std::sin (theta);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = left[i];
+            left[i] = x * leftGain;
+            right[i] = x * rightGain;
+        }
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float theta = panAngle (curveValueAt (context.pan, i));
+        const float x = left[i];
+        left[i] = x * std::cos (theta);
+        right[i] = x * std::sin (theta);
+    }
+}
+
+void VolumeNode::processStereoToStereo (const PanProcessingContext& context) noexcept
+{
+    auto& buffer = context.buffer;
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples < 1 || buffer.getNumChannels() < 2)
+        return;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    auto process = [left, right] (int i, float w, float leftFactor, float rightFactor)
+    {
+        const float l = left[i];
+        const float r = right[i];
+        const float mid = (l + r) * 0.5f;
+        left[i] = (mid + w * (l - mid)) * leftFactor;
+        right[i] = (mid + w * (r - mid)) * rightFactor;
+    };
+
+    if (context.pan.kind == kindConstant && context.width.kind == kindConstant)
+    {
+        const float w = clampWidth (context.width.constantValue);
+        float leftFactor = 1.0f, rightFactor = 1.0f;
+        balanceFactors (context.pan.constantValue, leftFactor, rightFactor);
+        for (int i = 0; i < numSamples; ++i)
+            process (i, w, leftFactor, rightFactor);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float w = clampWidth (curveValueAt (context.width, i));
+        float leftFactor = 1.0f, rightFactor = 1.0f;
+        balanceFactors (curveValueAt (context.pan, i), leftFactor, rightFactor);
+        process (i, w, leftFactor, rightFactor);
+    }
+}
+
+float VolumeNode::curveValueAt (const ResolvedParameterCurve& curve, int sample) noexcept
+{
+    switch (curve.kind)
+    {
+        case kindConstant:
+            return curve.constantValue;
+
+        case kindLinearRamp:
+        {
+            const int count = curve.numSamples;
+            if (count <= 1)
+                return curve.rampStartValue;
+            if (sample < count)
+                return curve.rampStartValue +
+                       (curve.rampEndValue - curve.rampStartValue) * (float) sample / (float) (count - 1);
+            return curve.lastValue;
+        }
+
+        case kindPerSample:
+        case kindPerSampleToLastPoint:
+            if (sample >= 0 && (size_t) sample < curve.values.size())
+                return curve.values[(size_t) sample];
+            return curve.lastValue;
+
+        default:
+            return curve.lastValue;
+    }
+}
+
+//==============================================================================
+MeteringLevelSnapshot VolumeNode::createPeakSnapshot (const juce::AudioBuffer<float>& buffer, int channelCount) noexcept
+{
+    MeteringLevelSnapshot snapshot;
+    const int count =
+        std::clamp (channelCount, 0, std::min (buffer.getNumChannels(), MeteringLevelSnapshot::maxChannels));
+    snapshot.channelCount = count;
+
+    if (buffer.hasBeenCleared())
+        return snapshot;
+
+    for (int channel = 0; channel < count; ++channel)
+        snapshot.peak[(size_t) channel] = buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+
+    return snapshot;
+}
+
+void VolumeNode::publishSnapshot (TrackMeteringStore::Entry* entry, const MeteringLevelSnapshot& snapshot) noexcept
+{
+    if (entry != nullptr)
+        TrackMeteringStore::publish (entry, snapshot);
+}
+
+VolumeNode::BlockCurve VolumeNode::resolveParameterCurve (const BoundParameter& parameter, float defaultValue,
+                                                          bool automationActive, int numSamples) noexcept
+{
+    const float fallback = parameter.rawValue != nullptr ? parameter.rawValue->load() : defaultValue;
+
+    std::shared_ptr<const ResolvedParameterCurve> published;
+    if (automationActive && numSamples > 0 && parameter.handle != nullptr)
+        published = parameter.handle->getCurve();
+
+    return BlockCurve (std::move (published), fallback, numSamples);
+}
+
+ResolvedParameterCurve VolumeNode::makeConstantCurve (float value, int numSamples) noexcept
+{
+    ResolvedParameterCurve curve;
+    curve.kind = kindConstant;
+    curve.numSamples = numSamples;
+    curve.constantValue = value;
+    curve.lastValue = value;
+    curve.rampStartValue = 0.0f;
+    curve.rampEndValue = 0.0f;
+    return curve;
+}
+
+juce::String VolumeNode::buildSlowPluginLogLine (double playRunElapsedMs, const juce::String& trackName,
+                                                 int pluginIndex, double processMs, double processCpuMs, int numSamples)
+{
+    auto ms = [] (double value) { return juce::String (value, 4); };
+
+    return "[VolumeNode] pluginProcessSlow playRunElapsedMs={" + ms (playRunElapsedMs) + "}" + " track={" + trackName +
+           "}" + " pluginIndex=" + juce::String (pluginIndex) + " processMs={" + ms (processMs) + "}" +
+           " processCpuMs={" + ms (processCpuMs) + "}" + " thresholdMs={" + ms (slowPluginThresholdMs) + "}" +
+           " numSamples=" + juce::String (numSamples);
+}

@@ -1,0 +1,482 @@
+#include "Audio/GraphModule.h"
+#include "Audio/GraphNode.h"
+#include "Audio/GraphRuntimeUpdater.h"
+#include "Audio/IPluginAutomationBlockHook.h"
+#include "Audio/RecordSession.h"
+#include "Audio/RenderEpoch.h"
+#include "Audio/TrackMeteringStore.h"
+#include "Audio/TrackParameterRtHandle.h"
+#include "Audio/ValueTreeManager.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/VolumeDbCurve.h"
+#include "GraphTestSupport.h"
+#include "LogCapture.h"
+#include "Model/AuxBusTrack.h"
+#include "Model/AuxBuses.h"
+#include "Model/AuxTrack.h"
+#include "Model/FolderTrack.h"
+#include "Model/Send.h"
+#include "Model/TrackGroupFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <set>
+#include <thread>
+
+namespace
+{
+using graphtest::channelIs;
+using graphtest::GraphFixture;
+
+const float centrePan = 0.5f * std::cos (juce::MathConstants<float>::pi / 4.0f);
+
+/** The description's connections as (source track id, destination track id) pairs. */
+std::multiset<std::pair<juce::String, juce::String>> connectionsByTrackId (const GraphManager& manager)
+{
+    auto idOf = [&] (const juce::String& uuid)
+    {
+        for (const auto& node : manager.getDescription().nodes)
+            if (node->uuid == uuid)
+                return node->id;
+        return "?" + uuid;
+    };
+
+    std::multiset<std::pair<juce::String, juce::String>> result;
+    for (const auto& connection : manager.getDescription().connections)
+        result.emplace (idOf (connection.source), idOf (connection.destination));
+    return result;
+}
+
+/** The source channels feeding each destination channel of a node. */
+std::set<std::pair<int, int>> channelsInto (juce::AudioProcessorGraph& graph,
+                                            const juce::AudioProcessorGraph::Node& from,
+                                            const juce::AudioProcessorGraph::Node& to)
+{
+    std::set<std::pair<int, int>> result;
+    for (const auto& connection : graph.getConnections())
+        if (connection.source.nodeID == from.nodeID && connection.destination.nodeID == to.nodeID)
+            result.emplace (connection.source.channelIndex, connection.destination.channelIndex);
+    return result;
+}
+
+class GraphRuntimeTest : public GraphFixture
+{
+protected:
+    std::shared_ptr<TrackGroupFolder> dir = edittest::groupFolder (*edit, "DIR");
+};
+} // namespace
+
+//==============================================================================
+// Playback through the built graph
+
+TEST_F (GraphRuntimeTest, StereoClipInGroupFolderReachesBothOutputs)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    build();
+
+    const auto block = render();
+    ASSERT_EQ (block.getNumChannels(), 2);
+    EXPECT_TRUE (channelIs (block, 0, 0.5f));
+    EXPECT_TRUE (channelIs (block, 1, 0.5f));
+
+    // The track feeds its folder, the folder the master, the master the output.
+    EXPECT_EQ (connectionsByTrackId (manager()),
+               (std::multiset<std::pair<juce::String, juce::String>> {{track->getId(), dir->getId()}}));
+    auto& graph = *instance->getGraph();
+    EXPECT_EQ (channelsInto (graph, *manager().getMasterModule()->getOutputNode(), *manager().getAudioOutputNode()),
+               (std::set<std::pair<int, int>> {{0, 0}, {1, 1}}));
+}
+
+TEST_F (GraphRuntimeTest, MonoClipIsPannedToTheCentreOfBothOutputs)
+{
+    addAudioTrack ("A", dir, ChannelsFormat::Mono, 0.5f);
+    build();
+
+    const auto block = render();
+    EXPECT_TRUE (channelIs (block, 0, centrePan));
+    EXPECT_TRUE (channelIs (block, 1, centrePan));
+}
+
+TEST_F (GraphRuntimeTest, MutedTrackIsSilentWithItsRealPreMeterAndAZeroPostMeter)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    edit->getEditState().setTrackMuteState (track->getId(), (int) TrackMuteState::MutedByUser);
+    ASSERT_EQ (track->getMuteState(), TrackMuteState::MutedByUser);
+    build();
+
+    const auto block = render();
+    EXPECT_TRUE (channelIs (block, 0, 0.0f, 0.0f));
+    EXPECT_TRUE (channelIs (block, 1, 0.0f, 0.0f));
+
+    const auto pre = manager().getMeteringStore()->getTrackSnapshot (track->getId(), MeteringTapPoint::Pre);
+    const auto post = manager().getMeteringStore()->getTrackSnapshot (track->getId(), MeteringTapPoint::Post);
+    EXPECT_EQ (pre.channelCount, 2);
+    EXPECT_FLOAT_EQ (pre.peak[0], 0.5f);
+    EXPECT_FLOAT_EQ (pre.peak[1], 0.5f);
+    EXPECT_EQ (post.channelCount, 2);
+    EXPECT_EQ (post.peak[0], 0.0f);
+    EXPECT_EQ (post.peak[1], 0.0f);
+}
+
+TEST_F (GraphRuntimeTest, VolumeRampWrittenOnTheLaneIsAppliedDuringPlayback)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    const auto volumeId = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::volume);
+    const float from = VolumeDbCurve::dbToNormalized (0.0f);
+    const float to = VolumeDbCurve::dbToNormalized (-12.0f);
+    ASSERT_TRUE (edit->getAutomationManager().hasAutomationLane (volumeId));
+    ASSERT_TRUE (edit->getAutomationManager().restoreCommittedPoints (volumeId, {{0, from}, {1024, to}}));
+    build();
+
+    edit->getTransport()->playing = true;
+    const auto block = render (0, 512);
+
+    // Over one block the dB curve is straight, so the strip ramps linearly in gain from the
+    // first sample's level, one step short of the last sample's.
+    const auto dbAt = [&] (int sample)
+    { return VolumeDbCurve::normalizedToDb (from + (to - from) * (float) sample / 1024.0f); };
+    const float g0 = std::pow (10.0f, dbAt (0) / 20.0f);
+    const float g1 = std::pow (10.0f, dbAt (511) / 20.0f);
+    for (int i = 0; i < 512; i += 37)
+    {
+        const float expected = 0.5f * (g0 + (float) i * (g1 - g0) / 512.0f);
+        EXPECT_NEAR (block.getSample (0, i), expected, 2.0e-6f) << "sample " << i;
+        EXPECT_NEAR (block.getSample (1, i), expected, 2.0e-6f) << "sample " << i;
+    }
+
+    // The raw value follows the curve's last value.
+    const auto* raw = manager().getValueTreeManager()->getRawParameterValue (volumeId);
+    ASSERT_NE (raw, nullptr);
+    EXPECT_NEAR (raw->load(), VolumeDbCurve::normalizedToDb (from + (to - from) * 511.0f / 1024.0f), 1.0e-4f);
+
+    // Stopped, the curve is ignored and the raw value plays.
+    edit->getTransport()->playing = false;
+    const auto stopped = render (0, 512);
+    const float rawGain = std::pow (10.0f, raw->load() / 20.0f);
+    EXPECT_TRUE (channelIs (stopped, 0, 0.5f * rawGain, 2.0e-6f));
+}
+
+TEST_F (GraphRuntimeTest, SendsToAnAuxBusReachIt)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    ASSERT_TRUE (edit->getAuxBuses().createFamily ("FX"));
+    const auto buses = edit->getAuxBuses().getConcreteTracksForFamily (edit->getAuxBuses().getFamilies().front().id);
+    ASSERT_EQ (buses.size(), 1u);
+    const auto bus = buses.front();
+    build();
+
+    // A new send is silent (-144 dB): only the track's own output is heard.
+    EXPECT_TRUE (channelIs (render(), 0, 0.5f));
+    EXPECT_EQ (manager().getMeteringStore()->getTrackSnapshot (bus->getId(), MeteringTapPoint::Pre).peak[0], 0.0f);
+
+    manager().getValueTreeManager()->setParameterValue (
+        ParameterId::fromTrackId (track->getId(), NativeParameterKeys::sendVolume (bus->getId())), 0.0f);
+
+    const auto block = render();
+    const auto busPre = manager().getMeteringStore()->getTrackSnapshot (bus->getId(), MeteringTapPoint::Pre);
+    EXPECT_FLOAT_EQ (busPre.peak[0], 0.5f);
+    EXPECT_FLOAT_EQ (busPre.peak[1], 0.5f);
+    // The folder sums the track and the bus.
+    EXPECT_TRUE (channelIs (block, 0, 1.0f, 2.0e-6f));
+    EXPECT_TRUE (channelIs (block, 1, 1.0f, 2.0e-6f));
+}
+
+TEST_F (GraphRuntimeTest, FiveOneProjectDeliversSixChannelsFromTheMaster)
+{
+    edit->getEditState().setProjectOutputFormat (ChannelsFormat::FiveOne);
+    auto track = std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (*edit, TrackType::Audio, "Atmos", dir));
+    track->setFormat (ChannelsFormat::FiveOne);
+    addClip (*track, constantFile ("six", 6, [] (int channel) { return 0.1f * (float) (channel + 1); }));
+    build();
+
+    EXPECT_EQ (instance->getGraph()->getTotalNumOutputChannels(), 6);
+    const auto block = render();
+    ASSERT_EQ (block.getNumChannels(), 6);
+    for (int channel = 0; channel < 6; ++channel)
+        EXPECT_TRUE (channelIs (block, channel, 0.1f * (float) (channel + 1), 2.0e-6f)) << channel;
+}
+
+//==============================================================================
+// Routing edge cases
+
+TEST_F (GraphRuntimeTest, TrackWithoutLiveOutputFeedsItsParentFolder)
+{
+    auto folderTrack = edittest::addTrack (*edit, TrackType::Folder, "Sub", dir);
+    auto track = addAudioTrack ("A", folderTrack, ChannelsFormat::Stereo, 0.5f);
+    {
+        auto deleted = std::make_shared<AuxTrack> ("Deleted");
+        track->setOutput (deleted); // a reference that no longer locks
+    }
+    build();
+
+    EXPECT_TRUE (channelIs (render(), 0, 0.5f));
+    EXPECT_EQ (connectionsByTrackId (manager()),
+               (std::multiset<std::pair<juce::String, juce::String>> {{track->getId(), folderTrack->getId()},
+                                                                      {folderTrack->getId(), dir->getId()}}));
+}
+
+TEST_F (GraphRuntimeTest, TrackWithNeitherOutputNorParentIsConnectedToNothing)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    // As a track at the top level would be: only group folders feed the master.
+    track->setOutput ({});
+    track->setParent (nullptr);
+    build();
+
+    auto* module = manager().getGraphModuleByTrackId (track->getId());
+    ASSERT_NE (module, nullptr);
+    for (const auto& connection : instance->getGraph()->getConnections())
+        EXPECT_NE (connection.source.nodeID, module->getOutputNode()->nodeID);
+    EXPECT_TRUE (channelIs (render(), 0, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ (manager().getMeteringStore()->getTrackSnapshot (track->getId(), MeteringTapPoint::Post).peak[0],
+                     0.5f);
+}
+
+TEST_F (GraphRuntimeTest, IncrementalAddPlaysAtOnceAndAddingTwiceChangesNothing)
+{
+    addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.0f);
+    build();
+
+    auto added = addAudioTrack ("B", dir, ChannelsFormat::Stereo, 0.25f);
+    ASSERT_TRUE (instance->getRuntimeUpdater()->addTrack (added, true));
+    EXPECT_TRUE (channelIs (render(), 1, 0.25f));
+
+    const auto modules = manager().getModules().size();
+    const auto connections = instance->getGraph()->getConnections().size();
+    EXPECT_TRUE (instance->getRuntimeUpdater()->addTrack (added, true));
+    EXPECT_EQ (manager().getModules().size(), modules);
+    EXPECT_EQ (instance->getGraph()->getConnections().size(), connections);
+    EXPECT_FALSE (instance->getRuntimeUpdater()->addTrack (nullptr, true));
+}
+
+TEST_F (GraphRuntimeTest, RoutingThatLoopsBackIsCutAndRendersFinitely)
+{
+    auto a = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    auto sub = edittest::addTrack (*edit, TrackType::Folder, "Sub", dir);
+    auto aux = edittest::addTrack (*edit, TrackType::Aux, "Aux", dir);
+    // Loaded from elsewhere: Sub outputs to A, A outputs to Sub, A sends to Aux, Aux sends to A.
+    a->setOutput (sub);
+    sub->setOutput (a);
+    a->addSend (Send::create (aux, {}));
+    aux->addSend (Send::create (a, {}));
+
+    audiotest::LogCapture log;
+    build();
+    EXPECT_FALSE (log.linesContaining ("feedbackConnectionRefused").isEmpty());
+
+    auto& graph = *instance->getGraph();
+    for (const auto& module : manager().getModules())
+        if (module->getInputNode() != nullptr && module->getOutputNode() != nullptr)
+            EXPECT_FALSE (graph.isAnInputTo (*module->getOutputNode(), *module->getInputNode()))
+                << module->getGraphNode()->name << " feeds itself";
+
+    const auto block = render();
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        ASSERT_TRUE (std::isfinite (block.getSample (0, i)));
+}
+
+//==============================================================================
+// Rebuilds and the plug-in store
+
+TEST_F (GraphRuntimeTest, FullRebuildKeepsThePluginProcessorAndListsTheConnectionsMade)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    ASSERT_TRUE (track->getPlugins().appendRestored (graphtest::makeInsert ("a1", test::getTestPluginBundle())));
+    build();
+
+    auto* processor = processorOf ("a1");
+    ASSERT_NE (processor, nullptr);
+    processor->getParameters()[0]->setValue (0.5f); // gain 2
+    EXPECT_TRUE (channelIs (render(), 0, 1.0f));
+
+    const auto firstConnections = connectionsByTrackId (manager());
+    instance->getRuntimeUpdater()->rebuildFromEdit();
+
+    EXPECT_EQ (processorOf ("a1"), processor);
+    EXPECT_TRUE (channelIs (render(), 0, 1.0f)); // the new chain runs the same processor
+    EXPECT_EQ (connectionsByTrackId (manager()), firstConnections);
+    EXPECT_EQ (manager().getDescription().connections.size(), 1u);
+}
+
+TEST_F (GraphRuntimeTest, FailedPluginLeavesItsSlotEmptyAndTheRestOfTheChainPlays)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    const auto bogus = test::getTestPluginFolder().getChildFile ("Missing.vst3");
+    ASSERT_TRUE (track->getPlugins().appendRestored (graphtest::makeInsert ("b0", bogus)));
+    ASSERT_TRUE (track->getPlugins().appendRestored (graphtest::makeInsert ("a2", test::getTestPluginBundle())));
+
+    audiotest::LogCapture log;
+    build();
+
+    EXPECT_EQ (processorOf ("b0"), nullptr);
+    const auto failures = log.linesContaining ("Unable to resolve plugin description");
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_TRUE (failures[0].contains ("instanceId=b0"));
+    EXPECT_EQ (log.linesContaining ("[TrackPlugins] A | id=" + track->getId() +
+                                    " | plugins=[Missing {instanceId=b0, "
+                                    "catalogEntryId=VST3:" +
+                                    bogus.getFullPathName() + "}, BrindlemoorTestPlugin")
+                   .size(),
+               1);
+
+    processorOf ("a2")->getParameters()[0]->setValue (0.5f); // gain 2
+    EXPECT_TRUE (channelIs (render(), 0, 1.0f));
+    EXPECT_TRUE (channelIs (render(), 1, 1.0f));
+}
+
+TEST_F (GraphRuntimeTest, MonoCompressorOnAStereoTrackIsHostedWithoutAssertion)
+{
+    const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
+    if (! zamComp.exists())
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    ASSERT_TRUE (track->getPlugins().appendRestored (
+        graphtest::makeInsert ("c1", zamComp, ChannelsFormat::Mono, ChannelsFormat::Mono)));
+
+    graphtest::CerrCapture cerr;
+    build();
+    ASSERT_NE (processorOf ("c1"), nullptr);
+
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        const auto output = render (block * 512);
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (output.getSample (0, i)));
+            peak = std::max (peak, std::abs (output.getSample (0, i)));
+        }
+    }
+
+    EXPECT_GT (peak, 0.0f);
+    EXPECT_EQ (graphtest::pluginAssertions (cerr.text()), "");
+}
+
+TEST_F (GraphRuntimeTest, AdHocProcessorsAreRetiredNotDestroyedWhileRendering)
+{
+    addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    build();
+
+    PluginRuntimeFactory factory;
+    auto created = factory.createProcessor (graphtest::makeInsert ("x", test::getTestPluginBundle()), 48000.0, 512);
+    ASSERT_NE (created.processor, nullptr);
+    manager().registerAdHocProcessor ("offline", std::move (created.processor));
+    ASSERT_NE (processorOf ("offline"), nullptr);
+
+    manager().unregisterAdHocProcessor ("offline");
+    EXPECT_EQ (processorOf ("offline"), nullptr);
+    // No render call in progress and the current build rendered: freed at once.
+    render();
+    manager().getRetirementQueue().collect();
+    EXPECT_EQ (manager().getRetirementQueue().getPendingCount(), 0);
+}
+
+//==============================================================================
+// Automation preparation
+
+TEST_F (GraphRuntimeTest, AutomationPreparationIgnoresInvalidBlocks)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    build();
+    edit->getTransport()->playing = true;
+
+    const auto* module = manager().getGraphModuleByTrackId (track->getId());
+    ASSERT_NE (module, nullptr);
+    ASSERT_FALSE (module->getRtHandles().empty());
+    const auto& volumeHandle = module->getRtHandles().front();
+
+    instance->prepareAutomationForBlock (-1, 512);
+    instance->prepareAutomationForBlock (0, 0);
+    EXPECT_EQ (volumeHandle->getCurve(), nullptr);
+
+    instance->prepareAutomationForBlock (0, 512);
+    EXPECT_NE (volumeHandle->getCurve(), nullptr);
+}
+
+namespace
+{
+struct CountingHook final : IPluginAutomationBlockHook
+{
+    std::atomic<int> calls {0};
+    int64_t lastStart = -1;
+    int lastCount = 0;
+
+    void applyForBlock (int64_t start, int count) override
+    {
+        ++calls;
+        lastStart = start;
+        lastCount = count;
+    }
+};
+
+struct FakeQueue
+{
+    int drained = 0;
+    int drain() { return ++drained; }
+};
+
+struct FakeRuntime
+{
+    std::vector<std::string> calls;
+    void applyPendingCommands (int drained) { calls.push_back ("commands " + std::to_string (drained)); }
+    void applyPluginAutomationForBlock (int64_t start, int count)
+    {
+        calls.push_back ("block " + std::to_string (start) + " " + std::to_string (count));
+    }
+};
+} // namespace
+
+TEST_F (GraphRuntimeTest, PluginAutomationRunsAfterTheCurvesAndIsSkippedWhileTheStoreChanges)
+{
+    build();
+
+    FakeQueue queue;
+    FakeRuntime runtime;
+    instance->setPluginAutomationRuntime (&runtime, &queue);
+    instance->prepareAutomationForBlock (1024, 256);
+    EXPECT_EQ (runtime.calls, (std::vector<std::string> {"commands 1", "block 1024 256"}));
+
+    auto hook = std::make_unique<CountingHook>();
+    auto* counting = hook.get();
+    instance->setPluginAutomationBlockHook (std::move (hook));
+    {
+        const PluginStoreAccessGate::ScopedWrite storeChange (manager().getPluginStoreAccessGate());
+        instance->prepareAutomationForBlock (0, 512);
+        EXPECT_EQ (counting->calls, 0);
+    }
+    instance->prepareAutomationForBlock (512, 512);
+    EXPECT_EQ (counting->calls, 1);
+    EXPECT_EQ (counting->lastStart, 512);
+
+    instance->setPluginAutomationRuntime (nullptr, nullptr);
+    instance->prepareAutomationForBlock (1024, 512);
+    EXPECT_EQ (queue.drained, 1);
+}
+
+//==============================================================================
+// Shutdown
+
+TEST_F (GraphRuntimeTest, ShutdownRefusesRenderingAndClearsTheStore)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    ASSERT_TRUE (track->getPlugins().appendRestored (graphtest::makeInsert ("a1", test::getTestPluginBundle())));
+    build();
+    auto* recordSession = instance->getRecordSession();
+    EXPECT_EQ (recordSession->getTrackNodes().size(), 1u);
+
+    instance->shutdown();
+    EXPECT_EQ (instance->getGraphManager(), nullptr);
+    EXPECT_EQ (instance->getRecordSession(), nullptr);
+    EXPECT_TRUE (instance->getRenderEpoch()->isClosed());
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    juce::MidiBuffer midi;
+    instance->prepareAutomationForBlock (0, 512);
+    instance->processBlock (buffer, midi);
+    EXPECT_TRUE (channelIs (buffer, 0, 0.0f, 0.0f));
+}

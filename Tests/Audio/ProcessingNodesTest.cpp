@@ -1,0 +1,832 @@
+#include "Audio/AudioTrackNode.h"
+#include "Audio/AuxTrackNode.h"
+#include "Audio/CurveProcessors.h"
+#include "Audio/GraphNode.h"
+#include "Audio/Recorder.h"
+#include "Audio/TrackMeteringStore.h"
+#include "Audio/TrackParameterRtHandle.h"
+#include "Audio/Transport.h"
+#include "Audio/VolumeNode.h"
+#include "LogCapture.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
+#include "Model/AuxTrack.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Buffer = juce::AudioBuffer<float>;
+using CurvePtr = std::shared_ptr<const ResolvedParameterCurve>;
+
+constexpr float sentinel = 9.0f;
+const float halfGain = curves::decibelsToGain (-6.0206f);
+
+/** An insert that multiplies what it gets by a gain, optionally taking its time. */
+class TestInsert final : public AudioNode
+{
+public:
+    explicit TestInsert (float gainIn, std::chrono::milliseconds delayIn = std::chrono::milliseconds (0))
+        : AudioNode (2, 2), gain (gainIn), delay (delayIn)
+    {
+    }
+
+    const juce::String getName() const override { return "TestInsert"; }
+
+    void processBlock (Buffer& buffer, juce::MidiBuffer&) override
+    {
+        ++calls;
+        channelsSeen = buffer.getNumChannels();
+        buffer.applyGain (gain);
+        if (delay.count() > 0)
+            std::this_thread::sleep_for (delay);
+    }
+
+    using AudioNode::processBlock;
+
+    float gain;
+    std::chrono::milliseconds delay;
+    int calls = 0;
+    int channelsSeen = -1;
+};
+
+CurvePtr constantCurve (float value, int samples)
+{
+    return std::make_shared<const ResolvedParameterCurve> (VolumeNode::makeConstantCurve (value, samples));
+}
+
+CurvePtr rampCurve (float from, float to, int samples)
+{
+    auto curve = std::make_shared<ResolvedParameterCurve>();
+    curve->kind = 1;
+    curve->numSamples = samples;
+    curve->rampStartValue = from;
+    curve->rampEndValue = to;
+    curve->lastValue = to;
+    return curve;
+}
+
+CurvePtr perSampleCurve (std::vector<float> values)
+{
+    auto curve = std::make_shared<ResolvedParameterCurve>();
+    curve->kind = 2;
+    curve->numSamples = (int) values.size();
+    curve->lastValue = values.back();
+    curve->values = std::move (values);
+    return curve;
+}
+
+/** A block whose channel c holds values[c] in every sample (sentinel beyond). */
+Buffer blockOf (int channels, int samples, std::vector<float> values)
+{
+    Buffer buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c),
+                                           c < (int) values.size() ? values[(size_t) c] : sentinel, samples);
+    return buffer;
+}
+
+/** A channel strip under test, with its meters, raw values and curve handles. */
+struct Strip
+{
+    std::shared_ptr<Transport> transport = std::make_shared<Transport>();
+    std::shared_ptr<GraphNode> graphNode = GraphNode::create ("strip", false, ChannelsFormat::Stereo, "Strip");
+    std::shared_ptr<Track> track = std::make_shared<AuxTrack> ("Strip");
+    TrackMeteringStore meters;
+    TrackMeteringStore::Entry* pre = meters.registerEntry ("strip", MeteringTapPoint::Pre, 2);
+    TrackMeteringStore::Entry* post = meters.registerEntry ("strip", MeteringTapPoint::Post, 2);
+
+    std::atomic<float> volumeDb {0.0f};
+    std::atomic<float> panValue {0.0f};
+    std::atomic<float> widthValue {1.0f};
+    std::shared_ptr<TrackParameterRtHandle> volumeHandle = TrackParameterRtHandle::create();
+    std::shared_ptr<TrackParameterRtHandle> panHandle = TrackParameterRtHandle::create();
+    std::shared_ptr<TrackParameterRtHandle> widthHandle = TrackParameterRtHandle::create();
+
+    /** The send levels of the layout, one raw value and handle per send position. */
+    std::vector<std::unique_ptr<std::atomic<float>>> sendLevels;
+    std::vector<std::shared_ptr<TrackParameterRtHandle>> sendHandles;
+
+    /** A layout built the way the graph modules build it: send i (null when empty) gets the
+        block (i + 1) x c of c channels, c being the output format's channel count. */
+    VolumeNode::RoutingLayout layoutFor (ChannelsFormat output, const std::vector<std::optional<float>>& sendDbs)
+    {
+        VolumeNode::RoutingLayout layout;
+        layout.mainOutputChannelCount = getChannelCount (output);
+        const int c = layout.mainOutputChannelCount;
+
+        for (size_t i = 0; i < sendDbs.size(); ++i)
+        {
+            if (! sendDbs[i].has_value())
+                continue;
+
+            sendLevels.push_back (std::make_unique<std::atomic<float>> (*sendDbs[i]));
+            sendHandles.push_back (TrackParameterRtHandle::create());
+
+            VolumeNode::SendOutputRouting send;
+            send.destinationTrackId = "bus" + juce::String ((int) i);
+            send.outputStartChannel = (int) (i + 1) * c;
+            send.channelCount = c;
+            send.level = {sendLevels.back().get(), sendHandles.back().get()};
+            layout.sends.push_back (send);
+        }
+        return layout;
+    }
+
+    std::unique_ptr<VolumeNode> make (ChannelsFormat input, ChannelsFormat output,
+                                      std::optional<VolumeNode::RoutingLayout> layout = {},
+                                      VolumeNodePluginChain chain = {})
+    {
+        return std::make_unique<VolumeNode> (transport, graphNode.get(), track, input, output,
+                                             layout.has_value() ? std::move (*layout) : layoutFor (output, {}),
+                                             VolumeNode::BoundParameter {&volumeDb, volumeHandle.get()},
+                                             VolumeNode::BoundParameter {&panValue, panHandle.get()},
+                                             VolumeNode::BoundParameter {&widthValue, widthHandle.get()},
+                                             std::move (chain), pre, post);
+    }
+
+    static void process (VolumeNode& node, Buffer& buffer)
+    {
+        juce::MidiBuffer midi;
+        node.processBlock (buffer, midi);
+    }
+
+    MeteringLevelSnapshot preMeter() const { return meters.getTrackSnapshot ("strip", MeteringTapPoint::Pre); }
+    MeteringLevelSnapshot postMeter() const { return meters.getTrackSnapshot ("strip", MeteringTapPoint::Post); }
+};
+
+void expectChannel (const Buffer& buffer, int channel, float value, const char* what = "")
+{
+    EXPECT_EQ (buffer.findMinMax (channel, 0, buffer.getNumSamples()), juce::Range<float> (value, value))
+        << what << " channel " << channel;
+}
+} // namespace
+
+//==============================================================================
+TEST (AudioNodes, NamesChannelCountsAndProcessorDefaults)
+{
+    const auto graphNode = GraphNode::create ("t", true, ChannelsFormat::Mono, "Dialog");
+    const auto transport = std::make_shared<Transport>();
+
+    AudioTrackNode trackNode ({}, transport, graphNode.get(), ChannelsFormat::Mono);
+    AudioTrackNode unnamed ({}, transport, nullptr, ChannelsFormat::SevenOne);
+    AudioTrackNode invalidFormat ({}, transport, nullptr, (ChannelsFormat) 9);
+    AuxTrackNode aux (transport, nullptr);
+
+    EXPECT_EQ (trackNode.getName(), "Dialog:AudioTrackNode");
+    EXPECT_EQ (unnamed.getName(), "NoName:AudioTrackNode");
+    EXPECT_EQ (aux.getName(), "NoName:AuxTrackNode");
+    EXPECT_EQ (AuxTrackNode (transport, graphNode.get()).getName(), "Dialog:AuxTrackNode");
+
+    EXPECT_EQ (trackNode.getTotalNumInputChannels(), 1);
+    EXPECT_EQ (trackNode.getTotalNumOutputChannels(), 1);
+    EXPECT_EQ (unnamed.getTotalNumOutputChannels(), 8);
+    EXPECT_EQ (invalidFormat.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (invalidFormat.getTotalNumOutputChannels(), 0);
+    EXPECT_EQ (aux.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (aux.getTotalNumOutputChannels(), 2);
+
+    EXPECT_EQ (trackNode.getSampleRate(), 48000.0);
+    EXPECT_EQ (trackNode.getBlockSize(), 512);
+    EXPECT_EQ (trackNode.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (trackNode.acceptsMidi());
+    EXPECT_FALSE (trackNode.producesMidi());
+    EXPECT_FALSE (trackNode.hasEditor());
+    EXPECT_EQ (trackNode.createEditor(), nullptr);
+    EXPECT_EQ (trackNode.getNumPrograms(), 1);
+    EXPECT_EQ (trackNode.getCurrentProgram(), 0);
+    EXPECT_EQ (trackNode.getProgramName (0), "");
+
+    Strip strip;
+    EXPECT_EQ (strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo)->getName(), "Strip:VolumeNode");
+    strip.graphNode = nullptr;
+    EXPECT_EQ (strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo)->getName(), "NoName:VolumeNode");
+}
+
+TEST (AuxTrackNode, LeavesTheBlockUnchanged)
+{
+    AuxTrackNode aux (std::make_shared<Transport>(), nullptr);
+    auto buffer = blockOf (2, 16, {0.5f, -0.25f});
+    juce::MidiBuffer midi;
+    aux.processBlock (buffer, midi);
+    expectChannel (buffer, 0, 0.5f);
+    expectChannel (buffer, 1, -0.25f);
+}
+
+//==============================================================================
+class AudioTrackNodeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Sample i of the source is (i + 1) / 4096: exact in a float WAV, distinct per sample.
+        const auto file = folder.getChildFile ("source.wav");
+        ASSERT_TRUE (
+            test::writeFloatWavFile (file, 1, 1000, 48000.0, [] (int, juce::int64 i) { return sourceValue (i); }));
+        auto audioFile = AudioFile::get (file);
+        ASSERT_NE (audioFile, nullptr);
+
+        track->setFormat (ChannelsFormat::Mono);
+        // File samples from 10 on, placed at session samples [100, 600).
+        track->replaceClips ({AudioClip::create (audioFile, 10, 100, 600)});
+    }
+
+    static float sourceValue (juce::int64 i) { return (float) (i + 1) / 4096.0f; }
+
+    /** What the track renders at session sample s. */
+    static float expectedAt (juce::int64 s) { return s >= 100 && s < 600 ? sourceValue (s - 100 + 10) : 0.0f; }
+
+    test::TemporaryFolder folder;
+    std::shared_ptr<AudioTrack> track = std::make_shared<AudioTrack> ("Dialog");
+    std::shared_ptr<Transport> transport = std::make_shared<Transport>();
+    std::shared_ptr<GraphNode> graphNode = GraphNode::create ("dialog", true, ChannelsFormat::Mono, "Dialog");
+};
+
+TEST_F (AudioTrackNodeTest, RendersTheClipsAtTheTransportPosition)
+{
+    AudioTrackNode node (track, transport, graphNode.get(), ChannelsFormat::Mono);
+    node.prepareToPlay (48000.0, 64);
+
+    for (const juce::int64 position : {juce::int64 (90), juce::int64 (580), juce::int64 (2000)})
+    {
+        transport->position = position;
+        auto buffer = blockOf (1, 64, {sentinel});
+        juce::MidiBuffer midi;
+        node.processBlock (buffer, midi);
+
+        for (int i = 0; i < 64; ++i)
+            ASSERT_NEAR (buffer.getSample (0, i), expectedAt (position + i), 1.0e-6f)
+                << "position " << position << " sample " << i;
+    }
+}
+
+TEST_F (AudioTrackNodeTest, LeavesTheBlockWhileDrainingOrWhenTrackOrTransportIsGone)
+{
+    transport->position = 100;
+    transport->draining = true;
+    AudioTrackNode draining (track, transport, graphNode.get(), ChannelsFormat::Mono);
+
+    auto otherTrack = std::make_shared<AudioTrack> ("Gone");
+    AudioTrackNode trackGone (otherTrack, transport, graphNode.get(), ChannelsFormat::Mono);
+    otherTrack.reset();
+
+    auto otherTransport = std::make_shared<Transport>();
+    AudioTrackNode transportGone (track, otherTransport, graphNode.get(), ChannelsFormat::Mono);
+    otherTransport.reset();
+
+    for (auto* node : {&draining, &trackGone, &transportGone})
+    {
+        auto buffer = blockOf (1, 32, {0.3f});
+        juce::MidiBuffer midi;
+        node->processBlock (buffer, midi);
+        expectChannel (buffer, 0, 0.3f, "left as handed");
+    }
+}
+
+TEST_F (AudioTrackNodeTest, ActiveRecorderReceivesTheIncomingBlockBeforeTheClipsReplaceIt)
+{
+    AudioTrackNode node (track, transport, graphNode.get(), ChannelsFormat::Mono);
+    Recorder recorder (1, 100, 48000.0);
+    node.setActiveRecorder (&recorder);
+    EXPECT_EQ (node.getActiveRecorder(), &recorder);
+
+    transport->position = 100;
+    auto buffer = blockOf (1, 32, {0.3f});
+    juce::MidiBuffer midi;
+    node.processBlock (buffer, midi);
+
+    EXPECT_EQ (recorder.getWritePosition(), 32);
+    EXPECT_EQ (recorder.getBuffer().findMinMax (0, 0, 32), juce::Range<float> (0.3f, 0.3f));
+    EXPECT_NEAR (buffer.getSample (0, 0), expectedAt (100), 1.0e-6f);
+
+    node.setActiveRecorder (nullptr);
+    auto next = blockOf (1, 32, {0.7f});
+    node.processBlock (next, midi);
+    EXPECT_EQ (recorder.getWritePosition(), 32);
+}
+
+TEST_F (AudioTrackNodeTest, ArmStateAndTrackFollowTheTrack)
+{
+    AudioTrackNode node (track, transport, graphNode.get(), ChannelsFormat::Mono);
+    EXPECT_EQ (node.getTrack(), track);
+    EXPECT_FALSE (node.isTrackArmed());
+    track->setArmState (TrackArmState::Armed);
+    EXPECT_TRUE (node.isTrackArmed());
+
+    track.reset();
+    EXPECT_EQ (node.getTrack(), nullptr);
+    EXPECT_FALSE (node.isTrackArmed());
+}
+
+//==============================================================================
+TEST (VolumeNode, InvalidSamplesAreZeroBeforeThePreMeter)
+{
+    Strip strip;
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Buffer buffer (2, 4);
+    const float left[] = {nan, 0.25f, -inf, 1.0e30f};
+    const float right[] = {nan, nan, nan, nan};
+    buffer.copyFrom (0, 0, left, 4);
+    buffer.copyFrom (1, 0, right, 4);
+    strip.widthValue = 1.0f;
+    strip.volumeDb = 0.0f;
+
+    // Bypass keeps the values as they come out of the scrub.
+    auto bypass = strip.make (ChannelsFormat::Stereo, ChannelsFormat::FiveOne);
+    Strip::process (*bypass, buffer);
+
+    const auto pre = strip.preMeter();
+    EXPECT_EQ (pre.channelCount, 2);
+    EXPECT_EQ (pre.peak[0], 1.0e30f);
+    EXPECT_EQ (pre.peak[1], 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 1), 0.25f);
+    EXPECT_EQ (buffer.getSample (0, 2), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 3), 1.0e30f);
+    expectChannel (buffer, 1, 0.0f);
+}
+
+TEST (VolumeNode, MuteStatesOneAndTwoSilenceEverythingButKeepThePreMeter)
+{
+    struct Case
+    {
+        int muteState;
+        bool silent;
+    };
+
+    for (const auto& c : {Case {0, false}, Case {1, true}, Case {2, true}, Case {3, false}})
+    {
+        Strip strip;
+        strip.track->setMuteState ((TrackMuteState) c.muteState);
+        TestInsert insert (1.0f);
+        auto layout = strip.layoutFor (ChannelsFormat::Stereo, {0.0f});
+        auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo, std::move (layout),
+                                VolumeNodePluginChain {{&insert}});
+
+        auto buffer = blockOf (4, 16, {0.5f, -0.25f, sentinel, sentinel});
+        Strip::process (*node, buffer);
+
+        const auto pre = strip.preMeter();
+        EXPECT_EQ (pre.peak[0], 0.5f) << c.muteState;
+        EXPECT_EQ (pre.peak[1], 0.25f) << c.muteState;
+
+        const auto post = strip.postMeter();
+        EXPECT_EQ (post.channelCount, 2) << c.muteState;
+        EXPECT_EQ (post.peak[0], c.silent ? 0.0f : 0.5f) << c.muteState;
+        EXPECT_EQ (post.peak[1], c.silent ? 0.0f : 0.25f) << c.muteState;
+        EXPECT_EQ (insert.calls, c.silent ? 0 : 1) << c.muteState;
+
+        expectChannel (buffer, 0, c.silent ? 0.0f : 0.5f);
+        expectChannel (buffer, 2, c.silent ? 0.0f : 0.5f, "send");
+        expectChannel (buffer, 3, c.silent ? 0.0f : -0.25f, "send");
+    }
+}
+
+TEST (VolumeNode, MasterAndStripsWithoutGraphNodeAreNeverMuted)
+{
+    Strip master;
+    master.graphNode = GraphNode::createMaster ("master", ChannelsFormat::Stereo, "Master");
+    master.track = nullptr;
+    auto masterNode = master.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo);
+
+    Strip unnamed;
+    unnamed.track->setMuteState (TrackMuteState::MutedByUser);
+    unnamed.graphNode = nullptr;
+    auto unnamedNode = unnamed.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo);
+
+    for (auto* node : {masterNode.get(), unnamedNode.get()})
+    {
+        auto buffer = blockOf (2, 8, {0.5f, 0.5f});
+        Strip::process (*node, buffer);
+        expectChannel (buffer, 0, 0.5f, node->getName().toRawUTF8());
+    }
+}
+
+TEST (VolumeNode, InsertsRunInOrderOnTheInputChannelsOnly)
+{
+    Strip strip;
+    TestInsert doubler (2.0f), halver (0.5f), tripler (3.0f);
+    auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::nullopt,
+                            VolumeNodePluginChain {{&doubler, nullptr, &tripler}});
+
+    auto buffer = blockOf (2, 8, {0.125f, 0.0f});
+    strip.panValue = -1.0f; // hard left: channel 0 keeps the signal
+    Strip::process (*node, buffer);
+
+    EXPECT_EQ (doubler.calls, 1);
+    EXPECT_EQ (tripler.calls, 1);
+    EXPECT_EQ (halver.calls, 0);
+    EXPECT_EQ (doubler.channelsSeen, 1);
+    EXPECT_EQ (tripler.channelsSeen, 1);
+    expectChannel (buffer, 0, 0.125f * 2.0f * 3.0f);
+    EXPECT_EQ (strip.preMeter().channelCount, 1);
+    EXPECT_EQ (strip.preMeter().peak[0], 0.125f);
+}
+
+TEST (VolumeNode, BlockWithFewerChannelsThanTheInputGivesInsertsWhatExists)
+{
+    Strip strip;
+    TestInsert insert (2.0f);
+    auto node =
+        strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo, std::nullopt, VolumeNodePluginChain {{&insert}});
+
+    auto buffer = blockOf (1, 8, {0.25f});
+    Strip::process (*node, buffer);
+
+    EXPECT_EQ (insert.channelsSeen, 1);
+    expectChannel (buffer, 0, 0.5f);
+    EXPECT_EQ (strip.preMeter().channelCount, 1);
+    EXPECT_EQ (strip.postMeter().channelCount, 1);
+}
+
+TEST (VolumeNode, SlowInsertLogsOneLineWithItsChainPosition)
+{
+    Strip strip;
+    TestInsert fast (1.0f);
+    TestInsert slow (1.0f, std::chrono::milliseconds (20));
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo, std::nullopt,
+                            VolumeNodePluginChain {{&fast, nullptr, &slow}});
+
+    audiotest::LogCapture log;
+    auto buffer = blockOf (2, 64, {0.5f, 0.5f});
+    Strip::process (*node, buffer);
+
+    const auto lines = log.linesContaining ("[VolumeNode] pluginProcessSlow");
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (lines[0].startsWith ("[VolumeNode] pluginProcessSlow playRunElapsedMs={0.0000} track={Strip} "
+                                      "pluginIndex=2 processMs={"))
+        << lines[0];
+    EXPECT_TRUE (lines[0].endsWith ("} thresholdMs={5.0000} numSamples=64")) << lines[0];
+    EXPECT_TRUE (lines[0].contains ("} processCpuMs={")) << lines[0];
+}
+
+TEST (VolumeNode, SlowInsertLineAndThreshold)
+{
+    EXPECT_EQ (VolumeNode::buildSlowPluginLogLine (12.5, "Dialog", 2, 6.0, 0.25, 512),
+               "[VolumeNode] pluginProcessSlow playRunElapsedMs={12.5000} track={Dialog} pluginIndex=2 "
+               "processMs={6.0000} processCpuMs={0.2500} thresholdMs={5.0000} numSamples=512");
+    EXPECT_FALSE (VolumeNode::isSlowPluginCall (5.0));
+    EXPECT_TRUE (VolumeNode::isSlowPluginCall (5.0001));
+    EXPECT_TRUE (VolumeNode::isSlowPluginCall (6.0));
+}
+
+//==============================================================================
+TEST (VolumeNode, StoppedTransportUsesTheRawVolumeAndIgnoresCurves)
+{
+    Strip strip;
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::FiveOne); // bypass pan
+    strip.volumeDb = -6.0206f;
+    strip.volumeHandle->publishCurve (constantCurve (-200.0f, 8));
+
+    auto buffer = blockOf (2, 8, {0.5f, -0.5f});
+    Strip::process (*node, buffer);
+
+    expectChannel (buffer, 0, 0.5f * halfGain);
+    expectChannel (buffer, 1, -0.5f * halfGain);
+    EXPECT_EQ (strip.volumeDb.load(), -6.0206f);
+    EXPECT_EQ (strip.postMeter().channelCount, 2) << "six output channels, bounded by the block's two";
+}
+
+TEST (VolumeNode, WithoutRawValueOrHandleTheVolumeIsUnity)
+{
+    Strip strip;
+    strip.transport->playing = true;
+    auto node = std::make_unique<VolumeNode> (
+        strip.transport, strip.graphNode.get(), strip.track, ChannelsFormat::Stereo, ChannelsFormat::FiveOne,
+        strip.layoutFor (ChannelsFormat::FiveOne, {}), VolumeNode::BoundParameter {}, VolumeNode::BoundParameter {},
+        VolumeNode::BoundParameter {}, VolumeNodePluginChain {}, nullptr, nullptr);
+    auto buffer = blockOf (2, 8, {0.5f, -0.5f});
+    Strip::process (*node, buffer);
+    expectChannel (buffer, 0, 0.5f);
+    expectChannel (buffer, 1, -0.5f);
+}
+
+TEST (VolumeNode, DuringPlaybackTheVolumeFollowsTheCurveAndTheRawValueItsLastValue)
+{
+    Strip strip;
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::FiveOne);
+    strip.volumeDb = -6.0206f;
+    strip.transport->playing = true;
+
+    // Nothing published yet: the raw value, unchanged.
+    auto first = blockOf (2, 4, {1.0f, 1.0f});
+    Strip::process (*node, first);
+    expectChannel (first, 0, halfGain);
+    EXPECT_EQ (strip.volumeDb.load(), -6.0206f);
+
+    // A ramp from 0 dB to -6.0206 dB.
+    strip.volumeHandle->publishCurve (rampCurve (0.0f, -6.0206f, 4));
+    auto second = blockOf (2, 4, {1.0f, 1.0f});
+    Strip::process (*node, second);
+    const float step = (halfGain - 1.0f) / 4.0f;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (second.getSample (1, i), 1.0f + (float) i * step) << i;
+    EXPECT_EQ (strip.volumeDb.load(), -6.0206f);
+
+    // While draining the curve still applies.
+    strip.transport->playing = false;
+    strip.transport->draining = true;
+    strip.volumeHandle->publishCurve (constantCurve (-12.0f, 4));
+    auto third = blockOf (2, 4, {1.0f, 1.0f});
+    Strip::process (*node, third);
+    expectChannel (third, 0, curves::decibelsToGain (-12.0f));
+    EXPECT_EQ (strip.volumeDb.load(), -12.0f);
+}
+
+TEST (VolumeNode, PerSampleVolumeOfTheWrongLengthFallsBackToTheRawValue)
+{
+    Strip strip;
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::FiveOne);
+    strip.volumeDb = -6.0206f;
+    strip.transport->playing = true;
+    strip.volumeHandle->publishCurve (perSampleCurve (std::vector<float> (511, -120.0f)));
+
+    auto buffer = blockOf (2, 512, {1.0f, 1.0f});
+    Strip::process (*node, buffer);
+    expectChannel (buffer, 0, halfGain);
+    expectChannel (buffer, 1, halfGain);
+}
+
+//==============================================================================
+TEST (VolumeNode, MonoOnStereoPansWithTheConstantPowerLaw)
+{
+    struct Case
+    {
+        float pan;
+        float left, right; // expected gains, with tolerance where cos/sin are not exact
+    };
+
+    for (const auto& c : {Case {-1.0f, 1.0f, 0.0f}, Case {-3.0f, 1.0f, 0.0f}, Case {1.0f, 0.0f, 1.0f}})
+    {
+        Strip strip;
+        strip.panValue = c.pan;
+        auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo);
+        auto buffer = blockOf (2, 8, {0.5f, 0.0f});
+        Strip::process (*node, buffer);
+        EXPECT_NEAR (buffer.getSample (0, 3), 0.5f * c.left, 1.0e-7f) << c.pan;
+        EXPECT_NEAR (buffer.getSample (1, 3), 0.5f * c.right, 1.0e-7f) << c.pan;
+    }
+
+    Strip strip;
+    auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo);
+    EXPECT_EQ (node->getPanStrategy(), PanStrategy::MonoToStereo);
+    auto buffer = blockOf (2, 8, {0.5f, 0.0f});
+    Strip::process (*node, buffer);
+
+    const float theta = (0.0f + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
+    expectChannel (buffer, 0, 0.5f * std::cos (theta));
+    expectChannel (buffer, 1, 0.5f * std::sin (theta));
+    EXPECT_NEAR (buffer.getSample (1, 0), 0.5f * std::cos (juce::MathConstants<float>::pi / 4.0f), 1.0e-7f);
+    EXPECT_EQ (strip.postMeter().channelCount, 2);
+}
+
+TEST (VolumeNode, MonoPanFollowsACurveSampleBySample)
+{
+    Strip strip;
+    strip.transport->playing = true;
+    strip.panHandle->publishCurve (rampCurve (-1.0f, 1.0f, 3));
+    auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo);
+
+    auto buffer = blockOf (2, 3, {0.5f, 0.0f});
+    Strip::process (*node, buffer);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const float p = -1.0f + 2.0f * (float) i / 2.0f;
+        const float theta = (p + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
+        EXPECT_EQ (buffer.getSample (0, i), 0.5f * std::cos (theta)) << i;
+        EXPECT_EQ (buffer.getSample (1, i), 0.5f * std::sin (theta)) << i;
+    }
+}
+
+TEST (VolumeNode, StereoWidthAndBalanceTable)
+{
+    struct Case
+    {
+        float width, pan;
+        float left, right;
+    };
+
+    // Input L = 0.5, R = -0.25, so the mid is 0.125.
+    const Case cases[] = {
+        {1.0f, 0.0f, 0.5f, -0.25f},      // unchanged
+        {0.0f, 0.0f, 0.125f, 0.125f},    // mono: (L + R) / 2 on both
+        {0.5f, 0.0f, 0.3125f, -0.0625f}, // halfway towards the mid
+        {1.0f, 0.5f, 0.25f, -0.25f},     // pan right halves the left only
+        {1.0f, -0.5f, 0.5f, -0.125f},    // pan left halves the right only
+        {2.0f, 3.0f, 0.0f, -0.25f},      // clamped to width 1, pan +1
+        {-1.0f, -2.0f, 0.125f, 0.0f},    // clamped to width 0, pan -1
+    };
+
+    for (const auto& c : cases)
+    {
+        Strip strip;
+        strip.widthValue = c.width;
+        strip.panValue = c.pan;
+        auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo);
+        auto buffer = blockOf (2, 4, {0.5f, -0.25f});
+        Strip::process (*node, buffer);
+        expectChannel (buffer, 0, c.left, "left");
+        expectChannel (buffer, 1, c.right, "right");
+        EXPECT_EQ (strip.postMeter().peak[0], std::abs (c.left)) << c.width << " " << c.pan;
+    }
+}
+
+TEST (VolumeNode, StereoFollowsPerSampleWidthAndPan)
+{
+    Strip strip;
+    strip.transport->playing = true;
+    strip.widthHandle->publishCurve (perSampleCurve ({1.0f, 0.0f, 0.5f}));
+    strip.panHandle->publishCurve (perSampleCurve ({0.0f, 0.0f, 0.5f}));
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo);
+
+    auto buffer = blockOf (2, 3, {0.5f, -0.25f});
+    Strip::process (*node, buffer);
+    const float left[] = {0.5f, 0.125f, 0.3125f * 0.5f};
+    const float right[] = {-0.25f, 0.125f, -0.0625f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (buffer.getSample (0, i), left[i]) << i;
+        EXPECT_EQ (buffer.getSample (1, i), right[i]) << i;
+    }
+}
+
+TEST (VolumeNode, PanAndWidthHaveNoEffectUnlessTheOutputIsStereo)
+{
+    for (const auto input : {ChannelsFormat::Mono, ChannelsFormat::Stereo, ChannelsFormat::LCR})
+    {
+        for (const auto output : {ChannelsFormat::Mono, ChannelsFormat::LCR, ChannelsFormat::FiveOne})
+        {
+            EXPECT_EQ (VolumeNode::resolvePanStrategy (input, output), PanStrategy::Bypass);
+
+            Strip strip;
+            strip.panValue = 1.0f;
+            strip.widthValue = 0.0f;
+            auto node = strip.make (input, output);
+            auto buffer =
+                blockOf (std::max (getChannelCount (input), getChannelCount (output)), 4, {0.5f, -0.25f, 0.75f});
+            Strip::process (*node, buffer);
+            expectChannel (buffer, 0, 0.5f);
+        }
+    }
+
+    EXPECT_EQ (VolumeNode::resolvePanStrategy (ChannelsFormat::Mono, ChannelsFormat::Stereo),
+               PanStrategy::MonoToStereo);
+    EXPECT_EQ (VolumeNode::resolvePanStrategy (ChannelsFormat::Stereo, ChannelsFormat::Stereo),
+               PanStrategy::StereoToStereo);
+    EXPECT_EQ (VolumeNode::resolvePanStrategy (ChannelsFormat::Quad, ChannelsFormat::Stereo), PanStrategy::Bypass);
+    EXPECT_EQ (VolumeNode::getPanProcessFn (PanStrategy::MonoToStereo), &VolumeNode::processMonoToStereo);
+    EXPECT_EQ (VolumeNode::getPanProcessFn (PanStrategy::StereoToStereo), &VolumeNode::processStereoToStereo);
+    EXPECT_EQ (VolumeNode::getPanProcessFn (PanStrategy::Bypass), &VolumeNode::processBypass);
+    EXPECT_EQ (VolumeNode::getPanProcessFn ((PanStrategy) 7), &VolumeNode::processBypass);
+}
+
+//==============================================================================
+TEST (VolumeNode, ThreeSendsWithTheSecondEmptyUseBlocksTwoAndSix)
+{
+    Strip strip;
+    strip.volumeDb = -6.0206f;
+    auto layout = strip.layoutFor (ChannelsFormat::Stereo, {0.0f, std::nullopt, -6.0206f});
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo, std::move (layout));
+
+    const auto& routing = node->getRoutingLayout();
+    EXPECT_EQ (routing.mainOutputStartChannel, 0);
+    EXPECT_EQ (routing.mainOutputChannelCount, 2);
+    ASSERT_EQ (routing.sends.size(), 2u);
+    EXPECT_EQ (routing.sends[0].outputStartChannel, 2);
+    EXPECT_EQ (routing.sends[1].outputStartChannel, 6);
+    EXPECT_EQ (routing.sends[1].channelCount, 2);
+    EXPECT_EQ (node->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (node->getTotalNumOutputChannels(), 8);
+
+    auto buffer = blockOf (8, 16, {0.5f, -0.25f});
+    Strip::process (*node, buffer);
+
+    // Post volume and post pan (centre, full width), with the pan law's own float steps.
+    const float l = 0.5f * halfGain, r = -0.25f * halfGain;
+    const float mid = (l + r) * 0.5f;
+    const float left = mid + 1.0f * (l - mid), right = mid + 1.0f * (r - mid);
+    expectChannel (buffer, 0, left, "main");
+    expectChannel (buffer, 1, right, "main");
+    expectChannel (buffer, 2, left, "first send");
+    expectChannel (buffer, 3, right, "first send");
+    // No send writes the empty slot; only the volume stage, which scales every channel.
+    expectChannel (buffer, 4, sentinel * halfGain, "empty slot");
+    expectChannel (buffer, 5, sentinel * halfGain, "empty slot");
+    expectChannel (buffer, 6, left * halfGain, "third send");
+    expectChannel (buffer, 7, right * halfGain, "third send");
+
+    const auto post = strip.postMeter();
+    EXPECT_EQ (post.channelCount, 2);
+    EXPECT_EQ (post.peak[0], left);
+}
+
+TEST (VolumeNode, SendLevelsFollowTheirCurvesAndFallBackToSilence)
+{
+    Strip strip;
+    strip.transport->playing = true;
+    auto layout = strip.layoutFor (ChannelsFormat::Stereo, {0.0f, 0.0f, 0.0f});
+    layout.sends[2].destinationTrackId = {}; // destination gone: no raw value, no handle
+    layout.sends[2].level = {};
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo, std::move (layout));
+
+    strip.sendHandles[0]->publishCurve (constantCurve (-6.0206f, 512));
+    strip.sendHandles[1]->publishCurve (perSampleCurve (std::vector<float> (511, 0.0f)));
+
+    auto buffer = blockOf (8, 512, {0.5f, -0.25f});
+    Strip::process (*node, buffer);
+
+    expectChannel (buffer, 2, 0.5f * halfGain, "automated send");
+    EXPECT_EQ (strip.sendLevels[0]->load(), -6.0206f);
+    expectChannel (buffer, 4, 0.0f, "per-sample curve of 511 values");
+    expectChannel (buffer, 5, 0.0f, "per-sample curve of 511 values");
+    EXPECT_EQ (strip.sendLevels[1]->load(), 0.0f);
+    expectChannel (buffer, 6, 0.0f, "destination gone");
+    expectChannel (buffer, 7, 0.0f, "destination gone");
+}
+
+//==============================================================================
+TEST (VolumeNode, CurveValueAtEachSample)
+{
+    const auto ramp = rampCurve (-1.0f, 1.0f, 5);
+    EXPECT_EQ (VolumeNode::curveValueAt (*ramp, 0), -1.0f);
+    EXPECT_EQ (VolumeNode::curveValueAt (*ramp, 2), 0.0f);
+    EXPECT_EQ (VolumeNode::curveValueAt (*ramp, 4), 1.0f);
+    EXPECT_EQ (VolumeNode::curveValueAt (*ramp, 9), 1.0f);
+    EXPECT_EQ (VolumeNode::curveValueAt (*rampCurve (0.25f, 1.0f, 1), 0), 0.25f);
+
+    const auto perSample = perSampleCurve ({0.1f, 0.2f, 0.3f});
+    EXPECT_EQ (VolumeNode::curveValueAt (*perSample, 1), 0.2f);
+    EXPECT_EQ (VolumeNode::curveValueAt (*perSample, 7), 0.3f);
+
+    EXPECT_EQ (VolumeNode::curveValueAt (*constantCurve (0.4f, 8), 5), 0.4f);
+
+    auto odd = VolumeNode::makeConstantCurve (0.4f, 8);
+    odd.kind = 9;
+    odd.lastValue = 0.6f;
+    EXPECT_EQ (VolumeNode::curveValueAt (odd, 0), 0.6f);
+}
+
+TEST (VolumeNode, PeakSnapshotIsBoundedAndZeroForClearBlocks)
+{
+    Buffer buffer (10, 4);
+    for (int c = 0; c < 10; ++c)
+        for (int i = 0; i < 4; ++i)
+            buffer.setSample (c, i, i == 2 ? -(float) (c + 1) / 16.0f : 0.0f);
+
+    const auto all = VolumeNode::createPeakSnapshot (buffer, 12);
+    EXPECT_EQ (all.channelCount, 8);
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ (all.peak[(size_t) c], (float) (c + 1) / 16.0f);
+
+    const auto three = VolumeNode::createPeakSnapshot (buffer, 3);
+    EXPECT_EQ (three.channelCount, 3);
+    EXPECT_EQ (three.peak[3], 0.0f);
+    EXPECT_EQ (VolumeNode::createPeakSnapshot (buffer, -2).channelCount, 0);
+
+    Buffer two (2, 4);
+    two.clear();
+    const auto clear = VolumeNode::createPeakSnapshot (two, 5);
+    EXPECT_EQ (clear.channelCount, 2);
+    EXPECT_EQ (clear.peak[0], 0.0f);
+
+    VolumeNode::publishSnapshot (nullptr, all); // nothing to publish to
+}
+
+TEST (VolumeNode, ResolveParameterCurveUsesThePublishedCurveOnlyWhenActive)
+{
+    std::atomic<float> raw {0.25f};
+    const auto handle = TrackParameterRtHandle::create();
+    const VolumeNode::BoundParameter bound {&raw, handle.get()};
+
+    auto inactive = VolumeNode::resolveParameterCurve (bound, 0.0f, false, 64);
+    EXPECT_FALSE (inactive.isPublished());
+    EXPECT_EQ (inactive.get().kind, 0);
+    EXPECT_EQ (inactive.get().constantValue, 0.25f);
+    EXPECT_EQ (inactive.get().lastValue, 0.25f);
+    EXPECT_EQ (inactive.get().numSamples, 64);
+    EXPECT_TRUE (inactive.get().values.empty());
+
+    EXPECT_EQ (VolumeNode::resolveParameterCurve (bound, 0.0f, true, 64).get().constantValue, 0.25f)
+        << "nothing published yet: the raw value";
+    EXPECT_EQ (VolumeNode::resolveParameterCurve ({}, -144.0f, true, 64).get().constantValue, -144.0f)
+        << "no raw value: the default";
+
+    const auto curve = perSampleCurve (std::vector<float> (64, 0.5f));
+    handle->publishCurve (curve);
+    const auto active = VolumeNode::resolveParameterCurve (bound, 0.0f, true, 64);
+    EXPECT_EQ (&active.get(), curve.get()) << "the published curve itself, not a copy";
+    EXPECT_FALSE (VolumeNode::resolveParameterCurve (bound, 0.0f, true, 0).isPublished());
+}
