@@ -1,5 +1,7 @@
 #include "Automation/ParameterId.h"
 
+#include <iterator>
+
 ParameterId::ParameterId (AutomationOwnerType type, juce::String ownerIdIn, juce::String keyIn)
     : ownerType (type), ownerId (std::move (ownerIdIn)), key (std::move (keyIn))
 {
@@ -72,7 +74,59 @@ std::optional<ParameterId> ParameterId::fromString (const juce::String& text)
     return ParameterId (*type, text.substring (a + 1, b), text.substring (b + 1));
 }
 
-bool ParameterId::operator<(const ParameterId& other) const
+namespace
 {
-    return toString().compare (other.toString()) < 0;
+/** Walks the code points of an id's text form "<token>:<owner id>:<key>" without building it. */
+class TextFormCursor
+{
+public:
+    explicit TextFormCursor (const ParameterId& id) noexcept
+        : pieces {juce::CharPointer_UTF8 (ParameterId::automationOwnerTypeTokenLiteral (id.ownerType)),
+                  juce::CharPointer_UTF8 (colon), id.ownerId.getCharPointer(), juce::CharPointer_UTF8 (colon),
+                  id.key.getCharPointer()}
+    {
+    }
+
+    /** The next code point; 0 at the end. */
+    juce::juce_wchar next() noexcept
+    {
+        while (piece < std::size (pieces) && pieces[piece].isEmpty())
+            ++piece;
+        return piece < std::size (pieces) ? pieces[piece].getAndAdvance() : 0;
+    }
+
+private:
+    static constexpr char colon[] = ":";
+    juce::CharPointer_UTF8 pieces[5];
+    size_t piece = 0;
+};
+
+template <typename NextA, typename NextB>
+int compareCodePoints (NextA nextA, NextB nextB) noexcept
+{
+    for (;;)
+    {
+        const auto a = nextA();
+        const auto b = nextB();
+        if (a != b)
+            return a < b ? -1 : 1;
+        if (a == 0)
+            return 0;
+    }
+}
+} // namespace
+
+int ParameterId::compareTextForms (const ParameterId& a, const ParameterId& b) noexcept
+{
+    TextFormCursor cursorA (a);
+    TextFormCursor cursorB (b);
+    return compareCodePoints ([&]() noexcept { return cursorA.next(); }, [&]() noexcept { return cursorB.next(); });
+}
+
+int ParameterId::compareTextForm (const ParameterId& id, const juce::String& text) noexcept
+{
+    TextFormCursor cursor (id);
+    auto other = text.getCharPointer();
+    return compareCodePoints ([&]() noexcept { return cursor.next(); },
+                              [&]() noexcept { return other.getAndAdvance(); });
 }

@@ -54,10 +54,18 @@ struct ParameterId
     static const char* automationOwnerTypeTokenLiteral (AutomationOwnerType type) noexcept;
     static std::optional<AutomationOwnerType> automationOwnerTypeFromToken (const juce::String& token);
 
-    /** Same parameter: equal text forms. */
-    bool operator== (const ParameterId& other) const { return toString() == other.toString(); }
-    bool operator!= (const ParameterId& other) const { return ! operator== (other); }
+    /** Compares the text forms of two ids code point by code point (the order of
+        juce::String::compare) without building them: negative, zero or positive.
+        Any thread; no allocation, so render-thread maps can be keyed by ParameterId. */
+    static int compareTextForms (const ParameterId& a, const ParameterId& b) noexcept;
 
-    /** Ordered by text form, code point by code point. */
-    bool operator<(const ParameterId& other) const;
+    /** The same between an id and a text, e.g. a key that is already a text form. */
+    static int compareTextForm (const ParameterId& id, const juce::String& text) noexcept;
+
+    /** Same parameter: equal text forms. No allocation. */
+    bool operator== (const ParameterId& other) const noexcept { return compareTextForms (*this, other) == 0; }
+    bool operator!= (const ParameterId& other) const noexcept { return ! operator== (other); }
+
+    /** Ordered by text form, code point by code point. No allocation. */
+    bool operator<(const ParameterId& other) const noexcept { return compareTextForms (*this, other) < 0; }
 };

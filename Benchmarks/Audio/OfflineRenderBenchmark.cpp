@@ -1,0 +1,178 @@
+#include "Audio/OfflineRenderJob.h"
+#include "Audio/WavAudioWriter.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <vector>
+
+// Offline flatten of a session through the job path: 64 stereo audio tracks without
+// plug-ins, each holding four clips of one generated 24-bit stereo WAV over 10 s with fades
+// at both ends, every track flattened by an OfflineRenderJob (TrackChainRenderer + 24-bit
+// WavAudioWriter through its ".tmp" sibling) into a file of its own. The source's pages are
+// read before timing (warm cache); the written files are deleted outside the timing.
+//
+// Counters (per wall-clock second, the jobs run on threads of their own):
+//   x_real_time  session seconds flattened (all 64 tracks) per second: the multiple of
+//                real time of flattening the whole session
+//   track_x_real_time  track seconds (64 per session second) per second
+
+namespace
+{
+constexpr int sampleRate = 48000;
+constexpr int channels = 2;
+constexpr int trackCount = 64;
+constexpr int clipsPerTrack = 4;
+constexpr int64_t sessionLength = (int64_t) sampleRate * 10;
+constexpr int64_t fileLength = sessionLength + sampleRate * 2;
+
+class FlattenMedia
+{
+public:
+    static FlattenMedia& get()
+    {
+        static FlattenMedia instance;
+        return instance;
+    }
+
+    ~FlattenMedia()
+    {
+        tracks.clear();
+        audioFile.reset();
+        folder.deleteRecursively();
+    }
+
+    bool isReady() const { return audioFile != nullptr && (int) tracks.size() == trackCount; }
+    const std::vector<std::shared_ptr<AudioTrack>>& getTracks() const { return tracks; }
+    juce::File getOutputFolder() const { return folder.getChildFile ("renders"); }
+
+private:
+    FlattenMedia()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("brindlemoor-flatten-bench", "", false);
+        folder.createDirectory();
+        getOutputFolder().createDirectory();
+        const auto wav = folder.getChildFile ("stereo-48k-24bit.wav");
+
+        {
+            auto stream = std::make_unique<juce::FileOutputStream> (wav);
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format.createWriterFor (stream.get(), sampleRate, channels, 24, {}, 0));
+            if (writer == nullptr)
+                return;
+            stream.release();
+
+            juce::Random random (5);
+            juce::AudioBuffer<float> noise (channels, (int) fileLength);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < noise.getNumSamples(); ++i)
+                    noise.setSample (c, i, (random.nextFloat() - 0.5f) * 0.5f);
+            writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples());
+        }
+
+        audioFile = AudioFile::get (wav);
+        if (audioFile == nullptr)
+            return;
+
+        // Warm pages: touch the whole mapped file once.
+        benchmark::DoNotOptimize (audioFile->read (0, fileLength).getMagnitude (0, (int) fileLength));
+
+        const auto clipLength = sessionLength / clipsPerTrack;
+        for (int t = 0; t < trackCount; ++t)
+        {
+            auto track = std::make_shared<AudioTrack> ("Track " + juce::String (t + 1));
+            std::vector<std::shared_ptr<AudioClip>> clips;
+            for (int i = 0; i < clipsPerTrack; ++i)
+            {
+                // Each track reads the file at its own offsets.
+                const auto fileStart = (t * 997 + i * clipLength) % (fileLength - clipLength);
+                auto clip = AudioClip::create (audioFile, fileStart, i * clipLength, (i + 1) * clipLength);
+                clip->setFadeInLength (480, FadeCurveType::Linear, 1.0f);
+                clip->setFadeOutLength (480, FadeCurveType::Linear, 1.0f);
+                clips.push_back (clip);
+            }
+            track->replaceClips (clips);
+            tracks.push_back (track);
+        }
+    }
+
+    juce::File folder;
+    std::shared_ptr<AudioFile> audioFile;
+    std::vector<std::shared_ptr<AudioTrack>> tracks;
+};
+
+std::unique_ptr<OfflineRenderJob> makeJob (const std::shared_ptr<AudioTrack>& track, int index)
+{
+    const auto output = FlattenMedia::get().getOutputFolder().getChildFile ("flat-" + juce::String (index) + ".wav");
+    return std::make_unique<OfflineRenderJob> (std::make_unique<WavAudioWriter> (24), track, 0, sessionLength, true,
+                                               std::vector<juce::AudioProcessor*> {}, (double) sampleRate, channels,
+                                               output, nullptr);
+}
+
+void setCounters (benchmark::State& state)
+{
+    const auto sessionSeconds = (double) state.iterations() * (double) sessionLength / sampleRate;
+    state.counters["x_real_time"] = benchmark::Counter (sessionSeconds, benchmark::Counter::kIsRate);
+    state.counters["track_x_real_time"] = benchmark::Counter (sessionSeconds * trackCount, benchmark::Counter::kIsRate);
+}
+
+void deleteRenders (benchmark::State& state)
+{
+    state.PauseTiming();
+    FlattenMedia::get().getOutputFolder().deleteRecursively();
+    FlattenMedia::get().getOutputFolder().createDirectory();
+    state.ResumeTiming();
+}
+
+/** One job at a time, as the offline processor runs them. */
+void BM_FlattenSessionOneJobAtATime (benchmark::State& state)
+{
+    auto& media = FlattenMedia::get();
+    if (! media.isReady())
+        return state.SkipWithError ("could not prepare the benchmark session");
+
+    for (auto _ : state)
+    {
+        int index = 0;
+        for (const auto& track : media.getTracks())
+        {
+            auto job = makeJob (track, index++);
+            job->startThread();
+            job->waitForThreadToExit (-1);
+        }
+        deleteRenders (state);
+    }
+    setCounters (state);
+}
+BENCHMARK (BM_FlattenSessionOneJobAtATime)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+
+/** All 64 jobs at once. */
+void BM_FlattenSessionAllJobsAtOnce (benchmark::State& state)
+{
+    auto& media = FlattenMedia::get();
+    if (! media.isReady())
+        return state.SkipWithError ("could not prepare the benchmark session");
+
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<OfflineRenderJob>> jobs;
+        int index = 0;
+        for (const auto& track : media.getTracks())
+            jobs.push_back (makeJob (track, index++));
+        for (auto& job : jobs)
+            job->startThread();
+        for (auto& job : jobs)
+            job->waitForThreadToExit (-1);
+        jobs.clear();
+        deleteRenders (state);
+    }
+    setCounters (state);
+}
+BENCHMARK (BM_FlattenSessionAllJobsAtOnce)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
+} // namespace

@@ -1,0 +1,486 @@
+#include "Audio/AudioOutputManager.h"
+
+#include "Audio/AudioOutputBufferController.h"
+#include "Audio/GraphInstance.h"
+#include "Audio/Transport.h"
+#include "Debug/DebugSwitches.h"
+#include "Platform/ThreadCpuClock.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween (Clock::time_point from, Clock::time_point to) noexcept
+{
+    return std::chrono::duration<double, std::milli> (to - from).count();
+}
+
+double expectedMilliseconds (int numSamples, double sampleRate) noexcept
+{
+    if (numSamples < 1 || sampleRate <= 0.0)
+        return 0.0;
+    return (double) numSamples / sampleRate * 1000.0;
+}
+
+juce::String ms (double value)
+{
+    return juce::String (value, 4);
+}
+
+/** One point of the render's stage timing: wall clock and the thread's CPU time. */
+struct TimingPoint
+{
+    Clock::time_point wall;
+    double cpuMs = 0.0;
+
+    static TimingPoint now() noexcept { return {Clock::now(), platform::getCurrentThreadCpuTimeMs()}; }
+};
+
+struct StageTiming
+{
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+
+    static StageTiming between (const TimingPoint& from, const TimingPoint& to) noexcept
+    {
+        return {millisecondsBetween (from.wall, to.wall), to.cpuMs - from.cpuMs};
+    }
+};
+} // namespace
+
+//==============================================================================
+void AudioOutputManager::CallbackIntervalDebugAccumulator::addMeasurement (std::optional<double> intervalMs) noexcept
+{
+    ++callbacks;
+    if (! intervalMs.has_value())
+        return;
+
+    ++intervalCount;
+    totalMs += *intervalMs;
+    minMs = std::min (minMs, *intervalMs);
+    maxMs = std::max (maxMs, *intervalMs);
+}
+
+double AudioOutputManager::CallbackIntervalDebugAccumulator::getAverageCallbackIntervalMilliseconds() const noexcept
+{
+    return intervalCount == 0 ? 0.0 : totalMs / intervalCount;
+}
+
+bool AudioOutputManager::CallbackIntervalDebugAccumulator::shouldFlush() const noexcept
+{
+    return callbacks >= 100;
+}
+
+void AudioOutputManager::CallbackIntervalDebugAccumulator::reset() noexcept
+{
+    *this = CallbackIntervalDebugAccumulator();
+}
+
+//==============================================================================
+class AudioOutputManager::RenderPause
+{
+public:
+    explicit RenderPause (AudioOutputManager& managerToPause) : manager (managerToPause)
+    {
+        manager.closeRenderGateAndWait();
+    }
+
+    ~RenderPause() { manager.openRenderGate(); }
+
+private:
+    AudioOutputManager& manager;
+
+    JUCE_DECLARE_NON_COPYABLE (RenderPause)
+};
+
+//==============================================================================
+AudioOutputManager::AudioOutputManager (std::unique_ptr<GraphInstance>& graphInstanceToUse,
+                                        std::weak_ptr<Transport> transportToUse)
+    : graphInstance (graphInstanceToUse), transport (std::move (transportToUse)),
+      debugEnabled (Debug::isAdvanceDurationLoggingEnabled())
+{
+    bufferController = std::make_unique<AudioOutputBufferController> (
+        [this] (juce::int64 start, int numSamples, juce::AudioBuffer<float>& destination)
+        { renderBlockAtSample (start, numSamples, destination); },
+        [this] { return getPlayRunElapsedMs(); });
+}
+
+AudioOutputManager::~AudioOutputManager()
+{
+    // The worker renders through this object: stop it before anything else goes.
+    bufferController.reset();
+}
+
+//==============================================================================
+void AudioOutputManager::configure (ChannelsFormat newFormat, double newSampleRate, int newBlockSize)
+{
+    const RenderPause pause (*this);
+
+    format = newFormat;
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+
+    const auto numChannels = getChannelCount (format);
+    prepareCallbackBuffers (numChannels, blockSize);
+    bufferController->configure (numChannels, blockSize, sampleRate);
+    bufferController->invalidate();
+}
+
+void AudioOutputManager::prepareCallbackBuffers (int numChannels, int newBlockSize)
+{
+    const auto channels = std::max (0, numChannels);
+    const auto samples = std::max (0, newBlockSize);
+    callbackBuffer.setSize (channels, samples);
+    callbackBuffer.clear();
+    renderBuffer.setSize (channels, samples);
+    renderBuffer.clear();
+}
+
+void AudioOutputManager::stopRendering()
+{
+    if (renderingStopped)
+        return;
+
+    renderingStopped = true;
+    closeRenderGateAndWait();
+}
+
+void AudioOutputManager::resumeRendering()
+{
+    if (! renderingStopped)
+        return;
+
+    renderingStopped = false;
+    openRenderGate();
+}
+
+void AudioOutputManager::closeRenderGateAndWait() noexcept
+{
+    gateClosers.fetch_add (1);
+
+    // A render that entered before the gate closed finishes its block; one that enters
+    // afterwards sees the gate closed and leaves without touching the graph.
+    while (rendersInGraph.load() != 0)
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+}
+
+void AudioOutputManager::openRenderGate() noexcept
+{
+    gateClosers.fetch_sub (1);
+}
+
+//==============================================================================
+void AudioOutputManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    // The previous configuration's last request may still be rendering: the graph is
+    // prepared again and the buffers are reshaped only once it has left them.
+    const RenderPause pause (*this);
+
+    if (device != nullptr)
+    {
+        sampleRate = device->getCurrentSampleRate();
+        blockSize = device->getCurrentBufferSizeSamples();
+    }
+
+    if (const auto lockedTransport = transport.lock())
+        lockedTransport->blockSize.store (blockSize);
+
+    if (graphInstance != nullptr)
+        graphInstance->prepareToPlay (sampleRate, blockSize);
+
+    const auto numChannels = getChannelCount (format);
+    prepareCallbackBuffers (numChannels, blockSize);
+    bufferController->configure (numChannels, blockSize, sampleRate);
+    bufferController->invalidate();
+
+    wasPlaying = false;
+    lastCallbackTime.reset();
+}
+
+void AudioOutputManager::audioDeviceStopped()
+{
+    if (const auto lockedTransport = transport.lock())
+        lockedTransport->draining.store (false);
+
+    bufferController->enterStopped();
+    bufferController->invalidate();
+    wasPlaying = false;
+    lastCallbackTime.reset();
+}
+
+void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputChannelData,
+                                                           int numOutputChannels, int numSamples,
+                                                           const juce::AudioIODeviceCallbackContext&)
+{
+    // Device thread: no allocation (but the debug line), only the worker's brief locks.
+    const int n = std::max (0, numSamples);
+
+    // 1. Silence unless a block is found.
+    callbackBuffer.clear();
+
+    // 2. The transport, read once.
+    const auto lockedTransport = transport.lock();
+    const bool playing = lockedTransport != nullptr && lockedTransport->playing.load();
+    const juce::int64 pos = lockedTransport != nullptr ? lockedTransport->getBlockStartSample() : 0;
+
+    // 3. Callback interval, only for the diagnostics.
+    std::optional<double> intervalMs;
+    if (debugEnabled)
+    {
+        const auto now = Clock::now();
+        if (lastCallbackTime.has_value())
+            intervalMs = millisecondsBetween (*lastCallbackTime, now);
+        lastCallbackTime = now;
+    }
+
+    // 4. Decide the block. The request for the next block is sent only after the
+    //    position has advanced (step 6): the graph's track sources render at the
+    //    transport's position, which must already be the requested block's start when the
+    //    worker wakes.
+    enum class Request
+    {
+        None,
+        Playback,
+        Drain
+    };
+    Request request = Request::None;
+    juce::int64 requestStart = 0;
+
+    if (auto* controller = bufferController.get())
+    {
+        if (playing)
+        {
+            if (! wasPlaying)
+            {
+                lockedTransport->draining.store (false);
+                controller->enterPlaying();
+
+                if (controller->hasPreparedBlockFor (pos, n))
+                {
+                    // Fails only when the worker replaced the block in between: then
+                    // nothing is requested and the next callback catches up.
+                    if (controller->copyPreparedBlockTo (pos, n, callbackBuffer))
+                    {
+                        controller->commitPreparedBlockAsLastPlayback (pos, n);
+                        request = Request::Playback;
+                        requestStart = pos + n;
+                    }
+                    else
+                    {
+                        silentBlockCount.fetch_add (1, std::memory_order_relaxed);
+                    }
+                }
+                else
+                {
+                    silentBlockCount.fetch_add (1, std::memory_order_relaxed);
+                    request = Request::Playback;
+                    requestStart = pos;
+                }
+            }
+            else
+            {
+                if (controller->copyPreparedBlockTo (pos, n, callbackBuffer))
+                    controller->commitPreparedBlockAsLastPlayback (pos, n);
+                else if (controller->copyLastCommittedPlaybackBlockTo (callbackBuffer))
+                    repeatedBlockCount.fetch_add (1, std::memory_order_relaxed);
+                else
+                    silentBlockCount.fetch_add (1, std::memory_order_relaxed);
+
+                request = Request::Playback;
+                requestStart = pos + n;
+            }
+        }
+        else
+        {
+            if (wasPlaying)
+            {
+                if (lockedTransport != nullptr)
+                    lockedTransport->draining.store (true);
+                controller->enterDraining (pos);
+            }
+            else if (! controller->isDraining() && lockedTransport != nullptr)
+            {
+                lockedTransport->draining.store (false);
+            }
+
+            if (controller->isDraining())
+            {
+                if (! controller->copyLatestDrainBlockTo (n, callbackBuffer))
+                    controller->copyLastCommittedPlaybackBlockTo (callbackBuffer);
+                request = Request::Drain;
+            }
+            else
+            {
+                // Keeps a block ready at the current position for the next start.
+                request = Request::Playback;
+                requestStart = pos;
+            }
+        }
+    }
+
+    // 5. Diagnostics.
+    if (debugEnabled)
+    {
+        callbackIntervalAccumulator.addMeasurement (intervalMs);
+        if (callbackIntervalAccumulator.shouldFlush())
+        {
+            writeCallbackDeltaLine (n);
+            callbackIntervalAccumulator.reset();
+        }
+    }
+
+    // 6. Advance (or loop, or stop at the range end) after a block of the playing path.
+    if (playing)
+        lockedTransport->advanceAfterPlayedBlock (n);
+
+    // 7. A stop at the range end in this callback is seen by the next one.
+    wasPlaying = playing;
+
+    if (auto* controller = bufferController.get())
+    {
+        if (request == Request::Playback)
+            controller->requestPlaybackBlock (requestStart, n);
+        else if (request == Request::Drain)
+            controller->requestDrainBlock (n);
+    }
+
+    // 8. Hand the block to the device.
+    copyToDevice (outputChannelData, numOutputChannels, n);
+}
+
+void AudioOutputManager::copyToDevice (float* const* outputChannelData, int numOutputChannels, int numSamples) noexcept
+{
+    if (outputChannelData == nullptr)
+        return;
+
+    // The device may deliver more channels or samples than configured: those get
+    // silence, since the device's own memory may still hold an older period.
+    const int samplesFromBlock = std::min (numSamples, callbackBuffer.getNumSamples());
+    for (int channel = 0; channel < numOutputChannels; ++channel)
+    {
+        auto* destination = outputChannelData[channel];
+        if (destination == nullptr)
+            continue;
+
+        int copied = 0;
+        if (channel < callbackBuffer.getNumChannels() && samplesFromBlock > 0)
+        {
+            juce::FloatVectorOperations::copy (destination, callbackBuffer.getReadPointer (channel), samplesFromBlock);
+            copied = samplesFromBlock;
+        }
+        if (copied < numSamples)
+            juce::FloatVectorOperations::clear (destination + copied, numSamples - copied);
+    }
+}
+
+//==============================================================================
+void AudioOutputManager::renderBlockAtSample (juce::int64 startSample, int numSamples,
+                                              juce::AudioBuffer<float>& destination)
+{
+    // Render worker: no allocation, no blocking lock (but the debug line).
+    renderCount.fetch_add (1, std::memory_order_relaxed);
+
+    TimingPoint started;
+    if (debugEnabled)
+        started = TimingPoint::now();
+
+    destination.clear();
+
+    // The gate: enter first, then check that nobody closed it (see the header).
+    rendersInGraph.fetch_add (1);
+    if (gateClosers.load() != 0)
+    {
+        rendersInGraph.fetch_sub (1);
+        return;
+    }
+
+    StageTiming automation, process, copy;
+    auto* graph = graphInstance.get();
+
+    // Exactly the requested samples are processed: the block's automation curves cover
+    // numSamples samples and the graph's state must advance by the same amount.
+    const int count = std::min ({numSamples, renderBuffer.getNumSamples(), destination.getNumSamples()});
+
+    if (graph != nullptr && count >= 1)
+    {
+        // A view of the render buffer's first count samples (no allocation for up to 32
+        // channels); cleared through the view, whose clear flag starts false, so that the
+        // previous block's samples never leak in.
+        juce::AudioBuffer<float> block (renderBuffer.getArrayOfWritePointers(), renderBuffer.getNumChannels(), count);
+        block.clear();
+        juce::MidiBuffer midi;
+
+        TimingPoint point;
+        if (debugEnabled)
+            point = TimingPoint::now();
+
+        graph->prepareAutomationForBlock (startSample, count);
+        if (debugEnabled)
+        {
+            const auto next = TimingPoint::now();
+            automation = StageTiming::between (point, next);
+            point = next;
+        }
+
+        graph->processBlock (block, midi);
+        if (debugEnabled)
+        {
+            const auto next = TimingPoint::now();
+            process = StageTiming::between (point, next);
+            point = next;
+        }
+
+        if (! block.hasBeenCleared())
+        {
+            const int channels = std::min (destination.getNumChannels(), block.getNumChannels());
+            for (int channel = 0; channel < channels; ++channel)
+                destination.addFrom (channel, 0, block, channel, 0, count);
+        }
+        if (debugEnabled)
+            copy = StageTiming::between (point, TimingPoint::now());
+    }
+
+    rendersInGraph.fetch_sub (1);
+
+    if (! debugEnabled)
+        return;
+
+    const auto total = StageTiming::between (started, TimingPoint::now());
+    const auto expected = expectedMilliseconds (numSamples, sampleRate);
+    if (total.wallMs <= expected)
+        return;
+
+    juce::Logger::writeToLog (
+        "[AudioOutputManager] renderBlockSlow playRunElapsedMs={" + ms (getPlayRunElapsedMs()) + "}" + " totalMs={" +
+        ms (total.wallMs) + "}" + " totalCpuMs={" + ms (total.cpuMs) + "}" + " / {" + ms (expected) + "}" +
+        " automationMs={" + ms (automation.wallMs) + "}" + " automationCpuMs={" + ms (automation.cpuMs) + "}" +
+        " processMs={" + ms (process.wallMs) + "}" + " processCpuMs={" + ms (process.cpuMs) + "}" + " copyMs={" +
+        ms (copy.wallMs) + "}" + " copyCpuMs={" + ms (copy.cpuMs) + "}" + " startSample=" + juce::String (startSample) +
+        " numSamples=" + juce::String (numSamples));
+}
+
+//==============================================================================
+double AudioOutputManager::getPlayRunElapsedMs() const
+{
+    const auto lockedTransport = transport.lock();
+    if (lockedTransport == nullptr || ! lockedTransport->playing.load())
+        return 0.0;
+    return std::max (0.0, Transport::nowMs() - lockedTransport->playStartMs.load());
+}
+
+void AudioOutputManager::writeCallbackDeltaLine (int numSamples)
+{
+    const auto& stats = callbackIntervalAccumulator;
+    const auto expected = ms (expectedMilliseconds (numSamples, sampleRate));
+    const auto minMs = stats.intervalCount == 0 ? 0.0 : stats.minMs;
+
+    juce::Logger::writeToLog ("[AudioOutputManager] callbackDelta playRunElapsedMs={" + ms (getPlayRunElapsedMs()) +
+                              "}" + " callbacks=" + juce::String (stats.callbacks) + " callbackDeltaMinMs={" +
+                              ms (minMs) + "} / {" + expected + "}" + " callbackDeltaAvgMs={" +
+                              ms (stats.getAverageCallbackIntervalMilliseconds()) + "} / {" + expected + "}" +
+                              " callbackDeltaMaxMs={" + ms (stats.maxMs) + "} / {" + expected + "}" +
+                              " numSamples=" + juce::String (numSamples));
+}

@@ -1,0 +1,89 @@
+#include "Audio/OfflineRenderJob.h"
+
+#include "Audio/AudioWriterSession.h"
+#include "Audio/TrackChainRenderer.h"
+#include "Model/AudioTrack.h"
+
+#include <algorithm>
+
+OfflineRenderJob::OfflineRenderJob (std::unique_ptr<IAudioWriter> w, std::shared_ptr<const AudioTrack> t, int64_t start,
+                                    int64_t end, bool clipGain, std::vector<juce::AudioProcessor*> chain, double rate,
+                                    int channels, const juce::File& output, IOfflineProcessorListener* listener)
+    : juce::Thread ("OfflineRenderJob"), writer (std::move (w)), track (std::move (t)), startSample (start),
+      endSample (end), applyClipGain (clipGain), processors (std::move (chain)), sampleRate (rate),
+      numChannels (channels), outputFile (output), notifier (listener)
+{
+}
+
+OfflineRenderJob::~OfflineRenderJob()
+{
+    cancelAndWait();
+}
+
+void OfflineRenderJob::cancelAndWait()
+{
+    notifier.cancel();
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+void OfflineRenderJob::run()
+{
+    if (writer == nullptr)
+    {
+        notifier.postError ("Could not open output file");
+        return;
+    }
+
+    AudioWriterSession file (*writer, outputFile, sampleRate, numChannels);
+    if (! file.isOpen())
+    {
+        notifier.postError ("Could not open output file");
+        return;
+    }
+
+    TrackChainRenderer renderer;
+    renderer.prepare (track.get(), startSample, applyClipGain, processors);
+
+    juce::AudioBuffer<float> block (numChannels, maxBlockSize);
+    const auto totalSamples = endSample - startSample;
+    int64_t samplesSinceReport = 0;
+
+    for (auto position = startSample; ! threadShouldExit() && position < endSample;)
+    {
+        const auto n = (int) std::min<int64_t> (maxBlockSize, endSample - position);
+        block.setSize (numChannels, n, false, false, true);
+        renderer.renderBlock (block, position);
+
+        if (! file.write (block, n))
+        {
+            file.abort();
+            notifier.postError ("Write failed");
+            return;
+        }
+
+        position += n;
+        samplesSinceReport += n;
+        if (notifier.hasListener() && samplesSinceReport >= progressInterval)
+        {
+            notifier.postProgress ((float) ((double) (position - startSample) / (double) totalSamples));
+            samplesSinceReport = 0;
+        }
+    }
+
+    if (threadShouldExit())
+    {
+        file.abort();
+        return;
+    }
+
+    // Only a file that is really at its target is reported as rendered.
+    if (! file.finish() || ! outputFile.existsAsFile())
+    {
+        notifier.postError ("Could not finish output file");
+        return;
+    }
+
+    juce::Logger::writeToLog ("OfflineRenderJob::run wrote " + outputFile.getFullPathName());
+    notifier.postFinished();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <vector>
+
+class AudioTrack;
+
+/** Renders one audio track, block by block, through a chain of plug-in processors: the
+    track as it plays (clips with fades, crossfades and, optionally, clip gain), then each
+    processor in order.
+
+    The track's clip lock is waited for rather than tried, so no block is ever rendered
+    silent because of an edit made at the same time: for offline render threads, never for
+    a device or render-worker thread. The track and the processors are not owned; the
+    caller keeps them alive, and no other thread may use the processors meanwhile.
+
+    Threads: prepare and renderBlock on the one thread that renders.
+*/
+class TrackChainRenderer
+{
+public:
+    TrackChainRenderer();
+    ~TrackChainRenderer();
+
+    /** Keeps the track (may be null), the clip-gain flag and the processors (null entries
+        are skipped). The start sample is not used: rendering is positioned per block. */
+    void prepare (const AudioTrack* track, int64_t startSample, bool applyClipGain,
+                  std::vector<juce::AudioProcessor*> processors);
+
+    /** Fills the buffer with the track from sessionSample (silence without a track), then
+        lets every processor process it in order with an empty MIDI buffer. */
+    void renderBlock (juce::AudioBuffer<float>& buffer, int64_t sessionSample);
+
+private:
+    //==============================================================================
+    const AudioTrack* track = nullptr;
+    bool applyClipGain = true;
+    std::vector<juce::AudioProcessor*> processors;
+    juce::AudioBuffer<float> scratch;
+    juce::MidiBuffer midi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackChainRenderer)
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Audio/IAudioWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** Writes integer PCM WAV files (RIFF WAVE, as the framework's WAV writer produces them).
+
+    The audio goes to a sibling of the target named after it with ".tmp" appended
+    (x.wav.tmp for x.wav) and is moved onto the target only by a successful finish, so a
+    target never holds a partial file. Destroying a started writer without finish or abort
+    closes it and leaves the temporary file where it is.
+
+    Threads: any one thread at a time.
+*/
+class WavAudioWriter final : public IAudioWriter
+{
+public:
+    /** A writer of the given bit depth (16, 24 or 32; offline renders use 24). */
+    explicit WavAudioWriter (int bitsPerSample);
+    ~WavAudioWriter() override;
+
+    /** Creates the empty temporary file and a WAV writer on it. A writer that is already
+        started is aborted first. False (and no temporary file) when either fails. */
+    bool start (const juce::File& file, double sampleRate, int numChannels) override;
+
+    /** Writes the first numSamples samples of every channel. False when not started, when
+        numSamples is negative or larger than the buffer, or when the write fails. */
+    bool writeNextBuffer (const juce::AudioBuffer<float>& buffer, int numSamples) override;
+
+    /** Completes the WAV header, closes the file and moves it onto the target (replacing
+        a file there). False when not started, when the file cannot be completed or when
+        the move fails; the temporary file is deleted then. */
+    bool finish() override;
+
+    /** Closes the writer and deletes the temporary file. False when not started. */
+    bool abort() override;
+
+    /** The temporary file of the current (or last) file. */
+    const juce::File& getTemporaryFile() const noexcept { return temporaryFile; }
+
+private:
+    //==============================================================================
+    int bitsPerSample = 24;
+    juce::File targetFile;
+    juce::File temporaryFile;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* stream = nullptr; // owned by writer
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavAudioWriter)
+};

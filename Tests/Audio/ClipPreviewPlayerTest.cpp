@@ -1,0 +1,347 @@
+#include "Audio/ClipPreviewPlayer.h"
+#include "Audio/JackTestSupport.h"
+#include "Audio/ThumbnailCache.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+/** Drives the player's device callback without a device. */
+class ClipPreviewPlayerTestAccess
+{
+public:
+    static void process (ClipPreviewPlayer& player, juce::AudioBuffer<float>& outputs)
+    {
+        process (player, outputs.getArrayOfWritePointers(), outputs.getNumChannels(), outputs.getNumSamples());
+    }
+
+    static void process (ClipPreviewPlayer& player, float* const* outputs, int numOutputs, int numSamples)
+    {
+        static_cast<juce::AudioIODeviceCallback&> (player).audioDeviceIOCallbackWithContext (
+            nullptr, 0, outputs, numOutputs, numSamples, {});
+    }
+
+    static void deviceStopped (ClipPreviewPlayer& player)
+    {
+        static_cast<juce::AudioIODeviceCallback&> (player).audioDeviceStopped();
+    }
+};
+
+namespace
+{
+using Access = ClipPreviewPlayerTestAccess;
+
+/** Never 0, exact in a float WAV: the first non-zero captured sample marks the start. */
+float sourceValue (int channel, juce::int64 sample)
+{
+    const auto v = 0.05f + (float) (sample % 1000) / 2000.0f;
+    return channel == 0 ? v : -v;
+}
+
+struct PreviewFixture
+{
+    test::TemporaryFolder folder;
+    std::shared_ptr<AudioFile> stereo = open ("stereo.wav", 2, 60000);
+    std::shared_ptr<AudioFile> mono = open ("mono.wav", 1, 60000);
+    // 10000 samples of the file from file sample 2000.
+    std::shared_ptr<AudioClip> clip = AudioClip::create (stereo, 2000, 500000, 510000);
+    ClipPreviewPlayer player;
+
+    std::shared_ptr<AudioFile> open (const juce::String& name, int channels, juce::int64 length)
+    {
+        const auto file = folder.getChildFile (name);
+        if (! test::writeFloatWavFile (file, channels, length, 48000.0, sourceValue))
+            return nullptr;
+        return AudioFile::get (file);
+    }
+
+    /** One callback into a fresh buffer pre-filled with junk. */
+    juce::AudioBuffer<float> playBlock (int numOutputs, int numSamples)
+    {
+        juce::AudioBuffer<float> out (numOutputs, numSamples);
+        for (int c = 0; c < numOutputs; ++c)
+            juce::FloatVectorOperations::fill (out.getWritePointer (c), 9.0f, numSamples);
+        Access::process (player, out);
+        return out;
+    }
+};
+
+/** Expects out[c][offset + i] == source(c, fileStart + i) * gain for i in [0, count). */
+void expectClipAudio (const juce::AudioBuffer<float>& out, int channels, int offset, juce::int64 fileStart, int count,
+                      float gain = 1.0f)
+{
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ (out.getSample (c, offset + i), sourceValue (c, fileStart + i) * gain)
+                << "channel " << c << " sample " << offset + i;
+}
+} // namespace
+
+//==============================================================================
+TEST (ClipPreviewPlayer, PlayRangeRefusesBadRangesAndChangesNothing)
+{
+    PreviewFixture f;
+    ASSERT_NE (f.stereo, nullptr);
+    EXPECT_FALSE (f.player.playRange (0, 100)) << "no clip";
+
+    f.player.setClip (f.clip.get());
+    ASSERT_TRUE (f.player.playRange (300, 400));
+    f.player.stop();
+
+    struct Range
+    {
+        int64_t start, end;
+    };
+    for (const auto r : {Range {0, 0}, Range {5, 3}, Range {-1, 10}, Range {-5, -1}, Range {10000, 10500}})
+    {
+        SCOPED_TRACE (testing::Message() << r.start << ".." << r.end);
+        EXPECT_FALSE (f.player.playRange (r.start, r.end));
+        EXPECT_FALSE (f.player.isPlaying());
+        EXPECT_EQ (f.player.getPlayheadSample(), 300);
+    }
+
+    const auto empty = AudioClip::create (f.stereo, 0, 100, 100);
+    f.player.setClip (empty.get());
+    EXPECT_FALSE (f.player.playRange (0, 10)) << "a clip of length 0";
+}
+
+TEST (ClipPreviewPlayer, PlaysTheRangeFromTheClipsFileStartAndStopsAtItsEnd)
+{
+    PreviewFixture f;
+    f.player.setClip (f.clip.get());
+    ASSERT_TRUE (f.player.playRange (100, 700));
+    EXPECT_TRUE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 100);
+
+    auto out = f.playBlock (2, 512);
+    expectClipAudio (out, 2, 0, 2100, 512);
+    EXPECT_TRUE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 612);
+
+    out = f.playBlock (2, 512);
+    expectClipAudio (out, 2, 0, 2612, 88);
+    EXPECT_EQ (out.getMagnitude (88, 512 - 88), 0.0f) << "silence after the range";
+    EXPECT_FALSE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 700);
+
+    out = f.playBlock (2, 512);
+    EXPECT_EQ (out.getMagnitude (0, 512), 0.0f) << "an idle player outputs silence";
+    EXPECT_EQ (f.player.getPlayheadSample(), 700);
+}
+
+TEST (ClipPreviewPlayer, AnEndBeyondTheClipPlaysToTheClipsEnd)
+{
+    PreviewFixture f;
+    f.player.setClip (f.clip.get());
+    ASSERT_TRUE (f.player.playRange (9800, 50000));
+
+    const auto out = f.playBlock (2, 512);
+    expectClipAudio (out, 2, 0, 2000 + 9800, 200);
+    EXPECT_EQ (out.getMagnitude (200, 312), 0.0f);
+    EXPECT_FALSE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 10000);
+}
+
+TEST (ClipPreviewPlayer, ALargeBlockIsReadInPiecesWithoutASeam)
+{
+    PreviewFixture f;
+    f.player.setClip (f.clip.get());
+    ASSERT_TRUE (f.player.playRange (0, 9000));
+    ASSERT_EQ (ClipPreviewPlayer::maxReadSamples, 2048);
+
+    // 4096 samples: two pieces of 2048, sample-exact across the seam.
+    const auto out = f.playBlock (2, 4096);
+    expectClipAudio (out, 2, 0, 2000, 4096);
+    EXPECT_EQ (f.player.getPlayheadSample(), 4096);
+    EXPECT_TRUE (f.player.isPlaying());
+}
+
+TEST (ClipPreviewPlayer, GainInDecibels)
+{
+    struct Case
+    {
+        float db;
+        float linear;
+    };
+    for (const auto c :
+         {Case {0.0f, 1.0f}, Case {-6.0f, std::pow (10.0f, -0.3f)}, Case {-100.0f, 0.0f}, Case {-120.0f, 0.0f}})
+    {
+        SCOPED_TRACE (c.db);
+        PreviewFixture f;
+        f.player.setClip (f.clip.get());
+        f.player.setGainDb (c.db);
+        ASSERT_TRUE (f.player.playRange (0, 1000));
+        const auto out = f.playBlock (2, 512);
+        expectClipAudio (out, 2, 0, 2000, 512, c.linear);
+        if (c.linear == 0.0f)
+            EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
+    }
+}
+
+TEST (ClipPreviewPlayer, ChannelsBeyondTheClipOrTheDeviceStaySilent)
+{
+    PreviewFixture f;
+    const auto monoClip = AudioClip::create (f.mono, 0, 0, 5000);
+    f.player.setClip (monoClip.get());
+    ASSERT_TRUE (f.player.playRange (0, 5000));
+    auto out = f.playBlock (2, 256);
+    expectClipAudio (out, 1, 0, 0, 256);
+    EXPECT_EQ (out.getMagnitude (1, 0, 256), 0.0f) << "a mono clip sounds in the first output only";
+
+    // A stereo clip on one output, and an absent output channel.
+    f.player.setClip (f.clip.get());
+    out = f.playBlock (1, 256);
+    expectClipAudio (out, 1, 0, 2000 + 256, 256);
+
+    juce::AudioBuffer<float> second (1, 256);
+    second.clear();
+    float* outputs[] = {nullptr, second.getWritePointer (0)};
+    Access::process (f.player, outputs, 2, 256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (second.getSample (0, i), sourceValue (1, 2000 + 512 + i));
+}
+
+TEST (ClipPreviewPlayer, ClipChangesStopAndDeviceStops)
+{
+    PreviewFixture f;
+    f.player.setClip (f.clip.get());
+    ASSERT_TRUE (f.player.playRange (1000, 3000));
+    f.playBlock (2, 100);
+
+    // A new clip keeps the playhead, the range end and the playing state.
+    const auto other = AudioClip::create (f.stereo, 30000, 0, 8000);
+    f.player.setClip (other.get());
+    EXPECT_TRUE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 1100);
+    expectClipAudio (f.playBlock (2, 100), 2, 0, 31100, 100);
+
+    // stop keeps the playhead.
+    f.player.stop();
+    EXPECT_FALSE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 1200);
+    EXPECT_EQ (f.playBlock (2, 100).getMagnitude (0, 100), 0.0f);
+
+    // The device stopping stops the preview.
+    ASSERT_TRUE (f.player.playRange (0, 500));
+    Access::deviceStopped (f.player);
+    EXPECT_FALSE (f.player.isPlaying());
+
+    // No clip: stopped, playhead 0.
+    ASSERT_TRUE (f.player.playRange (200, 500));
+    f.player.setClip (nullptr);
+    EXPECT_FALSE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 0);
+    EXPECT_FALSE (f.player.playRange (0, 10));
+    EXPECT_EQ (f.playBlock (2, 100).getMagnitude (0, 100), 0.0f);
+}
+
+TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
+{
+    test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("long.wav");
+    constexpr int length = 4000000;
+    ASSERT_TRUE (test::writeFloatWavFile (file, 1, length, 48000.0, sourceValue));
+    const auto source = AudioFile::get (file);
+    const auto clip = AudioClip::create (source, 0, 0, length);
+
+    // One very large block keeps the callback busy long enough for a playRange to land
+    // while it reads; what the callback has written so far shows where it is.
+    bool overlapped = false;
+    for (int attempt = 0; attempt < 5 && ! overlapped; ++attempt)
+    {
+        ClipPreviewPlayer player;
+        player.setClip (clip.get());
+        ASSERT_TRUE (player.playRange (0, length));
+
+        std::vector<float> plain ((size_t) length, 0.0f);
+        float* outputs[] = {plain.data()};
+        std::thread device ([&] { Access::process (player, outputs, 1, length); });
+
+        while (std::atomic_ref<float> (plain[1000]).load() == 0.0f)
+            std::this_thread::yield();
+        const auto replaced = player.playRange (10, 20);
+        overlapped = std::atomic_ref<float> (plain[(size_t) length - 1]).load() == 0.0f;
+        device.join();
+        ASSERT_TRUE (replaced);
+
+        if (overlapped)
+        {
+            EXPECT_TRUE (player.isPlaying());
+            EXPECT_EQ (player.getPlayheadSample(), 10) << "the old callback wrote its playhead back";
+        }
+    }
+    if (! overlapped)
+        GTEST_SKIP() << "the callback always finished before the new range was set";
+}
+
+//==============================================================================
+TEST (ClipPreviewPlayer, PlaysThroughTheJackDeviceSampleExactly)
+{
+    if (! test::jackServerAvailable())
+        GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+
+    PreviewFixture f;
+    constexpr int rangeStart = 1000;
+    constexpr int rangeLength = 24000;
+
+    test::JackCaptureClient capture (2, 48000 * 10);
+    ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
+
+    juce::AudioDeviceManager manager;
+    ASSERT_EQ (test::openJackOutputDevice (manager, 2, 48000.0, 512), juce::String());
+    ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
+
+    f.player.attachToDeviceManager (manager);
+    f.player.attachToDeviceManager (manager); // already attached: nothing changes
+    const auto longClip = AudioClip::create (f.stereo, 2000, 0, 50000);
+    f.player.setClip (longClip.get());
+    ASSERT_TRUE (f.player.playRange (rangeStart, rangeStart + rangeLength));
+
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (f.player.isPlaying() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (2ms);
+    ASSERT_FALSE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), rangeStart + rangeLength);
+    ASSERT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * 512, 10s));
+
+    f.player.detachFromDeviceManager();
+    manager.closeAudioDevice();
+    capture.stop();
+
+    ASSERT_FALSE (capture.hasOverflowed());
+    const auto recording = capture.getRecording();
+    int start = -1;
+    for (int i = 0; i < recording.getNumSamples() && start < 0; ++i)
+        if (recording.getSample (0, i) != 0.0f)
+            start = i;
+    ASSERT_GE (start, 0) << "the capture heard nothing";
+    ASSERT_LE (start + rangeLength + 512, recording.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+    {
+        int mismatches = 0;
+        for (int i = 0; i < rangeLength; ++i)
+            if (recording.getSample (c, start + i) != sourceValue (c, 2000 + rangeStart + i) && mismatches++ == 0)
+                ADD_FAILURE() << "channel " << c << " sample " << i << " (xruns: " << capture.getXrunCount() << ")";
+        EXPECT_EQ (mismatches, 0) << "channel " << c;
+        EXPECT_EQ (recording.getMagnitude (c, start + rangeLength, 512), 0.0f) << "silence after the range";
+    }
+}
+
+//==============================================================================
+TEST (ThumbnailCache, OneProcessWideInstanceWithTheBasicFormats)
+{
+    auto& cache = ThumbnailCache::get();
+    EXPECT_EQ (&cache, &ThumbnailCache::get());
+    EXPECT_EQ (ThumbnailCache::getSamplesPerThumbSample(), 10);
+    EXPECT_NE (cache.getFormatManager().findFormatForFileExtension ("wav"), nullptr);
+    EXPECT_NE (cache.getFormatManager().findFormatForFileExtension ("flac"), nullptr);
+}

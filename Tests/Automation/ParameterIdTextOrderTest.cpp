@@ -1,0 +1,56 @@
+#include "Automation/ParameterId.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Ids compare by their text forms without building them; the order must be exactly that of
+// the texts.
+
+namespace
+{
+int sign (int value)
+{
+    return (value > 0) - (value < 0);
+}
+} // namespace
+
+TEST (ParameterIdTextOrder, ComparisonsMatchTheTextFormsCodePointByCodePoint)
+{
+    const auto unicode = juce::String (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9"));
+    const std::vector<ParameterId> ids = {
+        {},
+        ParameterId::fromTrackId ("a", "native.volume"),
+        ParameterId::fromTrackId ("a", "native.pan"),
+        ParameterId::fromTrackId ("a:b", "c"),
+        ParameterId::fromTrackId ("a", "b:c"),
+        ParameterId::fromTrackId ("ab", "c"),
+        ParameterId::fromTrackId ("a", "bc"),
+        ParameterId::fromPluginId ("a", "native.volume"),
+        ParameterId (AutomationOwnerType::clip, "a", "x"),
+        ParameterId (static_cast<AutomationOwnerType> (7), "a", "x"),
+        ParameterId::fromPluginId (unicode, "k"),
+        ParameterId::fromPluginId ("e", "k"),
+        ParameterId::fromPluginId ("fx", ""),
+        ParameterId::fromPluginId ("", "fx"),
+    };
+
+    for (const auto& a : ids)
+        for (const auto& b : ids)
+        {
+            SCOPED_TRACE (a.toString() + " vs " + b.toString());
+            const auto expected = sign (a.toString().compare (b.toString()));
+            EXPECT_EQ (sign (ParameterId::compareTextForms (a, b)), expected);
+            EXPECT_EQ (sign (ParameterId::compareTextForm (a, b.toString())), expected);
+            EXPECT_EQ (a < b, expected < 0);
+            EXPECT_EQ (a == b, expected == 0);
+            EXPECT_EQ (a != b, expected != 0);
+        }
+}
+
+TEST (ParameterIdTextOrder, IdsWithTheSameTextAreTheSameParameter)
+{
+    // The owner id may itself contain the separator: only the texts count.
+    EXPECT_EQ (ParameterId::fromTrackId ("a:b", "c"), ParameterId::fromTrackId ("a", "b:c"));
+    EXPECT_NE (ParameterId::fromTrackId ("a", "c"), ParameterId::fromPluginId ("a", "c"));
+}
