@@ -24,9 +24,11 @@ void pumpMessagesFor (std::chrono::milliseconds duration)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
+// Test processes run in parallel: a name that merely does not exist yet could be taken by
+// two of them at once (and deleted by one under the other), so each folder gets a random one.
 TemporaryFolder::TemporaryFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("brindlemoor-test", "", false))
+                  .getChildFile ("brindlemoor-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }
