@@ -2,6 +2,7 @@
 
 #include "Audio/AudioOutputBufferController.h"
 #include "Audio/GraphInstance.h"
+#include "Audio/PlaybackRenderScope.h"
 #include "Audio/Transport.h"
 #include "Debug/DebugSwitches.h"
 #include "Platform/ThreadCpuClock.h"
@@ -412,6 +413,7 @@ void AudioOutputManager::renderBlockAtSample (juce::int64 startSample, int numSa
         juce::AudioBuffer<float> block (renderBuffer.getArrayOfWritePointers(), renderBuffer.getNumChannels(), count);
         block.clear();
         juce::MidiBuffer midi;
+        const PlaybackRenderScope playbackBlock; // every block rendered here is played
 
         TimingPoint point;
         if (debugEnabled)

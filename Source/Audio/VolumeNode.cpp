@@ -2,6 +2,7 @@
 
 #include "Audio/CurveProcessors.h"
 #include "Audio/GraphNode.h"
+#include "Audio/PlaybackRenderScope.h"
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/Transport.h"
 #include "Model/Track.h"
@@ -106,8 +107,10 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     const int numChannels = buffer.getNumChannels();
 
     const auto lockedTransport = transport.lock();
+    // A block the device path renders while stopped is the first one heard after play.
     const bool automationActive =
-        lockedTransport != nullptr && (lockedTransport->playing.load() || lockedTransport->draining.load());
+        lockedTransport != nullptr &&
+        (lockedTransport->playing.load() || lockedTransport->draining.load() || PlaybackRenderScope::isActive());
 
     // 1. Scrub infinities and NaNs, so that nothing downstream (meters, plug-ins, the mix)
     //    ever sees them.

@@ -1,6 +1,9 @@
 #include "Audio/AudioOutputManager.h"
 #include "Audio/AudioOutputBufferController.h"
 #include "Audio/IPluginAutomationBlockHook.h"
+#include "Automation/AutomationManager.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/VolumeDbCurve.h"
 #include "Debug/DebugSwitches.h"
 #include "GraphTestSupport.h"
 #include "LogCapture.h"
@@ -275,6 +278,33 @@ TEST_F (AudioOutputManagerTest, BlockPreparedWhileStoppedPlaysAtOnce)
     EXPECT_EQ (blockStartOf (callback()), 4096 + blockSize);
     EXPECT_EQ (output->getSilentBlockCount(), 0);
     EXPECT_EQ (output->getRepeatedBlockCount(), 0);
+}
+
+TEST_F (AudioOutputManagerTest, TheBlockPreparedWhileStoppedFollowsTheVolumeLaneLikeThePlayedOnes)
+{
+    // The strip's raw volume still says 0 dB (nothing has played); the lane says -20 dB.
+    std::shared_ptr<Track> track;
+    for (const auto& candidate : edit->getTracksInHierarchyOrder())
+        if (candidate->getName() == "Ramp")
+            track = candidate;
+    ASSERT_NE (track, nullptr);
+    const auto volumeId = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::volume);
+    ASSERT_TRUE (
+        edit->getAutomationManager().restoreCommittedPoints (volumeId, {{0, VolumeDbCurve::dbToNormalized (-20.0f)}}));
+    edit->getAutomationManager().getRtBridge().refreshAllFromLane();
+
+    transport->position = 4096;
+    callback(); // stopped: the start block is prepared
+    transport->play();
+
+    for (const juce::int64 start : {4096, 4096 + blockSize})
+    {
+        const auto block = callback();
+        for (int i = 0; i < blockSize; i += 31)
+            ASSERT_NEAR (block.getSample (0, i), 0.1f * rampValue (0, start + i), 1.0e-6f)
+                << "block " << start << " sample " << i;
+    }
+    EXPECT_EQ (output->getSilentBlockCount(), 0);
 }
 
 TEST_F (AudioOutputManagerTest, SeekWhilePlayingRepeatsOneBlockThenPlaysFromOneBlockAfterTheTarget)
