@@ -463,7 +463,9 @@ TEST (VolumeNode, SlowInsertLogsOneLineWithItsChainPosition)
     auto buffer = blockOf (2, 64, {0.5f, 0.5f});
     Strip::process (*node, buffer);
 
-    const auto lines = log.linesContaining ("[VolumeNode] pluginProcessSlow");
+    // Only the slow insert is certain to be slow: a loaded machine may preempt the fast one.
+    const auto lines = log.linesContaining ("[VolumeNode] pluginProcessSlow playRunElapsedMs={0.0000} track={Strip} "
+                                            "pluginIndex=2 processMs={");
     ASSERT_EQ (lines.size(), 1);
     EXPECT_TRUE (lines[0].startsWith ("[VolumeNode] pluginProcessSlow playRunElapsedMs={0.0000} track={Strip} "
                                       "pluginIndex=2 processMs={"))
