@@ -178,7 +178,6 @@ juce::AudioProcessorGraph::Node::Ptr GraphManager::attachAudioOutput()
         audioOutputNode = outputNode;
     }
 
-    GraphUpdates::bakeNow (*graph);
     return outputNode;
 }
 

@@ -78,8 +78,10 @@ public:
     void createFinalGraph (const std::shared_ptr<Transport>& transport);
 
     /** Makes the master and its module, connects the group folders to it, adds the audio
-        output node, connects the master to it on every channel of the project output format
-        and bakes the graph. Returns the output node. */
+        output node and connects the master to it on every channel of the project output
+        format. Returns the output node. The graph is not baked here: building the render
+        sequence is the expensive step of a build, and the prepareToPlay that follows every
+        build does it. */
     juce::AudioProcessorGraph::Node::Ptr attachAudioOutput();
 
     /** Connects every group folder's strip to the master's input on every channel of the
