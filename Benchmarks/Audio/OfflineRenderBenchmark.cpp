@@ -1,5 +1,6 @@
 #include "Audio/OfflineRenderJob.h"
 #include "Audio/WavAudioWriter.h"
+#include "GeneratedSession.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -16,10 +18,10 @@
 // WavAudioWriter through its ".tmp" sibling) into a file of its own. The source's pages are
 // read before timing (warm cache); the written files are deleted outside the timing.
 //
-// Counters (per wall-clock second, the jobs run on threads of their own):
-//   x_real_time  session seconds flattened (all 64 tracks) per second: the multiple of
-//                real time of flattening the whole session
-//   track_x_real_time  track seconds (64 per session second) per second
+// Counters (wall clock: the jobs run on threads of their own; the jobs' log lines are dropped):
+//   x_real_time  session seconds flattened (all 64 tracks) per wall-clock second: the
+//                multiple of real time of flattening the whole session
+//   track_x_real_time  track seconds (64 per session second) per wall-clock second
 
 namespace
 {
@@ -115,11 +117,22 @@ std::unique_ptr<OfflineRenderJob> makeJob (const std::shared_ptr<AudioTrack>& tr
                                                output, nullptr);
 }
 
-void setCounters (benchmark::State& state)
+using Clock = std::chrono::steady_clock;
+
+/** The multiples of real time over the iterations' flattening time (renders' deletion
+    excluded). */
+void setCounters (benchmark::State& state, double flattenSeconds)
 {
     const auto sessionSeconds = (double) state.iterations() * (double) sessionLength / sampleRate;
-    state.counters["x_real_time"] = benchmark::Counter (sessionSeconds, benchmark::Counter::kIsRate);
-    state.counters["track_x_real_time"] = benchmark::Counter (sessionSeconds * trackCount, benchmark::Counter::kIsRate);
+    if (flattenSeconds <= 0.0)
+        return;
+    state.counters["x_real_time"] = sessionSeconds / flattenSeconds;
+    state.counters["track_x_real_time"] = sessionSeconds * trackCount / flattenSeconds;
+}
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
 void deleteRenders (benchmark::State& state)
@@ -133,12 +146,15 @@ void deleteRenders (benchmark::State& state)
 /** One job at a time, as the offline processor runs them. */
 void BM_FlattenSessionOneJobAtATime (benchmark::State& state)
 {
+    const bench::DiscardingLogger logger;
     auto& media = FlattenMedia::get();
     if (! media.isReady())
         return state.SkipWithError ("could not prepare the benchmark session");
 
+    double flattenSeconds = 0.0;
     for (auto _ : state)
     {
+        const auto started = Clock::now();
         int index = 0;
         for (const auto& track : media.getTracks())
         {
@@ -146,21 +162,25 @@ void BM_FlattenSessionOneJobAtATime (benchmark::State& state)
             job->startThread();
             job->waitForThreadToExit (-1);
         }
+        flattenSeconds += secondsSince (started);
         deleteRenders (state);
     }
-    setCounters (state);
+    setCounters (state, flattenSeconds);
 }
 BENCHMARK (BM_FlattenSessionOneJobAtATime)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
 
 /** All 64 jobs at once. */
 void BM_FlattenSessionAllJobsAtOnce (benchmark::State& state)
 {
+    const bench::DiscardingLogger logger;
     auto& media = FlattenMedia::get();
     if (! media.isReady())
         return state.SkipWithError ("could not prepare the benchmark session");
 
+    double flattenSeconds = 0.0;
     for (auto _ : state)
     {
+        const auto started = Clock::now();
         std::vector<std::unique_ptr<OfflineRenderJob>> jobs;
         int index = 0;
         for (const auto& track : media.getTracks())
@@ -170,9 +190,10 @@ void BM_FlattenSessionAllJobsAtOnce (benchmark::State& state)
         for (auto& job : jobs)
             job->waitForThreadToExit (-1);
         jobs.clear();
+        flattenSeconds += secondsSince (started);
         deleteRenders (state);
     }
-    setCounters (state);
+    setCounters (state, flattenSeconds);
 }
 BENCHMARK (BM_FlattenSessionAllJobsAtOnce)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
 } // namespace

@@ -1,0 +1,152 @@
+#pragma once
+
+// Generated sessions for the audio benchmarks: an edit of mono audio tracks in the DIR group
+// folder, each with clips on generated WAV files, fades, crossfades, a volume ramp and two
+// sends to aux buses, and the graph instance that plays it.
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AudioFile;
+class AudioTrack;
+class Edit;
+class GraphInstance;
+class GraphManager;
+
+namespace bench
+{
+/** The source files of every generated session: mono 24-bit WAVs of noise, written once per
+    process into a temporary folder (deleted at exit) and opened as AudioFiles.
+
+    Message thread only. */
+class GeneratedMedia
+{
+public:
+    static constexpr int numFiles = 16;
+    static constexpr int sampleRate = 48000;
+    static constexpr int64_t fileLength = (int64_t) sampleRate * 60;
+
+    /** The process-wide media, written on first use. Check getError. */
+    static GeneratedMedia& get();
+
+    ~GeneratedMedia();
+
+    /** Empty when every file was written and opened; otherwise what failed. */
+    const juce::String& getError() const noexcept { return error; }
+
+    const std::vector<std::shared_ptr<AudioFile>>& getFiles() const noexcept { return files; }
+
+    /** Reads every file once from end to end, so that the renders read mapped pages that are
+        already in memory. */
+    void warmCache() const;
+
+private:
+    GeneratedMedia();
+
+    juce::File folder;
+    std::vector<std::shared_ptr<AudioFile>> files;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (GeneratedMedia)
+};
+
+/** An edit of trackCount mono audio tracks, directly inside the DIR group folder, with two
+    aux bus families ("FX A", "FX B") whose buses in DIR every track sends to.
+
+    Every track holds clipsPerTrack clips in pairs: within a pair the two clips meet in a
+    constant-power crossfade of 100 ms; the first clip fades in over 100 ms, the second fades
+    out over 300 ms, and 300 ms of silence separate the pairs. Each track's layout starts up to
+    1.9 s later than its neighbour's and reads its own stretches of the generated files, so
+    that fades, crossfades and file reads do not line up across tracks. Each track's volume
+    lane holds one ramp from 0 dB to -6 dB over 4 s, at a time of its own.
+
+    Playback loops over [0, getLoopLength()): ten pairs of 2 s clips.
+
+    Message thread only. */
+class GeneratedSession
+{
+public:
+    static constexpr int clipsPerTrack = 20;
+    static constexpr int sampleRate = GeneratedMedia::sampleRate;
+
+    /** Generates the edit. Check getError. */
+    explicit GeneratedSession (int trackCount);
+    ~GeneratedSession();
+
+    /** Empty when the session was generated as described; otherwise what failed. */
+    const juce::String& getError() const noexcept { return error; }
+
+    const std::shared_ptr<Edit>& getEdit() const noexcept { return edit; }
+    const std::vector<std::shared_ptr<AudioTrack>>& getTracks() const noexcept { return tracks; }
+
+    /** Where playback wraps: the benchmarks play [0, loop length) over and over. */
+    static constexpr int64_t getLoopLength() noexcept { return (int64_t) clipsPerTrack / 2 * pairLength; }
+
+    /** Totals over all tracks, for the benchmark labels. */
+    int getClipCount() const noexcept { return clipCount; }
+    int getCrossfadeCount() const noexcept { return crossfadeCount; }
+    int getSendCount() const noexcept { return sendCount; }
+
+    /** Gives every send its level (-12 dB to "FX A", -18 dB to "FX B") in the graph's
+        parameter tree. A full rebuild makes a new tree with the defaults, in which a send is
+        silent, so call it after every build. */
+    void applySendLevels (GraphManager& manager) const;
+
+    /** A graph instance on the edit and its transport, built and with the send levels set. */
+    std::unique_ptr<GraphInstance> buildGraph() const;
+
+private:
+    static constexpr int64_t slotLength = (int64_t) sampleRate * 2; ///< one clip's share of a pair
+    static constexpr int64_t pairLength = 2 * slotLength;
+
+    bool addTrack (int index);
+    bool addAuxBuses();
+    bool addVolumeRamp (const AudioTrack& track, int index);
+
+    std::shared_ptr<Edit> edit;
+    std::vector<std::shared_ptr<AudioTrack>> tracks;
+    std::vector<std::pair<juce::String, float>> busLevels; ///< bus track id, send level in dB
+    int clipCount = 0;
+    int crossfadeCount = 0;
+    int sendCount = 0;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (GeneratedSession)
+};
+
+/** A logger that drops every line while it is installed: graph builds write one line per
+    track, which would otherwise go to the benchmark's terminal and be timed with it. */
+class DiscardingLogger final : public juce::Logger
+{
+public:
+    DiscardingLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~DiscardingLogger() override { juce::Logger::setCurrentLogger (previous); }
+
+    /** Lines dropped so far. */
+    int getLineCount() const noexcept { return lines.load(); }
+
+private:
+    void logMessage (const juce::String&) override { ++lines; }
+
+    juce::Logger* previous;
+    std::atomic<int> lines {0};
+
+    JUCE_DECLARE_NON_COPYABLE (DiscardingLogger)
+};
+
+/** Percentiles of a list of durations (any unit). */
+struct DurationSummary
+{
+    double p50 = 0.0;
+    double p99 = 0.0;
+    double max = 0.0;
+    double mean = 0.0;
+
+    /** Sorts the values; all zero for an empty list. */
+    static DurationSummary of (std::vector<double> values);
+};
+} // namespace bench

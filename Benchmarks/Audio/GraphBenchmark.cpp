@@ -1,0 +1,194 @@
+#include "Audio/GraphInstance.h"
+#include "Audio/GraphManager.h"
+#include "Audio/GraphRuntimeUpdater.h"
+#include "Audio/Transport.h"
+#include "GeneratedSession.h"
+#include "Model/Edit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The live graph of generated sessions (see GeneratedSession.h: mono tracks with 20 clips,
+// fades, crossfades, a volume ramp and two sends to aux buses each).
+//
+// BM_GraphBlock/<tracks>: one 512-sample block at 48 kHz as the render worker makes it
+// (transport position set to the block, prepareAutomationForBlock, processBlock), on the
+// calling thread, the start advancing block by block through the whole loop once. The source
+// files are read once before timing and one pass is played untimed first.
+//   rtFactor      block duration (512 / 48000 s) / wall time per block: how many times
+//                 faster than real time the graph renders on one core
+//   usPerBlock    mean wall time per block; p50/p99/maxUsPerBlock its distribution
+//
+// BM_FullRebuild/<tracks>: GraphRuntimeUpdater::rebuildFromEdit followed by
+// refreshAutomationRtHandles, which is what the engine's rebuildFromEdit runs for an edit
+// without plug-ins. One block is rendered and the retired graph is freed between rebuilds,
+// outside the timing.
+//   rebuildMs     the updater's full rebuild
+//   refreshMs     republishing every lane's curve afterwards
+//   freeRetiredMs freeing the previous graph's modules and parameters later, on the message
+//                 thread, once the render thread has moved to the new graph (not timed)
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int blockSize = 512;
+constexpr double blockSeconds = (double) blockSize / (double) bench::GeneratedSession::sampleRate;
+constexpr int64_t blocksPerLoop = bench::GeneratedSession::getLoopLength() / blockSize;
+
+double microsecondsBetween (Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::micro> (to - from).count();
+}
+
+/** Plays the graph block after block through the session's loop. */
+class BlockPlayer
+{
+public:
+    BlockPlayer (GraphInstance& graphInstance, Transport& transportToUse)
+        : instance (graphInstance), transport (transportToUse),
+          buffer (graphInstance.getGraphManager()->getOutputChannelCount(), blockSize)
+    {
+        transport.playing = true;
+    }
+
+    /** One block, as the render worker runs it: the track sources read the transport's
+        position, the automation the block's start. */
+    void renderNextBlock()
+    {
+        transport.position.store (start);
+        buffer.clear();
+        instance.prepareAutomationForBlock (start, blockSize);
+        instance.processBlock (buffer, midi);
+
+        start += blockSize;
+        if (start + blockSize > bench::GeneratedSession::getLoopLength())
+            start = 0;
+    }
+
+    float getLastPeak() const { return buffer.getMagnitude (0, blockSize); }
+
+private:
+    GraphInstance& instance;
+    Transport& transport;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int64_t start = 0;
+};
+
+std::string describe (const bench::GeneratedSession& session)
+{
+    return std::to_string (session.getTracks().size()) + " mono tracks, " + std::to_string (session.getClipCount()) +
+           " clips, " + std::to_string (session.getCrossfadeCount()) + " crossfades, " +
+           std::to_string (session.getSendCount()) + " sends";
+}
+
+//==============================================================================
+void BM_GraphBlock (benchmark::State& state)
+{
+    const bench::DiscardingLogger logger;
+    const auto trackCount = (int) state.range (0);
+
+    bench::GeneratedSession session (trackCount);
+    if (session.getError().isNotEmpty())
+        return state.SkipWithError (session.getError().toRawUTF8());
+
+    auto instance = session.buildGraph();
+    BlockPlayer player (*instance, *session.getEdit()->getTransport());
+
+    bench::GeneratedMedia::get().warmCache();
+    for (int64_t i = 0; i < blocksPerLoop; ++i)
+        player.renderNextBlock();
+    if (player.getLastPeak() <= 0.0f)
+        return state.SkipWithError ("the generated session plays silence");
+
+    std::vector<double> blockMicroseconds;
+    blockMicroseconds.reserve ((size_t) state.max_iterations);
+
+    const auto started = Clock::now();
+    for (auto _ : state)
+    {
+        const auto blockStart = Clock::now();
+        player.renderNextBlock();
+        blockMicroseconds.push_back (microsecondsBetween (blockStart, Clock::now()));
+    }
+    const auto elapsedSeconds = microsecondsBetween (started, Clock::now()) / 1.0e6;
+
+    const auto summary = bench::DurationSummary::of (blockMicroseconds);
+    const auto blocks = (double) blockMicroseconds.size();
+    state.counters["rtFactor"] = blocks * blockSeconds / elapsedSeconds;
+    state.counters["usPerBlock"] = elapsedSeconds * 1.0e6 / blocks;
+    state.counters["p50UsPerBlock"] = summary.p50;
+    state.counters["p99UsPerBlock"] = summary.p99;
+    state.counters["maxUsPerBlock"] = summary.max;
+    state.SetLabel (describe (session));
+
+    instance->shutdown();
+}
+
+// One pass through the 40 s loop per size.
+BENCHMARK (BM_GraphBlock)
+    ->Arg (8)
+    ->Arg (32)
+    ->Arg (128)
+    ->Arg (384)
+    ->Iterations (blocksPerLoop)
+    ->Unit (benchmark::kMicrosecond)
+    ->UseRealTime();
+
+//==============================================================================
+void BM_FullRebuild (benchmark::State& state)
+{
+    const bench::DiscardingLogger logger;
+    const auto trackCount = (int) state.range (0);
+
+    bench::GeneratedSession session (trackCount);
+    if (session.getError().isNotEmpty())
+        return state.SkipWithError (session.getError().toRawUTF8());
+
+    auto instance = session.buildGraph();
+    auto* manager = instance->getGraphManager();
+    auto* updater = instance->getRuntimeUpdater();
+    BlockPlayer player (*instance, *session.getEdit()->getTransport());
+    player.renderNextBlock();
+
+    double rebuildMs = 0.0, refreshMs = 0.0, freeMs = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        updater->rebuildFromEdit();
+        const auto t1 = Clock::now();
+        instance->refreshAutomationRtHandles();
+        const auto t2 = Clock::now();
+
+        state.PauseTiming();
+        session.applySendLevels (*manager);
+        player.renderNextBlock(); // the render thread moves to the new graph
+        const auto t3 = Clock::now();
+        manager->getRetirementQueue().collect();
+        const auto t4 = Clock::now();
+        state.ResumeTiming();
+
+        rebuildMs += microsecondsBetween (t0, t1) / 1000.0;
+        refreshMs += microsecondsBetween (t1, t2) / 1000.0;
+        freeMs += microsecondsBetween (t3, t4) / 1000.0;
+    }
+
+    const auto n = (double) state.iterations();
+    state.counters["rebuildMs"] = rebuildMs / n;
+    state.counters["refreshMs"] = refreshMs / n;
+    state.counters["freeRetiredMs"] = freeMs / n;
+    state.counters["retiredPending"] = (double) manager->getRetirementQueue().getPendingCount();
+    state.SetLabel (describe (session));
+
+    instance->shutdown();
+}
+
+BENCHMARK (BM_FullRebuild)->Arg (50)->Iterations (20)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FullRebuild)->Arg (200)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FullRebuild)->Arg (500)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace
