@@ -1,5 +1,7 @@
 #include "GeneratedSession.h"
 
+#include "BenchmarkFiles.h"
+
 #include "Audio/GraphInstance.h"
 #include "Audio/GraphManager.h"
 #include "Audio/ValueTreeManager.h"
@@ -37,35 +39,19 @@ namespace
 
     bool writeNoiseFile (const juce::File& file, int seed)
     {
-        file.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        if (! stream->openedOk())
-            return false;
-
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream.get(), GeneratedMedia::sampleRate, 1, 24, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release(); // the writer owns it now
-
         // Noise at about -12 dBFS, smoothed a little so that it is not all top octave.
-        juce::Random random (seed);
-        juce::AudioBuffer<float> chunk (1, GeneratedMedia::sampleRate);
-        float previous = 0.0f;
-        for (int64_t written = 0; written < GeneratedMedia::fileLength; written += chunk.getNumSamples())
-        {
-            const auto count = (int) std::min<int64_t> (chunk.getNumSamples(), GeneratedMedia::fileLength - written);
-            auto* samples = chunk.getWritePointer (0);
-            for (int i = 0; i < count; ++i)
-            {
-                previous = 0.6f * previous + 0.4f * (random.nextFloat() - 0.5f);
-                samples[i] = previous;
-            }
-            if (! writer->writeFromAudioSampleBuffer (chunk, 0, count))
-                return false;
-        }
-        return writer->flush();
+        auto random = std::make_shared<juce::Random> (seed);
+        auto previous = std::make_shared<float> (0.0f);
+        return benchsupport::writeWav24 (file, 1, GeneratedMedia::sampleRate, GeneratedMedia::fileLength,
+                                         [random, previous] (juce::AudioBuffer<float>& chunk, int64_t, int count)
+                                         {
+                                             auto* samples = chunk.getWritePointer (0);
+                                             for (int i = 0; i < count; ++i)
+                                             {
+                                                 *previous = 0.6f * *previous + 0.4f * (random->nextFloat() - 0.5f);
+                                                 samples[i] = *previous;
+                                             }
+                                         });
     }
 } // namespace
 
@@ -78,8 +64,7 @@ GeneratedMedia& GeneratedMedia::get()
 
 GeneratedMedia::GeneratedMedia()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("brindlemoor-bench-media", "", false);
+    folder = benchsupport::makeTemporaryFolder ("brindlemoor-bench-media");
     if (! folder.createDirectory())
     {
         error = "cannot create " + folder.getFullPathName();

@@ -2,6 +2,8 @@
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
 
+#include "BenchmarkFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -46,27 +48,10 @@ public:
 private:
     RenderMedia()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("brindlemoor-render-bench", "", false);
-        folder.createDirectory();
+        folder = benchsupport::makeTemporaryFolder ("brindlemoor-render-bench");
         const auto wav = folder.getChildFile ("stereo-48k-24bit.wav");
-
-        {
-            auto stream = std::make_unique<juce::FileOutputStream> (wav);
-            juce::WavAudioFormat format;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                format.createWriterFor (stream.get(), sampleRate, channels, 24, {}, 0));
-            if (writer == nullptr)
-                return;
-            stream.release();
-
-            juce::Random random (11);
-            juce::AudioBuffer<float> noise (channels, (int) fileLength);
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < noise.getNumSamples(); ++i)
-                    noise.setSample (c, i, random.nextFloat() - 0.5f);
-            writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples());
-        }
+        if (! benchsupport::writeWav24 (wav, channels, sampleRate, fileLength, benchsupport::noise (11, 0.5f)))
+            return;
 
         audioFile = AudioFile::get (wav);
 

@@ -1,6 +1,8 @@
 #include "Model/PeakFile.h"
 #include "Model/PeakFileBuilder.h"
 
+#include "BenchmarkFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -51,8 +53,7 @@ private:
         }
         else
         {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("brindlemoor-bench", "", false);
+            folder = benchsupport::makeTemporaryFolder ("brindlemoor-bench");
             ownsFolder = true;
         }
         folder.createDirectory();
@@ -84,30 +85,28 @@ private:
 
     void writeAudio()
     {
-        audio.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (audio);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, channels, 24, {}, 0));
-        if (writer == nullptr)
-            return;
-        stream.release();
-
         // One second of noise, shaped by a slowly changing gain so blocks differ.
         juce::Random random (42);
-        juce::AudioBuffer<float> noise (channels, sampleRate);
+        auto noise = std::make_shared<juce::AudioBuffer<float>> (channels, sampleRate);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < sampleRate; ++i)
-                noise.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+                noise->setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
 
-        juce::AudioBuffer<float> second (channels, sampleRate);
-        for (int s = 0; s < 3600; ++s)
-        {
-            for (int c = 0; c < channels; ++c)
-                second.copyFromWithRamp (c, 0, noise.getReadPointer (c), sampleRate, (float) (s % 10) / 10.0f,
-                                         (float) ((s + 1) % 10) / 10.0f);
-            writer->writeFromAudioSampleBuffer (second, 0, sampleRate);
-        }
+        benchsupport::writeWav24 (audio, channels, sampleRate, (int64_t) sampleRate * 3600,
+                                  [noise] (juce::AudioBuffer<float>& chunk, int64_t start, int count)
+                                  {
+                                      for (int i = 0; i < count; ++i)
+                                      {
+                                          const auto n = start + i;
+                                          const auto second = (int) (n / sampleRate);
+                                          const auto position = (int) (n % sampleRate);
+                                          const auto from = (float) (second % 10) / 10.0f;
+                                          const auto to = (float) ((second + 1) % 10) / 10.0f;
+                                          const auto gain = from + (to - from) * (float) position / (float) sampleRate;
+                                          for (int c = 0; c < chunk.getNumChannels(); ++c)
+                                              chunk.setSample (c, i, noise->getSample (c, position) * gain);
+                                      }
+                                  });
     }
 
     juce::File folder, audio, peak;
