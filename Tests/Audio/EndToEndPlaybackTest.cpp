@@ -123,9 +123,8 @@ private:
 class EndToEndPlaybackTest : public graphtest::GraphFixture
 {
 protected:
-    /** Three tracks in one folder, every clip starting after the first block: that block
-        is prepared while the transport is still stopped, when the strips play their raw
-        volume rather than their lanes.
+    /** Three tracks in one folder. The first block is prepared while the transport is still
+        stopped; the voice starts at once under a lane that is not at the strip's raw volume.
         - "Lead": stereo sines with a fade-in and a fade-out, through the test plug-in.
         - "Pad": stereo noise crossfading into stereo sines.
         - "Voice": mono noise over a sine, with a volume ramp on its lane. */
@@ -155,7 +154,7 @@ protected:
 
         auto voice = addAudioTrack ("Voice", dir, ChannelsFormat::Mono, 0.0f);
         const auto voiceClip = AudioClip::create (
-            file ("voice", 1, [] (int, juce::int64 s) { return 0.5f * noise (1, s) + sine (97.0, s, 0.3f); }), 0, 3000,
+            file ("voice", 1, [] (int, juce::int64 s) { return 0.5f * noise (1, s) + sine (97.0, s, 0.3f); }), 0, 0,
             478000);
         voiceClip->setFadeOutLength (9600, FadeCurveType::ConstantPower, 2.0f);
         voice->replaceClips ({voiceClip});
@@ -163,7 +162,7 @@ protected:
         const auto volume = ParameterId::fromTrackId (voice->getId(), NativeParameterKeys::volume);
         const auto db = [] (float value) { return VolumeDbCurve::dbToNormalized (value); };
         ASSERT_TRUE (edit->getAutomationManager().restoreCommittedPoints (
-            volume, {{0, db (0.0f)}, {96000, db (0.0f)}, {300000, db (-18.0f)}, {420000, db (-3.0f)}}));
+            volume, {{0, db (-9.0f)}, {96000, db (0.0f)}, {300000, db (-18.0f)}, {420000, db (-3.0f)}}));
     }
 
     std::shared_ptr<AudioFile> file (const juce::String& name, int numChannels,
@@ -317,7 +316,7 @@ TEST_F (EndToEndPlaybackTest, TenSecondsThroughTheJackDeviceEqualTheOfflineRende
     // The reference first: it shares the edit's automation bridge, so it must not render
     // while the engine does.
     const auto expected = renderOffline (playedSamples);
-    ASSERT_GE (firstSound (expected), blockSize);
+    ASSERT_LT (firstSound (expected), blockSize); // the block prepared while stopped is compared too
 
     // A late render is concealed by repeating a block, which no offline render can match,
     // and a late JACK cycle may disturb the capture: a run that the load of the machine
