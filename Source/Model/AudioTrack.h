@@ -207,6 +207,11 @@ private:
     void pruneInvalidCrossfadesLocked();
     void rebuildCrossfadeIndexLocked();
 
+    /** Gives the clip's fade-in (or fade-out) the length, keeping its curve, and drops the
+        crossfades on that side, clearing the partner's facing fade; notifies and returns
+        true unless nothing changed. */
+    bool setFadeDroppingCrossfades (AudioClip& clip, bool fadeIn, int64_t newLength);
+
     /** Holds clipsLock for one change. Before releasing it, drops the crossfades the change
         made invalid and rebuilds the index, so that the render worker never sees clips and
         crossfades that disagree between the change and its notification. */

@@ -649,32 +649,7 @@ bool AudioTrack::applyFadeInFromSelection (const juce::String& clipId, int64_t s
         (fadeOut >= 1 && newLength + fadeOut > length))
         return false;
 
-    const auto oldLength = clip->getFadeIn().lengthSamples;
-    size_t removed = 0;
-    {
-        const ChangeLock lock (*this);
-
-        removed = std::erase_if (crossfades,
-                                 [this, &clipId] (const TrackCrossfade& crossfade)
-                                 {
-                                     if (crossfade.getRightClipId() != clipId)
-                                         return false;
-                                     if (const auto left = findFirstClip (clips, crossfade.getLeftClipId()))
-                                         clearFadeOut (*left);
-                                     return true;
-                                 });
-
-        clip->setFadeInLength (newLength, clip->getFadeIn().curveType, clip->getFadeIn().curveExponent);
-
-        if (removed > 0)
-            rebuildCrossfadeIndexLocked();
-    }
-
-    if (removed == 0 && oldLength == newLength)
-        return false;
-
-    notifyClipsChanged();
-    return true;
+    return setFadeDroppingCrossfades (*clip, true, newLength);
 }
 
 bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode)
@@ -711,22 +686,43 @@ bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t 
         (fadeIn >= 1 && fadeIn + newLength > length))
         return false;
 
-    const auto oldLength = clip->getFadeOut().lengthSamples;
+    return setFadeDroppingCrossfades (*clip, false, newLength);
+}
+
+bool AudioTrack::setFadeDroppingCrossfades (AudioClip& clip, bool fadeIn, int64_t newLength)
+{
+    const auto oldLength = fadeIn ? clip.getFadeIn().lengthSamples : clip.getFadeOut().lengthSamples;
+    const auto curveType = fadeIn ? clip.getFadeIn().curveType : clip.getFadeOut().curveType;
+    const auto curveExponent = fadeIn ? clip.getFadeIn().curveExponent : clip.getFadeOut().curveExponent;
+    const auto& clipId = clip.getId();
+
     size_t removed = 0;
     {
         const ChangeLock lock (*this);
 
         removed = std::erase_if (crossfades,
-                                 [this, &clipId] (const TrackCrossfade& crossfade)
+                                 [this, &clipId, fadeIn] (const TrackCrossfade& crossfade)
                                  {
-                                     if (crossfade.getLeftClipId() != clipId)
+                                     // The clip's fade-in side is the crossfade's right clip.
+                                     const auto& ours = fadeIn ? crossfade.getRightClipId() : crossfade.getLeftClipId();
+                                     if (ours != clipId)
                                          return false;
-                                     if (const auto right = findFirstClip (clips, crossfade.getRightClipId()))
-                                         clearFadeIn (*right);
+                                     const auto& partnerId =
+                                         fadeIn ? crossfade.getLeftClipId() : crossfade.getRightClipId();
+                                     if (const auto partner = findFirstClip (clips, partnerId))
+                                     {
+                                         if (fadeIn)
+                                             clearFadeOut (*partner);
+                                         else
+                                             clearFadeIn (*partner);
+                                     }
                                      return true;
                                  });
 
-        clip->setFadeOutLength (newLength, clip->getFadeOut().curveType, clip->getFadeOut().curveExponent);
+        if (fadeIn)
+            clip.setFadeInLength (newLength, curveType, curveExponent);
+        else
+            clip.setFadeOutLength (newLength, curveType, curveExponent);
 
         if (removed > 0)
             rebuildCrossfadeIndexLocked();
