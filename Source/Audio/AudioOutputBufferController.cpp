@@ -129,15 +129,8 @@ void AudioOutputBufferController::invalidate()
 
 void AudioOutputBufferController::enterPlaying()
 {
-    {
-        const std::lock_guard<std::mutex> lock (requestMutex);
-        state = OutputState::Playing;
-        dropPendingRequestLocked();
-    }
-
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    clearDrainLocked();
-    silentSamples = 0;
+    // The prepared and last committed blocks stay, so a block prepared while stopped plays at once.
+    enterStateKeepingPlaybackBlocks (OutputState::Playing);
 }
 
 void AudioOutputBufferController::enterDraining (juce::int64 startSample)
@@ -158,9 +151,14 @@ void AudioOutputBufferController::enterDraining (juce::int64 startSample)
 
 void AudioOutputBufferController::enterStopped()
 {
+    enterStateKeepingPlaybackBlocks (OutputState::Stopped);
+}
+
+void AudioOutputBufferController::enterStateKeepingPlaybackBlocks (OutputState newState)
+{
     {
         const std::lock_guard<std::mutex> lock (requestMutex);
-        state = OutputState::Stopped;
+        state = newState;
         dropPendingRequestLocked();
     }
 

@@ -179,6 +179,8 @@ private:
     };
 
     void workerLoop();
+    /** Switches the state, drops a pending request and the drain, keeps the playback blocks. */
+    void enterStateKeepingPlaybackBlocks (OutputState newState);
     /** Renders one job and stores it when it is still wanted. When a kept drain block
         brings the silence count to one second, returns that count. Worker only. */
     std::optional<juce::int64> renderAndStore (const RenderJob& job);
