@@ -17,7 +17,7 @@ std::shared_ptr<Track> createDisplayedTrack (Edit& edit, TrackType type, const j
     request.type = type;
     request.name = name;
     request.parentFolderId = parent.getId();
-    auto track = edit.getTrackLifecycleService().createDisplayedTrack (request);
+    auto track = edit.getTrackLifecycleService().createTrack (request);
     EXPECT_NE (track, nullptr) << name;
     return track;
 }
