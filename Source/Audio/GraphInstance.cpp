@@ -5,6 +5,7 @@
 #include "Audio/RecordSession.h"
 #include "Audio/RenderEpoch.h"
 #include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 namespace

@@ -9,6 +9,7 @@
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/Transport.h"
 #include "Audio/ValueTreeManager.h"
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 #include "Model/FolderTrack.h"
 #include "Model/Track.h"

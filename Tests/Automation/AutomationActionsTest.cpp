@@ -1,6 +1,7 @@
 #include "AutomationEditTestSupport.h"
 
 #include "Automation/AddAutomationSegmentsAction.h"
+#include "Automation/AutomationManager.h"
 #include "Automation/AutomationUndoableAction.h"
 #include "Automation/DeleteAutomationPointAction.h"
 #include "Automation/DeleteAutomationPointsInSelectionAction.h"

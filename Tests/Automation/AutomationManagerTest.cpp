@@ -1,5 +1,6 @@
 #include "AutomationManagerTestSupport.h"
 
+#include "Automation/AutomationManager.h"
 #include "TestSupport.h"
 
 #include <limits>

@@ -1,5 +1,6 @@
 #include "AutomationManagerTestSupport.h"
 
+#include "Automation/AutomationManager.h"
 #include "Automation/TouchReleaseCurveProvider.h"
 #include "TestSupport.h"
 
