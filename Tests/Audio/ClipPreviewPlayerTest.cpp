@@ -40,7 +40,7 @@ namespace
 using Access = ClipPreviewPlayerTestAccess;
 
 /** Never 0, exact in a float WAV: the first non-zero captured sample marks the start. */
-float sourceValue (int channel, juce::int64 sample)
+float previewSourceValue (int channel, juce::int64 sample)
 {
     const auto v = 0.05f + (float) (sample % 1000) / 2000.0f;
     return channel == 0 ? v : -v;
@@ -58,7 +58,7 @@ struct PreviewFixture
     std::shared_ptr<AudioFile> open (const juce::String& name, int channels, juce::int64 length)
     {
         const auto file = folder.getChildFile (name);
-        if (! test::writeFloatWavFile (file, channels, length, 48000.0, sourceValue))
+        if (! test::writeFloatWavFile (file, channels, length, 48000.0, previewSourceValue))
             return nullptr;
         return AudioFile::get (file);
     }
@@ -80,7 +80,7 @@ void expectClipAudio (const juce::AudioBuffer<float>& out, int channels, int off
 {
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < count; ++i)
-            ASSERT_EQ (out.getSample (c, offset + i), sourceValue (c, fileStart + i) * gain)
+            ASSERT_EQ (out.getSample (c, offset + i), previewSourceValue (c, fileStart + i) * gain)
                 << "channel " << c << " sample " << offset + i;
 }
 } // namespace
@@ -206,7 +206,7 @@ TEST (ClipPreviewPlayer, ChannelsBeyondTheClipOrTheDeviceStaySilent)
     float* outputs[] = {nullptr, second.getWritePointer (0)};
     Access::process (f.player, outputs, 2, 256);
     for (int i = 0; i < 256; ++i)
-        ASSERT_EQ (second.getSample (0, i), sourceValue (1, 2000 + 512 + i));
+        ASSERT_EQ (second.getSample (0, i), previewSourceValue (1, 2000 + 512 + i));
 }
 
 TEST (ClipPreviewPlayer, ClipChangesStopAndDeviceStops)
@@ -248,7 +248,7 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
     test::TemporaryFolder folder;
     const auto file = folder.getChildFile ("long.wav");
     constexpr int length = 4000000;
-    ASSERT_TRUE (test::writeFloatWavFile (file, 1, length, 48000.0, sourceValue));
+    ASSERT_TRUE (test::writeFloatWavFile (file, 1, length, 48000.0, previewSourceValue));
     const auto source = AudioFile::get (file);
     const auto clip = AudioClip::create (source, 0, 0, length);
 
@@ -329,7 +329,8 @@ TEST (ClipPreviewPlayer, PlaysThroughTheJackDeviceSampleExactly)
     {
         int mismatches = 0;
         for (int i = 0; i < rangeLength; ++i)
-            if (recording.getSample (c, start + i) != sourceValue (c, 2000 + rangeStart + i) && mismatches++ == 0)
+            if (recording.getSample (c, start + i) != previewSourceValue (c, 2000 + rangeStart + i) &&
+                mismatches++ == 0)
                 ADD_FAILURE() << "channel " << c << " sample " << i << " (xruns: " << capture.getXrunCount() << ")";
         EXPECT_EQ (mismatches, 0) << "channel " << c;
         EXPECT_EQ (recording.getMagnitude (c, start + rangeLength, 512), 0.0f) << "silence after the range";

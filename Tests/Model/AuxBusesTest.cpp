@@ -17,7 +17,7 @@
 
 namespace
 {
-struct CountingListener : AuxBuses::Listener
+struct CountingAuxBusListener : AuxBuses::Listener
 {
     void auxBusFamiliesChanged() override
     {
@@ -94,7 +94,7 @@ protected:
     }
 
     Edit edit;
-    CountingListener listener;
+    CountingAuxBusListener listener;
     std::shared_ptr<TrackGroupFolder> dir, fx;
     std::shared_ptr<Track> dialog1, sub, dialog2, hit;
 };
@@ -234,7 +234,7 @@ TEST_F (AuxBusesTest, ResolveUniqueFamilyNameIgnoresTheExcludedFamily)
 TEST_F (AuxBusesTest, CreatingAFamilyWithoutGroupFoldersStillRefreshesAndNotifies)
 {
     Edit empty;
-    CountingListener emptyListener;
+    CountingAuxBusListener emptyListener;
     empty.getAuxBuses().addListener (&emptyListener);
     const auto revisionBefore = (int) empty.getEditState().getRoot().getChildWithName ("GLOBALS").getProperty (
         EditState::kTrackHierarchyRevisionId);
@@ -431,7 +431,7 @@ TEST (AuxBusesSendTest, HasSendToDestinationSeesOnlyLiveDestinations)
 
 TEST_F (AuxBusesTest, ListenersAreAddedOnceAndMayLeaveDuringACall)
 {
-    CountingListener second;
+    CountingAuxBusListener second;
     auxBuses().addListener (&listener);
     auxBuses().addListener (nullptr);
     auxBuses().addListener (&second);
