@@ -100,6 +100,10 @@ TEST (Track, HeightIsAtLeastTwentyPixels)
         {-std::numeric_limits<float>::infinity(), 20.0f},
         {20.0f, 20.0f},
         {120.5f, 120.5f},
+        {100000.0f, 100000.0f},
+        {100000.5f, 100000.0f}, // a damaged project's height is capped
+        {3.0e9f, 100000.0f},
+        {std::numeric_limits<float>::infinity(), 100000.0f},
     };
 
     for (const auto& c : cases)
