@@ -11,6 +11,7 @@
 #include "Model/TrackHierarchyController.h"
 #include "Model/TrackHierarchyProjection.h"
 #include "Model/TrackRouting.h"
+#include "Model/TrackRules.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,11 +19,6 @@
 namespace
 {
 const std::unordered_set<juce::String> noTrackIds;
-
-bool isFolderKind (const Track& track)
-{
-    return track.getType() == TrackType::Folder || track.getType() == TrackType::GroupFolder;
-}
 
 /** Whether the hierarchy's post-order holds exactly the edit's tracks, with the removed ids
     taken out and the added id (may be empty) put in: each id non-empty, once, naming one of
