@@ -123,7 +123,9 @@ public:
         map always hold the same tracks. */
     void addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> track);
 
-    /** Removes the tracks from the list and the id map; nothing else. */
+    /** Removes the tracks from the list and the id map. A removed track is detached from the
+        edit state and loses its parent, and no remaining track keeps a removed folder as its
+        parent: those pointers are raw, and the removed tracks may outlive the edit's hold. */
     void removeTracksById (const TrackLifecycleAccessKey&, const std::unordered_set<juce::String>& trackIds);
 
     /** Removes one track parameter with its automation, and moves the track's selected
