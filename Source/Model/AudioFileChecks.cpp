@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace audioFileChecks
@@ -69,6 +70,11 @@ juce::Result checkRiff (const uint8_t* data, uint64_t size)
 
         if (chunkSize > available)
             return chunkBeyondFile (id, chunkSize, available);
+
+        // The parser reads every metadata chunk it knows whole, counting its size in an int.
+        if (chunkSize > (uint64_t) std::numeric_limits<int32_t>::max() && ! containerIdIs (id, "data"))
+            return juce::Result::fail ("chunk '" + containerIdText (id) + "' of " +
+                                       juce::String ((juce::uint64) chunkSize) + " bytes is too large");
 
         if (containerIdIs (id, "ds64") && chunkSize >= 24)
             ds64DataSize = juce::ByteOrder::littleEndianInt64 (id + 16);

@@ -25,7 +25,8 @@ constexpr double maxSampleRate = 1000000.0;
 
 /** Walks the chunks of a RIFF/WAVE (RF64 and BW64 included) or AIFF/AIFC container: fails
     when the container or any chunk claims more bytes than the file holds, or a format
-    chunk declares fewer than 1 or more than maxChannels channels. Other content passes:
+    chunk declares fewer than 1 or more than maxChannels channels, or a chunk other than the
+    sample data is 2 GiB or larger (the parser counts those in an int). Other content passes:
     its format's reader decides. Linear in the number of chunks. */
 juce::Result checkContainer (const void* data, size_t size);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -152,11 +153,23 @@ TEST (AudioFileChecks, FilesTheWritersMakePassAndAFifoIsRefusedWithoutWaiting)
         return file;
     };
 
-    juce::WavAudioFormat wavFormat;
-    juce::AiffAudioFormat aiffFormat;
-    for (const auto& file : {write (wavFormat, "mono.wav", 1), write (wavFormat, "six.wav", 6),
-                             write (aiffFormat, "stereo.aiff", 2)})
+    juce::WavAudioFormat wavWriter;
+    juce::AiffAudioFormat aiffWriter;
+    for (const auto& file : {write (wavWriter, "mono.wav", 1), write (wavWriter, "six.wav", 6),
+                             write (aiffWriter, "stereo.aiff", 2)})
         EXPECT_TRUE (audioFileChecks::checkContainerFile (file).wasOk()) << file.getFileName();
+
+    // A 2 GiB metadata chunk inside a file large enough to hold it (sparse: nothing is written).
+    Bytes bigBext;
+    bigBext.id ("RIFF").le (0, 4).id ("WAVE");
+    wavFormat (bigBext, 2);
+    bigBext.id ("bext").le (0x80000000u, 4);
+    const auto big = folder.getChildFile ("big-bext.wav");
+    ASSERT_TRUE (big.replaceWithData (bigBext.data.data(), bigBext.data.size()));
+    ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), (off_t) bigBext.data.size() + 0x80000000ll), 0);
+    const auto bigResult = audioFileChecks::checkContainerFile (big);
+    EXPECT_TRUE (bigResult.getErrorMessage().contains ("chunk 'bext' of 2147483648 bytes is too large"))
+        << bigResult.getErrorMessage();
 
     const auto fifo = folder.getChildFile ("fifo.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
