@@ -43,19 +43,27 @@ juce::Result chunkBeyondFile (const uint8_t* id, uint64_t claimed, uint64_t avai
 }
 
 /** RIFF sizes are little-endian; RF64 and BW64 keep the sizes that do not fit in 32 bits
-    in a "ds64" chunk and write 0xFFFFFFFF in their place. */
+    in a "ds64" chunk and write 0xFFFFFFFF in their place. Like the parser, only the chunks
+    inside the container's own size are walked: a file still being recorded holds samples
+    beyond it that are not chunks. */
 juce::Result checkRiff (const uint8_t* data, uint64_t size)
 {
     const bool is64 = ! containerIdIs (data, "RIFF");
-    const uint64_t riffSize = juce::ByteOrder::littleEndianInt (data + 4);
+    uint64_t riffSize = juce::ByteOrder::littleEndianInt (data + 4);
 
-    if (! is64 && riffSize > size - 8)
+    if (is64)
+    {
+        const bool hasDs64 = size >= 12 + 8 + 8 && containerIdIs (data + 12, "ds64");
+        riffSize = hasDs64 ? juce::ByteOrder::littleEndianInt64 (data + 20) : size - 8;
+    }
+    if (riffSize > size - 8)
         return chunkBeyondFile (data, riffSize, size - 8);
 
+    const auto walkEnd = 8 + riffSize;
     std::optional<uint64_t> ds64DataSize;
     bool sawFormat = false;
 
-    for (uint64_t pos = 12; pos + 8 <= size;)
+    for (uint64_t pos = 12; pos + 8 <= walkEnd;)
     {
         const auto* id = data + pos;
         uint64_t chunkSize = juce::ByteOrder::littleEndianInt (id + 4);
@@ -103,7 +111,7 @@ juce::Result checkAiff (const uint8_t* data, uint64_t size)
     if (formSize > size - 8)
         return chunkBeyondFile (data, formSize, size - 8);
 
-    for (uint64_t pos = 12; pos + 8 <= size;)
+    for (uint64_t pos = 12; pos + 8 <= 8 + formSize;)
     {
         const auto* id = data + pos;
         const uint64_t chunkSize = juce::ByteOrder::bigEndianInt (id + 4);

@@ -84,7 +84,7 @@ TEST (AudioFileChecks, ContainersThatClaimMoreThanTheFileOrTooManyChannelsAreRef
     extensible.id ("RIFF").le (4 + 8 + 40, 4).id ("WAVE").id ("fmt ").le (40, 4).le (0xFFFE, 2).le (32768, 2).zeros (36);
 
     Bytes rf64;
-    rf64.id ("RF64").le (0xFFFFFFFFu, 4).id ("WAVE").id ("ds64").le (28, 4).le (100, 8).le (1u << 30, 8).zeros (12);
+    rf64.id ("RF64").le (0xFFFFFFFFu, 4).id ("WAVE").id ("ds64").le (28, 4).le (88, 8).le (1u << 30, 8).zeros (12);
     wavFormat (rf64, 2);
     rf64.id ("data").le (0xFFFFFFFFu, 4).zeros (16);
 
@@ -129,6 +129,8 @@ TEST (AudioFileChecks, ContainersThatClaimMoreThanTheFileOrTooManyChannelsAreRef
     } accepted[] = {
         {"64 channels, whole data chunk", wav (64, 128, 128)},
         {"odd-sized chunk without its pad byte at the end", wav (1, 3, 3)},
+        {"samples beyond the RIFF size of a file still being recorded",
+         [] { auto b = wav (2, 0, 0); b.data.insert (b.data.end(), {0x10, 0x27, 0xff, 0x7f, 0x00, 0x80, 0xff, 0xff, 0x01, 0x02}); return b; }()},
         {"not a container we know (left to the format)", [] { Bytes b; b.id ("fLaC").zeros (40); return b; }()},
         {"too short to be a container", [] { Bytes b; b.id ("RIFF"); return b; }()},
     };
@@ -161,7 +163,7 @@ TEST (AudioFileChecks, FilesTheWritersMakePassAndAFifoIsRefusedWithoutWaiting)
 
     // A 2 GiB metadata chunk inside a file large enough to hold it (sparse: nothing is written).
     Bytes bigBext;
-    bigBext.id ("RIFF").le (0, 4).id ("WAVE");
+    bigBext.id ("RIFF").le (4 + 24 + 8 + 0x80000000u, 4).id ("WAVE");
     wavFormat (bigBext, 2);
     bigBext.id ("bext").le (0x80000000u, 4);
     const auto big = folder.getChildFile ("big-bext.wav");

@@ -291,7 +291,7 @@ TEST_F (AudioFileTest, DamagedOrCraftedFilesAreUnreadableWithALogLine)
         const char* reason;
     } cases[] = {
         {craftedFile, "65535 channels"},
-        {patched ("cut.wav", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 500 * 8); }), "chunk 'data' claims 8000"},
+        {patched ("cut.wav", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 500 * 8); }), "chunk 'RIFF' claims"},
         {patched ("channels.wav", [&] (juce::MemoryBlock& b) { setChannels (b, 26892); }), "26892 channels"},
         {patched ("rate.wav", [&] (juce::MemoryBlock& b) { setRate (b, 2000000); }), "outside 1 Hz to 1 MHz"},
         {patched ("zero-rate.wav", [&] (juce::MemoryBlock& b) { setRate (b, 0); }), "outside 1 Hz to 1 MHz"},
