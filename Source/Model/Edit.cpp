@@ -67,7 +67,19 @@ Edit::Edit()
     clampViewToSessionClips();
 }
 
-Edit::~Edit() = default;
+Edit::~Edit()
+{
+    // Tracks may outlive the edit in whoever still holds them; their raw pointers into it
+    // must not dangle.
+    for (const auto& track : tracks)
+    {
+        if (track != nullptr)
+        {
+            track->detachState();
+            track->setParent (nullptr);
+        }
+    }
+}
 
 void Edit::setTrackHierarchy (const TrackLifecycleAccessKey&, TrackHierarchy hierarchy)
 {

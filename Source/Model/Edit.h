@@ -61,6 +61,8 @@ public:
     /** An empty edit: 48000 Hz, 24 fps, view start 0 and 4096 samples per pixel with a
         fresh edit state. */
     Edit();
+    /** Detaches every track from the edit state and clears its parent first: tracks held
+        elsewhere must not keep pointers into a destroyed edit. */
     ~Edit();
 
     //==============================================================================

@@ -337,6 +337,19 @@ TEST_F (TrackLifecycleServiceTest, DeletedTracksKeepNoRawPointerIntoTheEdit)
     EXPECT_EQ (fx->getEditState(), &edit.getEditState());
 }
 
+TEST (TrackLifecycleService, TracksThatOutliveTheirEditKeepNoRawPointerIntoIt)
+{
+    auto edit = std::make_unique<Edit>();
+    const auto dir = groupFolder (*edit, "DIR");
+    const auto a = addTrack (*edit, TrackType::Audio, "A", dir);
+    ASSERT_EQ (a->getParent(), dir.get());
+
+    edit.reset();
+    EXPECT_EQ (a->getParent(), nullptr);
+    EXPECT_EQ (a->getEditState(), nullptr);
+    EXPECT_EQ (dir->getEditState(), nullptr);
+}
+
 //==============================================================================
 TEST (TrackLifecycleService, SteppingABlockDownMovesItPastTheNextEntryOnce)
 {
