@@ -15,27 +15,27 @@
 namespace
 {
 /** Builds container bytes chunk by chunk. */
-class Bytes
+class ContainerBytes
 {
 public:
-    Bytes& id (const char* fourChars)
+    ContainerBytes& id (const char* fourChars)
     {
         data.insert (data.end(), fourChars, fourChars + 4);
         return *this;
     }
-    Bytes& le (uint64_t value, int size)
+    ContainerBytes& le (uint64_t value, int size)
     {
         for (int i = 0; i < size; ++i)
             data.push_back ((uint8_t) (value >> (8 * i)));
         return *this;
     }
-    Bytes& be (uint64_t value, int size)
+    ContainerBytes& be (uint64_t value, int size)
     {
         for (int i = size; --i >= 0;)
             data.push_back ((uint8_t) (value >> (8 * i)));
         return *this;
     }
-    Bytes& zeros (size_t n)
+    ContainerBytes& zeros (size_t n)
     {
         data.insert (data.end(), n, 0);
         return *this;
@@ -45,25 +45,25 @@ public:
 };
 
 /** A PCM format chunk body of 16 bytes. */
-Bytes& wavFormat (Bytes& b, uint64_t channels, uint64_t rate = 48000, uint64_t bits = 16)
+ContainerBytes& appendWavFormatChunk (ContainerBytes& b, uint64_t channels, uint64_t rate = 48000, uint64_t bits = 16)
 {
     return b.id ("fmt ").le (16, 4).le (1, 2).le (channels, 2).le (rate, 4).le (rate * channels * bits / 8, 4)
         .le (channels * bits / 8, 2).le (bits, 2);
 }
 
-Bytes wav (uint64_t channels, uint64_t dataBytes, size_t dataPresent)
+ContainerBytes wavContainer (uint64_t channels, uint64_t dataBytes, size_t dataPresent)
 {
-    Bytes body;
+    ContainerBytes body;
     body.id ("WAVE");
-    wavFormat (body, channels);
+    appendWavFormatChunk (body, channels);
     body.id ("data").le (dataBytes, 4).zeros (dataPresent);
-    Bytes file;
+    ContainerBytes file;
     file.id ("RIFF").le (body.data.size(), 4);
     file.data.insert (file.data.end(), body.data.begin(), body.data.end());
     return file;
 }
 
-juce::Result check (const Bytes& b)
+juce::Result checkContainerBytes (const ContainerBytes& b)
 {
     return audioFileChecks::checkContainer (b.data.data(), b.data.size());
 }
@@ -72,44 +72,44 @@ juce::Result check (const Bytes& b)
 TEST (AudioFileChecks, ContainersThatClaimMoreThanTheFileOrTooManyChannelsAreRefused)
 {
     // The 52-byte file of the report: 65535 channels and a data chunk of 0xFFFFFFF0 bytes.
-    const Bytes crafted = wav (65535, 0xFFFFFFF0u, 8);
+    const ContainerBytes crafted = wavContainer (65535, 0xFFFFFFF0u, 8);
     ASSERT_EQ (crafted.data.size(), 52u);
 
-    Bytes hugeBext;
+    ContainerBytes hugeBext;
     hugeBext.id ("RIFF").le (4 + 8 + 16 + 8, 4).id ("WAVE");
-    wavFormat (hugeBext, 2);
+    appendWavFormatChunk (hugeBext, 2);
     hugeBext.id ("bext").le (0x80000000u, 4).zeros (8);
 
-    Bytes extensible;
+    ContainerBytes extensible;
     extensible.id ("RIFF").le (4 + 8 + 40, 4).id ("WAVE").id ("fmt ").le (40, 4).le (0xFFFE, 2).le (32768, 2).zeros (36);
 
-    Bytes rf64;
+    ContainerBytes rf64;
     rf64.id ("RF64").le (0xFFFFFFFFu, 4).id ("WAVE").id ("ds64").le (28, 4).le (88, 8).le (1u << 30, 8).zeros (12);
-    wavFormat (rf64, 2);
+    appendWavFormatChunk (rf64, 2);
     rf64.id ("data").le (0xFFFFFFFFu, 4).zeros (16);
 
-    Bytes aiffChannels;
+    ContainerBytes aiffChannels;
     aiffChannels.id ("FORM").le (0, 4).id ("AIFF").id ("COMM").be (18, 4).be (100, 2).zeros (16);
     aiffChannels.data[7] = (uint8_t) (aiffChannels.data.size() - 8); // the FORM size, once known
 
-    Bytes aiffSound;
+    ContainerBytes aiffSound;
     aiffSound.id ("FORM").be (4 + 8 + 18 + 8 + 8, 4).id ("AIFC").id ("COMM").be (18, 4).be (2, 2).zeros (16);
     aiffSound.id ("SSND").be (0x7FFFFFFF, 4).zeros (8);
 
     const struct
     {
         const char* name;
-        Bytes bytes;
+        ContainerBytes bytes;
         const char* reason;
     } refused[] = {
         {"crafted 52-byte WAV", crafted, "65535 channels"},
-        {"data chunk beyond the file", wav (2, 1000, 500), "chunk 'data' claims 1000 bytes"},
-        {"RIFF size beyond the file", [] { auto b = wav (2, 8, 8); b.data[4] = 0xF0; b.data[5] = 0xFF; return b; }(),
+        {"data chunk beyond the file", wavContainer (2, 1000, 500), "chunk 'data' claims 1000 bytes"},
+        {"RIFF size beyond the file", [] { auto b = wavContainer (2, 8, 8); b.data[4] = 0xF0; b.data[5] = 0xFF; return b; }(),
          "chunk 'RIFF'"},
         {"bext chunk of 2^31 bytes", hugeBext, "chunk 'bext'"},
         {"extensible header of 32768 channels", extensible, "32768 channels"},
-        {"no channels", wav (0, 8, 8), "0 channels"},
-        {"65 channels", wav (65, 8, 8), "65 channels"},
+        {"no channels", wavContainer (0, 8, 8), "0 channels"},
+        {"65 channels", wavContainer (65, 8, 8), "65 channels"},
         {"RF64 data size beyond the file", rf64, "chunk 'data' claims 1073741824 bytes"},
         {"AIFF with 100 channels", aiffChannels, "100 channels"},
         {"AIFC sound chunk beyond the file", aiffSound, "chunk 'SSND'"},
@@ -117,7 +117,7 @@ TEST (AudioFileChecks, ContainersThatClaimMoreThanTheFileOrTooManyChannelsAreRef
     for (const auto& c : refused)
     {
         SCOPED_TRACE (c.name);
-        const auto result = check (c.bytes);
+        const auto result = checkContainerBytes (c.bytes);
         ASSERT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << result.getErrorMessage();
     }
@@ -125,17 +125,17 @@ TEST (AudioFileChecks, ContainersThatClaimMoreThanTheFileOrTooManyChannelsAreRef
     const struct
     {
         const char* name;
-        Bytes bytes;
+        ContainerBytes bytes;
     } accepted[] = {
-        {"64 channels, whole data chunk", wav (64, 128, 128)},
-        {"odd-sized chunk without its pad byte at the end", wav (1, 3, 3)},
+        {"64 channels, whole data chunk", wavContainer (64, 128, 128)},
+        {"odd-sized chunk without its pad byte at the end", wavContainer (1, 3, 3)},
         {"samples beyond the RIFF size of a file still being recorded",
-         [] { auto b = wav (2, 0, 0); b.data.insert (b.data.end(), {0x10, 0x27, 0xff, 0x7f, 0x00, 0x80, 0xff, 0xff, 0x01, 0x02}); return b; }()},
-        {"not a container we know (left to the format)", [] { Bytes b; b.id ("fLaC").zeros (40); return b; }()},
-        {"too short to be a container", [] { Bytes b; b.id ("RIFF"); return b; }()},
+         [] { auto b = wavContainer (2, 0, 0); b.data.insert (b.data.end(), {0x10, 0x27, 0xff, 0x7f, 0x00, 0x80, 0xff, 0xff, 0x01, 0x02}); return b; }()},
+        {"not a container we know (left to the format)", [] { ContainerBytes b; b.id ("fLaC").zeros (40); return b; }()},
+        {"too short to be a container", [] { ContainerBytes b; b.id ("RIFF"); return b; }()},
     };
     for (const auto& c : accepted)
-        EXPECT_TRUE (check (c.bytes).wasOk()) << c.name << ": " << check (c.bytes).getErrorMessage();
+        EXPECT_TRUE (checkContainerBytes (c.bytes).wasOk()) << c.name << ": " << checkContainerBytes (c.bytes).getErrorMessage();
 }
 
 TEST (AudioFileChecks, FilesTheWritersMakePassAndAFifoIsRefusedWithoutWaiting)
@@ -162,9 +162,9 @@ TEST (AudioFileChecks, FilesTheWritersMakePassAndAFifoIsRefusedWithoutWaiting)
         EXPECT_TRUE (audioFileChecks::checkContainerFile (file).wasOk()) << file.getFileName();
 
     // A 2 GiB metadata chunk inside a file large enough to hold it (sparse: nothing is written).
-    Bytes bigBext;
+    ContainerBytes bigBext;
     bigBext.id ("RIFF").le (4 + 24 + 8 + 0x80000000u, 4).id ("WAVE");
-    wavFormat (bigBext, 2);
+    appendWavFormatChunk (bigBext, 2);
     bigBext.id ("bext").le (0x80000000u, 4);
     const auto big = folder.getChildFile ("big-bext.wav");
     ASSERT_TRUE (big.replaceWithData (bigBext.data.data(), bigBext.data.size()));

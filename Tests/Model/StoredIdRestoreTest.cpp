@@ -15,7 +15,7 @@
 
 namespace
 {
-const char* const malformedIds[] = {
+const char* const malformedStoredIds[] = {
     "",
     "../../etc/passwd",
     "track:0a:native.volume",
@@ -23,9 +23,9 @@ const char* const malformedIds[] = {
     "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0", // 65 characters
     "caf\xc3\xa9",
 };
-const char* const wellFormedIds[] = {"0f8e4c2a-1b3d-4e5f-8a9b-0c1d2e3f4a5b", "ABCDEF0123", "a", "0-0"};
+const char* const wellFormedStoredIds[] = {"0f8e4c2a-1b3d-4e5f-8a9b-0c1d2e3f4a5b", "ABCDEF0123", "a", "0-0"};
 
-struct Setter
+struct StoredIdSetter
 {
     const char* name;
     std::function<bool (const juce::String&)> set;
@@ -45,7 +45,7 @@ TEST (StoredIdRestore, EverySetterOfAStoredIdTakesOnlyWellFormedIds)
     TrackCrossfade crossfade ("0a", "0b", 100, 10, FadeCurveType::Linear, 2.0f);
     Shot shot ("0c", 0, 10, "Shot 1");
 
-    const Setter setters[] = {
+    const StoredIdSetter setters[] = {
         {"AudioClip::setIdForRestore", [&] (const juce::String& id) { return clip.setIdForRestore (id); },
          [&] { return clip.getId(); }},
         {"AudioClip::setAudioFileId", [&] (const juce::String& id) { return clip.setAudioFileId (id); },
@@ -61,13 +61,13 @@ TEST (StoredIdRestore, EverySetterOfAStoredIdTakesOnlyWellFormedIds)
     for (const auto& setter : setters)
     {
         SCOPED_TRACE (setter.name);
-        for (const auto* id : wellFormedIds)
+        for (const auto* id : wellFormedStoredIds)
         {
             EXPECT_TRUE (setter.set (id)) << id;
             EXPECT_EQ (setter.get(), juce::String (id));
         }
         const auto kept = setter.get();
-        for (const auto* id : malformedIds)
+        for (const auto* id : malformedStoredIds)
         {
             EXPECT_FALSE (setter.set (juce::String::fromUTF8 (id))) << id;
             EXPECT_EQ (setter.get(), kept);
