@@ -11,3 +11,19 @@ if(BRINDLEMOOR_SANITIZE)
     add_compile_options(${BRINDLEMOOR_SANITIZER_FLAGS})
     add_link_options(${BRINDLEMOOR_SANITIZER_FLAGS})
 endif()
+
+# The fuzz tree: every target is instrumented for coverage as well (fuzzer-no-link); only
+# the fuzz executables link libFuzzer's driver (Fuzz/CMakeLists.txt). Any sanitizer report
+# aborts, which libFuzzer records as a finding.
+if(BRINDLEMOOR_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "BRINDLEMOOR_FUZZ needs clang (scripts/fuzz uses clang++-14)")
+    endif()
+    set(BRINDLEMOOR_FUZZ_FLAGS
+        -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize=vptr
+        -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    add_compile_options(${BRINDLEMOOR_FUZZ_FLAGS})
+    add_link_options(-fsanitize=address,undefined)
+endif()

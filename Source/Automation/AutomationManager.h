@@ -81,7 +81,10 @@ public:
     };
 
     /** Told about lane and real-time state changes. Called on the message thread; the
-        manager's data mutex may be held (see each operation). */
+        manager's data mutex may be held (see each operation).
+
+        The manager keeps plain pointers: a listener must call removeListener before it is
+        destroyed, unless the manager (and so its Edit) goes first. */
     class Listener
     {
     public:

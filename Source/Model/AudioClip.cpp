@@ -2,6 +2,7 @@
 
 #include "Automation/VolumeDbCurve.h"
 #include "Model/AudioFile.h"
+#include "Model/StoredIds.h"
 #include "Model/Uuid.h"
 
 #include <algorithm>
@@ -35,16 +36,22 @@ std::shared_ptr<AudioClip> AudioClip::createUnresolved (const juce::String& file
 }
 
 //==============================================================================
-void AudioClip::setIdForRestore (const juce::String& newId)
+bool AudioClip::setIdForRestore (const juce::String& newId)
 {
-    if (newId.isNotEmpty())
-        id = newId;
+    // Stored ids key clip-gain targets, parameter owners and selections: the same rule as
+    // a track's stored id.
+    if (! storedIds::isWellFormed (newId))
+        return false;
+    id = newId;
+    return true;
 }
 
-void AudioClip::setAudioFileId (const juce::String& newId)
+bool AudioClip::setAudioFileId (const juce::String& newId)
 {
-    if (newId.isNotEmpty())
-        audioFileId = newId;
+    if (! storedIds::isWellFormed (newId))
+        return false;
+    audioFileId = newId;
+    return true;
 }
 
 void AudioClip::setAudioFile (std::shared_ptr<AudioFile> newAudioFile)

@@ -47,8 +47,10 @@ public:
 
     //==============================================================================
     const juce::String& getId() const noexcept { return id; }
-    /** Restores a saved identity; an empty text changes nothing. */
-    void setIdForRestore (const juce::String& newId);
+    /** Restores a saved identity. Refused, keeping the clip's id, unless the text is a
+        well-formed stored id (storedIds::isWellFormed; empty texts included). Returns
+        whether the id was taken. */
+    bool setIdForRestore (const juce::String& newId);
 
     const juce::String& getName() const noexcept { return name; }
     void setName (const juce::String& newName) { name = newName; }
@@ -58,8 +60,9 @@ public:
 
     /** The project's stable identity of the source file. */
     const juce::String& getAudioFileId() const noexcept { return audioFileId; }
-    /** An empty text changes nothing. */
-    void setAudioFileId (const juce::String& newId);
+    /** Refused, keeping the current id, unless the text is a well-formed stored id
+        (storedIds::isWellFormed; empty texts included). Returns whether the id was taken. */
+    bool setAudioFileId (const juce::String& newId);
 
     const std::shared_ptr<AudioFile>& getAudioFile() const noexcept { return audioFile; }
     /** Replaces the source; the clip is unresolved exactly when the new source is empty. */

@@ -1,7 +1,9 @@
 #include "Model/AudioFile.h"
 
+#include "Model/AudioFileChecks.h"
 #include "Model/PeakCacheManager.h"
 #include "Model/PeakFile.h"
+#include "Model/StoredIds.h"
 #include "Model/Uuid.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -27,13 +29,6 @@ AudioFileCache& cache()
 {
     static AudioFileCache instance;
     return instance;
-}
-
-uint32_t roundSampleRate (double rate) noexcept
-{
-    if (! std::isfinite (rate) || rate <= 0.0 || rate >= (double) std::numeric_limits<uint32_t>::max())
-        return 0;
-    return (uint32_t) std::llround (rate); // halves away from zero
 }
 
 int toBufferSize (int64_t numSamples) noexcept
@@ -76,30 +71,54 @@ AudioFile::~AudioFile() = default;
 
 void AudioFile::readWholeFileInCache()
 {
+    reader.reset();
+    lengthInSamples = 0;
+    channelCount = 0;
+    fileSampleRate = 0;
+    peakFile.reset();
+
+    const juce::File file (filePath);
+
+    // The container is checked before the framework's parser sees it, and what the reader
+    // then reports before anything is sized by it: a damaged or crafted file must not make a
+    // read allocate or address what the file does not hold.
+    if (const auto scan = audioFileChecks::checkContainerFile (file); scan.failed())
+    {
+        logUnreadable (scan.getErrorMessage());
+        return;
+    }
+
     juce::AudioFormatManager formatManager;
     formatManager.registerBasicFormats();
 
     auto* format = formatManager.getDefaultFormat();
-    reader.reset (format != nullptr ? format->createMemoryMappedReader (juce::File (filePath)) : nullptr);
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> candidate (
+        format != nullptr ? format->createMemoryMappedReader (file) : nullptr);
 
-    if (reader == nullptr)
+    if (candidate == nullptr)
+        return; // not a WAV file: an object of length 0 that reads as silence
+
+    if (const auto report = audioFileChecks::checkReaderReport (*candidate, file.getSize()); report.failed())
     {
-        lengthInSamples = 0;
-        channelCount = 0;
-        fileSampleRate = 0;
-        peakFile.reset();
+        logUnreadable (report.getErrorMessage());
         return;
     }
 
     // A failed mapping leaves an empty mapped section; reads then stay silent.
-    reader->mapEntireFile();
+    candidate->mapEntireFile();
 
+    reader = std::move (candidate);
     lengthInSamples = std::max<int64_t> (0, reader->lengthInSamples);
     channelCount = reader->numChannels;
-    fileSampleRate = roundSampleRate (reader->sampleRate);
+    fileSampleRate = PeakFile::roundSampleRate (reader->sampleRate);
 
-    peakFile = PeakCacheManager::get().getOrBuildPeakFile (juce::File (filePath), *reader, (uint64_t) lengthInSamples,
-                                                           channelCount, fileSampleRate, boundAudioFileId);
+    peakFile = PeakCacheManager::get().getOrBuildPeakFile (file, *reader, (uint64_t) lengthInSamples, channelCount,
+                                                           fileSampleRate, boundAudioFileId);
+}
+
+void AudioFile::logUnreadable (const juce::String& reason) const
+{
+    spdlog::error ("Audio file is unreadable {}: {}", filePath.toStdString(), reason.toStdString());
 }
 
 juce::String AudioFile::getFileName() const
@@ -107,10 +126,13 @@ juce::String AudioFile::getFileName() const
     return juce::File (filePath).getFileName();
 }
 
-void AudioFile::bindAudioFileId (const juce::String& audioFileId)
+bool AudioFile::bindAudioFileId (const juce::String& audioFileId)
 {
-    if (audioFileId.isNotEmpty())
-        boundAudioFileId = audioFileId;
+    // The bound id names the file's peaks in the project cache, so it must not leave a folder.
+    if (! storedIds::isWellFormed (audioFileId))
+        return false;
+    boundAudioFileId = audioFileId;
+    return true;
 }
 
 int AudioFile::getReadChannelCount() const noexcept
@@ -141,7 +163,7 @@ void readOverlap (juce::MemoryMappedAudioFormatReader& reader, int64_t fileLengt
     const auto channels = std::min (buffer.getNumChannels(), (int) reader.numChannels);
 
     // Fixed storage: this runs on the render thread, which must not allocate.
-    float* destinations[64] = {};
+    float* destinations[audioFileChecks::maxChannels] = {};
     const auto n = std::min (channels, (int) std::size (destinations));
     for (int c = 0; c < n; ++c)
         destinations[c] = buffer.getWritePointer (c, destOffset);

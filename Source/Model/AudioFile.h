@@ -28,14 +28,18 @@ class AudioFile
 public:
     /** The shared object for the file's full path, created and loaded on first use.
         Empty (and an error line in the log) when the file does not exist. A file the
-        WAV reader cannot read gives an object of length 0 that reads as silence. */
+        WAV reader cannot read gives an object of length 0 that reads as silence; so does a
+        damaged or crafted one (a chunk larger than the file, more than 64 channels, a
+        sample rate outside 1 Hz to 1 MHz, a length the file cannot hold), with an error
+        line "Audio file is unreadable <path>: <reason>". */
     static std::shared_ptr<AudioFile> get (const juce::File& file);
 
     /** Use get(); public only so that get() can construct it in shared ownership. */
     explicit AudioFile (const juce::String& path);
     ~AudioFile();
 
-    /** The loading step: maps the file and asks for its peak file. Run once by get(). */
+    /** The loading step: checks the file, maps it and asks for its peak file. Run once by
+        get(). */
     void readWholeFileInCache();
 
     const juce::String& getId() const noexcept { return id; }
@@ -48,8 +52,10 @@ public:
     std::shared_ptr<PeakFile> getPeakFile() const { return peakFile; }
     std::optional<juce::String> getBoundAudioFileId() const { return boundAudioFileId; }
 
-    /** Binds the project's audio-file id; an empty text changes nothing. */
-    void bindAudioFileId (const juce::String& audioFileId);
+    /** Binds the project's audio-file id, replacing an earlier one. Refused, keeping the
+        earlier id, unless the text is a well-formed stored id (storedIds::isWellFormed;
+        empty texts included). Returns whether the id was bound. */
+    bool bindAudioFileId (const juce::String& audioFileId);
 
     /** A new buffer of numSamples samples (numSamples must not be negative) holding the
         file from startSample; samples outside the file are silent. */
@@ -61,6 +67,7 @@ public:
 
 private:
     int getReadChannelCount() const noexcept;
+    void logUnreadable (const juce::String& reason) const;
 
     juce::String id;
     juce::String filePath;

@@ -30,7 +30,12 @@ class AudioFile;
 class AudioTrack : public Track
 {
 public:
-    /** Whoever shows a track's clips. Message thread only. */
+    /** Whoever shows a track's clips. Message thread only.
+
+        The track keeps plain pointers: a listener must call removeListener on every track
+        it was added to before it is destroyed (a lane does so in its destructor). A track
+        that goes first needs nothing: its list dies with it, so a listener that may
+        outlive its track holds the track in shared ownership or by weak reference. */
     class Listener
     {
     public:

@@ -101,8 +101,10 @@ std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& s)
     if (clip == nullptr)
         return {};
 
-    clip->setAudioFileId (s.audioFileId);
-    clip->setIdForRestore (s.clipId);
+    // Stored ids come from files: a malformed one fails the restore as a whole rather than
+    // leave a clip under an id nobody asked for. An empty audio-file id stays empty.
+    if (! clip->setIdForRestore (s.clipId) || (s.audioFileId.isNotEmpty() && ! clip->setAudioFileId (s.audioFileId)))
+        return {};
     clip->setSampleRate (s.sampleRate);
     clip->setFormat (s.format);
     clip->setName (s.name);
@@ -142,7 +144,8 @@ bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapsho
 
         TrackCrossfade crossfade (c.leftClipId, c.rightClipId, c.cutSample, c.halfLengthSamples, c.curveType,
                                   c.curveExponent);
-        crossfade.setIdForRestore (c.id);
+        if (! crossfade.setIdForRestore (c.id))
+            return false;
         crossfades.push_back (std::move (crossfade));
     }
 

@@ -81,12 +81,12 @@ AudioTrackContentSnapshot serializeAudioTrackContent (const AudioTrack& track);
     audio-file id kept, possibly empty) with the same id, range, fades and gain, so that
     undo and redo keep working on a track whose media went missing; the project's
     audio-file resolution can find its source again later by the audio-file id, and a
-    later restore from the same snapshot by its path. Empty only on failure, which a
-    well-formed snapshot never causes. */
+    later restore from the same snapshot by its path. Empty when the clip id, or a
+    non-empty audio-file id, is not a well-formed stored id (storedIds::isWellFormed). */
 std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& snapshot);
 
 /** Puts the snapshot back onto the track: its clip list, then its crossfade list (the
     listeners hear twice). False, with the track untouched, when the snapshot names
     another track (or none), when a clip cannot be restored or when a crossfade lacks a
-    clip id. Crossfades are validated only as every change does: invalid ones are pruned. */
+    clip id or has a malformed id. Crossfades are validated only as every change does: invalid ones are pruned. */
 bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot);

@@ -27,7 +27,10 @@ class TrackGroupFolder;
 class AuxBuses
 {
 public:
-    /** Told when the family list or the concrete bus tracks change. Message thread only. */
+    /** Told when the family list or the concrete bus tracks change. Message thread only.
+
+        AuxBuses keeps plain pointers: a listener must call removeListener before it is
+        destroyed, or be sure to go after the Edit that owns the AuxBuses. */
     class Listener
     {
     public:

@@ -13,35 +13,12 @@ std::unordered_set<juce::String> DeleteTracksAction::resolveTrackIdsToDelete (co
                                                                               const DeleteTracksRequest& request)
 {
     std::unordered_set<juce::String> resolved;
-    std::vector<juce::String> pending;
-
     for (const auto& id : request.trackIds)
-        if (id.isNotEmpty() && resolved.insert (id).second)
-            pending.push_back (id);
+        if (id.isNotEmpty())
+            resolved.insert (id);
 
-    if (request.folderChildrenPolicy != DeleteTracksRequest::FolderChildrenPolicy::DeleteChildren)
-        return resolved;
-
-    // Each id is expanded once, so a malformed hierarchy that nests a folder in itself ends.
-    std::unordered_set<juce::String> expanded;
-
-    while (! pending.empty())
-    {
-        const auto id = pending.back();
-        pending.pop_back();
-
-        if (! expanded.insert (id).second)
-            continue;
-
-        for (const auto& childId : hierarchy.getChildrenOrderTrackIds (id))
-        {
-            if (childId.isEmpty())
-                continue;
-
-            resolved.insert (childId);
-            pending.push_back (childId);
-        }
-    }
+    if (request.folderChildrenPolicy == DeleteTracksRequest::FolderChildrenPolicy::DeleteChildren)
+        resolved.merge (hierarchy.collectTrackIdsRecursively (request.trackIds));
 
     return resolved;
 }

@@ -10,6 +10,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/AuxBuses.h"
+#include "Model/FolderTrack.h"
 #include "Model/Shot.h"
 #include "Model/Timecode.h"
 #include "Model/Track.h"
@@ -68,7 +69,19 @@ Edit::Edit()
     clampViewToSessionClips();
 }
 
-Edit::~Edit() = default;
+Edit::~Edit()
+{
+    // Tracks may outlive the edit in whoever still holds them; their raw pointers into it
+    // must not dangle.
+    for (const auto& track : tracks)
+    {
+        if (track != nullptr)
+        {
+            track->detachState();
+            track->setParent (nullptr);
+        }
+    }
+}
 
 void Edit::setTrackHierarchy (const TrackLifecycleAccessKey&, TrackHierarchy hierarchy)
 {
@@ -203,8 +216,24 @@ void Edit::removeTracksById (const TrackLifecycleAccessKey&, const std::unordere
     if (trackIds.empty())
         return;
 
-    std::erase_if (tracks, [&trackIds] (const std::shared_ptr<Track>& track)
-                   { return track != nullptr && trackIds.contains (track->getId()); });
+    std::erase_if (tracks,
+                   [&trackIds] (const std::shared_ptr<Track>& track)
+                   {
+                       if (track == nullptr || ! trackIds.contains (track->getId()))
+                           return false;
+                       // Whoever still holds the track (an undo step, a view) must not reach
+                       // this edit's state or its folders through it.
+                       track->detachState();
+                       track->setParent (nullptr);
+                       return true;
+                   });
+
+    // Parent pointers are raw: none of the remaining tracks may keep one to a removed folder
+    // until the next projection sets them again.
+    for (const auto& track : tracks)
+        if (track != nullptr && track->getParent() != nullptr &&
+            trackIds.contains (static_cast<const Track*> (track->getParent())->getId()))
+            track->setParent (nullptr);
 
     for (const auto& id : trackIds)
         trackMap.erase (id);

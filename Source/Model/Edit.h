@@ -61,6 +61,8 @@ public:
     /** An empty edit: 48000 Hz, 24 fps, view start 0 and 4096 samples per pixel with a
         fresh edit state. */
     Edit();
+    /** Detaches every track from the edit state and clears its parent first: tracks held
+        elsewhere must not keep pointers into a destroyed edit. */
     ~Edit();
 
     //==============================================================================
@@ -123,7 +125,9 @@ public:
         map always hold the same tracks. */
     void addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> track);
 
-    /** Removes the tracks from the list and the id map; nothing else. */
+    /** Removes the tracks from the list and the id map. A removed track is detached from the
+        edit state and loses its parent, and no remaining track keeps a removed folder as its
+        parent: those pointers are raw, and the removed tracks may outlive the edit's hold. */
     void removeTracksById (const TrackLifecycleAccessKey&, const std::unordered_set<juce::String>& trackIds);
 
     /** Removes one track parameter with its automation, and moves the track's selected

@@ -33,7 +33,10 @@ struct EditAction
 /** The undo transaction name of an action type; "Edit: Action" for an unknown type. */
 juce::String getEditActionName (EditActionType type);
 
-/** Told about every action dispatched through an EditActionStore. Message thread. */
+/** Told about every action dispatched through an EditActionStore. Message thread.
+
+    The store keeps plain pointers: a listener must call removeListener before it is
+    destroyed, unless the store goes first. */
 class EditActionListener
 {
 public:

@@ -19,8 +19,10 @@ float clampPosition (float x) noexcept
 
 juce::String FadeCurveTypeToToken (FadeCurveType type)
 {
+    // Written as what it sounds like: the gain law plays a value outside 0..3 as
+    // ExponentialOut, so a reload plays the same curve.
     const auto value = (int32_t) type;
-    return value >= 0 && value <= 3 ? fadeCurveTokens[value] : fadeCurveTokens[0];
+    return value >= 0 && value <= 3 ? fadeCurveTokens[value] : fadeCurveTokens[(int) FadeCurveType::ExponentialOut];
 }
 
 std::optional<FadeCurveType> FadeCurveTypeFromToken (const juce::String& token)

@@ -20,7 +20,7 @@ enum class FadeCurveType : int32_t
 };
 
 /** The persisted token ("Linear", "ExponentialIn", "ExponentialOut", "ConstantPower");
-    "Linear" for a value outside 0..3. */
+    "ExponentialOut", the curve it sounds as, for a value outside 0..3. */
 juce::String FadeCurveTypeToToken (FadeCurveType type);
 
 /** The curve whose token equals the text exactly (case-sensitive), else empty. */

@@ -54,12 +54,19 @@ std::shared_ptr<PeakFile> PeakCacheManager::getOrBuildPeakFile (const juce::File
     if (! target.has_value() || target->peakFile.getFullPathName().isEmpty() || target->identity.isEmpty())
         return {};
 
+    bool firstUseOfFolder = false;
+    const auto folder = target->peakFile.getParentDirectory();
     {
         const juce::ScopedLock sl (lock);
         if (const auto found = peakFilesByIdentity.find (target->identity); found != peakFilesByIdentity.end())
             if (auto live = found->second.lock())
                 return live;
+        firstUseOfFolder = foldersInUse.insert (folder.getFullPathName()).second;
     }
+
+    // Once per folder and process, outside the lock: what a crashed build left behind.
+    if (firstUseOfFolder)
+        PeakFileBuilder::removeAbandonedTemporaryFiles (folder);
 
     std::shared_ptr<PeakFile> peakFile;
 

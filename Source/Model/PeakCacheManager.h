@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace juce
 {
@@ -45,7 +46,8 @@ public:
 
     /** The peak file of the audio file: the live one shared under the same identity, else the
         one on disk when it is not older than the audio and matches its shape, else a freshly
-        built one. Empty when there is no target or building fails. The reader must be able to
+        built one. The first time a peak folder is used in the process, the temporary files
+        that crashed builds left in it are removed. Empty when there is no target or building fails. The reader must be able to
         read the whole file (a memory-mapped reader must be mapped). */
     std::shared_ptr<PeakFile> getOrBuildPeakFile (const juce::File& audioFile, juce::AudioFormatReader& reader,
                                                   uint64_t length, uint32_t channels, uint32_t sampleRate,
@@ -58,6 +60,7 @@ private:
     juce::CriticalSection lock;
     std::map<juce::String, std::weak_ptr<PeakFile>> peakFilesByIdentity; // guarded by lock
     ResolvePeakStorageTargetFn resolveFn;                                // guarded by lock
+    std::set<juce::String> foldersInUse;                                 // guarded by lock
     PeakFileBuilder builder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PeakCacheManager)

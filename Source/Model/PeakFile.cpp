@@ -4,11 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-
-#if JUCE_LINUX || JUCE_MAC
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <limits>
 
 static_assert (sizeof (PeakFile::PeakBlock) == PeakFile::bytesPerBlockAndChannel,
                "PeakBlock is copied straight from the file");
@@ -38,31 +34,6 @@ bool blockBytes (uint64_t channels, uint64_t count, uint64_t& bytes) noexcept
     return ! __builtin_mul_overflow (channels, (uint64_t) PeakFile::bytesPerBlockAndChannel, &perBlock) &&
            ! __builtin_mul_overflow (perBlock, count, &bytes);
 }
-
-/** Maps the file the path names now, sized by that same file. Mapping by path would take the
-    size and open the file in two steps; a rebuild renaming a smaller file over the path between
-    them would leave a mapping that runs past the end of the file it maps. */
-std::unique_ptr<juce::MemoryMappedFile> mapOpenedFile (const juce::File& file)
-{
-#if JUCE_LINUX || JUCE_MAC
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    // Both the size and the mapping of "/dev/fd/N" come from the descriptor's own file.
-    auto map = std::make_unique<juce::MemoryMappedFile> (juce::File ("/dev/fd/" + juce::String (fd)),
-                                                         juce::MemoryMappedFile::readOnly);
-    ::close (fd);
-    return map;
-#else
-    return std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readOnly);
-#endif
-}
-
-uint64_t expectedBlockCount (uint64_t length, uint32_t samplesPerBlock) noexcept
-{
-    const auto blocks = length / samplesPerBlock + (length % samplesPerBlock != 0 ? 1 : 0);
-    return std::max<uint64_t> (1, blocks);
-}
 } // namespace
 
 //==============================================================================
@@ -73,6 +44,13 @@ int16_t PeakFile::quantise (float value) noexcept
     // The product is exact in double; std::round takes halves away from zero. -32768 is
     // never produced, so the scale is symmetric.
     return (int16_t) std::round ((double) std::clamp (value, -1.0f, 1.0f) * 32767.0);
+}
+
+uint32_t PeakFile::roundSampleRate (double rate) noexcept
+{
+    if (! std::isfinite (rate) || rate <= 0.0 || rate >= (double) std::numeric_limits<uint32_t>::max())
+        return 0;
+    return (uint32_t) std::llround (rate); // halves away from zero
 }
 
 std::shared_ptr<PeakFile> PeakFile::open (const juce::File& file)
@@ -101,11 +79,10 @@ bool PeakFile::load()
 {
     reset();
 
-    if (! file.existsAsFile())
-        return false;
-
-    map = mapOpenedFile (file);
-    if (map == nullptr || map->getData() == nullptr || ! parse())
+    // The mapping comes from the descriptor that was checked to be a regular file, so a file
+    // renamed over the path meanwhile cannot leave a mapping longer than what it maps.
+    map = platform::ReadOnlyFileMapping::open (file);
+    if (map == nullptr || ! parse())
     {
         reset();
         return false;
@@ -159,7 +136,7 @@ bool PeakFile::parse()
                    : (level.samplesPerBlock <= previousSamplesPerBlock ||
                       level.samplesPerBlock % previousSamplesPerBlock != 0))
             return false;
-        if ((uint64_t) level.blockCount != expectedBlockCount (fileLength, level.samplesPerBlock))
+        if ((uint64_t) level.blockCount != levelBlockCount (fileLength, level.samplesPerBlock))
             return false;
 
         uint64_t bytes = 0, end = 0;
@@ -183,7 +160,7 @@ bool PeakFile::parse()
 
 bool PeakFile::isValid() const noexcept
 {
-    return map != nullptr && map->getData() != nullptr && ! levels.empty();
+    return map != nullptr && ! levels.empty();
 }
 
 //==============================================================================
@@ -208,7 +185,7 @@ bool PeakFile::readBlocksForRange (uint32_t samplesPerBlock, uint64_t startSampl
 {
     out.clear();
 
-    if (map == nullptr || map->getData() == nullptr || levels.empty() || samplesPerBlock == 0 ||
+    if (map == nullptr || levels.empty() || samplesPerBlock == 0 ||
         startSample >= endSample)
         return false;
 
@@ -226,7 +203,7 @@ bool PeakFile::readBlocksForRange (uint32_t samplesPerBlock, uint64_t startSampl
         return false;
 
     // No overflow: first <= (end - 1) / samplesPerBlock < ceil (end / samplesPerBlock).
-    const auto lastExclusive = end / samplesPerBlock + (end % samplesPerBlock != 0 ? 1 : 0);
+    const auto lastExclusive = blocksCovering (end, samplesPerBlock);
     const auto count = std::min<uint64_t> (std::max<uint64_t> (1, lastExclusive - first), level->blockCount - first);
 
     uint64_t skipBytes = 0, readBytes = 0, from = 0, to = 0;

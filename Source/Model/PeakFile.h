@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileAccess.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -55,6 +57,27 @@ public:
         zero; NaN gives 0. */
     static int16_t quantise (float value) noexcept;
 
+    /** A sample rate as the header stores it and AudioFile reports it: rounded to the
+        nearest integer, halves away from zero; 0 for NaN, infinite, non-positive and
+        out-of-range rates. The two must agree for a peak file to be reused. */
+    static uint32_t roundSampleRate (double rate) noexcept;
+
+    /** Blocks of samplesPerBlock (not 0) that cover the first sampleCount samples:
+        ceil(sampleCount / samplesPerBlock). */
+    static constexpr uint64_t blocksCovering (uint64_t sampleCount, uint32_t samplesPerBlock) noexcept
+    {
+        return sampleCount / samplesPerBlock + (sampleCount % samplesPerBlock != 0 ? 1 : 0);
+    }
+
+    /** The block count of a level of samplesPerBlock (not 0) for audio of that length: at
+        least one block, so an empty file still has a level to read. Writers and readers
+        must agree on it for a peak file to be reused. */
+    static constexpr uint64_t levelBlockCount (uint64_t length, uint32_t samplesPerBlock) noexcept
+    {
+        const auto blocks = blocksCovering (length, samplesPerBlock);
+        return blocks > 0 ? blocks : 1;
+    }
+
     //==============================================================================
     /** A loaded reader of the file, or empty when it does not load. */
     static std::shared_ptr<PeakFile> open (const juce::File& file);
@@ -64,8 +87,9 @@ public:
     ~PeakFile();
 
     /** Maps the file read-only (replacing an earlier mapping) and parses its header and level
-        table. False, with no levels, when the file is missing, cannot be mapped, or its header
-        or level table is malformed or inconsistent with the file's size. */
+        table. False, with no levels, when the file is missing, is not a regular file (a FIFO
+        at the path is refused, never waited on), cannot be mapped, or its header or level
+        table is malformed or inconsistent with the file's size. */
     bool load();
 
     /** True when a mapping exists and there is at least one level. */
@@ -96,7 +120,7 @@ private:
     void reset() noexcept;
 
     juce::File file;
-    std::unique_ptr<juce::MemoryMappedFile> map;
+    std::unique_ptr<platform::ReadOnlyFileMapping> map;
     std::vector<LevelInfo> levels;
     uint32_t sampleRate = 0;
     uint32_t channelCount = 0;

@@ -2,6 +2,7 @@
 
 #include "Model/PeakFile.h"
 #include "Model/Uuid.h"
+#include "Platform/FileAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -19,20 +20,13 @@
 
 namespace
 {
-constexpr std::array<uint32_t, 3> levelSamplesPerBlock {128, 1024, 65536};
+constexpr const char* peakTemporarySuffix = ".tmp";
 constexpr int readChunkSamples = 32768; // 256 finest blocks
 constexpr int writeBufferBytes = 32768;
 constexpr uint64_t minChunksPerWorker = 16; // about 11 s at 48 kHz: shorter files stay on one thread
 constexpr uint64_t maxWorkers = 4;
 
 using PeakBlock = PeakFile::PeakBlock;
-
-uint32_t roundedFileSampleRate (double rate) noexcept
-{
-    if (! std::isfinite (rate) || rate <= 0.0 || rate >= (double) std::numeric_limits<uint32_t>::max())
-        return 0;
-    return (uint32_t) std::llround (rate); // halves away from zero
-}
 
 struct LevelLayout
 {
@@ -44,11 +38,11 @@ struct LevelLayout
 /** The level table for the audio's shape, or false when a count does not fit the format. */
 bool computeLayout (uint64_t length, uint64_t channels, std::array<LevelLayout, 3>& layout)
 {
-    uint64_t offset = PeakFile::headerSize + (uint64_t) levelSamplesPerBlock.size() * PeakFile::levelEntrySize;
+    uint64_t offset = PeakFile::headerSize + (uint64_t) PeakFileBuilder::levelSamplesPerBlock.size() * PeakFile::levelEntrySize;
     for (size_t i = 0; i < layout.size(); ++i)
     {
-        const auto spb = levelSamplesPerBlock[i];
-        const auto blocks = std::max<uint64_t> (1, length / spb + (length % spb != 0 ? 1 : 0));
+        const auto spb = PeakFileBuilder::levelSamplesPerBlock[i];
+        const auto blocks = PeakFile::levelBlockCount (length, spb);
         if (blocks > std::numeric_limits<uint32_t>::max())
             return false;
 
@@ -77,7 +71,7 @@ public:
 
     bool scan (juce::AudioFormatReader& reader, int64_t chunkStart, uint64_t length, std::vector<PeakBlock>& blocks)
     {
-        constexpr auto spb = (int64_t) levelSamplesPerBlock[0];
+        constexpr auto spb = (int64_t) PeakFileBuilder::levelSamplesPerBlock[0];
         const auto n = (int) std::min<int64_t> (readChunkSamples, (int64_t) length - chunkStart);
         if (! reader.read (chunk.getArrayOfWritePointers(), channels, chunkStart, n))
             return false;
@@ -216,10 +210,10 @@ bool writeFile (juce::AudioFormatReader& reader, const juce::File& tempFile, boo
     out.writeInt ((int) PeakFile::magic);
     out.writeShort ((short) PeakFile::version);
     out.writeShort ((short) PeakFile::headerSize);
-    out.writeInt ((int) roundedFileSampleRate (reader.sampleRate));
+    out.writeInt ((int) PeakFile::roundSampleRate (reader.sampleRate));
     out.writeInt ((int) channels);
     out.writeInt64 ((juce::int64) length);
-    out.writeInt ((int) levelSamplesPerBlock[0]);
+    out.writeInt ((int) PeakFileBuilder::levelSamplesPerBlock[0]);
     out.writeInt ((int) layout.size());
     out.writeByte (flag ? 1 : 0);
     for (int i = 0; i < 7; ++i) // reserved bytes 33..39
@@ -257,6 +251,22 @@ bool writeFile (juce::AudioFormatReader& reader, const juce::File& tempFile, boo
 } // namespace
 
 //==============================================================================
+int PeakFileBuilder::removeAbandonedTemporaryFiles (const juce::File& folder)
+{
+    int removed = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.peak.*" + juce::String (peakTemporarySuffix),
+                                                             juce::File::findFiles))
+    {
+        const auto candidate = entry.getFile();
+        // A build in progress holds its file's lock; one that can be locked was left by a
+        // process that died while building.
+        if (const auto lock = platform::ExclusiveFileLock::tryLock (candidate); lock != nullptr)
+            if (candidate.deleteFile())
+                ++removed;
+    }
+    return removed;
+}
+
 bool PeakFileBuilder::build (juce::AudioFormatReader& reader, const juce::File& file) const
 {
     return build (reader, file, BuildOptions {});
@@ -282,7 +292,11 @@ bool PeakFileBuilder::build (juce::AudioFormatReader& reader, const juce::File& 
 
     // Written beside the target under a name of its own, then renamed over it: readers that
     // have the old file mapped keep a whole file, and racing builders each replace it whole.
-    const auto tempFile = file.getSiblingFile (file.getFileName() + "." + uuid::generate_uuid_v4() + ".tmp");
+    // The lock tells removeAbandonedTemporaryFiles that this build is alive.
+    const auto tempFile = file.getSiblingFile (file.getFileName() + "." + uuid::generate_uuid_v4() + peakTemporarySuffix);
+    const auto tempLock = platform::ExclusiveFileLock::createAndLock (tempFile);
+    if (tempLock == nullptr)
+        return false;
 
     bool written = false;
     try
@@ -298,7 +312,9 @@ bool PeakFileBuilder::build (juce::AudioFormatReader& reader, const juce::File& 
     const auto expectedSize =
         last.dataOffset + (uint64_t) channels * PeakFile::bytesPerBlockAndChannel * last.blockCount;
 
-    if (! written || (uint64_t) tempFile.getSize() != expectedSize ||
+    // Synced before the rename: after a power loss the path holds the old file or the whole
+    // new one, never a renamed file whose blocks never reached the disk.
+    if (! written || (uint64_t) tempFile.getSize() != expectedSize || ! tempLock->syncToDisk() ||
         std::rename (tempFile.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
     {
         tempFile.deleteFile();

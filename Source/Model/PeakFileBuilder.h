@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -14,8 +15,8 @@ class AudioFormatReader;
     65536 samples per block, the finest read from the audio once in 32768-sample chunks, the
     coarser derived from the finer.
 
-    The file is written under a temporary name in the target's folder and renamed over the
-    target only when complete, so a reader that has the old file mapped keeps seeing it whole
+    The file is written under a temporary name in the target's folder ("<target>.<uuid>.tmp"),
+    synced to disk, and renamed over the target only when complete, so a reader that has the old file mapped keeps seeing it whole
     and concurrent builders of one target leave one complete file.
 
     Holds no state. Any thread; the reader must not be used by another thread meanwhile.
@@ -41,7 +42,15 @@ public:
     /** build() with default options. */
     bool build (juce::AudioFormatReader& reader, const juce::File& file) const;
 
-    /** The finest samples per block (128); waveforms are drawn from peaks only when one pixel
-        spans at least this many samples. */
-    static constexpr uint32_t getMinSamplesPerBlock() noexcept { return 128; }
+    /** Deletes the temporary files that builds which did not finish (a crash, a killed
+        process) left in the folder; builds still running, in this process or another, are
+        left alone. Returns how many files were removed. */
+    static int removeAbandonedTemporaryFiles (const juce::File& folder);
+
+    /** The levels every build writes, finest first: each a whole multiple of the one before. */
+    static constexpr std::array<uint32_t, 3> levelSamplesPerBlock {128, 1024, 65536};
+
+    /** The finest samples per block of the levels above (128); waveforms are drawn from peaks
+        only when one pixel spans at least this many samples. */
+    static constexpr uint32_t getMinSamplesPerBlock() noexcept { return levelSamplesPerBlock.front(); }
 };

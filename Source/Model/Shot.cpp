@@ -1,5 +1,6 @@
 #include "Model/Shot.h"
 
+#include "Model/StoredIds.h"
 #include "Model/Uuid.h"
 
 Shot::Shot (juce::String videoIdToUse, int64_t start, int64_t end, juce::String nameToUse)
@@ -48,10 +49,12 @@ bool Shot::canMergeWithPrevious (const Shot& previous) const noexcept
     return previous.videoId == videoId && previous.endFrame == startFrame;
 }
 
-void Shot::setIdForRestore (const juce::String& storedId)
+bool Shot::setIdForRestore (const juce::String& storedId)
 {
-    if (storedId.isNotEmpty())
-        id = storedId;
+    if (! storedIds::isWellFormed (storedId))
+        return false;
+    id = storedId;
+    return true;
 }
 
 void Shot::addTrack (std::weak_ptr<Track> track)

@@ -49,8 +49,10 @@ public:
     /** True when `previous` belongs to the same video and ends exactly where this shot starts. */
     bool canMergeWithPrevious (const Shot& previous) const noexcept;
 
-    /** Gives the shot a stored id (loading, merging); an empty id changes nothing. */
-    void setIdForRestore (const juce::String& storedId);
+    /** Gives the shot a stored id (loading, merging). Refused, keeping the shot's id,
+        unless the text is a well-formed stored id (storedIds::isWellFormed; empty texts
+        included). Returns whether the id was taken. */
+    bool setIdForRestore (const juce::String& storedId);
 
     /** Associates a track with the shot. */
     void addTrack (std::weak_ptr<Track> track);

@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr float minimumHeight = 20.0f;
-}
 
 Track::Track (const juce::String& trackName) : id (uuid::generate_uuid_v4()), name (trackName) {}
 
@@ -33,10 +29,12 @@ bool Track::setIdForImport (const juce::String& storedId)
 
 void Track::setHeight (float newHeight) noexcept
 {
+    // A damaged project may hold any float: the cap keeps every band sum of a session far
+    // inside the integers the display works in.
     if (std::isnan (newHeight) || newHeight <= 0.0f)
         height = minimumHeight;
     else
-        height = std::max (newHeight, minimumHeight);
+        height = std::clamp (newHeight, minimumHeight, maximumHeight);
 }
 
 //==============================================================================

@@ -67,9 +67,14 @@ public:
     ChannelsFormat getFormat() const noexcept { return format; }
     void setFormat (ChannelsFormat newFormat) noexcept { format = newFormat; }
 
-    /** Header and lane height in pixels, at least 20. */
+    /** The height limits in pixels. */
+    static constexpr float minimumHeight = 20.0f;
+    static constexpr float maximumHeight = 100000.0f;
+
+    /** Header and lane height in pixels, 20 to 100,000. */
     float getHeight() const noexcept { return height; }
-    /** Stores 20 for zero, negative and NaN heights, else the larger of the height and 20. */
+    /** Stores 20 for zero, negative and NaN heights, else the height clamped into
+        [minimumHeight, maximumHeight]. */
     void setHeight (float newHeight) noexcept;
 
     /** The base colour, FFD7A256 unless a kind sets its own. */

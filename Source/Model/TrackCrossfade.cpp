@@ -1,5 +1,6 @@
 #include "Model/TrackCrossfade.h"
 
+#include "Model/StoredIds.h"
 #include "Model/Uuid.h"
 
 #include <limits>
@@ -49,4 +50,12 @@ int64_t TrackCrossfade::getEndSample() const noexcept
 int64_t TrackCrossfade::getLengthSamples() const noexcept
 {
     return saturatingAdd (halfLengthSamples, halfLengthSamples);
+}
+
+bool TrackCrossfade::setIdForRestore (const juce::String& storedId)
+{
+    if (! storedIds::isWellFormed (storedId))
+        return false;
+    id = storedId;
+    return true;
 }

@@ -50,10 +50,10 @@ public:
     /** Sets the shape and its exponent together. */
     void setCurve (FadeCurveType newCurveType, float newExponent) noexcept;
 
-    /** Gives the crossfade a stored id (snapshot restore, loading). Unlike the other
-        restore setters it takes any text, also an empty one; the track's validation
-        refuses a crossfade without an id. */
-    void setIdForRestore (const juce::String& storedId) { id = storedId; }
+    /** Gives the crossfade a stored id (snapshot restore, loading). Refused, keeping the
+        crossfade's id, unless the text is a well-formed stored id (storedIds::isWellFormed;
+        empty texts included). Returns whether the id was taken. */
+    bool setIdForRestore (const juce::String& storedId);
 
 private:
     //==============================================================================

@@ -4,6 +4,11 @@
 #include "Model/EditState.h"
 #include "Model/Track.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 TrackDisplayController::TrackDisplayController (Edit& e) : edit (e), stateRoot (e.getEditState().getRoot())
 {
     rebuildCache();
@@ -78,14 +83,24 @@ std::optional<int> TrackDisplayController::getDisplayIndexForTrackId (const juce
     return found->second;
 }
 
+namespace
+{
+/** A band's height in whole pixels, in 64 bits so that sums over a session cannot overflow. */
+int64_t displayBandHeight (const Track& track) noexcept
+{
+    const auto h = track.getHeight();
+    return std::isfinite (h) && h > 0.0f ? (int64_t) std::min (h, Track::maximumHeight) : 0;
+}
+} // namespace
+
 //==============================================================================
 int TrackDisplayController::getDisplayIndexAtY (int y) const
 {
     // Bands are recomputed from the current heights so that resizing a track needs no rebuild.
-    int top = 0;
+    int64_t top = 0;
     for (size_t i = 0; i < visibleTracks.size(); ++i)
     {
-        const int bottom = top + (int) visibleTracks[i]->getHeight();
+        const auto bottom = top + displayBandHeight (*visibleTracks[i]);
         if (y >= top && y < bottom)
             return (int) i;
         top = bottom;
@@ -109,11 +124,15 @@ juce::Rectangle<int> TrackDisplayController::getTrackBoundsAtDisplayIndex (int d
     if (displayIndex < 0 || width <= 0 || displayIndex >= (int) visibleTracks.size())
         return {};
 
-    int top = 0;
+    int64_t top = 0;
     for (int i = 0; i < displayIndex; ++i)
-        top += (int) visibleTracks[(size_t) i]->getHeight();
+        top += displayBandHeight (*visibleTracks[(size_t) i]);
 
-    return {0, top, width, (int) visibleTracks[(size_t) displayIndex]->getHeight()};
+    // Sums are kept in 64 bits; a band reaching beyond the int range is cut at its end.
+    constexpr int64_t intMax = std::numeric_limits<int>::max();
+    const auto clampedTop = std::min (top, intMax);
+    const auto bottom = std::min (top + displayBandHeight (*visibleTracks[(size_t) displayIndex]), intMax);
+    return {0, (int) clampedTop, width, (int) (bottom - clampedTop)};
 }
 
 //==============================================================================

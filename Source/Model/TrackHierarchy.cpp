@@ -179,31 +179,62 @@ TrackHierarchy::TrackIdList TrackHierarchy::normalizeMovedTrackIds (const TrackI
 
 TrackHierarchy::TrackIdSet TrackHierarchy::collectTrackIdsRecursively (const TrackIdList& trackIds) const
 {
-    TrackIdSet collected;
-    TrackIdList pending; // explicit stack: a deeply nested project must not exhaust the call stack
-
+    TrackIdList starts;
     for (const auto& id : trackIds)
+        if (containsTrack (id))
+            starts.push_back (id);
+
+    TrackIdSet collected;
+    walkDepthFirst (
+        starts, [] (const juce::String& id) { return id.isNotEmpty(); },
+        [&collected] (const juce::String& id) { collected.insert (id); });
+    return collected;
+}
+
+void TrackHierarchy::walkDepthFirst (const TrackIdList& startIds,
+                                     const std::function<bool (const juce::String&)>& enter,
+                                     const std::function<void (const juce::String&)>& leave) const
+{
+    struct Frame
     {
-        if (id.isEmpty() || ! containsTrack (id))
-            continue;
+        const juce::String* id;
+        const TrackIdList* children;
+        size_t nextChild;
+    };
 
-        pending.push_back (id);
+    // The visited set ends duplicates and cycles: each id is walked once, where first reached.
+    TrackIdSet visited;
+    std::vector<Frame> stack;
 
-        while (! pending.empty())
+    const auto push = [&] (const juce::String& id)
+    {
+        if (visited.contains (id) || ! enter (id))
+            return;
+        visited.insert (id);
+        stack.push_back ({&id, &getChildrenOrderTrackIds (id), 0});
+    };
+
+    for (const auto& startId : startIds)
+    {
+        push (startId);
+
+        while (! stack.empty())
         {
-            const auto current = std::move (pending.back());
-            pending.pop_back();
+            auto& frame = stack.back();
 
-            // Children sit in a list, so they are contained; only empty ids need skipping.
-            if (current.isEmpty() || ! collected.insert (current).second)
-                continue;
-
-            const auto& children = getChildrenOrderTrackIds (current);
-            pending.insert (pending.end(), children.rbegin(), children.rend());
+            if (frame.nextChild < frame.children->size())
+            {
+                // push() may grow the stack, so frame is not used after this call.
+                push ((*frame.children)[frame.nextChild++]);
+            }
+            else
+            {
+                const auto* id = frame.id;
+                stack.pop_back();
+                leave (*id);
+            }
         }
     }
-
-    return collected;
 }
 
 const TrackHierarchy::TrackIdList*
@@ -359,49 +390,9 @@ bool TrackHierarchy::removeTracksPromotingChildren (const TrackIdList& trackIds)
 void TrackHierarchy::rebuildOrderedTrackIds() const
 {
     orderedTrackIdsCache.clear();
-
-    struct Frame
-    {
-        const juce::String* id;
-        const TrackIdList* children;
-        size_t nextChild;
-    };
-
-    // Iterative post-order, so a deeply nested project cannot exhaust the call stack. The visited set
-    // ends duplicates and cycles: each id appears once, where the walk first reaches it.
-    TrackIdSet visited;
-    std::vector<Frame> stack;
-
-    const auto enter = [&] (const juce::String& id)
-    {
-        if (id.isEmpty() || ! visited.insert (id).second)
-            return;
-
-        const auto it = childrenOrderByFolderId.find (id);
-        stack.push_back ({&id, it != childrenOrderByFolderId.end() ? &it->second : nullptr, 0});
-    };
-
-    for (const auto& rootId : rootOrderTrackIds)
-    {
-        enter (rootId);
-
-        while (! stack.empty())
-        {
-            auto& frame = stack.back();
-
-            if (frame.children != nullptr && frame.nextChild < frame.children->size())
-            {
-                // enter() may grow the stack, so frame is not used after this call.
-                enter ((*frame.children)[frame.nextChild++]);
-            }
-            else
-            {
-                orderedTrackIdsCache.push_back (*frame.id);
-                stack.pop_back();
-            }
-        }
-    }
-
+    walkDepthFirst (
+        rootOrderTrackIds, [] (const juce::String& id) { return id.isNotEmpty(); },
+        [this] (const juce::String& id) { orderedTrackIdsCache.push_back (id); });
     orderedTrackIdsDirty = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,6 +95,14 @@ public:
 
     /** The given ids that the hierarchy contains, with all their descendants. */
     TrackIdSet collectTrackIdsRecursively (const TrackIdList& trackIds) const;
+
+    /** The depth-first walk every traversal of the hierarchy uses: from each start id in turn,
+        each id is left (`leave`) after everything below it, so folders follow their contents
+        (post-order). An id that `enter` refuses, or one met before (duplicates, cycles), is
+        skipped together with everything below it. Iterative, so deep nesting cannot exhaust
+        the call stack. Linear in the ids reached. */
+    void walkDepthFirst (const TrackIdList& startIds, const std::function<bool (const juce::String&)>& enter,
+                         const std::function<void (const juce::String&)>& leave) const;
 
     /** The root order without a parent; the parent's children list with one, or nullptr when the map has
         no entry for it. */

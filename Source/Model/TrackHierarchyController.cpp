@@ -6,6 +6,7 @@
 #include "Model/Track.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchy.h"
+#include "Model/TrackRules.h"
 
 #include <algorithm>
 #include <set>
@@ -17,12 +18,6 @@ namespace
 {
 const juce::Colour kDefaultTrackColour {0xffd7a256};
 const juce::String kRootParentKey {"__root__"};
-
-bool isFolderKind (const Track& track) noexcept
-{
-    const auto type = track.getType();
-    return type == TrackType::Folder || type == TrackType::GroupFolder;
-}
 
 /** The first group folder on the parent-pointer chain from the starting folder, with the
     number of steps taken from the start (0 when the start is itself a group folder).

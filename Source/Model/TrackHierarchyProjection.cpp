@@ -22,44 +22,8 @@ std::vector<juce::String> buildOrderedTrackIds (const TrackHierarchy& hierarchy,
 
     std::vector<juce::String> ordered;
     ordered.reserve (trackMap.size());
-    std::unordered_set<juce::String> visited;
-
-    struct Frame
-    {
-        juce::String id;
-        const TrackHierarchy::TrackIdList* children;
-        size_t next;
-    };
-    std::vector<Frame> stack; // explicit stack: deep nesting must not exhaust the call stack
-
-    const auto enter = [&] (const juce::String& id)
-    {
-        if (! namesTrack (id) || ! visited.insert (id).second)
-            return;
-
-        stack.push_back ({id, &hierarchy.getChildrenOrderTrackIds (id), 0});
-    };
-
-    for (const auto& rootId : hierarchy.getRootOrderTrackIds())
-    {
-        enter (rootId);
-
-        while (! stack.empty())
-        {
-            auto& frame = stack.back();
-
-            if (frame.next < frame.children->size())
-            {
-                enter ((*frame.children)[frame.next++]); // may reallocate: frame not used after
-            }
-            else
-            {
-                ordered.push_back (frame.id);
-                stack.pop_back();
-            }
-        }
-    }
-
+    hierarchy.walkDepthFirst (hierarchy.getRootOrderTrackIds(), namesTrack,
+                              [&ordered] (const juce::String& id) { ordered.push_back (id); });
     return ordered;
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Model/TrackHierarchyController.h"
 #include "Model/TrackHierarchyProjection.h"
 #include "Model/TrackRouting.h"
+#include "Model/TrackRules.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,11 +19,6 @@
 namespace
 {
 const std::unordered_set<juce::String> noTrackIds;
-
-bool isAnyFolderKind (const Track& track)
-{
-    return track.getType() == TrackType::Folder || track.getType() == TrackType::GroupFolder;
-}
 
 /** Whether the hierarchy's post-order holds exactly the edit's tracks, with the removed ids
     taken out and the added id (may be empty) put in: each id non-empty, once, naming one of
@@ -107,7 +103,7 @@ bool canMoveTracksToParent (const Edit& edit, const std::vector<juce::String>& t
 
     const auto parent = TrackLookup::findTrackById (edit, *parentFolderId);
 
-    if (parent == nullptr || ! isAnyFolderKind (*parent))
+    if (parent == nullptr || ! isFolderKind (*parent))
         return false;
 
     return std::none_of (trackIds.begin(), trackIds.end(), isGroupFolder);
@@ -405,7 +401,7 @@ bool TrackLifecycleService::prevalidateTrackPlacement (const Track& track,
         return false;
 
     const auto parent = TrackLookup::findTrackById (edit, *parentFolderId);
-    return parent != nullptr && isAnyFolderKind (*parent);
+    return parent != nullptr && isFolderKind (*parent);
 }
 
 bool TrackLifecycleService::postvalidateInsertedTrack (const juce::String& trackId,

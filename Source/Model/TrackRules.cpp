@@ -2,6 +2,11 @@
 
 #include "Model/Track.h"
 
+bool isFolderKind (const Track& track) noexcept
+{
+    return track.getType() == TrackType::Folder || track.getType() == TrackType::GroupFolder;
+}
+
 bool canHostAudioClips (const Track& track)
 {
     return track.getType() == TrackType::Audio || track.getType() == TrackType::Record;

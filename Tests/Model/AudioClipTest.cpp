@@ -106,10 +106,10 @@ TEST (AudioClip, CreateSeedsTwoNeutralGainPoints)
 
 TEST (AudioClip, CreateUnresolvedKeepsTheFileIdentityWithoutASource)
 {
-    const auto clip = AudioClip::createUnresolved ("file-7", 10, 100, 300);
+    const auto clip = AudioClip::createUnresolved ("f11e-7", 10, 100, 300);
     EXPECT_TRUE (clip->isUnresolvedAudioReference());
     EXPECT_EQ (clip->getAudioFile(), nullptr);
-    EXPECT_EQ (clip->getAudioFileId(), "file-7");
+    EXPECT_EQ (clip->getAudioFileId(), "f11e-7");
     EXPECT_TRUE (clip->getAudioFilePath().isEmpty());
     EXPECT_EQ (clip->getFileStartSample(), 10);
     EXPECT_EQ (clip->getSessionStartSample(), 100);
@@ -123,8 +123,8 @@ TEST (AudioClip, SettersIgnoreEmptyIdsAndTrackTheSource)
     const auto originalId = clip.getId();
     clip.setIdForRestore ("");
     EXPECT_EQ (clip.getId(), originalId);
-    clip.setIdForRestore ("clip-1");
-    EXPECT_EQ (clip.getId(), "clip-1");
+    clip.setIdForRestore ("c1-1");
+    EXPECT_EQ (clip.getId(), "c1-1");
 
     clip.setAudioFileId ("a1");
     clip.setAudioFileId ("");

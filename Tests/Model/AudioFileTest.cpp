@@ -7,7 +7,13 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <future>
 #include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -72,6 +78,22 @@ protected:
                     << "channel " << c << " sample " << i;
     }
 
+    /** An object that is there but has no audio: length, channels and rate 0, no peaks,
+        reads of one silent channel. */
+    static void expectUnreadable (const std::shared_ptr<AudioFile>& audio)
+    {
+        ASSERT_NE (audio, nullptr);
+        EXPECT_EQ (audio->getLengthInSamples(), 0);
+        EXPECT_EQ (audio->getChannelCount(), 0u);
+        EXPECT_EQ (audio->getFileSampleRate(), 0u);
+        EXPECT_EQ (audio->getPeakFile(), nullptr);
+
+        const auto read = audio->read (0, 16);
+        EXPECT_EQ (read.getNumChannels(), 1);
+        EXPECT_EQ (read.getNumSamples(), 16);
+        expectSilent (read, 0, 16);
+    }
+
     static void expectSilent (const juce::AudioBuffer<float>& buffer, int from, int to)
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -134,16 +156,7 @@ TEST_F (AudioFileTest, AFileTheWavReaderCannotReadIsSilenceOfLengthZero)
     const ScopedPeakFolder peaks (folder.getChildFile ("peaks"));
 
     const auto audio = AudioFile::get (text);
-    ASSERT_NE (audio, nullptr);
-    EXPECT_EQ (audio->getLengthInSamples(), 0);
-    EXPECT_EQ (audio->getChannelCount(), 0u);
-    EXPECT_EQ (audio->getFileSampleRate(), 0u);
-    EXPECT_EQ (audio->getPeakFile(), nullptr);
-
-    const auto read = audio->read (0, 16);
-    EXPECT_EQ (read.getNumChannels(), 1);
-    EXPECT_EQ (read.getNumSamples(), 16);
-    expectSilent (read, 0, 16);
+    expectUnreadable (audio);
 
     juce::AudioBuffer<float> buffer (1, 16);
     for (int i = 0; i < 16; ++i)
@@ -238,40 +251,98 @@ TEST_F (AudioFileTest, ReadIntoReusesALargeEnoughBuffer)
     expectFileSamples (buffer, 0, 8, 40);
 }
 
-TEST_F (AudioFileTest, ATruncatedWavReadsItsRemainingSamplesAndSilenceForTheMissingOnes)
+TEST_F (AudioFileTest, DamagedOrCraftedFilesAreUnreadableWithALogLine)
 {
-    // The data chunk claims 1000 frames; the file is cut after frame 500 (8 bytes per frame).
-    const auto file = writeStereo ("cut.wav", 1000);
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (file.loadFileAsData (bytes));
-    bytes.setSize (bytes.getSize() - 500 * 8);
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto patched = [this] (const juce::String& name, const std::function<void (juce::MemoryBlock&)>& patch)
+    {
+        const auto file = writeStereo (name, 1000);
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        patch (bytes);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+    // Fields of the written WAV's format chunk, found where the writer put it.
+    const auto formatField = [] (const juce::MemoryBlock& b, size_t offset)
+    {
+        const std::string head (static_cast<const char*> (b.getData()), std::min<size_t> (b.getSize(), 256));
+        return head.find ("fmt ") + 8 + offset;
+    };
+    const auto setU16 = [] (juce::MemoryBlock& b, size_t at, uint32_t v) { b[at] = (char) v, b[at + 1] = (char) (v >> 8); };
+    const auto setU32 = [&] (juce::MemoryBlock& b, size_t at, uint32_t v) { setU16 (b, at, v), setU16 (b, at + 2, v >> 16); };
+    const auto setChannels = [&] (juce::MemoryBlock& b, uint32_t v) { setU16 (b, formatField (b, 2), v); };
+    const auto setRate = [&] (juce::MemoryBlock& b, uint32_t v) { setU32 (b, formatField (b, 4), v); };
+
+    // The 52-byte file of the report: 65535 channels, a data chunk of 0xFFFFFFF0 bytes.
+    const uint8_t craftedBytes[] = {
+        'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E',                  // RIFF header
+        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 0xff, 0xff,                     // PCM, 65535 channels
+        0x80, 0xbb, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0,                             // 48 kHz, 16 bits
+        'd', 'a', 't', 'a', 0xf0, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0,  // 0xFFFFFFF0 bytes claimed
+    };
+    const juce::MemoryBlock crafted (craftedBytes, sizeof (craftedBytes));
+    ASSERT_EQ (crafted.getSize(), 52u);
+    const auto craftedFile = folder.getChildFile ("crafted.wav");
+    ASSERT_TRUE (craftedFile.replaceWithData (crafted.getData(), crafted.getSize()));
+
+    const struct
+    {
+        juce::File file;
+        const char* reason;
+    } cases[] = {
+        {craftedFile, "65535 channels"},
+        {patched ("cut.wav", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 500 * 8); }), "chunk 'RIFF' claims"},
+        {patched ("channels.wav", [&] (juce::MemoryBlock& b) { setChannels (b, 26892); }), "26892 channels"},
+        {patched ("rate.wav", [&] (juce::MemoryBlock& b) { setRate (b, 2000000); }), "outside 1 Hz to 1 MHz"},
+        {patched ("zero-rate.wav", [&] (juce::MemoryBlock& b) { setRate (b, 0); }), "outside 1 Hz to 1 MHz"},
+    };
 
     const ScopedPeakFolder peaks (folder.getChildFile ("peaks"));
-    const auto audio = AudioFile::get (file);
-    ASSERT_NE (audio, nullptr);
-    EXPECT_EQ (audio->getLengthInSamples(), 1000);
-    EXPECT_EQ (audio->getPeakFile(), nullptr); // no peaks for samples that are not there
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        ScopedLogCapture log;
+        expectUnreadable (AudioFile::get (c.file)); // like a file the WAV reader cannot read
 
-    const auto read = audio->read (490, 20);
-    expectFileSamples (read, 0, 10, 490);
-    expectSilent (read, 10, 20);
+        const auto text = juce::String (log.text());
+        EXPECT_TRUE (text.startsWith ("error|Audio file is unreadable " + c.file.getFullPathName() + ": ")) << text;
+        EXPECT_TRUE (text.contains (c.reason)) << text;
+    }
 }
 
-TEST_F (AudioFileTest, BindAudioFileIdIgnoresEmptyText)
+TEST_F (AudioFileTest, AFifoAtTheAudioPathIsUnreadableWithoutWaiting)
+{
+    const auto fifo = folder.getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto opening = std::async (std::launch::async, [&] { return AudioFile::get (fifo); });
+    const auto finished = opening.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    if (! finished)
+    {
+        const int writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); // lets it through
+        opening.wait();
+        if (writer >= 0)
+            ::close (writer);
+    }
+    ASSERT_TRUE (finished) << "opening a FIFO blocked";
+    expectUnreadable (opening.get());
+}
+
+TEST_F (AudioFileTest, BindAudioFileIdTakesOnlyWellFormedStoredIds)
 {
     const auto audio = AudioFile::get (writeStereo ("bind.wav"));
     ASSERT_NE (audio, nullptr);
 
-    audio->bindAudioFileId ("");
+    EXPECT_FALSE (audio->bindAudioFileId (""));
     EXPECT_FALSE (audio->getBoundAudioFileId().has_value());
 
-    audio->bindAudioFileId ("first");
-    audio->bindAudioFileId ("");
-    EXPECT_EQ (audio->getBoundAudioFileId(), juce::String ("first"));
+    EXPECT_TRUE (audio->bindAudioFileId ("f1257"));
+    for (const auto* malformed : {"", "../../escape", "a:b", "second"})
+        EXPECT_FALSE (audio->bindAudioFileId (malformed)) << malformed;
+    EXPECT_EQ (audio->getBoundAudioFileId(), juce::String ("f1257"));
 
-    audio->bindAudioFileId ("second");
-    EXPECT_EQ (audio->getBoundAudioFileId(), juce::String ("second"));
+    EXPECT_TRUE (audio->bindAudioFileId ("0a0b-0c"));
+    EXPECT_EQ (audio->getBoundAudioFileId(), juce::String ("0a0b-0c"));
 }
 
 TEST_F (AudioFileTest, GetsItsPeakFileOnlyWhenAPeakLocationIsKnown)

@@ -419,28 +419,28 @@ TEST_F (AudioTrackClipEditing, ReplaceClipAudioFileRepointsOneClip)
     const auto first = makeFile (5000);
     const auto second = makeFile (5000);
     auto clip = AudioClip::create (first, 10, 100, 600);
-    clip->setAudioFileId ("file-a");
+    clip->setAudioFileId ("f11e-a");
     clip->setFadeInLength (20, FadeCurveType::Linear, 2.0f);
     install ({clip});
 
-    EXPECT_FALSE (track.replaceClipAudioFile ("missing", second, "file-b", 0));
+    EXPECT_FALSE (track.replaceClipAudioFile ("missing", second, "f11e-b", 0));
     EXPECT_EQ (takeNotifications(), 0);
 
     EXPECT_TRUE (track.replaceClipAudioFile (clip->getId(), second, "", 40));
     EXPECT_EQ (takeNotifications(), 1);
     EXPECT_EQ (clip->getAudioFile(), second);
-    EXPECT_EQ (clip->getAudioFileId(), "file-a") << "an empty id keeps the old one";
+    EXPECT_EQ (clip->getAudioFileId(), "f11e-a") << "an empty id keeps the old one";
     EXPECT_EQ (clip->getFileStartSample(), 40);
     EXPECT_EQ (clip->getSessionStartSample(), 100);
     EXPECT_EQ (clip->getSessionEndSample(), 600);
     EXPECT_EQ (clip->getFadeIn().lengthSamples, 20);
 
-    EXPECT_TRUE (track.replaceClipAudioFile (clip->getId(), second, "file-b", 40));
-    EXPECT_EQ (clip->getAudioFileId(), "file-b");
+    EXPECT_TRUE (track.replaceClipAudioFile (clip->getId(), second, "f11e-b", 40));
+    EXPECT_EQ (clip->getAudioFileId(), "f11e-b");
     EXPECT_EQ (takeNotifications(), 1);
 
     // The same source again changes nothing.
-    EXPECT_FALSE (track.replaceClipAudioFile (clip->getId(), second, "file-b", 40));
+    EXPECT_FALSE (track.replaceClipAudioFile (clip->getId(), second, "f11e-b", 40));
     EXPECT_EQ (takeNotifications(), 0);
 }
 

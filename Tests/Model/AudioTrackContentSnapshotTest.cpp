@@ -135,7 +135,7 @@ TEST_F (AudioTrackContentSnapshotTest, RoundTripKeepsIdsRangesFadesGainPointsAnd
     const auto file = writeSource ("round.wav");
 
     auto left = makeClip (file, 0, 1000, 3000);
-    left->setAudioFileId ("file-1");
+    left->setAudioFileId ("f11e-1");
     left->setName ("Left");
     left->setColor (juce::Colour (0xff102030));
     left->setFormat (ChannelsFormat::Stereo);
@@ -186,7 +186,7 @@ TEST_F (AudioTrackContentSnapshotTest, RoundTripKeepsIdsRangesFadesGainPointsAnd
     EXPECT_EQ (recordExtras (*track), extrasBefore);
     EXPECT_EQ (recordCrossfades (*track), crossfadesBefore);
     EXPECT_NE (track->getClips()[0], left) << "a restore makes new clip objects";
-    EXPECT_EQ (AudioFile::get (file)->getBoundAudioFileId(), std::optional<juce::String> ("file-1"));
+    EXPECT_EQ (AudioFile::get (file)->getBoundAudioFileId(), std::optional<juce::String> ("f11e-1"));
 }
 
 TEST_F (AudioTrackContentSnapshotTest, RefusedRestoresLeaveTheTrackUntouched)
@@ -257,7 +257,7 @@ TEST_P (SnapshotWithoutSource, RestoresAnUnresolvedClipKeepingItsIdentityAndCont
 
     ClipSnapshot s;
     s.trackId = track->getId();
-    s.clipId = "clip-7";
+    s.clipId = "c1-7";
     s.audioFileId = param.audioFileId;
     s.fileStartSample = 250;
     s.sessionStartSample = 1000;
@@ -286,7 +286,7 @@ TEST_P (SnapshotWithoutSource, RestoresAnUnresolvedClipKeepingItsIdentityAndCont
     EXPECT_TRUE (clip->isUnresolvedAudioReference());
     EXPECT_EQ (clip->getAudioFile(), nullptr);
     EXPECT_EQ (clip->getAudioFileId(), juce::String (param.audioFileId));
-    EXPECT_EQ (clip->getId(), "clip-7");
+    EXPECT_EQ (clip->getId(), "c1-7");
     EXPECT_EQ (clip->getFileStartSample(), 250);
     EXPECT_EQ (clip->getSessionStartSample(), 1000);
     EXPECT_EQ (clip->getSessionEndSample(), 3000);
@@ -307,7 +307,7 @@ TEST_P (SnapshotWithoutSource, RestoresAnUnresolvedClipKeepingItsIdentityAndCont
     AudioTrackContentSnapshot content {track->getId(), {s}, {}};
     ASSERT_TRUE (restoreAudioTrackContent (*track, content));
     ASSERT_EQ (track->getClips().size(), 1u);
-    EXPECT_EQ (track->getClips()[0]->getId(), "clip-7");
+    EXPECT_EQ (track->getClips()[0]->getId(), "c1-7");
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -323,7 +323,7 @@ TEST_F (AudioTrackContentSnapshotTest, UndoAndRedoWorkOnATrackWhoseSourceWasDele
 {
     const auto file = writeSource ("deleted.wav");
     auto clip = makeClip (file, 0, 1000, 5000);
-    clip->setAudioFileId ("file-3");
+    clip->setAudioFileId ("f11e-3");
     clip->setFadeInLength (100, FadeCurveType::Linear, 2.0f);
     {
         auto envelope = clip->getClipGainEnvelope();
@@ -345,7 +345,7 @@ TEST_F (AudioTrackContentSnapshotTest, UndoAndRedoWorkOnATrackWhoseSourceWasDele
     EXPECT_EQ (recordClips (*track), original);
     ASSERT_EQ (track->getClips().size(), 1u);
     EXPECT_TRUE (track->getClips()[0]->isUnresolvedAudioReference());
-    EXPECT_EQ (track->getClips()[0]->getAudioFileId(), "file-3");
+    EXPECT_EQ (track->getClips()[0]->getAudioFileId(), "f11e-3");
 
     ASSERT_TRUE (undo.redo());
     EXPECT_EQ (recordClips (*track), split);

@@ -75,7 +75,7 @@ class CrossfadeValidation : public AudioTrackTest, public ::testing::WithParamIn
 TEST_P (CrossfadeValidation, ReturnsTheFirstFailingRule)
 {
     // Three neighbours of one 4000-sample file with 500 samples of handle around them; A-B is
-    // crossfaded as "xf-ab" and B-C as "xf-bc".
+    // crossfaded as "cf-ab" and B-C as "cf-bc".
     const auto source = makeFile (4000);
     auto a = AudioClip::create (source, 500, 0, 1000);
     auto b = AudioClip::create (source, 1500, 1000, 2000);
@@ -83,9 +83,9 @@ TEST_P (CrossfadeValidation, ReturnsTheFirstFailingRule)
     install ({c, a, b}); // list order is not time order
 
     TrackCrossfade ab (a->getId(), b->getId(), 1000, 100, FadeCurveType::Linear, 2.0f);
-    ab.setIdForRestore ("xf-ab");
+    ab.setIdForRestore ("cf-ab");
     TrackCrossfade bc (b->getId(), c->getId(), 2000, 100, FadeCurveType::Linear, 2.0f);
-    bc.setIdForRestore ("xf-bc");
+    bc.setIdForRestore ("cf-bc");
     ASSERT_TRUE (track.addOrUpdateCrossfade (ab));
     ASSERT_TRUE (track.addOrUpdateCrossfade (bc));
 
@@ -111,21 +111,21 @@ TEST_P (CrossfadeValidation, ReturnsTheFirstFailingRule)
 // Each row also breaks later rules, so that it shows which rule is checked first.
 INSTANTIATE_TEST_SUITE_P (
     Cases, CrossfadeValidation,
-    ::testing::Values (ValidationCase {"EmptyIdBeforeEmptyLeft", "", "", "B", 1000, 100, 2.0f, 1},
-                       ValidationCase {"EmptyLeftBeforeEmptyRight", "n", "", "", 1000, 100, 2.0f, 2},
-                       ValidationCase {"EmptyRightBeforeZeroHalf", "n", "A", "", 1000, 0, 2.0f, 3},
-                       ValidationCase {"SameClipBeforeZeroHalf", "n", "A", "A", 1000, 0, 2.0f, 4},
-                       ValidationCase {"ZeroHalfBeforeBadExponent", "n", "A", "B", 1000, 0, 0.0f, 7},
-                       ValidationCase {"BadExponentBeforeUnknownClips", "n", "x", "y", 1000, 100, -1.0f, 8},
-                       ValidationCase {"UnknownLeftBeforeUnknownRight", "n", "x", "y", 1000, 100, 2.0f, 2},
-                       ValidationCase {"UnknownRightBeforeBadCut", "n", "A", "y", 99999, 100, 2.0f, 3},
-                       ValidationCase {"ReversedPairBeforeNotAdjacent", "n", "C", "A", 99999, 100, 2.0f, 6},
-                       ValidationCase {"NotAdjacentBeforeBadCut", "n", "A", "C", 99999, 100, 2.0f, 5},
-                       ValidationCase {"CutOutsideBoundsBeforeIdClash", "xf-ab", "B", "C", 2000, 1600, 2.0f, 7},
-                       ValidationCase {"NegativeStart", "n", "A", "B", 50, 100, 2.0f, 7},
-                       ValidationCase {"IdClashBeforePairClash", "xf-ab", "B", "C", 2000, 100, 2.0f, 9},
-                       ValidationCase {"PairUnderAnotherId", "n", "A", "B", 1000, 100, 2.0f, 10},
-                       ValidationCase {"ItselfIsValid", "xf-bc", "B", "C", 2000, 300, 2.0f, 0}),
+    ::testing::Values (ValidationCase {"AnEmptyIdIsNeverTakenSoEmptyLeftIsFound", "", "", "B", 1000, 100, 2.0f, 2},
+                       ValidationCase {"EmptyLeftBeforeEmptyRight", "0e", "", "", 1000, 100, 2.0f, 2},
+                       ValidationCase {"EmptyRightBeforeZeroHalf", "0e", "A", "", 1000, 0, 2.0f, 3},
+                       ValidationCase {"SameClipBeforeZeroHalf", "0e", "A", "A", 1000, 0, 2.0f, 4},
+                       ValidationCase {"ZeroHalfBeforeBadExponent", "0e", "A", "B", 1000, 0, 0.0f, 7},
+                       ValidationCase {"BadExponentBeforeUnknownClips", "0e", "x", "y", 1000, 100, -1.0f, 8},
+                       ValidationCase {"UnknownLeftBeforeUnknownRight", "0e", "x", "y", 1000, 100, 2.0f, 2},
+                       ValidationCase {"UnknownRightBeforeBadCut", "0e", "A", "y", 99999, 100, 2.0f, 3},
+                       ValidationCase {"ReversedPairBeforeNotAdjacent", "0e", "C", "A", 99999, 100, 2.0f, 6},
+                       ValidationCase {"NotAdjacentBeforeBadCut", "0e", "A", "C", 99999, 100, 2.0f, 5},
+                       ValidationCase {"CutOutsideBoundsBeforeIdClash", "cf-ab", "B", "C", 2000, 1600, 2.0f, 7},
+                       ValidationCase {"NegativeStart", "0e", "A", "B", 50, 100, 2.0f, 7},
+                       ValidationCase {"IdClashBeforePairClash", "cf-ab", "B", "C", 2000, 100, 2.0f, 9},
+                       ValidationCase {"PairUnderAnotherId", "0e", "A", "B", 1000, 100, 2.0f, 10},
+                       ValidationCase {"ItselfIsValid", "cf-bc", "B", "C", 2000, 300, 2.0f, 0}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (AudioTrackCrossfades, ATrackWithoutClipsRefusesOnTheLeftClip)
@@ -345,18 +345,18 @@ TEST_F (AudioTrackCrossfades, RemovalsNotifyOnlyWhenSomethingWentAway)
 
 TEST_F (AudioTrackCrossfades, ReplacingTheListPrunesWhatIsInvalid)
 {
-    std::vector<TrackCrossfade> list {crossfadeWithId ("kept", left->getId(), right->getId(), 1000, 100),
-                                      crossfadeWithId ("orphan", left->getId(), "missing", 1000, 100),
-                                      crossfadeWithId ("reversed", right->getId(), left->getId(), 1000, 100),
-                                      crossfadeWithId ("", right->getId(), "other", 1000, 100)};
+    std::vector<TrackCrossfade> list {crossfadeWithId ("cee9", left->getId(), right->getId(), 1000, 100),
+                                      crossfadeWithId ("0ff", left->getId(), "missing", 1000, 100),
+                                      crossfadeWithId ("bad", right->getId(), left->getId(), 1000, 100),
+                                      crossfadeWithId ("dead", right->getId(), "other", 1000, 100)};
     track.replaceCrossfades (list);
 
     EXPECT_EQ (takeNotifications(), 1);
     ASSERT_EQ (track.getCrossfades().size(), 1u);
-    EXPECT_EQ (track.getCrossfades()[0].getId(), "kept");
+    EXPECT_EQ (track.getCrossfades()[0].getId(), "cee9");
     EXPECT_EQ (track.findCrossfadeForClip (right->getId()), &track.getCrossfades()[0]);
-    EXPECT_NE (track.findCrossfadeById ("kept"), nullptr);
-    EXPECT_EQ (track.findCrossfadeById ("orphan"), nullptr);
+    EXPECT_NE (track.findCrossfadeById ("cee9"), nullptr);
+    EXPECT_EQ (track.findCrossfadeById ("0ff"), nullptr);
     EXPECT_NE (track.findCrossfadeForClipPair (left->getId(), right->getId()), nullptr);
 }
 
@@ -364,16 +364,16 @@ TEST_F (AudioTrackCrossfades, AClipBetweenTwoCrossfadesIsIndexedUnderTheLaterOne
 {
     auto third = AudioClip::create (file, 2500, 2000, 2400);
     install ({left, right, third});
-    const auto first = crossfadeWithId ("first", left->getId(), right->getId(), 1000, 100);
-    const auto second = crossfadeWithId ("second", right->getId(), third->getId(), 2000, 100);
+    const auto first = crossfadeWithId ("f1", left->getId(), right->getId(), 1000, 100);
+    const auto second = crossfadeWithId ("5ec", right->getId(), third->getId(), 2000, 100);
 
     track.replaceCrossfades ({first, second});
     ASSERT_EQ (track.getCrossfades().size(), 2u);
-    EXPECT_EQ (track.findCrossfadeForClip (right->getId())->getId(), "second");
-    EXPECT_EQ (track.findCrossfadeForClip (left->getId())->getId(), "first");
+    EXPECT_EQ (track.findCrossfadeForClip (right->getId())->getId(), "5ec");
+    EXPECT_EQ (track.findCrossfadeForClip (left->getId())->getId(), "f1");
 
     track.replaceCrossfades ({second, first});
-    EXPECT_EQ (track.findCrossfadeForClip (right->getId())->getId(), "first");
+    EXPECT_EQ (track.findCrossfadeForClip (right->getId())->getId(), "f1");
 }
 
 //==============================================================================

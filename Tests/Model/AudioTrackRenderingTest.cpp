@@ -432,7 +432,7 @@ TEST_F (AudioTrackRendering, ComplexTrackMatchesTheReferenceForAnyBlock)
     shortFades->setFadeInLength (30, FadeCurveType::ExponentialOut, 0.5f);
     shortFades->setFadeOutLength (30, FadeCurveType::Linear, 2.0f);
 
-    auto unresolved = AudioClip::createUnresolved ("missing", 0, 25500, 26000);
+    auto unresolved = AudioClip::createUnresolved ("0dd", 0, 25500, 26000);
 
     auto all = clips;
     all.push_back (faded);

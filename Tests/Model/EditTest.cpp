@@ -23,7 +23,7 @@ namespace
 std::shared_ptr<AudioTrack> addAudioTrackWithClip (Edit& edit, int64_t start, int64_t end)
 {
     auto track = std::dynamic_pointer_cast<AudioTrack> (addTrack (edit, TrackType::Audio, "A", groupFolder (edit)));
-    track->replaceClips ({AudioClip::createUnresolved ("file-1", 0, start, end)});
+    track->replaceClips ({AudioClip::createUnresolved ("f11e-1", 0, start, end)});
     return track;
 }
 

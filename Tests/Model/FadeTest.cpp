@@ -127,8 +127,18 @@ TEST (FadeCurveTypeTokens, RoundTripAndRejectUnknownTexts)
         EXPECT_EQ (FadeCurveTypeFromToken (token), curve);
     }
 
-    EXPECT_EQ (FadeCurveTypeToToken ((FadeCurveType) 4), "Linear");
-    EXPECT_EQ (FadeCurveTypeToToken ((FadeCurveType) -1), "Linear");
+    // A value outside 0..3 is written as the curve it sounds as, so a reload plays the same.
+    for (const auto outside : {(FadeCurveType) 4, (FadeCurveType) -1, (FadeCurveType) 1000})
+    {
+        const auto written = FadeCurveTypeFromToken (FadeCurveTypeToToken (outside));
+        ASSERT_TRUE (written.has_value());
+        EXPECT_EQ (*written, FadeCurveType::ExponentialOut);
+        for (const float x : {0.0f, 0.3f, 0.75f, 1.0f})
+        {
+            EXPECT_EQ (fadeRisingGain (*written, x, 3.0f), fadeRisingGain (outside, x, 3.0f));
+            EXPECT_EQ (fadeFallingGain (*written, x, 3.0f), fadeFallingGain (outside, x, 3.0f));
+        }
+    }
     EXPECT_FALSE (FadeCurveTypeFromToken ("linear").has_value());
     EXPECT_FALSE (FadeCurveTypeFromToken ("").has_value());
     EXPECT_FALSE (FadeCurveTypeFromToken ("S-Curve").has_value());

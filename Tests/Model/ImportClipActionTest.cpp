@@ -55,7 +55,7 @@ protected:
         draft.sampleIn = in;
         draft.sampleOut = out;
         draft.sampleRate = 48000.0;
-        draft.audioFileId = "file-1";
+        draft.audioFileId = "f11e-1";
         return draft;
     }
 
@@ -82,11 +82,11 @@ TEST_F (ImportClipActionTest, AppendsTheDraftRangeAtThePositionNamedAfterTheFile
     EXPECT_EQ (clip.getSessionEndSample(), 52000);
     EXPECT_EQ (clip.getFileStartSample(), 1000);
     EXPECT_EQ (clip.getName(), "tone.wav");
-    EXPECT_EQ (clip.getAudioFileId(), "file-1");
+    EXPECT_EQ (clip.getAudioFileId(), "f11e-1");
     EXPECT_EQ (clip.getSampleRate(), 48000.0);
     EXPECT_FALSE (clip.isUnresolvedAudioReference());
     EXPECT_EQ (clip.getAudioFilePath(), file.getFullPathName());
-    EXPECT_EQ (clip.getAudioFile()->getBoundAudioFileId(), std::optional<juce::String> ("file-1"));
+    EXPECT_EQ (clip.getAudioFile()->getBoundAudioFileId(), std::optional<juce::String> ("f11e-1"));
     EXPECT_EQ (clip.getFormat(), ChannelsFormat::Mono);
     EXPECT_EQ (track->getFormat(), ChannelsFormat::Mono) << "the track follows the file's channels";
 
@@ -122,7 +122,7 @@ TEST_F (ImportClipActionTest, UnresolvedDraftOrUnreadableFileGivesAnUnresolvedCl
     {
         EXPECT_TRUE (clip->isUnresolvedAudioReference());
         EXPECT_EQ (clip->getAudioFile(), nullptr);
-        EXPECT_EQ (clip->getAudioFileId(), "file-1");
+        EXPECT_EQ (clip->getAudioFileId(), "f11e-1");
         EXPECT_EQ (clip->getFileStartSample(), 1000);
         EXPECT_EQ (clip->getClipLength(), 4000);
     }

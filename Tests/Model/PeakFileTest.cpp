@@ -1,6 +1,7 @@
 #include "Model/PeakFile.h"
 #include "Model/PeakCacheManager.h"
 #include "Model/PeakFileBuilder.h"
+#include "Platform/FileAccess.h"
 #include "TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,8 +12,13 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -724,4 +730,92 @@ TEST_F (PeakFileTest, RacingBuildersLeaveOneWholeFileThatReadersAlwaysSeeWhole)
     EXPECT_EQ (failedOpens, 0);
     EXPECT_EQ (bytesOf (path), expected);
     EXPECT_EQ (countTemporaryFiles (folder.getFolder()), 0);
+}
+
+//==============================================================================
+TEST (PeakFileRules, BlockCountAndSampleRateRoundingAreSharedByWriterAndReader)
+{
+    const struct
+    {
+        uint64_t length;
+        uint32_t samplesPerBlock;
+        uint64_t covering, level;
+    } counts[] = {
+        {0, 128, 0, 1}, {1, 128, 1, 1}, {128, 128, 1, 1}, {129, 128, 2, 2}, {129, 1024, 1, 1},
+        {65536, 65536, 1, 1}, {65537, 65536, 2, 2}, {std::numeric_limits<uint64_t>::max(), 128, (1ull << 57), (1ull << 57)},
+    };
+    for (const auto& c : counts)
+    {
+        EXPECT_EQ (PeakFile::blocksCovering (c.length, c.samplesPerBlock), c.covering) << c.length;
+        EXPECT_EQ (PeakFile::levelBlockCount (c.length, c.samplesPerBlock), c.level) << c.length;
+    }
+
+    const struct
+    {
+        double rate;
+        uint32_t rounded;
+    } rates[] = {
+        {48000.0, 48000}, {44100.5, 44101}, {44100.49, 44100}, {0.5, 1}, {0.0, 0}, {-48000.0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0}, {5.0e9, 0},
+    };
+    for (const auto& r : rates)
+        EXPECT_EQ (PeakFile::roundSampleRate (r.rate), r.rounded) << r.rate;
+
+    // The painter's threshold is the finest level the builder writes, not a copy of it.
+    EXPECT_EQ (PeakFileBuilder::getMinSamplesPerBlock(), PeakFileBuilder::levelSamplesPerBlock.front());
+}
+
+TEST_F (PeakFileTest, AFifoOrFolderAtThePathIsRefusedWithoutWaiting)
+{
+    const auto fifo = folder.getChildFile ("fifo.peak");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto loading = std::async (std::launch::async, [&] { return PeakFile (fifo).load(); });
+    const auto finished = loading.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    if (! finished)
+    {
+        // Release the blocked open so the test can end: a writer lets it through.
+        const int writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        loading.wait();
+        if (writer >= 0)
+            ::close (writer);
+    }
+    EXPECT_TRUE (finished) << "loading a FIFO blocked";
+    EXPECT_FALSE (loading.get());
+
+    const auto directory = folder.getChildFile ("dir.peak");
+    ASSERT_TRUE (directory.createDirectory());
+    EXPECT_EQ (PeakFile::open (directory), nullptr);
+}
+
+TEST_F (PeakFileTest, TemporaryFilesOfDeadBuildsAreRemovedWhenTheCacheFolderIsNextUsed)
+{
+    const auto peaks = folder.getChildFile ("peaks");
+    ASSERT_TRUE (peaks.createDirectory());
+
+    // Left by a build that crashed; one still being written by a live build (it holds the
+    // lock); and files that are not ours.
+    const auto abandoned = peaks.getChildFile ("a.wav.peak.0b1c.tmp");
+    const auto live = peaks.getChildFile ("b.wav.peak.9f8e.tmp");
+    const auto foreign = peaks.getChildFile ("notes.tmp");
+    const auto finished = peaks.getChildFile ("c.peak");
+    for (const auto& f : {abandoned, foreign, finished})
+        ASSERT_TRUE (f.replaceWithText ("x"));
+    const auto liveLock = platform::ExclusiveFileLock::createAndLock (live);
+    ASSERT_NE (liveLock, nullptr);
+
+    const auto audio = writeAudio ("audio.wav", 1, 300, [] (int, juce::int64) { return 0.1f; });
+    const auto reader = openReader (audio);
+    PeakCacheManager::get().setResolvePeakStorageTargetFn (
+        [peaks] (const juce::File&, const std::optional<juce::String>&) {
+            return std::optional<PeakCacheManager::PeakStorageTarget> ({peaks.getChildFile ("audio.peak"), "tmp-test"});
+        });
+    const auto peakFile = PeakCacheManager::get().getOrBuildPeakFile (audio, *reader, 300, 1, 48000, std::nullopt);
+    PeakCacheManager::get().setResolvePeakStorageTargetFn ({});
+
+    ASSERT_NE (peakFile, nullptr);
+    EXPECT_FALSE (abandoned.exists());
+    EXPECT_TRUE (live.exists());
+    EXPECT_TRUE (foreign.exists());
+    EXPECT_TRUE (finished.exists());
 }

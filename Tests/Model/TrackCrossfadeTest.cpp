@@ -61,8 +61,8 @@ TEST (TrackCrossfade, EachCrossfadeGetsAFreshIdThatRestoreReplaces)
     const auto copy = a;
     EXPECT_EQ (copy.getId(), a.getId());
 
-    a.setIdForRestore ("stored-id");
-    EXPECT_EQ (a.getId(), "stored-id");
+    a.setIdForRestore ("5702ed-1d");
+    EXPECT_EQ (a.getId(), "5702ed-1d");
     a.setIdForRestore ({});
-    EXPECT_TRUE (a.getId().isEmpty());
+    EXPECT_EQ (a.getId(), "5702ed-1d");
 }

@@ -110,6 +110,17 @@ TEST_F (TrackDisplayControllerTwoRows, FollowsHeightChangesWithoutARebuildAndTru
     EXPECT_EQ (display().getTrackBoundsAtDisplayIndex (1, 10), juce::Rectangle<int> (0, 50, 10, 40));
 }
 
+TEST_F (TrackDisplayControllerTwoRows, AHugeHeightFromADamagedProjectIsCappedInTheBands)
+{
+    audio->setHeight (3.0e9f);
+
+    EXPECT_EQ (display().getTrackBoundsAtDisplayIndex (0, 10), juce::Rectangle<int> (0, 0, 10, 100000));
+    EXPECT_EQ (display().getTrackBoundsAtDisplayIndex (1, 10), juce::Rectangle<int> (0, 100000, 10, 40));
+    EXPECT_EQ (display().getDisplayIndexAtY (99999), 0);
+    EXPECT_EQ (display().getDisplayIndexAtY (100039), 1);
+    EXPECT_EQ (display().getDisplayIndexAtY (2000000000), -1);
+}
+
 TEST (TrackDisplayController, CollapsingAFolderDropsItsDescendantsAndShiftsTheRowsBelow)
 {
     Edit edit;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using Ids = TrackHierarchy::TrackIdList;
@@ -469,4 +470,32 @@ TEST (TrackHierarchyValue, ResetAndMutableContainerInvalidateTheCache)
     EXPECT_TRUE (isDirty (h));
     EXPECT_EQ (h.getOrderedTrackIds(), (Ids {"Y", "X"}));
     EXPECT_FALSE (h.containsTrack ("G1"));
+}
+
+//==============================================================================
+TEST (TrackHierarchyWalk, LeavesEachIdOnceAfterItsContentsAndSkipsRefusedSubtrees)
+{
+    const auto walk = [] (const TrackHierarchy& h, const Ids& starts, const std::function<bool (const juce::String&)>& enter)
+    {
+        Ids left;
+        h.walkDepthFirst (starts, enter, [&left] (const juce::String& id) { left.push_back (id); });
+        return left;
+    };
+    const auto any = [] (const juce::String& id) { return id.isNotEmpty(); };
+
+    const auto nested = makeNested();
+    EXPECT_EQ (walk (nested, nested.getRootOrderTrackIds(), any), (Ids {"A", "B", "F", "G1", "C", "G2"}));
+    EXPECT_EQ (walk (nested, {"F", "G2", "F"}, any), (Ids {"B", "F", "C", "G2"})); // a start met before is skipped
+    EXPECT_EQ (walk (nested, nested.getRootOrderTrackIds(), [] (const juce::String& id) { return id != "F"; }),
+               (Ids {"A", "G1", "C", "G2"})); // F and everything below it
+
+    // A folder nested in itself and an id listed twice: each is left once, where first met.
+    const TrackHierarchy cyclic ({"G"}, {{"G", {"X", "A", "X"}}, {"X", {"G", "B"}}});
+    EXPECT_EQ (walk (cyclic, cyclic.getRootOrderTrackIds(), any), (Ids {"B", "X", "A", "G"}));
+
+    // Deep nesting does not exhaust the call stack.
+    Folders chain;
+    for (int i = 0; i < 100000; ++i)
+        chain[juce::String (i)] = {juce::String (i + 1)};
+    EXPECT_EQ (walk (TrackHierarchy ({"0"}, chain), {"0"}, any).size(), 100001u);
 }

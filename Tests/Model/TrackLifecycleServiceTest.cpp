@@ -319,6 +319,37 @@ TEST_F (TrackLifecycleServiceTest, DeletingAGroupFolderWithItsChildrenTakesEvery
     EXPECT_EQ (edit.getTrackHierarchyController().getTrackInfosInDisplayOrder().size(), 1u);
 }
 
+TEST_F (TrackLifecycleServiceTest, DeletedTracksKeepNoRawPointerIntoTheEdit)
+{
+    // Whoever still holds a deleted track (an undo step, a view) must not reach the edit's
+    // state or a folder through it: both are plain pointers.
+    ASSERT_EQ (b->getParent(), f.get());
+    ASSERT_EQ (b->getEditState(), &edit.getEditState());
+
+    const auto deleted = service().deleteTracks (deleteRequest ({dir->getId()}, deleteChildren));
+    ASSERT_EQ (deleted.size(), 6u);
+    for (const auto& track : {std::shared_ptr<Track> (dir), a, f, b, c, d})
+    {
+        SCOPED_TRACE (track->getName());
+        EXPECT_EQ (track->getParent(), nullptr);
+        EXPECT_EQ (track->getEditState(), nullptr);
+    }
+    EXPECT_EQ (fx->getEditState(), &edit.getEditState());
+}
+
+TEST (TrackLifecycleService, TracksThatOutliveTheirEditKeepNoRawPointerIntoIt)
+{
+    auto edit = std::make_unique<Edit>();
+    const auto dir = groupFolder (*edit, "DIR");
+    const auto a = addTrack (*edit, TrackType::Audio, "A", dir);
+    ASSERT_EQ (a->getParent(), dir.get());
+
+    edit.reset();
+    EXPECT_EQ (a->getParent(), nullptr);
+    EXPECT_EQ (a->getEditState(), nullptr);
+    EXPECT_EQ (dir->getEditState(), nullptr);
+}
+
 //==============================================================================
 TEST (TrackLifecycleService, SteppingABlockDownMovesItPastTheNextEntryOnce)
 {

@@ -100,6 +100,10 @@ TEST (Track, HeightIsAtLeastTwentyPixels)
         {-std::numeric_limits<float>::infinity(), 20.0f},
         {20.0f, 20.0f},
         {120.5f, 120.5f},
+        {100000.0f, 100000.0f},
+        {100000.5f, 100000.0f}, // a damaged project's height is capped
+        {3.0e9f, 100000.0f},
+        {std::numeric_limits<float>::infinity(), 100000.0f},
     };
 
     for (const auto& c : cases)
@@ -518,14 +522,15 @@ TEST (TrackKinds, EachKindSetsItsTypeAndOnlyAudioTracksTheAudioFlag)
         TrackType type;
         bool audio;
         bool hostsClips;
+        bool folder;
     } cases[] = {
-        {std::make_shared<Track> ("plain"), TrackType::Unknown, false, false},
-        {std::make_shared<AudioTrack> ("audio"), TrackType::Audio, true, true},
-        {std::make_shared<RecordTrack> ("record"), TrackType::Record, true, true},
-        {std::make_shared<AuxTrack> ("aux"), TrackType::Aux, false, false},
-        {std::make_shared<AuxBusTrack> ("bus", "family", "DIR"), TrackType::AuxBus, false, false},
-        {std::make_shared<FolderTrack> (nullptr, "folder"), TrackType::Folder, false, false},
-        {groupFolder, TrackType::GroupFolder, false, false},
+        {std::make_shared<Track> ("plain"), TrackType::Unknown, false, false, false},
+        {std::make_shared<AudioTrack> ("audio"), TrackType::Audio, true, true, false},
+        {std::make_shared<RecordTrack> ("record"), TrackType::Record, true, true, false},
+        {std::make_shared<AuxTrack> ("aux"), TrackType::Aux, false, false, false},
+        {std::make_shared<AuxBusTrack> ("bus", "family", "DIR"), TrackType::AuxBus, false, false, false},
+        {std::make_shared<FolderTrack> (nullptr, "folder"), TrackType::Folder, false, false, true},
+        {groupFolder, TrackType::GroupFolder, false, false, true},
     };
 
     const Track source ("source");
@@ -536,6 +541,7 @@ TEST (TrackKinds, EachKindSetsItsTypeAndOnlyAudioTracksTheAudioFlag)
         EXPECT_EQ (c.track->isAudioTrack(), c.audio);
         EXPECT_EQ (dynamic_cast<AudioTrack*> (c.track.get()) != nullptr, c.audio);
         EXPECT_EQ (canHostAudioClips (*c.track), c.hostsClips);
+        EXPECT_EQ (isFolderKind (*c.track), c.folder);
         EXPECT_EQ (canMoveClipToTrack (source, *c.track), c.hostsClips);
         // The source is not examined: any source may move onto an audio track.
         EXPECT_TRUE (canMoveClipToTrack (*c.track, AudioTrack ("destination")));

@@ -201,8 +201,8 @@ TEST (Shot, MergeNeedsTheSameVideoAndTouchingRanges)
     const auto id = previous.getId();
     previous.setIdForRestore ("");
     EXPECT_EQ (previous.getId(), id);
-    previous.setIdForRestore ("stored");
-    EXPECT_EQ (previous.getId(), "stored");
+    previous.setIdForRestore ("5702ed");
+    EXPECT_EQ (previous.getId(), "5702ed");
 }
 
 //==============================================================================

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace juce
+{
+class AudioFormatReader;
+}
+
+// Checks on audio files from outside, run before their contents are trusted. The format
+// parsers of the framework allocate whatever a chunk header declares and size buffers by
+// the channel count a header states, so a damaged or crafted file could exhaust memory or
+// overflow their arithmetic. Any thread; pure functions of their arguments.
+
+namespace audioFileChecks
+{
+/** The most channels an audio file may have; a 7.1.4 layout fits with room to spare. */
+constexpr uint32_t maxChannels = 64;
+/** The range of sample rates a file may declare, in Hz. */
+constexpr double minSampleRate = 1.0;
+constexpr double maxSampleRate = 1000000.0;
+
+/** Walks the chunks of a RIFF/WAVE (RF64 and BW64 included) or AIFF/AIFC container: fails
+    when the container or any chunk claims more bytes than the file holds, or a format
+    chunk declares fewer than 1 or more than maxChannels channels, or a chunk other than the
+    sample data is 2 GiB or larger (the parser counts those in an int). Other content passes:
+    its format's reader decides. Linear in the number of chunks. */
+juce::Result checkContainer (const void* data, size_t size);
+
+/** The same check on a file, read through a read-only mapping; a path that is not a
+    regular file (a FIFO, a device) fails without being waited on. */
+juce::Result checkContainerFile (const juce::File& file);
+
+/** Fails unless what the reader reports is usable: 1 to maxChannels channels, a finite
+    sample rate from minSampleRate to maxSampleRate, and a length whose samples fit in a
+    file of fileSize bytes. */
+juce::Result checkReaderReport (const juce::AudioFormatReader& reader, int64_t fileSize);
+} // namespace audioFileChecks

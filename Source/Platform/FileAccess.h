@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+// Opening files that come from outside the process (media, peak caches) without trusting
+// what sits at the path: a FIFO or a device there must not block or feed the caller. Each
+// platform has its own implementation file (FileAccess_<platform>.cpp); the interface stays
+// the same. Any thread; each object is used by one thread at a time, except the mapped
+// bytes, which any thread may read while the object lives.
+
+namespace platform
+{
+/** A read-only mapping of a whole regular file, made from the descriptor that was opened
+    and checked, so its size and its bytes come from the same file even when the path is
+    replaced meanwhile. */
+class ReadOnlyFileMapping
+{
+public:
+    /** Opens the path without blocking, accepts only a regular file of at least one byte,
+        and maps all of it. Empty when the path is missing, not a regular file (a FIFO, a
+        device, a folder), empty or cannot be mapped. */
+    static std::unique_ptr<ReadOnlyFileMapping> open (const juce::File& file);
+
+    ~ReadOnlyFileMapping();
+
+    const void* getData() const noexcept { return data; }
+    size_t getSize() const noexcept { return size; }
+
+private:
+    ReadOnlyFileMapping (const void* mappedData, size_t mappedSize) noexcept;
+
+    const void* data;
+    size_t size;
+
+    JUCE_DECLARE_NON_COPYABLE (ReadOnlyFileMapping)
+};
+
+/** An advisory exclusive lock on a file, held while the object lives. Locks are per open
+    file: another process, or another object of this one, cannot take the same file's lock
+    meanwhile. */
+class ExclusiveFileLock
+{
+public:
+    /** Creates the file (it must not exist yet) and locks it. Empty on failure. */
+    static std::unique_ptr<ExclusiveFileLock> createAndLock (const juce::File& file);
+
+    /** Locks an existing regular file without waiting. Empty when the file is missing, not
+        a regular file, or locked by someone else. */
+    static std::unique_ptr<ExclusiveFileLock> tryLock (const juce::File& file);
+
+    ~ExclusiveFileLock();
+
+    /** Flushes the file's data to the storage device (fsync); false on failure. */
+    bool syncToDisk() noexcept;
+
+private:
+    explicit ExclusiveFileLock (int descriptor) noexcept;
+
+    int fd;
+
+    JUCE_DECLARE_NON_COPYABLE (ExclusiveFileLock)
+};
+} // namespace platform

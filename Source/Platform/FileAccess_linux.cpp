@@ -1,0 +1,98 @@
+#include "Platform/FileAccess.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+/** O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever. */
+int openRegularFileForReading (const juce::File& file, struct stat& info)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return -1;
+    }
+    return fd;
+}
+
+/** Takes the descriptor's exclusive lock without waiting: the descriptor, or -1 (and the
+    descriptor closed) when that fails. */
+int lockOrClose (int fd)
+{
+    if (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
+
+//==============================================================================
+std::unique_ptr<ReadOnlyFileMapping> ReadOnlyFileMapping::open (const juce::File& file)
+{
+    struct stat info {};
+    const int fd = openRegularFileForReading (file, info);
+    if (fd < 0)
+        return nullptr;
+
+    std::unique_ptr<ReadOnlyFileMapping> mapping;
+    if (info.st_size > 0 && (uint64_t) info.st_size <= (uint64_t) SIZE_MAX)
+    {
+        const auto size = (size_t) info.st_size;
+        void* data = ::mmap (nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (data != MAP_FAILED)
+            mapping.reset (new ReadOnlyFileMapping (data, size));
+    }
+
+    ::close (fd); // the mapping keeps the file
+    return mapping;
+}
+
+ReadOnlyFileMapping::ReadOnlyFileMapping (const void* mappedData, size_t mappedSize) noexcept
+    : data (mappedData), size (mappedSize)
+{
+}
+
+ReadOnlyFileMapping::~ReadOnlyFileMapping()
+{
+    ::munmap (const_cast<void*> (data), size);
+}
+
+//==============================================================================
+std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::createAndLock (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int locked = lockOrClose (fd);
+    return locked < 0 ? nullptr : std::unique_ptr<ExclusiveFileLock> (new ExclusiveFileLock (locked));
+}
+
+std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::tryLock (const juce::File& file)
+{
+    struct stat info {};
+    const int locked = lockOrClose (openRegularFileForReading (file, info));
+    return locked < 0 ? nullptr : std::unique_ptr<ExclusiveFileLock> (new ExclusiveFileLock (locked));
+}
+
+ExclusiveFileLock::ExclusiveFileLock (int descriptor) noexcept : fd (descriptor) {}
+
+bool ExclusiveFileLock::syncToDisk() noexcept
+{
+    return ::fsync (fd) == 0;
+}
+
+ExclusiveFileLock::~ExclusiveFileLock()
+{
+    ::close (fd); // releases the lock
+}
+} // namespace platform
