@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 AudioClip::AudioClip (const std::shared_ptr<AudioFile>& file) : id (uuid::generate_uuid_v4()), audioFile (file) {}
 
@@ -359,4 +360,48 @@ std::vector<float> AudioClip::getWaveformData() const
     waveformCacheFileStart = fileStartSample;
     waveformCacheSourceId = audioFile->getId();
     return bins;
+}
+
+//==============================================================================
+std::shared_ptr<AudioClip> AudioClip::duplicateForEdit() const
+{
+    auto copy = std::make_shared<AudioClip> (audioFile);
+    copy->id = id;
+    copy->audioFileId = audioFileId;
+    copy->fileStartSample = fileStartSample;
+    copy->sessionStartSample = sessionStartSample;
+    copy->sessionEndSample = sessionEndSample;
+    copy->sampleRate = sampleRate;
+    copy->unresolvedAudioReference = unresolvedAudioReference;
+    copy->fadeIn = fadeIn;
+    copy->fadeOut = fadeOut;
+    copy->clipGainEnvelope = clipGainEnvelope;
+    copy->format = format;
+    copy->name = name;
+    copy->color = color;
+    // The overview cache is not copied: it is refilled on demand.
+    return copy;
+}
+
+void AudioClip::swapContent (AudioClip& other) noexcept
+{
+    using std::swap;
+    swap (id, other.id);
+    swap (audioFileId, other.audioFileId);
+    swap (fileStartSample, other.fileStartSample);
+    swap (sessionStartSample, other.sessionStartSample);
+    swap (sessionEndSample, other.sessionEndSample);
+    swap (sampleRate, other.sampleRate);
+    swap (audioFile, other.audioFile);
+    swap (unresolvedAudioReference, other.unresolvedAudioReference);
+    swap (fadeIn, other.fadeIn);
+    swap (fadeOut, other.fadeOut);
+    swap (clipGainEnvelope, other.clipGainEnvelope);
+    swap (format, other.format);
+    swap (name, other.name);
+    swap (color, other.color);
+    swap (waveformCache, other.waveformCache);
+    swap (waveformCacheLength, other.waveformCacheLength);
+    swap (waveformCacheFileStart, other.waveformCacheFileStart);
+    swap (waveformCacheSourceId, other.waveformCacheSourceId);
 }

@@ -150,6 +150,15 @@ public:
 
     static constexpr int waveformBinCount = 1024;
 
+    //==============================================================================
+    /** A copy of the clip, id included, that an edit can change off the track's lock.
+        Message thread only. */
+    std::shared_ptr<AudioClip> duplicateForEdit() const;
+
+    /** Exchanges everything the two clips hold, ids included, without allocating: how an
+        edit prepared on a duplicate is swapped into the clip under the track's lock. */
+    void swapContent (AudioClip& other) noexcept;
+
 private:
     void seedNeutralGainPointsIfEmpty();
 

@@ -1,6 +1,43 @@
 #include "Model/AudioTrack.h"
 
+#include "Model/AudioClip.h"
+#include "Model/AudioTrackEditSupport.h"
+
+#include <algorithm>
+
+#include <atomic>
+#include <chrono>
+
 AudioTrack::Listener::~Listener() = default;
+
+namespace
+{
+std::atomic<AudioTrack::LockHoldProbe*> installedLockHoldProbe {nullptr};
+
+int64_t steadyNanoseconds() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void AudioTrack::setLockHoldProbe (LockHoldProbe* probe) noexcept
+{
+    installedLockHoldProbe.store (probe, std::memory_order_relaxed);
+}
+
+AudioTrack::LockHoldTimer::LockHoldTimer() noexcept
+    : probe (installedLockHoldProbe.load (std::memory_order_relaxed))
+{
+    if (probe != nullptr)
+        startNanoseconds = steadyNanoseconds();
+}
+
+AudioTrack::LockHoldTimer::~LockHoldTimer()
+{
+    if (probe != nullptr)
+        probe->clipLockHeld (steadyNanoseconds() - startNanoseconds);
+}
 
 AudioTrack::AudioTrack (const juce::String& trackName) : Track (trackName)
 {
@@ -14,13 +51,118 @@ AudioTrack::~AudioTrack() = default;
 
 void AudioTrack::notifyClipsChanged()
 {
-    {
-        // The spin lock is not recursive: callers release it before notifying.
-        const juce::SpinLock::ScopedLockType lock (clipsLock);
-        pruneInvalidCrossfadesLocked();
-        rebuildCrossfadeIndexLocked();
-    }
-
     // Listeners read the track freely, so they run with the lock released.
     listeners.call ([this] (Listener& listener) { listener.clipsChanged (*this); });
+}
+
+//==============================================================================
+audiotrack::TrackContentDraft AudioTrack::beginEdit (bool duplicateClips) const
+{
+    if (duplicateClips)
+        return beginEditFrom (clips, crossfades);
+
+    audiotrack::TrackContentDraft draft;
+    draft.clips = clips;
+    draft.crossfades = crossfades;
+    return draft;
+}
+
+audiotrack::TrackContentDraft AudioTrack::beginEditFrom (std::vector<std::shared_ptr<AudioClip>> proposedClips,
+                                                         std::vector<TrackCrossfade> proposedCrossfades) const
+{
+    audiotrack::TrackContentDraft draft;
+    draft.clips = std::move (proposedClips);
+    draft.crossfades = std::move (proposedCrossfades);
+
+    // One duplicate per distinct clip of the track's list, whichever positions hold it.
+    std::vector<const AudioClip*> live;
+    live.reserve (clips.size());
+    for (const auto& clip : clips)
+        if (clip != nullptr)
+            live.push_back (clip.get());
+    std::sort (live.begin(), live.end());
+
+    // (clip, position in the draft) for every draft entry that is one of the track's clips,
+    // grouped by clip: each group gets one duplicate.
+    std::vector<std::pair<const AudioClip*, size_t>> positions;
+    positions.reserve (draft.clips.size());
+    for (size_t i = 0; i < draft.clips.size(); ++i)
+        if (const auto* clip = draft.clips[i].get(); clip != nullptr && std::binary_search (live.begin(), live.end(), clip))
+            positions.emplace_back (clip, i);
+    std::sort (positions.begin(), positions.end());
+
+    draft.originals.reserve (positions.size());
+    for (size_t run = 0; run < positions.size();)
+    {
+        const auto original = draft.clips[positions[run].second];
+        const auto duplicate = original->duplicateForEdit();
+        draft.originals.emplace_back (duplicate.get(), original);
+
+        for (; run < positions.size() && positions[run].first == original.get(); ++run)
+            draft.clips[positions[run].second] = duplicate;
+    }
+
+    std::sort (draft.originals.begin(), draft.originals.end(),
+               [] (const auto& a, const auto& b) { return a.first < b.first; });
+    return draft;
+}
+
+bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify)
+{
+    audiotrack::pruneInvalidCrossfadesInDraft (draft);
+
+    // The list to install holds the track's own clips where the draft holds duplicates;
+    // the duplicates that differ hand their content over under the lock.
+    std::vector<std::shared_ptr<AudioClip>> newClips;
+    newClips.reserve (draft.clips.size());
+    std::vector<std::pair<AudioClip*, AudioClip*>> contentSwaps; // (track's clip, duplicate)
+
+    for (const auto& clip : draft.clips)
+    {
+        auto original = clip != nullptr ? draft.originalOf (clip.get()) : nullptr;
+        if (original == nullptr)
+        {
+            newClips.push_back (clip);
+            continue;
+        }
+
+        if (! audiotrack::sameClipContent (*original, *clip))
+            contentSwaps.emplace_back (original.get(), clip.get());
+        newClips.push_back (std::move (original));
+    }
+
+    // A duplicate listed twice must hand its content over once.
+    std::sort (contentSwaps.begin(), contentSwaps.end());
+    contentSwaps.erase (std::unique (contentSwaps.begin(), contentSwaps.end()), contentSwaps.end());
+
+    const bool sameCrossfades = std::equal (crossfades.begin(), crossfades.end(), draft.crossfades.begin(),
+                                            draft.crossfades.end(), audiotrack::sameCrossfade);
+    const bool changed = ! contentSwaps.empty() || newClips != clips || ! sameCrossfades;
+
+    if (changed)
+    {
+        std::unordered_map<juce::String, TrackCrossfade*> index;
+        for (auto& crossfade : draft.crossfades)
+        {
+            index[crossfade.getLeftClipId()] = &crossfade;
+            index[crossfade.getRightClipId()] = &crossfade;
+        }
+
+        // Swapping vectors and maps moves their buffers, so the index still points into
+        // the installed crossfades.
+        const juce::SpinLock::ScopedLockType lock (clipsLock);
+        const LockHoldTimer timer;
+        clips.swap (newClips);
+        crossfades.swap (draft.crossfades);
+        crossfadeByClipId.swap (index);
+        for (const auto& [original, duplicate] : contentSwaps)
+            original->swapContent (*duplicate);
+    }
+
+    // The replaced list, crossfades, index and clip contents are freed by the caller's
+    // draft and the locals here, with the lock released.
+    if (notify == Notify::always || (changed && notify == Notify::whenChanged))
+        notifyClipsChanged();
+
+    return changed;
 }

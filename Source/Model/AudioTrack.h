@@ -18,14 +18,22 @@
 class AudioClip;
 class AudioFile;
 
+namespace audiotrack
+{
+struct TrackContentDraft;
+}
+
 /** The track kind that carries clips: its clip list, its crossfades between
     neighbouring clips, and the listeners that show them.
 
     Threading: everything here runs on the message thread, except that the render worker
     reads the clips and crossfades while holding getClipsLock(), which it only tries
-    (never waits for). Every change of the clips, the crossfades, the crossfade index or
-    any clip held in the list holds the lock for the change itself; it is released
-    before listeners are told. The listener list has no lock: message thread only.
+    (never waits for). An edit is prepared off the lock on duplicates of the clips and a
+    copy of the crossfades, pruned and indexed there, and the lock is held only to swap the
+    result in, so the render worker is kept out for microseconds however large the track;
+    the edited clips keep their identity. The lock is released before listeners are told.
+    The listener list has no lock: message thread only. An edit costs O(N log N) for N
+    clips and crossfades, off the lock.
 */
 class AudioTrack : public Track
 {
@@ -70,12 +78,28 @@ public:
     juce::SpinLock& getClipsLock() const noexcept { return clipsLock; }
 
     //==============================================================================
+    /** Told how long each edit held a track's clip lock: for benchmarks and tests. */
+    class LockHoldProbe
+    {
+    public:
+        virtual ~LockHoldProbe() = default;
+
+        /** Called on the message thread after an edit held the lock for that long. */
+        virtual void clipLockHeld (int64_t nanoseconds) = 0;
+    };
+
+    /** Installs the probe for every audio track; null removes it. While none is installed
+        an edit pays one relaxed atomic load for it. Message thread only. */
+    static void setLockHoldProbe (LockHoldProbe* probe) noexcept;
+
+    //==============================================================================
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Prunes the crossfades that are no longer valid, rebuilds the crossfade index, then
-        tells every listener that the clips or crossfades changed. Call it once at the end
-        of a change, after releasing the lock. */
+    /** Tells every listener that the clips or crossfades changed. The track's own edits
+        call it after swapping in their change, whose crossfades they have already pruned
+        and indexed; whoever changes a clip in place under the lock (clip gain) calls it
+        after releasing the lock. */
     void notifyClipsChanged();
 
     //==============================================================================
@@ -206,49 +230,54 @@ private:
                        bool applyClipGain) const;
 
     //==============================================================================
-    // Editing internals. The *Locked members expect clipsLock to be held by the caller
-    // (the spin lock is not recursive) and never notify.
+    // Editing internals. An edit is prepared on a draft off the lock and swapped in by
+    // commitEdit, which holds the lock only for the swap.
 
-    void pruneInvalidCrossfadesLocked();
-    void rebuildCrossfadeIndexLocked();
+    /** Measures one hold of clipsLock for the installed probe, if any: made right after
+        the lock is taken, destroyed right before it is released. */
+    class LockHoldTimer
+    {
+    public:
+        LockHoldTimer() noexcept;
+        ~LockHoldTimer();
+
+    private:
+        LockHoldProbe* probe;
+        int64_t startNanoseconds = 0;
+        JUCE_DECLARE_NON_COPYABLE (LockHoldTimer)
+    };
+
+    /** A draft of the track's content as it is: duplicates of the clips (or, for an edit
+        that changes only crossfades, the clips themselves) and a copy of the crossfades. */
+    audiotrack::TrackContentDraft beginEdit (bool duplicateClips = true) const;
+
+    /** A draft holding the given lists; a given clip that lies in the track's list is
+        duplicated, so that the edit cannot change it under the render worker. */
+    audiotrack::TrackContentDraft beginEditFrom (std::vector<std::shared_ptr<AudioClip>> proposedClips,
+                                                 std::vector<TrackCrossfade> proposedCrossfades) const;
+
+    enum class Notify
+    {
+        whenChanged, ///< tell the listeners when the track changed
+        always,      ///< tell them in any case
+        never        ///< the caller does not notify
+    };
+
+    /** Drops the draft's invalid crossfades (the only pruning of an edit), indexes the
+        crossfades, and when the draft differs from the track swaps it in: under the lock
+        only the lists, the index and the content of each changed clip (which keeps its
+        identity) are exchanged; what they replace is freed after the lock is released.
+        Returns whether the track changed. */
+    bool commitEdit (audiotrack::TrackContentDraft& draft, Notify notify = Notify::whenChanged);
 
     /** Gives the clip's fade-in (or fade-out) the length, keeping its curve, and drops the
         crossfades on that side, clearing the partner's facing fade; notifies and returns
         true unless nothing changed. */
-    bool setFadeDroppingCrossfades (AudioClip& clip, bool fadeIn, int64_t newLength);
-
-    /** Holds clipsLock for one change. Before releasing it, drops the crossfades the change
-        made invalid and rebuilds the index, so that the render worker never sees clips and
-        crossfades that disagree between the change and its notification. */
-    class ChangeLock
-    {
-    public:
-        explicit ChangeLock (AudioTrack& trackToLock) : track (trackToLock), lock (trackToLock.clipsLock) {}
-        ~ChangeLock()
-        {
-            track.pruneInvalidCrossfadesLocked();
-            track.rebuildCrossfadeIndexLocked();
-        }
-
-    private:
-        AudioTrack& track;
-        juce::SpinLock::ScopedLockType lock;
-        JUCE_DECLARE_NON_COPYABLE (ChangeLock)
-    };
-
-    /** Imposes the crossfade's geometry on its two clips, all or nothing: the trims are
-        tried on stand-in clips first, so a false result leaves both clips untouched.
-        `clipsChanged` (optional) tells whether a clip was changed. */
-    bool realizeCrossfadeGeometryLocked (const TrackCrossfade& crossfade, bool* clipsChanged = nullptr);
-
-    bool reconcileCrossfadesTouchingClipSetLocked (const std::unordered_set<juce::String>& clipIds);
-
-    /** Repairs the crossfades of one clip after its head (or tail) was trimmed. */
-    void reconcileCrossfadesTouchingTrimmedClipLocked (const juce::String& clipId, bool headSide);
+    bool setFadeDroppingCrossfades (const juce::String& clipId, bool fadeIn, int64_t newLength);
 
     /** The body of the four clip trims: trims the first clip with the id and, for the
         editing trims, applies the overwrite rule and repairs the clip's crossfades.
-        Takes the lock and notifies when anything changed. */
+        Notifies when anything changed. */
     void trimClip (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions, bool headSide,
                    bool resolveOverlaps);
 

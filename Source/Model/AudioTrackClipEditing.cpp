@@ -8,13 +8,12 @@
 
 using namespace audiotrack;
 
-// Clips that leave the list are kept alive in a local vector until the lock is released,
-// so that the last owner of an AudioFile never unmaps it while the render worker is kept
-// waiting.
+// Every edit here is prepared on a draft (duplicates of the clips) and swapped in by
+// commitEdit, which also frees what leaves the list once the lock is released: the last
+// owner of an AudioFile never unmaps it while the render worker is kept waiting.
 
 namespace
 {
-using ClipList = std::vector<std::shared_ptr<AudioClip>>;
 
 /** Splits every clip that strictly contains the sample, inserting each right part right
     after its left part (the right parts are not visited again). Returns whether any split. */
@@ -127,55 +126,34 @@ void joinClips (AudioClip& left, const AudioClip& right)
 //==============================================================================
 void AudioTrack::replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips)
 {
-    ClipList retired;
-    {
-        const ChangeLock lock (*this);
-        retired = std::exchange (clips, std::move (newClips));
-    }
-
-    notifyClipsChanged();
+    // The clips are taken over as they are: they are the caller's, not the track's.
+    auto draft = beginEdit (false);
+    draft.clips = std::move (newClips);
+    commitEdit (draft, Notify::always);
 }
 
 bool AudioTrack::replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
                                        const juce::String& audioFileId, int64_t fileStartSample)
 {
-    const auto clip = findFirstClip (clips, clipId);
-    if (clip == nullptr)
+    if (findFirstClip (clips, clipId) == nullptr)
         return false;
 
-    const TrackContentFingerprint before (clips, crossfades);
-    auto previousFile = clip->getAudioFile(); // released after the lock
-    {
-        const ChangeLock lock (*this);
-        clip->setAudioFile (std::move (file));
-        clip->setAudioFileId (audioFileId);
-        clip->setFileStartSample (fileStartSample);
-    }
-
-    if (TrackContentFingerprint (clips, crossfades) == before)
-        return false;
-
-    notifyClipsChanged();
-    return true;
+    auto draft = beginEdit();
+    const auto clip = findFirstClip (draft.clips, clipId);
+    clip->setAudioFile (std::move (file));
+    clip->setAudioFileId (audioFileId);
+    clip->setFileStartSample (fileStartSample);
+    return commitEdit (draft);
 }
 
 bool AudioTrack::resetClipGain (const juce::String& clipId)
 {
-    const auto clip = findFirstClip (clips, clipId);
-    if (clip == nullptr)
+    if (findFirstClip (clips, clipId) == nullptr)
         return false;
 
-    const TrackContentFingerprint before (clips, crossfades);
-    {
-        const ChangeLock lock (*this);
-        clip->resetClipGain();
-    }
-
-    if (TrackContentFingerprint (clips, crossfades) == before)
-        return false;
-
-    notifyClipsChanged();
-    return true;
+    auto draft = beginEdit();
+    findFirstClip (draft.clips, clipId)->resetClipGain();
+    return commitEdit (draft);
 }
 
 void AudioTrack::restoreMovedContent (std::vector<std::shared_ptr<AudioClip>> newClips,
@@ -187,16 +165,9 @@ void AudioTrack::restoreMovedContent (std::vector<std::shared_ptr<AudioClip>> ne
         if (id.isNotEmpty())
             moved.insert (id);
 
-    ClipList retired;
-    {
-        const ChangeLock lock (*this);
-        retired = std::exchange (clips, std::move (newClips));
-        crossfades = std::move (newCrossfades);
-        reconcileCrossfadesTouchingClipSetLocked (moved);
-        rebuildCrossfadeIndexLocked();
-    }
-
-    notifyClipsChanged();
+    auto draft = beginEditFrom (std::move (newClips), std::move (newCrossfades));
+    reconcileMovedClipsInDraft (draft, moved);
+    commitEdit (draft, Notify::always);
 }
 
 //==============================================================================
@@ -205,16 +176,12 @@ bool AudioTrack::splitClipsAtSample (int64_t sessionSample)
     if (sessionSample < 0 || clips.empty())
         return false;
 
-    bool split = false;
-    {
-        const ChangeLock lock (*this);
-        split = splitEveryClipAt (clips, sessionSample);
-    }
+    auto draft = beginEdit();
+    if (! splitEveryClipAt (draft.clips, sessionSample))
+        return false;
 
-    if (split)
-        notifyClipsChanged();
-
-    return split;
+    commitEdit (draft);
+    return true;
 }
 
 bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
@@ -222,29 +189,28 @@ bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
     if (end < start || start < 0 || end < 0 || clips.size() < 2)
         return false;
 
-    ClipList retired;
+    auto draft = beginEdit();
+    auto& draftClips = draft.clips;
+    bool joined = false;
+
+    for (size_t i = 1; i < draftClips.size();)
     {
-        const ChangeLock lock (*this);
-
-        for (size_t i = 1; i < clips.size();)
+        if (! canHeal (draftClips[i - 1], draftClips[i], start, end))
         {
-            if (! canHeal (clips[i - 1], clips[i], start, end))
-            {
-                ++i;
-                continue;
-            }
-
-            // L stays at i - 1 and is tested again against its new right neighbour.
-            joinClips (*clips[i - 1], *clips[i]);
-            retired.push_back (clips[i]);
-            clips.erase (clips.begin() + (std::ptrdiff_t) i);
+            ++i;
+            continue;
         }
+
+        // L stays at i - 1 and is tested again against its new right neighbour.
+        joinClips (*draftClips[i - 1], *draftClips[i]);
+        draftClips.erase (draftClips.begin() + (std::ptrdiff_t) i);
+        joined = true;
     }
 
-    if (retired.empty())
+    if (! joined)
         return false;
 
-    notifyClipsChanged();
+    commitEdit (draft);
     return true;
 }
 
@@ -253,8 +219,9 @@ void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)
     if (end < start || start < 0 || end < 0 || clips.empty())
         return;
 
+    auto draft = beginEdit();
     std::shared_ptr<AudioClip> first, last;
-    for (const auto& clip : clips)
+    for (const auto& clip : draft.clips)
     {
         if (clip == nullptr || ! (start < clip->getSessionEndSample() && clip->getSessionStartSample() < end))
             continue;
@@ -274,18 +241,12 @@ void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)
     if (first == nullptr)
         return;
 
-    const TrackContentFingerprint before (clips, crossfades);
-    {
-        const ChangeLock lock (*this);
+    if (first->getSessionStartSample() < start)
+        first->trimHead (start, true);
+    if (last->getSessionEndSample() > end)
+        last->trimTail (end, true);
 
-        if (first->getSessionStartSample() < start)
-            first->trimHead (start, true);
-        if (last->getSessionEndSample() > end)
-            last->trimTail (end, true);
-    }
-
-    if (TrackContentFingerprint (clips, crossfades) != before)
-        notifyClipsChanged();
+    commitEdit (draft);
 }
 
 void AudioTrack::trimClipsToRange (int64_t start, int64_t end)
@@ -293,28 +254,19 @@ void AudioTrack::trimClipsToRange (int64_t start, int64_t end)
     if (end < start || start < 0 || end < 0)
         return;
 
-    bool changed = false;
-    ClipList retired;
-    {
-        const ChangeLock lock (*this);
+    auto draft = beginEdit();
+    splitEveryClipAt (draft.clips, start);
+    if (end != start)
+        splitEveryClipAt (draft.clips, end);
 
-        changed = splitEveryClipAt (clips, start);
-        if (end != start)
-            changed = splitEveryClipAt (clips, end) || changed;
+    std::erase_if (draft.clips,
+                   [&] (const std::shared_ptr<AudioClip>& clip)
+                   {
+                       return clip != nullptr &&
+                              ! (start < clip->getSessionEndSample() && clip->getSessionStartSample() < end);
+                   });
 
-        std::erase_if (clips,
-                       [&] (const std::shared_ptr<AudioClip>& clip)
-                       {
-                           if (clip == nullptr ||
-                               (start < clip->getSessionEndSample() && clip->getSessionStartSample() < end))
-                               return false;
-                           retired.push_back (clip);
-                           return true;
-                       });
-    }
-
-    if (changed || ! retired.empty())
-        notifyClipsChanged();
+    commitEdit (draft);
 }
 
 //==============================================================================
@@ -341,32 +293,26 @@ void AudioTrack::previewTrimClipTail (const juce::String& clipId, int64_t sessio
 void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions, bool headSide,
                            bool resolveOverlaps)
 {
-    const auto clip = findFirstClip (clips, clipId);
-    if (clip == nullptr)
+    if (findFirstClip (clips, clipId) == nullptr)
         return;
 
-    const TrackContentFingerprint before (clips, crossfades);
-    ClipList retired;
+    auto draft = beginEdit();
+    const auto clip = findFirstClip (draft.clips, clipId);
+
+    if (headSide)
+        clip->trimHead (sessionSample, keepFadePositions);
+    else
+        clip->trimTail (sessionSample, keepFadePositions);
+
+    if (resolveOverlaps)
     {
-        const ChangeLock lock (*this);
-
-        if (headSide)
-            clip->trimHead (sessionSample, keepFadePositions);
-        else
-            clip->trimTail (sessionSample, keepFadePositions);
-
-        if (resolveOverlaps)
-        {
-            retired = clips;
-            clips = resolveOverlapWithClip (retired, clipId, clip->getSessionStartSample(), clip->getSessionEndSample(),
-                                            {});
-            reconcileCrossfadesTouchingTrimmedClipLocked (clipId, headSide);
-        }
+        draft.clips = resolveOverlapWithClip (std::move (draft.clips), clipId, clip->getSessionStartSample(),
+                                              clip->getSessionEndSample(), {});
+        reconcileTrimmedClipInDraft (draft, clipId, headSide);
     }
 
     // A refused trim that displaced nothing is not announced.
-    if (TrackContentFingerprint (clips, crossfades) != before)
-        notifyClipsChanged();
+    commitEdit (draft);
 }
 
 //==============================================================================
@@ -403,12 +349,14 @@ std::vector<std::shared_ptr<AudioClip>> resolveOverlapWithClip (std::vector<std:
         }
         else if (s < start)
         {
-            clip->trimTail (start, true);
+            // Exactly up to the placed clip, whatever the fades: a minimum length would
+            // leave this clip overlapping it.
+            cutClipToRange (*clip, s, start);
             result.push_back (std::move (clip));
         }
         else if (end < e)
         {
-            clip->trimHead (end, true);
+            cutClipToRange (*clip, end, e);
             result.push_back (std::move (clip));
         }
         // Otherwise the clip lies wholly under the placed one and is dropped.

@@ -87,13 +87,11 @@ bool samePosition (const AudioClip& a, const AudioClip& b) noexcept
 } // namespace
 
 //==============================================================================
-std::optional<std::pair<int64_t, int64_t>> resolveCrossfadeCutBounds (const AudioTrack& track,
-                                                                      const TrackCrossfade& crossfade)
+namespace audiotrack
 {
-    const auto half = crossfade.getHalfLengthSamples();
-    const auto left = findFirstClip (track.getClips(), crossfade.getLeftClipId());
-    const auto right = findFirstClip (track.getClips(), crossfade.getRightClipId());
-
+std::optional<std::pair<int64_t, int64_t>> cutBoundsOfClips (const AudioClip* left, const AudioClip* right,
+                                                             int64_t half)
+{
     if (left == nullptr || right == nullptr || half <= 0)
         return std::nullopt;
 
@@ -113,8 +111,72 @@ std::optional<std::pair<int64_t, int64_t>> resolveCrossfadeCutBounds (const Audi
     return std::make_pair (lowest, highest);
 }
 
+std::optional<std::pair<int64_t, int64_t>> cutBoundsInClips (const ClipList& clips, const TrackCrossfade& crossfade)
+{
+    return cutBoundsOfClips (findFirstClip (clips, crossfade.getLeftClipId()).get(),
+                             findFirstClip (clips, crossfade.getRightClipId()).get(),
+                             crossfade.getHalfLengthSamples());
+}
+
 //==============================================================================
-int AudioTrack::validateCrossfade (const TrackCrossfade& crossfade) const
+namespace
+{
+    bool crossfadeLessById (const TrackCrossfade* a, const TrackCrossfade* b)
+    {
+        return a->getId().compare (b->getId()) < 0;
+    }
+
+    int compareCrossfadePairs (const TrackCrossfade& a, const TrackCrossfade& b)
+    {
+        if (const auto left = a.getLeftClipId().compare (b.getLeftClipId()); left != 0)
+            return left;
+        return a.getRightClipId().compare (b.getRightClipId());
+    }
+
+    bool crossfadesHaveSamePair (const TrackCrossfade& a, const TrackCrossfade& b)
+    {
+        return a.getLeftClipId() == b.getLeftClipId() && a.getRightClipId() == b.getRightClipId();
+    }
+} // namespace
+
+CrossfadeValidator::CrossfadeValidator (const ClipList& clips, const std::vector<TrackCrossfade>& crossfades)
+{
+    // Time order: by start, then end. A stable sort keeps ties in list order, so the result
+    // does not change from one call to the next.
+    std::vector<const AudioClip*> ordered;
+    ordered.reserve (clips.size());
+    for (const auto& clip : clips)
+        if (clip != nullptr)
+            ordered.push_back (clip.get());
+
+    std::stable_sort (ordered.begin(), ordered.end(),
+                      [] (const AudioClip* a, const AudioClip* b)
+                      {
+                          if (a->getSessionStartSample() != b->getSessionStartSample())
+                              return a->getSessionStartSample() < b->getSessionStartSample();
+                          return a->getSessionEndSample() < b->getSessionEndSample();
+                      });
+
+    lastTimeOrderIndex.reserve (ordered.size());
+    for (size_t i = 0; i < ordered.size(); ++i)
+        lastTimeOrderIndex[ordered[i]->getId()] = i;
+
+    firstInList.reserve (ordered.size());
+    for (const auto& clip : clips)
+        if (clip != nullptr)
+            firstInList.emplace (clip->getId(), clip.get());
+
+    byId.reserve (crossfades.size());
+    for (const auto& crossfade : crossfades)
+        byId.push_back (&crossfade);
+    byPair = byId;
+
+    std::sort (byId.begin(), byId.end(), crossfadeLessById);
+    std::sort (byPair.begin(), byPair.end(),
+               [] (const TrackCrossfade* a, const TrackCrossfade* b) { return compareCrossfadePairs (*a, *b) < 0; });
+}
+
+int CrossfadeValidator::reasonFor (const TrackCrossfade& crossfade) const
 {
     const auto& leftId = crossfade.getLeftClipId();
     const auto& rightId = crossfade.getRightClipId();
@@ -132,76 +194,76 @@ int AudioTrack::validateCrossfade (const TrackCrossfade& crossfade) const
     if (! (crossfade.getCurveExponent() > 0.0f))
         return badExponent;
 
-    // Time order: by start, then end. A stable sort keeps ties in list order, so the result
-    // does not change from one call to the next.
-    std::vector<const AudioClip*> ordered;
-    ordered.reserve (clips.size());
-    for (const auto& clip : clips)
-        if (clip != nullptr)
-            ordered.push_back (clip.get());
-
-    std::stable_sort (ordered.begin(), ordered.end(),
-                      [] (const AudioClip* a, const AudioClip* b)
-                      {
-                          if (a->getSessionStartSample() != b->getSessionStartSample())
-                              return a->getSessionStartSample() < b->getSessionStartSample();
-                          return a->getSessionEndSample() < b->getSessionEndSample();
-                      });
-
-    std::ptrdiff_t leftIndex = -1, rightIndex = -1;
-    for (size_t i = 0; i < ordered.size(); ++i)
-    {
-        if (ordered[i]->getId() == leftId)
-            leftIndex = (std::ptrdiff_t) i;
-        if (ordered[i]->getId() == rightId)
-            rightIndex = (std::ptrdiff_t) i;
-    }
-
-    if (leftIndex < 0)
+    const auto left = lastTimeOrderIndex.find (leftId);
+    if (left == lastTimeOrderIndex.end())
         return missingLeftClip;
-    if (rightIndex < 0)
+    const auto right = lastTimeOrderIndex.find (rightId);
+    if (right == lastTimeOrderIndex.end())
         return missingRightClip;
-    if (rightIndex <= leftIndex)
+    if (right->second <= left->second)
         return rightClipNotAfterLeft;
-    if (rightIndex != leftIndex + 1)
+    if (right->second != left->second + 1)
         return notDirectSuccessor;
 
     const auto start = crossfade.getStartSample();
     const auto end = crossfade.getEndSample();
     const auto cut = crossfade.getCutSample();
-    const auto bounds = resolveCrossfadeCutBounds (*this, crossfade);
+    const auto firstLeft = firstInList.find (leftId);
+    const auto firstRight = firstInList.find (rightId);
+    const auto bounds = cutBoundsOfClips (firstLeft != firstInList.end() ? firstLeft->second : nullptr,
+                                          firstRight != firstInList.end() ? firstRight->second : nullptr,
+                                          crossfade.getHalfLengthSamples());
     if (start < 0 || end <= start || ! bounds || cut < bounds->first || cut > bounds->second)
         return badGeometry;
 
-    for (const auto& other : crossfades)
-        if (other.getId() == crossfade.getId() &&
-            (other.getLeftClipId() != leftId || other.getRightClipId() != rightId))
+    const auto sameId = std::equal_range (byId.begin(), byId.end(), &crossfade, crossfadeLessById);
+    for (auto other = sameId.first; other != sameId.second; ++other)
+        if (! crossfadesHaveSamePair (**other, crossfade))
             return idUsedByAnotherPair;
 
-    for (const auto& other : crossfades)
-        if (other.getLeftClipId() == leftId && other.getRightClipId() == rightId && other.getId() != crossfade.getId())
+    const auto sameClipPair =
+        std::equal_range (byPair.begin(), byPair.end(), &crossfade,
+                          [] (const TrackCrossfade* a, const TrackCrossfade* b) { return compareCrossfadePairs (*a, *b) < 0; });
+    for (auto other = sameClipPair.first; other != sameClipPair.second; ++other)
+        if ((*other)->getId() != crossfade.getId())
             return pairUsedByAnotherId;
 
     return crossfadeValid;
 }
 
-//==============================================================================
-bool AudioTrack::realizeCrossfadeGeometry (const TrackCrossfade& crossfade)
+void pruneInvalidCrossfadesInDraft (TrackContentDraft& draft)
 {
-    bool clipsChanged = false;
-    bool realized = false;
+    auto& crossfades = draft.crossfades;
+    if (crossfades.empty())
+        return;
+
+    // Every crossfade is judged against the list as it was, so two crossfades fighting over
+    // one pair or one id both go.
+    std::vector<bool> invalid (crossfades.size(), false);
+    bool anyInvalid = false;
     {
-        const ChangeLock lock (*this);
-        realized = realizeCrossfadeGeometryLocked (crossfade, &clipsChanged);
+        const CrossfadeValidator validator (draft.clips, crossfades);
+        for (size_t i = 0; i < crossfades.size(); ++i)
+        {
+            invalid[i] = validator.reasonFor (crossfades[i]) != 0;
+            anyInvalid = anyInvalid || invalid[i];
+        }
     }
 
-    if (clipsChanged)
-        notifyClipsChanged();
+    if (! anyInvalid)
+        return;
 
-    return realized;
+    std::vector<TrackCrossfade> kept;
+    kept.reserve (crossfades.size());
+    for (size_t i = 0; i < crossfades.size(); ++i)
+        if (! invalid[i])
+            kept.push_back (std::move (crossfades[i]));
+
+    crossfades = std::move (kept);
 }
 
-bool AudioTrack::realizeCrossfadeGeometryLocked (const TrackCrossfade& crossfade, bool* clipsChanged)
+//==============================================================================
+bool realizeGeometryInDraft (TrackContentDraft& draft, const TrackCrossfade& crossfade, bool* clipsChanged)
 {
     if (clipsChanged != nullptr)
         *clipsChanged = false;
@@ -211,13 +273,13 @@ bool AudioTrack::realizeCrossfadeGeometryLocked (const TrackCrossfade& crossfade
     trims.cut = crossfade.getCutSample();
     trims.end = crossfade.getEndSample();
 
-    const auto bounds = resolveCrossfadeCutBounds (*this, crossfade);
+    const auto left = findFirstClip (draft.clips, crossfade.getLeftClipId());
+    const auto right = findFirstClip (draft.clips, crossfade.getRightClipId());
+    const auto bounds = cutBoundsOfClips (left.get(), right.get(), crossfade.getHalfLengthSamples());
     if (! bounds || trims.start < 0 || ! (trims.start < trims.cut && trims.cut < trims.end) ||
         trims.cut < bounds->first || trims.cut > bounds->second)
         return false;
 
-    const auto left = findFirstClip (clips, crossfade.getLeftClipId());
-    const auto right = findFirstClip (clips, crossfade.getRightClipId());
     if (left == nullptr || right == nullptr || left == right)
         return false;
 
@@ -249,6 +311,27 @@ bool AudioTrack::realizeCrossfadeGeometryLocked (const TrackCrossfade& crossfade
 
     return true;
 }
+} // namespace audiotrack
+
+std::optional<std::pair<int64_t, int64_t>> resolveCrossfadeCutBounds (const AudioTrack& track,
+                                                                      const TrackCrossfade& crossfade)
+{
+    return cutBoundsInClips (track.getClips(), crossfade);
+}
+
+//==============================================================================
+int AudioTrack::validateCrossfade (const TrackCrossfade& crossfade) const
+{
+    return CrossfadeValidator (clips, crossfades).reasonFor (crossfade);
+}
+
+bool AudioTrack::realizeCrossfadeGeometry (const TrackCrossfade& crossfade)
+{
+    auto draft = beginEdit();
+    const auto realized = realizeGeometryInDraft (draft, crossfade);
+    commitEdit (draft);
+    return realized;
+}
 
 //==============================================================================
 bool AudioTrack::addOrUpdateCrossfade (TrackCrossfade crossfade)
@@ -256,34 +339,25 @@ bool AudioTrack::addOrUpdateCrossfade (TrackCrossfade crossfade)
     if (validateCrossfade (crossfade) != 0)
         return false;
 
-    const TrackContentFingerprint before (clips, crossfades);
-    {
-        const ChangeLock lock (*this);
-
-        if (! realizeCrossfadeGeometryLocked (crossfade))
-            return false;
-
-        // While the crossfade exists the clips' own fades on that side are not used.
-        clearFadeOut (*findFirstClip (clips, crossfade.getLeftClipId()));
-        clearFadeIn (*findFirstClip (clips, crossfade.getRightClipId()));
-
-        std::erase_if (crossfades,
-                       [&crossfade] (const TrackCrossfade& other)
-                       {
-                           return other.getId() == crossfade.getId() ||
-                                  (other.getLeftClipId() == crossfade.getLeftClipId() &&
-                                   other.getRightClipId() == crossfade.getRightClipId());
-                       });
-        crossfades.push_back (std::move (crossfade));
-        rebuildCrossfadeIndexLocked();
-    }
-
-    // The same crossfade added again over clips that already fit it changes nothing.
-    if (TrackContentFingerprint (clips, crossfades) == before)
+    auto draft = beginEdit();
+    if (! realizeGeometryInDraft (draft, crossfade))
         return false;
 
-    notifyClipsChanged();
-    return true;
+    // While the crossfade exists the clips' own fades on that side are not used.
+    clearFadeOut (*findFirstClip (draft.clips, crossfade.getLeftClipId()));
+    clearFadeIn (*findFirstClip (draft.clips, crossfade.getRightClipId()));
+
+    std::erase_if (draft.crossfades,
+                   [&crossfade] (const TrackCrossfade& other)
+                   {
+                       return other.getId() == crossfade.getId() ||
+                              (other.getLeftClipId() == crossfade.getLeftClipId() &&
+                               other.getRightClipId() == crossfade.getRightClipId());
+                   });
+    draft.crossfades.push_back (std::move (crossfade));
+
+    // The same crossfade added again over clips that already fit it changes nothing.
+    return commitEdit (draft);
 }
 
 bool AudioTrack::moveCrossfadeCut (const juce::String& crossfadeId, int64_t newCutSample)
@@ -291,7 +365,7 @@ bool AudioTrack::moveCrossfadeCut (const juce::String& crossfadeId, int64_t newC
     if (newCutSample < 0 || crossfadeId.isEmpty())
         return false;
 
-    auto* crossfade = findCrossfadeById (crossfadeId);
+    const auto* crossfade = findCrossfadeById (crossfadeId);
     if (crossfade == nullptr)
         return false;
 
@@ -303,21 +377,17 @@ bool AudioTrack::moveCrossfadeCut (const juce::String& crossfadeId, int64_t newC
     if (cut == crossfade->getCutSample())
         return false;
 
-    auto moved = *crossfade;
+    const auto index = (size_t) (crossfade - crossfades.data());
+    auto draft = beginEdit();
+    auto& moved = draft.crossfades[index];
     moved.setCutSample (cut);
 
-    bool realized = false;
-    {
-        const ChangeLock lock (*this);
-        realized = realizeCrossfadeGeometryLocked (moved);
-        if (realized)
-            crossfade->setCutSample (cut);
-    }
+    // A geometry that cannot be imposed leaves the track as it was.
+    if (! realizeGeometryInDraft (draft, moved))
+        return false;
 
-    if (realized)
-        notifyClipsChanged();
-
-    return realized;
+    commitEdit (draft);
+    return true;
 }
 
 bool AudioTrack::trimCrossfade (const juce::String& crossfadeId, int64_t newHalfLengthSamples)
@@ -325,61 +395,43 @@ bool AudioTrack::trimCrossfade (const juce::String& crossfadeId, int64_t newHalf
     if (newHalfLengthSamples <= 0 || crossfadeId.isEmpty())
         return false;
 
-    auto* crossfade = findCrossfadeById (crossfadeId);
+    const auto* crossfade = findCrossfadeById (crossfadeId);
     if (crossfade == nullptr || crossfade->getHalfLengthSamples() == newHalfLengthSamples)
         return false;
 
-    auto trimmed = *crossfade;
+    const auto index = (size_t) (crossfade - crossfades.data());
+    auto draft = beginEdit();
+    auto& trimmed = draft.crossfades[index];
     trimmed.setHalfLengthSamples (newHalfLengthSamples);
 
-    bool realized = false;
-    {
-        const ChangeLock lock (*this);
-        realized = realizeCrossfadeGeometryLocked (trimmed);
-        if (realized)
-            crossfade->setHalfLengthSamples (newHalfLengthSamples);
-    }
+    if (! realizeGeometryInDraft (draft, trimmed))
+        return false;
 
-    if (realized)
-        notifyClipsChanged();
-
-    return realized;
+    commitEdit (draft);
+    return true;
 }
 
 //==============================================================================
 bool AudioTrack::removeCrossfadeById (const juce::String& crossfadeId)
 {
-    size_t removed = 0;
-    {
-        const ChangeLock lock (*this);
-        removed =
-            std::erase_if (crossfades, [&crossfadeId] (const TrackCrossfade& x) { return x.getId() == crossfadeId; });
-        if (removed > 0)
-            rebuildCrossfadeIndexLocked();
-    }
-
-    if (removed == 0)
+    auto draft = beginEdit (false);
+    if (std::erase_if (draft.crossfades, [&crossfadeId] (const TrackCrossfade& x) { return x.getId() == crossfadeId; })
+        == 0)
         return false;
 
-    notifyClipsChanged();
+    commitEdit (draft, Notify::always);
     return true;
 }
 
 bool AudioTrack::removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId)
 {
-    size_t removed = 0;
-    {
-        const ChangeLock lock (*this);
-        removed = std::erase_if (crossfades, [&] (const TrackCrossfade& x)
-                                 { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; });
-        if (removed > 0)
-            rebuildCrossfadeIndexLocked();
-    }
-
-    if (removed == 0)
+    auto draft = beginEdit (false);
+    if (std::erase_if (draft.crossfades, [&] (const TrackCrossfade& x)
+                       { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; })
+        == 0)
         return false;
 
-    notifyClipsChanged();
+    commitEdit (draft, Notify::always);
     return true;
 }
 
@@ -388,74 +440,39 @@ void AudioTrack::clearCrossfades()
     if (crossfades.empty())
         return;
 
-    {
-        const ChangeLock lock (*this);
-        crossfades.clear();
-        rebuildCrossfadeIndexLocked();
-    }
-
-    notifyClipsChanged();
+    auto draft = beginEdit (false);
+    draft.crossfades.clear();
+    commitEdit (draft, Notify::always);
 }
 
 void AudioTrack::replaceCrossfades (std::vector<TrackCrossfade> newCrossfades)
 {
-    {
-        const ChangeLock lock (*this);
-        crossfades = std::move (newCrossfades);
-        rebuildCrossfadeIndexLocked();
-    }
-
-    notifyClipsChanged();
+    auto draft = beginEdit (false);
+    draft.crossfades = std::move (newCrossfades);
+    commitEdit (draft, Notify::always);
 }
 
 //==============================================================================
 void AudioTrack::pruneInvalidCrossfades()
 {
-    const juce::SpinLock::ScopedLockType lock (clipsLock);
-    pruneInvalidCrossfadesLocked();
-    rebuildCrossfadeIndexLocked();
+    auto draft = beginEdit (false);
+    commitEdit (draft, Notify::never);
 }
 
 void AudioTrack::rebuildCrossfadeIndex()
 {
-    const juce::SpinLock::ScopedLockType lock (clipsLock);
-    rebuildCrossfadeIndexLocked();
-}
-
-void AudioTrack::pruneInvalidCrossfadesLocked()
-{
-    // Every crossfade is judged against the list as it was, so two crossfades fighting over
-    // one pair or one id both go.
-    std::vector<bool> invalid (crossfades.size(), false);
-    bool anyInvalid = false;
-    for (size_t i = 0; i < crossfades.size(); ++i)
-    {
-        invalid[i] = validateCrossfade (crossfades[i]) != 0;
-        anyInvalid = anyInvalid || invalid[i];
-    }
-
-    if (! anyInvalid)
-        return;
-
-    std::vector<TrackCrossfade> kept;
-    kept.reserve (crossfades.size());
-    for (size_t i = 0; i < crossfades.size(); ++i)
-        if (! invalid[i])
-            kept.push_back (std::move (crossfades[i]));
-
-    crossfades = std::move (kept);
-    rebuildCrossfadeIndexLocked();
-}
-
-void AudioTrack::rebuildCrossfadeIndexLocked()
-{
-    crossfadeByClipId.clear();
-
+    // Every edit installs a fresh index with its crossfades; this one is built off the lock
+    // all the same and only swapped in under it.
+    std::unordered_map<juce::String, TrackCrossfade*> index;
     for (auto& crossfade : crossfades)
     {
-        crossfadeByClipId[crossfade.getLeftClipId()] = &crossfade;
-        crossfadeByClipId[crossfade.getRightClipId()] = &crossfade;
+        index[crossfade.getLeftClipId()] = &crossfade;
+        index[crossfade.getRightClipId()] = &crossfade;
     }
+
+    const juce::SpinLock::ScopedLockType lock (clipsLock);
+    const LockHoldTimer timer;
+    crossfadeByClipId.swap (index);
 }
 
 //==============================================================================
@@ -497,8 +514,10 @@ const TrackCrossfade* AudioTrack::findCrossfadeForClip (const juce::String& clip
 //==============================================================================
 bool AudioTrack::reconcileCrossfadesTouchingClipSet (const std::unordered_set<juce::String>& clipIds)
 {
-    const ChangeLock lock (*this);
-    return reconcileCrossfadesTouchingClipSetLocked (clipIds);
+    auto draft = beginEdit();
+    const auto involved = reconcileMovedClipsInDraft (draft, clipIds);
+    commitEdit (draft, Notify::never);
+    return involved;
 }
 
 bool AudioTrack::reconcileCrossfadesTouchingClips (const std::vector<juce::String>& clipIds)
@@ -511,27 +530,25 @@ bool AudioTrack::reconcileCrossfadesTouchingClips (const std::vector<juce::Strin
     if (idSet.empty())
         return false;
 
-    const TrackContentFingerprint before (clips, crossfades);
-    bool involved = false;
-    {
-        const ChangeLock lock (*this);
-        involved = reconcileCrossfadesTouchingClipSetLocked (idSet);
-    }
+    auto draft = beginEdit();
+    const auto involved = reconcileMovedClipsInDraft (draft, idSet);
 
-    // A crossfade that was involved but already fitted its clips changed nothing.
-    if (involved && TrackContentFingerprint (clips, crossfades) != before)
-        notifyClipsChanged();
+    // A crossfade that was involved but already fitted its clips changes nothing.
+    if (involved)
+        commitEdit (draft);
 
     return involved;
 }
 
-bool AudioTrack::reconcileCrossfadesTouchingClipSetLocked (const std::unordered_set<juce::String>& clipIds)
+namespace audiotrack
+{
+bool reconcileMovedClipsInDraft (TrackContentDraft& draft, const std::unordered_set<juce::String>& clipIds)
 {
     bool involved = false;
     std::vector<TrackCrossfade> kept;
-    kept.reserve (crossfades.size());
+    kept.reserve (draft.crossfades.size());
 
-    for (auto crossfade : crossfades)
+    for (auto crossfade : draft.crossfades)
     {
         const bool leftMoved = clipIds.count (crossfade.getLeftClipId()) > 0;
         const bool rightMoved = clipIds.count (crossfade.getRightClipId()) > 0;
@@ -544,8 +561,8 @@ bool AudioTrack::reconcileCrossfadesTouchingClipSetLocked (const std::unordered_
 
         involved = true;
 
-        const auto left = findFirstClip (clips, crossfade.getLeftClipId());
-        const auto right = findFirstClip (clips, crossfade.getRightClipId());
+        const auto left = findFirstClip (draft.clips, crossfade.getLeftClipId());
+        const auto right = findFirstClip (draft.clips, crossfade.getRightClipId());
         if (left == nullptr || right == nullptr)
             continue;
 
@@ -553,23 +570,22 @@ bool AudioTrack::reconcileCrossfadesTouchingClipSetLocked (const std::unordered_
         if (leftMoved && rightMoved)
             crossfade.setCutSample (right->getSessionStartSample());
 
-        if (realizeCrossfadeGeometryLocked (crossfade))
+        if (realizeGeometryInDraft (draft, crossfade))
             kept.push_back (std::move (crossfade));
         else
             applyCrossfadeAsBoundaryFades (left.get(), right.get(), crossfade);
     }
 
-    crossfades = std::move (kept);
-    rebuildCrossfadeIndexLocked();
+    draft.crossfades = std::move (kept);
     return involved;
 }
 
-void AudioTrack::reconcileCrossfadesTouchingTrimmedClipLocked (const juce::String& clipId, bool headSide)
+void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& clipId, bool headSide)
 {
     std::vector<TrackCrossfade> kept;
-    kept.reserve (crossfades.size());
+    kept.reserve (draft.crossfades.size());
 
-    for (auto crossfade : crossfades)
+    for (auto crossfade : draft.crossfades)
     {
         const bool isLeft = crossfade.getLeftClipId() == clipId;
         const bool isRight = crossfade.getRightClipId() == clipId;
@@ -580,8 +596,8 @@ void AudioTrack::reconcileCrossfadesTouchingTrimmedClipLocked (const juce::Strin
             continue;
         }
 
-        const auto left = findFirstClip (clips, crossfade.getLeftClipId());
-        const auto right = findFirstClip (clips, crossfade.getRightClipId());
+        const auto left = findFirstClip (draft.clips, crossfade.getLeftClipId());
+        const auto right = findFirstClip (draft.clips, crossfade.getRightClipId());
         if (left == nullptr || right == nullptr)
             continue;
 
@@ -594,14 +610,14 @@ void AudioTrack::reconcileCrossfadesTouchingTrimmedClipLocked (const juce::Strin
         const auto start = crossfade.getStartSample();
         const auto end = crossfade.getEndSample();
         const auto cut = crossfade.getCutSample();
-        const auto bounds = resolveCrossfadeCutBounds (*this, crossfade);
+        const auto bounds = cutBoundsOfClips (left.get(), right.get(), crossfade.getHalfLengthSamples());
 
         const bool cannotStay = ! bounds || start < 0 || cut < bounds->first || cut > bounds->second ||
                                 end < left->getSessionStartSample() || right->getSessionEndSample() < start;
 
         // A crossfade whose geometry cannot be imposed in full would stay between clips that
         // do not meet at its cut: it is turned into fades instead.
-        if (! cannotStay && realizeCrossfadeGeometryLocked (crossfade))
+        if (! cannotStay && realizeGeometryInDraft (draft, crossfade))
         {
             kept.push_back (std::move (crossfade));
             continue;
@@ -610,9 +626,9 @@ void AudioTrack::reconcileCrossfadesTouchingTrimmedClipLocked (const juce::Strin
         applyCrossfadeAsBoundaryFades (left.get(), right.get(), crossfade);
     }
 
-    crossfades = std::move (kept);
-    rebuildCrossfadeIndexLocked();
+    draft.crossfades = std::move (kept);
 }
+} // namespace audiotrack
 
 //==============================================================================
 bool AudioTrack::applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode)
@@ -649,7 +665,7 @@ bool AudioTrack::applyFadeInFromSelection (const juce::String& clipId, int64_t s
         (fadeOut >= 1 && newLength + fadeOut > length))
         return false;
 
-    return setFadeDroppingCrossfades (*clip, true, newLength);
+    return setFadeDroppingCrossfades (clipId, true, newLength);
 }
 
 bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode)
@@ -686,52 +702,46 @@ bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t 
         (fadeIn >= 1 && fadeIn + newLength > length))
         return false;
 
-    return setFadeDroppingCrossfades (*clip, false, newLength);
+    return setFadeDroppingCrossfades (clipId, false, newLength);
 }
 
-bool AudioTrack::setFadeDroppingCrossfades (AudioClip& clip, bool fadeIn, int64_t newLength)
+bool AudioTrack::setFadeDroppingCrossfades (const juce::String& clipId, bool fadeIn, int64_t newLength)
 {
+    auto draft = beginEdit();
+    auto& clip = *findFirstClip (draft.clips, clipId);
     const auto oldLength = fadeIn ? clip.getFadeIn().lengthSamples : clip.getFadeOut().lengthSamples;
     const auto curveType = fadeIn ? clip.getFadeIn().curveType : clip.getFadeOut().curveType;
     const auto curveExponent = fadeIn ? clip.getFadeIn().curveExponent : clip.getFadeOut().curveExponent;
-    const auto& clipId = clip.getId();
 
-    size_t removed = 0;
-    {
-        const ChangeLock lock (*this);
+    const auto removed = std::erase_if (draft.crossfades,
+                                        [&draft, &clipId, fadeIn] (const TrackCrossfade& crossfade)
+                                        {
+                                            // The clip's fade-in side is the crossfade's right clip.
+                                            const auto& ours =
+                                                fadeIn ? crossfade.getRightClipId() : crossfade.getLeftClipId();
+                                            if (ours != clipId)
+                                                return false;
+                                            const auto& partnerId =
+                                                fadeIn ? crossfade.getLeftClipId() : crossfade.getRightClipId();
+                                            if (const auto partner = findFirstClip (draft.clips, partnerId))
+                                            {
+                                                if (fadeIn)
+                                                    clearFadeOut (*partner);
+                                                else
+                                                    clearFadeIn (*partner);
+                                            }
+                                            return true;
+                                        });
 
-        removed = std::erase_if (crossfades,
-                                 [this, &clipId, fadeIn] (const TrackCrossfade& crossfade)
-                                 {
-                                     // The clip's fade-in side is the crossfade's right clip.
-                                     const auto& ours = fadeIn ? crossfade.getRightClipId() : crossfade.getLeftClipId();
-                                     if (ours != clipId)
-                                         return false;
-                                     const auto& partnerId =
-                                         fadeIn ? crossfade.getLeftClipId() : crossfade.getRightClipId();
-                                     if (const auto partner = findFirstClip (clips, partnerId))
-                                     {
-                                         if (fadeIn)
-                                             clearFadeOut (*partner);
-                                         else
-                                             clearFadeIn (*partner);
-                                     }
-                                     return true;
-                                 });
-
-        if (fadeIn)
-            clip.setFadeInLength (newLength, curveType, curveExponent);
-        else
-            clip.setFadeOutLength (newLength, curveType, curveExponent);
-
-        if (removed > 0)
-            rebuildCrossfadeIndexLocked();
-    }
+    if (fadeIn)
+        clip.setFadeInLength (newLength, curveType, curveExponent);
+    else
+        clip.setFadeOutLength (newLength, curveType, curveExponent);
 
     if (removed == 0 && oldLength == newLength)
         return false;
 
-    notifyClipsChanged();
+    commitEdit (draft, Notify::always);
     return true;
 }
 

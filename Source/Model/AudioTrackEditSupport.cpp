@@ -95,6 +95,96 @@ bool applyCrossfadeDerivedFadeOut (AudioClip& clip, int64_t from, const TrackCro
     return clip.getFadeOut().lengthSamples == end - since;
 }
 
+ClipFadeMarks ClipFadeMarks::of (const AudioClip& clip)
+{
+    ClipFadeMarks marks;
+
+    if (const auto& fadeIn = clip.getFadeIn(); fadeIn.lengthSamples > 0)
+    {
+        marks.hasFadeIn = true;
+        marks.fadeInEnd = clip.getSessionStartSample() + fadeIn.lengthSamples;
+        marks.fadeInCurve = fadeIn.curveType;
+        marks.fadeInExponent = fadeIn.curveExponent;
+    }
+
+    if (const auto& fadeOut = clip.getFadeOut(); fadeOut.lengthSamples > 0)
+    {
+        marks.hasFadeOut = true;
+        marks.fadeOutStart = clip.getSessionEndSample() - fadeOut.lengthSamples;
+        marks.fadeOutCurve = fadeOut.curveType;
+        marks.fadeOutExponent = fadeOut.curveExponent;
+    }
+
+    return marks;
+}
+
+void ClipFadeMarks::applyTo (AudioClip& piece, bool withFadeIn, bool withFadeOut) const
+{
+    clearFadeIn (piece);
+    clearFadeOut (piece);
+
+    const auto start = piece.getSessionStartSample();
+    const auto end = piece.getSessionEndSample();
+    const auto length = end - start;
+    if (length <= 0)
+        return;
+
+    int64_t fadeIn = 0;
+    if (withFadeIn && hasFadeIn && start < fadeInEnd)
+        fadeIn = std::min (fadeInEnd, end) - start;
+
+    int64_t fadeOut = 0;
+    if (withFadeOut && hasFadeOut && fadeOutStart < end)
+        fadeOut = end - std::max (fadeOutStart, start);
+
+    if (fadeIn + fadeOut > length)
+    {
+        if (fadeIn > length)
+        {
+            fadeIn = length;
+            fadeOut = 0;
+        }
+        else
+        {
+            fadeOut = length - fadeIn;
+        }
+    }
+
+    if (fadeIn != 0)
+        piece.setFadeInLength (fadeIn, fadeInCurve, fadeInExponent);
+    if (fadeOut != 0)
+        piece.setFadeOutLength (fadeOut, fadeOutCurve, fadeOutExponent);
+}
+
+void cutClipToRange (AudioClip& clip, int64_t from, int64_t to, const ClipFadeMarks& marks, bool withFadeIn,
+                     bool withFadeOut)
+{
+    const auto start = clip.getSessionStartSample();
+    const auto end = clip.getSessionEndSample();
+    from = std::clamp (from, start, end);
+    to = std::clamp (to, from, end);
+
+    // The fades go first: a fade longer than the cut clip would be refused by its setter.
+    clearFadeIn (clip);
+    clearFadeOut (clip);
+
+    if (from != start)
+    {
+        clip.setFileStartSample (clip.getFileStartSample() + (from - start));
+        clip.setSessionStartSample (from);
+    }
+
+    if (to != end)
+        clip.setSessionEndSample (to);
+
+    marks.applyTo (clip, withFadeIn, withFadeOut);
+}
+
+void cutClipToRange (AudioClip& clip, int64_t from, int64_t to)
+{
+    cutClipToRange (clip, from, to, ClipFadeMarks::of (clip));
+}
+
 bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept
 {
     return a.getId() == b.getId() && a.getLeftClipId() == b.getLeftClipId() &&
@@ -104,6 +194,13 @@ bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept
 }
 
 //==============================================================================
+std::shared_ptr<AudioClip> TrackContentDraft::originalOf (const AudioClip* draftClip) const
+{
+    const auto found = std::lower_bound (originals.begin(), originals.end(), draftClip,
+                                         [] (const auto& entry, const AudioClip* c) { return entry.first < c; });
+    return found != originals.end() && found->first == draftClip ? found->second : nullptr;
+}
+
 namespace
 {
     bool sameFade (const Fade& a, const Fade& b) noexcept
@@ -112,56 +209,19 @@ namespace
     }
 } // namespace
 
-TrackContentFingerprint::TrackContentFingerprint (const std::vector<std::shared_ptr<AudioClip>>& trackClips,
-                                                  const std::vector<TrackCrossfade>& trackCrossfades)
-    : crossfades (trackCrossfades)
+bool sameClipContent (const AudioClip& a, const AudioClip& b)
 {
-    clips.reserve (trackClips.size());
+    const auto& envelopeA = a.getClipGainEnvelope();
+    const auto& envelopeB = b.getClipGainEnvelope();
 
-    for (const auto& clip : trackClips)
-    {
-        ClipFields fields;
-        fields.clip = clip;
-
-        if (clip != nullptr)
-        {
-            fields.file = clip->getAudioFile().get();
-            fields.unresolved = clip->isUnresolvedAudioReference();
-            fields.audioFileId = clip->getAudioFileId();
-            fields.fileStart = clip->getFileStartSample();
-            fields.start = clip->getSessionStartSample();
-            fields.end = clip->getSessionEndSample();
-            fields.fadeIn = clip->getFadeIn();
-            fields.fadeOut = clip->getFadeOut();
-            fields.envelopeStart = clip->getClipGainEnvelope().getClipStartSample();
-            fields.gainPoints = clip->getClipGainEnvelope().getInternalPoints();
-        }
-
-        clips.push_back (std::move (fields));
-    }
-}
-
-bool TrackContentFingerprint::operator== (const TrackContentFingerprint& other) const
-{
-    if (clips.size() != other.clips.size() || crossfades.size() != other.crossfades.size())
-        return false;
-
-    for (size_t i = 0; i < clips.size(); ++i)
-    {
-        const auto& a = clips[i];
-        const auto& b = other.clips[i];
-
-        if (a.clip != b.clip || a.file != b.file || a.unresolved != b.unresolved || a.audioFileId != b.audioFileId ||
-            a.fileStart != b.fileStart || a.start != b.start || a.end != b.end || ! sameFade (a.fadeIn, b.fadeIn) ||
-            ! sameFade (a.fadeOut, b.fadeOut) || a.envelopeStart != b.envelopeStart ||
-            ! ClipGainEnvelope::arePointsEqual (a.gainPoints, b.gainPoints))
-            return false;
-    }
-
-    for (size_t i = 0; i < crossfades.size(); ++i)
-        if (! sameCrossfade (crossfades[i], other.crossfades[i]))
-            return false;
-
-    return true;
+    return a.getId() == b.getId() && a.getAudioFile() == b.getAudioFile() &&
+           a.isUnresolvedAudioReference() == b.isUnresolvedAudioReference() &&
+           a.getAudioFileId() == b.getAudioFileId() && a.getFileStartSample() == b.getFileStartSample() &&
+           a.getSessionStartSample() == b.getSessionStartSample() &&
+           a.getSessionEndSample() == b.getSessionEndSample() && a.getSampleRate() == b.getSampleRate() &&
+           a.getFormat() == b.getFormat() && a.getName() == b.getName() && a.getColor() == b.getColor() &&
+           sameFade (a.getFadeIn(), b.getFadeIn()) && sameFade (a.getFadeOut(), b.getFadeOut()) &&
+           envelopeA.getClipStartSample() == envelopeB.getClipStartSample() &&
+           ClipGainEnvelope::arePointsEqual (envelopeA.getInternalPoints(), envelopeB.getInternalPoints());
 }
 } // namespace audiotrack

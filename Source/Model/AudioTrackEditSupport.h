@@ -9,6 +9,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class AudioFile;
@@ -45,38 +49,104 @@ bool applyCrossfadeDerivedFadeIn (AudioClip& clip, int64_t to, const TrackCrossf
     start) with the crossfade's curve when it fits beside the fade-in. Returns whether it was set. */
 bool applyCrossfadeDerivedFadeOut (AudioClip& clip, int64_t from, const TrackCrossfade& crossfade);
 
+/** Where a clip's fades lie on the session timeline: the fade-in's end and the fade-out's
+    start, with their curves. Taken before a clip is cut, so that each piece of it can keep
+    the parts of the fades that fall inside the piece. */
+struct ClipFadeMarks
+{
+    bool hasFadeIn = false;
+    int64_t fadeInEnd = 0;
+    FadeCurveType fadeInCurve = FadeCurveType::Linear;
+    float fadeInExponent = 2.0f;
+
+    bool hasFadeOut = false;
+    int64_t fadeOutStart = 0;
+    FadeCurveType fadeOutCurve = FadeCurveType::Linear;
+    float fadeOutExponent = 2.0f;
+
+    static ClipFadeMarks of (const AudioClip& clip);
+
+    /** Gives a piece of the clip the parts of the former fades that fall inside it (each
+        becoming a complete fade of the piece, shortened to fit); the other fades go. */
+    void applyTo (AudioClip& piece, bool withFadeIn, bool withFadeOut) const;
+};
+
+/** Cuts the clip down to exactly [from, to), which must lie within it, whatever its fades
+    and with or without a source: the source alignment stays, the gain points keep their
+    session positions, and the fades are those of `marks` that fall inside (see
+    ClipFadeMarks::applyTo). Range deletion and the overwrite rule remove exactly their
+    range with it; the interactive trims keep AudioClip's own minimum-length rule. */
+void cutClipToRange (AudioClip& clip, int64_t from, int64_t to, const ClipFadeMarks& marks, bool withFadeIn = true,
+                     bool withFadeOut = true);
+
+/** The same with the clip's own fades. */
+void cutClipToRange (AudioClip& clip, int64_t from, int64_t to);
+
 /** Field-by-field equality of two crossfades (id, clip pair, cut, half length, curve). */
 bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept;
 
 //==============================================================================
-/** What the editing operations can change of a track's content: the clip objects in list
-    order with their source, positions, fades and gain points, and the crossfades. Two
-    fingerprints compare equal exactly when an operation changed nothing, so that no-ops
-    are not announced to listeners. Holds the clips it saw, so a clip's address cannot be
-    reused while the fingerprint lives. */
-class TrackContentFingerprint
+using ClipList = std::vector<std::shared_ptr<AudioClip>>;
+
+/** A track's content while an edit is prepared: duplicates of the track's clips (same ids),
+    the clips the edit makes, and a copy of the crossfades. The edit changes it freely on
+    the message thread while the render worker goes on reading the track; the track then
+    swaps it in under its lock (AudioTrack::commitEdit). */
+struct TrackContentDraft
+{
+    ClipList clips;
+    std::vector<TrackCrossfade> crossfades;
+
+    /** (duplicate, the track's clip it stands for), sorted by the duplicate's address. */
+    std::vector<std::pair<const AudioClip*, std::shared_ptr<AudioClip>>> originals;
+
+    /** The track's clip the given draft clip stands for, or null for a clip the edit made. */
+    std::shared_ptr<AudioClip> originalOf (const AudioClip* draftClip) const;
+};
+
+/** Whether two clips hold the same content: id, source, positions, fades, gain points and
+    the rest of what an edit or a snapshot can set. */
+bool sameClipContent (const AudioClip& a, const AudioClip& b);
+
+//==============================================================================
+/** Judges crossfades against one clip list and one crossfade list, sorting and indexing
+    them once: O(N log N) to build for N clips and crossfades, O(log N) per crossfade
+    judged. The lists must not change while it is in use. */
+class CrossfadeValidator
 {
 public:
-    TrackContentFingerprint (const std::vector<std::shared_ptr<AudioClip>>& clips,
-                             const std::vector<TrackCrossfade>& crossfades);
+    CrossfadeValidator (const ClipList& clips, const std::vector<TrackCrossfade>& crossfades);
 
-    bool operator== (const TrackContentFingerprint& other) const;
-    bool operator!= (const TrackContentFingerprint& other) const { return ! (*this == other); }
+    /** 0 when the crossfade is valid beside the lists, else the first failing reason code
+        (AudioTrack::validateCrossfade). */
+    int reasonFor (const TrackCrossfade& crossfade) const;
 
 private:
-    struct ClipFields
-    {
-        std::shared_ptr<AudioClip> clip;
-        const AudioFile* file = nullptr;
-        bool unresolved = false;
-        juce::String audioFileId;
-        int64_t fileStart = 0, start = 0, end = 0;
-        Fade fadeIn, fadeOut;
-        int64_t envelopeStart = 0;
-        std::vector<ClipGainPoint> gainPoints;
-    };
-
-    std::vector<ClipFields> clips;
-    std::vector<TrackCrossfade> crossfades;
+    std::unordered_map<juce::String, size_t> lastTimeOrderIndex; // of the last clip with the id in time order
+    std::unordered_map<juce::String, const AudioClip*> firstInList;
+    std::vector<const TrackCrossfade*> byId, byPair;
 };
+
+/** resolveCrossfadeCutBounds over a clip list. */
+std::optional<std::pair<int64_t, int64_t>> cutBoundsInClips (const ClipList& clips, const TrackCrossfade& crossfade);
+
+/** The same from the two clips themselves (either may be null). */
+std::optional<std::pair<int64_t, int64_t>> cutBoundsOfClips (const AudioClip* left, const AudioClip* right,
+                                                             int64_t halfLength);
+
+/** Imposes the crossfade's geometry on its two clips of the draft, all or nothing: the
+    trims are tried on stand-in clips first, so a false result leaves both untouched.
+    `clipsChanged` (optional) tells whether a clip was changed. */
+bool realizeGeometryInDraft (TrackContentDraft& draft, const TrackCrossfade& crossfade, bool* clipsChanged = nullptr);
+
+/** Repairs the crossfades of clips that were moved; true when one involved them. */
+bool reconcileMovedClipsInDraft (TrackContentDraft& draft, const std::unordered_set<juce::String>& clipIds);
+
+/** Repairs the crossfades of one clip after its head (or tail) was trimmed. */
+void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& clipId, bool headSide);
+
+/** Removes every crossfade that is not valid beside the others, keeping the order of the
+    rest; each is judged against the list as it was. */
+void pruneInvalidCrossfadesInDraft (TrackContentDraft& draft);
+
 } // namespace audiotrack

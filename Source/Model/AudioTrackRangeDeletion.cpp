@@ -11,7 +11,6 @@ using namespace audiotrack;
 
 namespace
 {
-using ClipList = std::vector<std::shared_ptr<AudioClip>>;
 
 /** A clip as it was before the deletion changed it: enough to make new pieces of it and to
     find its pieces again afterwards. */
@@ -25,16 +24,7 @@ struct ClipDeleteState
     ChannelsFormat format = ChannelsFormat::Mono;
     juce::String name;
     juce::Colour colour;
-
-    bool hasFadeIn = false;
-    int64_t fadeInEnd = 0;
-    FadeCurveType fadeInCurve = FadeCurveType::Linear;
-    float fadeInExponent = 2.0f;
-
-    bool hasFadeOut = false;
-    int64_t fadeOutStart = 0;
-    FadeCurveType fadeOutCurve = FadeCurveType::Linear;
-    float fadeOutExponent = 2.0f;
+    ClipFadeMarks fades;
 };
 
 /** The crossfades as they were and the states of every clip that takes part in one. */
@@ -56,77 +46,24 @@ ClipDeleteState captureClipDeleteState (const AudioClip& clip)
     state.format = clip.getFormat();
     state.name = clip.getName();
     state.colour = clip.getColor();
-
-    if (const auto& fadeIn = clip.getFadeIn(); fadeIn.lengthSamples > 0)
-    {
-        state.hasFadeIn = true;
-        state.fadeInEnd = state.start + fadeIn.lengthSamples;
-        state.fadeInCurve = fadeIn.curveType;
-        state.fadeInExponent = fadeIn.curveExponent;
-    }
-
-    if (const auto& fadeOut = clip.getFadeOut(); fadeOut.lengthSamples > 0)
-    {
-        state.hasFadeOut = true;
-        state.fadeOutStart = state.end - fadeOut.lengthSamples;
-        state.fadeOutCurve = fadeOut.curveType;
-        state.fadeOutExponent = fadeOut.curveExponent;
-    }
-
+    state.fades = ClipFadeMarks::of (clip);
     return state;
 }
 
-/** Gives a piece of a clip the parts of the clip's former fades that fall inside it, each
-    part becoming a complete fade of the piece. */
-void applyAbsoluteFades (AudioClip& piece, const ClipDeleteState& state, bool withFadeIn, bool withFadeOut)
-{
-    clearFadeIn (piece);
-    clearFadeOut (piece);
-
-    const auto start = piece.getSessionStartSample();
-    const auto end = piece.getSessionEndSample();
-    const auto length = end - start;
-    if (length <= 0)
-        return;
-
-    int64_t fadeIn = 0;
-    if (withFadeIn && state.hasFadeIn && start < state.fadeInEnd)
-        fadeIn = std::min (state.fadeInEnd, end) - start;
-
-    int64_t fadeOut = 0;
-    if (withFadeOut && state.hasFadeOut && state.fadeOutStart < end)
-        fadeOut = end - std::max (state.fadeOutStart, start);
-
-    if (fadeIn + fadeOut > length)
-    {
-        if (fadeIn > length)
-        {
-            fadeIn = length;
-            fadeOut = 0;
-        }
-        else
-        {
-            fadeOut = length - fadeIn;
-        }
-    }
-
-    if (fadeIn != 0)
-        piece.setFadeInLength (fadeIn, state.fadeInCurve, state.fadeInExponent);
-    if (fadeOut != 0)
-        piece.setFadeOutLength (fadeOut, state.fadeOutCurve, state.fadeOutExponent);
-}
-
-/** A new clip for [from, to) of the state's source, or null when the source does not reach. */
+/** A new clip for [from, to) of the state's source, or null when the source does not reach.
+    A clip without a source gives an unresolved piece with its audio-file id, so that
+    cutting a range out of it loses nothing outside the range. */
 std::shared_ptr<AudioClip> createClipSegment (const ClipDeleteState& state, int64_t from, int64_t to)
 {
-    if (from >= to || state.file == nullptr || from < state.start)
+    if (from >= to || from < state.start)
         return nullptr;
 
     const auto sourcePosition = from + state.fileStart - state.start;
     if (sourcePosition < 0)
         return nullptr;
 
-    auto segment = AudioClip::create (state.file, sourcePosition, from, to);
+    auto segment = state.file != nullptr ? AudioClip::create (state.file, sourcePosition, from, to)
+                                         : AudioClip::createUnresolved (state.audioFileId, sourcePosition, from, to);
     segment->setAudioFileId (state.audioFileId);
     segment->setSampleRate (state.sampleRate);
     segment->setFormat (state.format);
@@ -181,13 +118,12 @@ void collapseCrossfadeCoveredByDeletion (AudioClip* left, AudioClip* right, cons
     }
 }
 
-void removeClip (ClipList& clips, const std::shared_ptr<AudioClip>& clip, ClipList& retired)
+void removeClip (ClipList& clips, const std::shared_ptr<AudioClip>& clip)
 {
     const auto found = std::find (clips.begin(), clips.end(), clip);
     if (found == clips.end())
         return;
 
-    retired.push_back (*found);
     clips.erase (found);
 }
 } // namespace
@@ -199,13 +135,11 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
     if (end <= start || start < 0 || end < 0)
         return;
 
-    const TrackContentFingerprint before (clips, crossfades);
-    ClipList retired;
+    auto draft = beginEdit();
+    auto& clips = draft.clips;
     {
-        const ChangeLock lock (*this);
-
         CrossfadeRangeDeleteContext context;
-        context.crossfades = crossfades;
+        context.crossfades = draft.crossfades;
         for (const auto& crossfade : context.crossfades)
             for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
                 if (context.states.count (*id) == 0)
@@ -234,25 +168,24 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
 
             if (s >= start && e <= end)
             {
-                retired.push_back (clip);
                 clips.erase (clips.begin() + (std::ptrdiff_t) i);
                 continue;
             }
 
             const auto state = captureClipDeleteState (*clip);
 
+            // Exact cuts, not the interactive trims: those keep a minimum length (the
+            // clip's other fade) that would leave audio inside the range.
             if (s < start && e <= end)
             {
-                clip->trimTail (start, true);
-                applyAbsoluteFades (*clip, state, true, true);
+                cutClipToRange (*clip, s, start, state.fades);
                 ++i;
                 continue;
             }
 
             if (s >= start && e > end)
             {
-                clip->trimHead (end, true);
-                applyAbsoluteFades (*clip, state, true, true);
+                cutClipToRange (*clip, end, e, state.fades);
                 ++i;
                 continue;
             }
@@ -261,13 +194,14 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
             // keeps the piece its fades belong to (or the larger one), so that its id stays
             // with the material a crossfade or a selection most likely refers to.
             const auto envelope = clip->getClipGainEnvelope();
-            const bool fadeInCrosses = state.hasFadeIn && state.fadeInEnd > start;
-            const bool fadeOutClear = ! state.hasFadeOut || state.fadeOutStart >= end;
+            const auto& fades = state.fades;
+            const bool fadeInCrosses = fades.hasFadeIn && fades.fadeInEnd > start;
+            const bool fadeOutClear = ! fades.hasFadeOut || fades.fadeOutStart >= end;
 
             bool clipIsRightPiece = false;
             if (fadeInCrosses)
                 clipIsRightPiece = true;
-            else if (state.hasFadeOut && state.fadeOutStart < end)
+            else if (fades.hasFadeOut && fades.fadeOutStart < end)
                 clipIsRightPiece = false;
             else
                 clipIsRightPiece = end < s + (e - s) / 2;
@@ -276,34 +210,26 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
             const bool leftWithFadeOut = ! fadeInCrosses || fadeOutClear;
             const bool rightWithFadeOut = fadeInCrosses || fadeOutClear;
 
-            // The new piece covers only what the trimmed clip no longer plays, so a trim that
-            // the clip refused cannot leave the same audio twice on the track.
             if (clipIsRightPiece)
             {
-                clip->trimHead (end, true);
-                auto piece = createClipSegment (state, s, std::min (start, clip->getSessionStartSample()));
-                if (piece != nullptr)
+                cutClipToRange (*clip, end, e, fades, true, rightWithFadeOut);
+                if (auto piece = createClipSegment (state, s, start))
                 {
-                    piece->setClipGainEnvelope (
-                        envelope.trimmedCopy (piece->getSessionStartSample(), piece->getSessionEndSample()));
-                    applyAbsoluteFades (*piece, state, leftWithFadeIn, leftWithFadeOut);
+                    piece->setClipGainEnvelope (envelope.trimmedCopy (s, start));
+                    fades.applyTo (*piece, leftWithFadeIn, leftWithFadeOut);
                     clips.insert (clips.begin() + (std::ptrdiff_t) i, std::move (piece));
                     ++i;
                 }
-                applyAbsoluteFades (*clip, state, true, rightWithFadeOut);
                 ++i;
             }
             else
             {
-                clip->trimTail (start, true);
-                applyAbsoluteFades (*clip, state, leftWithFadeIn, leftWithFadeOut);
-                auto piece = createClipSegment (state, std::max (end, clip->getSessionEndSample()), e);
+                cutClipToRange (*clip, s, start, fades, leftWithFadeIn, leftWithFadeOut);
                 ++i;
-                if (piece != nullptr)
+                if (auto piece = createClipSegment (state, end, e))
                 {
-                    piece->setClipGainEnvelope (
-                        envelope.trimmedCopy (piece->getSessionStartSample(), piece->getSessionEndSample()));
-                    applyAbsoluteFades (*piece, state, true, rightWithFadeOut);
+                    piece->setClipGainEnvelope (envelope.trimmedCopy (end, e));
+                    fades.applyTo (*piece, true, rightWithFadeOut);
                     clips.insert (clips.begin() + (std::ptrdiff_t) i, std::move (piece));
                     ++i;
                 }
@@ -349,7 +275,7 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
                             continue;
 
                         if (left != nullptr)
-                            removeClip (clips, left, retired);
+                            removeClip (clips, left);
 
                         clearFadeIn (*right);
 
@@ -374,7 +300,7 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
                             continue;
 
                         if (right != nullptr)
-                            removeClip (clips, right, retired);
+                            removeClip (clips, right);
 
                         clearFadeOut (*left);
 
@@ -402,20 +328,17 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
                                         crossfade.getCurveType(), crossfade.getCurveExponent());
                 rebuilt.setIdForRestore (crossfade.getId());
 
-                if (realizeCrossfadeGeometryLocked (rebuilt))
+                if (realizeGeometryInDraft (draft, rebuilt))
                     kept.push_back (std::move (rebuilt));
                 else
                     collapseCrossfadeCoveredByDeletion (left.get(), right.get(), crossfade, cut, cut);
             }
 
-            crossfades = std::move (kept);
+            draft.crossfades = std::move (kept);
         }
-
-        rebuildCrossfadeIndexLocked();
     }
 
-    if (TrackContentFingerprint (clips, crossfades) != before)
-        notifyClipsChanged();
+    commitEdit (draft);
 }
 
 void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)
@@ -428,55 +351,49 @@ void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)
     if (ids.empty())
         return;
 
-    ClipList retired;
-    size_t removedCrossfades = 0;
-    {
-        const ChangeLock lock (*this);
+    auto draft = beginEdit();
+    auto& clips = draft.clips;
 
-        std::unordered_set<juce::String> deleted;
-        std::erase_if (clips,
-                       [&] (const std::shared_ptr<AudioClip>& clip)
+    std::unordered_set<juce::String> deleted;
+    std::erase_if (clips,
+                   [&] (const std::shared_ptr<AudioClip>& clip)
+                   {
+                       if (clip == nullptr || ids.count (clip->getId()) == 0)
+                           return false;
+                       deleted.insert (clip->getId());
+                       return true;
+                   });
+
+    std::erase_if (draft.crossfades,
+                   [&] (const TrackCrossfade& crossfade)
+                   {
+                       const bool leftDeleted = deleted.count (crossfade.getLeftClipId()) > 0;
+                       const bool rightDeleted = deleted.count (crossfade.getRightClipId()) > 0;
+                       if (! leftDeleted && ! rightDeleted)
+                           return false;
+
+                       // The survivor of a crossfaded pair keeps its side of the crossfade as a fade.
+                       if (leftDeleted != rightDeleted)
                        {
-                           if (clip == nullptr || ids.count (clip->getId()) == 0)
-                               return false;
-                           deleted.insert (clip->getId());
-                           retired.push_back (clip);
-                           return true;
-                       });
+                           const auto& survivorId =
+                               leftDeleted ? crossfade.getRightClipId() : crossfade.getLeftClipId();
+                           if (const auto survivor = findFirstClip (clips, survivorId))
+                           {
+                               const auto length =
+                                   std::min (survivor->getClipLength(), crossfade.getHalfLengthSamples());
+                               if (length > 0)
+                               {
+                                   if (leftDeleted)
+                                       survivor->setFadeInLength (length, crossfade.getCurveType(),
+                                                                  crossfade.getCurveExponent());
+                                   else
+                                       survivor->setFadeOutLength (length, crossfade.getCurveType(),
+                                                                   crossfade.getCurveExponent());
+                               }
+                           }
+                       }
+                       return true;
+                   });
 
-        removedCrossfades = std::erase_if (
-            crossfades,
-            [&] (const TrackCrossfade& crossfade)
-            {
-                const bool leftDeleted = deleted.count (crossfade.getLeftClipId()) > 0;
-                const bool rightDeleted = deleted.count (crossfade.getRightClipId()) > 0;
-                if (! leftDeleted && ! rightDeleted)
-                    return false;
-
-                // The survivor of a crossfaded pair keeps its side of the crossfade as a fade.
-                if (leftDeleted != rightDeleted)
-                {
-                    const auto& survivorId = leftDeleted ? crossfade.getRightClipId() : crossfade.getLeftClipId();
-                    if (const auto survivor = findFirstClip (clips, survivorId))
-                    {
-                        const auto length = std::min (survivor->getClipLength(), crossfade.getHalfLengthSamples());
-                        if (length > 0)
-                        {
-                            if (leftDeleted)
-                                survivor->setFadeInLength (length, crossfade.getCurveType(),
-                                                           crossfade.getCurveExponent());
-                            else
-                                survivor->setFadeOutLength (length, crossfade.getCurveType(),
-                                                            crossfade.getCurveExponent());
-                        }
-                    }
-                }
-                return true;
-            });
-
-        rebuildCrossfadeIndexLocked();
-    }
-
-    if (! retired.empty() || removedCrossfades > 0)
-        notifyClipsChanged();
+    commitEdit (draft);
 }

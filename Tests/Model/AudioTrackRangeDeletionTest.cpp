@@ -1,7 +1,12 @@
 #include "AudioTrackTestSupport.h"
+#include "Model/AudioTrackContentSnapshot.h"
 #include "Model/AudioTrackEditSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
 
 using namespace audiotracktest;
 
@@ -282,3 +287,155 @@ TEST_F (RangeDeletionWithCrossfade, DeletingBothClipsLeavesNothingBehind)
     EXPECT_EQ (takeNotifications(), 1);
 }
 } // namespace
+
+//==============================================================================
+// Range deletion and the overwrite rule remove exactly their range, whatever the fades, from
+// clips with and without a source; undo by snapshot gives back the very track that was.
+
+struct ExactRemovalCase
+{
+    const char* name;
+    int64_t fadeIn, fadeOut; // of the clip [0, 1000)
+    int64_t start, end;      // the range deleted, or the range of the placed clip
+    bool placeClip;          // the overwrite rule instead of a range deletion
+    bool unresolved;         // the clip has no source
+    Ranges expected;         // the clips other than the placed one
+    std::vector<std::pair<int64_t, int64_t>> fades; // (fade-in, fade-out) of each of those
+};
+
+class ExactRangeRemoval : public AudioTrackRangeDeletion, public ::testing::WithParamInterface<ExactRemovalCase>
+{
+protected:
+    /** Every clip of the track except the one with the given id. */
+    std::vector<std::shared_ptr<AudioClip>> clipsOtherThan (const juce::String& id) const
+    {
+        std::vector<std::shared_ptr<AudioClip>> others;
+        for (const auto& clip : track.getClips())
+            if (clip != nullptr && clip->getId() != id)
+                others.push_back (clip);
+        return others;
+    }
+};
+
+TEST_P (ExactRangeRemoval, NoClipCoversTheRangeAndUndoRestoresTheTrack)
+{
+    const auto& c = GetParam();
+    const auto file = makeFile (5000);
+    auto clip = c.unresolved ? AudioClip::createUnresolved ("file-1", 0, 0, 1000) : AudioClip::create (file, 0, 0, 1000);
+    clip->setAudioFileId ("file-1");
+    clip->setFadeInLength (c.fadeIn, FadeCurveType::ExponentialIn, 3.0f);
+    clip->setFadeOutLength (c.fadeOut, FadeCurveType::ConstantPower, 2.0f);
+    install ({clip});
+    ASSERT_EQ (clip->getFadeIn().lengthSamples, c.fadeIn);
+    ASSERT_EQ (clip->getFadeOut().lengthSamples, c.fadeOut);
+
+    const auto before = serializeAudioTrackContent (track);
+    const auto recordsBefore = recordClips (track);
+
+    juce::String placedId;
+    if (c.placeClip)
+    {
+        auto placed = AudioClip::create (file, 2000, c.start, c.end);
+        placedId = placed->getId();
+        auto clips = track.getClips();
+        clips.push_back (placed);
+        track.replaceClips (resolveOverlapWithClip (clips, placedId, c.start, c.end, {}));
+    }
+    else
+    {
+        track.deleteClipsInRange (c.start, c.end);
+    }
+
+    const auto others = clipsOtherThan (placedId);
+    ASSERT_EQ (others.size(), c.expected.size());
+    for (size_t i = 0; i < others.size(); ++i)
+    {
+        const auto& piece = *others[i];
+        SCOPED_TRACE ("piece " + std::to_string (i));
+        EXPECT_FALSE (piece.getSessionStartSample() < c.end && c.start < piece.getSessionEndSample())
+            << "[" << piece.getSessionStartSample() << ", " << piece.getSessionEndSample() << ") covers part of ["
+            << c.start << ", " << c.end << ")";
+        EXPECT_EQ (std::make_pair (piece.getSessionStartSample(), piece.getSessionEndSample()), c.expected[i]);
+        EXPECT_EQ (std::make_pair (piece.getFadeIn().lengthSamples, piece.getFadeOut().lengthSamples), c.fades[i]);
+        EXPECT_EQ (piece.getFileStartSample(), piece.getSessionStartSample()) << "the source alignment moved";
+        EXPECT_EQ (piece.getAudioFileId(), "file-1");
+        EXPECT_EQ (piece.isUnresolvedAudioReference(), c.unresolved);
+    }
+    EXPECT_TRUE (std::any_of (others.begin(), others.end(), [&] (const auto& p) { return p == clip; }))
+        << "the clip itself must stay on the track";
+
+    ASSERT_TRUE (restoreAudioTrackContent (track, before));
+    EXPECT_EQ (recordClips (track), recordsBefore);
+    ASSERT_EQ (track.getClips().size(), 1u);
+    EXPECT_EQ (track.getClips()[0]->isUnresolvedAudioReference(), c.unresolved);
+    EXPECT_EQ (track.getClips()[0]->getAudioFileId(), "file-1");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ExactRangeRemoval,
+    ::testing::Values (
+        ExactRemovalCase {"TailUnderALongFadeIn", 500, 0, 200, 1000, false, false, {{0, 200}}, {{200, 0}}},
+        ExactRemovalCase {"TailWithoutFades", 0, 0, 200, 1000, false, false, {{0, 200}}, {{0, 0}}},
+        ExactRemovalCase {"TailOfAnUnresolvedClip", 500, 0, 200, 1000, false, true, {{0, 200}}, {{200, 0}}},
+        ExactRemovalCase {"HeadUnderALongFadeOut", 0, 500, 0, 800, false, false, {{800, 1000}}, {{0, 200}}},
+        ExactRemovalCase {"HeadWithoutFades", 0, 0, 0, 800, false, false, {{800, 1000}}, {{0, 0}}},
+        ExactRemovalCase {"HeadOfAnUnresolvedClip", 0, 500, 0, 800, false, true, {{800, 1000}}, {{0, 200}}},
+        // Through both fades: the fade-in crosses the range, so neither piece keeps a fade-in
+        // and the right piece keeps what is left of the fade-out.
+        ExactRemovalCase {"MiddleUnderTwoLongFades",
+                          600,
+                          600,
+                          300,
+                          700,
+                          false,
+                          false,
+                          {{0, 300}, {700, 1000}},
+                          {{0, 0}, {0, 300}}},
+        ExactRemovalCase {"MiddleWithoutFades", 0, 0, 300, 700, false, false, {{0, 300}, {700, 1000}}, {{0, 0}, {0, 0}}},
+        ExactRemovalCase {"MiddleOfAnUnresolvedClip",
+                          600,
+                          600,
+                          300,
+                          700,
+                          false,
+                          true,
+                          {{0, 300}, {700, 1000}},
+                          {{0, 0}, {0, 300}}},
+        ExactRemovalCase {"PlacedOverALongFadeIn", 800, 0, 500, 1500, true, false, {{0, 500}}, {{500, 0}}},
+        ExactRemovalCase {"PlacedWithoutFades", 0, 0, 500, 1500, true, false, {{0, 500}}, {{0, 0}}},
+        ExactRemovalCase {"PlacedOverAnUnresolvedClip", 800, 0, 500, 1500, true, true, {{0, 500}}, {{500, 0}}},
+        ExactRemovalCase {"PlacedOverTheHeadUnderALongFadeOut", 0, 800, 0, 500, true, false, {{500, 1000}}, {{0, 500}}}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (AudioTrackRangeDeletion, CutThenPasteInPlaceLeavesTheMaterialOnce)
+{
+    const auto file = makeFile (5000);
+
+    for (const auto& [fadeIn, fadeOut, start, end] :
+         std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>> {{500, 0, 200, 1000}, {0, 500, 0, 800},
+                                                                      {600, 600, 300, 700}, {0, 0, 300, 700}})
+    {
+        SCOPED_TRACE ("cut [" + std::to_string (start) + ", " + std::to_string (end) + ")");
+        auto clip = AudioClip::create (file, 0, 0, 1000);
+        clip->setFadeInLength (fadeIn, FadeCurveType::Linear, 2.0f);
+        clip->setFadeOutLength (fadeOut, FadeCurveType::Linear, 2.0f);
+        install ({clip});
+
+        // Cut: the clipboard holds the range's material, the track loses it.
+        auto pasted = AudioClip::create (file, start, start, end);
+        track.deleteClipsInRange (start, end);
+
+        // Paste at the same place, with the overwrite rule.
+        auto clips = track.getClips();
+        clips.push_back (pasted);
+        track.replaceClips (resolveOverlapWithClip (clips, pasted->getId(), start, end, {}));
+
+        std::vector<int> coverage (1000, 0);
+        for (const auto& piece : track.getClips())
+            for (auto s = piece->getSessionStartSample(); s < piece->getSessionEndSample(); ++s)
+                ++coverage[(size_t) s];
+
+        EXPECT_EQ (std::count (coverage.begin(), coverage.end(), 1), 1000)
+            << "every sample of the clip must be played by exactly one clip";
+    }
+}

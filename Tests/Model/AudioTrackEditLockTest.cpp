@@ -1,0 +1,233 @@
+#include "AudioTrackTestSupport.h"
+
+#include "Model/TrackCrossfade.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+using namespace audiotracktest;
+
+// An edit keeps the render worker away from a track only while it swaps its prepared result
+// in: one short hold of the clip lock per edit, nothing held while clips are copied,
+// crossfades validated or listeners told.
+
+namespace
+{
+struct HoldCounter : AudioTrack::LockHoldProbe
+{
+    int holds = 0;
+    void clipLockHeld (int64_t) override { ++holds; }
+};
+
+/** Installs the probe for the scope of a test. */
+struct ScopedLockHoldProbe
+{
+    explicit ScopedLockHoldProbe (AudioTrack::LockHoldProbe& probe) { AudioTrack::setLockHoldProbe (&probe); }
+    ~ScopedLockHoldProbe() { AudioTrack::setLockHoldProbe (nullptr); }
+};
+
+//==============================================================================
+// Clips [0, 1000), [1000, 2000), [2000, 3000) of one file with 500 samples of source
+// around them, crossfaded at 1000 and 2000.
+class AudioTrackEditLock : public AudioTrackTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioTrackTest::SetUp();
+        file = makeFile (4000);
+        a = AudioClip::create (file, 500, 0, 1000);
+        b = AudioClip::create (file, 1500, 1000, 2000);
+        c = AudioClip::create (file, 2500, 2000, 3000);
+        install ({a, b, c});
+        addCrossfade (a, b, 1000, 100);
+        addCrossfade (b, c, 2000, 100);
+    }
+
+    std::shared_ptr<AudioFile> file;
+    std::shared_ptr<AudioClip> a, b, c;
+};
+
+struct EditCase
+{
+    const char* name;
+    std::function<void (AudioTrack&, const AudioClip& a, const AudioClip& b)> edit;
+    int holds; // 1 for an edit that changes the track, 0 for one that changes nothing
+};
+
+class EveryEdit : public AudioTrackEditLock, public ::testing::WithParamInterface<EditCase>
+{
+};
+
+TEST_P (EveryEdit, HoldsTheLockOnceToSwapItsResultIn)
+{
+    const auto& param = GetParam();
+    const auto aId = a->getId();
+    HoldCounter counter;
+    {
+        const ScopedLockHoldProbe probe (counter);
+        param.edit (track, *a, *b);
+    }
+
+    EXPECT_EQ (counter.holds, param.holds);
+    EXPECT_EQ (takeNotifications(), param.holds);
+
+    // The track's clips keep their identity: whoever holds one sees the edit.
+    EXPECT_EQ (track.getClips()[0], a);
+    EXPECT_EQ (a->getId(), aId);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Edits, EveryEdit,
+    ::testing::Values (
+        EditCase {"Split", [] (AudioTrack& t, const AudioClip&, const AudioClip&) { t.splitClipsAtSample (1500); },
+                  1},
+        EditCase {"SplitAtAnEdge",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&) { t.splitClipsAtSample (1000); }, 0},
+        EditCase {"TrimTail",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip& b) { t.trimClipTail (b.getId(), 1800, true); },
+                  1},
+        EditCase {"TrimHead",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip& b) { t.trimClipHead (b.getId(), 1200, true); },
+                  1},
+        EditCase {"RangeDeletion",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&) { t.deleteClipsInRange (1400, 1600); }, 1},
+        EditCase {"RangeDeletionBesideTheClips",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&) { t.deleteClipsInRange (5000, 6000); }, 0},
+        EditCase {"DeleteById",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip& b) { t.deleteClipsByIds ({b.getId()}); }, 1},
+        EditCase {"MoveCrossfadeCut",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&)
+                  { t.moveCrossfadeCut (t.getCrossfades()[0].getId(), 1050); },
+                  1},
+        EditCase {"TrimCrossfade",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&)
+                  { t.trimCrossfade (t.getCrossfades()[0].getId(), 200); },
+                  1},
+        EditCase {"FadeFromSelection",
+                  [] (AudioTrack& t, const AudioClip& a, const AudioClip&)
+                  { t.applyFadeInFromSelection (a.getId(), 300, AudioTrack::FadeApplicationMode::ClipFade); },
+                  1},
+        EditCase {"Heal",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&)
+                  {
+                      t.splitClipsAtSample (1500);
+                      t.healClipsInRange (1500, 1500);
+                  },
+                  2}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A render loop on another thread, paced like a device, plays a constant clip far from the
+// edited clips. A block of it is silent only when the render's single try of the lock
+// failed, that is while an edit held the lock; the other blocks must carry the clip's audio
+// exactly. An edit that holds the lock for its whole work silences the render in nearly
+// every edit; one that holds it only to swap its result in, almost never. Counting the
+// edits during which a block went silent, instead of timing anything, keeps the test
+// meaningful on a loaded machine: a thread preempted while it holds the lock costs one edit
+// however long it sleeps, and a starved render loop only sees fewer blocks.
+TEST_F (AudioTrackEditLock, ARenderLoopStaysAudibleWhileTheTrackIsEditedElsewhere)
+{
+    constexpr int clipCount = 120;
+    constexpr int64_t clipLength = 1000;
+    constexpr int64_t handle = 500;
+    constexpr int64_t farAway = 1'000'000;
+    constexpr float level = 0.5f;
+
+    const auto longFile = makeFile (clipCount * clipLength + 2 * handle);
+    const auto constantWav = folder.getChildFile ("constant.wav");
+    ASSERT_TRUE (test::writeFloatWavFile (constantWav, 2, 48000, 48000.0, [] (int, juce::int64) { return level; }));
+    const auto constantFile = AudioFile::get (constantWav);
+    ASSERT_NE (constantFile, nullptr);
+
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (int i = 0; i < clipCount; ++i)
+        clips.push_back (AudioClip::create (longFile, handle + i * clipLength, i * clipLength, (i + 1) * clipLength));
+    std::vector<TrackCrossfade> crossfades;
+    for (int i = 1; i < clipCount; ++i)
+        crossfades.emplace_back (clips[(size_t) i - 1]->getId(), clips[(size_t) i]->getId(), i * clipLength, 50,
+                                 FadeCurveType::Linear, 2.0f);
+    clips.push_back (AudioClip::create (constantFile, 0, farAway, farAway + 48000));
+    track.replaceClips (std::move (clips));
+    track.replaceCrossfades (std::move (crossfades));
+    ASSERT_EQ (track.getCrossfades().size(), (size_t) clipCount - 1);
+
+    // The fixture's listener checks that the lock is free, which the render loop may hold.
+    track.removeListener (&listener);
+
+    std::atomic<int> editNumber {0};
+    std::atomic<bool> editing {true};
+    std::atomic<bool> rendering {false};
+    std::set<int> editsWithSilence;
+    int wrongBlocks = 0;
+    int blocks = 0;
+
+    std::thread renderLoop (
+        [&]
+        {
+            juce::AudioBuffer<float> output (2, 256);
+            juce::AudioBuffer<float> scratch (2, 256);
+            int64_t position = farAway;
+
+            while (editing.load())
+            {
+                const auto during = editNumber.load();
+                track.renderInto (output, scratch, position, true);
+                rendering = true;
+                ++blocks;
+                position = farAway + (position - farAway + 256) % 40000;
+
+                bool silent = true, exact = true;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                    {
+                        const auto sample = output.getSample (ch, i);
+                        silent = silent && sample == 0.0f;
+                        exact = exact && sample == level;
+                    }
+
+                if (silent)
+                    editsWithSilence.insert (during);
+                else if (! exact)
+                    ++wrongBlocks;
+
+                // Paced like a device: one block, then a pause.
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        });
+
+    while (! rendering.load())
+        std::this_thread::yield();
+
+    // Splits, heals and range deletions away from the constant clip; each pair leaves the
+    // clips as they were, so the track does not grow.
+    for (int i = 0; i < 1000; ++i)
+    {
+        editNumber = i;
+        const auto k = 1 + (i / 4) % (clipCount - 2);
+        const auto middle = k * clipLength + clipLength / 2;
+        switch (i % 4)
+        {
+            case 0: track.splitClipsAtSample (middle); break;
+            case 1: track.healClipsInRange (middle, middle); break;
+            case 2: track.deleteClipsInRange (middle - 100, middle + 100); break;
+            default: track.healClipsInRange (middle - 100, middle + 100); break;
+        }
+    }
+
+    editing = false;
+    renderLoop.join();
+    track.addListener (&listener);
+
+    EXPECT_EQ (wrongBlocks, 0) << "a block carried other audio than the untouched clip";
+    EXPECT_LE (editsWithSilence.size(), 10u)
+        << "of 1,000 edits, " << editsWithSilence.size() << " silenced the render (" << blocks << " blocks rendered)";
+    EXPECT_EQ (track.getClips().size(), (size_t) clipCount + 1) << "the edits should have cancelled out";
+}
+} // namespace
