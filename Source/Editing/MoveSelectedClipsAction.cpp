@@ -10,10 +10,7 @@
 
 namespace
 {
-using Plans = MoveSelectedClipsAction::Plans;
-using ClipMove = MoveSelectedClipsAction::ClipMove;
-
-ClipSnapshot* findPlannedClip (Plans& plans, const juce::String& trackId, const juce::String& clipId)
+ClipSnapshot* findPlannedClip (MoveSelectedClipsAction::Plans& plans, const juce::String& trackId, const juce::String& clipId)
 {
     const auto plan = plans.find (trackId);
     if (plan == plans.end())
@@ -40,14 +37,14 @@ void giveReplacementFade (ClipSnapshot* clip, bool fadeIn, const TrackCrossfade&
     exponent = crossfade.getCurveExponent();
 }
 
-TrackCrossfadeSnapshot snapshotOf (const TrackCrossfade& c)
+TrackCrossfadeSnapshot crossfadeSnapshotOf (const TrackCrossfade& c)
 {
     return {c.getId(), c.getLeftClipId(), c.getRightClipId(), c.getCutSample(), c.getHalfLengthSamples(),
             c.getCurveType(), c.getCurveExponent()};
 }
 
 /** Rebuilds one listed track from its plan. */
-void rebuildTrackFromPlan (AudioTrack& track, const Plans& plans)
+void rebuildTrackFromPlan (AudioTrack& track, const MoveSelectedClipsAction::Plans& plans)
 {
     const auto found = plans.find (track.getId());
     if (found == plans.end())
@@ -96,7 +93,7 @@ void rebuildTrackFromPlan (AudioTrack& track, const Plans& plans)
 }
 } // namespace
 
-std::shared_ptr<Plans> MoveSelectedClipsAction::planMoves (const Edit& edit, const std::vector<ClipMove>& moves)
+std::shared_ptr<MoveSelectedClipsAction::Plans> MoveSelectedClipsAction::planMoves (const Edit& edit, const std::vector<ClipMove>& moves)
 {
     auto plans = std::make_shared<Plans>();
 
@@ -152,7 +149,7 @@ std::shared_ptr<Plans> MoveSelectedClipsAction::planMoves (const Edit& edit, con
             const auto* right = moveOf (crossfade.getRightClipId());
             if (left == nullptr && right == nullptr)
             {
-                (*plans)[trackId].crossfades.push_back (snapshotOf (crossfade));
+                (*plans)[trackId].crossfades.push_back (crossfadeSnapshotOf (crossfade));
                 continue;
             }
 
@@ -160,7 +157,7 @@ std::shared_ptr<Plans> MoveSelectedClipsAction::planMoves (const Edit& edit, con
             const auto rightTrack = right != nullptr ? right->destinationTrackId : trackId;
             if (leftTrack == rightTrack)
             {
-                auto kept = snapshotOf (crossfade);
+                auto kept = crossfadeSnapshotOf (crossfade);
                 // The right clip's start is the cut; a single moved clip is settled by the
                 // track's reconciliation after the rebuild.
                 if (left != nullptr && right != nullptr)

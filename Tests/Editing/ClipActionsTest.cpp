@@ -121,7 +121,8 @@ TEST_F (ClipActionsTest, FadeHandleTrimsNeverOverlapTheFades)
 
 TEST_F (ClipActionsTest, CrossfadeCutMovesAreClampedAndANoMoveIsNoStep)
 {
-    auto left = addClip (*a, 10000, 20000, 10000);
+    // The left clip's source starts at 18000 on the timeline: the region may not start earlier.
+    auto left = addClip (*a, 18000, 20000, 0);
     auto right = addClip (*a, 20000, 30000, 30000);
     TrackCrossfade crossfade (left->getId(), right->getId(), 20000, 1000, FadeCurveType::Linear, 2.0f);
     ASSERT_TRUE (a->addOrUpdateCrossfade (crossfade));
@@ -129,8 +130,7 @@ TEST_F (ClipActionsTest, CrossfadeCutMovesAreClampedAndANoMoveIsNoStep)
     EXPECT_FALSE (perform (new MoveCrossfadeCutAction (edit, a->getId(), crossfade.getId(), 20000)));
     EXPECT_FALSE (perform (new TrimCrossfadeAction (edit, a->getId(), crossfade.getId(), 0)));
     ASSERT_TRUE (perform (new MoveCrossfadeCutAction (edit, a->getId(), crossfade.getId(), 0)));
-    // The left clip's source starts at 0 on the timeline: the region may start there.
-    EXPECT_EQ (a->findCrossfadeById (crossfade.getId())->getCutSample(), 1000);
+    EXPECT_EQ (a->findCrossfadeById (crossfade.getId())->getCutSample(), 19000);
 
     ASSERT_TRUE (undo());
     EXPECT_EQ (a->findCrossfadeById (crossfade.getId())->getCutSample(), 20000);
