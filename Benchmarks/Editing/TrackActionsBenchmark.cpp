@@ -1,0 +1,165 @@
+#include "Editing/ClipRangeActions.h"
+#include "Editing/MoveSelectedClipsAction.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
+#include "Model/CreateTrackRequest.h"
+#include "Model/Edit.h"
+#include "Model/TrackLifecycleService.h"
+
+#include "BenchmarkFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+// The cost of the snapshot undo behind every clip action, at post-session sizes.
+//
+// TrackSplit: one audio track of 2,000 clips, each with a fade-in, a fade-out and four
+// clip-gain points, neighbours joined by crossfades. Per iteration a split inside one
+// clip: the first perform (runs the split and takes the before and after snapshots), then
+// undo and redo (whole-track restores). Counters: perform_ms, undo_ms, redo_ms and
+// bytes_kept (the snapshots one action holds for its life).
+//
+// MovePlanning: planning the move of one clip in an edit of 50,000 clips (50 tracks of
+// 1,000), which copies every clip of the edit.
+
+namespace
+{
+constexpr int64_t clipLength = 10000;
+constexpr int64_t fileLength = 100000;
+constexpr int64_t fileStart = 48000; // leaves source on both sides of every clip
+
+class ActionMedia
+{
+public:
+    static ActionMedia& get()
+    {
+        static ActionMedia instance;
+        return instance;
+    }
+
+    const std::shared_ptr<AudioFile>& getFile() const { return audioFile; }
+
+    ~ActionMedia()
+    {
+        audioFile.reset();
+        folder.deleteRecursively();
+    }
+
+private:
+    ActionMedia()
+    {
+        folder = benchsupport::makeTemporaryFolder ("brindlemoor-action-bench");
+        const auto wav = folder.getChildFile ("mono-48k.wav");
+        if (benchsupport::writeWav24 (wav, 1, 48000.0, fileLength, benchsupport::noise (5, 0.5f)))
+            audioFile = AudioFile::get (wav);
+    }
+
+    juce::File folder;
+    std::shared_ptr<AudioFile> audioFile;
+};
+
+std::shared_ptr<AudioTrack> addAudioTrack (Edit& edit, const juce::String& name)
+{
+    auto& lifecycle = edit.getTrackLifecycleService();
+    const auto folder = lifecycle.ensureGroupFolderExists ("DIR");
+    CreateTrackRequest request;
+    request.type = TrackType::Audio;
+    request.name = name;
+    request.parentFolderId = folder != nullptr ? folder->getId() : juce::String();
+    return std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
+}
+
+/** Clips end to end from 0, each with fades and four gain points. */
+void fillTrack (AudioTrack& track, int clipCount, bool crossfades)
+{
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (int i = 0; i < clipCount; ++i)
+    {
+        const auto start = (int64_t) i * clipLength;
+        auto clip = AudioClip::create (ActionMedia::get().getFile(), fileStart, start, start + clipLength);
+        clip->setFadeInLength (300, FadeCurveType::ExponentialIn, 3.0f);
+        clip->setFadeOutLength (300, FadeCurveType::ExponentialOut, 3.0f);
+        ClipGainEnvelope envelope;
+        envelope.setClipStartSample (start);
+        envelope.setInternalPoints ({{0, 0.7f}, {2000, 0.6f}, {6000, 0.8f}, {clipLength - 1, 0.7f}});
+        clip->setClipGainEnvelope (envelope);
+        clips.push_back (std::move (clip));
+    }
+    track.replaceClips (clips);
+
+    if (crossfades)
+        for (int i = 1; i < clipCount; ++i)
+            track.addOrUpdateCrossfade (TrackCrossfade (clips[(size_t) i - 1]->getId(), clips[(size_t) i]->getId(),
+                                                        (int64_t) i * clipLength, 500, FadeCurveType::ConstantPower,
+                                                        2.0f));
+}
+
+double millisecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+void TrackSplit (benchmark::State& state)
+{
+    Edit edit;
+    auto track = addAudioTrack (edit, "A");
+    fillTrack (*track, 2000, true);
+    if (track->getCrossfades().size() != 1999)
+        state.SkipWithError ("the crossfades could not be made");
+
+    double performMs = 0.0, undoMs = 0.0, redoMs = 0.0;
+    size_t bytesKept = 0;
+    int64_t splitAt = 1000 * clipLength + 4321;
+    for (auto _ : state)
+    {
+        SplitClipsAction action (edit, {track->getId()}, {splitAt});
+        auto started = std::chrono::steady_clock::now();
+        const bool performed = action.perform();
+        const auto perform = millisecondsSince (started);
+        started = std::chrono::steady_clock::now();
+        action.undo();
+        const auto undo = millisecondsSince (started);
+        started = std::chrono::steady_clock::now();
+        action.perform();
+        const auto redo = millisecondsSince (started);
+        action.undo(); // back to the start for the next iteration
+
+        if (! performed)
+            state.SkipWithError ("the split changed nothing");
+        performMs += perform;
+        undoMs += undo;
+        redoMs += redo;
+        bytesKept = action.getSnapshotBytes();
+        state.SetIterationTime ((perform + undo + redo) / 1000.0);
+    }
+
+    const auto n = (double) state.iterations();
+    state.counters["perform_ms"] = performMs / n;
+    state.counters["undo_ms"] = undoMs / n;
+    state.counters["redo_ms"] = redoMs / n;
+    state.counters["bytes_kept"] = (double) bytesKept;
+}
+BENCHMARK (TrackSplit)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
+
+void MovePlanning (benchmark::State& state)
+{
+    Edit edit;
+    std::vector<std::shared_ptr<AudioTrack>> tracks;
+    for (int t = 0; t < 50; ++t)
+    {
+        tracks.push_back (addAudioTrack (edit, "T" + juce::String (t)));
+        fillTrack (*tracks.back(), 1000, false);
+    }
+    const auto& clip = tracks[10]->getClips()[500];
+    const std::vector<MoveSelectedClipsAction::ClipMove> moves {
+        {clip->getId(), tracks[10]->getId(), tracks[11]->getId(), clip->getSessionStartSample() + 2000}};
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (MoveSelectedClipsAction::planMoves (edit, moves));
+}
+BENCHMARK (MovePlanning)->Unit (benchmark::kMillisecond);
+} // namespace

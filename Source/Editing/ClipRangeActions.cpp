@@ -1,0 +1,128 @@
+#include "Editing/ClipRangeActions.h"
+
+#include "Editing/TrackActionImpact.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioTrack.h"
+
+#include <memory>
+
+AudioClip* findFirstClipById (const AudioTrack& track, const juce::String& clipId)
+{
+    for (const auto& clip : track.getClips())
+        if (clip != nullptr && clip->getId() == clipId)
+            return clip.get();
+    return nullptr;
+}
+
+SplitClipsAction::SplitClipsAction (Edit& e, std::vector<juce::String> ids, std::vector<int64_t> samples)
+    : TracksUndoableAction (e, std::move (ids),
+                            BoolEditFunction ([samples = std::move (samples)] (AudioTrack& track)
+                                              {
+                                                  return TrackActionImpact::applyAndDetectTrackChange (
+                                                      track,
+                                                      [&]
+                                                      {
+                                                          for (const auto sample : samples)
+                                                              track.splitClipsAtSample (sample);
+                                                      });
+                                              }))
+{
+}
+
+HealClipsAction::HealClipsAction (Edit& e, std::vector<juce::String> ids, int64_t start, int64_t end)
+    : TracksUndoableAction (e, std::move (ids),
+                            BoolEditFunction ([start, end] (AudioTrack& track)
+                                              { return track.healClipsInRange (start, end); }))
+{
+}
+
+DeleteClipsAction::DeleteClipsAction (Edit& e, std::vector<juce::String> ids, int64_t start, int64_t end)
+    : TracksUndoableAction (e, std::move (ids),
+                            BoolEditFunction ([start, end] (AudioTrack& track)
+                                              {
+                                                  return TrackActionImpact::applyAndDetectTrackChange (
+                                                      track, [&] { track.deleteClipsInRange (start, end); });
+                                              }))
+{
+}
+
+DeleteClipsAction::DeleteClipsAction (Edit& e, std::vector<juce::String> ids,
+                                      std::unordered_map<juce::String, std::vector<juce::String>> clipIdsByTrack)
+    : TracksUndoableAction (
+          e, std::move (ids),
+          BoolEditFunction (
+              [map = std::make_shared<const std::unordered_map<juce::String, std::vector<juce::String>>> (
+                   std::move (clipIdsByTrack))] (AudioTrack& track)
+              {
+                  const auto entry = map->find (track.getId());
+                  if (entry == map->end())
+                      return false;
+                  return TrackActionImpact::applyAndDetectTrackChange (
+                      track, [&] { track.deleteClipsByIds (entry->second); });
+              }))
+{
+}
+
+TrimToSelectionAction::TrimToSelectionAction (Edit& e, std::vector<juce::String> ids, int64_t start, int64_t end)
+    : TracksUndoableAction (e, std::move (ids),
+                            BoolEditFunction ([start, end] (AudioTrack& track)
+                                              {
+                                                  return TrackActionImpact::applyAndDetectTrackChange (
+                                                      track, [&] { track.trimIntersectingClipsToRange (start, end); });
+                                              }))
+{
+}
+
+TrimClipByHandleAction::TrimClipByHandleAction (Edit& e, std::vector<juce::String> ids, std::vector<ClipTrim> trims)
+    : TracksUndoableAction (
+          e, std::move (ids),
+          BoolEditFunction (
+              [trims = std::make_shared<const std::vector<ClipTrim>> (std::move (trims))] (AudioTrack& track)
+              {
+                  return TrackActionImpact::applyAndDetectTrackChange (
+                      track,
+                      [&]
+                      {
+                          for (const auto& trim : *trims)
+                          {
+                              if (trim.clipId.isEmpty() || trim.targetSample < 0
+                                  || findFirstClipById (track, trim.clipId) == nullptr)
+                                  continue;
+                              if (trim.edge == 1)
+                                  track.trimClipHead (trim.clipId, trim.targetSample, trim.keepFades);
+                              else
+                                  track.trimClipTail (trim.clipId, trim.targetSample, trim.keepFades);
+                          }
+                      });
+              }))
+{
+}
+
+NudgeSelectedClipFadesAction::NudgeSelectedClipFadesAction (Edit& e, std::vector<juce::String> ids,
+                                                            std::vector<FadeNudge> nudges)
+    : TracksUndoableAction (
+          e, std::move (ids),
+          BoolEditFunction (
+              [nudges = std::make_shared<const std::vector<FadeNudge>> (std::move (nudges))] (AudioTrack& track)
+              {
+                  return TrackActionImpact::applyAndDetectTrackChange (
+                      track,
+                      [&]
+                      {
+                          for (const auto& nudge : *nudges)
+                          {
+                              if (nudge.clipId.isEmpty() || nudge.delta == 0)
+                                  continue;
+                              const auto* clip = findFirstClipById (track, nudge.clipId);
+                              if (clip == nullptr)
+                                  continue;
+                              // With the fade lengths kept, the fade moves with its edge.
+                              if (nudge.side == 0)
+                                  track.trimClipHead (nudge.clipId, clip->getSessionStartSample() + nudge.delta, false);
+                              else
+                                  track.trimClipTail (nudge.clipId, clip->getSessionEndSample() + nudge.delta, false);
+                          }
+                      });
+              }))
+{
+}

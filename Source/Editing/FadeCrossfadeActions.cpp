@@ -1,0 +1,205 @@
+#include "Editing/FadeCrossfadeActions.h"
+
+#include "Editing/TrackActionImpact.h"
+#include "Model/AudioTrack.h"
+#include "Model/Edit.h"
+#include "Model/TrackCrossfade.h"
+
+#include <algorithm>
+#include <memory>
+
+ApplyFadeFromSelectionAction::ApplyFadeFromSelectionAction (Edit& e, std::vector<juce::String> ids,
+                                                            std::vector<SelectionFadeRequest> requests)
+    : TracksUndoableAction (
+          e, std::move (ids),
+          BoolEditFunction (
+              [requests = std::make_shared<const std::vector<SelectionFadeRequest>> (std::move (requests))] (
+                  AudioTrack& track)
+              {
+                  bool changed = false;
+                  for (const auto& r : *requests)
+                  {
+                      if (r.trackId != track.getId())
+                          continue;
+                      constexpr auto clipFade = AudioTrack::FadeApplicationMode::ClipFade;
+                      if (r.kind == SelectionFadeRequest::Crossfade)
+                          changed = track.applyCrossfadeFromSelection (r.leftClipId, r.rightClipId, r.cutSample,
+                                                                       r.halfLength)
+                                    || changed;
+                      else if (r.kind == SelectionFadeRequest::FadeOut)
+                          changed = track.applyFadeOutFromSelection (r.clipId, r.selectionStart, clipFade) || changed;
+                      else if (r.kind == SelectionFadeRequest::FadeIn)
+                          changed = track.applyFadeInFromSelection (r.clipId, r.selectionEnd, clipFade) || changed;
+                  }
+                  return changed;
+              }))
+{
+}
+
+DeleteSelectedCrossfadesAction::DeleteSelectedCrossfadesAction (
+    Edit& e, std::vector<juce::String> ids, std::unordered_map<juce::String, std::vector<juce::String>> byTrack)
+    : TracksUndoableAction (
+          e, std::move (ids),
+          BoolEditFunction (
+              [map = std::make_shared<const std::unordered_map<juce::String, std::vector<juce::String>>> (
+                   std::move (byTrack))] (AudioTrack& track)
+              {
+                  const auto entry = map->find (track.getId());
+                  if (entry == map->end())
+                      return false;
+                  return TrackActionImpact::applyAndDetectTrackChange (track,
+                                                                       [&]
+                                                                       {
+                                                                           for (const auto& id : entry->second)
+                                                                               if (id.isNotEmpty())
+                                                                                   track.removeCrossfadeById (id);
+                                                                       });
+              }))
+{
+}
+
+MoveSelectedCrossfadesAction::MoveSelectedCrossfadesAction (Edit& e, std::vector<juce::String> ids,
+                                                            std::vector<MoveRequest> moves)
+    : TracksUndoableAction (
+          e, std::move (ids),
+          BoolEditFunction (
+              [moves = std::make_shared<const std::vector<MoveRequest>> (std::move (moves))] (AudioTrack& track)
+              {
+                  bool changed = false;
+                  for (const auto& move : *moves)
+                      if (move.trackId == track.getId() && move.crossfadeId.isNotEmpty() && move.newCutSample >= 0)
+                          changed = track.moveCrossfadeCut (move.crossfadeId, move.newCutSample) || changed;
+                  return changed;
+              }))
+{
+}
+
+//==============================================================================
+OneTrackSnapshotAction::OneTrackSnapshotAction (Edit& e, juce::String track, juce::String crossfade, bool inRange,
+                                                Change changeToMake)
+    : edit (e), trackId (std::move (track)), crossfadeId (std::move (crossfade)), valueInRange (inRange),
+      change (std::move (changeToMake))
+{
+}
+
+bool OneTrackSnapshotAction::perform()
+{
+    if (trackId.isEmpty() || crossfadeId.isEmpty() || ! valueInRange)
+        return false;
+    auto* track = findAudioTrack (edit, trackId);
+    if (track == nullptr)
+        return false;
+
+    if (hasAfterSnapshots)
+        return restoreAudioTrackContent (*track, afterSnapshots.front());
+
+    beforeSnapshots = {serializeAudioTrackContent (*track)};
+    if (change (*track))
+    {
+        afterSnapshots = {serializeAudioTrackContent (*track)};
+        hasAfterSnapshots = true;
+        return true;
+    }
+    beforeSnapshots.clear();
+    return false;
+}
+
+bool OneTrackSnapshotAction::undo()
+{
+    if (trackId.isEmpty() || beforeSnapshots.empty())
+        return false;
+    auto* track = findAudioTrack (edit, trackId);
+    return track != nullptr && restoreAudioTrackContent (*track, beforeSnapshots.front());
+}
+
+MoveCrossfadeCutAction::MoveCrossfadeCutAction (Edit& e, juce::String track, juce::String crossfade, int64_t cut)
+    : OneTrackSnapshotAction (e, std::move (track), crossfade, cut >= 0,
+                              [crossfade, cut] (AudioTrack& t) { return t.moveCrossfadeCut (crossfade, cut); })
+{
+}
+
+TrimCrossfadeAction::TrimCrossfadeAction (Edit& e, juce::String track, juce::String crossfade, int64_t half)
+    : OneTrackSnapshotAction (e, std::move (track), crossfade, half > 0,
+                              [crossfade, half] (AudioTrack& t) { return t.trimCrossfade (crossfade, half); })
+{
+}
+
+//==============================================================================
+AddCrossfadeFromSelectionAction::AddCrossfadeFromSelectionAction (Edit& e,
+                                                                  std::vector<SelectionCrossfadeRequest> toAdd)
+    : edit (e), requests (std::move (toAdd))
+{
+}
+
+std::vector<juce::String> AddCrossfadeFromSelectionAction::requestTrackIds() const
+{
+    std::vector<juce::String> ids;
+    for (const auto& r : requests)
+        if (r.trackId.isNotEmpty() && std::find (ids.begin(), ids.end(), r.trackId) == ids.end())
+            ids.push_back (r.trackId);
+    return ids;
+}
+
+bool AddCrossfadeFromSelectionAction::restoreTracks (const std::vector<AudioTrackContentSnapshot>& snapshots)
+{
+    bool restoredAny = false;
+    for (const auto& snapshot : snapshots)
+    {
+        auto* track = snapshot.trackId.isNotEmpty() ? findAudioTrack (edit, snapshot.trackId) : nullptr;
+        if (track == nullptr)
+            continue;
+        if (! restoreAudioTrackContent (*track, snapshot))
+            return false;
+        restoredAny = true;
+    }
+    return restoredAny;
+}
+
+bool AddCrossfadeFromSelectionAction::perform()
+{
+    if (requests.empty())
+        return false;
+    const auto ids = requestTrackIds();
+    if (ids.empty())
+        return false;
+    if (hasAfterSnapshots)
+        return restoreTracks (afterSnapshots);
+
+    // In request order, unlike the edit-ordered snapshots of the other actions.
+    const auto snapshotInRequestOrder = [this, &ids]
+    {
+        std::vector<AudioTrackContentSnapshot> snapshots;
+        for (const auto& id : ids)
+            if (const auto* track = findAudioTrack (edit, id))
+                snapshots.push_back (serializeAudioTrackContent (*track));
+        return snapshots;
+    };
+    beforeSnapshots = snapshotInRequestOrder();
+
+    bool changed = false;
+    for (const auto& r : requests)
+    {
+        auto* track = findAudioTrack (edit, r.trackId);
+        if (track == nullptr || r.leftClipId.isEmpty() || r.rightClipId.isEmpty() || r.halfLength < 1)
+            continue;
+        TrackCrossfade crossfade (r.leftClipId, r.rightClipId, r.cutSample, r.halfLength,
+                                  FadeCurveType::ConstantPower, 2.0f);
+        if (const auto* existing = track->findCrossfadeForClipPair (r.leftClipId, r.rightClipId))
+            crossfade.setIdForRestore (existing->getId());
+        changed = track->addOrUpdateCrossfade (std::move (crossfade)) || changed;
+    }
+
+    if (changed)
+    {
+        afterSnapshots = snapshotInRequestOrder();
+        hasAfterSnapshots = true;
+        return true;
+    }
+    beforeSnapshots.clear();
+    return false;
+}
+
+bool AddCrossfadeFromSelectionAction::undo()
+{
+    return restoreTracks (beforeSnapshots);
+}

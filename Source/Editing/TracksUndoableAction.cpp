@@ -1,0 +1,144 @@
+#include "Editing/TracksUndoableAction.h"
+
+#include "Editing/ClipLockScope.h"
+#include "Model/AudioTrack.h"
+#include "Model/Edit.h"
+
+TracksUndoableAction::TracksUndoableAction (Edit& editToUse, std::vector<juce::String> ids, VoidEditFunction function)
+    : edit (editToUse), trackIds (std::move (ids)), voidEdit (std::move (function))
+{
+}
+
+TracksUndoableAction::TracksUndoableAction (Edit& editToUse, std::vector<juce::String> ids, BoolEditFunction function)
+    : edit (editToUse), trackIds (std::move (ids)), boolEdit (std::move (function))
+{
+}
+
+TracksUndoableAction::~TracksUndoableAction() = default;
+
+bool TracksUndoableAction::perform()
+{
+    if (voidEdit == nullptr && boolEdit == nullptr)
+        return false;
+
+    if (hasAfterSnapshots)
+    {
+        restoreSnapshots (edit, afterSnapshots);
+        return true;
+    }
+
+    beforeSnapshots = snapshotTracks (edit, trackIds);
+
+    bool changed = false;
+    for (auto* track : findAudioTracks (edit, makeTrackIdSet (trackIds)))
+    {
+        // Edit functions call track operations, which take the clip lock themselves.
+        ClipLockScope::expectClipLockFree (*track);
+        if (boolEdit != nullptr)
+        {
+            changed = boolEdit (*track) || changed;
+        }
+        else
+        {
+            voidEdit (*track);
+            changed = true;
+        }
+    }
+
+    if (changed)
+    {
+        afterSnapshots = snapshotTracks (edit, trackIds);
+        hasAfterSnapshots = true;
+        return true;
+    }
+
+    juce::Logger::writeToLog (
+        juce::CharPointer_UTF8 ("[TracksUndoableAction] perform had no impact \xe2\x80\x94 lambda returned false or no matching track"));
+    beforeSnapshots.clear();
+    afterSnapshots.clear();
+    return false;
+}
+
+bool TracksUndoableAction::undo()
+{
+    if (beforeSnapshots.empty())
+    {
+        juce::Logger::writeToLog ("[TracksUndoableAction] undo called with no before-snapshot");
+        return false;
+    }
+    restoreSnapshots (edit, beforeSnapshots);
+    return true;
+}
+
+size_t TracksUndoableAction::getSnapshotBytes() const
+{
+    size_t bytes = sizeof (*this);
+    for (const auto* list : {&beforeSnapshots, &afterSnapshots})
+        for (const auto& snapshot : *list)
+            bytes += estimateSnapshotBytes (snapshot);
+    return bytes;
+}
+
+//==============================================================================
+std::unordered_set<juce::String> makeTrackIdSet (const std::vector<juce::String>& trackIds)
+{
+    return {trackIds.begin(), trackIds.end()};
+}
+
+std::vector<AudioTrack*> findAudioTracks (const Edit& edit, const std::unordered_set<juce::String>& ids)
+{
+    std::vector<AudioTrack*> found;
+    if (ids.empty())
+        return found;
+    for (const auto& track : edit.getTracks())
+        if (track != nullptr && ids.count (track->getId()) > 0)
+            if (auto* audio = dynamic_cast<AudioTrack*> (track.get()))
+                found.push_back (audio);
+    return found;
+}
+
+AudioTrack* findAudioTrack (const Edit& edit, const juce::String& trackId)
+{
+    return dynamic_cast<AudioTrack*> (TrackLookup::findTrackById (edit, trackId).get());
+}
+
+std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const std::vector<juce::String>& trackIds)
+{
+    std::vector<AudioTrackContentSnapshot> snapshots;
+    for (const auto* track : findAudioTracks (edit, makeTrackIdSet (trackIds)))
+        snapshots.push_back (serializeAudioTrackContent (*track));
+    return snapshots;
+}
+
+bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots)
+{
+    bool allRestored = true;
+    for (const auto& snapshot : snapshots)
+    {
+        if (snapshot.trackId.isEmpty())
+            continue;
+        auto* track = findAudioTrack (edit, snapshot.trackId);
+        if (track == nullptr || ! ClipLockScope::expectClipLockFree (*track))
+            continue;
+        if (! restoreAudioTrackContent (*track, snapshot))
+        {
+            juce::Logger::writeToLog ("[TracksUndoableAction] restore refused for track: " + snapshot.trackId);
+            allRestored = false;
+        }
+    }
+    return allRestored;
+}
+
+size_t estimateSnapshotBytes (const AudioTrackContentSnapshot& snapshot)
+{
+    const auto textBytes = [] (const juce::String& s) { return s.getNumBytesAsUTF8() + 1; };
+    size_t bytes = sizeof (snapshot) + textBytes (snapshot.trackId);
+    for (const auto& clip : snapshot.clips)
+        bytes += sizeof (clip) + textBytes (clip.trackId) + textBytes (clip.clipId) + textBytes (clip.audioFileId)
+                 + textBytes (clip.audioFilePath) + textBytes (clip.name)
+                 + clip.gainPoints.capacity() * sizeof (ClipGainPoint);
+    for (const auto& crossfade : snapshot.crossfades)
+        bytes += sizeof (crossfade) + textBytes (crossfade.id) + textBytes (crossfade.leftClipId)
+                 + textBytes (crossfade.rightClipId);
+    return bytes;
+}

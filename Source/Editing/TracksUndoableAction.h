@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Model/AudioTrackContentSnapshot.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+class AudioTrack;
+class Edit;
+
+/** The undoable change of the clips and crossfades of some audio tracks. It names the
+    tracks it may touch and carries one edit function for one track. The first perform
+    snapshots every named audio track, runs the function on each (in the edit's track order,
+    once per track whatever the id list repeats) and snapshots them again; undo and redo put
+    the snapshots back, so the function never runs twice and clip and crossfade ids survive.
+
+    A first perform that changes nothing logs one line and returns false, so the undo
+    manager keeps no step. Snapshots are whole-track copies held for the action's life:
+    the cost of one perform is linear in the named tracks' clips and gain points.
+
+    Message thread only; every write happens under the tracks' clip locks (track operations
+    and snapshot restores take them), never while listeners hear.
+*/
+class TracksUndoableAction : public juce::UndoableAction
+{
+public:
+    /** Every run counts as a change. */
+    using VoidEditFunction = std::function<void (AudioTrack&)>;
+    /** True when it changed the track. */
+    using BoolEditFunction = std::function<bool (AudioTrack&)>;
+
+    TracksUndoableAction (Edit& edit, std::vector<juce::String> trackIds, VoidEditFunction editFunction);
+    TracksUndoableAction (Edit& edit, std::vector<juce::String> trackIds, BoolEditFunction editFunction);
+    ~TracksUndoableAction() override;
+
+    bool perform() override;
+    bool undo() override;
+
+    /** The bytes the snapshots hold (an estimate of strings and vectors); for measurements. */
+    size_t getSnapshotBytes() const;
+
+    const std::vector<AudioTrackContentSnapshot>& getBeforeSnapshots() const noexcept { return beforeSnapshots; }
+    const std::vector<AudioTrackContentSnapshot>& getAfterSnapshots() const noexcept { return afterSnapshots; }
+
+protected:
+    Edit& edit;
+
+private:
+    std::vector<juce::String> trackIds;
+    VoidEditFunction voidEdit;
+    BoolEditFunction boolEdit;
+    std::vector<AudioTrackContentSnapshot> beforeSnapshots;
+    std::vector<AudioTrackContentSnapshot> afterSnapshots;
+    bool hasAfterSnapshots = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TracksUndoableAction)
+};
+
+//==============================================================================
+// Shared by every snapshot action. Message thread only.
+
+std::unordered_set<juce::String> makeTrackIdSet (const std::vector<juce::String>& trackIds);
+
+/** Snapshots of the named audio tracks, in the edit's track order. */
+std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const std::vector<juce::String>& trackIds);
+
+/** Puts each snapshot back onto its track; a missing track is skipped and a refused
+    restore is logged, leaving that track as it is. False when any restore was refused. */
+bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots);
+
+/** The audio tracks of the edit, in its track order, whose ids are in the set. */
+std::vector<AudioTrack*> findAudioTracks (const Edit& edit, const std::unordered_set<juce::String>& ids);
+
+/** The audio track with the id, or null. */
+AudioTrack* findAudioTrack (const Edit& edit, const juce::String& trackId);
+
+/** An estimate of the bytes a snapshot holds. */
+size_t estimateSnapshotBytes (const AudioTrackContentSnapshot& snapshot);

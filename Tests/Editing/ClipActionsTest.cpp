@@ -1,0 +1,240 @@
+#include "Audio/LogCapture.h"
+#include "Editing/ClipFadeTrimActions.h"
+#include "Editing/ClipRangeActions.h"
+#include "Editing/FadeCrossfadeActions.h"
+#include "Editing/MoveSelectedClipsAction.h"
+#include "EditingTestSupport.h"
+
+#include "Model/EditState.h"
+
+using audiotracktest::CountingListener;
+using audiotracktest::Ranges;
+using audiotracktest::rangesOf;
+using editingtest::TrackContent;
+using Move = MoveSelectedClipsAction::ClipMove;
+
+namespace
+{
+class ClipActionsTest : public editingtest::EditingTest
+{
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        a = addAudioTrack ("A");
+        b = addAudioTrack ("B");
+        a->addListener (&listenerA);
+    }
+
+    void TearDown() override
+    {
+        a->removeListener (&listenerA);
+        EXPECT_FALSE (listenerA.calledUnderLock);
+    }
+
+    /** A view of [start, start + 10000) at one sample per pixel. */
+    void showView (int64_t start)
+    {
+        edit.getEditState().setViewWidthPixels (10000.0f);
+        edit.getEditState().setSamplesPerPixel (1.0);
+        edit.getEditState().setViewStartSampleF ((double) start);
+    }
+
+    std::shared_ptr<AudioTrack> a, b;
+    CountingListener listenerA;
+};
+} // namespace
+
+TEST_F (ClipActionsTest, SplitsInsideAClipMakeThreeAndOnAnEdgeNothing)
+{
+    addClip (*a, 1000, 5000);
+    ASSERT_TRUE (perform (new SplitClipsAction (edit, {a->getId()}, {2000, 3000})));
+    EXPECT_EQ (rangesOf (*a), (Ranges {{1000, 2000}, {2000, 3000}, {3000, 5000}}));
+
+    EXPECT_FALSE (perform (new SplitClipsAction (edit, {a->getId()}, {1000, 5000})));
+    EXPECT_FALSE (perform (new HealClipsAction (edit, {a->getId()}, 100000, 200000)));
+}
+
+TEST_F (ClipActionsTest, HeadNudgeKeepsTheFadeLengthAndHandleTrimsRunInOrder)
+{
+    auto clip = addClip (*a, 1000, 5000, 1000);
+    clip->setFadeInLength (50, FadeCurveType::ExponentialIn, 3.0f);
+    ASSERT_TRUE (perform (new NudgeSelectedClipFadesAction (edit, {a->getId()}, {{clip->getId(), 0, 100}})));
+    EXPECT_EQ (rangesOf (*a), (Ranges {{1100, 5000}}));
+    EXPECT_EQ (clip->getFadeIn().lengthSamples, 50);
+
+    ASSERT_TRUE (perform (new TrimClipByHandleAction (
+        edit, {a->getId()}, {{clip->getId(), 1, 1500, true}, {clip->getId(), 0, 4000, true}, {"", 1, 10, true}})));
+    EXPECT_EQ (rangesOf (*a), (Ranges {{1500, 4000}}));
+}
+
+TEST_F (ClipActionsTest, TrimHeadInsideAFadeOutShortensTheFadeAndTellsTheListeners)
+{
+    showView (0);
+    auto clip = addClip (*a, 1000, 6000);
+    clip->setFadeOutLength (1000, FadeCurveType::ExponentialOut, 3.0f);
+    listenerA.calls = 0;
+
+    ASSERT_TRUE (perform (new TrimToCursorAction (edit, {a->getId()}, 5600, TrimToCursorAction::TrimSide::Head, true)));
+    EXPECT_EQ (rangesOf (*a), (Ranges {{1000, 6000}}));
+    EXPECT_EQ (clip->getFadeOut().lengthSamples, 400);
+    EXPECT_EQ (clip->getFadeOut().curveType, FadeCurveType::ExponentialOut);
+    EXPECT_EQ (listenerA.calls, 1); // a clip's own setter notifies nobody; the action does
+}
+
+TEST_F (ClipActionsTest, TrimToCursorChoosesAmongVisibleClipsOnly)
+{
+    showView (0);
+    addClip (*a, 1000, 2000);
+    addClip (*a, 4000, 5000, 4000);
+    addClip (*a, 20000, 30000, 20000); // out of view
+
+    // Head in the gap stretches the next clip back; tail stretches the previous one forward.
+    ASSERT_TRUE (perform (new TrimToCursorAction (edit, {a->getId()}, 3000, TrimToCursorAction::TrimSide::Head, false)));
+    EXPECT_EQ (rangesOf (*a), (Ranges {{1000, 2000}, {3000, 5000}, {20000, 30000}}));
+    ASSERT_TRUE (perform (new TrimToCursorAction (edit, {a->getId()}, 2500, TrimToCursorAction::TrimSide::Tail, false)));
+    EXPECT_EQ (rangesOf (*a), (Ranges {{1000, 2500}, {3000, 5000}, {20000, 30000}}));
+
+    // Exactly on an edge: the clip holds the cursor and nothing changes.
+    EXPECT_FALSE (perform (new TrimToCursorAction (edit, {a->getId()}, 3000, TrimToCursorAction::TrimSide::Head, false)));
+    EXPECT_FALSE (perform (new TrimToCursorAction (edit, {a->getId()}, 5000, TrimToCursorAction::TrimSide::Tail, false)));
+
+    // The only clip after the cursor is out of view.
+    EXPECT_FALSE (perform (new TrimToCursorAction (edit, {a->getId()}, 9000, TrimToCursorAction::TrimSide::Head, false)));
+}
+
+TEST_F (ClipActionsTest, FadeHandleTrimsNeverOverlapTheFades)
+{
+    auto clip = addClip (*a, 0, 1000);
+    clip->setFadeInLength (600, FadeCurveType::ExponentialIn, 3.0f);
+    EXPECT_FALSE (perform (new TrimClipFadeAction (edit, {a->getId()}, {{clip->getId(), 1, 300}})));
+    EXPECT_EQ (clip->getFadeOut().lengthSamples, 0);
+
+    ASSERT_TRUE (perform (new TrimClipFadeAction (edit, {a->getId()}, {{clip->getId(), 1, 700}})));
+    EXPECT_EQ (clip->getFadeOut().lengthSamples, 300);
+
+    ASSERT_TRUE (perform (new TrimClipFadeAction (edit, {a->getId()}, {{clip->getId(), 0, 0}})));
+    EXPECT_EQ (clip->getFadeIn().lengthSamples, 0);
+    EXPECT_EQ (clip->getFadeIn().curveType, FadeCurveType::Linear);
+    EXPECT_EQ (clip->getFadeIn().curveExponent, 2.0f);
+}
+
+TEST_F (ClipActionsTest, CrossfadeCutMovesAreClampedAndANoMoveIsNoStep)
+{
+    // The left clip's source starts at 18000 on the timeline: the region may not start earlier.
+    auto left = addClip (*a, 18000, 20000, 0);
+    auto right = addClip (*a, 20000, 30000, 30000);
+    TrackCrossfade crossfade (left->getId(), right->getId(), 20000, 1000, FadeCurveType::Linear, 2.0f);
+    ASSERT_TRUE (a->addOrUpdateCrossfade (crossfade));
+
+    EXPECT_FALSE (perform (new MoveCrossfadeCutAction (edit, a->getId(), crossfade.getId(), 20000)));
+    EXPECT_FALSE (perform (new TrimCrossfadeAction (edit, a->getId(), crossfade.getId(), 0)));
+    ASSERT_TRUE (perform (new MoveCrossfadeCutAction (edit, a->getId(), crossfade.getId(), 0)));
+    EXPECT_EQ (a->findCrossfadeById (crossfade.getId())->getCutSample(), 19000);
+
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (a->findCrossfadeById (crossfade.getId())->getCutSample(), 20000);
+}
+
+TEST_F (ClipActionsTest, ReAddingAPairKeepsItsIdButTakesTheNewShape)
+{
+    auto left = addClip (*a, 10000, 20000, 10000);
+    auto right = addClip (*a, 20000, 30000, 30000);
+    TrackCrossfade crossfade (left->getId(), right->getId(), 20000, 1000, FadeCurveType::ExponentialIn, 4.0f);
+    ASSERT_TRUE (a->addOrUpdateCrossfade (crossfade));
+
+    ASSERT_TRUE (perform (new AddCrossfadeFromSelectionAction (
+        edit, {{a->getId(), left->getId(), right->getId(), 20000, 500}})));
+    ASSERT_EQ (a->getCrossfades().size(), 1u);
+    EXPECT_EQ (a->getCrossfades()[0].getId(), crossfade.getId());
+    EXPECT_EQ (a->getCrossfades()[0].getCurveType(), FadeCurveType::ConstantPower);
+    EXPECT_EQ (a->getCrossfades()[0].getCurveExponent(), 2.0f);
+    EXPECT_EQ (a->getCrossfades()[0].getHalfLengthSamples(), 500);
+}
+
+TEST_F (ClipActionsTest, AGroupMovedBeforeZeroKeepsItsSpacing)
+{
+    auto first = addClip (*a, 1000, 2000);
+    auto second = addClip (*b, 5000, 6000);
+    ASSERT_TRUE (perform (new MoveSelectedClipsAction (
+        edit, {a->getId(), b->getId()},
+        {{first->getId(), a->getId(), a->getId(), -500}, {second->getId(), b->getId(), b->getId(), 1000}})));
+    EXPECT_EQ (rangesOf (*a), (Ranges {{0, 1000}}));
+    EXPECT_EQ (rangesOf (*b), (Ranges {{1500, 2500}}));
+}
+
+TEST_F (ClipActionsTest, MovingTheRightClipOfACrossfadeAwayLeavesFadesOfItsCurve)
+{
+    auto left = addClip (*a, 10000, 20000, 10000);
+    auto right = addClip (*a, 20000, 20600, 30000);
+    TrackCrossfade crossfade (left->getId(), right->getId(), 20000, 1000, FadeCurveType::ExponentialIn, 3.0f);
+    ASSERT_TRUE (a->addOrUpdateCrossfade (crossfade));
+    const auto rightLength = a->getClips()[1]->getClipLength(); // the geometry widened it
+
+    ASSERT_TRUE (perform (new MoveSelectedClipsAction (edit, {a->getId(), b->getId()},
+                                                       {{right->getId(), a->getId(), b->getId(), 50000}})));
+    EXPECT_TRUE (a->getCrossfades().empty());
+    ASSERT_EQ (a->getClips().size(), 1u);
+    ASSERT_EQ (b->getClips().size(), 1u);
+    const auto& leftNow = *a->getClips()[0];
+    const auto& moved = *b->getClips()[0];
+    EXPECT_EQ (moved.getId(), right->getId());
+    EXPECT_EQ (leftNow.getFadeOut().lengthSamples, 1000);
+    EXPECT_EQ (leftNow.getFadeOut().curveType, FadeCurveType::ExponentialIn);
+    EXPECT_EQ (moved.getFadeIn().lengthSamples, std::min<int64_t> (rightLength, 1000));
+    EXPECT_EQ (moved.getFadeIn().curveExponent, 3.0f);
+}
+
+TEST_F (ClipActionsTest, MovedClipsOverwriteWhatTheyLandOnButNotEachOther)
+{
+    auto under = addClip (*b, 0, 10000);
+    auto m1 = addClip (*a, 0, 1000);
+    auto m2 = addClip (*a, 5000, 6000, 5000);
+    ASSERT_TRUE (perform (new MoveSelectedClipsAction (edit, {a->getId(), b->getId()},
+                                                       {{m1->getId(), a->getId(), b->getId(), 2000},
+                                                        {m2->getId(), a->getId(), b->getId(), 2500}})));
+    EXPECT_TRUE (a->getClips().empty());
+    auto ranges = rangesOf (*b);
+    std::sort (ranges.begin(), ranges.end());
+    EXPECT_EQ (ranges, (Ranges {{0, 2000}, {2000, 3000}, {2500, 3500}, {3500, 10000}}));
+}
+
+TEST_F (ClipActionsTest, AMoveByNothingStillMakesAStep)
+{
+    auto clip = addClip (*a, 1000, 2000);
+    const auto before = TrackContent::of (*a);
+    ASSERT_TRUE (perform (new MoveSelectedClipsAction (edit, {a->getId()}, {{clip->getId(), a->getId(), a->getId(), 1000}})));
+    EXPECT_TRUE (edit.getUndoManager().canUndo());
+    EXPECT_EQ (TrackContent::of (*a), before);
+}
+
+TEST_F (ClipActionsTest, AClipWhoseFileWentMissingSurvivesMovesUndoAndRedo)
+{
+    // An unresolved clip stands for a source the project could not open.
+    auto clip = AudioClip::createUnresolved ("file-gone", 100, 1000, 3000);
+    clip->setFadeInLength (200, FadeCurveType::ExponentialIn, 3.0f);
+    a->replaceClips ({clip});
+    const auto id = clip->getId();
+    const auto before = TrackContent::of (*a);
+
+    audiotest::LogCapture log;
+    ASSERT_TRUE (perform (new MoveSelectedClipsAction (edit, {a->getId(), b->getId()},
+                                                       {{id, a->getId(), b->getId(), 5000}})));
+    ASSERT_EQ (b->getClips().size(), 1u);
+    const auto& moved = *b->getClips()[0];
+    EXPECT_EQ (moved.getId(), id);
+    EXPECT_TRUE (moved.isUnresolvedAudioReference());
+    EXPECT_EQ (moved.getAudioFileId(), "file-gone");
+    EXPECT_EQ (rangesOf (*b), (Ranges {{5000, 7000}}));
+    EXPECT_EQ (moved.getFileStartSample(), 100);
+    EXPECT_EQ (moved.getFadeIn().lengthSamples, 200);
+    const auto after = TrackContent::of (*b);
+
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (TrackContent::of (*a), before);
+    EXPECT_TRUE (b->getClips().empty());
+    ASSERT_TRUE (redo());
+    EXPECT_EQ (TrackContent::of (*b), after);
+    EXPECT_TRUE (a->getClips().empty());
+    EXPECT_EQ (log.linesContaining ("restore refused").size(), 0);
+}
