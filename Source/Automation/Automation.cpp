@@ -1,5 +1,7 @@
 #include "Automation/Automation.h"
 
+#include "Automation/AutomationCurveMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,13 +16,7 @@ constexpr float slopeTolerance = 0.000005f;
 constexpr float lineTolerance = 0.01f;
 constexpr float singlePointValueTolerance = 0.001f;
 
-/** b - a as a double, exact in sign and free of signed overflow for any two samples. */
-double sampleDistance (juce::int64 a, juce::int64 b) noexcept
-{
-    if (b >= a)
-        return (double) ((std::uint64_t) b - (std::uint64_t) a);
-    return -(double) ((std::uint64_t) a - (std::uint64_t) b);
-}
+using AutomationCurveMath::sampleDistance;
 
 bool lessBySample (const Point& a, const Point& b) noexcept
 {
