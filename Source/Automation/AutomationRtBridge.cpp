@@ -1,6 +1,6 @@
 #include "Automation/AutomationRtBridge.h"
 
-#include "Automation/AutomationManager.h"
+#include "Automation/AutomationCurveMath.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Debug/TimedLockGuard.h"
@@ -27,20 +27,7 @@ constexpr float rampTolerance = 0.0001f;
 // so the render thread only grows one when the device asks for longer blocks.
 constexpr int reservedBlockLength = 512;
 
-float clampNormalized (float value) noexcept
-{
-    if (std::isnan (value))
-        return 0.0f;
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
-
-/** b - a as a double, free of signed overflow for any two samples. */
-double sampleDistance (int64_t a, int64_t b) noexcept
-{
-    if (b >= a)
-        return (double) ((uint64_t) b - (uint64_t) a);
-    return -(double) ((uint64_t) a - (uint64_t) b);
-}
+using AutomationCurveMath::clampNormalized;
 
 MappingKind mappingKindForKey (const juce::String& key)
 {
@@ -71,7 +58,7 @@ float mapToPlain (float normalized, const juce::NormalisableRange<float>& range,
 
 /** Writes the plain value of every sample of the block, one stretch between two points at a
     time instead of searching the points for every sample. Each value is exactly the mapped
-    result of AutomationManager::evaluateNormalizedPointsAtSample at that sample. */
+    result of AutomationCurveMath::evaluate at that sample. */
 template <typename MapToPlain>
 void fillBlockValues (float* values, const std::vector<Automation::Point>& points, bool stepped, int64_t blockStart,
                       int blockLength, MapToPlain map)
@@ -113,20 +100,14 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
         const auto& n = points[next];
         const auto count = std::min<int64_t> (blockLength - i, n.sample - sample); // samples before n
 
-        const float pValue = clampNormalized (p.value);
         if (stepped || p.sample == n.sample)
         {
-            fill (i, count, map (pValue));
+            fill (i, count, map (clampNormalized (p.value)));
         }
         else
         {
-            const float delta = clampNormalized (n.value) - pValue;
-            const double span = sampleDistance (p.sample, n.sample);
             for (int64_t k = 0; k < count; ++k)
-            {
-                const auto t = (float) (sampleDistance (p.sample, sample + k) / span);
-                values[i + k] = map (pValue + t * delta);
-            }
+                values[i + k] = map (AutomationCurveMath::valueBetween (p, n, sample + k, false));
         }
         i += (int) count;
     }
@@ -249,7 +230,7 @@ float AutomationRtParameterSnapshot::evaluateAtSample (int64_t sample) const
 {
     if (! useCurve)
         return clampNormalized (constantNormalized);
-    return AutomationManager::evaluateNormalizedPointsAtSample (points, sample, stepped).value_or (0.0f);
+    return AutomationCurveMath::evaluate (points, sample, stepped).value_or (0.0f);
 }
 
 //==============================================================================
@@ -468,6 +449,7 @@ void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLen
                                                   request.renderState->mappingKind, blockStart, blockLength);
 
         std::shared_ptr<const ResolvedParameterCurve> toPublish;
+        auto* consumer = request.consumer.get();
         {
             Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
             auto* registration = findRegistrationLocked (request);
@@ -481,10 +463,25 @@ void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLen
                 registration->needsRefresh = false;
                 toPublish = std::move (curve);
             }
+
+            // The request must never hold the last reference to a snapshot (and its point
+            // vector) or to the key: while the registration still holds the same ones,
+            // dropping ours here frees nothing; otherwise the request is retired and the
+            // message thread frees it.
+            if (registration != nullptr && registration->snapshot == request.snapshot)
+            {
+                request.snapshot.reset();
+                request.renderState.reset();
+                request.key = juce::String();
+            }
+            else
+            {
+                retiredCurveRequests.push_back (std::move (request));
+            }
         }
 
         if (toPublish != nullptr)
-            request.consumer->publishCurve (std::move (toPublish));
+            consumer->publishCurve (std::move (toPublish));
     }
 
     curveRequests.clear();
@@ -534,6 +531,9 @@ void AutomationRtBridge::prepareRenderCapacityLocked (Garbage& garbage)
     for (auto& registration : retiredRegistrations)
         garbage.registrations.push_back (std::move (registration));
     retiredRegistrations.clear();
+    for (auto& request : retiredCurveRequests)
+        garbage.requests.push_back (std::move (request));
+    retiredCurveRequests.clear();
 
     // Room for every registration plus some, so that registering one more parameter does
     // not reallocate every time.
@@ -541,6 +541,8 @@ void AutomationRtBridge::prepareRenderCapacityLocked (Garbage& garbage)
 
     if (retiredRegistrations.capacity() < registrationCount)
         retiredRegistrations.reserve (wanted);
+    if (retiredCurveRequests.capacity() < registrationCount)
+        retiredCurveRequests.reserve (wanted);
 
     // The render thread owns curveRequests; it swaps in the spare when the spare is bigger.
     if (spareCurveRequests.capacity() < registrationCount)
