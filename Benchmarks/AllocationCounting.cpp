@@ -6,7 +6,9 @@
 
 #if defined(__SANITIZE_ADDRESS__)
  #define BRINDLEMOOR_COUNT_WITH_SANITIZER_HOOKS 1
- #include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's hook installer (GCC ships the runtime but not this header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
+                                                          void (*freeHook) (const volatile void*));
 #else
  #define BRINDLEMOOR_COUNT_WITH_SANITIZER_HOOKS 0
  #include <malloc.h>
