@@ -16,7 +16,7 @@ using Lock = Debug::TimedLockGuard<std::mutex>;
 using MappingKind = AutomationRtBridge::ParameterMappingKind;
 
 constexpr const char* registrationsMutexName = "AutomationRtBridge.rtCurveConsumerRegistrationsMutex";
-constexpr int64_t maxSample = std::numeric_limits<int64_t>::max();
+constexpr int64_t maxBridgeSample = std::numeric_limits<int64_t>::max();
 
 // A block whose values stay this close to its first value is published as a constant.
 constexpr float constantTolerance = 0.00001f;
@@ -118,7 +118,7 @@ int64_t constantValidUntil (const AutomationRtParameterSnapshot& snapshot, int64
 {
     const auto& points = snapshot.points;
     if (points.empty() || blockStart >= points.back().sample)
-        return maxSample;
+        return maxBridgeSample;
     if (blockStart < points.front().sample)
         return points.front().sample;
 
@@ -156,7 +156,7 @@ int64_t resolveCurveInto (ResolvedParameterCurve& curve, const AutomationRtParam
         const float constant = mapToPlain (snapshot.useCurve ? 0.0f : snapshot.constantNormalized, range, mappingKind);
         curve.constantValue = constant;
         curve.lastValue = constant;
-        return maxSample;
+        return maxBridgeSample;
     }
 
     auto& values = curve.values;
@@ -215,7 +215,7 @@ int64_t resolveCurveInto (ResolvedParameterCurve& curve, const AutomationRtParam
 bool isValidBlock (int64_t blockStart, int blockLength) noexcept
 {
     // A block whose end does not fit into 64 bits has no sample to play either.
-    return blockStart >= 0 && blockLength >= 1 && blockStart <= maxSample - blockLength;
+    return blockStart >= 0 && blockLength >= 1 && blockStart <= maxBridgeSample - blockLength;
 }
 
 bool sameConsumer (const std::weak_ptr<IAutomationRtCurveConsumer>& registered,
@@ -457,7 +457,7 @@ void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLen
             // registration out of date so the next block builds from the new snapshot.
             if (registration != nullptr && registration->snapshotVersion == request.snapshotVersion)
             {
-                registration->curveValidFromSample = curve->kind == 0 ? blockStart : maxSample;
+                registration->curveValidFromSample = curve->kind == 0 ? blockStart : maxBridgeSample;
                 registration->lastPublishedCurve = curve;
                 registration->curveValidUntilSample = validUntil;
                 registration->needsRefresh = false;

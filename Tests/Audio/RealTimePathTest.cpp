@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace
 {
 constexpr int rtBlockSize = 512;
-constexpr int seconds = 48000;
+constexpr int oneSecond = 48000;
 
 /** Forwards the device to the engine's output and measures every callback: the longest
     one, and the device thread's id. */
@@ -95,21 +95,21 @@ protected:
     void buildEdit()
     {
         track = addAudioTrack ("A", edittest::groupFolder (*edit, "DIR"), ChannelsFormat::Stereo, 0.0f);
-        addClip (*track, constantFile ("A", 2, [] (int) { return 0.5f; }, 12 * seconds));
+        addClip (*track, constantFile ("A", 2, [] (int) { return 0.5f; }, 12 * oneSecond));
         ASSERT_TRUE (track->getPlugins().appendRestored (graphtest::makeInsert ("9a1e", test::getTestPluginBundle())));
 
         auto& manager = edit->getAutomationManager();
         volumeId = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::volume);
         panId = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::pan);
         const auto db = [] (float value) { return VolumeDbCurve::dbToNormalized (value); };
-        ASSERT_TRUE (manager.restoreCommittedPoints (volumeId, {{0, db (-6.0f)}, {6 * seconds, db (0.0f)}}));
-        ASSERT_TRUE (manager.restoreCommittedPoints (panId, {{0, 0.2f}, {12 * seconds, 0.8f}}));
+        ASSERT_TRUE (manager.restoreCommittedPoints (volumeId, {{0, db (-6.0f)}, {6 * oneSecond, db (0.0f)}}));
+        ASSERT_TRUE (manager.restoreCommittedPoints (panId, {{0, 0.2f}, {12 * oneSecond, 0.8f}}));
     }
 
     /** Opens the engine on the JACK device and registers the plug-in's gain lane. */
     juce::String openEngine()
     {
-        capture = std::make_unique<test::JackCaptureClient> (2, 60 * seconds);
+        capture = std::make_unique<test::JackCaptureClient> (2, 60 * oneSecond);
         if (capture->getError().isNotEmpty())
             return capture->getError();
 
@@ -146,7 +146,7 @@ protected:
         if (! registered.has_value())
             return "the plug-in's gain could not be registered";
         gainId = *registered;
-        if (! edit->getAutomationManager().restoreCommittedPoints (gainId, {{0, 0.2f}, {12 * seconds, 0.3f}}))
+        if (! edit->getAutomationManager().restoreCommittedPoints (gainId, {{0, 0.2f}, {12 * oneSecond, 0.3f}}))
             return "the gain lane could not be written";
         return {};
     }
@@ -219,11 +219,11 @@ TEST_F (RealTimePathTest, AListenerThatSleepsInANotificationNeverDelaysTheAudio)
         // again, while the listener sleeps 50 ms for the edit's notifications.
         int edits = 0;
         timed->measuring = true;
-        const auto played = playUntil (3 * seconds,
+        const auto played = playUntil (3 * oneSecond,
                                        [&]
                                        {
                                            const float end = (edits++ % 2) == 0 ? 0.6f : 0.3f;
-                                           manager.restoreCommittedPoints (gainId, {{0, 0.2f}, {12 * seconds, end}});
+                                           manager.restoreCommittedPoints (gainId, {{0, 0.2f}, {12 * oneSecond, end}});
                                        });
         timed->measuring = false;
         manager.removeListener (&listener);
@@ -272,10 +272,10 @@ TEST_F (RealTimePathTest, TenSecondsOfAutomatedPlaybackNeitherAllocateNorFreeOnT
             manager.endPreviewGesture (volumeId, -6.0f);
     };
 
-    // Half a second to settle, then ten seconds counted on the device and render threads.
+    // Half a second to settle, then ten oneSecond counted on the device and render threads.
     const auto transport = edit->getTransport();
     engine->start();
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return transport->position.load() >= seconds / 2; }, 30s));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return transport->position.load() >= oneSecond / 2; }, 30s));
     const auto deviceThread = timed->deviceThread.load();
     const auto renderThread = output().getBufferController()->getWorkerThreadId();
     ASSERT_NE (deviceThread, std::thread::id());
@@ -288,7 +288,7 @@ TEST_F (RealTimePathTest, TenSecondsOfAutomatedPlaybackNeitherAllocateNorFreeOnT
 
     const auto countedFrom = transport->position.load();
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (transport->position.load() < countedFrom + 10 * seconds && std::chrono::steady_clock::now() < deadline)
+    while (transport->position.load() < countedFrom + 10 * oneSecond && std::chrono::steady_clock::now() < deadline)
     {
         touch();
         test::pumpMessagesUntil ([] { return false; }, 5ms);
@@ -303,7 +303,7 @@ TEST_F (RealTimePathTest, TenSecondsOfAutomatedPlaybackNeitherAllocateNorFreeOnT
     std::cout << "[ figures  ] " << played << " samples played, allocations " << allocations << ", frees " << frees
               << ", repeated blocks " << repeated << std::endl;
 
-    EXPECT_GE (played, 10 * seconds);
+    EXPECT_GE (played, 10 * oneSecond);
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
 }
