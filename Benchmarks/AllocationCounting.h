@@ -2,10 +2,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
-// Every benchmark executable replaces the global allocation functions with ones that count
-// the allocations of a thread while its switch is on, so that benchmarks can report how many
-// allocations a real-time path makes per block.
+// Counts the allocations and frees of chosen threads, process-wide: malloc, calloc,
+// realloc, free, the aligned forms (aligned_alloc, posix_memalign, memalign) and every form
+// of the global operator new and delete. JUCE's buffers allocate through malloc, so
+// counting operator new alone would miss them.
+//
+// In a Release build (the benchmarks) the allocation functions themselves are replaced.
+// Under AddressSanitizer (the tests), which owns malloc, the counting rides on the
+// sanitizer's allocation hooks instead; both see the same calls.
+//
+// A thread is counted while its switch is on (benchmarks: the thread that runs the
+// measured code) or while it is one of the watched threads (tests: the device and render
+// threads of a playing engine, found by id).
 namespace benchsupport
 {
 /** Counting switch of the calling thread. */
@@ -13,4 +23,17 @@ extern thread_local bool countAllocations;
 
 /** Allocations counted so far, over all threads. */
 extern std::atomic<int64_t> allocationCount;
+
+/** Frees counted so far, over all threads. */
+extern std::atomic<int64_t> freeCount;
+
+/** Starts counting the allocations and frees of the thread, wherever they come from. At
+    most four threads are watched at once; returns false when no slot is free. Any thread. */
+bool watchThread (std::thread::id thread);
+
+/** Stops watching every thread. Any thread. */
+void unwatchAllThreads();
+
+/** True when the counting is active in this build (hooks installed or functions replaced). */
+bool isCountingAvailable();
 } // namespace benchsupport

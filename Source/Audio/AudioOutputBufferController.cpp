@@ -90,6 +90,7 @@ void AudioOutputBufferController::configure (int newNumChannels, int newBlockSiz
 
     {
         const std::lock_guard<std::mutex> lock (bufferMutex);
+        pendingResets = 0;
         numChannels = std::max (0, newNumChannels);
         blockSize = std::max (0, newBlockSize);
         sampleRate = newSampleRate;
@@ -115,16 +116,11 @@ void AudioOutputBufferController::configure (int newNumChannels, int newBlockSiz
 
 void AudioOutputBufferController::invalidate()
 {
-    {
-        const std::lock_guard<std::mutex> lock (requestMutex);
-        dropPendingRequestLocked();
-    }
-
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    clearPreparedLocked();
-    clearLastCommittedLocked();
-    clearDrainLocked();
-    silentSamples = 0;
+    // Device callback or set-up: never waits. The generation bump drops a render in progress
+    // at once; the stored blocks are forgotten by whoever next holds bufferMutex.
+    changeState (currentState());
+    dropPendingRequest();
+    scheduleReset (resetPrepared | resetLastCommitted | resetDrain);
 }
 
 void AudioOutputBufferController::enterPlaying()
@@ -135,18 +131,10 @@ void AudioOutputBufferController::enterPlaying()
 
 void AudioOutputBufferController::enterDraining (juce::int64 startSample)
 {
-    {
-        const std::lock_guard<std::mutex> lock (requestMutex);
-        state = OutputState::Draining;
-        drainStartSample = startSample;
-        dropPendingRequestLocked();
-    }
-
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    clearPreparedLocked();
-    clearLastCommittedLocked();
-    clearDrainLocked();
-    silentSamples = 0;
+    drainStartSample.store (startSample);
+    changeState (OutputState::Draining);
+    dropPendingRequest();
+    scheduleReset (resetPrepared | resetLastCommitted | resetDrain);
 }
 
 void AudioOutputBufferController::enterStopped()
@@ -156,20 +144,51 @@ void AudioOutputBufferController::enterStopped()
 
 void AudioOutputBufferController::enterStateKeepingPlaybackBlocks (OutputState newState)
 {
-    {
-        const std::lock_guard<std::mutex> lock (requestMutex);
-        state = newState;
-        dropPendingRequestLocked();
-    }
+    changeState (newState);
+    dropPendingRequest();
+    scheduleReset (resetDrain);
+}
 
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    clearDrainLocked();
-    silentSamples = 0;
+void AudioOutputBufferController::changeState (OutputState newState) noexcept
+{
+    auto word = stateWord.load();
+    while (! stateWord.compare_exchange_weak (word, (((word >> 2) + 1) << 2) | (juce::int64) newState))
+    {
+    }
+}
+
+AudioOutputBufferController::OutputState AudioOutputBufferController::currentState() const noexcept
+{
+    return (OutputState) (stateWord.load() & 3);
+}
+
+void AudioOutputBufferController::scheduleReset (unsigned int what) noexcept
+{
+    pendingResets.fetch_or (what);
+    // Applied now when nobody holds the buffers; otherwise by the next holder, before it
+    // reads or stores anything.
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        applyPendingResetsLocked();
+}
+
+void AudioOutputBufferController::applyPendingResetsLocked() noexcept
+{
+    const auto what = pendingResets.exchange (0);
+    if ((what & resetPrepared) != 0)
+        clearPreparedLocked();
+    if ((what & resetLastCommitted) != 0)
+        clearLastCommittedLocked();
+    if ((what & resetDrain) != 0)
+    {
+        clearDrainLocked();
+        silentSamples = 0;
+    }
 }
 
 bool AudioOutputBufferController::isDraining() const noexcept
 {
-    return state.load() == OutputState::Draining;
+    return currentState() == OutputState::Draining;
 }
 
 //==============================================================================
@@ -180,20 +199,32 @@ void AudioOutputBufferController::requestPlaybackBlock (juce::int64 startSample,
 
 void AudioOutputBufferController::requestPrepare (juce::int64 startSample, int numSamples, RenderKind kind)
 {
-    // Device callback: brief locks, no allocation.
-    if (numSamples < 1 || ! kindAllowedInState (kind, state.load()))
+    // Device callback: never waits. A request that meets a busy mutex is dropped and
+    // counted; the next callback asks again.
+    if (numSamples < 1 || ! kindAllowedInState (kind, currentState()))
         return;
 
     if (kind == RenderKind::Playback)
     {
-        const std::lock_guard<std::mutex> lock (bufferMutex);
-        if (hasPreparedBlock && preparedStartSample == startSample && preparedNumSamples == numSamples)
+        std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+        if (! lock.owns_lock())
+        {
+            busyFallbackCount.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+        applyPendingResetsLocked();
+        if (preparedBlockMatchesLocked (startSample, numSamples))
             return;
     }
 
     {
-        const std::lock_guard<std::mutex> lock (requestMutex);
-        if (! kindAllowedInState (kind, state.load()))
+        std::unique_lock<std::mutex> lock (requestMutex, std::try_to_lock);
+        if (! lock.owns_lock())
+        {
+            busyFallbackCount.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+        if (! kindAllowedInState (kind, currentState()))
             return;
 
         if (kind == RenderKind::Playback && requestPending && requestKind == RenderKind::Playback &&
@@ -212,31 +243,17 @@ void AudioOutputBufferController::requestPrepare (juce::int64 startSample, int n
 
 void AudioOutputBufferController::requestDrainBlock (int numSamples)
 {
-    // Device callback: brief lock, no allocation.
-    if (numSamples < 1 || state.load() != OutputState::Draining)
+    if (numSamples < 1 || currentState() != OutputState::Draining)
         return;
-
-    {
-        const std::lock_guard<std::mutex> lock (requestMutex);
-        if (state.load() != OutputState::Draining)
-            return;
-
-        requestStartSample = drainStartSample;
-        requestNumSamples = numSamples;
-        requestKind = RenderKind::Drain;
-        requestGeneration = ++generation;
-        requestPending = true;
-        renderJobPending = true;
-    }
-    requestCondition.notify_one();
+    requestPrepare (drainStartSample.load(), numSamples, RenderKind::Drain);
 }
 
 //==============================================================================
 bool AudioOutputBufferController::copyPreparedBlockTo (juce::int64 startSample, int numSamples,
                                                        juce::AudioBuffer<float>& destination)
 {
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    if (! hasPreparedBlock || preparedStartSample != startSample || preparedNumSamples != numSamples)
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    if (! lockedForCallback (lock) || ! preparedBlockMatchesLocked (startSample, numSamples))
         return false;
     return copyStoredBlock (preparedBuffer, numSamples, destination);
 }
@@ -244,24 +261,24 @@ bool AudioOutputBufferController::copyPreparedBlockTo (juce::int64 startSample, 
 bool AudioOutputBufferController::copyLatestDrainBlockTo (int numSamples, juce::AudioBuffer<float>& destination)
 {
     // Every drain block is rendered at the stop position, so only the length must match.
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    if (! hasDrainBlock || drainNumSamples != numSamples)
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    if (! lockedForCallback (lock) || ! hasDrainBlock || drainNumSamples != numSamples)
         return false;
     return copyStoredBlock (drainBuffer, numSamples, destination);
 }
 
 bool AudioOutputBufferController::copyLastCommittedPlaybackBlockTo (juce::AudioBuffer<float>& destination)
 {
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    if (! hasLastCommittedBlock)
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    if (! lockedForCallback (lock) || ! hasLastCommittedBlock)
         return false;
     return copyStoredBlock (lastCommittedBuffer, lastCommittedNumSamples, destination);
 }
 
 void AudioOutputBufferController::commitPreparedBlockAsLastPlayback (juce::int64 startSample, int numSamples)
 {
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    if (! hasPreparedBlock || preparedStartSample != startSample || preparedNumSamples != numSamples)
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    if (! lockedForCallback (lock) || ! preparedBlockMatchesLocked (startSample, numSamples))
         return;
 
     copyStoredBlock (preparedBuffer, numSamples, lastCommittedBuffer);
@@ -272,22 +289,53 @@ void AudioOutputBufferController::commitPreparedBlockAsLastPlayback (juce::int64
 
 bool AudioOutputBufferController::hasPreparedBlockFor (juce::int64 startSample, int numSamples) const
 {
-    const std::lock_guard<std::mutex> lock (bufferMutex);
-    return hasPreparedBlock && preparedStartSample == startSample && preparedNumSamples == numSamples;
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    return lockedForCallback (lock) && preparedBlockMatchesLocked (startSample, numSamples);
 }
 
 bool AudioOutputBufferController::hasLastCommittedPlaybackBlock() const
 {
     const std::lock_guard<std::mutex> lock (bufferMutex);
-    return hasLastCommittedBlock;
+    return hasLastCommittedBlock && (pendingResets.load() & resetLastCommitted) == 0;
 }
 
 std::optional<juce::int64> AudioOutputBufferController::getPreparedSample() const
 {
     const std::lock_guard<std::mutex> lock (bufferMutex);
-    if (! hasPreparedBlock)
+    if (! hasPreparedBlock || (pendingResets.load() & resetPrepared) != 0)
         return std::nullopt;
     return preparedStartSample;
+}
+
+bool AudioOutputBufferController::lockedForCallback (std::unique_lock<std::mutex>& lock) const noexcept
+{
+    if (! lock.owns_lock())
+    {
+        busyFallbackCount.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+    // A const caller may apply the resets too: they only forget blocks nobody may use.
+    const_cast<AudioOutputBufferController*> (this)->applyPendingResetsLocked();
+    return true;
+}
+
+bool AudioOutputBufferController::preparedBlockMatchesLocked (juce::int64 startSample, int numSamples) const noexcept
+{
+    return hasPreparedBlock && preparedStartSample == startSample && preparedNumSamples == numSamples &&
+           preparedContentRevision == contentRevision.load();
+}
+
+juce::int64 AudioOutputBufferController::getBusyFallbackCount() const noexcept
+{
+    return busyFallbackCount.load();
+}
+
+void AudioOutputBufferController::noteContentChanged() noexcept
+{
+    // Bumped before the generation: a render in progress is dropped, and one that starts
+    // later reads the new revision.
+    contentRevision.fetch_add (1);
+    ++generation;
 }
 
 bool AudioOutputBufferController::isRenderJobPending() const noexcept
@@ -322,9 +370,17 @@ void AudioOutputBufferController::workerLoop()
             continue;
         }
 
-        const RenderJob job {requestStartSample, requestNumSamples, requestKind, requestGeneration, stateChanges};
-        requestPending = false;
         workerBusy = true;
+        // Checked after workerBusy is set: a callback that drops the request lock-free
+        // either sees the worker busy or the worker sees the request gone.
+        if (! requestPending)
+        {
+            workerBusy = false;
+            continue;
+        }
+        const RenderJob job {requestStartSample, requestNumSamples, requestKind, requestGeneration,
+                             stateWord.load() >> 2, contentRevision.load()};
+        requestPending = false;
         lock.unlock();
 
         const auto silentAtStop = renderAndStore (job);
@@ -332,9 +388,11 @@ void AudioOutputBufferController::workerLoop()
         lock.lock();
         // A state change since the job was taken has already decided the state (and reset
         // the silence count): it must not be undone here.
-        if (silentAtStop.has_value() && stateChanges == job.stateChanges && state.load() == OutputState::Draining)
+        auto drainingSinceTheJob = (job.stateChanges << 2) | (juce::int64) OutputState::Draining;
+        if (silentAtStop.has_value() &&
+            stateWord.compare_exchange_strong (drainingSinceTheJob,
+                                               (job.stateChanges << 2) | (juce::int64) OutputState::Stopped))
         {
-            state = OutputState::Stopped;
             lock.unlock();
             juce::Logger::writeToLog (
                 "[AudioOutputBufferController] stopDraining silentSamples=" + juce::String (*silentAtStop) +
@@ -344,7 +402,7 @@ void AudioOutputBufferController::workerLoop()
 
         workerBusy = false;
         // Still pending when a newer request arrived while this one rendered.
-        renderJobPending = requestPending;
+        renderJobPending = requestPending.load();
         if (reshaping)
             workerIdleCondition.notify_all();
     }
@@ -378,14 +436,17 @@ std::optional<juce::int64> AudioOutputBufferController::renderAndStore (const Re
     }
 
     const std::lock_guard<std::mutex> lock (bufferMutex);
-    // Checked under bufferMutex: every state change bumps the generation before it takes
-    // this mutex to reset the blocks, so a result stored here can never outlive that reset.
+    // Every state change bumps the generation before it schedules its reset, and the reset
+    // is applied by the next holder of this mutex, so a result stored here can never
+    // outlive that reset.
+    applyPendingResetsLocked();
     if (! isStillWanted (job))
         return std::nullopt;
 
     if (job.kind == RenderKind::Playback)
     {
         copyStoredBlock (renderBuffer, blockSize, preparedBuffer);
+        preparedContentRevision = job.contentRevision;
         preparedStartSample = job.startSample;
         preparedNumSamples = job.numSamples;
         hasPreparedBlock = true;
@@ -409,7 +470,7 @@ std::optional<juce::int64> AudioOutputBufferController::renderAndStore (const Re
 
 bool AudioOutputBufferController::isStillWanted (const RenderJob& job) const noexcept
 {
-    return job.generation == generation.load() && kindAllowedInState (job.kind, state.load());
+    return job.generation == generation.load() && kindAllowedInState (job.kind, currentState());
 }
 
 void AudioOutputBufferController::writeRenderDurationLine (int numSamples)
@@ -424,11 +485,10 @@ void AudioOutputBufferController::writeRenderDurationLine (int numSamples)
                               "} / {" + expected + "}" + " numSamples=" + juce::String (numSamples));
 }
 
-void AudioOutputBufferController::dropPendingRequestLocked() noexcept
+void AudioOutputBufferController::dropPendingRequest() noexcept
 {
     requestPending = false;
     ++generation;
-    ++stateChanges;
     // Nothing is left to do unless the worker is still busy with a job it took earlier;
     // it clears the flag itself when it finishes.
     if (! workerBusy)

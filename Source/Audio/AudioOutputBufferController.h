@@ -27,11 +27,14 @@
 
     Threads: every public operation is for the device callback thread, or for the thread
     that sets the device up or stops it while no callback runs. The operations the
-    callback uses (request*, copy*, commit*, enter*, has*, isDraining, invalidate) take
-    the controller's two mutexes only briefly, never both at once, never while a block
-    renders, and allocate nothing. configure allocates and may wait for a render in
-    progress, so it is for device set-up only. The render function runs on the worker
-    with no lock of the controller held.
+    callback uses (request*, copy*, commit*, enter*, has*, isDraining, invalidate,
+    noteContentChanged) never wait: state changes are atomics, and the buffers and the
+    request slot are only tried. When the worker holds them (it does so only to take a
+    request or to store a block, never while it renders) the callback falls back (no copy:
+    the last block or silence; no request: the next callback asks again) and counts it
+    (getBusyFallbackCount). They allocate nothing. configure allocates and may wait for a
+    render in progress, so it is for device set-up only. The render function runs on the
+    worker with no lock of the controller held.
 */
 class AudioOutputBufferController
 {
@@ -149,6 +152,19 @@ public:
     /** True when the prepared block is the block at startSample of numSamples samples. */
     bool hasPreparedBlockFor (juce::int64 startSample, int numSamples) const;
 
+    /** How many times an operation of the device callback found one of the controller's
+        mutexes held by the worker and fell back (no copy: the last block or silence; no
+        request: the next callback asks again) instead of waiting. Any thread, lock-free. */
+    juce::int64 getBusyFallbackCount() const noexcept;
+
+    /** What the graph would render changed (a model edit, a rebuild, a parameter change):
+        the block prepared so far is no longer played, and a render in progress is dropped.
+        Any thread, lock-free, no allocation. */
+    void noteContentChanged() noexcept;
+
+    /** The worker thread's id, for diagnostics that watch what the worker does. Any thread. */
+    std::thread::id getWorkerThreadId() const noexcept { return worker.get_id(); }
+
     /** True when a last played block is stored. */
     bool hasLastCommittedPlaybackBlock() const;
 
@@ -176,6 +192,7 @@ private:
         RenderKind kind = RenderKind::Playback;
         juce::int64 generation = 0;
         juce::int64 stateChanges = 0;
+        juce::uint64 contentRevision = 0;
     };
 
     void workerLoop();
@@ -186,8 +203,26 @@ private:
     std::optional<juce::int64> renderAndStore (const RenderJob& job);
     bool isStillWanted (const RenderJob& job) const noexcept;
     void writeRenderDurationLine (int numSamples);
-    /** Drops the pending request and bumps the generation; caller holds requestMutex. */
-    void dropPendingRequestLocked() noexcept;
+    /** Stores the state and counts the change. Lock-free. */
+    void changeState (OutputState newState) noexcept;
+    OutputState currentState() const noexcept;
+
+    /** Drops the pending request and bumps the generation. Lock-free. */
+    void dropPendingRequest() noexcept;
+
+    /** Flags of the stored blocks a state change forgets. */
+    static constexpr unsigned int resetPrepared = 1, resetLastCommitted = 2, resetDrain = 4;
+
+    /** Schedules forgetting stored blocks: applied at once when bufferMutex is free, else by
+        the next holder. Never waits. */
+    void scheduleReset (unsigned int what) noexcept;
+    /** Caller holds bufferMutex. */
+    void applyPendingResetsLocked() noexcept;
+    /** True when the callback's try-lock succeeded (resets applied); counts a fallback
+        otherwise. */
+    bool lockedForCallback (std::unique_lock<std::mutex>& lock) const noexcept;
+    /** Caller holds bufferMutex: the prepared block is this block, of the current content. */
+    bool preparedBlockMatchesLocked (juce::int64 startSample, int numSamples) const noexcept;
     void clearPreparedLocked() noexcept;
     void clearLastCommittedLocked() noexcept;
     void clearDrainLocked() noexcept;
@@ -208,9 +243,9 @@ private:
     std::condition_variable requestCondition;
     std::thread worker;
 
-    // Guarded by requestMutex.
+    // Guarded by requestMutex (requestPending is cleared lock-free by state changes).
     bool stopRequested = false;
-    bool requestPending = false;
+    std::atomic<bool> requestPending {false};
     juce::int64 requestStartSample = 0;
     int requestNumSamples = 0;
     RenderKind requestKind = RenderKind::Playback;
@@ -225,6 +260,7 @@ private:
     int preparedNumSamples = 0;
     bool hasPreparedBlock = false;
     juce::int64 preparedGeneration = 0;
+    juce::uint64 preparedContentRevision = 0;
     int drainNumSamples = 0;
     bool hasDrainBlock = false;
     juce::int64 drainGeneration = 0;
@@ -234,8 +270,14 @@ private:
 
     std::atomic<juce::int64> generation {0};
     std::atomic<bool> renderJobPending {false};
-    std::atomic<OutputState> state {OutputState::Stopped};
-    juce::int64 drainStartSample = 0; // requestMutex
+    // The state in the low two bits, above them a count of state changes (invalidate counts
+    // as one), so that the worker's silence stop can never override a change made since it
+    // took its job: it swaps Draining for Stopped only if the count is still the job's.
+    std::atomic<juce::int64> stateWord {(juce::int64) OutputState::Stopped};
+    std::atomic<juce::int64> drainStartSample {0};
+    std::atomic<unsigned int> pendingResets {0};
+    std::atomic<juce::uint64> contentRevision {0};
+    mutable std::atomic<juce::int64> busyFallbackCount {0};
     juce::int64 silentSamples = 0;    // bufferMutex
 
     // Written by configure while the worker is held idle; read by the worker.
@@ -249,11 +291,7 @@ private:
     // Keeps configure and the worker apart, so that the buffers are never reshaped under
     // a render (guarded by requestMutex).
     std::condition_variable workerIdleCondition;
-    bool workerBusy = false;
+    std::atomic<bool> workerBusy {false};
     bool reshaping = false;
-    // Bumped by every state change and invalidate, so that the worker's silence stop
-    // never overrides a state change made while the drain block was stored.
-    juce::int64 stateChanges = 0;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioOutputBufferController)
 };

@@ -227,6 +227,18 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
     const bool playing = lockedTransport != nullptr && lockedTransport->playing.load();
     const juce::int64 pos = lockedTransport != nullptr ? lockedTransport->getBlockStartSample() : 0;
 
+    // A change of what the graph renders makes the block prepared while stopped stale.
+    // During playback a change is simply heard from the next rendered block on.
+    if (lockedTransport != nullptr && bufferController != nullptr && ! (playing && wasPlaying))
+    {
+        const auto revision = lockedTransport->contentRevision.load();
+        if (revision != lastContentRevision)
+        {
+            lastContentRevision = revision;
+            bufferController->noteContentChanged();
+        }
+    }
+
     // 3. Callback interval, only for the diagnostics.
     std::optional<double> intervalMs;
     if (debugEnabled)
@@ -238,9 +250,9 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
     }
 
     // 4. Decide the block. The request for the next block is sent only after the
-    //    position has advanced (step 6): the graph's track sources render at the
-    //    transport's position, which must already be the requested block's start when the
-    //    worker wakes.
+    //    position has advanced (step 6), so that a worker waking at once sees the
+    //    transport where the device will be; the track sources themselves render at the
+    //    requested block's start, whatever the transport says by then.
     enum class Request
     {
         None,
@@ -413,7 +425,7 @@ void AudioOutputManager::renderBlockAtSample (juce::int64 startSample, int numSa
         juce::AudioBuffer<float> block (renderBuffer.getArrayOfWritePointers(), renderBuffer.getNumChannels(), count);
         block.clear();
         juce::MidiBuffer midi;
-        const PlaybackRenderScope playbackBlock; // every block rendered here is played
+        const PlaybackRenderScope playbackBlock (startSample); // every block rendered here is played
 
         TimingPoint point;
         if (debugEnabled)

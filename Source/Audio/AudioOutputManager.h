@@ -157,6 +157,7 @@ private:
     CallbackIntervalDebugAccumulator callbackIntervalAccumulator;
     std::optional<std::chrono::steady_clock::time_point> lastCallbackTime;
     bool wasPlaying = false;
+    juce::uint64 lastContentRevision = 0; ///< device thread: the transport's revision last seen
 
     // The render gate: a render enters by counting itself in rendersInGraph and then
     // checking that nobody closed the gate; a closer counts itself in gateClosers and then

@@ -1,6 +1,7 @@
 #include "Audio/AudioTrackNode.h"
 
 #include "Audio/GraphNode.h"
+#include "Audio/PlaybackRenderScope.h"
 #include "Audio/Recorder.h"
 #include "Audio/Transport.h"
 #include "Model/AudioTrack.h"
@@ -55,7 +56,10 @@ void AudioTrackNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (auto* recorder = activeRecorder.load (std::memory_order_acquire))
         recorder->pushBuffer (buffer, buffer.getNumSamples());
 
-    const auto position = lockedTransport->position.load (std::memory_order_acquire);
+    // The block the render was asked for, not wherever the transport is by now; renders
+    // outside the playback path (tests, tools) follow the transport.
+    const auto position = PlaybackRenderScope::getBlockStart().value_or (
+        lockedTransport->position.load (std::memory_order_acquire));
     lockedTrack->renderInto (buffer, scratch, position, true);
 }
 

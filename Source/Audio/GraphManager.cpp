@@ -329,6 +329,10 @@ void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
 
     retirementQueue->collect();
 
+    // A block prepared from the previous build must not be played after the rebuild.
+    if (transport != nullptr)
+        transport->noteContentChanged();
+
     // The previous build keeps rendering until the processor graph installs the new one:
     // everything its nodes point at is retired, not destroyed, and freed once a block of
     // the new generation has rendered.

@@ -1,7 +1,5 @@
 #include "Audio/TrackParameterRtHandle.h"
 
-#include <atomic>
-
 TrackParameterRtHandle::TrackParameterRtHandle() = default;
 TrackParameterRtHandle::~TrackParameterRtHandle() = default;
 
@@ -12,12 +10,12 @@ std::shared_ptr<TrackParameterRtHandle> TrackParameterRtHandle::create()
 
 void TrackParameterRtHandle::publishCurve (std::shared_ptr<const ResolvedParameterCurve> newCurve)
 {
-    // Render thread. The previous curve ends in newCurve and is released when it goes out
-    // of scope, after the swap: a pooled curve of the bridge, so this only lowers a count.
-    std::atomic_store (&curve, newCurve);
+    // Render thread. The previous curve is a pooled curve of the bridge: releasing it only
+    // lowers a count.
+    curve.publish (std::move (newCurve));
 }
 
 std::shared_ptr<const ResolvedParameterCurve> TrackParameterRtHandle::getCurve() const
 {
-    return std::atomic_load (&curve);
+    return curve.read();
 }

@@ -47,6 +47,12 @@ public:
     std::atomic<int> blockSize {512};
     /** Frames per second of the picture. */
     std::atomic<double> frameRate {0.0};
+    /** Counts changes of what the graph would render (model edits, rebuilds, parameter
+        changes): a block rendered before a change is never played after it. */
+    std::atomic<juce::uint64> contentRevision {0};
+
+    /** Bumps contentRevision. Any thread, lock-free. */
+    void noteContentChanged() noexcept { contentRevision.fetch_add (1); }
 
     //==============================================================================
     /** Starts unranged playback from the current `position`. Clears the stop edge, the

@@ -1,7 +1,10 @@
 #include "Automation/AutomationManager.h"
 
 #include "Audio/Transport.h"
+#include "Automation/AutomationCurveMath.h"
+#include "Automation/AutomationPassController.h"
 #include "Automation/NativeParameterKeys.h"
+#include "Automation/PluginParameterCurveResolver.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Debug/DebugTimerBinding.h"
 #include "Debug/TimedLockGuard.h"
@@ -19,28 +22,14 @@ namespace
 {
 using Point = Automation::Point;
 using Segments = std::vector<std::vector<Point>>;
-using DataLock = std::lock_guard<std::recursive_mutex>;
 
 constexpr auto maxSample = std::numeric_limits<juce::int64>::max();
 constexpr int timerHz = 100;
 constexpr juce::int64 glideMilliseconds = 100;
-constexpr float pluginCurveFlatTolerance = 1.1920929e-7f;
 constexpr float previewDifferenceTolerance = 0.0001f;
 
-float clampNormalized (float value) noexcept
-{
-    if (std::isnan (value))
-        return 0.0f;
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
-
-/** b - a as a double, free of signed overflow for any two samples. */
-double sampleDistance (juce::int64 a, juce::int64 b) noexcept
-{
-    if (b >= a)
-        return (double) ((std::uint64_t) b - (std::uint64_t) a);
-    return -(double) ((std::uint64_t) a - (std::uint64_t) b);
-}
+using AutomationCurveMath::clampNormalized;
+using AutomationCurveMath::sampleDistance;
 
 bool usesVolumeDbCurve (const juce::String& key)
 {
@@ -60,58 +49,6 @@ std::vector<Point> clampedCopy (const std::vector<Point>& points)
     return copy;
 }
 
-/** Compares the text form of the id with the text code point by code point, the order of
-    juce::String::compare, without building the text form. */
-int compareIdWithText (const ParameterId& id, const juce::String& text) noexcept
-{
-    static const char colon[] = ":";
-    juce::CharPointer_UTF8 pieces[] = {
-        juce::CharPointer_UTF8 (ParameterId::automationOwnerTypeTokenLiteral (id.ownerType)),
-        juce::CharPointer_UTF8 (colon), id.ownerId.getCharPointer(), juce::CharPointer_UTF8 (colon),
-        id.key.getCharPointer()};
-    size_t piece = 0;
-    auto nextIdChar = [&]() noexcept -> juce::juce_wchar
-    {
-        while (piece < std::size (pieces) && pieces[piece].isEmpty())
-            ++piece;
-        return piece < std::size (pieces) ? pieces[piece].getAndAdvance() : 0;
-    };
-
-    auto other = text.getCharPointer();
-    for (;;)
-    {
-        const auto a = nextIdChar();
-        const auto b = other.getAndAdvance();
-        if (a != b)
-            return a < b ? -1 : 1;
-        if (a == 0)
-            return 0;
-    }
-}
-
-/** The two-point evaluation of a plug-in block: S and E alone. */
-float evaluateBetween (const Point& s, const Point& e, juce::int64 sample, bool stepped) noexcept
-{
-    const auto sValue = clampNormalized (s.value);
-    const auto eValue = clampNormalized (e.value);
-    if (sample <= s.sample)
-        return sValue;
-    if (sample >= e.sample)
-        return eValue;
-    if (stepped || s.sample == e.sample)
-        return sValue;
-    const auto t = (float) (sampleDistance (s.sample, sample) / sampleDistance (s.sample, e.sample));
-    return sValue + t * (eValue - sValue);
-}
-
-AutomationManager::ResolvedPluginParameterCurve constantCurve (float normalized, juce::int64 validUntil) noexcept
-{
-    AutomationManager::ResolvedPluginParameterCurve curve;
-    curve.isRamp = false;
-    curve.constantValue = clampNormalized (normalized);
-    curve.validUntilSample = validUntil;
-    return curve;
-}
 } // namespace
 
 //==============================================================================
@@ -149,32 +86,9 @@ private:
 };
 
 //==============================================================================
-bool AutomationManager::KeyLess::operator() (const ParameterId& a, const juce::String& b) const noexcept
-{
-    return compareIdWithText (a, b) < 0;
-}
-
-bool AutomationManager::KeyLess::operator() (const juce::String& a, const ParameterId& b) const noexcept
-{
-    return compareIdWithText (b, a) > 0;
-}
-
-//==============================================================================
-float AutomationManager::ResolvedPluginParameterCurve::evaluateAtSample (juce::int64 sample) const noexcept
-{
-    if (! isRamp)
-        return clampNormalized (constantValue);
-    if (startSample >= endSample)
-        return clampNormalized (endValue);
-
-    const auto clamped = std::clamp (sample, startSample, endSample);
-    const double t = sampleDistance (startSample, clamped) / sampleDistance (startSample, endSample);
-    return clampNormalized ((float) ((double) startValue + t * ((double) endValue - (double) startValue)));
-}
-
-//==============================================================================
 AutomationManager::AutomationManager (EditState& editStateIn, std::shared_ptr<Transport> transportIn)
     : editState (editStateIn), transport (std::move (transportIn)),
+      passes (std::make_unique<AutomationPassController>()),
       rtBridge ([this] (const ParameterId& id) { return buildRtParameterSnapshot (id); })
 {
     sampleRate = 48000.0;
@@ -210,7 +124,7 @@ AutomationManager::~AutomationManager()
 //==============================================================================
 void AutomationManager::setSampleRate (double newSampleRate)
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     if (newSampleRate > 0.0)
         sampleRate = newSampleRate;
 }
@@ -221,18 +135,18 @@ void AutomationManager::registerParameters (const AutomationOwner& owner,
     if (owner.id.isEmpty())
         return;
 
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     for (const auto& definition : definitions)
     {
         if (definition.key.isEmpty())
             continue;
 
         const auto key = ParameterId (owner, definition.key).toString();
-        parameterDefinitions.insert_or_assign (key, definition);
+        laneStore.definitions.insert_or_assign (key, definition);
 
-        if (lanes.find (key) == lanes.end())
+        if (laneStore.lanes.find (key) == laneStore.lanes.end())
         {
-            auto& lane = lanes[key];
+            auto& lane = laneStore.lanes[key];
             lane.writePreviewPoint (0, toNormalizedValue (definition, definition.defaultValue));
             lane.commitPreview();
         }
@@ -249,13 +163,13 @@ std::vector<ParameterId>
 AutomationManager::removeEntriesLocked (const std::function<bool (const juce::String&)>& matches)
 {
     std::vector<ParameterId> removedLanes;
-    for (auto it = lanes.begin(); it != lanes.end();)
+    for (auto it = laneStore.lanes.begin(); it != laneStore.lanes.end();)
     {
         if (matches (it->first))
         {
             if (auto parsed = ParameterId::fromString (it->first))
                 removedLanes.push_back (*parsed);
-            it = lanes.erase (it);
+            it = laneStore.lanes.erase (it);
         }
         else
         {
@@ -268,16 +182,10 @@ AutomationManager::removeEntriesLocked (const std::function<bool (const juce::St
         for (auto it = map.begin(); it != map.end();)
             it = matches (it->first) ? map.erase (it) : std::next (it);
     };
-    eraseMatching (parameterDefinitions);
-    eraseMatching (activePreviewGestures);
-    eraseMatching (currentGestureValues);
-    eraseMatching (cachedPreviewValues);
-    eraseMatching (completedTouchPreviewSegments);
+    eraseMatching (laneStore.definitions);
 
     // A glide refers to its definition: it must never outlive it.
-    touchReleaseJobs.erase (std::remove_if (touchReleaseJobs.begin(), touchReleaseJobs.end(),
-                                            [&] (const TouchReleaseJob& job) { return matches (job.parameterKey); }),
-                            touchReleaseJobs.end());
+    passes->eraseMatching (matches);
     return removedLanes;
 }
 
@@ -288,7 +196,7 @@ void AutomationManager::removeAutomationData (const AutomationOwner& owner)
 
     std::vector<ParameterId> removed;
     {
-        const DataLock lock (automationDataMutex);
+        const ScopedDataLock lock (*this);
         removed = removeEntriesLocked (
             [&] (const juce::String& key)
             {
@@ -318,9 +226,9 @@ void AutomationManager::removeParameterAutomationData (const ParameterId& id)
     if (! id.isValid())
         return;
 
+    const auto key = id.toString();
     {
-        const DataLock lock (automationDataMutex);
-        const auto key = id.toString();
+        const ScopedDataLock lock (*this);
         removeEntriesLocked ([&] (const juce::String& candidate) { return candidate == key; });
         notifyPreviewDataAvailabilityIfChangedLocked();
     }
@@ -332,10 +240,10 @@ void AutomationManager::removeParameterAutomationData (const ParameterId& id)
 
 void AutomationManager::updateParameterLabel (const ParameterId& id, const juce::String& label)
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     if (! id.isValid())
         return;
-    if (auto it = parameterDefinitions.find (id); it != parameterDefinitions.end())
+    if (auto it = laneStore.definitions.find (id); it != laneStore.definitions.end())
         it->second.displayName = label;
 }
 
@@ -375,30 +283,7 @@ float AutomationManager::clampValueForDefinition (const ParameterDefinition& def
 std::optional<float> AutomationManager::evaluateNormalizedPointsAtSample (const std::vector<Automation::Point>& points,
                                                                           juce::int64 sample, bool stepped)
 {
-    // Called per block on the render side: no allocation, no locking.
-    if (points.empty())
-        return std::nullopt;
-
-    if (sample <= points.front().sample)
-        return clampNormalized (points.front().value);
-    if (sample >= points.back().sample)
-        return clampNormalized (points.back().value);
-
-    const auto next = std::upper_bound (points.begin(), points.end(), sample,
-                                        [] (juce::int64 s, const Automation::Point& p) { return s < p.sample; });
-    if (next == points.begin() || next == points.end()) // only an unsorted list gets here
-        return clampNormalized (points.back().value);
-
-    const auto& n = *next;
-    const auto& p = *(next - 1);
-
-    const float pValue = clampNormalized (p.value);
-    if (stepped || p.sample == n.sample)
-        return pValue;
-
-    const float nValue = clampNormalized (n.value);
-    const auto t = (float) (sampleDistance (p.sample, sample) / sampleDistance (p.sample, n.sample));
-    return pValue + t * (nValue - pValue);
+    return AutomationCurveMath::evaluate (points, sample, stepped);
 }
 
 bool AutomationManager::isSampleInsidePreviewSegment (const std::vector<Automation::Point>& points, juce::int64 sample)
@@ -409,32 +294,22 @@ bool AutomationManager::isSampleInsidePreviewSegment (const std::vector<Automati
 //==============================================================================
 const ParameterDefinition* AutomationManager::findDefinition (const ParameterId& id) const
 {
-    if (! id.isValid())
-        return nullptr;
-    const auto it = parameterDefinitions.find (id);
-    return it != parameterDefinitions.end() ? &it->second : nullptr;
+    return laneStore.findDefinition (id);
 }
 
 const Automation* AutomationManager::findLane (const ParameterId& id) const
 {
-    if (! id.isValid())
-        return nullptr;
-    const auto it = lanes.find (id);
-    return it != lanes.end() ? &it->second : nullptr;
+    return laneStore.findLane (id);
 }
 
 Automation* AutomationManager::findLane (const ParameterId& id)
 {
-    if (! id.isValid())
-        return nullptr;
-    const auto it = lanes.find (id);
-    return it != lanes.end() ? &it->second : nullptr;
+    return laneStore.findLane (id);
 }
 
 const ParameterDefinition* AutomationManager::findDefinitionByKey (const juce::String& key) const
 {
-    const auto it = parameterDefinitions.find (key);
-    return it != parameterDefinitions.end() ? &it->second : nullptr;
+    return laneStore.findDefinitionByKey (key);
 }
 
 juce::int64 AutomationManager::getPlayheadSample() const
@@ -447,16 +322,16 @@ juce::int64 AutomationManager::getPlayheadSample() const
 //==============================================================================
 bool AutomationManager::hasAutomationLane (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     return findLane (id) != nullptr;
 }
 
 std::vector<ParameterId> AutomationManager::getRegisteredParameterIds() const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     std::vector<ParameterId> ids;
-    ids.reserve (lanes.size());
-    for (const auto& [key, lane] : lanes)
+    ids.reserve (laneStore.lanes.size());
+    for (const auto& [key, lane] : laneStore.lanes)
         if (auto parsed = ParameterId::fromString (key))
             ids.push_back (std::move (*parsed));
     return ids;
@@ -464,28 +339,28 @@ std::vector<ParameterId> AutomationManager::getRegisteredParameterIds() const
 
 std::vector<Automation::Point> AutomationManager::getCommittedPoints (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* lane = findLane (id);
     return lane != nullptr ? lane->getAutomationPoints() : std::vector<Point> {};
 }
 
 std::vector<Automation::Point> AutomationManager::getAutomationLane (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* lane = findLane (id);
     return lane != nullptr ? clampedCopy (lane->getAutomationPoints()) : std::vector<Point> {};
 }
 
 std::vector<Automation::Point> AutomationManager::getPreviewPoints (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* lane = findLane (id);
     return lane != nullptr ? lane->getPreviewPoints() : std::vector<Point> {};
 }
 
 std::vector<Automation::Point> AutomationManager::getLanePreview (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* lane = findLane (id);
     return lane != nullptr ? clampedCopy (lane->getPreviewPoints()) : std::vector<Point> {};
 }
@@ -493,36 +368,36 @@ std::vector<Automation::Point> AutomationManager::getLanePreview (const Paramete
 std::vector<std::vector<Automation::Point>>
 AutomationManager::getLaneCompletedTouchPreviewSegments (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     if (! id.isValid())
         return {};
 
-    const auto it = completedTouchPreviewSegments.find (id);
-    if (it == completedTouchPreviewSegments.end())
+    const auto* record = passes->find (id);
+    if (record == nullptr || record->completedSegments.empty())
         return {};
 
     Segments segments;
-    segments.reserve (it->second.size());
-    for (const auto& segment : it->second)
+    segments.reserve (record->completedSegments.size());
+    for (const auto& segment : record->completedSegments)
         segments.push_back (clampedCopy (segment));
     return segments;
 }
 
 bool AutomationManager::hasPreviewDataForLane (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* lane = findLane (id);
     return lane != nullptr && lane->hasPreview();
 }
 
 bool AutomationManager::hasTouchingGestureForEmptyLane (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     if (! id.isValid())
         return false;
 
-    const auto gesture = currentGestureValues.find (id);
-    if (gesture == currentGestureValues.end() || ! gesture->second.isActive)
+    const auto* gesture = passes->findGesture (id);
+    if (gesture == nullptr || ! gesture->isActive)
         return false;
 
     const auto* lane = findLane (id);
@@ -531,28 +406,28 @@ bool AutomationManager::hasTouchingGestureForEmptyLane (const ParameterId& id) c
 
 std::optional<float> AutomationManager::getCachedPreviewValue (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     if (! id.isValid())
         return std::nullopt;
-    const auto it = cachedPreviewValues.find (id);
-    return it != cachedPreviewValues.end() ? std::optional<float> (it->second) : std::nullopt;
+    const auto* cached = passes->findCachedPreview (id);
+    return cached != nullptr ? std::optional<float> (*cached) : std::nullopt;
 }
 
 std::optional<float> AutomationManager::getAutomationDrivenValue (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* definition = findDefinition (id);
     const auto* lane = findLane (id);
     if (definition == nullptr || lane == nullptr)
         return std::nullopt;
 
     if (editState.getIsAutomationPreviewEnabled())
-        if (const auto cached = cachedPreviewValues.find (id); cached != cachedPreviewValues.end())
-            return cached->second;
+        if (const auto* cached = passes->findCachedPreview (id))
+            return *cached;
 
     if (isWritingMode (editState.getAutomationMode()))
-        if (const auto gesture = currentGestureValues.find (id); gesture != currentGestureValues.end())
-            return gesture->second.value;
+        if (const auto* gesture = passes->findGesture (id))
+            return gesture->value;
 
     const auto value =
         evaluateNormalizedPointsAtSample (lane->getAutomationPoints(), getPlayheadSample(), definition->isDiscrete);
@@ -572,13 +447,13 @@ std::optional<float> AutomationManager::getEffectiveNormalizedValueAtSampleLocke
     const auto mode = editState.getAutomationMode();
     if (editState.getIsAutomationPreviewEnabled())
     {
-        if (const auto cached = cachedPreviewValues.find (id); cached != cachedPreviewValues.end())
-            return toNormalizedValue (*definition, cached->second);
+        if (const auto* cached = passes->findCachedPreview (id))
+            return toNormalizedValue (*definition, *cached);
     }
-    else if (const auto gesture = currentGestureValues.find (id); gesture != currentGestureValues.end())
+    else if (const auto* gesture = passes->findGesture (id))
     {
-        if (isWritingMode (mode) || gesture->second.isActive)
-            return toNormalizedValue (*definition, gesture->second.value);
+        if (isWritingMode (mode) || gesture->isActive)
+            return toNormalizedValue (*definition, gesture->value);
     }
 
     if (isWritingMode (mode) && isSampleInsidePreviewSegment (lane->getPreviewPoints(), sample))
@@ -590,13 +465,13 @@ std::optional<float> AutomationManager::getEffectiveNormalizedValueAtSampleLocke
 std::optional<float> AutomationManager::getEffectiveNormalizedValueAtSample (const ParameterId& id,
                                                                              juce::int64 sample) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     return getEffectiveNormalizedValueAtSampleLocked (id, sample);
 }
 
 std::optional<float> AutomationManager::getEffectiveValueAtSample (const ParameterId& id, juce::int64 sample) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto normalized = getEffectiveNormalizedValueAtSampleLocked (id, std::max<juce::int64> (0, sample));
     if (! normalized.has_value())
         return std::nullopt;
@@ -605,7 +480,7 @@ std::optional<float> AutomationManager::getEffectiveValueAtSample (const Paramet
 
 std::optional<float> AutomationManager::getResolvedParameterValueAtPlayheadSample (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* definition = findDefinition (id);
     const auto* lane = findLane (id);
     if (definition == nullptr || lane == nullptr)
@@ -619,8 +494,8 @@ std::optional<float> AutomationManager::getResolvedParameterValueAtPlayheadSampl
                                       : std::nullopt;
     }
 
-    if (const auto gesture = currentGestureValues.find (id); gesture != currentGestureValues.end())
-        return gesture->second.value;
+    if (const auto* gesture = passes->findGesture (id))
+        return gesture->value;
 
     const auto value = evaluateNormalizedPointsAtSample (lane->getAutomationPoints(), playhead, definition->isDiscrete);
     return value.has_value() ? std::optional<float> (fromNormalizedValue (*definition, *value)) : std::nullopt;
@@ -630,7 +505,7 @@ std::optional<float> AutomationManager::getPreviewValueAtSampleIfDifferentFromRe
                                                                                     juce::int64 sample,
                                                                                     float plainValue) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* definition = findDefinition (id);
     const auto* lane = findLane (id);
     if (definition == nullptr || lane == nullptr || ! lane->hasPreview())
@@ -653,15 +528,15 @@ std::optional<float> AutomationManager::getPreviewValueAtSampleIfDifferentFromRe
 
 bool AutomationManager::hasPreviewData() const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     return computeHasPreviewDataLocked();
 }
 
 bool AutomationManager::computeHasPreviewDataLocked() const
 {
-    if (! cachedPreviewValues.empty() || ! completedTouchPreviewSegments.empty())
+    if (passes->hasCachedPreviews() || passes->hasCompletedSegments())
         return true;
-    return std::any_of (lanes.begin(), lanes.end(), [] (const auto& entry) { return entry.second.hasPreview(); });
+    return std::any_of (laneStore.lanes.begin(), laneStore.lanes.end(), [] (const auto& entry) { return entry.second.hasPreview(); });
 }
 
 void AutomationManager::notifyPreviewDataAvailabilityIfChangedLocked()
@@ -671,7 +546,61 @@ void AutomationManager::notifyPreviewDataAvailabilityIfChangedLocked()
         return;
 
     lastNotifiedHasPreviewData = hasData;
-    listeners.call ([hasData] (Listener& l) { l.automationPreviewDataAvailabilityChanged (hasData); });
+    post ({PendingNotification::Kind::previewAvailability, {}, hasData});
+}
+
+//==============================================================================
+AutomationManager::ScopedDataLock::ScopedDataLock (const AutomationManager& managerIn)
+    : manager (const_cast<AutomationManager&> (managerIn)), lock (manager.automationDataMutex)
+{
+    ++manager.dataLockDepth;
+}
+
+AutomationManager::ScopedDataLock::~ScopedDataLock()
+{
+    if (--manager.dataLockDepth > 0)
+        return;
+
+    // Listeners run with the data mutex released: whatever they do, the render thread
+    // never waits for them.
+    std::vector<PendingNotification> toDeliver;
+    toDeliver.swap (manager.pendingNotifications);
+    lock.unlock();
+
+    for (const auto& notification : toDeliver)
+        manager.deliver (notification);
+}
+
+void AutomationManager::post (PendingNotification notification)
+{
+    if (notification.kind != PendingNotification::Kind::previewAvailability && ! notification.id.isValid())
+        return;
+    if (notification.kind == PendingNotification::Kind::runtimeStateInvalidated && transport != nullptr)
+        transport->noteContentChanged();
+
+    if (dataLockDepth > 0)
+        pendingNotifications.push_back (std::move (notification));
+    else
+        deliver (notification);
+}
+
+void AutomationManager::deliver (const PendingNotification& notification)
+{
+    switch (notification.kind)
+    {
+        case PendingNotification::Kind::previewAvailability:
+        {
+            const bool hasData = notification.flag;
+            listeners.call ([hasData] (Listener& l) { l.automationPreviewDataAvailabilityChanged (hasData); });
+            break;
+        }
+        case PendingNotification::Kind::laneChanged:
+            listeners.call ([&notification] (Listener& l) { l.automationLaneChanged (notification.id); });
+            break;
+        case PendingNotification::Kind::runtimeStateInvalidated:
+            listeners.call ([&notification] (Listener& l) { l.automationRuntimeStateInvalidated (notification.id); });
+            break;
+    }
 }
 
 //==============================================================================
@@ -690,7 +619,7 @@ bool AutomationManager::restoreLanePoints (const ParameterId& id, const std::vec
 {
     bool changed = false;
     {
-        const DataLock lock (automationDataMutex);
+        const ScopedDataLock lock (*this);
         auto* lane = findLane (id);
         if (lane == nullptr)
             return false;
@@ -712,7 +641,7 @@ bool AutomationManager::deleteCommittedPointsInRange (const ParameterId& id, juc
 
     bool changed = false;
     {
-        const DataLock lock (automationDataMutex);
+        const ScopedDataLock lock (*this);
         auto* lane = findLane (id);
         const auto* definition = findDefinition (id);
         if (lane == nullptr || definition == nullptr)
@@ -755,7 +684,7 @@ bool AutomationManager::addAutomationSegments (const ParameterId& id, const Segm
 {
     bool changed = false;
     {
-        const DataLock lock (automationDataMutex);
+        const ScopedDataLock lock (*this);
         auto* lane = findLane (id);
         if (lane == nullptr || segments.empty())
             return false;
@@ -785,7 +714,7 @@ bool AutomationManager::writeConstantValueToRange (const ParameterId& id, juce::
 
     bool changed = false;
     {
-        const DataLock lock (automationDataMutex);
+        const ScopedDataLock lock (*this);
         auto* lane = findLane (id);
         const auto* definition = findDefinition (id);
         if (lane == nullptr || definition == nullptr)
@@ -834,64 +763,23 @@ AutomationManager::getResolvedPluginParameterCurve (const ParameterId& id, juce:
     const Debug::TimedLockGuard<std::recursive_mutex> lock (automationDataMutex,
                                                             "AutomationManager.automationDataMutex");
 
-    const auto definitionEntry = parameterDefinitions.find (id);
-    const auto laneEntry = lanes.find (id);
-    if (definitionEntry == parameterDefinitions.end() || laneEntry == lanes.end())
+    const auto* definitionEntry = laneStore.findDefinition (id);
+    const auto* laneEntry = laneStore.findLane (id);
+    if (definitionEntry == nullptr || laneEntry == nullptr)
         return std::nullopt;
 
-    const auto& definition = definitionEntry->second;
-    const auto& points = laneEntry->second.getAutomationPoints();
+    const auto& definition = *definitionEntry;
+    const auto& points = laneEntry->getAutomationPoints();
 
     if (renderSettings->isPreviewEnabled())
-        if (const auto cached = cachedPreviewValues.find (id); cached != cachedPreviewValues.end())
-            return constantCurve (toNormalizedValue (definition, cached->second), maxSample);
+        if (const auto* cached = passes->findCachedPreview (id))
+            return PluginParameterCurveResolver::constant (toNormalizedValue (definition, *cached), maxSample);
 
     if (isWritingMode (renderSettings->getMode()))
-        if (const auto gesture = currentGestureValues.find (id); gesture != currentGestureValues.end())
-            return constantCurve (toNormalizedValue (definition, gesture->second.value), maxSample);
+        if (const auto* gesture = passes->findGesture (id))
+            return PluginParameterCurveResolver::constant (toNormalizedValue (definition, gesture->value), maxSample);
 
-    if (points.empty())
-        return std::nullopt;
-
-    const auto blockEnd = blockStart + (juce::int64) blockLength;
-    const auto bySample = [] (const Point& p, juce::int64 s) { return p.sample < s; };
-
-    const auto firstAfterStart = std::upper_bound (points.begin(), points.end(), blockStart,
-                                                   [] (juce::int64 s, const Point& p) { return s < p.sample; });
-    const auto sIndex =
-        firstAfterStart == points.begin() ? size_t {0} : (size_t) (firstAfterStart - points.begin()) - 1;
-
-    const auto firstAtOrAfterEnd = std::lower_bound (points.begin(), points.end(), blockEnd, bySample);
-    const bool hasPointAtOrAfterEnd = firstAtOrAfterEnd != points.end();
-    const auto eIndex = hasPointAtOrAfterEnd ? (size_t) (firstAtOrAfterEnd - points.begin()) : points.size() - 1;
-
-    auto middle = blockStart + (juce::int64) (blockLength / 2);
-    if (! hasPointAtOrAfterEnd && points.back().sample < middle)
-        middle = points.back().sample;
-
-    const bool stepped = definition.isDiscrete;
-
-    // Points between S and E lie inside the block: one S-to-E segment would skip them and,
-    // valid until E, keep skipping them for every later block. The block gets its own value.
-    if (eIndex > sIndex + 1)
-        return constantCurve (evaluateNormalizedPointsAtSample (points, middle, stepped).value_or (0.0f), blockEnd);
-
-    const auto& s = points[sIndex];
-    const auto& e = points[eIndex];
-    const auto validUntil = hasPointAtOrAfterEnd ? e.sample : blockEnd;
-
-    if (stepped || s.sample >= e.sample ||
-        std::abs (clampNormalized (s.value) - clampNormalized (e.value)) <= pluginCurveFlatTolerance)
-        return constantCurve (evaluateBetween (s, e, middle, stepped), validUntil);
-
-    ResolvedPluginParameterCurve ramp;
-    ramp.isRamp = true;
-    ramp.startSample = s.sample;
-    ramp.endSample = e.sample;
-    ramp.startValue = clampNormalized (s.value);
-    ramp.endValue = clampNormalized (e.value);
-    ramp.validUntilSample = validUntil;
-    return ramp;
+    return PluginParameterCurveResolver::resolve (points, definition.isDiscrete, blockStart, blockLength);
 }
 
 //==============================================================================
@@ -904,15 +792,18 @@ void AutomationManager::writePreviewPointLocked (const ParameterId& id, juce::in
     if (definition == nullptr)
         return;
 
-    lanes[id.toString()].writePreviewPoint (std::max<juce::int64> (0, sample),
-                                            toNormalizedValue (*definition, plainValue));
+    // Found without building the key; only a missing lane costs one.
+    auto* lane = laneStore.findLane (id);
+    if (lane == nullptr)
+        lane = &laneStore.lanes[id.toString()];
+    lane->writePreviewPoint (std::max<juce::int64> (0, sample), toNormalizedValue (*definition, plainValue));
 }
 
 void AutomationManager::writePreviewPoint (const ParameterId& id, juce::int64 sample, float plainValue)
 {
     if (! id.isValid())
         return;
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     writePreviewPointLocked (id, sample, plainValue);
 }
 
@@ -929,7 +820,7 @@ bool AutomationManager::shouldWritePreviewLanePoints() const
 
 void AutomationManager::publishConstantRtOverrideLocked (const ParameterId& id, float plainValue)
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* definition = findDefinition (id);
     if (definition == nullptr)
         return;
@@ -953,9 +844,7 @@ void AutomationManager::refreshKeysLocked (const std::vector<juce::String>& keys
 
 void AutomationManager::dropTouchReleaseJobs (const juce::String& key)
 {
-    touchReleaseJobs.erase (std::remove_if (touchReleaseJobs.begin(), touchReleaseJobs.end(),
-                                            [&] (const TouchReleaseJob& job) { return job.parameterKey == key; }),
-                            touchReleaseJobs.end());
+    passes->dropGlide (key);
 }
 
 //==============================================================================
@@ -964,18 +853,19 @@ void AutomationManager::beginPreviewLaneGesture (const ParameterId& id, float pl
     if (! id.isValid() || std::isnan (plainValue))
         return;
 
-    const DataLock lock (automationDataMutex);
+    // The key is built before locking: nothing allocates inside a lock the render thread takes.
     const auto key = id.toString();
+    const ScopedDataLock lock (*this);
 
     if (editState.getIsAutomationPreviewEnabled())
     {
-        cachedPreviewValues[key] = plainValue;
+        passes->setCachedPreview (key, plainValue);
     }
     else
     {
-        activePreviewGestures[key] = {};
+        passes->setHeld (key, true);
         dropTouchReleaseJobs (key);
-        currentGestureValues[key] = {plainValue, true};
+        passes->setGesture (key, {plainValue, true});
         if (isWritingMode (editState.getAutomationMode()))
             writePreviewPointLocked (id, getPlayheadSample(), plainValue);
     }
@@ -988,12 +878,13 @@ void AutomationManager::updatePreviewGesture (const ParameterId& id, float plain
     if (! id.isValid() || std::isnan (plainValue))
         return;
 
-    const DataLock lock (automationDataMutex);
+    // The key is built before locking: nothing allocates inside a lock the render thread takes.
     const auto key = id.toString();
+    const ScopedDataLock lock (*this);
 
     if (editState.getIsAutomationPreviewEnabled())
     {
-        cachedPreviewValues[key] = plainValue;
+        passes->setCachedPreview (key, plainValue);
         publishConstantRtOverrideLocked (id, plainValue);
         return;
     }
@@ -1015,14 +906,14 @@ void AutomationManager::updatePreviewGesture (const ParameterId& id, float plain
     {
         // Only a control that was touched (begin) holds an override; a move without one (the
         // transport is stopped, so no end will follow) is heard but leaves nothing behind.
-        if (auto gesture = currentGestureValues.find (key); gesture != currentGestureValues.end())
-            gesture->second = {plainValue, true};
+        if (auto* gesture = passes->findGesture (key))
+            *gesture = {plainValue, true};
         publishConstantRtOverrideLocked (id, plainValue);
         published = true;
     }
-    else if (activePreviewGestures.count (key) > 0)
+    else if (passes->isHeld (key))
     {
-        currentGestureValues[key] = {plainValue, true};
+        passes->setGesture (key, {plainValue, true});
         writePreviewPointLocked (id, getPlayheadSample(), plainValue);
         publishConstantRtOverrideLocked (id, plainValue);
         published = true;
@@ -1038,8 +929,9 @@ void AutomationManager::endPreviewGesture (const ParameterId& id, float plainVal
     if (! id.isValid())
         return;
 
-    const DataLock lock (automationDataMutex);
+    // The key is built before locking: nothing allocates inside a lock the render thread takes.
     const auto key = id.toString();
+    const ScopedDataLock lock (*this);
     const bool previewEnabled = editState.getIsAutomationPreviewEnabled();
     const auto mode = editState.getAutomationMode();
 
@@ -1047,7 +939,7 @@ void AutomationManager::endPreviewGesture (const ParameterId& id, float plainVal
     {
         if (previewEnabled)
             return;
-        currentGestureValues.erase (key);
+        passes->clearGesture (key);
         refreshLocked (id);
         return;
     }
@@ -1059,33 +951,32 @@ void AutomationManager::endPreviewGesture (const ParameterId& id, float plainVal
     }
 
     const auto* definition = findDefinition (id);
-    if (activePreviewGestures.count (key) == 0 || definition == nullptr)
+    if (! passes->isHeld (key) || definition == nullptr)
         return;
 
     // A NaN release falls back to the last value the control gave, so the gesture still closes.
     auto releaseValue = std::optional<float> (plainValue);
     if (std::isnan (plainValue))
     {
-        const auto gesture = currentGestureValues.find (key);
-        releaseValue = gesture != currentGestureValues.end() && ! std::isnan (gesture->second.value)
-                           ? std::optional<float> (gesture->second.value)
-                           : std::nullopt;
+        const auto* gesture = passes->findGesture (key);
+        releaseValue = gesture != nullptr && ! std::isnan (gesture->value) ? std::optional<float> (gesture->value)
+                                                                           : std::nullopt;
     }
 
-    activePreviewGestures.erase (key);
+    passes->setHeld (key, false);
     if (! releaseValue.has_value())
     {
-        currentGestureValues.erase (key);
+        passes->clearGesture (key);
         refreshLocked (id);
         return;
     }
 
     const auto playhead = getPlayheadSample();
     writePreviewPointLocked (id, playhead, *releaseValue);
-    currentGestureValues[key] = {*releaseValue, false};
+    passes->setGesture (key, {*releaseValue, false});
 
     if (mode == AutomationMode::Touch)
-        startTouchReleaseJob (id, playhead, *releaseValue, lanes[key], *definition);
+        startTouchReleaseJob (id, playhead, *releaseValue, laneStore.lanes[key], *definition);
 
     refreshLocked (id);
 }
@@ -1093,13 +984,14 @@ void AutomationManager::endPreviewGesture (const ParameterId& id, float plainVal
 //==============================================================================
 void AutomationManager::previewPunch()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     if (! editState.getIsAutomationPreviewEnabled() || ! isWritingMode (editState.getAutomationMode()))
         return;
 
     const auto playhead = getPlayheadSample();
-    for (const auto& [key, cachedValue] : cachedPreviewValues)
+    for (const auto& key : passes->keysWhere ([] (const auto& r) { return r.cachedPreview.has_value(); }))
     {
+        const auto cachedValue = *passes->find (key)->cachedPreview;
         const auto parsed = ParameterId::fromString (key);
         if (! parsed.has_value())
             continue;
@@ -1115,42 +1007,31 @@ void AutomationManager::previewPunch()
         lane->writePreviewPoint (playhead, current);
         lane->writePreviewPoint (playhead + 1, toNormalizedValue (*definition, cachedValue));
 
-        activePreviewGestures[key] = {};
-        currentGestureValues[key] = {cachedValue, false};
+        passes->setHeld (key, true);
+        passes->setGesture (key, {cachedValue, false});
     }
 
-    cachedPreviewValues.clear();
+    passes->clearAllCachedPreviews();
     editState.setIsAutomationPreviewEnabled (false, nullptr);
 
     // Refreshed once the flag is off and the cache empty, so that the bridge takes the state
     // the parameters are now in, not the preview state being left.
-    std::vector<juce::String> keys;
-    for (const auto& [key, gesture] : currentGestureValues)
-        keys.push_back (key);
-    refreshKeysLocked (keys);
+    refreshKeysLocked (passes->keysWhere ([] (const auto& r) { return r.gesture.has_value(); }));
 }
 
 void AutomationManager::previewSuspend()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     editState.setIsAutomationPreviewEnabled (false, nullptr);
-
-    std::vector<juce::String> keys;
-    for (const auto& [key, value] : cachedPreviewValues)
-        keys.push_back (key);
-    refreshKeysLocked (keys);
+    refreshKeysLocked (passes->keysWhere ([] (const auto& r) { return r.cachedPreview.has_value(); }));
 }
 
 void AutomationManager::previewRetrieve()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     editState.setIsAutomationPreviewEnabled (true, nullptr);
     restorePreviewGestureValuesOnRetrieveLocked();
-
-    std::vector<juce::String> keys;
-    for (const auto& [key, value] : cachedPreviewValues)
-        keys.push_back (key);
-    refreshKeysLocked (keys);
+    refreshKeysLocked (passes->keysWhere ([] (const auto& r) { return r.cachedPreview.has_value(); }));
 }
 
 void AutomationManager::previewWrite() {}
@@ -1162,12 +1043,12 @@ void AutomationManager::restorePreviewGestureValuesOnRetrieveLocked()
 
 void AutomationManager::triggerLatchAutoMatchForActivePreviewLanes()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     if (editState.getAutomationMode() != AutomationMode::Latch)
         return;
 
     const auto playhead = getPlayheadSample();
-    for (auto& [key, lane] : lanes)
+    for (auto& [key, lane] : laneStore.lanes)
     {
         if (! lane.hasPreview())
             continue;
@@ -1176,9 +1057,8 @@ void AutomationManager::triggerLatchAutoMatchForActivePreviewLanes()
         if (definition == nullptr)
             continue;
 
-        const bool glideRunning = std::any_of (touchReleaseJobs.begin(), touchReleaseJobs.end(),
-                                               [&key = key] (const TouchReleaseJob& job)
-                                               { return job.parameterKey == key && ! job.provider->isFinished(); });
+        const auto* record = passes->find (key);
+        const bool glideRunning = record != nullptr && record->glide != nullptr && ! record->glide->isFinished();
         if (glideRunning)
             continue;
 
@@ -1196,14 +1076,14 @@ void AutomationManager::finalizePreviewOnPlaybackStop (juce::int64 playhead, con
     if (editState.getIsAutomationPreviewEnabled())
         return;
 
-    for (const auto& [key, gesture] : currentGestureValues)
+    for (const auto& key : passes->keysWhere ([] (const auto& r) { return r.gesture.has_value(); }))
     {
         if (keysToSkip.count (key) > 0)
             continue;
 
         const auto* definition = findDefinitionByKey (key);
-        const auto lane = lanes.find (key);
-        if (definition == nullptr || lane == lanes.end() || ! lane->second.hasPreview())
+        const auto lane = laneStore.lanes.find (key);
+        if (definition == nullptr || lane == laneStore.lanes.end() || ! lane->second.hasPreview())
             continue;
 
         const auto lastPreviewValue = lane->second.getPreviewPoints().back().value;
@@ -1217,28 +1097,28 @@ void AutomationManager::finalizePreviewOnPlaybackStop (juce::int64 playhead, con
 
 std::vector<AutomationManager::LaneSegmentsCommitPayload> AutomationManager::collectPlaybackStopCommitPayload()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto playhead = getPlayheadSample();
 
     std::set<juce::String> finishedGlideKeys;
-    for (auto& job : touchReleaseJobs)
+    for (const auto& key : passes->glideKeysInStartOrder())
     {
-        if (job.provider->isFinished())
+        auto& glide = *passes->find (key)->glide;
+        if (glide.isFinished())
             continue;
-        job.provider->finishTouchOnPause (playhead);
-        finishedGlideKeys.insert (job.parameterKey);
+        glide.finishTouchOnPause (playhead);
+        finishedGlideKeys.insert (key);
     }
 
     if (isWritingMode (editState.getAutomationMode()))
         finalizePreviewOnPlaybackStop (playhead, finishedGlideKeys);
 
     std::vector<LaneSegmentsCommitPayload> payload;
-    for (const auto& [key, lane] : lanes)
+    for (const auto& [key, lane] : laneStore.lanes)
     {
         Segments segments;
-        if (const auto completed = completedTouchPreviewSegments.find (key);
-            completed != completedTouchPreviewSegments.end())
-            segments = completed->second;
+        if (const auto* record = passes->find (key))
+            segments = record->completedSegments;
         if (lane.hasPreview())
             segments.push_back (lane.getPreviewPoints());
 
@@ -1250,29 +1130,25 @@ std::vector<AutomationManager::LaneSegmentsCommitPayload> AutomationManager::col
 
     // The controls' sources no longer end their gestures once the transport stopped: what the
     // audio side heard for them must be taken back here.
-    std::set<juce::String> releasedKeys;
-    for (const auto& [key, gesture] : currentGestureValues)
-        releasedKeys.insert (key);
-    for (const auto& job : touchReleaseJobs)
-        releasedKeys.insert (job.parameterKey);
+    const auto releasedKeys =
+        passes->keysWhere ([] (const auto& r) { return r.gesture.has_value() || r.glide != nullptr; });
 
-    completedTouchPreviewSegments.clear();
-    activePreviewGestures.clear();
-    currentGestureValues.clear();
-    touchReleaseJobs.clear();
+    passes->clearAllCompletedSegments();
+    passes->clearAllHeld();
+    passes->clearAllGestures();
+    passes->clearAllGlides();
 
-    refreshKeysLocked ({releasedKeys.begin(), releasedKeys.end()});
+    refreshKeysLocked (releasedKeys);
     return payload;
 }
 
 void AutomationManager::playbackStopped()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
 
     std::set<juce::String> keys;
-    for (const auto& [key, gesture] : currentGestureValues)
-        keys.insert (key);
-    for (const auto& [key, value] : cachedPreviewValues)
+    for (const auto& key :
+         passes->keysWhere ([] (const auto& r) { return r.gesture.has_value() || r.cachedPreview.has_value(); }))
         keys.insert (key);
 
     for (const auto& entry : collectPlaybackStopCommitPayload())
@@ -1284,25 +1160,25 @@ void AutomationManager::playbackStopped()
 
 void AutomationManager::moveInFlightPreviewToCompletedTouchSegment (const juce::String& key)
 {
-    const auto lane = lanes.find (key);
-    if (lane == lanes.end() || ! lane->second.hasPreview())
+    const auto lane = laneStore.lanes.find (key);
+    if (lane == laneStore.lanes.end() || ! lane->second.hasPreview())
         return;
 
-    completedTouchPreviewSegments[key].push_back (lane->second.getPreviewPoints());
+    passes->addCompletedSegment (key, lane->second.getPreviewPoints());
     lane->second.clearPreview();
 }
 
 void AutomationManager::clearPreviewLaneData()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
 
     std::set<juce::String> affected;
-    for (auto& [key, lane] : lanes)
+    for (auto& [key, lane] : laneStore.lanes)
         if (lane.clearPreview())
             affected.insert (key);
-    for (const auto& [key, segments] : completedTouchPreviewSegments)
+    for (const auto& key : passes->keysWhere ([] (const auto& r) { return ! r.completedSegments.empty(); }))
         affected.insert (key);
-    completedTouchPreviewSegments.clear();
+    passes->clearAllCompletedSegments();
 
     refreshKeysLocked ({affected.begin(), affected.end()});
     notifyPreviewDataAvailabilityIfChangedLocked();
@@ -1310,30 +1186,24 @@ void AutomationManager::clearPreviewLaneData()
 
 void AutomationManager::clearPreviewRuntimeState()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
 
-    std::set<juce::String> affected;
-    for (const auto& [key, mark] : activePreviewGestures)
-        affected.insert (key);
-    for (const auto& [key, gesture] : currentGestureValues)
-        affected.insert (key);
-    for (const auto& [key, value] : cachedPreviewValues)
-        affected.insert (key);
-    for (const auto& job : touchReleaseJobs)
-        affected.insert (job.parameterKey);
+    const auto affected = passes->keysWhere (
+        [] (const auto& r)
+        { return r.held || r.gesture.has_value() || r.cachedPreview.has_value() || r.glide != nullptr; });
 
-    activePreviewGestures.clear();
-    currentGestureValues.clear();
-    cachedPreviewValues.clear();
-    touchReleaseJobs.clear();
+    passes->clearAllHeld();
+    passes->clearAllGestures();
+    passes->clearAllCachedPreviews();
+    passes->clearAllGlides();
 
-    refreshKeysLocked ({affected.begin(), affected.end()});
+    refreshKeysLocked (affected);
     notifyPreviewDataAvailabilityIfChangedLocked();
 }
 
 void AutomationManager::clearAutomationLaneAndStatePreview()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     clearPreviewLaneData();
     clearPreviewRuntimeState();
 }
@@ -1355,44 +1225,37 @@ void AutomationManager::startTouchReleaseJob (const ParameterId& id, juce::int64
         if (editState.getIsAutomationPreviewEnabled())
             return;
         const auto* pointDefinition = findDefinitionByKey (key);
-        const auto pointLane = lanes.find (key);
-        if (pointDefinition != nullptr && pointLane != lanes.end())
+        const auto pointLane = laneStore.lanes.find (key);
+        if (pointDefinition != nullptr && pointLane != laneStore.lanes.end())
             pointLane->second.writePreviewPoint (sample, toNormalizedValue (*pointDefinition, value));
     };
     auto onValue = [this, key] (float value)
     {
-        if (auto gesture = currentGestureValues.find (key); gesture != currentGestureValues.end())
-            gesture->second.value = value;
+        if (auto* gesture = passes->findGesture (key))
+            gesture->value = value;
     };
 
-    touchReleaseJobs.push_back (
-        {key, std::make_unique<TouchReleaseCurveProvider> (releaseSample, releaseValue, targetValue, sampleRate,
-                                                           definition, std::move (onPoint), std::move (onValue))});
+    passes->startGlide (key, std::make_unique<TouchReleaseCurveProvider> (releaseSample, releaseValue, targetValue,
+                                                                        sampleRate, definition, std::move (onPoint),
+                                                                        std::move (onValue)));
 }
 
 void AutomationManager::runTouchReleaseJobs (juce::int64 currentSample)
 {
     // Advance every glide first and tell the bridge and listeners afterwards: a listener may
     // call back in and remove glides or whole parameters, which must not happen mid-iteration.
-    std::vector<juce::String> keysToRefresh;
-    keysToRefresh.reserve (touchReleaseJobs.size());
+    const auto keysToRefresh = passes->glideKeysInStartOrder();
 
-    for (size_t i = 0; i < touchReleaseJobs.size();)
+    for (const auto& key : keysToRefresh)
     {
-        auto& job = touchReleaseJobs[i];
-        job.provider->nextTick (currentSample);
-        keysToRefresh.push_back (job.parameterKey);
+        auto& glide = *passes->find (key)->glide;
+        glide.nextTick (currentSample);
 
-        if (job.provider->isFinished())
+        if (glide.isFinished())
         {
-            const auto key = job.parameterKey;
             moveInFlightPreviewToCompletedTouchSegment (key);
-            currentGestureValues.erase (key);
-            touchReleaseJobs.erase (touchReleaseJobs.begin() + (std::ptrdiff_t) i);
-        }
-        else
-        {
-            ++i;
+            passes->clearGesture (key);
+            passes->dropGlide (key);
         }
     }
 
@@ -1401,15 +1264,13 @@ void AutomationManager::runTouchReleaseJobs (juce::int64 currentSample)
 
 void AutomationManager::timerCallback()
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
 
     const auto mode = editState.getAutomationMode();
     if (mode != lastAutomationMode)
     {
-        std::vector<juce::String> keys;
-        for (const auto& [key, gesture] : currentGestureValues)
-            keys.push_back (key);
-        currentGestureValues.clear();
+        const auto keys = passes->keysWhere ([] (const auto& r) { return r.gesture.has_value(); });
+        passes->clearAllGestures();
         lastAutomationMode = mode;
         refreshKeysLocked (keys);
     }
@@ -1433,7 +1294,7 @@ void AutomationManager::stopTouchReleaseTimer()
 std::shared_ptr<const AutomationRtParameterSnapshot>
 AutomationManager::buildRtParameterSnapshot (const ParameterId& id) const
 {
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     const auto* definition = findDefinition (id);
     const auto* lane = findLane (id);
     if (definition == nullptr || lane == nullptr)
@@ -1452,13 +1313,13 @@ AutomationManager::buildRtParameterSnapshot (const ParameterId& id) const
     const auto mode = editState.getAutomationMode();
     if (editState.getIsAutomationPreviewEnabled())
     {
-        if (const auto cached = cachedPreviewValues.find (id); cached != cachedPreviewValues.end())
-            return makeConstant (cached->second);
+        if (const auto* cached = passes->findCachedPreview (id))
+            return makeConstant (*cached);
     }
-    else if (const auto gesture = currentGestureValues.find (id); gesture != currentGestureValues.end())
+    else if (const auto* gesture = passes->findGesture (id))
     {
-        if (isWritingMode (mode) || gesture->second.isActive)
-            return makeConstant (gesture->second.value);
+        if (isWritingMode (mode) || gesture->isActive)
+            return makeConstant (gesture->value);
     }
 
     snapshot->useCurve = true;
@@ -1486,29 +1347,25 @@ void AutomationManager::invalidatePublishedLaneState (const ParameterId& id)
 {
     if (! id.isValid())
         return;
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     refreshLocked (id);
 }
 
 void AutomationManager::notifyAutomationLaneChanged (const ParameterId& id)
 {
-    if (! id.isValid())
-        return;
-    listeners.call ([&id] (Listener& l) { l.automationLaneChanged (id); });
+    post ({PendingNotification::Kind::laneChanged, id, false});
 }
 
 void AutomationManager::notifyAutomationRuntimeStateInvalidated (const ParameterId& id)
 {
-    if (! id.isValid())
-        return;
-    listeners.call ([&id] (Listener& l) { l.automationRuntimeStateInvalidated (id); });
+    post ({PendingNotification::Kind::runtimeStateInvalidated, id, false});
 }
 
 void AutomationManager::addListener (Listener* listener)
 {
     if (listener == nullptr)
         return;
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     listeners.add (listener);
 }
 
@@ -1516,6 +1373,6 @@ void AutomationManager::removeListener (Listener* listener)
 {
     if (listener == nullptr)
         return;
-    const DataLock lock (automationDataMutex);
+    const ScopedDataLock lock (*this);
     listeners.remove (listener);
 }

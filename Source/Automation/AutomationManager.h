@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Automation/Automation.h"
+#include "Automation/AutomationLaneStore.h"
 #include "Automation/AutomationMode.h"
 #include "Automation/AutomationRtBridge.h"
 #include "Automation/ParameterDefinition.h"
 #include "Automation/ParameterId.h"
+#include "Automation/PluginParameterCurveResolver.h"
 #include "Automation/TouchReleaseCurveProvider.h"
 
 #include <juce_core/juce_core.h>
@@ -18,6 +20,7 @@
 #include <set>
 #include <vector>
 
+class AutomationPassController;
 class DebugTimerBinding;
 class EditState;
 class Transport;
@@ -52,21 +55,8 @@ public:
         std::unique_ptr<TouchReleaseCurveProvider> provider;
     };
 
-    /** One block's curve of an automated plug-in parameter, in normalised values. */
-    struct ResolvedPluginParameterCurve
-    {
-        bool isRamp = false;              ///< false: a constant; true: a straight ramp
-        float constantValue = 0.0f;       ///< the constant when not a ramp
-        float startValue = 0.0f;          ///< ramp value at startSample
-        float endValue = 0.0f;            ///< ramp value at endSample
-        juce::int64 startSample = 0;      ///< ramp start
-        juce::int64 endSample = 0;        ///< ramp end
-        juce::int64 validUntilSample = 0; ///< reusable for blocks that start before this sample
-
-        /** The normalised value at the sample: the constant, or the ramp clamped to its ends
-            and interpolated linearly; values clamped to [0, 1]. Any thread; no allocation. */
-        float evaluateAtSample (juce::int64 sample) const noexcept;
-    };
+    /** One block's curve of an automated plug-in parameter (see PluginParameterCurveResolver). */
+    using ResolvedPluginParameterCurve = ::ResolvedPluginParameterCurve;
 
     /** What a playback stop commits for one lane: each segment is one pass, normalised. */
     struct LaneSegmentsCommitPayload
@@ -80,8 +70,9 @@ public:
     {
     };
 
-    /** Told about lane and real-time state changes. Called on the message thread; the
-        manager's data mutex may be held (see each operation).
+    /** Told about lane and real-time state changes. Called on the message thread, always
+        with the manager's data mutex released: a change made under the mutex is told once
+        the outermost lock of the operation has been released. A listener may call back in.
 
         The manager keeps plain pointers: a listener must call removeListener before it is
         destroyed, unless the manager (and so its Edit) goes first. */
@@ -361,22 +352,44 @@ public:
 
 private:
     //==============================================================================
-    /** Orders keys by their text and finds a ParameterId without building its text, so
-        that the render thread can look entries up without allocating. */
-    struct KeyLess
-    {
-        using is_transparent = void;
-        bool operator() (const juce::String& a, const juce::String& b) const noexcept { return a < b; }
-        bool operator() (const ParameterId& a, const juce::String& b) const noexcept;
-        bool operator() (const juce::String& a, const ParameterId& b) const noexcept;
-    };
-
     template <typename Value>
-    using KeyedMap = std::map<juce::String, Value, KeyLess>;
+    using KeyedMap = AutomationKeyedMap<Value>;
 
     /** The automation mode and preview flag mirrored for the render thread, which may not
         read the edit state tree. Kept current by a listener on the tree. */
     class RenderSettingsMirror;
+
+    /** One notification waiting for the data mutex to be released. */
+    struct PendingNotification
+    {
+        enum class Kind
+        {
+            previewAvailability,
+            laneChanged,
+            runtimeStateInvalidated
+        };
+        Kind kind = Kind::laneChanged;
+        ParameterId id;
+        bool flag = false; ///< previewAvailability: whether preview data exists
+    };
+
+    /** The message thread's hold of the data mutex. The outermost one delivers the
+        notifications posted under it after releasing the mutex. */
+    class ScopedDataLock
+    {
+    public:
+        explicit ScopedDataLock (const AutomationManager& manager);
+        ~ScopedDataLock();
+
+    private:
+        AutomationManager& manager;
+        std::unique_lock<std::recursive_mutex> lock;
+        JUCE_DECLARE_NON_COPYABLE (ScopedDataLock)
+    };
+
+    /** Delivers at once when the mutex is not held by this thread, else queues. */
+    void post (PendingNotification notification);
+    void deliver (const PendingNotification& notification);
 
     /** Replaces one of a lane's point lists; refreshes and notifies on a change. */
     bool restoreLanePoints (const ParameterId& id, const std::vector<Automation::Point>& points,
@@ -420,19 +433,16 @@ private:
     EditState& editState;
     std::shared_ptr<Transport> transport;
     mutable std::recursive_mutex automationDataMutex;
-    KeyedMap<Automation> lanes;
-    KeyedMap<ParameterDefinition> parameterDefinitions;
-    KeyedMap<ActivePreviewGesture> activePreviewGestures;
-    KeyedMap<CurrentGestureValue> currentGestureValues;
-    KeyedMap<float> cachedPreviewValues;
-    KeyedMap<std::vector<std::vector<Automation::Point>>> completedTouchPreviewSegments;
-    std::vector<TouchReleaseJob> touchReleaseJobs;
+    AutomationLaneStore laneStore;
+    std::unique_ptr<AutomationPassController> passes; ///< gestures, preview values, glides: one record per parameter
     AutomationRtBridge rtBridge;
     double sampleRate = 48000.0;
     AutomationMode lastAutomationMode = AutomationMode::Read;
     bool touchReleaseTimerEnabled = true;
     bool lastNotifiedHasPreviewData = false;
     juce::ListenerList<Listener> listeners;
+    int dataLockDepth = 0; ///< ScopedDataLock nesting of the thread holding the mutex
+    std::vector<PendingNotification> pendingNotifications; ///< guarded by the data mutex
     std::unique_ptr<DebugTimerBinding> debugTimerBinding;
     std::unique_ptr<RenderSettingsMirror> renderSettings;
 

@@ -1,6 +1,6 @@
 #include "Automation/AutomationRtBridge.h"
 
-#include "Automation/AutomationManager.h"
+#include "Automation/AutomationCurveMath.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Debug/TimedLockGuard.h"
@@ -27,20 +27,7 @@ constexpr float rampTolerance = 0.0001f;
 // so the render thread only grows one when the device asks for longer blocks.
 constexpr int reservedBlockLength = 512;
 
-float clampToNormalizedRange (float value) noexcept
-{
-    if (std::isnan (value))
-        return 0.0f;
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
-
-/** b - a as a double, free of signed overflow for any two samples. */
-double sampleDistanceAsDouble (int64_t a, int64_t b) noexcept
-{
-    if (b >= a)
-        return (double) ((uint64_t) b - (uint64_t) a);
-    return -(double) ((uint64_t) a - (uint64_t) b);
-}
+using AutomationCurveMath::clampNormalized;
 
 MappingKind mappingKindForKey (const juce::String& key)
 {
@@ -51,13 +38,13 @@ MappingKind mappingKindForKey (const juce::String& key)
 /** A normalised value in plain units through the parameter range. */
 inline float mapThroughRange (float normalized, const juce::NormalisableRange<float>& range)
 {
-    return range.convertFrom0to1 (clampToNormalizedRange (normalized));
+    return range.convertFrom0to1 (clampNormalized (normalized));
 }
 
 /** A normalised value in decibels through the fader curve, clamped into the range. */
 inline float mapThroughVolumeCurve (float normalized, const juce::NormalisableRange<float>& range)
 {
-    const float db = VolumeDbCurve::normalizedToDb (clampToNormalizedRange (normalized));
+    const float db = VolumeDbCurve::normalizedToDb (clampNormalized (normalized));
     if (range.start > range.end)
         return db;
     return db < range.start ? range.start : (db > range.end ? range.end : db);
@@ -71,7 +58,7 @@ float mapToPlain (float normalized, const juce::NormalisableRange<float>& range,
 
 /** Writes the plain value of every sample of the block, one stretch between two points at a
     time instead of searching the points for every sample. Each value is exactly the mapped
-    result of AutomationManager::evaluateNormalizedPointsAtSample at that sample. */
+    result of AutomationCurveMath::evaluate at that sample. */
 template <typename MapToPlain>
 void fillBlockValues (float* values, const std::vector<Automation::Point>& points, bool stepped, int64_t blockStart,
                       int blockLength, MapToPlain map)
@@ -83,7 +70,7 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
     if (blockStart <= points.front().sample) // at or before the first point: its value
     {
         const auto count = std::min<int64_t> (blockLength, points.front().sample - blockStart + 1);
-        fill (0, count, map (clampToNormalizedRange (points.front().value)));
+        fill (0, count, map (clampNormalized (points.front().value)));
         i = (int) count;
     }
 
@@ -97,7 +84,7 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
         const int64_t sample = blockStart + i;
         if (sample >= points.back().sample) // at or after the last point: its value
         {
-            fill (i, blockLength - i, map (clampToNormalizedRange (points.back().value)));
+            fill (i, blockLength - i, map (clampNormalized (points.back().value)));
             return;
         }
 
@@ -105,7 +92,7 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
             ++next;
         if (next == 0 || next >= points.size()) // only an unsorted list gets here
         {
-            fill (i, blockLength - i, map (clampToNormalizedRange (points.back().value)));
+            fill (i, blockLength - i, map (clampNormalized (points.back().value)));
             return;
         }
 
@@ -113,20 +100,14 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
         const auto& n = points[next];
         const auto count = std::min<int64_t> (blockLength - i, n.sample - sample); // samples before n
 
-        const float pValue = clampToNormalizedRange (p.value);
         if (stepped || p.sample == n.sample)
         {
-            fill (i, count, map (pValue));
+            fill (i, count, map (clampNormalized (p.value)));
         }
         else
         {
-            const float delta = clampToNormalizedRange (n.value) - pValue;
-            const double span = sampleDistanceAsDouble (p.sample, n.sample);
             for (int64_t k = 0; k < count; ++k)
-            {
-                const auto t = (float) (sampleDistanceAsDouble (p.sample, sample + k) / span);
-                values[i + k] = map (pValue + t * delta);
-            }
+                values[i + k] = map (AutomationCurveMath::valueBetween (p, n, sample + k, false));
         }
         i += (int) count;
     }
@@ -248,8 +229,8 @@ bool sameConsumer (const std::weak_ptr<IAutomationRtCurveConsumer>& registered,
 float AutomationRtParameterSnapshot::evaluateAtSample (int64_t sample) const
 {
     if (! useCurve)
-        return clampToNormalizedRange (constantNormalized);
-    return AutomationManager::evaluateNormalizedPointsAtSample (points, sample, stepped).value_or (0.0f);
+        return clampNormalized (constantNormalized);
+    return AutomationCurveMath::evaluate (points, sample, stepped).value_or (0.0f);
 }
 
 //==============================================================================
@@ -369,7 +350,7 @@ void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float n
 
     auto snapshot = std::make_shared<AutomationRtParameterSnapshot>();
     snapshot->useCurve = false;
-    snapshot->constantNormalized = clampToNormalizedRange (normalisedValue);
+    snapshot->constantNormalized = clampNormalized (normalisedValue);
     snapshot->stepped = false;
     std::shared_ptr<const AutomationRtParameterSnapshot> constant = std::move (snapshot);
 
@@ -468,6 +449,7 @@ void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLen
                                                   request.renderState->mappingKind, blockStart, blockLength);
 
         std::shared_ptr<const ResolvedParameterCurve> toPublish;
+        auto* consumer = request.consumer.get();
         {
             Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
             auto* registration = findRegistrationLocked (request);
@@ -481,10 +463,25 @@ void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLen
                 registration->needsRefresh = false;
                 toPublish = std::move (curve);
             }
+
+            // The request must never hold the last reference to a snapshot (and its point
+            // vector) or to the key: while the registration still holds the same ones,
+            // dropping ours here frees nothing; otherwise the request is retired and the
+            // message thread frees it.
+            if (registration != nullptr && registration->snapshot == request.snapshot)
+            {
+                request.snapshot.reset();
+                request.renderState.reset();
+                request.key = juce::String();
+            }
+            else
+            {
+                retiredCurveRequests.push_back (std::move (request));
+            }
         }
 
         if (toPublish != nullptr)
-            request.consumer->publishCurve (std::move (toPublish));
+            consumer->publishCurve (std::move (toPublish));
     }
 
     curveRequests.clear();
@@ -534,6 +531,9 @@ void AutomationRtBridge::prepareRenderCapacityLocked (Garbage& garbage)
     for (auto& registration : retiredRegistrations)
         garbage.registrations.push_back (std::move (registration));
     retiredRegistrations.clear();
+    for (auto& request : retiredCurveRequests)
+        garbage.requests.push_back (std::move (request));
+    retiredCurveRequests.clear();
 
     // Room for every registration plus some, so that registering one more parameter does
     // not reallocate every time.
@@ -541,6 +541,8 @@ void AutomationRtBridge::prepareRenderCapacityLocked (Garbage& garbage)
 
     if (retiredRegistrations.capacity() < registrationCount)
         retiredRegistrations.reserve (wanted);
+    if (retiredCurveRequests.capacity() < registrationCount)
+        retiredCurveRequests.reserve (wanted);
 
     // The render thread owns curveRequests; it swaps in the spare when the spare is bigger.
     if (spareCurveRequests.capacity() < registrationCount)

@@ -208,6 +208,9 @@ private:
     uint64_t mapGeneration = 0; ///< bumped whenever a map entry is erased
     std::vector<HandleCurveRequest> spareCurveRequests;
     std::vector<RtCurveConsumerRegistration> retiredRegistrations;
+    /** Requests whose snapshot the message thread replaced while the render thread built
+        from it: freed on the message thread, never on the render thread. */
+    std::vector<HandleCurveRequest> retiredCurveRequests;
 
     // Render thread only (swapped with spareCurveRequests under the mutex).
     std::vector<HandleCurveRequest> curveRequests;

@@ -1,5 +1,7 @@
 #include "Automation/OffsetAutomationPointsInRangeAction.h"
 
+#include "Automation/AutomationCurveMath.h"
+
 #include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
@@ -31,46 +33,6 @@ void sortAndCollapse (std::vector<Point>& points)
             collapsed.push_back (p);
     }
     points = std::move (collapsed);
-}
-
-/** b - a for b > a, as a double, free of signed overflow for any two samples. */
-double distance (juce::int64 a, juce::int64 b) noexcept
-{
-    return (double) ((std::uint64_t) b - (std::uint64_t) a);
-}
-
-/** The curve of a sorted, collapsed list at the sample, clamped to [0, 1]. */
-std::optional<float> evaluateAt (const std::vector<Point>& points, juce::int64 sample, bool stepped)
-{
-    if (points.empty())
-        return std::nullopt;
-
-    float value = 0.0f;
-    if (sample <= points.front().sample)
-    {
-        value = points.front().value;
-    }
-    else if (sample >= points.back().sample)
-    {
-        value = points.back().value;
-    }
-    else
-    {
-        const auto next = std::upper_bound (points.begin(), points.end(), sample,
-                                            [] (juce::int64 s, const Point& p) { return s < p.sample; });
-        const auto& a = *(next - 1);
-        const auto& b = *next;
-        if (stepped || b.sample <= a.sample)
-        {
-            value = a.value;
-        }
-        else
-        {
-            const auto fraction = (float) (distance (a.sample, sample) / distance (a.sample, b.sample));
-            value = a.value + fraction * (b.value - a.value);
-        }
-    }
-    return juce::jlimit (0.0f, 1.0f, value);
 }
 
 /** Gives the point at exactly the sample the value, or appends one. */
@@ -130,7 +92,7 @@ bool OffsetAutomationPointsInRangeAction::applyOffsetToPointsInRange (const Para
 
     const auto defaultValue = AutomationManager::toNormalizedValue (definition, definition.defaultValue);
     const auto valueAt = [&] (juce::int64 sample)
-    { return evaluateAt (points, sample, definition.isDiscrete).value_or (defaultValue); };
+    { return AutomationCurveMath::evaluate (points, sample, definition.isDiscrete).value_or (defaultValue); };
 
     // Every anchor value is taken from the curve as it was, before any point changes.
     const bool anchorBefore = start > 0;

@@ -47,6 +47,58 @@ int truncateSampleRate (double sampleRate)
 } // namespace
 
 //==============================================================================
+class Edit::RenderedContentWatcher final : private juce::ValueTree::Listener, private AudioTrack::Listener
+{
+public:
+    RenderedContentWatcher (EditState& state, std::shared_ptr<Transport> transportIn)
+        : tree (state.getRoot()), transport (std::move (transportIn))
+    {
+        tree.addListener (this);
+    }
+
+    ~RenderedContentWatcher() override
+    {
+        tree.removeListener (this);
+        for (const auto& weak : watchedTracks)
+            if (const auto track = weak.lock())
+                track->removeListener (this);
+    }
+
+    void watch (const std::shared_ptr<Track>& track)
+    {
+        if (const auto audioTrack = std::dynamic_pointer_cast<AudioTrack> (track))
+        {
+            audioTrack->addListener (this);
+            watchedTracks.push_back (audioTrack);
+        }
+        changed();
+    }
+
+    void unwatch (const std::shared_ptr<Track>& track)
+    {
+        if (const auto audioTrack = std::dynamic_pointer_cast<AudioTrack> (track))
+            audioTrack->removeListener (this);
+        std::erase_if (watchedTracks, [&] (const std::weak_ptr<AudioTrack>& weak)
+                       { return weak.expired() || weak.lock() == track; });
+        changed();
+    }
+
+private:
+    void changed() { transport->noteContentChanged(); }
+
+    // Mute, solo and every other track state live in the tree; a harmless change only
+    // costs one block rendered again while stopped.
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
+    void clipsChanged (AudioTrack&) override { changed(); }
+
+    juce::ValueTree tree;
+    std::shared_ptr<Transport> transport;
+    std::vector<std::weak_ptr<AudioTrack>> watchedTracks;
+};
+
+//==============================================================================
 Edit::Edit()
     : transport (std::make_shared<Transport>()),
       automationManager (std::make_unique<AutomationManager> (editState, transport)),
@@ -67,6 +119,8 @@ Edit::Edit()
     automationManager->setSampleRate (projectSampleRate);
 
     clampViewToSessionClips();
+
+    renderedContentWatcher = std::make_unique<RenderedContentWatcher> (editState, transport);
 }
 
 Edit::~Edit()
@@ -207,6 +261,7 @@ void Edit::addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> trac
     }
 
     track->bindState (editState);
+    renderedContentWatcher->watch (track);
 
     trackHierarchyController->rebuild();
 }
@@ -215,6 +270,10 @@ void Edit::removeTracksById (const TrackLifecycleAccessKey&, const std::unordere
 {
     if (trackIds.empty())
         return;
+
+    for (const auto& track : tracks)
+        if (track != nullptr && trackIds.contains (track->getId()))
+            renderedContentWatcher->unwatch (track);
 
     std::erase_if (tracks,
                    [&trackIds] (const std::shared_ptr<Track>& track)

@@ -171,6 +171,10 @@ public:
 
 private:
     //==============================================================================
+    /** Tells the transport whenever the state tree or an audio track's clips change, so
+        that a block rendered before the change is never played after it. */
+    class RenderedContentWatcher;
+
     std::shared_ptr<Transport> transport;
     EditState editState;
     // Held by pointer so that the many files including this header do not parse the
@@ -191,6 +195,7 @@ private:
     std::unique_ptr<TrackLifecycleService> trackLifecycleService;
     std::unique_ptr<TrackHierarchyController> trackHierarchyController;
     std::unique_ptr<TrackDisplayController> trackDisplayController;
+    std::unique_ptr<RenderedContentWatcher> renderedContentWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -434,6 +435,58 @@ TEST_F (AudioOutputBufferControllerTest, DeviceOperationsNeverWaitForARender)
     renderer.release();
     callbackWork.wait();
     EXPECT_TRUE (finishedInTime) << "a device operation waited for the render in progress";
+}
+
+TEST_F (AudioOutputBufferControllerTest, TheCallbackFallsBackInsteadOfWaitingWhileTheWorkerStoresABlock)
+{
+    // Long blocks make the worker's store (a copy under the buffers' mutex) take a while;
+    // the callback's operations meanwhile must give up at once, counted, never wait.
+    constexpr int longBlock = 1 << 18;
+    controller.configure (8, longBlock, 48000.0);
+    harness.prepare (0, longBlock);
+    controller.commitPreparedBlockAsLastPlayback (0, longBlock);
+
+    std::atomic<bool> running {true};
+    auto requests = std::async (std::launch::async,
+                                [&]
+                                {
+                                    for (juce::int64 start = longBlock; running.load(); start += longBlock)
+                                    {
+                                        controller.requestPlaybackBlock (start, longBlock);
+                                        std::this_thread::yield();
+                                    }
+                                });
+
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    bool sawFallback = false;
+    while (! sawFallback && std::chrono::steady_clock::now() < deadline)
+    {
+        const auto before = controller.getBusyFallbackCount();
+        const bool found = controller.hasPreparedBlockFor (0, longBlock);
+        sawFallback = controller.getBusyFallbackCount() > before;
+        if (sawFallback)
+            EXPECT_FALSE (found) << "a busy mutex must read as no block, not as a guess";
+    }
+    running = false;
+    requests.wait();
+    EXPECT_TRUE (sawFallback) << "the probe never met the worker storing a block";
+}
+
+TEST_F (AudioOutputBufferControllerTest, AContentChangeMakesThePreparedBlockStale)
+{
+    controller.configure (2, 512, 48000.0);
+    harness.prepare (0);
+    ASSERT_TRUE (controller.hasPreparedBlockFor (0, 512));
+
+    controller.noteContentChanged();
+    juce::AudioBuffer<float> destination (2, 512);
+    EXPECT_FALSE (controller.hasPreparedBlockFor (0, 512));
+    EXPECT_FALSE (controller.copyPreparedBlockTo (0, 512, destination));
+
+    // Asked again, the same block is rendered again and then plays.
+    harness.prepare (0);
+    EXPECT_TRUE (controller.copyPreparedBlockTo (0, 512, destination));
+    EXPECT_EQ (renderer.getCalls(), (std::vector<RenderCall> {{0, 512}, {0, 512}}));
 }
 
 //==============================================================================

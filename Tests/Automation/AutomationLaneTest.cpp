@@ -1,4 +1,6 @@
 #include "Automation/Automation.h"
+#include "Automation/AutomationCurveMath.h"
+#include "Automation/AutomationRtBridge.h"
 #include "Automation/AutomationManager.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +48,7 @@ Automation laneWithCommitted (const Points& points)
 
 std::optional<float> evaluate (const Points& points, juce::int64 sample, bool stepped = false)
 {
-    return AutomationManager::evaluateNormalizedPointsAtSample (points, sample, stepped);
+    return AutomationCurveMath::evaluate (points, sample, stepped);
 }
 } // namespace
 
@@ -307,6 +309,8 @@ TEST (AutomationLaneEvaluate, Cases)
     const Points ramp {{0, 0.0f}, {100, 1.0f}};
     const Points three {{0, 0.0f}, {100, 1.0f}, {200, 0.5f}};
     const Points outOfRange {{0, -0.5f}, {100, 1.5f}};
+    const Points nanPoint {{0, std::numeric_limits<float>::quiet_NaN()}, {100, 1.0f}};
+    const Points sameSample {{0, 0.25f}, {100, 0.25f}, {100, 0.75f}, {200, 0.25f}};
 
     struct Case
     {
@@ -330,6 +334,10 @@ TEST (AutomationLaneEvaluate, Cases)
         {"values clamped before interpolating", outOfRange, 50, false, 0.5f},
         {"clamped before the first point", outOfRange, -1, false, 0.0f},
         {"clamped after the last point", outOfRange, 101, false, 1.0f},
+        {"a NaN value counts as 0", nanPoint, 50, false, 0.5f},
+        {"before two points at one sample", sameSample, 99, false, 0.25f},
+        {"two points at one sample: the later holds from there", sameSample, 100, false, 0.75f},
+        {"after two points at one sample", sameSample, 150, false, 0.5f},
     };
     for (const auto& c : cases)
         EXPECT_EQ (evaluate (c.points, c.sample, c.stepped), c.expected) << c.name;
@@ -346,6 +354,36 @@ TEST (AutomationLaneEvaluate, FarApartPointsDoNotOverflow)
 {
     const Points points {{0, 0.0f}, {maxSample, 1.0f}};
     EXPECT_FLOAT_EQ (evaluate (points, maxSample / 2).value_or (-1.0f), 0.5f);
+
+    EXPECT_EQ (AutomationCurveMath::sampleDistance (0, maxSample), (double) maxSample);
+    EXPECT_EQ (AutomationCurveMath::sampleDistance (maxSample, 0), -(double) maxSample);
+    EXPECT_EQ (AutomationCurveMath::sampleDistance (-maxSample, maxSample), 2.0 * (double) maxSample);
+}
+
+TEST (AutomationLaneEvaluate, EveryReaderOfACurveUsesTheOneRule)
+{
+    // The manager's public evaluation, the bridge's snapshots and the plug-in resolver's
+    // single-segment constants all answer what AutomationCurveMath::evaluate answers.
+    const Points points {{0, 0.0f}, {100, 1.0f}, {100, 0.5f}, {300, -0.5f}, {400, 0.75f}};
+    for (const bool stepped : {false, true})
+    {
+        AutomationRtParameterSnapshot snapshot;
+        snapshot.useCurve = true;
+        snapshot.points = points;
+        snapshot.stepped = stepped;
+        for (juce::int64 sample = -10; sample <= 410; sample += 5)
+        {
+            const auto expected = evaluate (points, sample, stepped);
+            ASSERT_TRUE (expected.has_value());
+            EXPECT_EQ (AutomationManager::evaluateNormalizedPointsAtSample (points, sample, stepped), expected)
+                << sample;
+            EXPECT_EQ (snapshot.evaluateAtSample (sample), *expected) << sample;
+        }
+    }
+
+    EXPECT_EQ (AutomationCurveMath::clampNormalized (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ (AutomationCurveMath::clampNormalized (-0.1f), 0.0f);
+    EXPECT_EQ (AutomationCurveMath::clampNormalized (1.1f), 1.0f);
 }
 
 //==============================================================================

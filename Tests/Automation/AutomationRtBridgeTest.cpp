@@ -818,3 +818,61 @@ TEST_F (AutomationRtBridgeTest, PublishingWhileTheMessageThreadChangesRegistrati
     rtBridge.publishCurvesForBlock (5000000, 128);
     EXPECT_EQ (live.front()->received, before + 1);
 }
+
+TEST_F (AutomationRtBridgeTest, ASnapshotReplacedWhileTheRenderThreadBuildsFromItIsFreedOnTheMessageThread)
+{
+    // The second parameter's snapshot is replaced after the scan took it, and its table
+    // entry is dropped: the render thread then holds the last reference to it and to its
+    // point vector, and must hand it back instead of freeing it.
+    const auto first = ParameterId::fromTrackId ("a", NativeParameterKeys::pan);
+    const auto second = ParameterId::fromTrackId ("b", NativeParameterKeys::pan);
+
+    bool publishing = false;
+    bool freedWhilePublishing = false;
+    bool freed = false;
+    const auto trackedRamp = [&]
+    {
+        auto* snapshot = new Snapshot();
+        snapshot->useCurve = true;
+        snapshot->points = {{0, 0.0f}, {10000, 1.0f}};
+        return SnapshotPtr (snapshot,
+                            [&] (const Snapshot* s)
+                            {
+                                freed = true;
+                                freedWhilePublishing = freedWhilePublishing || publishing;
+                                delete s;
+                            });
+    };
+
+    SnapshotTable snapshots;
+    AutomationRtBridge rtBridge {snapshots.provider()};
+    snapshots.set (first, curveSnapshot ({{0, 0.0f}, {10000, 1.0f}}));
+    snapshots.set (second, trackedRamp());
+
+    auto firstConsumer = std::make_shared<RecordingConsumer>();
+    auto secondConsumer = std::make_shared<RecordingConsumer>();
+    rtBridge.registerRtCurveConsumer (first, unitRange, firstConsumer);
+    rtBridge.registerRtCurveConsumer (second, unitRange, secondConsumer);
+
+    snapshots.set (second, constantSnapshot (0.5f)); // the table no longer holds the tracked one
+    bool refreshed = false;
+    firstConsumer->onPublish = [&] (const ResolvedParameterCurve&)
+    {
+        if (std::exchange (refreshed, true))
+            return;
+        publishing = false; // the message thread's turn
+        rtBridge.refreshFromLane (second);
+        publishing = true;
+    };
+
+    publishing = true;
+    rtBridge.publishCurvesForBlock (0, 100);
+    publishing = false;
+
+    EXPECT_FALSE (freedWhilePublishing) << "the render thread freed a snapshot";
+    EXPECT_FALSE (freed);
+
+    rtBridge.refreshFromLane (first); // any message-thread call frees what was handed back
+    EXPECT_TRUE (freed);
+    EXPECT_FALSE (freedWhilePublishing);
+}

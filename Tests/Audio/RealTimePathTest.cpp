@@ -1,0 +1,389 @@
+#include "../Benchmarks/AllocationCounting.h"
+#include "Audio/AudioEngine.h"
+#include "Audio/AudioOutputBufferController.h"
+#include "Audio/AudioOutputEngine.h"
+#include "Audio/AudioOutputManager.h"
+#include "Audio/GraphInstance.h"
+#include "Audio/IPluginParameterValueAccessor.h"
+#include "Audio/JackTestSupport.h"
+#include "Audio/PluginParameterDescriptor.h"
+#include "Automation/AutomationManager.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/VolumeDbCurve.h"
+#include "EngineTestSupport.h"
+#include "GraphTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+// The engine playing through JUCE's JACK device while the message thread does what a user
+// does: the device and render threads must never wait for it, allocate or free.
+
+namespace
+{
+constexpr int rtBlockSize = 512;
+constexpr int oneSecond = 48000;
+
+/** Forwards the device to the engine's output and measures every callback: the longest
+    one, and the device thread's id. */
+class TimedOutput final : public juce::AudioIODeviceCallback
+{
+public:
+    explicit TimedOutput (AudioOutputManager& outputIn) : output (outputIn) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override
+    {
+        deviceThread.store (std::this_thread::get_id());
+        const auto started = std::chrono::steady_clock::now();
+        output.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+        const auto took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started);
+        if (measuring.load())
+        {
+            longestMs.store (std::max (longestMs.load(), took.count()));
+            callbacks.fetch_add (1);
+        }
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { output.audioDeviceAboutToStart (device); }
+    void audioDeviceStopped() override { output.audioDeviceStopped(); }
+
+    AudioOutputManager& output;
+    std::atomic<std::thread::id> deviceThread {};
+    std::atomic<bool> measuring {false};
+    std::atomic<double> longestMs {0.0};
+    std::atomic<int> callbacks {0};
+};
+
+/** Sleeps inside every notification, as a slow view would. */
+class SleepingListener final : public AutomationManager::Listener
+{
+public:
+    void automationPreviewDataAvailabilityChanged (bool) override {}
+    void automationLaneChanged (const ParameterId&) override { sleep(); }
+    void automationRuntimeStateInvalidated (const ParameterId&) override { sleep(); }
+
+    std::atomic<int> sleeps {0};
+
+private:
+    void sleep()
+    {
+        sleeps.fetch_add (1);
+        std::this_thread::sleep_for (50ms);
+    }
+};
+
+class RealTimePathTest : public graphtest::GraphFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (! test::jackServerAvailable())
+            GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+    }
+
+    /** A stereo track playing a constant 0.5 for twelve seconds through the test plug-in,
+        with lanes on volume, pan and the plug-in's gain. */
+    void buildEdit()
+    {
+        track = addAudioTrack ("A", edittest::groupFolder (*edit, "DIR"), ChannelsFormat::Stereo, 0.0f);
+        addClip (*track, constantFile ("A", 2, [] (int) { return 0.5f; }, 12 * oneSecond));
+        ASSERT_TRUE (track->getPlugins().appendRestored (graphtest::makeInsert ("9a1e", test::getTestPluginBundle())));
+
+        auto& manager = edit->getAutomationManager();
+        volumeId = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::volume);
+        panId = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::pan);
+        const auto db = [] (float value) { return VolumeDbCurve::dbToNormalized (value); };
+        ASSERT_TRUE (manager.restoreCommittedPoints (volumeId, {{0, db (-6.0f)}, {6 * oneSecond, db (0.0f)}}));
+        ASSERT_TRUE (manager.restoreCommittedPoints (panId, {{0, 0.2f}, {12 * oneSecond, 0.8f}}));
+    }
+
+    /** Opens the engine on the JACK device and registers the plug-in's gain lane. */
+    juce::String openEngine()
+    {
+        capture = std::make_unique<test::JackCaptureClient> (2, 60 * oneSecond);
+        if (capture->getError().isNotEmpty())
+            return capture->getError();
+
+        {
+            const enginetest::ScopedDeviceChoice jack ("JACK", "system");
+            engine = std::make_unique<AudioEngine> (edit);
+        }
+        auto& outputEngine = *engine->getOutputEngine();
+        if (! outputEngine.hasRunningDevice())
+            return outputEngine.getDeviceError();
+        if (const auto error = capture->connectToOutputsOf (test::juceJackClientName); error.isNotEmpty())
+            return error;
+
+        auto& output = outputEngine.getOutputManager();
+        timed = std::make_unique<TimedOutput> (output);
+        outputEngine.getDeviceManager().removeAudioCallback (&output);
+        outputEngine.getDeviceManager().addAudioCallback (timed.get());
+
+        auto* processor = engine->getGraphInstance()->getGraphManager()->getPluginRuntimeInstanceStore()->get ("9a1e");
+        if (processor == nullptr)
+            return "the insert was not instantiated";
+        juce::String gainKey;
+        for (auto* parameter : processor->processor->getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                if (hosted->getName (64) == "Gain")
+                    gainKey = hosted->getParameterID();
+
+        PluginParameterDescriptor descriptor;
+        descriptor.pluginInstanceId = "9a1e";
+        descriptor.parameterKey = gainKey;
+        descriptor.displayName = "Gain";
+        descriptor.defaultValue = 0.25f;
+        const auto registered = engine->getPluginParameterValueAccessor()->ensureRegistered (descriptor);
+        if (! registered.has_value())
+            return "the plug-in's gain could not be registered";
+        gainId = *registered;
+        if (! edit->getAutomationManager().restoreCommittedPoints (gainId, {{0, 0.2f}, {12 * oneSecond, 0.3f}}))
+            return "the gain lane could not be written";
+        return {};
+    }
+
+    void closeEngine()
+    {
+        if (engine != nullptr)
+        {
+            engine->getOutputEngine()->getDeviceManager().removeAudioCallback (timed.get());
+            engine->shutdown();
+        }
+        engine.reset();
+        timed.reset();
+        if (capture != nullptr)
+            capture->stop();
+        capture.reset();
+    }
+
+    void TearDown() override
+    {
+        closeEngine();
+        GraphFixture::TearDown();
+    }
+
+    AudioOutputManager& output() { return engine->getOutputEngine()->getOutputManager(); }
+
+    /** Plays from 0 until the position reaches the sample, running step on the message
+        thread between short pumps of the message loop (the automation timer ticks). */
+    bool playUntil (juce::int64 sample, const std::function<void()>& step)
+    {
+        const auto transport = edit->getTransport();
+        engine->start();
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (transport->position.load() < sample && std::chrono::steady_clock::now() < deadline)
+        {
+            step();
+            test::pumpMessagesUntil ([] { return false; }, 5ms);
+        }
+        transport->stop();
+        return transport->position.load() >= sample;
+    }
+
+    std::shared_ptr<AudioTrack> track;
+    ParameterId volumeId, panId, gainId;
+    std::unique_ptr<test::JackCaptureClient> capture;
+    std::unique_ptr<AudioEngine> engine;
+    std::unique_ptr<TimedOutput> timed;
+};
+} // namespace
+
+TEST_F (RealTimePathTest, AListenerThatSleepsInANotificationNeverDelaysTheAudio)
+{
+    buildEdit();
+    ASSERT_FALSE (HasFatalFailure());
+
+    // A run that the machine's load disturbed (late JACK cycles) is played again.
+    std::string runs;
+    bool clean = false;
+    for (int run = 1; run <= 3 && ! clean; ++run)
+    {
+        edit->getTransport()->position = 0;
+        const auto error = openEngine();
+        ASSERT_TRUE (error.isEmpty()) << error;
+
+        SleepingListener listener;
+        auto& manager = edit->getAutomationManager();
+        manager.addListener (&listener);
+
+        // Every edit of the gain lane makes the render thread resolve the plug-in curve
+        // again, while the listener sleeps 50 ms for the edit's notifications.
+        int edits = 0;
+        timed->measuring = true;
+        const auto played = playUntil (3 * oneSecond,
+                                       [&]
+                                       {
+                                           const float end = (edits++ % 2) == 0 ? 0.6f : 0.3f;
+                                           manager.restoreCommittedPoints (gainId, {{0, 0.2f}, {12 * oneSecond, end}});
+                                       });
+        timed->measuring = false;
+        manager.removeListener (&listener);
+
+        const auto repeated = output().getRepeatedBlockCount();
+        const auto longest = timed->longestMs.load();
+        const auto xruns = capture->getXrunCount();
+        const auto callbacks = timed->callbacks.load();
+        closeEngine();
+
+        ASSERT_TRUE (played) << "playback stalled";
+        ASSERT_GT (listener.sleeps.load(), 10);
+        runs += "\n  run " + std::to_string (run) + ": " + std::to_string (callbacks) + " callbacks, longest " +
+                std::to_string (longest) + " ms, repeated blocks " + std::to_string (repeated) + ", JACK xruns " +
+                std::to_string (xruns) + ", listener sleeps " + std::to_string (listener.sleeps.load());
+        clean = repeated == 0 && longest < 1.0;
+        ASSERT_TRUE (clean || xruns > 0) << "a run without late JACK cycles waited:" << runs;
+    }
+    EXPECT_TRUE (clean) << "the load of the machine disturbed every run:" << runs;
+    std::cout << "[ figures  ] " << runs << std::endl;
+}
+
+TEST_F (RealTimePathTest, TenSecondsOfAutomatedPlaybackNeitherAllocateNorFreeOnTheAudioThreads)
+{
+    if (! benchsupport::isCountingAvailable())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    buildEdit();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto error = openEngine();
+    ASSERT_TRUE (error.isEmpty()) << error;
+
+    auto& manager = edit->getAutomationManager();
+    edit->getEditState().setAutomationMode (AutomationMode::Touch);
+
+    // Touch passes on the volume every 150 ms: touched, moved, released (a 100 ms glide).
+    int step = 0;
+    const auto touch = [&]
+    {
+        const auto phase = step++ % 30;
+        if (phase == 0)
+            manager.beginPreviewLaneGesture (volumeId, -3.0f);
+        else if (phase < 15)
+            manager.updatePreviewGesture (volumeId, -3.0f - (float) phase * 0.2f);
+        else if (phase == 15)
+            manager.endPreviewGesture (volumeId, -6.0f);
+    };
+
+    // Half a second to settle, then ten oneSecond counted on the device and render threads.
+    const auto transport = edit->getTransport();
+    engine->start();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return transport->position.load() >= oneSecond / 2; }, 30s));
+    const auto deviceThread = timed->deviceThread.load();
+    const auto renderThread = output().getBufferController()->getWorkerThreadId();
+    ASSERT_NE (deviceThread, std::thread::id());
+
+    const auto allocationsBefore = benchsupport::allocationCount.load();
+    const auto freesBefore = benchsupport::freeCount.load();
+    const auto repeatedBefore = output().getRepeatedBlockCount();
+    ASSERT_TRUE (benchsupport::watchThread (deviceThread));
+    ASSERT_TRUE (benchsupport::watchThread (renderThread));
+
+    const auto countedFrom = transport->position.load();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (transport->position.load() < countedFrom + 10 * oneSecond && std::chrono::steady_clock::now() < deadline)
+    {
+        touch();
+        test::pumpMessagesUntil ([] { return false; }, 5ms);
+    }
+    benchsupport::unwatchAllThreads();
+    const auto played = transport->position.load() - countedFrom;
+    transport->stop();
+
+    const auto allocations = benchsupport::allocationCount.load() - allocationsBefore;
+    const auto frees = benchsupport::freeCount.load() - freesBefore;
+    const auto repeated = output().getRepeatedBlockCount() - repeatedBefore;
+    std::cout << "[ figures  ] " << played << " samples played, allocations " << allocations << ", frees " << frees
+              << ", repeated blocks " << repeated << std::endl;
+
+    EXPECT_GE (played, 10 * oneSecond);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+}
+
+TEST_F (RealTimePathTest, ATrackMutedWhileStoppedIsSilentFromTheFirstBlockPlayed)
+{
+    buildEdit();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto error = openEngine();
+    ASSERT_TRUE (error.isEmpty()) << error;
+
+    // The block at the cursor is prepared with the track audible...
+    auto& controller = *output().getBufferController();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return controller.hasPreparedBlockFor (0, rtBlockSize); }, 10s));
+
+    // ...then the track is muted and playback starts at once.
+    edit->getEditState().setTrackMuteState (track->getId(), (int) TrackMuteState::MutedByUser);
+    ASSERT_EQ (track->getMuteState(), TrackMuteState::MutedByUser);
+    ASSERT_TRUE (playUntil (8 * rtBlockSize, [] {}));
+    capture->waitForRecordedSamples (capture->getNumRecordedSamples() + 4 * rtBlockSize, 10s);
+    capture->stop();
+    const auto heard = capture->getRecording();
+    const auto xruns = capture->getXrunCount();
+    closeEngine();
+
+    // Nothing of the track is heard, on any channel: the first block played is not the one
+    // prepared before the mute.
+    ASSERT_GT (heard.getNumSamples(), 8 * rtBlockSize);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        int audible = 0, first = -1;
+        for (int i = 0; i < heard.getNumSamples(); ++i)
+            if (heard.getSample (channel, i) != 0.0f && audible++ == 0)
+                first = i;
+        EXPECT_EQ (audible, 0) << "channel " << channel << " sounds from captured sample " << first << " (JACK xruns "
+                               << xruns << ")";
+    }
+}
+
+//==============================================================================
+namespace
+{
+class RenderedBlockLabel : public graphtest::GraphFixture
+{
+};
+} // namespace
+
+TEST_F (RenderedBlockLabel, ASeekDuringARenderNeverStoresOnePositionsAudioUnderAnothersLabel)
+{
+    // A mono track whose sample s holds (s + 1) / 100000: every position sounds different.
+    auto track = addAudioTrack ("A", edittest::groupFolder (*edit, "DIR"), ChannelsFormat::Mono, 0.0f);
+    const auto path = folder.getChildFile ("ramp.wav");
+    ASSERT_TRUE (test::writeFloatWavFile (path, 1, 96000, 48000.0,
+                                          [] (int, juce::int64 s) { return (float) (s + 1) / 100000.0f; }));
+    addClip (*track, AudioFile::get (path));
+
+    std::unique_ptr<AudioEngine> engine;
+    {
+        const enginetest::ScopedDeviceChoice none ("none");
+        engine = std::make_unique<AudioEngine> (edit);
+    }
+    auto& output = engine->getOutputEngine()->getOutputManager();
+    const auto transport = edit->getTransport();
+
+    // The block at 0 rendered while the transport is at 0, and again after a seek to 24000
+    // that happened while it was being rendered: both are the audio at 0.
+    const auto renderAt = [&] (juce::int64 transportPosition)
+    {
+        transport->position = transportPosition;
+        juce::AudioBuffer<float> block (getChannelCount (output.getFormat()), rtBlockSize);
+        output.renderBlockAtSample (0, rtBlockSize, block);
+        return block;
+    };
+    const auto atZero = renderAt (0);
+    const auto afterSeek = renderAt (24000);
+    engine->shutdown();
+
+    ASSERT_GT (std::abs (atZero.getSample (0, 10)), 0.0f) << "the track is not heard";
+    for (int channel = 0; channel < atZero.getNumChannels(); ++channel)
+        for (int i = 0; i < rtBlockSize; ++i)
+            ASSERT_EQ (afterSeek.getSample (channel, i), atZero.getSample (channel, i))
+                << "channel " << channel << ", sample " << i;
+}
