@@ -416,6 +416,13 @@ void GraphManager::prepareToPlay (double sampleRate, int blockSize) const
     if (graph == nullptr)
         return;
 
+    // The inserts are not nodes of the graph: a plug-in left at another rate or block
+    // size would process at the wrong rate or be handed longer blocks than it expects.
+    // Before the graph is baked, so that only inserts no node renders yet are touched
+    // during a rebuild (the kept ones are at the device's settings already).
+    if (pluginStore != nullptr)
+        pluginStore->prepareTrackInstances (sampleRate, blockSize);
+
     setProcessingFormat (sampleRate, blockSize);
     graph->prepareToPlay (sampleRate, blockSize);
 

@@ -111,7 +111,8 @@ public:
 
     /** Configures the graph (2 inputs, the output format's channels, the rate and block
         size), prepares it, which bakes it, and has the edit's automation bridge publish its
-        curves again. */
+        curves again. Track inserts whose rate or block size differ are prepared again.
+        Only while no block is rendered (the device output pauses its worker). */
     void prepareToPlay (double sampleRate, int blockSize) const;
 
     /** Configures the graph as prepareToPlay does, without preparing it. */

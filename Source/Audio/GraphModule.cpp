@@ -3,6 +3,7 @@
 #include "Audio/AudioTrackNode.h"
 #include "Audio/AutomationRtConsumerFactory.h"
 #include "Audio/GraphNode.h"
+#include "Audio/PluginInsertChannels.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/RecordSession.h"
 #include "Audio/TrackMeteringStore.h"
@@ -117,7 +118,7 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
     // Inserts.
     VolumeNodePluginChain chain;
     if (track != nullptr && pluginStore != nullptr && lockedEdit != nullptr)
-        chain = buildPluginChain (track, *lockedEdit);
+        chain = buildPluginChain (track, *lockedEdit, inputFormat);
 
     // Meters.
     TrackMeteringStore::Entry* preEntry = nullptr;
@@ -171,8 +172,10 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
                              {}, updateKind);
 }
 
-VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track>& owner, Edit& lockedEdit)
+VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track>& owner, Edit& lockedEdit,
+                                                     ChannelsFormat trackFormat)
 {
+    insertErrors.clear();
     VolumeNodePluginChain chain;
     const auto& inserts = owner->getPlugins().getInstances();
     chain.processors.reserve (inserts.size());
@@ -184,6 +187,17 @@ VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track
     {
         juce::String error;
         auto* instance = pluginStore->getOrCreate (owner->getId(), insert, sampleRate, blockSize, &error);
+
+        // An insert made for another format than the track has now is checked here again.
+        if (instance != nullptr && instance->processor != nullptr &&
+            ! PluginInsertChannels::supportsTrackChannels (*instance->processor, getChannelCount (trackFormat)))
+        {
+            error = PluginInsertChannels::makeUnsupportedFormatMessage (insert.getEntry().name,
+                                                                        ChannelsFormatToToken (trackFormat));
+            instance = nullptr;
+        }
+
+        insertErrors.add (instance != nullptr && instance->processor != nullptr ? juce::String() : error);
 
         if (instance == nullptr || instance->processor == nullptr)
         {

@@ -64,6 +64,10 @@ public:
     /** The described node (owned by the graph manager's node list). */
     GraphNode* getGraphNode() const noexcept { return graphNode; }
 
+    /** Why each insert slot of the track is empty, in chain order: an empty text for a
+        slot that holds its processor. Empty for a node without inserts. */
+    const juce::StringArray& getInsertErrors() const noexcept { return insertErrors; }
+
     /** The curve handles the volume node reads. */
     const std::vector<std::shared_ptr<TrackParameterRtHandle>>& getRtHandles() const noexcept { return rtHandles; }
 
@@ -92,7 +96,7 @@ private:
                                                           ChannelsFormat outputFormat,
                                                           juce::AudioProcessorGraph::UpdateKind updateKind);
 
-    VolumeNodePluginChain buildPluginChain (const std::shared_ptr<Track>& owner, Edit& edit);
+    VolumeNodePluginChain buildPluginChain (const std::shared_ptr<Track>& owner, Edit& edit, ChannelsFormat trackFormat);
 
     juce::AudioProcessorGraph::Node::Ptr inputNode;
     juce::AudioProcessorGraph::Node::Ptr outputNode;
@@ -105,6 +109,7 @@ private:
     PluginRuntimeInstanceStore* pluginStore = nullptr;
     TrackMeteringStore* meteringStore = nullptr;
     std::vector<std::shared_ptr<TrackParameterRtHandle>> rtHandles;
+    juce::StringArray insertErrors;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphModule)
 };

@@ -42,6 +42,7 @@ void OfflineRenderJob::run()
         return;
     }
 
+    const NonRealtimeProcessingScope offline (processors);
     TrackChainRenderer renderer;
     renderer.prepare (track.get(), startSample, applyClipGain, processors);
 

@@ -32,17 +32,19 @@ void PluginCatalog::scan()
 
     const auto found = listed->searchPathsForPlugins (PluginSearchLocations::getSearchLocations(), true, false);
 
-    // Nested search locations list a file twice; a link out of a location is never loaded,
-    // so it is not offered either.
+    // Nested search locations list a file twice; a bundle or library linked out of a
+    // location is never loaded, so it is not offered either.
     juce::StringArray seen;
     for (const auto& file : found)
     {
-        if (seen.contains (file) || ! PluginSearchLocations::contains (file))
+        if (seen.contains (file) || ! PluginSearchLocations::containsPlugin (file))
             continue;
         seen.add (file);
 
         juce::OwnedArray<juce::PluginDescription> descriptions;
         listed->findAllTypesForFile (descriptions, file);
+        if (! PluginSearchLocations::isLoadedPluginInside (file))
+            continue;
         for (const auto* description : descriptions)
             entries.emplace_back (PluginCatalogEntry {makeCatalogEntryId (*description), description->name,
                                                       description->manufacturerName, description->fileOrIdentifier,

@@ -1,6 +1,7 @@
 #include "Audio/PluginRuntimeFactory.h"
 
 #include "Audio/PluginCatalog.h"
+#include "Audio/PluginInsertChannels.h"
 #include "Audio/PluginSearchLocations.h"
 
 #include <array>
@@ -55,15 +56,21 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
         return PluginCreationResult::failure ("No matching JUCE plugin format found");
 
     // The path comes from project or template files: never load native code from
-    // anywhere but the plug-in folders. Loading goes through the resolved path, so the
-    // checked file is the loaded one.
-    if (! PluginSearchLocations::contains (entry.path))
+    // anywhere but the plug-in folders. Loading goes through the resolved path, and the
+    // library inside the bundle is checked on its own (it may be a link).
+    if (! PluginSearchLocations::containsPlugin (entry.path))
         return PluginCreationResult::failure (PluginSearchLocations::outsideLocationsMessage);
 
+    const auto bundle = PluginSearchLocations::canonicalise (entry.path);
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    format->findAllTypesForFile (descriptions, PluginSearchLocations::canonicalise (entry.path));
+    format->findAllTypesForFile (descriptions, bundle);
     if (descriptions.isEmpty())
         return PluginCreationResult::failure ("Unable to resolve plugin description");
+
+    // A folder swapped between the check and the load would have loaded another library:
+    // what was loaded is never instantiated unless it lies inside a search location.
+    if (! PluginSearchLocations::isLoadedPluginInside (bundle))
+        return PluginCreationResult::failure (PluginSearchLocations::outsideLocationsMessage);
 
     juce::String error;
     auto processor = format->createInstanceFromDescription (*descriptions.getFirst(), sampleRate, blockSize, error);
@@ -75,6 +82,11 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
         const auto layout = makeInsertLayout (*processor, instance);
         if (processor->checkBusesLayoutSupported (layout))
             processor->setBusesLayout (layout);
+
+        // A plug-in that kept a layout narrower than the track would drop channels.
+        if (! PluginInsertChannels::supportsTrackChannels (*processor, getChannelCount (instance.getInputFormat())))
+            return PluginCreationResult::failure (PluginInsertChannels::makeUnsupportedFormatMessage (
+                entry.name, ChannelsFormatToToken (instance.getInputFormat())));
     }
 
     processor->prepareToPlay (sampleRate, blockSize);

@@ -17,7 +17,10 @@
     - "Plugin path is outside the VST3 search locations": the path, with links and ".."
       resolved, is not inside a search location;
     - "Unable to resolve plugin description": the format finds no plug-in at the path;
-    - "Unable to create plugin instance: " followed by the framework's error text.
+    - "Unable to create plugin instance: " followed by the framework's error text;
+    - "Plug-in does not support this track's channel format: " + name + " (" + format
+      token + ")": the plug-in keeps fewer inputs or outputs than the insert's input
+      format has channels (PluginInsertChannels), so the track would lose channels.
 
     Message thread only.
 */
@@ -34,7 +37,8 @@ public:
     /** Creates the insert's plug-in and prepares it with the rate and block size. When the
         plug-in has at least one input and one output bus, input bus 0 is set to the insert's
         input format, output bus 0 to its output format and every other bus is disabled,
-        but only when the plug-in reports that layout supported; otherwise it keeps its own.
+        but only when the plug-in reports that layout supported; otherwise it keeps its own,
+        which must not be narrower than the input format (see above).
         Logs "[PluginLatency] name=... instanceId=... latencySamples=..." on success. */
     PluginCreationResult createProcessor (const TrackPluginInstance& instance, double sampleRate, int blockSize) const;
 

@@ -38,6 +38,20 @@ PluginRuntimeInstance* PluginRuntimeInstanceStore::getOrCreate (const juce::Stri
     return &instances.back();
 }
 
+void PluginRuntimeInstanceStore::prepareTrackInstances (double sampleRate, int blockSize)
+{
+    for (auto& instance : instances)
+    {
+        auto* processor = instance.processor.get();
+        if (instance.isAdHoc || processor == nullptr ||
+            (processor->getSampleRate() == sampleRate && processor->getBlockSize() == blockSize))
+            continue;
+
+        processor->releaseResources();
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+}
+
 juce::AudioProcessorEditor* PluginRuntimeInstanceStore::getOrCreatePluginEditor (const juce::String& pluginInstanceId)
 {
     auto* instance = get (pluginInstanceId);

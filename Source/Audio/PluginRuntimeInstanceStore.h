@@ -54,6 +54,11 @@ public:
     PluginRuntimeInstance* getOrCreate (const juce::String& trackId, const TrackPluginInstance& instance,
                                         double sampleRate, int blockSize, juce::String* errorMessage = nullptr);
 
+    /** Prepares every track instance's processor again whose sample rate or block size
+        differs from these (the device changed); ad-hoc processors belong to offline jobs
+        and are left alone. Only while no block is rendered with the processors. */
+    void prepareTrackInstances (double sampleRate, int blockSize);
+
     /** The editor of the instance's processor: its active editor, or a new one. Null when
         there is no such instance, it has no processor or the processor has no editor. */
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId);

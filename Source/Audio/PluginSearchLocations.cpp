@@ -1,5 +1,7 @@
 #include "Audio/PluginSearchLocations.h"
 
+#include "Platform/LoadedLibrary.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <filesystem>
@@ -73,4 +75,24 @@ bool PluginSearchLocations::contains (const juce::String& pluginPath)
     }
 
     return false;
+}
+
+bool PluginSearchLocations::containsPlugin (const juce::String& bundlePath)
+{
+    if (! contains (bundlePath))
+        return false;
+
+    const auto library = platform::getVst3BundleLibrary (canonicalise (bundlePath).toStdString());
+    return ! library.empty() && contains (juce::String (library));
+}
+
+bool PluginSearchLocations::isLoadedPluginInside (const juce::String& bundlePath)
+{
+    // The same path string the host handed to the loader, so the loader finds it by name.
+    const auto library = platform::getVst3BundleLibrary (bundlePath.toStdString());
+    if (library.empty())
+        return false;
+
+    const auto loaded = platform::getLoadedLibraryFile (library);
+    return ! loaded.empty() && contains (juce::String (loaded));
 }

@@ -12,7 +12,9 @@
     of their fixture plug-in this way; nothing else in the application adds any.
 
     Paths are compared after resolving symbolic links and "." / ".." components, so a link
-    or a relative hop out of a folder does not count as inside it.
+    or a relative hop out of a folder does not count as inside it. For a bundle, the
+    shared library inside it is checked as well, before loading and, from the process's
+    own mappings, after loading.
 
     Process-wide; any thread.
 */
@@ -34,6 +36,17 @@ public:
         exist (the part that does not exist is normalised lexically). False for an empty
         or relative path. */
     static bool contains (const juce::String& pluginPath);
+
+    /** Whether a plug-in bundle may be loaded: the bundle and, resolved on its own, the
+        shared library inside it (a link in the bundle may lead anywhere) both lie inside
+        a search location (contains). */
+    static bool containsPlugin (const juce::String& bundlePath);
+
+    /** After the plug-in host has loaded the bundle at that path: whether the library it
+        really loaded lies inside a search location. The library's file is taken from the
+        process's own mappings, so a folder swapped between the check above and the load
+        is caught. False when the bundle's library is not loaded. */
+    static bool isLoadedPluginInside (const juce::String& bundlePath);
 
     /** The path with symbolic links and "." / ".." resolved as far as it exists, the rest
         normalised lexically; empty for an empty or relative path. */

@@ -1,6 +1,7 @@
 #include "Audio/RebuildClipsRenderJob.h"
 
 #include "Audio/AudioWriterSession.h"
+#include "Audio/TrackChainRenderer.h"
 #include "Audio/WavAudioWriter.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
@@ -120,6 +121,7 @@ void RebuildClipsRenderJob::run()
     for (const auto& item : items)
         totalSamples += item.readEnd - item.readStart;
 
+    const NonRealtimeProcessingScope offline (processors);
     juce::AudioBuffer<float> block (std::max (1, numChannels), maxBlockSize);
     juce::AudioBuffer<float> sourceBlock (std::max (1, numChannels), maxBlockSize);
     int64_t samplesRendered = 0;
@@ -167,7 +169,8 @@ RebuildClipsRenderJob::ItemOutcome RebuildClipsRenderJob::renderItem (const Clip
             processor->reset();
 
     const auto sourceChannels = (int) item.source->getChannelCount();
-    juce::MidiBuffer midi;
+    TrackChainRenderer chain;
+    chain.prepare (nullptr, item.readStart, false, processors);
 
     for (auto position = item.readStart; position < item.readEnd && ! threadShouldExit();)
     {
@@ -190,14 +193,7 @@ RebuildClipsRenderJob::ItemOutcome RebuildClipsRenderJob::renderItem (const Clip
             if (const auto gain = clipGainForBlock (item, position, n); gain != 1.0f)
                 block.applyGain (gain);
 
-        for (auto* processor : processors)
-        {
-            if (processor == nullptr)
-                continue;
-            const juce::ScopedLock processLock (processor->getCallbackLock());
-            midi.clear();
-            processor->processBlock (block, midi);
-        }
+        chain.processChain (block);
 
         if (! file.write (block, n))
         {

@@ -14,11 +14,18 @@ void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
+
+const char* const recordingsFolderName = "exports";
 } // namespace
 
 RecordSession::RecordSession (int maxSecondsIn, const RenderEpoch* renderEpochIn)
     : maxSeconds (maxSecondsIn), renderEpoch (renderEpochIn)
 {
+    // Only looked at, never created here: a session that never records leaves no folder.
+    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (recordingsFolderName);
+    if (directory.isDirectory())
+        for (const auto& leftover : directory.findChildFiles (juce::File::findFiles, false, "*.wav.tmp"))
+            log ("RecordSession found an interrupted recording: " + leftover.getFullPathName());
 }
 
 RecordSession::~RecordSession()
@@ -143,7 +150,7 @@ void RecordSession::end (int64_t endSampleIn)
 //==============================================================================
 juce::File RecordSession::recordingsDirectory() const
 {
-    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile ("exports");
+    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (recordingsFolderName);
 
     if (! directory.isDirectory() && directory.createDirectory().failed())
         log ("RecordSession::recordingsDirectory creation failed : " + directory.getFullPathName());
@@ -224,9 +231,11 @@ juce::File RecordSession::makeRecordingFile (const juce::String& trackId) const
     const auto baseName = trackId + "_" + juce::String (startSample);
 
     // A second pass on the same track from the same start must not touch the first
-    // recording, which clips may be playing from: take the next free name.
+    // recording, which clips may be playing from, nor a recording a crash interrupted
+    // (its temporary file): take the next free name.
+    auto taken = [] (const juce::File& take) { return take.exists() || take.getSiblingFile (take.getFileName() + ".tmp").exists(); };
     auto file = directory.getChildFile (baseName + ".wav");
-    for (int suffix = 2; file.exists(); ++suffix)
+    for (int suffix = 2; taken (file); ++suffix)
         file = directory.getChildFile (baseName + "_" + juce::String (suffix) + ".wav");
 
     return file;

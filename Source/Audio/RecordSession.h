@@ -43,7 +43,11 @@ public:
     };
 
     /** An idle session whose capture buffers hold maxSeconds of audio each. renderEpoch
-        (may be null) tells when the render thread has let go of a detached recorder. */
+        (may be null) tells when the render thread has let go of a detached recorder.
+        Recordings that a crash interrupted while they were written (the temporary files
+        "<take>.wav.tmp" in the recordings folder, when it exists) are reported, one line
+        each: "RecordSession found an interrupted recording: " + the file's full path. They
+        are left where they are, and no later take takes their name. */
     explicit RecordSession (int maxSeconds, const RenderEpoch* renderEpoch = nullptr);
 
     /** Discards any captured audio without writing it. No node may still refer to a

@@ -1,5 +1,7 @@
 #include "Audio/Recorder.h"
 
+#include "Audio/WavAudioWriter.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -41,21 +43,17 @@ bool Recorder::writeToFile (const juce::File& file) const
     if (writePosition < 1)
         return false;
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
-    // The stream appends to an existing file: start from empty so that an old recording
-    // never ends up in front of this one.
-    if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
+    // Written beside the take and renamed onto it when complete: a crash while writing
+    // leaves the temporary file, never a cut file under the take's name.
+    WavAudioWriter writer (16);
+    if (! writer.start (file, sampleRate, buffer.getNumChannels()))
         return false;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 16, {}, 0));
-    if (writer == nullptr)
+    if (! writer.writeNextBuffer (buffer, (int) writePosition))
+    {
+        writer.abort();
         return false;
+    }
 
-    stream.release(); // the writer owns the stream now
-
-    const bool written = writer->writeFromAudioSampleBuffer (buffer, 0, (int) writePosition);
-    writer.reset(); // finishes the header and closes the file
-    return written;
+    return writer.finish();
 }

@@ -26,9 +26,11 @@ public:
     void pushBuffer (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     /** Writes the captured samples (the first getWritePosition() of every channel) as a
-        16-bit WAV file at the recorder's rate; an existing file is overwritten, never
-        appended to. False, with nothing or an incomplete file written, when
-        nothing was captured or the file or its writer cannot be opened. Message thread. */
+        16-bit WAV file at the recorder's rate, through a temporary sibling (the file name
+        followed by ".tmp", WavAudioWriter) renamed onto the file when complete; an
+        existing file is replaced, never appended to. False, with nothing written at the
+        file, when nothing was captured or the file cannot be written. A crash while
+        writing leaves only the temporary file. Message thread. */
     bool writeToFile (const juce::File& file) const;
 
     /** Samples captured so far (the next write position). */

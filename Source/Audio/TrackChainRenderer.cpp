@@ -2,6 +2,8 @@
 
 #include "Model/AudioTrack.h"
 
+#include <algorithm>
+
 TrackChainRenderer::TrackChainRenderer() = default;
 TrackChainRenderer::~TrackChainRenderer() = default;
 
@@ -20,6 +22,19 @@ void TrackChainRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int64_t 
     else
         buffer.clear();
 
+    processChain (buffer);
+}
+
+void TrackChainRenderer::processChain (juce::AudioBuffer<float>& buffer)
+{
+    // Offline threads may allocate: the scratch grows to the widest plug-in once.
+    int channels = 0;
+    for (const auto* processor : processors)
+        if (processor != nullptr)
+            channels = std::max (channels, PluginInsertChannels::getBufferChannels (*processor, buffer.getNumChannels()));
+    if (channels > insertChannels.getPreparedChannels())
+        insertChannels.prepare (channels, std::max (buffer.getNumSamples(), 512));
+
     for (auto* processor : processors)
     {
         if (processor == nullptr)
@@ -28,6 +43,24 @@ void TrackChainRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int64_t 
         // Processors expect their callback lock held while they process, as a graph holds it.
         const juce::ScopedLock processLock (processor->getCallbackLock());
         midi.clear();
-        processor->processBlock (buffer, midi);
+        insertChannels.process (*processor, buffer, midi);
     }
+}
+
+//==============================================================================
+NonRealtimeProcessingScope::NonRealtimeProcessingScope (std::vector<juce::AudioProcessor*> processors)
+{
+    for (auto* processor : processors)
+    {
+        if (processor == nullptr)
+            continue;
+        previous.emplace_back (processor, processor->isNonRealtime());
+        processor->setNonRealtime (true);
+    }
+}
+
+NonRealtimeProcessingScope::~NonRealtimeProcessingScope()
+{
+    for (auto& [processor, wasNonRealtime] : previous)
+        processor->setNonRealtime (wasNonRealtime);
 }

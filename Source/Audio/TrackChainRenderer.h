@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Audio/PluginInsertChannels.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class AudioTrack;
@@ -11,6 +14,9 @@ class AudioTrack;
 /** Renders one audio track, block by block, through a chain of plug-in processors: the
     track as it plays (clips with fades, crossfades and, optionally, clip gain), then each
     processor in order.
+
+    Plug-ins whose layout differs from the track's are handed their own width
+    (PluginInsertChannels), as on the live path.
 
     The track's clip lock is waited for rather than tried, so no block is ever rendered
     silent because of an edit made at the same time: for offline render threads, never for
@@ -34,6 +40,11 @@ public:
         lets every processor process it in order with an empty MIDI buffer. */
     void renderBlock (juce::AudioBuffer<float>& buffer, int64_t sessionSample);
 
+    /** Lets every processor process the buffer in order, whose channels are the track's
+        (PluginInsertChannels: a plug-in of another width is handed its own). Holds each
+        processor's callback lock while it processes, as a graph does. */
+    void processChain (juce::AudioBuffer<float>& buffer);
+
 private:
     //==============================================================================
     const AudioTrack* track = nullptr;
@@ -41,6 +52,22 @@ private:
     std::vector<juce::AudioProcessor*> processors;
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
+    PluginInsertChannels insertChannels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackChainRenderer)
+};
+
+/** Switches processors to non-real-time processing for an offline job (a plug-in may then
+    take the time it needs for its best quality) and back to what each was at the end.
+    The job's thread, while no other thread uses the processors. */
+class NonRealtimeProcessingScope
+{
+public:
+    explicit NonRealtimeProcessingScope (std::vector<juce::AudioProcessor*> processors);
+    ~NonRealtimeProcessingScope();
+
+private:
+    std::vector<std::pair<juce::AudioProcessor*, bool>> previous;
+
+    JUCE_DECLARE_NON_COPYABLE (NonRealtimeProcessingScope)
 };

@@ -25,6 +25,9 @@ constexpr float defaultPan = 0.0f;
 constexpr float defaultWidth = 1.0f;
 constexpr float silentSendDb = -144.0f;
 
+// Longer blocks reach an insert with another layout in chunks of this many samples.
+constexpr int insertScratchSamples = 4096;
+
 /** Pan clamped to [-1, 1]; NaN counts as centre. */
 float clampPan (float p) noexcept
 {
@@ -82,6 +85,16 @@ VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNo
       postEntry (postEntryIn), inputChannelCount (getChannelCount (inputFormatIn))
 {
     pluginChannelPointers.resize ((size_t) inputChannelCount, nullptr);
+
+    // Inserts whose layout differs from the track's run on a scratch buffer of their own
+    // width, allocated here rather than on the render thread.
+    int insertChannelCount = 0;
+    for (const auto* processor : pluginChain.processors)
+        if (processor != nullptr && ! PluginInsertChannels::runsInPlace (*processor, inputChannelCount))
+            insertChannelCount =
+                std::max (insertChannelCount, PluginInsertChannels::getBufferChannels (*processor, inputChannelCount));
+    if (insertChannelCount > 0)
+        insertChannels.prepare (insertChannelCount, insertScratchSamples);
 }
 
 VolumeNode::~VolumeNode() = default;
@@ -211,7 +224,7 @@ void VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         const auto wallStart = std::chrono::steady_clock::now();
         const auto cpuStart = platform::getCurrentThreadCpuTimeMs();
 
-        processor->processBlock (pluginProcessingBuffer, midi);
+        insertChannels.process (*processor, pluginProcessingBuffer, midi);
 
         const auto cpuMs = platform::getCurrentThreadCpuTimeMs() - cpuStart;
         const auto wallMs = elapsedMilliseconds (wallStart, std::chrono::steady_clock::now());

@@ -2,6 +2,7 @@
 
 #include "Audio/AudioNode.h"
 #include "Audio/MeteringTypes.h"
+#include "Audio/PluginInsertChannels.h"
 #include "Audio/TrackMeteringStore.h"
 #include "Automation/AutomationRtBridge.h"
 #include "Model/ChannelsFormat.h"
@@ -209,6 +210,7 @@ private:
     int inputChannelCount = 0;
     std::vector<float*> pluginChannelPointers;       ///< sized to the input channel count
     juce::AudioBuffer<float> pluginProcessingBuffer; ///< refers to the block's first channels
+    PluginInsertChannels insertChannels;             ///< for inserts whose layout is not the track's
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeNode)
 };

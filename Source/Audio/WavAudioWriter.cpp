@@ -1,5 +1,7 @@
 #include "Audio/WavAudioWriter.h"
 
+#include "Platform/DurableFile.h"
+
 namespace
 {
 constexpr size_t streamBufferBytes = 32768;
@@ -81,7 +83,10 @@ bool WavAudioWriter::finish()
     writer.reset();
     stream = nullptr;
 
-    if (completed && temporaryFile.moveFileTo (targetFile))
+    // rename(2) replaces the target in one step: a crash at any moment leaves the old or
+    // the new file there (a delete followed by a move could leave neither).
+    if (completed && platform::replaceFileDurably (temporaryFile.getFullPathName().toStdString(),
+                                                   targetFile.getFullPathName().toStdString()))
         return true;
 
     temporaryFile.deleteFile();

@@ -10,9 +10,11 @@
 /** Writes integer PCM WAV files (RIFF WAVE, as the framework's WAV writer produces them).
 
     The audio goes to a sibling of the target named after it with ".tmp" appended
-    (x.wav.tmp for x.wav) and is moved onto the target only by a successful finish, so a
-    target never holds a partial file. Destroying a started writer without finish or abort
-    closes it and leaves the temporary file where it is.
+    (x.wav.tmp for x.wav) and replaces the target only by a successful finish: the file is
+    flushed to the disk, renamed over the target in one step and the folder flushed, so a
+    crash or power loss at any moment leaves the old or the new file at the target, never a
+    partial one and never none. Destroying a started writer without finish or abort closes
+    it and leaves the temporary file where it is.
 
     Threads: any one thread at a time.
 */
@@ -31,9 +33,10 @@ public:
         numSamples is negative or larger than the buffer, or when the write fails. */
     bool writeNextBuffer (const juce::AudioBuffer<float>& buffer, int numSamples) override;
 
-    /** Completes the WAV header, closes the file and moves it onto the target (replacing
-        a file there). False when not started, when the file cannot be completed or when
-        the move fails; the temporary file is deleted then. */
+    /** Completes the WAV header, closes the file and renames it durably over the target
+        (replacing a file there). False when not started, when the file cannot be
+        completed or when the rename fails; the temporary file is deleted then and the
+        target keeps what it held. Blocking I/O. */
     bool finish() override;
 
     /** Closes the writer and deletes the temporary file. False when not started. */

@@ -53,12 +53,12 @@ public:
         holding = true;
     }
 
+    /** Lets the held block go. Notifies under the lock: once the block can go on, this
+        call has finished with the condition, so the hook may be destroyed. */
     void release()
     {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            holding = false;
-        }
+        const std::lock_guard<std::mutex> lock (mutex);
+        holding = false;
         condition.notify_all();
     }
 
@@ -441,7 +441,9 @@ TEST_F (AudioOutputManagerTest, StopRenderingWaitsForTheBlockInProgressAndKeepsL
     EXPECT_EQ (hook->getEntered(), 1);
     EXPECT_TRUE (controller().hasPreparedBlockFor (4096, blockSize));
 
-    // Now the graph may go while the worker keeps answering requests.
+    // Now the graph may go while the worker keeps answering requests; the hook goes with
+    // it, once the thread that released it is done.
+    releaser.wait();
     hook = nullptr;
     instance.reset();
     transport->position = 8192;

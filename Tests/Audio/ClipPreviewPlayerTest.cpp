@@ -253,7 +253,9 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
     const auto clip = AudioClip::create (source, 0, 0, length);
 
     // One very large block keeps the callback busy long enough for a playRange to land
-    // while it reads; what the callback has written so far shows where it is.
+    // while it reads. The output is only looked at once the callback has returned (it is
+    // written without synchronisation); two flags tell whether the range was replaced
+    // before the callback ended.
     bool overlapped = false;
     for (int attempt = 0; attempt < 5 && ! overlapped; ++attempt)
     {
@@ -263,15 +265,25 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
 
         std::vector<float> plain ((size_t) length, 0.0f);
         float* outputs[] = {plain.data()};
-        std::thread device ([&] { Access::process (player, outputs, 1, length); });
+        std::atomic<bool> started {false}, finished {false};
+        std::thread device (
+            [&]
+            {
+                started = true;
+                Access::process (player, outputs, 1, length);
+                finished = true;
+            });
 
-        while (std::atomic_ref<float> (plain[1000]).load() == 0.0f)
+        while (! started)
             std::this_thread::yield();
+        std::this_thread::sleep_for (1ms); // let the callback take the range it plays
         const auto replaced = player.playRange (10, 20);
-        overlapped = std::atomic_ref<float> (plain[(size_t) length - 1]).load() == 0.0f;
+        const auto replacedWhileRunning = ! finished;
         device.join();
         ASSERT_TRUE (replaced);
 
+        // The old range played to its end: the callback had taken it before the new one came.
+        overlapped = replacedWhileRunning && plain[(size_t) length - 1] != 0.0f;
         if (overlapped)
         {
             EXPECT_TRUE (player.isPlaying());

@@ -327,7 +327,10 @@ TEST_F (GraphRuntimeTest, FailedPluginLeavesItsSlotEmptyAndTheRestOfTheChainPlay
     EXPECT_TRUE (channelIs (render(), 1, 1.0f));
 }
 
-TEST_F (GraphRuntimeTest, MonoCompressorOnAStereoTrackIsHostedWithoutAssertion)
+// An insert made mono (say, before the track became stereo) is checked against the
+// track as it is now: a mono-only plug-in would lose the right channel, so its slot stays
+// empty and the track plays unchanged.
+TEST_F (GraphRuntimeTest, AnInsertNarrowerThanTheTrackNowLeavesItsSlotEmptyAndTheTrackPlays)
 {
     const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
     if (! zamComp.exists())
@@ -337,22 +340,22 @@ TEST_F (GraphRuntimeTest, MonoCompressorOnAStereoTrackIsHostedWithoutAssertion)
     ASSERT_TRUE (track->getPlugins().appendRestored (
         graphtest::makeInsert ("c1", zamComp, ChannelsFormat::Mono, ChannelsFormat::Mono)));
 
+    audiotest::LogCapture log;
     graphtest::CerrCapture cerr;
     build();
-    ASSERT_NE (processorOf ("c1"), nullptr);
 
-    float peak = 0.0f;
-    for (int block = 0; block < 20; ++block)
+    const juce::String message = "Plug-in does not support this track's channel format: ZamComp (Stereo)";
+    const auto* module = manager().getGraphModuleByTrackId (track->getId());
+    ASSERT_NE (module, nullptr);
+    EXPECT_EQ (module->getInsertErrors(), juce::StringArray (message));
+    EXPECT_EQ (log.linesContaining (message).size(), 1);
+
+    for (int block = 0; block < 4; ++block)
     {
         const auto output = render (block * 512);
-        for (int i = 0; i < output.getNumSamples(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (output.getSample (0, i)));
-            peak = std::max (peak, std::abs (output.getSample (0, i)));
-        }
+        EXPECT_TRUE (channelIs (output, 0, 0.5f));
+        EXPECT_TRUE (channelIs (output, 1, 0.5f));
     }
-
-    EXPECT_GT (peak, 0.0f);
     EXPECT_EQ (graphtest::pluginAssertions (cerr.text()), "");
 }
 

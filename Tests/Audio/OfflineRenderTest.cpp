@@ -3,6 +3,7 @@
 #include "Audio/WavAudioWriter.h"
 #include "Automation/VolumeDbCurve.h"
 #include "OfflineRenderTestSupport.h"
+#include "ProcessKillPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,62 @@ TEST (WavAudioWriter, RefusesBadInputAndNeverAppendsToAStaleTemporaryFile)
     ASSERT_TRUE (wav.readable);
     EXPECT_EQ (wav.audio.getNumSamples(), 100);
     EXPECT_LT (target.getSize(), 1000) << "the stale content was kept";
+}
+
+// A process killed while it replaces a file leaves the old file or the new one at the
+// target, never neither, and the next start on the target keeps it.
+TEST (WavAudioWriter, AKillAtAnyMomentOfAReplacementLeavesTheOldOrTheNewFile)
+{
+    struct Case
+    {
+        const char* moment;
+        killpoints::Call call;
+        int nth;
+        bool killed;    ///< the kill point is reached
+        int expectedLength; ///< what the target holds afterwards
+    };
+
+    // The old file holds 100 samples, the new one 300 (written in one block).
+    const Case cases[] = {
+        {"while writing", killpoints::Call::write, 1, true, 100},
+        {"at the rename", killpoints::Call::rename, 1, true, 100},
+        {"after the rename", killpoints::Call::rename, 2, false, 300},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.moment);
+        test::TemporaryFolder folder;
+        const auto target = folder.getChildFile ("render.wav");
+
+        auto writeFile = [&target] (int length)
+        {
+            WavAudioWriter writer (24);
+            Buffer block (2, length);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    block.setSample (ch, i, sourceValue (ch, i));
+            return writer.start (target, 48000.0, 2) && writer.writeNextBuffer (block, length) && writer.finish();
+        };
+
+        ASSERT_TRUE (writeFile (100));
+        EXPECT_EQ (killpoints::runChildKilledAt (c.call, c.nth, [&] { writeFile (300); }), c.killed);
+
+        auto wav = readWav (target);
+        ASSERT_TRUE (wav.readable) << "the target is gone or damaged";
+        EXPECT_EQ (wav.audio.getNumSamples(), c.expectedLength);
+
+        // The next render of the target starts over its temporary file and is cancelled:
+        // the target stays.
+        {
+            WavAudioWriter next (24);
+            ASSERT_TRUE (next.start (target, 48000.0, 2));
+            EXPECT_TRUE (next.abort());
+        }
+        wav = readWav (target);
+        ASSERT_TRUE (wav.readable);
+        EXPECT_EQ (wav.audio.getNumSamples(), c.expectedLength);
+    }
 }
 
 TEST (WavAudioWriter, AFailedMoveReportsFailureAndLeavesNoTemporaryFile)

@@ -1,7 +1,9 @@
+#include "Audio/PluginCatalog.h"
 #include "Audio/PluginRuntimeFactory.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/PluginSearchLocations.h"
 #include "GraphTestSupport.h"
+#include "Platform/LoadedLibrary.h"
 #include "TestPluginCountersAccess.h"
 #include "TestSupport.h"
 
@@ -105,8 +107,7 @@ TEST_F (PluginRuntimeTest, InsertFormatsAreAppliedOnlyWhenThePluginSupportsThem)
     // The fixture accepts mono or stereo with equal input and output.
     for (const auto& c : {Case {ChannelsFormat::Mono, ChannelsFormat::Mono, 1, 1},
                           Case {ChannelsFormat::Stereo, ChannelsFormat::Stereo, 2, 2},
-                          Case {ChannelsFormat::Mono, ChannelsFormat::Stereo, 2, 2},
-                          Case {ChannelsFormat::FiveOne, ChannelsFormat::FiveOne, 2, 2}})
+                          Case {ChannelsFormat::Mono, ChannelsFormat::Stereo, 2, 2}})
     {
         auto created = factory.createProcessor (
             graphtest::makeInsert ("i", test::getTestPluginBundle(), c.input, c.output), 48000.0, 512);
@@ -114,32 +115,14 @@ TEST_F (PluginRuntimeTest, InsertFormatsAreAppliedOnlyWhenThePluginSupportsThem)
         EXPECT_EQ (created.processor->getTotalNumInputChannels(), c.expectedInputs) << (int) c.input;
         EXPECT_EQ (created.processor->getTotalNumOutputChannels(), c.expectedOutputs) << (int) c.output;
     }
-}
 
-TEST_F (PluginRuntimeTest, MonoPluginOnAStereoTrackKeepsItsLayoutAndProcesses)
-{
-    ASSERT_TRUE (zamComp.exists()) << "zam-plugins is not installed";
-
-    ::testing::internal::CaptureStderr();
-    auto created = factory.createProcessor (graphtest::makeInsert ("comp", zamComp), 48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    if (created.wasSuccessful())
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, 0.1f * std::sin ((float) i * 0.05f));
-
-        juce::MidiBuffer midi;
-        created.processor->processBlock (buffer, midi);
-    }
-    const auto stderrText = ::testing::internal::GetCapturedStderr();
-
-    ASSERT_TRUE (created.wasSuccessful()) << created.errorMessage;
-    EXPECT_EQ (created.processor->getTotalNumInputChannels(), 1);
-    EXPECT_EQ (created.processor->getTotalNumOutputChannels(), 1);
-    EXPECT_EQ (stderrText.find ("JUCE Assertion failure"), std::string::npos) << stderrText;
-    for (int i = 0; i < 512; ++i)
-        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
+    // A 5.1 track is wider than the stereo layout the fixture keeps: never instantiated.
+    auto wide = factory.createProcessor (graphtest::makeInsert ("i", test::getTestPluginBundle(), ChannelsFormat::FiveOne,
+                                                                ChannelsFormat::FiveOne),
+                                         48000.0, 512);
+    EXPECT_FALSE (wide.wasSuccessful());
+    EXPECT_EQ (wide.errorMessage, "Plug-in does not support this track's channel format: " +
+                                      test::getTestPluginBundle().getFileNameWithoutExtension() + " (FiveOne)");
 }
 
 TEST_F (PluginRuntimeTest, CreationFailuresCarryTheirFixedMessages)
@@ -219,6 +202,100 @@ TEST_F (PluginRuntimeTest, PluginsReachedOutOfTheSearchLocationsAreRefused)
         EXPECT_FALSE (created.wasSuccessful()) << path;
         EXPECT_EQ (created.errorMessage, juce::String (PluginSearchLocations::outsideLocationsMessage)) << path;
     }
+}
+
+namespace
+{
+juce::File libraryOf (const juce::File& bundle)
+{
+    return juce::File (platform::getVst3BundleLibrary (bundle.getFullPathName().toStdString()));
+}
+
+/** A search location, and a copy of the fixture bundle outside every location. */
+struct LibraryOutside
+{
+    test::TemporaryFolder location;
+    test::TemporaryFolder elsewhere;
+    const juce::File outsideCopy = elsewhere.getChildFile (test::getTestPluginBundle().getFileName());
+
+    LibraryOutside()
+    {
+        PluginSearchLocations::addSearchLocation (location.getFolder());
+        EXPECT_TRUE (test::getTestPluginBundle().copyDirectoryTo (outsideCopy));
+    }
+
+    /** A copy of the fixture bundle inside the location whose library is a link to the
+        outside copy's library. */
+    juce::File bundleLinkingOut (const juce::String& folderName) const
+    {
+        const auto bundle = location.getChildFile (folderName).getChildFile (test::getTestPluginBundle().getFileName());
+        EXPECT_TRUE (test::getTestPluginBundle().copyDirectoryTo (bundle));
+        const auto library = libraryOf (bundle);
+        EXPECT_TRUE (library.deleteFile());
+        EXPECT_EQ (symlink (libraryOf (outsideCopy).getFullPathName().toRawUTF8(), library.getFullPathName().toRawUTF8()),
+                   0);
+        return bundle;
+    }
+};
+
+bool catalogLists (const juce::File& bundle)
+{
+    PluginCatalog catalog (PluginFileFormat::VST3);
+    catalog.scan();
+    return catalog.get ("VST3:" + bundle.getFullPathName()) != nullptr;
+}
+} // namespace
+
+// The bundle lies inside a search location, but its library is a link to one outside.
+TEST_F (PluginRuntimeTest, BundleWhoseLibraryLinksOutOfTheLocationsIsRefusedAndNotListed)
+{
+    const LibraryOutside folders;
+    const auto bundle = folders.bundleLinkingOut ("Linked");
+
+    EXPECT_TRUE (PluginSearchLocations::contains (bundle.getFullPathName()));
+    EXPECT_FALSE (PluginSearchLocations::containsPlugin (bundle.getFullPathName()));
+
+    auto created = factory.createProcessor (graphtest::makeInsert ("linked", bundle), 48000.0, 512);
+    EXPECT_FALSE (created.wasSuccessful());
+    EXPECT_EQ (created.errorMessage, juce::String (PluginSearchLocations::outsideLocationsMessage));
+    EXPECT_FALSE (catalogLists (bundle));
+}
+
+// The host loaded an outside library under the bundle's name (as when a folder is swapped
+// between the check and the load); the bundle now holds a real library and passes the
+// check before loading, but what is loaded is outside, so it is never instantiated.
+TEST_F (PluginRuntimeTest, ALibraryLoadedFromOutsideIsNeverInstantiatedOrListed)
+{
+    const LibraryOutside folders;
+    const auto bundle = folders.bundleLinkingOut ("Swapped");
+    const auto bundlePath = PluginSearchLocations::canonicalise (bundle.getFullPathName());
+
+    {
+        juce::VST3PluginFormat host;
+        juce::OwnedArray<juce::PluginDescription> found;
+        host.findAllTypesForFile (found, bundlePath);
+        ASSERT_EQ (found.size(), 1);
+    }
+
+    const auto library = libraryOf (juce::File (bundlePath));
+    ASSERT_TRUE (library.deleteFile());
+    ASSERT_TRUE (libraryOf (test::getTestPluginBundle()).copyFileTo (library));
+    ASSERT_TRUE (PluginSearchLocations::containsPlugin (bundlePath));
+
+    EXPECT_EQ (juce::File (platform::getLoadedLibraryFile (library.getFullPathName().toStdString())),
+               libraryOf (folders.outsideCopy));
+    EXPECT_FALSE (PluginSearchLocations::isLoadedPluginInside (bundlePath));
+
+    auto created = factory.createProcessor (makeInsertAtPath ("swapped", bundlePath), 48000.0, 512);
+    EXPECT_FALSE (created.wasSuccessful());
+    EXPECT_EQ (created.errorMessage, juce::String (PluginSearchLocations::outsideLocationsMessage));
+    EXPECT_FALSE (catalogLists (juce::File (bundlePath)));
+
+    // The fixture bundle itself, loaded from where it lies, is inside.
+    EXPECT_TRUE (factory.createProcessor (graphtest::makeInsert ("fixture", test::getTestPluginBundle()), 48000.0, 512)
+                     .wasSuccessful());
+    EXPECT_TRUE (PluginSearchLocations::isLoadedPluginInside (
+        PluginSearchLocations::canonicalise (test::getTestPluginBundle().getFullPathName())));
 }
 
 TEST_F (PluginRuntimeTest, FindFormatFindsOnlyTheHostedFormat)

@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "Model/DeleteTracksRequest.h"
 #include "Model/TrackGroupFolder.h"
+#include "ProcessKillPoints.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -296,4 +297,40 @@ TEST (RecorderTest, WritesOnlyWhatWasCapturedAndNeverAppends)
     recorder.pushBuffer (block, 30);
     ASSERT_TRUE (recorder.writeToFile (file));
     EXPECT_EQ (wavShape (file), (std::pair<juce::int64, int> {30, 1}));
+}
+
+// A crash while a take is written leaves its temporary file, never a file under the take's
+// name; the next session reports it and the next take on that name goes elsewhere.
+TEST_F (RecordSessionTest, ARecordingInterruptedWhileWrittenLeavesNoTakeAndIsReported)
+{
+    auto track = addArmedTrack ("Voice");
+    build();
+    session().begin (0, 48000.0, 512);
+    play (0, 96000);
+
+    const auto take = recordings().getChildFile (track->getId() + "_0.wav");
+    const auto temporary = recordings().getChildFile (track->getId() + "_0.wav.tmp");
+
+    // Two seconds of stereo 16-bit audio take several writes of the file's 32 kB buffer:
+    // the child dies in the middle of them.
+    EXPECT_TRUE (killpoints::runChildKilledAt (killpoints::Call::write, 3, [&] {
+        audiotest::LogCapture quiet; // log lines would count as writes
+        session().end (96000);
+    }));
+    EXPECT_FALSE (take.exists());
+    EXPECT_TRUE (temporary.existsAsFile());
+    EXPECT_GT (temporary.getSize(), 0);
+
+    audiotest::LogCapture log;
+    RecordSession next (300);
+    EXPECT_EQ (log.linesContaining ("RecordSession found an interrupted recording: " + temporary.getFullPathName())
+                   .size(),
+               1);
+
+    // This process ends the same pass normally: the take avoids the interrupted one's name.
+    session().end (96000);
+    EXPECT_FALSE (take.exists());
+    EXPECT_EQ (wavShape (recordings().getChildFile (track->getId() + "_0_2.wav")),
+               (std::pair<juce::int64, int> {96000, 2}));
+    EXPECT_TRUE (temporary.existsAsFile());
 }
