@@ -48,8 +48,9 @@ juce::var PersistenceManifest::toVar (const PersistenceManifestData& data)
 
 bool PersistenceManifest::isPlainFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
-           && ! name.containsChar (0);
+    // The framework takes a child path that starts with '~' as one in the home folder.
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.startsWithChar ('~')
+           && ! name.containsAnyOf ("/\\");
 }
 
 std::optional<PersistenceManifestData> PersistenceManifest::fromVar (const juce::var& value, juce::String* error)

@@ -37,6 +37,6 @@ public:
     static std::optional<PersistenceManifestData> fromVar (const juce::var& value, juce::String* error = nullptr);
 
     /** True for a name that stays inside the folder it is joined to: no separator, not "."
-        or "..". */
+        or "..", no leading '~'. */
     static bool isPlainFileName (const juce::String& name);
 };

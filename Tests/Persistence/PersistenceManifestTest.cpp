@@ -110,6 +110,7 @@ TEST_F (PersistenceManifestTest, ReadingFailuresInOrder)
         {manifestWith ("\"audio.bmjson\"", "\"../audio.bmjson\""), "Manifest bucket file must be a plain file name: ../audio.bmjson"},
         {manifestWith ("\"audio.bmjson\"", "\"/etc/passwd\""), "Manifest bucket file must be a plain file name: /etc/passwd"},
         {manifestWith ("\"audio.bmjson\"", "\"..\""), "Manifest bucket file must be a plain file name: .."},
+        {manifestWith ("\"audio.bmjson\"", "\"~audio.bmjson\""), "Manifest bucket file must be a plain file name: ~audio.bmjson"},
         {manifestWith ("\"domainToBucket\": {", "\"domainToBucket\": [], \"x\": {"), "Manifest domainToBucket must be an object"},
         {manifestWith ("\"Video\": \"Video\"", "\"Midi\": \"Video\""), "Unknown domain in manifest: Midi"},
         {manifestWith ("\"Audio\": \"Audio\"", "\"Audio\": \"Sound\""), "Unknown mapped bucket for domain: Audio"},
