@@ -31,6 +31,15 @@ public:
         Expect expect = Expect::value;
         std::vector<char> open; // '{' or '['
 
+        // Closes the innermost container; true when that closes the document.
+        const auto closeContainer = [&]
+        {
+            ++p;
+            open.pop_back();
+            expect = Expect::separatorOrClose;
+            return open.empty();
+        };
+
         for (;;)
         {
             skipSpace();
@@ -45,11 +54,8 @@ public:
                     const auto c = *p;
                     if (expect == Expect::valueOrClose && c == ']')
                     {
-                        ++p;
-                        open.pop_back();
-                        if (open.empty())
+                        if (closeContainer())
                             return atEnd();
-                        expect = Expect::separatorOrClose;
                         break;
                     }
                     if (c == '{' || c == '[')
@@ -70,11 +76,8 @@ public:
                 case Expect::key:
                     if (expect == Expect::keyOrClose && *p == '}')
                     {
-                        ++p;
-                        open.pop_back();
-                        if (open.empty())
+                        if (closeContainer())
                             return atEnd();
-                        expect = Expect::separatorOrClose;
                         break;
                     }
                     // The framework refuses empty property names; so do we, up front.
@@ -97,9 +100,7 @@ public:
                     }
                     else if (*p == close)
                     {
-                        ++p;
-                        open.pop_back();
-                        if (open.empty())
+                        if (closeContainer())
                             return atEnd();
                     }
                     else
