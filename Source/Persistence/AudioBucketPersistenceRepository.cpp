@@ -46,7 +46,7 @@ juce::var AudioBucketPersistenceRepository::serialize (const AudioRepository& re
 bool AudioBucketPersistenceRepository::deserialize (const juce::var& value, AudioRepository& repository,
                                                     juce::String* error) const
 {
-    if (! value.isObject())
+    if (value.getDynamicObject() == nullptr) // an array counts as an object to the framework
         return failWith (error, "Audio bucket root must be an object");
     if (audioBucketInteger (value, "schemaVersion") != schemaVersion)
         return failWith (error, "Unsupported audio bucket schemaVersion");
@@ -56,7 +56,7 @@ bool AudioBucketPersistenceRepository::deserialize (const juce::var& value, Audi
     {
         for (const auto& entry : *list)
         {
-            if (! entry.isObject())
+            if (entry.getDynamicObject() == nullptr)
                 continue;
             AudioFileRecord record;
             record.audioFileId = audioBucketText (entry, "audioFileId");

@@ -181,8 +181,8 @@ private:
         if (p == end || *p < '0' || *p > '9')
             return false;
 
-        // Integer digits accumulate while they fit in 64 bits; the framework keeps an integer
-        // as int64 of its magnitude, so the magnitude itself must stay below 2^63.
+        // The framework accumulates the digits before any '.' or exponent in an int64, for
+        // doubles too, so that part's magnitude must stay below 2^63.
         uint64_t magnitude = 0;
         bool overflow = false;
         if (*p == '0')
@@ -197,10 +197,8 @@ private:
                     magnitude = magnitude * 10 + digit;
             }
 
-        bool isInteger = true;
         if (p != end && *p == '.')
         {
-            isInteger = false;
             ++p;
             if (p == end || *p < '0' || *p > '9')
                 return false;
@@ -209,7 +207,6 @@ private:
         }
         if (p != end && (*p == 'e' || *p == 'E'))
         {
-            isInteger = false;
             ++p;
             if (p != end && (*p == '+' || *p == '-'))
                 ++p;
@@ -218,7 +215,7 @@ private:
             while (p != end && *p >= '0' && *p <= '9')
                 ++p;
         }
-        return ! (isInteger && overflow);
+        return ! overflow;
     }
 
     const char* p;

@@ -92,7 +92,7 @@ bool readJournal (const juce::File& journal, const juce::File& root, juce::Strin
     if (! PersistenceAdapter().readTextFile (journal, text))
         return false;
     const auto value = GuardedJsonReader::parse (text);
-    if (! value || ! value->isObject())
+    if (! value || value->getDynamicObject() == nullptr)
         return false;
     state = value->getProperty ("state", {}).toString();
     if (state != "forward" && state != "rollback")

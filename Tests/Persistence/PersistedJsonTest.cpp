@@ -118,7 +118,8 @@ TEST (GuardedJsonReader, RefusesWhatTheFrameworkParserCannotTakeSafely)
         {"[9223372036854775808]", false},
         {"[-9223372036854775808]", false}, // its magnitude overflows the framework's reader
         {"[123456789012345678901234567890]", false},
-        {"[1.0e400, 123456789012345678901234567890.5]", true}, // doubles are no integers
+        {"[1.0e400, 0.000000000000000000000000001, 9223372036854775807.5]", true},
+        {"[123456789012345678901234567890.5]", false}, // the framework reads the integer part as int64
         {"", false},
         {"1", false},
         {"\"text\"", false},
