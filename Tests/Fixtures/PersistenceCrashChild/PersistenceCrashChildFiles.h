@@ -14,13 +14,9 @@ inline const char* const names[count] = {"session_core.bmjson", "automation.bmjs
 /** "generation <g> file <i>" and then a filler that depends on both, up to about bytes. */
 inline juce::String content (int generation, int index, size_t bytes)
 {
-    juce::String text;
-    text.preallocateBytes (bytes + 64);
-    text << "generation " << generation << " file " << index << "\n";
     const auto line = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) ('a' + (generation + index) % 26)), 63) + "\n";
-    while ((size_t) text.getNumBytesAsUTF8() < bytes)
-        text << line;
-    return text;
+    return "generation " + juce::String (generation) + " file " + juce::String (index) + "\n"
+           + juce::String::repeatedString (line, (int) (bytes / 64));
 }
 
 /** The generation named by a file's first line, or -1. */
