@@ -1,53 +1,25 @@
 #include "Persistence/PeakPersistenceRepository.h"
 
 #include "Model/StoredIds.h"
+#include "Persistence/CityHash64.h"
+#include "Platform/FileTimes.h"
 
+#include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-#include <vector>
 
 namespace
 {
+// Which repository's function is installed, so that a repository going away withdraws
+// only its own.
+std::atomic<const void*> installedPeakRoots {nullptr};
 
-uint64_t fnv1a (const std::vector<uint8_t>& bytes, uint64_t hash) noexcept
-{
-    for (const auto b : bytes)
-    {
-        hash ^= b;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-// splitmix64's finaliser: spreads FNV's weak high bits before the two halves are joined.
-uint64_t mix (uint64_t x) noexcept
-{
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ull;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-void appendInt64 (std::vector<uint8_t>& bytes, int64_t value)
-{
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back ((uint8_t) ((uint64_t) value >> (8 * i)));
-}
-
-juce::String toHex (uint64_t value)
-{
-    return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 16);
-}
-
-std::optional<juce::File> peakFolder (const juce::File& root)
+juce::File peakFolderIn (const juce::File& root)
 {
     if (root.getFullPathName().isEmpty())
-        return std::nullopt;
+        return {};
     const auto folder = root.getChildFile ("peak");
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return std::nullopt;
+    if (! folder.isDirectory())
+        folder.createDirectory(); // a failure shows when the peak file is written
     return folder;
 }
 } // namespace
@@ -55,16 +27,21 @@ std::optional<juce::File> peakFolder (const juce::File& root)
 //==============================================================================
 PeakPersistenceRepository::PeakPersistenceRepository() : roots (std::make_shared<Roots>()) {}
 
-PeakPersistenceRepository::~PeakPersistenceRepository() = default;
+PeakPersistenceRepository::~PeakPersistenceRepository()
+{
+    const void* ours = roots.get();
+    if (installedPeakRoots.compare_exchange_strong (ours, nullptr))
+        PeakCacheManager::get().setResolvePeakStorageTargetFn ({});
+}
 
-bool PeakPersistenceRepository::setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot)
+void PeakPersistenceRepository::setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot)
 {
     if (portableRoot.getFullPathName().isEmpty() || localRoot.getFullPathName().isEmpty())
-        return false;
+        return;
 
     for (const auto& folder : {portableRoot, localRoot})
         if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-            return false;
+            return;
 
     {
         const juce::ScopedLock sl (roots->lock);
@@ -72,17 +49,46 @@ bool PeakPersistenceRepository::setDerivedRootDirectories (const juce::File& por
         roots->localRoot = localRoot;
     }
 
-    // A weak reference: a function outliving this repository must not reach freed folders.
-    std::weak_ptr<Roots> weakRoots = roots;
+    std::shared_ptr<Roots> shared = roots;
+    installedPeakRoots.store (roots.get());
     PeakCacheManager::get().setResolvePeakStorageTargetFn (
-        [weakRoots] (const juce::File& audioFile, const std::optional<juce::String>& audioFileId)
-            -> std::optional<PeakCacheManager::PeakStorageTarget>
-        {
-            if (const auto r = weakRoots.lock())
-                return resolve (*r, audioFile, audioFileId);
-            return std::nullopt;
-        });
-    return true;
+        [shared] (const juce::File& audioFile, const std::optional<juce::String>& audioFileId)
+        { return resolve (*shared, audioFile, audioFileId); });
+}
+
+void PeakPersistenceRepository::registerProjectAudio (const juce::String&, const juce::File&) {}
+
+void PeakPersistenceRepository::clearProjectAudioMappings() {}
+
+void PeakPersistenceRepository::ensureProjectPeakFromExternalCache (const juce::String& audioFileId,
+                                                                    const juce::File& audioFile)
+{
+    if (audioFileId.isEmpty())
+        return;
+    const auto project = resolveProjectPeakFilePath (audioFileId);
+    if (project.getFullPathName().isEmpty() || project.existsAsFile())
+        return;
+    const auto external = resolveExternalPeakFilePath (audioFile);
+    if (external.existsAsFile())
+        external.copyFileTo (project); // a failed copy is rebuilt when the file is opened
+}
+
+juce::File PeakPersistenceRepository::resolveProjectPeakFilePath (const juce::String& audioFileId) const
+{
+    return projectPlace (*roots, audioFileId);
+}
+
+juce::File PeakPersistenceRepository::resolveExternalPeakFilePath (const juce::File& audioFile) const
+{
+    return externalPlace (*roots, audioFile);
+}
+
+juce::File PeakPersistenceRepository::getLocalDerivedRootDirectory() const
+{
+    const juce::ScopedLock sl (roots->lock);
+    if (roots->localRoot.getFullPathName().isNotEmpty())
+        return roots->localRoot;
+    return juce::File::getCurrentWorkingDirectory().getChildFile (".bm");
 }
 
 std::optional<PeakCacheManager::PeakStorageTarget>
@@ -92,34 +98,47 @@ PeakPersistenceRepository::resolvePeakStorageTarget (const juce::File& audioFile
     return resolve (*roots, audioFile, audioFileId);
 }
 
+//==============================================================================
+juce::File PeakPersistenceRepository::projectPlace (const Roots& r, const juce::String& audioFileId)
+{
+    // The id becomes a file name: anything but a stored id's characters could name a path elsewhere.
+    if (! storedIds::isWellFormed (audioFileId))
+        return {};
+    juce::File portableRoot;
+    {
+        const juce::ScopedLock sl (r.lock);
+        portableRoot = r.portableRoot;
+    }
+    const auto folder = peakFolderIn (portableRoot);
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder.getChildFile (audioFileId + ".peak");
+}
+
+juce::File PeakPersistenceRepository::externalPlace (const Roots& r, const juce::File& audioFile)
+{
+    juce::File localRoot;
+    {
+        const juce::ScopedLock sl (r.lock);
+        localRoot = r.localRoot;
+    }
+    if (localRoot.getFullPathName().isEmpty())
+        localRoot = juce::File::getCurrentWorkingDirectory().getChildFile (".bm");
+    return peakFolderIn (localRoot).getChildFile (getExternalCacheKey (audioFile) + ".peak");
+}
+
 std::optional<PeakCacheManager::PeakStorageTarget>
 PeakPersistenceRepository::resolve (const Roots& r, const juce::File& audioFile,
                                     const std::optional<juce::String>& audioFileId)
 {
-    juce::File portableRoot, localRoot;
-    {
-        const juce::ScopedLock sl (r.lock);
-        portableRoot = r.portableRoot;
-        localRoot = r.localRoot;
-    }
-
     if (audioFileId.has_value() && audioFileId->isNotEmpty())
     {
-        // The id becomes a file name: anything but uuid text could name a path elsewhere.
-        if (! isSafeFileNameKey (*audioFileId))
+        const auto place = projectPlace (r, *audioFileId);
+        if (place.getFullPathName().isEmpty())
             return std::nullopt;
-        const auto folder = peakFolder (portableRoot);
-        if (! folder.has_value())
-            return std::nullopt;
-        return PeakCacheManager::PeakStorageTarget {folder->getChildFile (*audioFileId + ".peak"),
-                                                    "project:" + *audioFileId};
+        return PeakCacheManager::PeakStorageTarget {place, "project:" + *audioFileId};
     }
 
-    const auto key = getExternalCacheKey (audioFile);
-    const auto folder = peakFolder (localRoot);
-    if (! folder.has_value())
-        return std::nullopt;
-    return PeakCacheManager::PeakStorageTarget {folder->getChildFile (key + ".peak"), "external:" + key};
+    const auto place = externalPlace (r, audioFile);
+    return PeakCacheManager::PeakStorageTarget {place, "external:" + place.getFileNameWithoutExtension()};
 }
 
 juce::String PeakPersistenceRepository::getExternalCacheKey (const juce::File& audioFile)
@@ -127,27 +146,11 @@ juce::String PeakPersistenceRepository::getExternalCacheKey (const juce::File& a
     if (! audioFile.existsAsFile())
         return "missing_file";
 
-    const auto path = audioFile.getFullPathName();
-    const std::filesystem::path fsPath (path.toStdString());
-
-    std::error_code error;
-    const auto modified = std::filesystem::last_write_time (fsPath, error);
-    const auto modifiedTicks = error ? (int64_t) 0 : (int64_t) modified.time_since_epoch().count();
-    const auto size = (int64_t) audioFile.getSize();
-
-    std::vector<uint8_t> bytes;
-    const auto* utf8 = path.toRawUTF8();
-    bytes.insert (bytes.end(), utf8, utf8 + std::strlen (utf8));
-    bytes.push_back (0);
-    appendInt64 (bytes, modifiedTicks);
-    appendInt64 (bytes, size);
-
-    const auto first = mix (fnv1a (bytes, 0xcbf29ce484222325ull));
-    const auto second = mix (fnv1a (bytes, 0x84222325cbf29ce4ull));
-    return toHex (first) + toHex (second);
-}
-
-bool PeakPersistenceRepository::isSafeFileNameKey (const juce::String& key)
-{
-    return storedIds::isWellFormed (key);
+    // The framework's own modification time has whole seconds on Linux; a rewrite within
+    // the same second must still give a new key.
+    const auto modifiedMs = platform::getLastModificationTimeMs (audioFile).value_or (0);
+    const auto text = audioFile.getFullPathName() + "|" + juce::Time (modifiedMs).toISO8601 (true) + "|"
+                      + juce::String (audioFile.getSize());
+    const auto* utf8 = text.toRawUTF8();
+    return juce::String::toHexString ((juce::int64) cityHash64 (utf8, std::strlen (utf8)));
 }

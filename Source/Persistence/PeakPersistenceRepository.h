@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/PeakCacheManager.h"
+#include "Persistence/PeakRepository.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,39 +9,55 @@
 #include <optional>
 
 /** Decides where peak files live: files with a project audio-file id in the project's
-    portable cache, every other audio file in the local cache under a key derived from its
-    path, modification time and size. Installs that decision into the process-wide
-    `PeakCacheManager` once the project's cache folders are known.
+    portable cache ("<portable>/peak/<id>.peak", identity "project:<id>"), every other
+    audio file in the machine-local cache under a key made from its path, modification time
+    and size ("<local>/peak/<key>.peak", identity "external:<key>"). Installs that decision
+    into the process-wide PeakCacheManager once the project's cache folders are known.
 
-    Any thread; the folders are guarded by a lock of their own. The installed function holds
-    only a weak reference to the folders, so it gives no target once the repository is gone.
+    Any thread: the folders live in a state object guarded by its own lock. The installed
+    function shares ownership of that state, so it stays valid while a thread opening an
+    audio file runs it; the destructor withdraws the function it installed.
 */
-class PeakPersistenceRepository
+class PeakPersistenceRepository : public PeakRepository
 {
 public:
     PeakPersistenceRepository();
-    ~PeakPersistenceRepository();
+    ~PeakPersistenceRepository() override;
 
-    /** When both folders are non-empty, creates those that are missing, stores both and installs
-        resolvePeakStorageTarget into PeakCacheManager. Returns false, changing nothing, when a
-        folder is empty or cannot be created. */
-    bool setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot);
+    /** When both folders are non-empty, creates those that are missing, stores both and
+        installs resolvePeakStorageTarget into PeakCacheManager; otherwise (or when a folder
+        cannot be created) changes nothing. Message thread. */
+    void setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot) override;
 
-    /** With an audio-file id: "<portable>/peak/<id>.peak", identity "project:<id>" (empty
-        without a portable root). Without one: "<local>/peak/<key>.peak", identity
-        "external:<key>" with key = getExternalCacheKey (empty without a local root). The
-        "peak" folder is created when missing. Ids that are not uuid text (hex digits and '-')
-        give no target, so no id can lead outside the folder. */
+    /** Hooks of the project audio service; they keep nothing. */
+    void registerProjectAudio (const juce::String& audioFileId, const juce::File& file) override;
+    void clearProjectAudioMappings() override;
+
+    /** Copies the audio file's local peak file into the project place once: nothing when
+        the id is empty or ill-formed, there is no portable root, or the project copy exists. */
+    void ensureProjectPeakFromExternalCache (const juce::String& audioFileId, const juce::File& audioFile) override;
+
+    //==============================================================================
+    /** "<portable>/peak/<id>.peak" ("peak" created when missing); the empty file without a
+        portable root or for an id that is not a well-formed stored id (it would name a path
+        elsewhere). */
+    juce::File resolveProjectPeakFilePath (const juce::String& audioFileId) const;
+
+    /** "<local>/peak/<key>.peak" ("peak" created when missing). */
+    juce::File resolveExternalPeakFilePath (const juce::File& audioFile) const;
+
+    /** The local root, or the working directory's ".bm" while none is set. */
+    juce::File getLocalDerivedRootDirectory() const;
+
+    /** A project target for a present, non-empty id (none without a portable root or for an
+        ill-formed id; never the external place); the external target otherwise. */
     std::optional<PeakCacheManager::PeakStorageTarget>
     resolvePeakStorageTarget (const juce::File& audioFile, const std::optional<juce::String>& audioFileId) const;
 
-    /** "missing_file" when the file does not exist; otherwise 32 lower-case hex digits hashed
-        from the full path, the modification time (full precision) and the size, so any change
-        to the file gives a new key. */
+    /** "missing_file" when the file does not exist as a file; otherwise CityHash64 of
+        "<full path>|<modification time, ISO 8601 with milliseconds>|<size>" in lower-case
+        hexadecimal without leading zeros. Touching the file changes it. */
     static juce::String getExternalCacheKey (const juce::File& audioFile);
-
-    /** True for 1 to 64 characters, each a hex digit or '-'. */
-    static bool isSafeFileNameKey (const juce::String& key);
 
 private:
     struct Roots
@@ -52,6 +69,8 @@ private:
 
     static std::optional<PeakCacheManager::PeakStorageTarget> resolve (const Roots& roots, const juce::File& audioFile,
                                                                        const std::optional<juce::String>& audioFileId);
+    static juce::File projectPlace (const Roots& roots, const juce::String& audioFileId);
+    static juce::File externalPlace (const Roots& roots, const juce::File& audioFile);
 
     std::shared_ptr<Roots> roots;
 

@@ -1,13 +1,16 @@
-#include "Persistence/PeakPersistenceRepository.h"
 #include "Model/AudioFile.h"
 #include "Model/PeakCacheManager.h"
 #include "Model/PeakFile.h"
+#include "Persistence/CityHash64.h"
+#include "Persistence/PeakPersistenceRepository.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -29,17 +32,35 @@ protected:
 
     test::TemporaryFolder folder;
     juce::File audio;
+    const juce::String id {"3f2b8c1e-0d4a-4b6e-9f10-a2b3c4d5e6f7"};
 };
 } // namespace
+
+TEST (CityHash64, PublishedValuesAndLengthClasses)
+{
+    EXPECT_EQ (cityHash64 ("", 0), 0x9ae16a3b2f90404full); // the published value of the empty text
+
+    // Every length class (0-16, 17-32, 33-64, over 64 and several 64-byte chunks) reacts to
+    // every byte, including the last.
+    std::string text (300, 'x');
+    for (const size_t length : {1u, 4u, 8u, 9u, 16u, 17u, 32u, 33u, 64u, 65u, 128u, 129u, 300u})
+    {
+        auto changed = text.substr (0, length);
+        changed.back() = 'y';
+        EXPECT_NE (cityHash64 (text.data(), length), cityHash64 (changed.data(), length)) << length;
+        EXPECT_NE (cityHash64 (text.data(), length), cityHash64 (text.data(), length - 1)) << length;
+    }
+}
 
 TEST_F (PeakPersistenceRepositoryTest, SettingTheRootsCreatesThemAndInstallsTheResolver)
 {
     PeakPersistenceRepository repository;
-    ASSERT_TRUE (repository.setDerivedRootDirectories (portable(), local()));
+    repository.setDerivedRootDirectories (portable(), local());
     EXPECT_TRUE (portable().isDirectory());
     EXPECT_TRUE (local().isDirectory());
+    EXPECT_EQ (repository.getLocalDerivedRootDirectory(), local());
 
-    // Audio files always ask without an id: their peaks go to the local cache.
+    // Audio files opened by path ask without an id: their peaks go to the local cache.
     const auto file = AudioFile::get (audio);
     ASSERT_NE (file, nullptr);
     ASSERT_NE (file->getPeakFile(), nullptr);
@@ -50,30 +71,29 @@ TEST_F (PeakPersistenceRepositoryTest, SettingTheRootsCreatesThemAndInstallsTheR
 TEST_F (PeakPersistenceRepositoryTest, RootsThatAreEmptyOrCannotBeCreatedChangeNothing)
 {
     PeakPersistenceRepository repository;
-    EXPECT_FALSE (repository.setDerivedRootDirectories (juce::File(), local()));
-    EXPECT_FALSE (repository.setDerivedRootDirectories (portable(), juce::File()));
+    repository.setDerivedRootDirectories (juce::File(), local());
+    repository.setDerivedRootDirectories (portable(), juce::File());
     EXPECT_FALSE (local().exists());
 
     const auto aFile = folder.getChildFile ("plain");
     ASSERT_TRUE (aFile.replaceWithText ("x"));
-    EXPECT_FALSE (repository.setDerivedRootDirectories (portable(), aFile.getChildFile ("below")));
+    repository.setDerivedRootDirectories (portable(), aFile.getChildFile ("below"));
 
-    EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, std::nullopt).has_value());
-    EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, juce::String ("0a1b")).has_value());
+    EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, id).has_value()); // no portable root
+    EXPECT_EQ (repository.resolveProjectPeakFilePath (id), juce::File());
     EXPECT_EQ (AudioFile::get (audio)->getPeakFile(), nullptr); // nothing installed
 }
 
 TEST_F (PeakPersistenceRepositoryTest, TargetsWithAndWithoutAProjectId)
 {
     PeakPersistenceRepository repository;
-    ASSERT_TRUE (repository.setDerivedRootDirectories (portable(), local()));
-    const juce::String id ("3f2b8c1e-0d4a-4b6e-9f10-a2b3c4d5e6f7");
+    repository.setDerivedRootDirectories (portable(), local());
 
     const auto project = repository.resolvePeakStorageTarget (audio, id);
     ASSERT_TRUE (project.has_value());
     EXPECT_EQ (project->peakFile, portable().getChildFile ("peak/" + id + ".peak"));
     EXPECT_EQ (project->identity, "project:" + id);
-    EXPECT_TRUE (portable().getChildFile ("peak").isDirectory());
+    EXPECT_EQ (repository.resolveProjectPeakFilePath (id), project->peakFile);
 
     const auto key = PeakPersistenceRepository::getExternalCacheKey (audio);
     for (const auto& noId : {std::optional<juce::String>(), std::optional<juce::String> (juce::String())})
@@ -82,27 +102,29 @@ TEST_F (PeakPersistenceRepositoryTest, TargetsWithAndWithoutAProjectId)
         ASSERT_TRUE (external.has_value());
         EXPECT_EQ (external->peakFile, local().getChildFile ("peak/" + key + ".peak"));
         EXPECT_EQ (external->identity, "external:" + key);
-        EXPECT_TRUE (local().getChildFile ("peak").isDirectory());
     }
+    EXPECT_EQ (repository.resolveExternalPeakFilePath (audio), local().getChildFile ("peak/" + key + ".peak"));
 }
 
-TEST_F (PeakPersistenceRepositoryTest, IdsThatAreNotUuidTextGiveNoTarget)
+TEST_F (PeakPersistenceRepositoryTest, IdsThatAreNotStoredIdsGiveNoPlace)
 {
     PeakPersistenceRepository repository;
-    ASSERT_TRUE (repository.setDerivedRootDirectories (portable(), local()));
+    repository.setDerivedRootDirectories (portable(), local());
 
     const char* unsafe[] = {
         "../x", "..",    ".", "a/b",  "/etc/passwd", "..\\x", "x\\y",         "abc.peak",
         "g0",   "0a 1b", " ", "a\nb", "%2e%2e",      "c:",    "0a1b/../../x", "\xc3\xa9",
     };
-    for (const auto* id : unsafe)
-        EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, juce::String::fromUTF8 (id)).has_value()) << id;
+    for (const auto* bad : unsafe)
+    {
+        const auto text = juce::String::fromUTF8 (bad);
+        EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, text).has_value()) << bad;
+        EXPECT_EQ (repository.resolveProjectPeakFilePath (text), juce::File()) << bad;
+        repository.ensureProjectPeakFromExternalCache (text, audio);
+    }
     EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, juce::String::repeatedString ("a", 65)).has_value());
+    EXPECT_TRUE (repository.resolvePeakStorageTarget (audio, juce::String ("0123456789abcdefABCDEF")).has_value());
 
-    for (const auto& id : {juce::String ("0123456789abcdef0123456789ABCDEF"), juce::String::repeatedString ("f", 64)})
-        EXPECT_TRUE (repository.resolvePeakStorageTarget (audio, id).has_value()) << id;
-
-    // Nothing was created outside the cache folders.
     EXPECT_FALSE (folder.getChildFile ("Project/exports/x.peak").exists());
     EXPECT_EQ (portable().getChildFile ("peak").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
@@ -111,9 +133,8 @@ TEST_F (PeakPersistenceRepositoryTest, TheExternalKeyFollowsPathTimeAndSize)
 {
     using Repo = PeakPersistenceRepository;
     const auto key = Repo::getExternalCacheKey (audio);
-    EXPECT_EQ (key.length(), 32);
     EXPECT_TRUE (key.containsOnly ("0123456789abcdef"));
-    EXPECT_TRUE (Repo::isSafeFileNameKey (key));
+    EXPECT_FALSE (key.startsWith ("0"));
     EXPECT_EQ (Repo::getExternalCacheKey (audio), key);
 
     EXPECT_EQ (Repo::getExternalCacheKey (folder.getChildFile ("missing.wav")), "missing_file");
@@ -122,14 +143,13 @@ TEST_F (PeakPersistenceRepositoryTest, TheExternalKeyFollowsPathTimeAndSize)
     const auto copy = folder.getChildFile ("Media/copy.wav");
     ASSERT_TRUE (audio.copyFileTo (copy));
     const std::filesystem::path audioPath (audio.getFullPathName().toStdString());
-    std::filesystem::last_write_time (copy.getFullPathName().toStdString(),
-                                      std::filesystem::last_write_time (audioPath));
+    std::filesystem::last_write_time (copy.getFullPathName().toStdString(), std::filesystem::last_write_time (audioPath));
     EXPECT_NE (Repo::getExternalCacheKey (copy), key); // another path
 
     const auto time = std::filesystem::last_write_time (audioPath);
     std::filesystem::last_write_time (audioPath, time + std::chrono::milliseconds (1));
     const auto touchedKey = Repo::getExternalCacheKey (audio);
-    EXPECT_NE (touchedKey, key); // another modification time, to the millisecond
+    EXPECT_NE (touchedKey, key); // touched within the same second
 
     {
         juce::FileOutputStream out (audio);
@@ -140,14 +160,66 @@ TEST_F (PeakPersistenceRepositoryTest, TheExternalKeyFollowsPathTimeAndSize)
     EXPECT_NE (Repo::getExternalCacheKey (audio), touchedKey); // another size
 }
 
-TEST_F (PeakPersistenceRepositoryTest, TheInstalledResolverOutlivingItsRepositoryGivesNoTarget)
+TEST_F (PeakPersistenceRepositoryTest, ALocalPeakFileIsCopiedIntoTheProjectOnce)
 {
+    PeakPersistenceRepository repository;
+    repository.setDerivedRootDirectories (portable(), local());
+    const auto external = repository.resolveExternalPeakFilePath (audio);
+    const auto project = repository.resolveProjectPeakFilePath (id);
+
+    repository.ensureProjectPeakFromExternalCache (id, audio); // no local peak yet: nothing
+    EXPECT_FALSE (project.exists());
+
+    ASSERT_TRUE (external.replaceWithText ("local peaks"));
+    repository.ensureProjectPeakFromExternalCache (id, audio);
+    EXPECT_EQ (project.loadFileAsString(), "local peaks");
+
+    ASSERT_TRUE (external.replaceWithText ("newer local peaks"));
+    repository.ensureProjectPeakFromExternalCache (id, audio);
+    EXPECT_EQ (project.loadFileAsString(), "local peaks"); // the project copy stays
+    EXPECT_TRUE (external.existsAsFile());                 // nothing deleted locally
+    repository.ensureProjectPeakFromExternalCache ({}, audio);
+}
+
+TEST_F (PeakPersistenceRepositoryTest, TheResolverOutlivesItsRepositoryWhileFilesOpen)
+{
+    std::vector<juce::File> files;
+    for (int i = 0; i < 8; ++i)
     {
-        PeakPersistenceRepository repository;
-        ASSERT_TRUE (repository.setDerivedRootDirectories (portable(), local()));
+        files.push_back (folder.getChildFile ("Media/f" + juce::String (i) + ".wav"));
+        ASSERT_TRUE (audio.copyFileTo (files.back()));
     }
-    const auto file = AudioFile::get (audio);
-    ASSERT_NE (file, nullptr);
-    EXPECT_EQ (file->getPeakFile(), nullptr);
-    EXPECT_FALSE (local().getChildFile ("peak").exists());
+
+    auto repository = std::make_unique<PeakPersistenceRepository>();
+    repository->setDerivedRootDirectories (portable(), local());
+
+    std::atomic<bool> started {false};
+    std::thread opener ([&]
+                        {
+                            for (int round = 0; round < 20; ++round)
+                                for (const auto& f : files)
+                                {
+                                    started = true;
+                                    juce::ignoreUnused (AudioFile::get (f));
+                                }
+                        });
+    while (! started)
+        std::this_thread::yield();
+    repository.reset(); // withdraws its function while the thread may be running it
+    opener.join();
+
+    const auto later = folder.getChildFile ("Media/later.wav");
+    ASSERT_TRUE (audio.copyFileTo (later));
+    EXPECT_EQ (AudioFile::get (later)->getPeakFile(), nullptr); // no function installed any more
+
+    // A repository going away withdraws only its own function.
+    PeakPersistenceRepository first;
+    {
+        PeakPersistenceRepository second;
+        second.setDerivedRootDirectories (portable(), local());
+        first.setDerivedRootDirectories (portable(), local());
+    }
+    const auto last = folder.getChildFile ("Media/last.wav");
+    ASSERT_TRUE (audio.copyFileTo (last));
+    EXPECT_NE (AudioFile::get (last)->getPeakFile(), nullptr);
 }

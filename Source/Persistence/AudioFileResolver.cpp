@@ -1,0 +1,22 @@
+#include "Persistence/AudioFileResolver.h"
+
+#include "Model/AudioFile.h"
+
+ResolveAudioFileResult DefaultAudioFileResolver::resolve (const juce::File& file) const
+{
+    if (! file.existsAsFile())
+        return {nullptr, 1, "Referenced audio file not found on disk"};
+
+    std::shared_ptr<AudioFile> audioFile;
+    try
+    {
+        audioFile = AudioFile::get (file);
+    }
+    catch (...)
+    {
+        return {nullptr, 2, "Audio load threw an exception"};
+    }
+    if (audioFile == nullptr)
+        return {nullptr, 2, "Audio load returned null"};
+    return {std::move (audioFile), 0, {}};
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class AudioFile;
+
+/** An audio file opened for the project, or why not. */
+struct ResolveAudioFileResult
+{
+    std::shared_ptr<AudioFile> audioFile; ///< empty unless resolved
+    int status = 0;                       ///< 0 resolved; the meanings of others depend on the caller
+    juce::String message;
+};
+
+/** Opens audio files through the shared audio file cache. Message thread only. */
+class AudioFileResolver
+{
+public:
+    virtual ~AudioFileResolver() = default;
+    /** 0 resolved; 1 "Referenced audio file not found on disk"; 2 "Audio load returned
+        null" or "Audio load threw an exception". */
+    virtual ResolveAudioFileResult resolve (const juce::File& file) const = 0;
+};
+
+class DefaultAudioFileResolver : public AudioFileResolver
+{
+public:
+    ResolveAudioFileResult resolve (const juce::File& file) const override;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+/** Parses persisted JSON texts read from disk, which are untrusted. Before the framework's
+    parser sees a text, an iterative scan checks that it is well-formed JSON whose root is
+    an object or an array, at most maxTextBytes long, nested at most maxNestingDepth deep,
+    with every integer, and the integer part of every number, within 64 bits: the framework's parser recurses once per level, reads
+    past the end of some malformed texts and overflows on long integers.
+
+    A refused text is treated like one that does not parse: each caller reports it with its
+    own message. Any thread; no shared state.
+*/
+class GuardedJsonReader
+{
+public:
+    static constexpr size_t maxTextBytes = (size_t) 256 * 1024 * 1024;
+    static constexpr int maxNestingDepth = 64;
+
+    /** The parsed value, or empty when the text is refused or does not parse. */
+    static std::optional<juce::var> parse (const juce::String& text);
+
+    /** True when the scan accepts the text (parse would then be given it). */
+    static bool isAcceptable (const juce::String& text);
+
+    /** A parsed value read as an integer without undefined conversions: integers as they
+        are, finite numbers truncated and clamped to 64 bits, texts by their leading digits,
+        booleans as 0 or 1, anything else as 0. */
+    static int64_t toInt64 (const juce::var& value);
+
+    /** toInt64 clamped to 32 bits. */
+    static int toInt32 (const juce::var& value);
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where the project keeps peak files; see PeakPersistenceRepository. */
+class PeakRepository
+{
+public:
+    virtual ~PeakRepository() = default;
+    virtual void setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot) = 0;
+    virtual void registerProjectAudio (const juce::String& audioFileId, const juce::File& file) = 0;
+    virtual void ensureProjectPeakFromExternalCache (const juce::String& audioFileId, const juce::File& audioFile) = 0;
+    virtual void clearProjectAudioMappings() = 0;
+};

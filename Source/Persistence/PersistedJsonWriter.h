@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Writes the text of every persisted JSON file (manifest, buckets, templates): the
+    framework's multi-line layout (two-space indent, `"key": value`, one member or element
+    per line, property order kept, CR LF line ends) with non-ASCII characters written as
+    raw UTF-8 and numbers with at most 15 decimal places. Integers are written as integers;
+    non-finite numbers and values JSON cannot hold as null.
+
+    The framework's own writer escapes every non-ASCII character and ignores its decimals
+    limit; for ASCII texts and numbers within 15 decimals this writer's output equals
+    `juce::JSON::toString (value, false)`.
+
+    Any thread; no shared state.
+*/
+class PersistedJsonWriter
+{
+public:
+    /** The largest number of decimal places a number is written with. */
+    static constexpr int maximumDecimalPlaces = 15;
+
+    static juce::String toText (const juce::var& value);
+
+    /** A number as the writer writes it. */
+    static juce::String formatDouble (double value);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The stored form of every persisted text and the checked way to write it: UTF-8 without
+    a byte-order mark, each line feed stored as CR LF (a CR LF already in the text stays one
+    pair). The framework's `File::replaceWithText` ignores write errors; this writes a
+    temporary file beside the target with every write, the flush, the fsync and the close
+    checked, renames it over the target and fsyncs the folder, so a target is either the
+    old file or the whole new text. Any thread.
+*/
+class PersistedTextFile
+{
+public:
+    /** The bytes stored for the text. */
+    static juce::MemoryBlock toStoredBytes (const juce::String& text);
+
+    /** Replaces the file's content with the text; false, the old content kept, on failure. */
+    static bool write (const juce::File& target, const juce::String& text);
+};

@@ -1,0 +1,453 @@
+#include "Persistence/PersistenceAdapter.h"
+
+#include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/PersistedTextFile.h"
+#include "Persistence/PersistenceError.h"
+#include "Platform/DurableFiles.h"
+
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <set>
+
+namespace
+{
+std::atomic<PersistenceAdapter::StepHook> commitStepHook {nullptr};
+
+bool passStep (PersistenceAdapter::CommitStep step, int index)
+{
+    if (const auto hook = commitStepHook.load())
+        return hook (step, index);
+    return true;
+}
+
+const juce::String journalFileName ("journal");
+const juce::String draftPrefix ("draft-");
+const juce::String backupPrefix ("backup-");
+
+juce::File transactionalRoot (const juce::File& root)
+{
+    return root.getChildFile (".bm");
+}
+
+juce::File lockFileOf (const juce::File& root)
+{
+    return transactionalRoot (root).getChildFile ("lock");
+}
+
+juce::String lockedMessage (const juce::File& root)
+{
+    return "Persistence root is locked by another process: " + root.getFullPathName();
+}
+
+bool isTransactionId (const juce::String& id)
+{
+    return id.length() == 32 && id.containsOnly ("0123456789abcdef");
+}
+
+bool deleteIfPresent (const juce::File& folder)
+{
+    return ! folder.exists() || folder.deleteRecursively();
+}
+
+/** One record of the journal: a target relative to the root, and whether it was backed up. */
+struct JournalRecord
+{
+    juce::String relativePath;
+    bool hasBackup = false;
+};
+
+juce::String journalText (const juce::String& state, const std::vector<JournalRecord>& records)
+{
+    juce::Array<juce::var> list;
+    for (const auto& record : records)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("target", record.relativePath);
+        object->setProperty ("backup", record.hasBackup);
+        list.add (juce::var (object));
+    }
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("state", state);
+    root->setProperty ("records", list);
+    return PersistedJsonWriter::toText (juce::var (root));
+}
+
+// A relative path from a journal names a file inside the folder it is joined to, or nothing.
+std::optional<juce::File> insideFolder (const juce::File& folder, const juce::String& relativePath)
+{
+    if (relativePath.isEmpty() || relativePath.startsWithChar ('/') || relativePath.startsWithChar ('~'))
+        return std::nullopt;
+    const auto file = folder.getChildFile (relativePath);
+    if (! file.isAChildOf (folder))
+        return std::nullopt;
+    return file;
+}
+
+bool readJournal (const juce::File& journal, const juce::File& root, juce::String& state,
+                  std::vector<JournalRecord>& records)
+{
+    juce::String text;
+    if (! PersistenceAdapter().readTextFile (journal, text))
+        return false;
+    const auto value = GuardedJsonReader::parse (text);
+    if (! value || value->getDynamicObject() == nullptr)
+        return false;
+    state = value->getProperty ("state", {}).toString();
+    if (state != "forward" && state != "rollback")
+        return false;
+    const auto* list = value->getProperty ("records", {}).getArray();
+    if (list == nullptr)
+        return false;
+    for (const auto& entry : *list)
+    {
+        JournalRecord record {entry.getProperty ("target", {}).toString(), (bool) entry.getProperty ("backup", false)};
+        if (! insideFolder (root, record.relativePath))
+            return false;
+        records.push_back (record);
+    }
+    return true;
+}
+
+bool writeJournal (const juce::File& draftDir, const juce::String& state, const std::vector<JournalRecord>& records)
+{
+    return PersistedTextFile::write (draftDir.getChildFile (journalFileName), journalText (state, records));
+}
+
+bool syncFolders (const std::set<juce::String>& folders)
+{
+    bool ok = true;
+    for (const auto& folder : folders)
+        ok = platform::syncPath (juce::File (folder)) && ok;
+    return ok;
+}
+
+/** The transaction's folders and its records, with the operations that move between states. */
+struct TransactionFiles
+{
+    juce::File root, draftDir, backupDir;
+    std::vector<JournalRecord> records;
+
+    juce::File targetOf (const JournalRecord& r) const { return root.getChildFile (r.relativePath); }
+    juce::File stagedOf (const JournalRecord& r) const { return draftDir.getChildFile (r.relativePath); }
+    juce::File backupOf (const JournalRecord& r) const { return backupDir.getChildFile (r.relativePath); }
+
+    std::set<juce::String> targetFolders() const
+    {
+        std::set<juce::String> folders {root.getFullPathName()};
+        for (const auto& r : records)
+            folders.insert (targetOf (r).getParentDirectory().getFullPathName());
+        return folders;
+    }
+
+    /** Removes the backups, then the draft with its journal: the last step of a transaction. */
+    bool discard() const
+    {
+        if (! deleteIfPresent (backupDir))
+            return false;
+        if (! passStep (PersistenceAdapter::CommitStep::cleanup, 0))
+            return false;
+        return deleteIfPresent (draftDir);
+    }
+
+    /** Publishes every staged file still in the draft; the journal says "forward". */
+    bool finishForward (juce::String* error) const
+    {
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            const auto staged = stagedOf (records[i]);
+            if (! staged.existsAsFile())
+                continue; // published before the interruption
+            const auto target = targetOf (records[i]);
+            if (! target.getParentDirectory().createDirectory().wasOk())
+                return failWith (error, "Failed to create target parent directory");
+            if (! platform::renameReplacing (staged, target) || ! passStep (PersistenceAdapter::CommitStep::published, (int) i))
+                return failWith (error, "Failed to publish staged file: " + target.getFullPathName());
+        }
+        syncFolders (targetFolders());
+        return discard();
+    }
+
+    /** Puts every backup back and removes targets that had none. The backups and the draft
+        (with its "rollback" journal) are removed only when every backup is back, so a
+        failed restore keeps the last copy for the next recovery. */
+    bool rollBack() const
+    {
+        bool everyBackupBack = true;
+        for (size_t i = records.size(); i-- > 0;)
+        {
+            const auto& record = records[i];
+            const auto target = targetOf (record);
+            if (record.hasBackup)
+            {
+                const auto backup = backupOf (record);
+                if (! backup.existsAsFile())
+                    continue; // put back before an interruption
+                if (! passStep (PersistenceAdapter::CommitStep::rollback, (int) i) || ! platform::renameReplacing (backup, target))
+                {
+                    everyBackupBack = false;
+                    continue;
+                }
+            }
+            else if (target.existsAsFile() && ! target.deleteFile())
+                everyBackupBack = false;
+        }
+        syncFolders (targetFolders());
+        if (! everyBackupBack)
+        {
+            spdlog::error ("Rollback incomplete; backups kept in {}", backupDir.getFullPathName().toStdString());
+            return false;
+        }
+        return discard();
+    }
+};
+} // namespace
+
+void PersistenceAdapter::setStepHookForTesting (StepHook hook) noexcept
+{
+    commitStepHook.store (hook);
+}
+
+//==============================================================================
+bool PersistenceAdapter::beginDraftTransaction (const juce::File& root, DraftTransaction& out, juce::String* error) const
+{
+    if (! root.isDirectory() && ! root.createDirectory().wasOk())
+        return failWith (error, "Failed to create persistence root: " + root.getFullPathName());
+
+    const auto transactional = transactionalRoot (root);
+    if (! transactional.isDirectory() && ! transactional.createDirectory().wasOk())
+        return failWith (error, "Failed to create transactional root: " + transactional.getFullPathName());
+
+    auto lock = std::make_shared<platform::ExclusiveFileLock>();
+    if (! lock->tryAcquire (lockFileOf (root)))
+        return failWith (error, lockedMessage (root));
+
+    juce::String recoveryError;
+    if (! recoverInterruptedTransactions (root, &recoveryError))
+        spdlog::error ("Recovery of interrupted saves incomplete: {}", recoveryError.toStdString());
+
+    const auto id = juce::Uuid().toString(); // 32 lower-case hex digits
+    const auto draftDir = transactional.getChildFile (draftPrefix + id);
+    const auto backupDir = transactional.getChildFile (backupPrefix + id);
+    if (! draftDir.createDirectory().wasOk() || ! backupDir.createDirectory().wasOk())
+    {
+        deleteIfPresent (backupDir);
+        deleteIfPresent (draftDir);
+        return failWith (error, "Failed to initialize draft transaction directories");
+    }
+
+    out = DraftTransaction {root, draftDir, backupDir, std::move (lock)};
+    return true;
+}
+
+bool PersistenceAdapter::stageTextWrite (const DraftTransaction& transaction, const juce::File& target,
+                                         const juce::String& text, StagedWrite& out, juce::String* error) const
+{
+    if (! transaction.draftDir.isDirectory())
+        return failWith (error, "Invalid draft transaction directory");
+
+    // getRelativePathFrom gives "../x" for a file beside the root: only true children count.
+    if (! target.isAChildOf (transaction.root) || target.isAChildOf (transactionalRoot (transaction.root)))
+        return failWith (error, "Target file must be inside transaction root");
+    const auto relative = target.getRelativePathFrom (transaction.root);
+    if (relative == journalFileName)
+        return failWith (error, "Target file name is reserved: " + target.getFullPathName());
+
+    const auto staged = transaction.draftDir.getChildFile (relative);
+    const auto parent = staged.getParentDirectory();
+    if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
+        return failWith (error, "Failed to create draft parent directory: " + parent.getFullPathName());
+
+    if (! PersistedTextFile::write (staged, text)
+        || ! passStep (CommitStep::staged, transaction.draftDir.getNumberOfChildFiles (juce::File::findFiles) - 1))
+        return failWith (error, "Failed to stage draft file: " + staged.getFullPathName());
+
+    out = StagedWrite {target, staged};
+    return true;
+}
+
+bool PersistenceAdapter::commitStagedWrites (const DraftTransaction& transaction, const std::vector<StagedWrite>& writes,
+                                             juce::String* error) const
+{
+    // The lock goes with the end of the commit, whatever its outcome.
+    struct LockRelease
+    {
+        const DraftTransaction& t;
+        ~LockRelease()
+        {
+            if (t.lock != nullptr)
+                t.lock->release();
+        }
+    } lockRelease {transaction};
+
+    TransactionFiles files {transaction.root, transaction.draftDir, transaction.backupDir, {}};
+
+    if (writes.empty())
+    {
+        files.discard();
+        return true;
+    }
+
+    for (const auto& write : writes)
+    {
+        if (! write.staged.existsAsFile())
+        {
+            files.discard(); // a failed save leaves no folders behind
+            return failWith (error, "Missing staged draft file: " + write.staged.getFullPathName());
+        }
+        if (! write.target.isAChildOf (transaction.root)
+            || write.staged != transaction.draftDir.getChildFile (write.target.getRelativePathFrom (transaction.root)))
+        {
+            files.discard();
+            return failWith (error, "Target file must be inside transaction root");
+        }
+        files.records.push_back ({write.target.getRelativePathFrom (transaction.root), false});
+    }
+
+    // Back up by hard link: the targets stay in place until they are replaced, so a crash
+    // before the journal leaves the project as it was.
+    std::set<juce::String> backupFolders;
+    for (size_t i = 0; i < files.records.size(); ++i)
+    {
+        auto& record = files.records[i];
+        const auto target = files.targetOf (record);
+        if (! target.existsAsFile())
+            continue;
+        const auto backup = files.backupOf (record);
+        if (! backup.getParentDirectory().createDirectory().wasOk())
+        {
+            files.discard();
+            return failWith (error, "Failed to create backup parent directory");
+        }
+        const bool backedUp = platform::createHardLink (target, backup) || platform::copyFileDurably (target, backup);
+        if (! backedUp || ! passStep (CommitStep::linked, (int) i))
+        {
+            files.discard();
+            return failWith (error, "Failed to backup target file: " + target.getFullPathName());
+        }
+        record.hasBackup = true;
+        backupFolders.insert (backup.getParentDirectory().getFullPathName());
+    }
+    if (! syncFolders (backupFolders))
+    {
+        files.discard();
+        return failWith (error, "Failed to backup target file: " + files.targetOf (files.records.front()).getFullPathName());
+    }
+
+    // The commit point: from here on a recovery finishes the transaction.
+    if (! writeJournal (transaction.draftDir, "forward", files.records) || ! passStep (CommitStep::journal, 0))
+    {
+        files.discard();
+        return failWith (error, "Failed to write transaction journal: "
+                                          + transaction.draftDir.getChildFile (journalFileName).getFullPathName());
+    }
+
+    for (size_t i = 0; i < files.records.size(); ++i)
+    {
+        const auto target = files.targetOf (files.records[i]);
+        juce::String failure;
+        if (! target.getParentDirectory().createDirectory().wasOk())
+            failure = "Failed to create target parent directory";
+        else if (! platform::renameReplacing (files.stagedOf (files.records[i]), target)
+                 || ! passStep (CommitStep::published, (int) i))
+            failure = "Failed to publish staged file: " + target.getFullPathName();
+
+        if (failure.isNotEmpty())
+        {
+            // Without a durable "rollback" journal a crash now finishes forward instead,
+            // which is as consistent.
+            writeJournal (transaction.draftDir, "rollback", files.records);
+            files.rollBack();
+            return failWith (error, failure);
+        }
+    }
+    syncFolders (files.targetFolders());
+
+    if (! files.discard())
+        spdlog::warn ("Saved, but the transaction folders could not be removed: {}",
+                      transaction.draftDir.getFullPathName().toStdString());
+    return true;
+}
+
+bool PersistenceAdapter::readTextFile (const juce::File& file, juce::String& out, juce::String* error) const
+{
+    if (! file.existsAsFile())
+        return failWith (error, "Missing file: " + file.getFullPathName());
+    if ((size_t) file.getSize() > GuardedJsonReader::maxTextBytes)
+        return failWith (error, "File is too large: " + file.getFullPathName());
+
+    out = file.loadFileAsString();
+    if (out.isEmpty())
+        return failWith (error, "File is empty: " + file.getFullPathName());
+    return true;
+}
+
+bool PersistenceAdapter::prepareRootForReading (const juce::File& root, ReadAccess& out, juce::String* error) const
+{
+    out = {};
+    const auto transactional = transactionalRoot (root);
+    const bool writable = root.hasWriteAccess()
+                          && (transactional.isDirectory() || transactional.createDirectory().wasOk())
+                          && transactional.hasWriteAccess();
+    if (! writable)
+        return true; // a read-only project is read as it is
+
+    auto lock = std::make_shared<platform::ExclusiveFileLock>();
+    if (! lock->acquireWithin (lockFileOf (root), loadLockTimeoutMs))
+        return failWith (error, lockedMessage (root));
+
+    juce::String recoveryError;
+    if (! recoverInterruptedTransactions (root, &recoveryError))
+        spdlog::error ("Recovery of interrupted saves incomplete: {}", recoveryError.toStdString());
+
+    out.lock = std::move (lock);
+    return true;
+}
+
+bool PersistenceAdapter::recoverInterruptedTransactions (const juce::File& root, juce::String* error) const
+{
+    const auto transactional = transactionalRoot (root);
+    if (! transactional.isDirectory())
+        return true;
+
+    bool ok = true;
+    for (const auto& draftDir : transactional.findChildFiles (juce::File::findDirectories, false, draftPrefix + "*"))
+    {
+        const auto id = draftDir.getFileName().fromFirstOccurrenceOf (draftPrefix, false, false);
+        if (! isTransactionId (id))
+            continue;
+
+        TransactionFiles files {root, draftDir, transactional.getChildFile (backupPrefix + id), {}};
+        const auto journal = draftDir.getChildFile (journalFileName);
+        if (! journal.exists())
+        {
+            // Never reached its commit point: the targets were not touched.
+            if (! files.discard())
+                ok = failWith (error, "Failed to remove abandoned transaction: " + draftDir.getFullPathName());
+            continue;
+        }
+
+        juce::String state;
+        if (! readJournal (journal, root, state, files.records))
+        {
+            // Nothing is deleted on a guess: the backups may be the only copy.
+            ok = failWith (error, "Unreadable transaction journal: " + journal.getFullPathName());
+            continue;
+        }
+
+        juce::String failure;
+        if (state == "forward" ? ! files.finishForward (&failure) : ! files.rollBack())
+            ok = failWith (error, failure.isNotEmpty() ? failure
+                                                             : "Failed to restore backups: " + files.backupDir.getFullPathName());
+    }
+
+    // A backup folder without its draft holds nothing a recovery could use.
+    for (const auto& backupDir : transactional.findChildFiles (juce::File::findDirectories, false, backupPrefix + "*"))
+    {
+        const auto id = backupDir.getFileName().fromFirstOccurrenceOf (backupPrefix, false, false);
+        if (isTransactionId (id) && ! transactional.getChildFile (draftPrefix + id).exists())
+            backupDir.deleteRecursively();
+    }
+    return ok;
+}

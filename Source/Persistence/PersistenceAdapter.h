@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace platform
+{
+class ExclusiveFileLock;
+}
+
+/** Publishes the files of one save together, and reads persisted texts back.
+
+    A transaction stages every text in a private draft folder, backs up the files it will
+    replace by hard link (they stay in place), writes a journal (the commit point) and then
+    renames each staged file over its target, the manifest last. A process killed at any
+    moment leaves either the old files or the new ones: the next save or load finishes a
+    journalled transaction, completes a rollback, or discards a transaction that never
+    reached its journal.
+
+    Saves and recovery hold an exclusive lock on the root's ".bm/lock" from
+    beginDraftTransaction until the end of commitStagedWrites (or until the last copy of the
+    transaction record goes), so a second process cannot save into the same root meanwhile.
+
+    Message thread (or one thread at a time per root); the adapter itself has no state.
+*/
+class PersistenceAdapter
+{
+public:
+    struct DraftTransaction
+    {
+        juce::File root;      ///< the persistence root
+        juce::File draftDir;  ///< ".bm/draft-<id>"
+        juce::File backupDir; ///< ".bm/backup-<id>"
+        std::shared_ptr<platform::ExclusiveFileLock> lock; ///< the root's lock while the transaction lives
+    };
+
+    struct StagedWrite
+    {
+        juce::File target; ///< final place, inside the root
+        juce::File staged; ///< the draft copy
+    };
+
+    /** Holds the root's lock while a load reads it; empty for a read-only root. */
+    struct ReadAccess
+    {
+        std::shared_ptr<platform::ExclusiveFileLock> lock;
+    };
+
+    /** How long a load waits for a save of another process to finish. */
+    static constexpr int loadLockTimeoutMs = 5000;
+
+    //==============================================================================
+    /** Creates the root and ".bm" when missing, takes the root's lock (failing at once when
+        another process holds it), recovers interrupted transactions and creates the draft
+        and backup folders of a new id. */
+    bool beginDraftTransaction (const juce::File& root, DraftTransaction& out, juce::String* error = nullptr) const;
+
+    /** Writes the text, in its stored form, to the draft copy of a target inside the root,
+        every step checked. */
+    bool stageTextWrite (const DraftTransaction& transaction, const juce::File& target, const juce::String& text,
+                         StagedWrite& out, juce::String* error = nullptr) const;
+
+    /** Publishes the staged files in list order (put the manifest last). On failure the old
+        files are back in place and the transaction's folders are gone, except backups that
+        could not be put back, which stay for the next recovery. Releases the lock. */
+    bool commitStagedWrites (const DraftTransaction& transaction, const std::vector<StagedWrite>& writes,
+                             juce::String* error = nullptr) const;
+
+    /** Reads a whole persisted text; "Missing file: ", "File is empty: " or, above the
+        guarded reader's size limit, "File is too large: " followed by the path. */
+    bool readTextFile (const juce::File& file, juce::String& out, juce::String* error = nullptr) const;
+
+    /** Before a load: waits up to loadLockTimeoutMs for the root's lock and recovers
+        interrupted transactions. A root this process cannot write is read as it is, with
+        no lock and no recovery. */
+    bool prepareRootForReading (const juce::File& root, ReadAccess& out, juce::String* error = nullptr) const;
+
+    /** Finishes, completes or discards every transaction left under the root's ".bm";
+        idempotent. The caller holds the root's lock. False (with the first failure's text)
+        when something could not be recovered now; it is retried next time. */
+    bool recoverInterruptedTransactions (const juce::File& root, juce::String* error = nullptr) const;
+
+    //==============================================================================
+    /** Points at which a commit can be interrupted, for crash tests. */
+    enum class CommitStep
+    {
+        staged,    ///< a text was staged (index: its order of staging)
+        linked,    ///< a target was backed up (index: its record)
+        journal,   ///< the forward journal is durable
+        published, ///< a staged file replaced its target (index: its record)
+        rollback,  ///< a backup was put back (index: its record)
+        cleanup    ///< the backup folder is gone, the draft not yet
+    };
+
+    /** Tests only: called at each step; returning false makes that step fail. */
+    using StepHook = bool (*) (CommitStep step, int index);
+    static void setStepHookForTesting (StepHook hook) noexcept;
+};

@@ -1,0 +1,139 @@
+#include "Persistence/ProjectAudioService.h"
+
+#include "Model/AudioFile.h"
+#include "Model/Uuid.h"
+#include "Persistence/AudioRepository.h"
+#include "Persistence/PathCanonicalizer.h"
+#include "Persistence/PeakRepository.h"
+#include "Persistence/PersistenceError.h"
+
+ProjectAudioService::ProjectAudioService (std::shared_ptr<AudioRepository> audioRepository,
+                                          std::shared_ptr<PathCanonicalizer> pathCanonicalizer,
+                                          std::shared_ptr<AudioFileResolver> fileResolver, PeakRepository* peaks)
+    : repository (std::move (audioRepository)),
+      canonicalizer (std::move (pathCanonicalizer)),
+      resolver (std::move (fileResolver)),
+      peakRepository (peaks)
+{
+}
+
+void ProjectAudioService::notifyPeakRepository (const juce::String& id, const juce::File& file) const
+{
+    if (peakRepository == nullptr || id.isEmpty() || file.getFullPathName().isEmpty())
+        return;
+    peakRepository->registerProjectAudio (id, file);
+    peakRepository->ensureProjectPeakFromExternalCache (id, file);
+}
+
+PromoteForProjectResult ProjectAudioService::promoteForProject (const juce::File& source,
+                                                                PromoteFailurePolicy policy) const
+{
+    if (repository == nullptr || canonicalizer == nullptr)
+        return {};
+
+    const bool failHard = policy == PromoteFailurePolicy::Fail;
+    juce::String failure;
+
+    if (const auto identity = canonicalizer->canonicalizeForIdentity (source); identity.isEmpty())
+    {
+        if (failHard)
+            return {{}, false, "Failed to canonicalize source path for project audio promotion"};
+    }
+    else if (const auto existing = repository->findByIdentityKey (identity))
+    {
+        if (existing->filePath.isNotEmpty())
+            notifyPeakRepository (existing->audioFileId, resolvePersistedAudioPath (existing->filePath));
+        return {existing->audioFileId, false, {}};
+    }
+    else
+    {
+        const auto record = createRecord (source, identity, true);
+        if (registerRecord (record, &failure))
+            return {record.audioFileId, false, {}};
+        if (failHard)
+            return {{}, false, failure};
+    }
+
+    AudioFileRecord unresolved;
+    unresolved.audioFileId = uuid::generate_uuid_v4();
+    unresolved.identityKey = "unresolved:" + unresolved.audioFileId;
+    unresolved.filePath = source.getFullPathName();
+    unresolved.displayName = source.getFileName();
+    if (! registerRecord (unresolved, &failure))
+        return {{}, true, failure};
+    return {unresolved.audioFileId, true, "Failed to promote source file with canonical identity; imported as unresolved"};
+}
+
+AudioFileRecord ProjectAudioService::createRecord (const juce::File& source, const juce::String& identityKey,
+                                                   bool probe) const
+{
+    AudioFileRecord record;
+    record.audioFileId = uuid::generate_uuid_v4();
+    record.identityKey = identityKey;
+    record.filePath = source.getFullPathName();
+    record.displayName = source.getFileName();
+
+    if (probe && resolver != nullptr)
+    {
+        const auto resolved = resolver->resolve (source);
+        if (resolved.status == 0 && resolved.audioFile != nullptr)
+        {
+            record.lengthSamples = resolved.audioFile->getLengthInSamples();
+            record.channelCount = (int32_t) resolved.audioFile->getChannelCount();
+            record.sampleRate = (int32_t) resolved.audioFile->getFileSampleRate();
+        }
+    }
+    return record;
+}
+
+bool ProjectAudioService::registerRecord (const AudioFileRecord& record, juce::String* error) const
+{
+    if (repository == nullptr)
+        return failWith (error, "Missing audio repository dependency");
+    if (! repository->upsertRecord (record))
+        return failWith (error, "Failed to upsert audio record");
+    if (record.filePath.isNotEmpty())
+        notifyPeakRepository (record.audioFileId, resolvePersistedAudioPath (record.filePath));
+    return true;
+}
+
+ResolveAudioFileResult ProjectAudioService::resolveById (const juce::String& audioFileId) const
+{
+    if (audioFileId.isEmpty())
+        return {nullptr, 1, "Empty AudioFileId"};
+    if (repository == nullptr || resolver == nullptr)
+        return {nullptr, 4, "Missing project audio service dependencies"};
+
+    const auto record = repository->findById (audioFileId);
+    if (! record)
+        return {nullptr, 1, "Unknown AudioFileId"};
+    if (record->filePath.isEmpty())
+        return {nullptr, 2, "No path stored for AudioFileId"};
+
+    auto result = resolver->resolve (resolvePersistedAudioPath (record->filePath));
+    if (result.audioFile == nullptr || result.status != 0)
+        return {nullptr, result.status == 1 ? 3 : 4, result.message};
+
+    result.audioFile->bindAudioFileId (audioFileId);
+    return {std::move (result.audioFile), 0, {}};
+}
+
+juce::File ProjectAudioService::resolvePersistedAudioPath (const juce::String& path) const
+{
+    if (path.isEmpty())
+        return {};
+    const bool absolute = path.startsWithChar ('/') || path.startsWithChar ('~');
+    if (! absolute && persistenceRoot.getFullPathName().isNotEmpty())
+        return persistenceRoot.getChildFile (path);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+void ProjectAudioService::bindAllProjectPeakMappings() const
+{
+    if (repository == nullptr || peakRepository == nullptr)
+        return;
+    peakRepository->clearProjectAudioMappings();
+    for (const auto& record : repository->createSnapshot())
+        if (record.audioFileId.isNotEmpty() && record.filePath.isNotEmpty())
+            peakRepository->registerProjectAudio (record.audioFileId, resolvePersistedAudioPath (record.filePath));
+}

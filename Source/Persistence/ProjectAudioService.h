@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Persistence/AudioFileRecord.h"
+#include "Persistence/AudioFileResolver.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class AudioRepository;
+class PathCanonicalizer;
+class PeakRepository;
+
+/** What promotion does when a file cannot be registered under its identity. */
+enum class PromoteFailurePolicy
+{
+    Fail = 0,              ///< give up
+    ImportAsUnresolved = 1 ///< register it as unresolved instead (any value but 0 acts so)
+};
+
+struct PromoteForProjectResult
+{
+    juce::String audioFileId; ///< empty when nothing was registered
+    bool importedAsUnresolved = false;
+    juce::String message; ///< empty on a plain success
+};
+
+/** Gives every audio file that enters the project a stable id and keeps one record per
+    id; resolves stored ids back to shared audio files on load. Audio files are never
+    copied or moved: a record points at the file where it lies.
+
+    Message thread only; takes no lock of its own.
+*/
+class ProjectAudioService
+{
+public:
+    /** Any of the first three may be null (the operations then say what they do); the peak
+        repository is not owned and may be null. */
+    ProjectAudioService (std::shared_ptr<AudioRepository> audioRepository,
+                         std::shared_ptr<PathCanonicalizer> canonicalizer, std::shared_ptr<AudioFileResolver> resolver,
+                         PeakRepository* peakRepository);
+
+    void setPersistenceRootDirectory (const juce::File& directory) { persistenceRoot = directory; }
+    const juce::File& getPersistenceRootDirectory() const noexcept { return persistenceRoot; }
+
+    /** The existing id for the file's identity, else a new registered record (probing the
+        file for its length, channels and rate); with ImportAsUnresolved, an unresolved
+        record when that fails. */
+    PromoteForProjectResult promoteForProject (const juce::File& source, PromoteFailurePolicy policy) const;
+
+    /** A new record with a new id; with probe, the file's length, channels and rate when it
+        opens (else 0). */
+    AudioFileRecord createRecord (const juce::File& source, const juce::String& identityKey, bool probe) const;
+
+    /** Stores the record and lets the peak repository know of it. */
+    bool registerRecord (const AudioFileRecord& record, juce::String* error = nullptr) const;
+
+    /** 0 resolved (the id bound to the audio file); 1 "Empty AudioFileId" or "Unknown
+        AudioFileId"; 2 "No path stored for AudioFileId"; 3 file not on disk; 4 missing
+        dependencies or a file that cannot be opened (the resolver's message). */
+    ResolveAudioFileResult resolveById (const juce::String& audioFileId) const;
+
+    /** Relative stored paths are taken relative to the persistence root once one is set. */
+    juce::File resolvePersistedAudioPath (const juce::String& path) const;
+
+    /** Re-registers every record with the peak repository. */
+    void bindAllProjectPeakMappings() const;
+
+private:
+    void notifyPeakRepository (const juce::String& id, const juce::File& file) const;
+
+    std::shared_ptr<AudioRepository> repository;
+    std::shared_ptr<PathCanonicalizer> canonicalizer;
+    std::shared_ptr<AudioFileResolver> resolver;
+    PeakRepository* peakRepository;
+    juce::File persistenceRoot;
+};

@@ -1,0 +1,176 @@
+#include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/PersistenceLayout.h"
+#include "Persistence/PersistenceManifest.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::var jsonObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [name, value] : properties)
+        object->setProperty (name, value);
+    return juce::var (object);
+}
+
+juce::String nested (int depth)
+{
+    return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth);
+}
+} // namespace
+
+TEST (PersistedJsonWriter, TheDefaultManifestByteForByte)
+{
+    const auto manifest = PersistenceManifest::toVar (
+        PersistenceManifest::createFromLayout (PersistenceLayout::createDefaultV1(), 1));
+    const juce::String expected = "{\r\n"
+                                  "  \"schemaVersion\": 1,\r\n"
+                                  "  \"layoutVersion\": 1,\r\n"
+                                  "  \"bucketFiles\": {\r\n"
+                                  "    \"SessionCore\": \"session_core.bmjson\",\r\n"
+                                  "    \"Automation\": \"automation.bmjson\",\r\n"
+                                  "    \"Audio\": \"audio.bmjson\",\r\n"
+                                  "    \"Video\": \"video.bmjson\"\r\n"
+                                  "  },\r\n"
+                                  "  \"domainToBucket\": {\r\n"
+                                  "    \"SessionCore\": \"SessionCore\",\r\n"
+                                  "    \"Automation\": \"Automation\",\r\n"
+                                  "    \"Audio\": \"Audio\",\r\n"
+                                  "    \"Video\": \"Video\"\r\n"
+                                  "  },\r\n"
+                                  "  \"derivedRoots\": {\r\n"
+                                  "    \"PortableDerived\": \"cache\",\r\n"
+                                  "    \"LocalDerived\": \"../.bm\"\r\n"
+                                  "  }\r\n"
+                                  "}";
+    EXPECT_EQ (PersistedJsonWriter::toText (manifest), expected);
+    EXPECT_EQ (PersistedJsonWriter::toText (manifest), juce::JSON::toString (manifest, false));
+}
+
+TEST (PersistedJsonWriter, NumbersEscapesAndEmptyContainers)
+{
+    struct Case
+    {
+        juce::var value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {juce::var (0), "0"},
+        {juce::var (-7), "-7"},
+        {juce::var ((juce::int64) 4294967296LL), "4294967296"},
+        {juce::var ((juce::int64) INT64_MIN), "-9223372036854775808"},
+        {juce::var (2.0), "2.0"},
+        {juce::var (0.5), "0.5"},
+        {juce::var (0.1), "0.1"},
+        {juce::var (1.0 / 3.0), "0.333333333333333"},  // the framework writes 16 places here
+        {juce::var (0.001234567890123456789), "0.001234567890123"},
+        {juce::var (123.456), "123.456"},
+        {juce::var (1.0e7), "1.0e7"},
+        {juce::var (std::numeric_limits<double>::infinity()), "null"},
+        {juce::var(), "null"},
+        {juce::var (true), "true"},
+        {juce::var (juce::String ("a\"b\\c\nd\re\tf\bg\fh")), "\"a\\\"b\\\\c\\nd\\re\\tf\\bg\\fh\""},
+        {juce::var (juce::String::charToString (1) + juce::String::charToString (0x1f)), "\"\\u0001\\u001f\""},
+        {juce::var (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5")), "\"Caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5\""},
+        {juce::var (juce::Array<juce::var>()), "[]"},
+        {jsonObject ({}), "{\r\n}"},
+        {jsonObject ({{"a", juce::var (juce::Array<juce::var>())}, {"b", jsonObject ({})}}),
+         "{\r\n  \"a\": [],\r\n  \"b\": {\r\n  }\r\n}"},
+        {juce::var (juce::Array<juce::var> {1, "x"}), "[\r\n  1,\r\n  \"x\"\r\n]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (PersistedJsonWriter::toText (c.value), juce::String::fromUTF8 (c.text)) << c.text;
+}
+
+TEST (PersistedJsonWriter, AsciiWithinFifteenDecimalsMatchesTheFramework)
+{
+    const auto value = jsonObject ({{"name", "Dialogue 1"},
+                                    {"gain", 0.7777778},
+                                    {"rate", 48000},
+                                    {"length", (juce::int64) 9000000000LL},
+                                    {"points", juce::Array<juce::var> {0.25, 1.5, -3, jsonObject ({{"k", false}})}},
+                                    {"none", juce::var()}});
+    EXPECT_EQ (PersistedJsonWriter::toText (value), juce::JSON::toString (value, false));
+
+    // What it writes reads back to the same value.
+    const auto parsed = GuardedJsonReader::parse (PersistedJsonWriter::toText (value));
+    ASSERT_TRUE (parsed.has_value());
+    EXPECT_EQ (PersistedJsonWriter::toText (*parsed), PersistedJsonWriter::toText (value));
+}
+
+TEST (GuardedJsonReader, RefusesWhatTheFrameworkParserCannotTakeSafely)
+{
+    struct Case
+    {
+        juce::String text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"{}", true},
+        {"[]", true},
+        {" {\"a\": [1, -2.5e3, true, false, null, \"x\\u00e9\\n\"]} ", true},
+        {nested (GuardedJsonReader::maxNestingDepth), true},
+        {nested (GuardedJsonReader::maxNestingDepth + 1), false},
+        {nested (100000), false},
+        {"[9223372036854775807, -9223372036854775807]", true},
+        {"[9223372036854775808]", false},
+        {"[-9223372036854775808]", false}, // its magnitude overflows the framework's reader
+        {"[123456789012345678901234567890]", false},
+        {"[1.0e400, 0.000000000000000000000000001, 9223372036854775807.5]", true},
+        {"[123456789012345678901234567890.5]", false}, // the framework reads the integer part as int64
+        {"", false},
+        {"1", false},
+        {"\"text\"", false},
+        {"[-]", false},
+        {"[-", false},
+        {"[1,]", false},
+        {"{\"a\":1,}", false},
+        {"{\"\": 1}", false},
+        {"{\"a\" 1}", false},
+        {"[\"abc", false},
+        {"[\"a\\", false},
+        {"[\"\\u12\"]", false},
+        {"[\"\\x\"]", false},
+        {"[01]", false},
+        {"[1.]", false},
+        {"[1e]", false},
+        {"[tru]", false},
+        {"[] []", false},
+        {"{'a': 1}", false},
+        {"[\"a\tb\"]", false}, // raw control characters in strings
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (GuardedJsonReader::isAcceptable (c.text), c.accepted) << c.text.substring (0, 60);
+        EXPECT_EQ (GuardedJsonReader::parse (c.text).has_value(), c.accepted) << c.text.substring (0, 60);
+    }
+}
+
+TEST (GuardedJsonReader, IntegersReadWithoutUndefinedConversions)
+{
+    struct Case
+    {
+        juce::var value;
+        int64_t int64;
+        int int32;
+    };
+    const Case cases[] = {
+        {juce::var (7), 7, 7},
+        {juce::var ((juce::int64) 5000000000LL), 5000000000LL, INT32_MAX},
+        {juce::var (-5000000000.0), -5000000000LL, INT32_MIN},
+        {juce::var (1.0e300), INT64_MAX, INT32_MAX},
+        {juce::var (std::numeric_limits<double>::quiet_NaN()), 0, 0},
+        {juce::var ("12abc"), 12, 12},
+        {juce::var ("99999999999999999999999"), INT64_MAX, INT32_MAX},
+        {juce::var ("x"), 0, 0},
+        {juce::var (true), 1, 1},
+        {juce::var(), 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (GuardedJsonReader::toInt64 (c.value), c.int64) << c.value.toString();
+        EXPECT_EQ (GuardedJsonReader::toInt32 (c.value), c.int32) << c.value.toString();
+    }
+}

@@ -1,0 +1,234 @@
+#include "Persistence/PersistedTextFile.h"
+#include "Persistence/PersistenceAdapter.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class PersistenceAdapterTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { PersistenceAdapter::setStepHookForTesting (nullptr); }
+
+    juce::File root() const { return folder.getChildFile ("Project/exports"); }
+
+    /** Begins, stages each (name, text) and commits; the error text or "ok". */
+    juce::String save (const std::vector<std::pair<juce::String, juce::String>>& files)
+    {
+        PersistenceAdapter::DraftTransaction transaction;
+        juce::String error;
+        if (! adapter.beginDraftTransaction (root(), transaction, &error))
+            return error;
+        std::vector<PersistenceAdapter::StagedWrite> writes;
+        for (const auto& [name, text] : files)
+        {
+            PersistenceAdapter::StagedWrite write;
+            if (! adapter.stageTextWrite (transaction, root().getChildFile (name), text, write, &error))
+                return error;
+            writes.push_back (write);
+        }
+        return adapter.commitStagedWrites (transaction, writes, &error) ? juce::String ("ok") : error;
+    }
+
+    juce::StringArray transactionFolders() const
+    {
+        juce::StringArray names;
+        for (const auto& f : root().getChildFile (".bm").findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    test::TemporaryFolder folder;
+    PersistenceAdapter adapter;
+};
+} // namespace
+
+TEST_F (PersistenceAdapterTest, FirstSaveIntoAnEmptyRootLeavesOnlyTheLock)
+{
+    EXPECT_EQ (save ({{"a.bmjson", "one"}, {"sub/b.bmjson", "two"}, {"brindlemoor.manifest.json", "{}"}}), "ok");
+    EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "one");
+    EXPECT_EQ (root().getChildFile ("sub/b.bmjson").loadFileAsString(), "two");
+    EXPECT_EQ (transactionFolders(), juce::StringArray ("lock"));
+
+    EXPECT_EQ (save ({{"a.bmjson", "three"}, {"brindlemoor.manifest.json", "{ }"}}), "ok");
+    EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "three");
+    EXPECT_EQ (transactionFolders(), juce::StringArray ("lock"));
+}
+
+TEST_F (PersistenceAdapterTest, StoredTextIsUtf8WithCrLfAndNoByteOrderMark)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"a\nb", {'a', 0x0d, 0x0a, 'b'}},
+        {"a\r\nb", {'a', 0x0d, 0x0a, 'b'}},
+        {"\n\n", {0x0d, 0x0a, 0x0d, 0x0a}},
+        {"\xc3\xa9\n", {0xc3, 0xa9, 0x0d, 0x0a}},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ (save ({{"t.bmjson", juce::String::fromUTF8 (c.text)}}), "ok");
+        const auto bytes = bytesOf (root().getChildFile ("t.bmjson"));
+        EXPECT_EQ (std::vector<uint8_t> ((const uint8_t*) bytes.getData(), (const uint8_t*) bytes.getData() + bytes.getSize()),
+                   c.bytes)
+            << c.text;
+    }
+}
+
+TEST_F (PersistenceAdapterTest, APublishThatFailsPutsEveryOldFileBack)
+{
+    ASSERT_EQ (save ({{"a.bmjson", "old a"}, {"c.bmjson", "old c"}}), "ok");
+    // The target "b" is taken by a folder with a file in it: renaming over it fails.
+    ASSERT_TRUE (root().getChildFile ("b.bmjson/inside").create().wasOk());
+
+    EXPECT_EQ (save ({{"a.bmjson", "new a"}, {"b.bmjson", "new b"}, {"c.bmjson", "new c"}, {"d.bmjson", "new d"}}),
+               "Failed to publish staged file: " + root().getChildFile ("b.bmjson").getFullPathName());
+    EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "old a");
+    EXPECT_EQ (root().getChildFile ("c.bmjson").loadFileAsString(), "old c");
+    EXPECT_TRUE (root().getChildFile ("b.bmjson/inside").existsAsFile());
+    EXPECT_FALSE (root().getChildFile ("d.bmjson").exists());
+    EXPECT_EQ (transactionFolders(), juce::StringArray ("lock"));
+}
+
+TEST_F (PersistenceAdapterTest, ARollbackThatCannotRestoreKeepsTheBackupsForRecovery)
+{
+    ASSERT_EQ (save ({{"a.bmjson", "old a"}, {"b.bmjson", "old b"}}), "ok");
+    // The second publish fails, and so does putting back a's backup.
+    PersistenceAdapter::setStepHookForTesting ([] (PersistenceAdapter::CommitStep step, int index)
+                                               { return ! ((step == PersistenceAdapter::CommitStep::published && index == 1)
+                                                           || step == PersistenceAdapter::CommitStep::rollback); });
+    EXPECT_EQ (save ({{"a.bmjson", "new a"}, {"b.bmjson", "new b"}}),
+               "Failed to publish staged file: " + root().getChildFile ("b.bmjson").getFullPathName());
+    EXPECT_EQ (transactionFolders().size(), 3); // backup, draft with its rollback journal, lock
+
+    // The next save (or load) completes the rollback first.
+    PersistenceAdapter::setStepHookForTesting (nullptr);
+    PersistenceAdapter::ReadAccess access;
+    ASSERT_TRUE (adapter.prepareRootForReading (root(), access));
+    EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "old a");
+    EXPECT_EQ (root().getChildFile ("b.bmjson").loadFileAsString(), "old b");
+    EXPECT_EQ (transactionFolders(), juce::StringArray ("lock"));
+}
+
+TEST_F (PersistenceAdapterTest, StagingChecksTheTransactionAndTheTarget)
+{
+    PersistenceAdapter::DraftTransaction transaction;
+    ASSERT_TRUE (adapter.beginDraftTransaction (root(), transaction));
+    EXPECT_EQ (transaction.draftDir.getParentDirectory(), root().getChildFile (".bm"));
+    const auto id = transaction.draftDir.getFileName().fromFirstOccurrenceOf ("draft-", false, false);
+    EXPECT_EQ (id.length(), 32);
+    EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (transaction.backupDir.getFileName(), "backup-" + id);
+
+    PersistenceAdapter::StagedWrite write;
+    juce::String error;
+    for (const auto& outside : {folder.getChildFile ("Project/x.bmjson"), folder.getChildFile ("elsewhere/x"), root(),
+                                root().getChildFile (".bm/lock")})
+    {
+        EXPECT_FALSE (adapter.stageTextWrite (transaction, outside, "x", write, &error)) << outside.getFullPathName();
+        EXPECT_EQ (error, "Target file must be inside transaction root");
+    }
+    EXPECT_FALSE (folder.getChildFile ("Project/x.bmjson").exists());
+    EXPECT_FALSE (transaction.draftDir.getChildFile ("../x.bmjson").exists());
+
+    ASSERT_TRUE (adapter.stageTextWrite (transaction, root().getChildFile ("s/x.bmjson"), "x", write, &error));
+    EXPECT_EQ (write.staged, transaction.draftDir.getChildFile ("s/x.bmjson"));
+
+    PersistenceAdapter::DraftTransaction gone {root(), root().getChildFile (".bm/draft-none"), {}, {}};
+    EXPECT_FALSE (adapter.stageTextWrite (gone, root().getChildFile ("x"), "x", write, &error));
+    EXPECT_EQ (error, "Invalid draft transaction directory");
+
+    // A missing staged file fails before anything moves, and the failed save leaves no folders.
+    ASSERT_TRUE (write.staged.deleteFile());
+    EXPECT_FALSE (adapter.commitStagedWrites (transaction, {write}, &error));
+    EXPECT_EQ (error, "Missing staged draft file: " + write.staged.getFullPathName());
+    EXPECT_EQ (transactionFolders(), juce::StringArray ("lock"));
+
+    // An empty list removes the transaction's folders and succeeds.
+    ASSERT_TRUE (adapter.beginDraftTransaction (root(), transaction));
+    EXPECT_TRUE (adapter.commitStagedWrites (transaction, {}, &error));
+    EXPECT_EQ (transactionFolders(), juce::StringArray ("lock"));
+}
+
+TEST_F (PersistenceAdapterTest, OneTransactionAtATimePerRoot)
+{
+    PersistenceAdapter::DraftTransaction first, second;
+    juce::String error;
+    ASSERT_TRUE (adapter.beginDraftTransaction (root(), first));
+    EXPECT_FALSE (adapter.beginDraftTransaction (root(), second, &error));
+    EXPECT_EQ (error, "Persistence root is locked by another process: " + root().getFullPathName());
+
+    EXPECT_TRUE (adapter.commitStagedWrites (first, {}));
+    EXPECT_TRUE (adapter.beginDraftTransaction (root(), second)); // the commit released the lock
+}
+
+TEST_F (PersistenceAdapterTest, RecoveryDiscardsTransactionsThatNeverReachedTheirJournal)
+{
+    ASSERT_EQ (save ({{"a.bmjson", "old"}}), "ok");
+
+    // An abandoned save: staged, maybe linked, no journal.
+    PersistenceAdapter::DraftTransaction abandoned;
+    ASSERT_TRUE (adapter.beginDraftTransaction (root(), abandoned));
+    PersistenceAdapter::StagedWrite write;
+    ASSERT_TRUE (adapter.stageTextWrite (abandoned, root().getChildFile ("a.bmjson"), "new", write));
+    abandoned.lock.reset();
+    const auto orphanBackup = root().getChildFile (".bm/backup-0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE (orphanBackup.createDirectory().wasOk());
+    const auto foreign = root().getChildFile (".bm/draft-not-ours");
+    ASSERT_TRUE (foreign.createDirectory().wasOk());
+
+    for (int pass = 0; pass < 2; ++pass) // idempotent
+    {
+        EXPECT_TRUE (adapter.recoverInterruptedTransactions (root()));
+        EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "old");
+        EXPECT_EQ (transactionFolders(), juce::StringArray ({"draft-not-ours", "lock"}));
+    }
+}
+
+TEST_F (PersistenceAdapterTest, ReadingFiles)
+{
+    juce::String text = "unchanged", error;
+    const auto missing = folder.getChildFile ("missing.json");
+    EXPECT_FALSE (adapter.readTextFile (missing, text, &error));
+    EXPECT_EQ (error, "Missing file: " + missing.getFullPathName());
+    EXPECT_EQ (text, "unchanged");
+
+    const auto empty = folder.getChildFile ("empty.json");
+    ASSERT_TRUE (empty.create().wasOk());
+    EXPECT_FALSE (adapter.readTextFile (empty, text, &error));
+    EXPECT_EQ (error, "File is empty: " + empty.getFullPathName());
+    EXPECT_TRUE (text.isEmpty());
+
+    EXPECT_FALSE (adapter.readTextFile (folder.getFolder(), text, &error)); // a folder is no file
+    EXPECT_TRUE (error.startsWith ("Missing file: "));
+
+    const auto file = folder.getChildFile ("ok.json");
+    ASSERT_TRUE (PersistedTextFile::write (file, juce::String::fromUTF8 ("{\"n\": \"\xc3\xa9\"}\n")));
+    EXPECT_TRUE (adapter.readTextFile (file, text, &error));
+    EXPECT_EQ (text, juce::String::fromUTF8 ("{\"n\": \"\xc3\xa9\"}\r\n"));
+}
+
+TEST_F (PersistenceAdapterTest, CheckedWritesKeepTheOldFileWhenTheyFail)
+{
+    const auto file = folder.getChildFile ("list.txt");
+    ASSERT_TRUE (PersistedTextFile::write (file, "old"));
+    // A target that is a folder with contents cannot be replaced; nothing half-written stays.
+    const auto blocked = folder.getChildFile ("blocked");
+    ASSERT_TRUE (blocked.getChildFile ("x").create().wasOk());
+    EXPECT_FALSE (PersistedTextFile::write (blocked, "new"));
+    EXPECT_FALSE (PersistedTextFile::write (folder.getChildFile ("no/such/folder/x"), "new"));
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0);
+}

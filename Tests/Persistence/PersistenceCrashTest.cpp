@@ -1,0 +1,156 @@
+#include "Persistence/PersistenceAdapter.h"
+#include "PersistenceCrashChildFiles.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// A child process saves the five project files and dies at each step of the commit, or at
+// random moments; reopening the root must then give all old or all new files.
+
+namespace
+{
+constexpr size_t crashFileBytes = 2 * 1024 * 1024;
+
+juce::File crashChild()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("PersistenceCrashChild");
+}
+
+class PersistenceCrashTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (crashChild().existsAsFile()) << crashChild().getFullPathName(); }
+
+    juce::File root() const { return folder.getChildFile ("Project/exports"); }
+
+    /** Runs the child to its end; returns its exit code and what it printed. */
+    std::pair<int, juce::String> runChild (juce::StringArray arguments, int timeoutMs = 120000)
+    {
+        arguments.insert (0, crashChild().getFullPathName());
+        juce::ChildProcess child;
+        if (! child.start (arguments))
+            return {-1, "not started"};
+        const auto output = child.readAllProcessOutput();
+        child.waitForProcessToFinish (timeoutMs);
+        return {(int) child.getExitCode(), output.trim()};
+    }
+
+    void saveGeneration (int generation)
+    {
+        const auto [code, output] = runChild ({"save", root().getFullPathName(), juce::String (generation),
+                                               juce::String ((juce::int64) crashFileBytes)});
+        ASSERT_EQ (code, 0) << output;
+    }
+
+    /** Reopens the root as a load does and returns the one generation all five files hold
+        (checked byte for byte), or -1 when they differ or a file is damaged. */
+    int reopenedGeneration()
+    {
+        PersistenceAdapter::ReadAccess access;
+        juce::String error;
+        if (! PersistenceAdapter().prepareRootForReading (root(), access, &error))
+            return -1;
+
+        const auto generation = crashChildFiles::generationOf (root().getChildFile (crashChildFiles::names[0]));
+        for (int i = 0; i < crashChildFiles::count; ++i)
+        {
+            const auto file = root().getChildFile (crashChildFiles::names[i]);
+            if (file.loadFileAsString() != crashChildFiles::content (generation, i, crashFileBytes).replace ("\n", "\r\n"))
+                return -1;
+        }
+        const auto left = root().getChildFile (".bm").findChildFiles (juce::File::findDirectories, false);
+        return left.isEmpty() ? generation : -1;
+    }
+
+    test::TemporaryFolder folder;
+};
+} // namespace
+
+TEST_F (PersistenceCrashTest, DyingAtEachStepLeavesAllOldOrAllNewFiles)
+{
+    saveGeneration (1);
+    ASSERT_EQ (reopenedGeneration(), 1);
+
+    struct Case
+    {
+        const char* step;
+        int index;
+        int failPublish; // -1: none
+        int expected;    // generation found on reopen: 1 old, 2 new
+    };
+    const Case cases[] = {
+        {"staged", 0, -1, 1},    {"staged", 4, -1, 1},     {"linked", 0, -1, 1},  {"linked", 4, -1, 1},
+        {"journal", 0, -1, 2},   {"published", 0, -1, 2},  {"published", 3, -1, 2}, {"published", 4, -1, 2},
+        {"cleanup", 0, -1, 2},   {"rollback", 4, 2, 1},    {"rollback", 0, 2, 1},   {"rollback", 1, 4, 1},
+    };
+    int generation = 1;
+    for (const auto& c : cases)
+    {
+        const auto [code, output] = runChild ({"save", root().getFullPathName(), juce::String (generation + 1),
+                                               juce::String ((juce::int64) crashFileBytes), c.step,
+                                               juce::String (c.index), juce::String (c.failPublish)});
+        EXPECT_EQ (code, 3) << c.step << " " << c.index << ": " << output; // died where asked
+        const auto found = reopenedGeneration();
+        EXPECT_EQ (found, c.expected == 1 ? generation : generation + 1) << c.step << " " << c.index;
+        generation = juce::jmax (generation, found);
+    }
+}
+
+TEST_F (PersistenceCrashTest, RandomKillsWhileSavingNeverMixGenerations)
+{
+    saveGeneration (1);
+    int previous = 1;
+    juce::Random random (4242);
+    int sawNew = 0;
+    for (int round = 0; round < 50; ++round)
+    {
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray {crashChild().getFullPathName(), "loop", root().getFullPathName(),
+                                                     juce::String ((juce::int64) crashFileBytes)}));
+        juce::Thread::sleep (50 + random.nextInt (700));
+        child.kill(); // SIGKILL
+        child.waitForProcessToFinish (10000);
+
+        const auto found = reopenedGeneration();
+        ASSERT_GE (found, previous) << "round " << round;
+        sawNew += found > previous ? 1 : 0;
+        previous = found;
+    }
+    EXPECT_GT (sawNew, 0); // the kills did not all land before the first commit
+}
+
+TEST_F (PersistenceCrashTest, AFileSizeLimitFailsTheStageAndKeepsTheProject)
+{
+    saveGeneration (1);
+    const auto [code, output] = runChild ({"fsize", root().getFullPathName(), "65536"});
+    EXPECT_EQ (code, 1);
+    EXPECT_TRUE (output.startsWith ("Failed to stage draft file: " + root().getChildFile (".bm/draft-").getFullPathName()))
+        << output;
+    EXPECT_TRUE (output.endsWith ("/session_core.bmjson")) << output;
+    EXPECT_EQ (reopenedGeneration(), 1);
+}
+
+TEST_F (PersistenceCrashTest, AnotherProcessHoldingTheLockMakesASaveFail)
+{
+    saveGeneration (1);
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray {crashChild().getFullPathName(), "hold", root().getFullPathName()}));
+    char buffer[16] = {};
+    ASSERT_GT (holder.readProcessOutput (buffer, 7), 0); // "locked"
+
+    PersistenceAdapter::DraftTransaction transaction;
+    juce::String error;
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (PersistenceAdapter().beginDraftTransaction (root(), transaction, &error));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u); // at once
+    EXPECT_EQ (error, "Persistence root is locked by another process: " + root().getFullPathName());
+
+    // A load waits for the lock and gets it once the holder is gone.
+    PersistenceAdapter::ReadAccess access;
+    std::thread release ([&holder] { juce::Thread::sleep (500); holder.kill(); });
+    EXPECT_TRUE (PersistenceAdapter().prepareRootForReading (root(), access, &error)) << error;
+    release.join();
+    EXPECT_EQ (crashChildFiles::generationOf (root().getChildFile (crashChildFiles::names[4])), 1);
+}
