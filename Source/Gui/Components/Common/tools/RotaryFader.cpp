@@ -84,12 +84,8 @@ float RotaryFader::getKnobAngle() const
 
 void RotaryFader::endActiveDragGesture()
 {
-    const bool wasDragging = dragging;
-    fine = false;
-    dragging = false;
     ruler.end();
-    if (wasDragging)
-        gesture.callEnd();
+    gesture.finish();
 }
 
 //==============================================================================
@@ -97,41 +93,31 @@ void RotaryFader::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isAltDown())
     {
-        dragging = false;
         storeValue (juce::jlimit (config.range.start, config.range.end, config.defaultValue));
-        gesture.callCompleteGesture (value);
+        gesture.runComplete (value);
         return;
     }
 
-    dragging = true;
-    fine = event.mods.isCommandDown();
     const auto bounds = getDragBounds();
     if (bounds.bottom <= bounds.top)
-    {
-        dragging = false;
         return;
-    }
     ruler.begin (event.position.y, valueToNormalized (value), bounds,
-                 fine ? rotaryFineSensitivity : rotaryCoarseSensitivity);
-    gesture.callBegin (value);
+                 event.mods.isCommandDown() ? rotaryFineSensitivity : rotaryCoarseSensitivity);
+    gesture.start (value, event.mods);
 }
 
 void RotaryFader::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! dragging)
+    if (! gesture.isDragging())
         return;
 
-    const bool commandHeld = event.mods.isCommandDown();
-    if (fine && ! commandHeld)
+    if (gesture.finishIfFineReleased (event.mods))
     {
-        endActiveDragGesture();
+        ruler.end();
         return;
     }
-    if (commandHeld && ! fine)
-    {
-        fine = true;
+    if (gesture.switchToFineIfCommand (event.mods))
         ruler.reanchor (event.position.y, valueToNormalized (value), rotaryFineSensitivity);
-    }
 
     if (const auto normalized = ruler.dragTo (event.position.y))
         storeValue (juce::jlimit (config.range.start, config.range.end, normalizedToValue (*normalized)));
@@ -143,8 +129,8 @@ void RotaryFader::mouseUp (const juce::MouseEvent&) { endActiveDragGesture(); }
 
 void RotaryFader::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
-    if (dragging && fine && ! modifiers.isCommandDown())
-        endActiveDragGesture();
+    if (gesture.finishIfFineReleased (modifiers))
+        ruler.end();
 }
 
 void RotaryFader::paint (juce::Graphics& g)

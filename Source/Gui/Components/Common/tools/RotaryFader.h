@@ -3,7 +3,7 @@
 #include "Gui/Components/Common/tools/RotaryValueMapper.h"
 #include "Gui/Components/Common/tools/VerticalVirtualDragRuler.h"
 
-#include "Gui/Components/Common/tools/FaderGestureCallbacks.h"
+#include "Gui/Components/Common/tools/FaderGesture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,8 +66,8 @@ public:
     /** The knob's angle for the current value, radians clockwise from straight up. */
     float getKnobAngle() const;
 
-    bool isDragging() const noexcept { return dragging; }
-    bool isFineDrag() const noexcept { return fine; }
+    bool isDragging() const noexcept { return gesture.isDragging(); }
+    bool isFineDrag() const noexcept { return gesture.isFine(); }
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent& event) override;
@@ -84,10 +84,8 @@ private:
     Config config;
     std::optional<juce::String> label;
     float value = 0.0f;
-    bool fine = false;
-    bool dragging = false;
     VerticalVirtualDragRuler ruler;
-    FaderGestureCallbacks gesture;
+    FaderGesture gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RotaryFader)
 };

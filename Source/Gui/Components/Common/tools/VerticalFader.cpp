@@ -105,14 +105,7 @@ void VerticalFader::updateValueFromPosition (float capTop, bool)
     repaint();
 }
 
-void VerticalFader::endActiveDragGesture()
-{
-    const bool wasDragging = dragging;
-    fine = false;
-    dragging = false;
-    if (wasDragging)
-        gesture.callEnd();
-}
+void VerticalFader::endActiveDragGesture() { gesture.finish(); }
 
 //==============================================================================
 void VerticalFader::mouseDown (const juce::MouseEvent& event)
@@ -124,20 +117,17 @@ void VerticalFader::mouseDown (const juce::MouseEvent& event)
             value = 0.0f;
             repaint();
         }
-        gesture.callCompleteGesture (value);
+        gesture.runComplete (value);
         return;
     }
 
-    dragging = false;
     const auto geometry = getDragGeometry();
     const auto capBounds = getCurrentButtonBounds();
     if (geometry.lowestTop > geometry.highestTop && capBounds.contains (event.position))
     {
-        dragging = true;
         grabOffset = juce::jlimit (0.0f, geometry.capHeight, event.position.y - capBounds.getY());
-        fine = event.mods.isCommandDown();
         lastCapTop = event.position.y - grabOffset;
-        gesture.callBegin (value);
+        gesture.start (value, event.mods);
         return;
     }
     grabOffset = 0.0f;
@@ -145,24 +135,14 @@ void VerticalFader::mouseDown (const juce::MouseEvent& event)
 
 void VerticalFader::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! dragging)
+    if (! gesture.isDragging() || gesture.finishIfFineReleased (event.mods))
         return;
-
-    const bool commandHeld = event.mods.isCommandDown();
-    if (fine && ! commandHeld)
-    {
-        endActiveDragGesture();
-        return;
-    }
 
     const float capTop = event.position.y - grabOffset;
-    if (commandHeld && ! fine)
-    {
-        fine = true;
+    if (gesture.switchToFineIfCommand (event.mods))
         lastCapTop = capTop;
-    }
 
-    if (! commandHeld)
+    if (! gesture.isFine())
     {
         value = getVolumeDbFromPosition (capTop);
         repaint();
@@ -185,11 +165,7 @@ void VerticalFader::mouseDrag (const juce::MouseEvent& event)
 
 void VerticalFader::mouseUp (const juce::MouseEvent&) { endActiveDragGesture(); }
 
-void VerticalFader::modifierKeysChanged (const juce::ModifierKeys& modifiers)
-{
-    if (dragging && fine && ! modifiers.isCommandDown())
-        endActiveDragGesture();
-}
+void VerticalFader::modifierKeysChanged (const juce::ModifierKeys& modifiers) { gesture.finishIfFineReleased (modifiers); }
 
 void VerticalFader::paint (juce::Graphics& g)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Gui/Components/Common/tools/FaderGestureCallbacks.h"
+#include "Gui/Components/Common/tools/FaderGesture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,8 +49,8 @@ public:
     float getCenteredLineX() const;
     float getVolumeDbFromPosition (float capTop) const;
 
-    bool isDragging() const noexcept { return dragging; }
-    bool isFineDrag() const noexcept { return fine; }
+    bool isDragging() const noexcept { return gesture.isDragging(); }
+    bool isFineDrag() const noexcept { return gesture.isFine(); }
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent& event) override;
@@ -78,9 +78,7 @@ private:
     float value = 0.0f;
     float grabOffset = 0.0f;
     float lastCapTop = 0.0f;
-    bool fine = false;
-    bool dragging = false;
-    FaderGestureCallbacks gesture;
+    FaderGesture gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerticalFader)
 };
