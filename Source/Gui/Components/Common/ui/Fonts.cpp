@@ -22,7 +22,13 @@ juce::Typeface::Ptr loadFontResource (const char* resourceName)
     const char* data = fontResourceLookup.load() (resourceName, size);
     if (data == nullptr || size <= 0)
         return {};
-    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    // Measuring one glyph now starts the framework's debug leak counter for glyphs before
+    // this face, so the counter outlives the process-lifetime faces instead of reporting
+    // their glyphs as leaked at exit.
+    if (face != nullptr)
+        face->getStringWidth ("0");
+    return face;
 }
 
 /** One allocation: the font's own shared state (withHeight would copy it once more). */
