@@ -4,6 +4,7 @@
 #include "Audio/PluginAutomationRuntimeCommandQueue.h"
 #include "Audio/PluginExternalDriveRegistry.h"
 #include "Audio/PluginParameterKeyResolver.h"
+#include "Automation/AutomationManager.h"
 #include "Automation/ParameterDefinition.h"
 #include "Automation/PluginAutomationLifecycle.h"
 #include "Model/Edit.h"

@@ -10,6 +10,7 @@
 #include "Audio/PluginParameterValueAccessor.h"
 #include "Audio/TrackMeteringStore.h"
 #include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
 #include "Automation/PluginAutomationLifecycle.h"
 #include "Model/Edit.h"
 

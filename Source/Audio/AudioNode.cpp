@@ -3,12 +3,12 @@
 namespace
 {
 constexpr double initialSampleRate = 48000.0;
-constexpr int initialBlockSize = 512;
+constexpr int initialNodeBlockSize = 512;
 } // namespace
 
 AudioNode::AudioNode (int numInputChannels, int numOutputChannels)
 {
-    setPlayConfigDetails (numInputChannels, numOutputChannels, initialSampleRate, initialBlockSize);
+    setPlayConfigDetails (numInputChannels, numOutputChannels, initialSampleRate, initialNodeBlockSize);
 }
 
 AudioNode::~AudioNode() = default;

@@ -12,7 +12,7 @@ namespace
 // A drain block whose peak stays at or below this counts as silence.
 constexpr float silencePeak = 0.0001f;
 
-double expectedMilliseconds (int numSamples, double sampleRate) noexcept
+double expectedBlockMilliseconds (int numSamples, double sampleRate) noexcept
 {
     if (numSamples < 1 || sampleRate <= 0.0)
         return 0.0;
@@ -415,7 +415,7 @@ bool AudioOutputBufferController::isStillWanted (const RenderJob& job) const noe
 void AudioOutputBufferController::writeRenderDurationLine (int numSamples)
 {
     const auto elapsed = getPlayRunElapsedMs ? getPlayRunElapsedMs() : 0.0;
-    const auto expected = juce::String (expectedMilliseconds (numSamples, sampleRate), 4);
+    const auto expected = juce::String (expectedBlockMilliseconds (numSamples, sampleRate), 4);
     juce::Logger::writeToLog ("[AudioOutputBufferController] renderDuration playRunElapsedMs={" +
                               juce::String (elapsed, 4) + "}" +
                               " callbacks=" + juce::String (renderDurationAccumulator.count) + " avgMs={" +

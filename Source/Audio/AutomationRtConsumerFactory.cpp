@@ -1,5 +1,6 @@
 #include "Audio/AutomationRtConsumerFactory.h"
 
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 std::shared_ptr<TrackParameterRtHandle> AutomationRtConsumerFactory::createTrackParameterHandle (Edit& edit,

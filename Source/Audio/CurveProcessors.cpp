@@ -5,10 +5,10 @@
 
 namespace
 {
-constexpr int kindConstant = 0;
-constexpr int kindLinearRamp = 1;
-constexpr int kindPerSample = 2;
-constexpr int kindPerSampleToLastPoint = 3;
+constexpr int curveKindConstant = 0;
+constexpr int curveKindLinearRamp = 1;
+constexpr int curveKindPerSample = 2;
+constexpr int curveKindPerSampleToLastPoint = 3;
 
 /** Gains are computed in chunks on the stack so that a per-sample curve costs one power
     per sample, not one per sample and channel. */
@@ -16,7 +16,7 @@ constexpr int gainChunk = 64;
 
 bool isPerSample (const ResolvedParameterCurve& curve) noexcept
 {
-    return curve.kind == kindPerSample || curve.kind == kindPerSampleToLastPoint;
+    return curve.kind == curveKindPerSample || curve.kind == curveKindPerSampleToLastPoint;
 }
 
 bool hasOneValuePerSample (const ResolvedParameterCurve& curve, int numSamples) noexcept
@@ -56,14 +56,14 @@ void VolumeCurveProcessor::apply (juce::AudioBuffer<float>& buffer, const Resolv
     if (numSamples <= 0)
         return;
 
-    if (curve.kind == kindConstant)
+    if (curve.kind == curveKindConstant)
     {
         if (! buffer.hasBeenCleared())
             buffer.applyGain (curves::decibelsToGain (curve.constantValue));
         return;
     }
 
-    if (curve.kind == kindLinearRamp)
+    if (curve.kind == curveKindLinearRamp)
     {
         if (buffer.hasBeenCleared())
             return;
@@ -134,13 +134,13 @@ void SendCurveProcessor::copy (juce::AudioBuffer<float>& buffer, int sourceStart
                                                            numSamples);
     };
 
-    if (curve.kind == kindConstant)
+    if (curve.kind == curveKindConstant)
     {
         copyScaled (curves::decibelsToGain (curve.constantValue));
         return;
     }
 
-    const bool ramp = curve.kind == kindLinearRamp;
+    const bool ramp = curve.kind == curveKindLinearRamp;
     if (! ramp && ! hasOneValuePerSample (curve, numSamples))
     {
         copyScaled (curves::decibelsToGain (fallbackDb));

@@ -5,12 +5,13 @@
 #include "Audio/RecordSession.h"
 #include "Audio/RenderEpoch.h"
 #include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 namespace
 {
-constexpr double fallbackSampleRate = 48000.0;
-constexpr int fallbackBlockSize = 512;
+constexpr double instanceFallbackSampleRate = 48000.0;
+constexpr int instanceFallbackBlockSize = 512;
 
 /** How long detaching the plug-in automation waits for the block using it. */
 constexpr std::chrono::milliseconds hookReleaseTimeout {2000};
@@ -52,7 +53,7 @@ void GraphInstance::build() const
     if (transport != nullptr)
         graphManager->prepareToPlay (transport->sampleRate.load(), transport->blockSize.load());
     else
-        graphManager->prepareToPlay (fallbackSampleRate, fallbackBlockSize);
+        graphManager->prepareToPlay (instanceFallbackSampleRate, instanceFallbackBlockSize);
 }
 
 void GraphInstance::prepareToPlay (double sampleRate, int blockSize)
@@ -154,7 +155,7 @@ void GraphInstance::startRecording()
         recordSession->begin (transport->position.load(), (double) transport->sampleRate.load(),
                               transport->blockSize.load());
     else
-        recordSession->begin (0, fallbackSampleRate, fallbackBlockSize);
+        recordSession->begin (0, instanceFallbackSampleRate, instanceFallbackBlockSize);
 }
 
 void GraphInstance::stopRecording()

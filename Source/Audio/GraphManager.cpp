@@ -9,6 +9,7 @@
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/Transport.h"
 #include "Audio/ValueTreeManager.h"
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 #include "Model/FolderTrack.h"
 #include "Model/Track.h"
@@ -19,7 +20,7 @@ constexpr double fallbackSampleRate = 48000.0;
 constexpr int fallbackBlockSize = 512;
 constexpr int graphInputChannels = 2;
 
-void log (const juce::String& line)
+void logGraphBuild (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
@@ -88,7 +89,7 @@ void GraphManager::createGraphFromEdit()
 
 void GraphManager::logTrackPlugins (const Edit& lockedEdit)
 {
-    log ("=== Track plugin lists during graph build ===");
+    logGraphBuild ("=== Track plugin lists during graph build ===");
 
     for (const auto& track : lockedEdit.getTracksInHierarchyOrder())
     {
@@ -100,8 +101,8 @@ void GraphManager::logTrackPlugins (const Edit& lockedEdit)
             inserts.add (insert.getEntry().name + " {instanceId=" + insert.getInstanceId() +
                          ", catalogEntryId=" + insert.getEntry().id + "}");
 
-        log ("[TrackPlugins] " + track->getName() + " | id=" + track->getId() +
-             " | plugins=" + (inserts.isEmpty() ? juce::String ("[]") : "[" + inserts.joinIntoString (", ") + "]"));
+        logGraphBuild ("[TrackPlugins] " + track->getName() + " | id=" + track->getId() + " | plugins=" +
+                       (inserts.isEmpty() ? juce::String ("[]") : "[" + inserts.joinIntoString (", ") + "]"));
     }
 }
 
@@ -268,8 +269,8 @@ bool GraphManager::connectUnlessFeedback (const GraphModule& source, const juce:
     if (targetInput != nullptr &&
         (targetInput->nodeID == sourceNode.nodeID || graph->isAnInputTo (*targetInput, sourceNode)))
     {
-        log ("[GraphManager] feedbackConnectionRefused source={" + source.getGraphNode()->name + "} destination={" +
-             target.getGraphNode()->name + "}");
+        logGraphBuild ("[GraphManager] feedbackConnectionRefused source={" + source.getGraphNode()->name +
+                       "} destination={" + target.getGraphNode()->name + "}");
         return false;
     }
 
@@ -433,7 +434,7 @@ void GraphManager::shutdown()
     renderEpoch->close();
     const bool renderStopped = renderEpoch->waitForBlocksInProgress (shutdownTimeout);
     if (! renderStopped)
-        log ("[GraphManager] shutdown renderCallStillRunning=true objectsLeaked=true");
+        logGraphBuild ("[GraphManager] shutdown renderCallStillRunning=true objectsLeaked=true");
 
     if (recordSession != nullptr)
         recordSession->clearTrackNodes();

@@ -1,6 +1,7 @@
 #include "Audio/PluginAutomationRuntime.h"
 
 #include "Audio/IPluginExternalDriveRegistry.h"
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "Audio/PluginAutomationRuntimeCommandQueue.h"
 
+#include "Automation/AutomationManager.h"
 #include "Debug/TimedLockGuard.h"
 #include "Model/Edit.h"
 

@@ -55,7 +55,7 @@ void balanceFactors (float p, float& left, float& right) noexcept
     right = p <= 0.0f ? 1.0f + p : 1.0f;
 }
 
-double millisecondsBetween (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+double elapsedMilliseconds (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration<double, std::milli> (to - from).count();
 }
@@ -214,7 +214,7 @@ void VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         processor->processBlock (pluginProcessingBuffer, midi);
 
         const auto cpuMs = platform::getCurrentThreadCpuTimeMs() - cpuStart;
-        const auto wallMs = millisecondsBetween (wallStart, std::chrono::steady_clock::now());
+        const auto wallMs = elapsedMilliseconds (wallStart, std::chrono::steady_clock::now());
 
         if (! isSlowPluginCall (wallMs))
             continue;

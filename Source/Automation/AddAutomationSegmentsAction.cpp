@@ -1,5 +1,6 @@
 #include "Automation/AddAutomationSegmentsAction.h"
 
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 #include <memory>

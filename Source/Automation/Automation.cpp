@@ -15,7 +15,7 @@ constexpr float lineTolerance = 0.01f;
 constexpr float singlePointValueTolerance = 0.001f;
 
 /** b - a as a double, exact in sign and free of signed overflow for any two samples. */
-double sampleDistance (juce::int64 a, juce::int64 b) noexcept
+double pointSampleDistance (juce::int64 a, juce::int64 b) noexcept
 {
     if (b >= a)
         return (double) ((std::uint64_t) b - (std::uint64_t) a);
@@ -131,8 +131,8 @@ std::vector<Automation::Point> Automation::reduceAutomationSegmentPoints (const 
         const auto& c = sortedPoints[i];
         const auto& n = sortedPoints[i + 1];
 
-        const double dx1 = sampleDistance (p.sample, c.sample);
-        const double dx2 = sampleDistance (c.sample, n.sample);
+        const double dx1 = pointSampleDistance (p.sample, c.sample);
+        const double dx2 = pointSampleDistance (c.sample, n.sample);
         if (dx1 < 1.0 || ! (dx2 > 0.0))
         {
             result.push_back (c);
@@ -148,7 +148,7 @@ std::vector<Automation::Point> Automation::reduceAutomationSegmentPoints (const 
         }
 
         const double onLine =
-            (double) p.value + (dx1 / sampleDistance (p.sample, n.sample)) * ((double) n.value - (double) p.value);
+            (double) p.value + (dx1 / pointSampleDistance (p.sample, n.sample)) * ((double) n.value - (double) p.value);
         if (std::abs ((double) c.value - onLine) > (double) lineTolerance)
             result.push_back (c);
     }

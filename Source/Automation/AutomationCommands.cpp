@@ -1,6 +1,7 @@
 #include "Automation/AutomationCommands.h"
 
 #include "Automation/AddAutomationSegmentsAction.h"
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 #include <utility>

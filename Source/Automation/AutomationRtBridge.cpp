@@ -16,7 +16,7 @@ using Lock = Debug::TimedLockGuard<std::mutex>;
 using MappingKind = AutomationRtBridge::ParameterMappingKind;
 
 constexpr const char* registrationsMutexName = "AutomationRtBridge.rtCurveConsumerRegistrationsMutex";
-constexpr int64_t maxSample = std::numeric_limits<int64_t>::max();
+constexpr int64_t maxBridgeSample = std::numeric_limits<int64_t>::max();
 
 // A block whose values stay this close to its first value is published as a constant.
 constexpr float constantTolerance = 0.00001f;
@@ -27,7 +27,7 @@ constexpr float rampTolerance = 0.0001f;
 // so the render thread only grows one when the device asks for longer blocks.
 constexpr int reservedBlockLength = 512;
 
-float clampNormalized (float value) noexcept
+float clampToNormalizedRange (float value) noexcept
 {
     if (std::isnan (value))
         return 0.0f;
@@ -35,7 +35,7 @@ float clampNormalized (float value) noexcept
 }
 
 /** b - a as a double, free of signed overflow for any two samples. */
-double sampleDistance (int64_t a, int64_t b) noexcept
+double sampleDistanceAsDouble (int64_t a, int64_t b) noexcept
 {
     if (b >= a)
         return (double) ((uint64_t) b - (uint64_t) a);
@@ -51,13 +51,13 @@ MappingKind mappingKindForKey (const juce::String& key)
 /** A normalised value in plain units through the parameter range. */
 inline float mapThroughRange (float normalized, const juce::NormalisableRange<float>& range)
 {
-    return range.convertFrom0to1 (clampNormalized (normalized));
+    return range.convertFrom0to1 (clampToNormalizedRange (normalized));
 }
 
 /** A normalised value in decibels through the fader curve, clamped into the range. */
 inline float mapThroughVolumeCurve (float normalized, const juce::NormalisableRange<float>& range)
 {
-    const float db = VolumeDbCurve::normalizedToDb (clampNormalized (normalized));
+    const float db = VolumeDbCurve::normalizedToDb (clampToNormalizedRange (normalized));
     if (range.start > range.end)
         return db;
     return db < range.start ? range.start : (db > range.end ? range.end : db);
@@ -83,7 +83,7 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
     if (blockStart <= points.front().sample) // at or before the first point: its value
     {
         const auto count = std::min<int64_t> (blockLength, points.front().sample - blockStart + 1);
-        fill (0, count, map (clampNormalized (points.front().value)));
+        fill (0, count, map (clampToNormalizedRange (points.front().value)));
         i = (int) count;
     }
 
@@ -97,7 +97,7 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
         const int64_t sample = blockStart + i;
         if (sample >= points.back().sample) // at or after the last point: its value
         {
-            fill (i, blockLength - i, map (clampNormalized (points.back().value)));
+            fill (i, blockLength - i, map (clampToNormalizedRange (points.back().value)));
             return;
         }
 
@@ -105,7 +105,7 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
             ++next;
         if (next == 0 || next >= points.size()) // only an unsorted list gets here
         {
-            fill (i, blockLength - i, map (clampNormalized (points.back().value)));
+            fill (i, blockLength - i, map (clampToNormalizedRange (points.back().value)));
             return;
         }
 
@@ -113,18 +113,18 @@ void fillBlockValues (float* values, const std::vector<Automation::Point>& point
         const auto& n = points[next];
         const auto count = std::min<int64_t> (blockLength - i, n.sample - sample); // samples before n
 
-        const float pValue = clampNormalized (p.value);
+        const float pValue = clampToNormalizedRange (p.value);
         if (stepped || p.sample == n.sample)
         {
             fill (i, count, map (pValue));
         }
         else
         {
-            const float delta = clampNormalized (n.value) - pValue;
-            const double span = sampleDistance (p.sample, n.sample);
+            const float delta = clampToNormalizedRange (n.value) - pValue;
+            const double span = sampleDistanceAsDouble (p.sample, n.sample);
             for (int64_t k = 0; k < count; ++k)
             {
-                const auto t = (float) (sampleDistance (p.sample, sample + k) / span);
+                const auto t = (float) (sampleDistanceAsDouble (p.sample, sample + k) / span);
                 values[i + k] = map (pValue + t * delta);
             }
         }
@@ -137,7 +137,7 @@ int64_t constantValidUntil (const AutomationRtParameterSnapshot& snapshot, int64
 {
     const auto& points = snapshot.points;
     if (points.empty() || blockStart >= points.back().sample)
-        return maxSample;
+        return maxBridgeSample;
     if (blockStart < points.front().sample)
         return points.front().sample;
 
@@ -175,7 +175,7 @@ int64_t resolveCurveInto (ResolvedParameterCurve& curve, const AutomationRtParam
         const float constant = mapToPlain (snapshot.useCurve ? 0.0f : snapshot.constantNormalized, range, mappingKind);
         curve.constantValue = constant;
         curve.lastValue = constant;
-        return maxSample;
+        return maxBridgeSample;
     }
 
     auto& values = curve.values;
@@ -234,7 +234,7 @@ int64_t resolveCurveInto (ResolvedParameterCurve& curve, const AutomationRtParam
 bool isValidBlock (int64_t blockStart, int blockLength) noexcept
 {
     // A block whose end does not fit into 64 bits has no sample to play either.
-    return blockStart >= 0 && blockLength >= 1 && blockStart <= maxSample - blockLength;
+    return blockStart >= 0 && blockLength >= 1 && blockStart <= maxBridgeSample - blockLength;
 }
 
 bool sameConsumer (const std::weak_ptr<IAutomationRtCurveConsumer>& registered,
@@ -248,7 +248,7 @@ bool sameConsumer (const std::weak_ptr<IAutomationRtCurveConsumer>& registered,
 float AutomationRtParameterSnapshot::evaluateAtSample (int64_t sample) const
 {
     if (! useCurve)
-        return clampNormalized (constantNormalized);
+        return clampToNormalizedRange (constantNormalized);
     return AutomationManager::evaluateNormalizedPointsAtSample (points, sample, stepped).value_or (0.0f);
 }
 
@@ -369,7 +369,7 @@ void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float n
 
     auto snapshot = std::make_shared<AutomationRtParameterSnapshot>();
     snapshot->useCurve = false;
-    snapshot->constantNormalized = clampNormalized (normalisedValue);
+    snapshot->constantNormalized = clampToNormalizedRange (normalisedValue);
     snapshot->stepped = false;
     std::shared_ptr<const AutomationRtParameterSnapshot> constant = std::move (snapshot);
 
@@ -475,7 +475,7 @@ void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLen
             // registration out of date so the next block builds from the new snapshot.
             if (registration != nullptr && registration->snapshotVersion == request.snapshotVersion)
             {
-                registration->curveValidFromSample = curve->kind == 0 ? blockStart : maxSample;
+                registration->curveValidFromSample = curve->kind == 0 ? blockStart : maxBridgeSample;
                 registration->lastPublishedCurve = curve;
                 registration->curveValidUntilSample = validUntil;
                 registration->needsRefresh = false;

@@ -1,5 +1,6 @@
 #include "Automation/AutomationUndoableAction.h"
 
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 #include <set>

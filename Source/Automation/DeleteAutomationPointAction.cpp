@@ -1,5 +1,6 @@
 #include "Automation/DeleteAutomationPointAction.h"
 
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "Automation/DeleteAutomationPointsInSelectionAction.h"
 
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 DeleteAutomationPointsInSelectionAction::DeleteAutomationPointsInSelectionAction (Edit& editToUse,

@@ -1,5 +1,6 @@
 #include "Automation/MoveAutomationPointAction.h"
 
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "Automation/MoveAutomationPointCommand.h"
 
+#include "Automation/AutomationManager.h"
 #include "Automation/MoveAutomationPointAction.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "Automation/MoveAutomationSegmentValueCommand.h"
 
+#include "Automation/AutomationManager.h"
 #include "Automation/MoveAutomationSegmentValueAction.h"
 
 #include <algorithm>

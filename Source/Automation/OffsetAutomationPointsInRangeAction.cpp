@@ -13,7 +13,7 @@ namespace
 {
 using Point = Automation::Point;
 
-constexpr auto maxSample = std::numeric_limits<juce::int64>::max();
+constexpr auto openEndSample = std::numeric_limits<juce::int64>::max();
 
 /** Sorted by sample, one point per sample carrying the value of the last of its equals. */
 void sortAndCollapse (std::vector<Point>& points)
@@ -134,7 +134,7 @@ bool OffsetAutomationPointsInRangeAction::applyOffsetToPointsInRange (const Para
 
     // Every anchor value is taken from the curve as it was, before any point changes.
     const bool anchorBefore = start > 0;
-    const bool anchorAfter = end != maxSample;
+    const bool anchorAfter = end != openEndSample;
     const auto valueAtStart = valueAt (start);
     const auto valueAtLast = valueAt (end - 1);
     const auto valueBefore = anchorBefore ? valueAt (start - 1) : 0.0f;

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr double glideMilliseconds = 100.0;
+constexpr double releaseGlideMilliseconds = 100.0;
 constexpr double fallbackSampleRate = 44100.0;
 } // namespace
 
@@ -14,8 +14,8 @@ TouchReleaseCurveProvider::TouchReleaseCurveProvider (juce::int64 releaseSample,
                                                       ValueFunction onValueIn)
     : definition (&definitionIn), startValue (startValueIn), targetValue (targetValueIn),
       delta (targetValueIn - startValueIn),
-      durationSamples (sampleRate > 0.0 ? (juce::int64) (sampleRate * glideMilliseconds / 1000.0)
-                                        : msToSamples (glideMilliseconds, 0.0)),
+      durationSamples (sampleRate > 0.0 ? (juce::int64) (sampleRate * releaseGlideMilliseconds / 1000.0)
+                                        : msToSamples (releaseGlideMilliseconds, 0.0)),
       startSample (releaseSample), onPoint (std::move (onPointIn)), onValue (std::move (onValueIn))
 {
 }

@@ -1,5 +1,6 @@
 #include "Automation/WriteConstantAutomationValueToRangeAction.h"
 
+#include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
 
 WriteConstantAutomationValueToRangeAction::WriteConstantAutomationValueToRangeAction (

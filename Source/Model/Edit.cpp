@@ -1,6 +1,7 @@
 #include "Model/Edit.h"
 
 #include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
 #include "Automation/NativeParamDef.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/NativeParameterProvider.h"
@@ -46,7 +47,8 @@ int truncateSampleRate (double sampleRate)
 
 //==============================================================================
 Edit::Edit()
-    : transport (std::make_shared<Transport>()), automationManager (editState, transport),
+    : transport (std::make_shared<Transport>()),
+      automationManager (std::make_unique<AutomationManager> (editState, transport)),
       clipboard (std::make_unique<TimelineClipboardService>()), auxBuses (std::make_unique<AuxBuses> (*this)),
       pluginAutomationLifecycle (std::make_unique<PluginAutomationLifecycle> (*this)),
       videos (std::make_unique<VideoTrackState>()), editActionStore (editState, undoManager),
@@ -61,7 +63,7 @@ Edit::Edit()
     transport->draining.store (false);
     transport->frameRate.store ((double) editState.getFrameRate());
 
-    automationManager.setSampleRate (projectSampleRate);
+    automationManager->setSampleRate (projectSampleRate);
 
     clampViewToSessionClips();
 }
@@ -216,7 +218,7 @@ void Edit::removeTrackParameter (const juce::String& trackId, const juce::String
     const auto parameterId = ParameterId::fromTrackId (trackId, parameterKey);
 
     parameterStore.removeParameter ({AutomationOwnerType::track, trackId}, parameterKey);
-    automationManager.removeParameterAutomationData (parameterId);
+    automationManager->removeParameterAutomationData (parameterId);
 
     const auto selected = editState.getTrackSelectedAutomationParameterId (trackId);
 
@@ -260,7 +262,7 @@ void Edit::registerTrackParameter (const juce::String& trackId, const ParameterD
     const std::vector<ParameterDefinition> definitions {definition};
 
     parameterStore.registerParameters (owner, definitions);
-    automationManager.registerParameters (owner, definitions);
+    automationManager->registerParameters (owner, definitions);
 }
 
 void Edit::registerPluginParameter (const juce::String& pluginInstanceId, const ParameterDefinition& definition)
@@ -274,7 +276,7 @@ void Edit::registerPluginParameter (const juce::String& pluginInstanceId, const 
     const std::vector<ParameterDefinition> definitions {definition};
 
     parameterStore.registerParameters (owner, definitions);
-    automationManager.registerParameters (owner, definitions);
+    automationManager->registerParameters (owner, definitions);
 }
 
 void Edit::registerTrackSendVolumeParameter (const juce::String& trackId, const juce::String& destinationTrackId,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Automation/AutomationManager.h"
 #include "Automation/ParameterDefinition.h"
 #include "Automation/ParameterStore.h"
 #include "Automation/PluginParameterRegistry.h"
@@ -20,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class AutomationManager;
 class AuxBuses;
 class PluginAutomationLifecycle;
 class Shot;
@@ -69,8 +69,8 @@ public:
     const std::shared_ptr<Transport>& getTransport() const noexcept { return transport; }
     EditState& getEditState() noexcept { return editState; }
     const EditState& getEditState() const noexcept { return editState; }
-    AutomationManager& getAutomationManager() noexcept { return automationManager; }
-    const AutomationManager& getAutomationManager() const noexcept { return automationManager; }
+    AutomationManager& getAutomationManager() noexcept { return *automationManager; }
+    const AutomationManager& getAutomationManager() const noexcept { return *automationManager; }
     ParameterStore& getParameterStore() noexcept { return parameterStore; }
     const ParameterStore& getParameterStore() const noexcept { return parameterStore; }
     PluginParameterRegistry& getPluginParameterRegistry() noexcept { return pluginParameterRegistry; }
@@ -169,7 +169,9 @@ private:
     //==============================================================================
     std::shared_ptr<Transport> transport;
     EditState editState;
-    AutomationManager automationManager;
+    // Held by pointer so that the many files including this header do not parse the
+    // automation manager's.
+    std::unique_ptr<AutomationManager> automationManager;
     ParameterStore parameterStore;
     PluginParameterRegistry pluginParameterRegistry;
     std::unique_ptr<TimelineClipboardService> clipboard;

@@ -27,7 +27,7 @@ constexpr uint64_t maxWorkers = 4;
 
 using PeakBlock = PeakFile::PeakBlock;
 
-uint32_t roundSampleRate (double rate) noexcept
+uint32_t roundedFileSampleRate (double rate) noexcept
 {
     if (! std::isfinite (rate) || rate <= 0.0 || rate >= (double) std::numeric_limits<uint32_t>::max())
         return 0;
@@ -216,7 +216,7 @@ bool writeFile (juce::AudioFormatReader& reader, const juce::File& tempFile, boo
     out.writeInt ((int) PeakFile::magic);
     out.writeShort ((short) PeakFile::version);
     out.writeShort ((short) PeakFile::headerSize);
-    out.writeInt ((int) roundSampleRate (reader.sampleRate));
+    out.writeInt ((int) roundedFileSampleRate (reader.sampleRate));
     out.writeInt ((int) channels);
     out.writeInt64 ((juce::int64) length);
     out.writeInt ((int) levelSamplesPerBlock[0]);

@@ -19,7 +19,7 @@ namespace
 {
 const std::unordered_set<juce::String> noTrackIds;
 
-bool isFolderKind (const Track& track)
+bool isAnyFolderKind (const Track& track)
 {
     return track.getType() == TrackType::Folder || track.getType() == TrackType::GroupFolder;
 }
@@ -107,7 +107,7 @@ bool canMoveTracksToParent (const Edit& edit, const std::vector<juce::String>& t
 
     const auto parent = TrackLookup::findTrackById (edit, *parentFolderId);
 
-    if (parent == nullptr || ! isFolderKind (*parent))
+    if (parent == nullptr || ! isAnyFolderKind (*parent))
         return false;
 
     return std::none_of (trackIds.begin(), trackIds.end(), isGroupFolder);
@@ -405,7 +405,7 @@ bool TrackLifecycleService::prevalidateTrackPlacement (const Track& track,
         return false;
 
     const auto parent = TrackLookup::findTrackById (edit, *parentFolderId);
-    return parent != nullptr && isFolderKind (*parent);
+    return parent != nullptr && isAnyFolderKind (*parent);
 }
 
 bool TrackLifecycleService::postvalidateInsertedTrack (const juce::String& trackId,

@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double playbackSampleRate = 48000.0;
+constexpr int playbackBlockSize = 512;
 constexpr int playedSamples = 10 * 48000;
 constexpr juce::int64 sourceLength = 11 * 48000;
 constexpr float insertGainNormalised = 0.1875f; // a plain gain of 0.75 on the 0..4 range
@@ -36,7 +36,7 @@ constexpr float insertGainNormalised = 0.1875f; // a plain gain of 0.75 on the 0
 float sine (double frequency, juce::int64 sample, float amplitude)
 {
     return amplitude *
-           (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) sample / sampleRate);
+           (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) sample / playbackSampleRate);
 }
 
 /** Deterministic white noise in [-0.3, 0.3): a hash of the sample and channel. */
@@ -87,7 +87,7 @@ std::string differences (const juce::AudioBuffer<float>& rendered, const juce::A
         if (count > 0)
             result += "channel " + std::to_string (channel) + ": " + std::to_string (count) +
                       " samples differ, the first at session sample " + std::to_string (first) + " (block " +
-                      std::to_string (first / blockSize) + "): heard " +
+                      std::to_string (first / playbackBlockSize) + "): heard " +
                       std::to_string (heard.getSample (channel, offset + first)) + ", rendered " +
                       std::to_string (rendered.getSample (channel, first)) + ". ";
     }
@@ -169,7 +169,7 @@ protected:
                                      const std::function<float (int, juce::int64)>& valueAt)
     {
         const auto path = folder.getChildFile (name + ".wav");
-        EXPECT_TRUE (test::writeFloatWavFile (path, numChannels, sourceLength, sampleRate, valueAt));
+        EXPECT_TRUE (test::writeFloatWavFile (path, numChannels, sourceLength, playbackSampleRate, valueAt));
         return AudioFile::get (path);
     }
 
@@ -197,16 +197,17 @@ protected:
             reference.build();
             EXPECT_TRUE (setInsertGain (reference)) << "the insert was not instantiated offline";
 
-            juce::AudioBuffer<float> block (2, blockSize);
+            juce::AudioBuffer<float> block (2, playbackBlockSize);
             juce::MidiBuffer midi;
-            for (int start = 0; start < numSamples; start += blockSize)
+            for (int start = 0; start < numSamples; start += playbackBlockSize)
             {
                 transport->position = start;
                 block.clear();
-                reference.prepareAutomationForBlock (start, blockSize);
+                reference.prepareAutomationForBlock (start, playbackBlockSize);
                 reference.processBlock (block, midi);
                 for (int channel = 0; channel < 2; ++channel)
-                    result.copyFrom (channel, start, block, channel, 0, std::min (blockSize, numSamples - start));
+                    result.copyFrom (channel, start, block, channel, 0,
+                                     std::min (playbackBlockSize, numSamples - start));
             }
         }
 
@@ -267,7 +268,7 @@ protected:
         if (outputEngine.getDeviceManager().getCurrentAudioDeviceType() != "JACK")
             return Playback::failed ("the engine opened a " +
                                      outputEngine.getDeviceManager().getCurrentAudioDeviceType() + " device");
-        if (output.getSampleRate() != sampleRate || output.getBlockSize() != blockSize)
+        if (output.getSampleRate() != playbackSampleRate || output.getBlockSize() != playbackBlockSize)
             return Playback::failed ("the device runs at " + juce::String (output.getSampleRate()) +
                                      " Hz with blocks of " + juce::String (output.getBlockSize()));
         if (const auto error = capture.connectToOutputsOf (test::juceJackClientName); error.isNotEmpty())
@@ -278,14 +279,14 @@ protected:
         // While stopped the worker prepares the block at the cursor; starting with it
         // ready, playback plays from its very first callback.
         auto& controller = *output.getBufferController();
-        if (! test::pumpMessagesUntil ([&] { return controller.hasPreparedBlockFor (0, blockSize); }, 10s))
+        if (! test::pumpMessagesUntil ([&] { return controller.hasPreparedBlockFor (0, playbackBlockSize); }, 10s))
             return Playback::failed ("no block was prepared at the cursor");
 
         engine->start();
-        const auto played =
-            test::pumpMessagesUntil ([&] { return transport->position.load() >= numSamples + 4 * blockSize; }, 30s);
+        const auto played = test::pumpMessagesUntil (
+            [&] { return transport->position.load() >= numSamples + 4 * playbackBlockSize; }, 30s);
         transport->stop();
-        capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * blockSize, 10s);
+        capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * playbackBlockSize, 10s);
 
         engine->shutdown();
         capture.stop();
@@ -316,7 +317,7 @@ TEST_F (EndToEndPlaybackTest, TenSecondsThroughTheJackDeviceEqualTheOfflineRende
     // The reference first: it shares the edit's automation bridge, so it must not render
     // while the engine does.
     const auto expected = renderOffline (playedSamples);
-    ASSERT_LT (firstSound (expected), blockSize); // the block prepared while stopped is compared too
+    ASSERT_LT (firstSound (expected), playbackBlockSize); // the block prepared while stopped is compared too
 
     // A late render is concealed by repeating a block, which no offline render can match,
     // and a late JACK cycle may disturb the capture: a run that the load of the machine

@@ -7,6 +7,7 @@
 #include "Audio/TrackMeteringStore.h"
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/ValueTreeManager.h"
+#include "Automation/AutomationManager.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
 #include "GraphTestSupport.h"

@@ -12,8 +12,8 @@ using namespace std::chrono_literals;
 namespace
 {
 constexpr int numChannels = 2;
-constexpr int blockSize = 512;
-constexpr double sampleRate = 48000.0;
+constexpr int smokeBlockSize = 512;
+constexpr double smokeSampleRate = 48000.0;
 constexpr int patternLength = 48000; // one second
 
 /** A ramp on channel 0 and a sine on channel 1, neither ever 0, so the first non-zero
@@ -80,15 +80,15 @@ TEST (JackDeviceSmoke, JuceJackDevicePlaysAPatternSampleExactly)
     ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
 
     juce::AudioDeviceManager manager;
-    ASSERT_EQ (test::openJackOutputDevice (manager, numChannels, sampleRate, blockSize), juce::String());
+    ASSERT_EQ (test::openJackOutputDevice (manager, numChannels, smokeSampleRate, smokeBlockSize), juce::String());
     ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
 
     // The device already runs and outputs silence; the pattern starts with the callback,
     // after the capture is connected, so the capture holds all of it.
     PatternSource source;
     manager.addAudioCallback (&source);
-    ASSERT_TRUE (source.waitUntilPlayed (patternLength + 2 * blockSize, 10s));
-    ASSERT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 2 * blockSize, 10s));
+    ASSERT_TRUE (source.waitUntilPlayed (patternLength + 2 * smokeBlockSize, 10s));
+    ASSERT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 2 * smokeBlockSize, 10s));
     manager.removeAudioCallback (&source);
     manager.closeAudioDevice();
     capture.stop();
@@ -98,7 +98,7 @@ TEST (JackDeviceSmoke, JuceJackDevicePlaysAPatternSampleExactly)
     const auto start = firstNonZeroSample (recording, 0);
     ASSERT_GE (start, 0) << "the capture heard nothing";
     ASSERT_EQ (firstNonZeroSample (recording, 1), start) << "the channels are not aligned";
-    ASSERT_LE (start + patternLength + blockSize, recording.getNumSamples());
+    ASSERT_LE (start + patternLength + smokeBlockSize, recording.getNumSamples());
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -112,6 +112,6 @@ TEST (JackDeviceSmoke, JuceJackDevicePlaysAPatternSampleExactly)
         }
         EXPECT_EQ (mismatches, 0) << "channel " << channel;
         // After the pattern the callback plays silence.
-        EXPECT_EQ (recording.getMagnitude (channel, start + patternLength, blockSize), 0.0f);
+        EXPECT_EQ (recording.getMagnitude (channel, start + patternLength, smokeBlockSize), 0.0f);
     }
 }

@@ -2,6 +2,7 @@
 #include "Audio/CurveProcessors.h"
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/ValueTreeManager.h"
+#include "Automation/AutomationManager.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Model/Edit.h"
 #include "Model/EditTestSupport.h"

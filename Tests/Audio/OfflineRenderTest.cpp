@@ -85,11 +85,11 @@ void expectEqualAudio (const std::vector<std::vector<float>>& written, const Buf
 }
 
 /** Collects log lines from any thread while it is the current logger. */
-class CapturingLogger final : public juce::Logger
+class CapturingRenderLogger final : public juce::Logger
 {
 public:
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    CapturingRenderLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CapturingRenderLogger() override { juce::Logger::setCurrentLogger (nullptr); }
 
     juce::StringArray getLines() const
     {
@@ -320,7 +320,7 @@ TEST (OfflineRenderJob, WritesTheTrackAsItPlaysTo24BitWavWithNoTemporaryFileLeft
     output.getParentDirectory().createDirectory();
     auto log = std::make_shared<ListenerLog>();
     RecordingListener listener (log);
-    CapturingLogger logger;
+    CapturingRenderLogger logger;
 
     {
         OfflineRenderJob job (std::make_unique<WavAudioWriter> (24), fixture.track, 1000, 12500, true, {}, 48000.0, 2,

@@ -22,11 +22,11 @@ TrackPluginInstance makeInsertAtPath (const juce::String& instanceId, const juce
                                 ChannelsFormat::Stereo, ChannelsFormat::Stereo);
 }
 
-class CapturingLogger final : public juce::Logger
+class CapturingPluginLogger final : public juce::Logger
 {
 public:
-    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    CapturingPluginLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CapturingPluginLogger() override { juce::Logger::setCurrentLogger (nullptr); }
 
     juce::StringArray lines;
 
@@ -59,7 +59,7 @@ TEST_F (PluginRuntimeTest, FixtureIsPreparedLoggedAndMultipliesByItsGainExactly)
     auto* counters = test::findTestPluginCounters();
     const auto preparesBefore = counters != nullptr ? counters->prepareCount.load() : 0;
 
-    CapturingLogger logger;
+    CapturingPluginLogger logger;
     auto created =
         factory.createProcessor (graphtest::makeInsert ("insert-1", test::getTestPluginBundle()), 44100.0, 256);
     ASSERT_TRUE (created.wasSuccessful()) << created.errorMessage;

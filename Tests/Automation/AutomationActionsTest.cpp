@@ -1,6 +1,7 @@
 #include "AutomationEditTestSupport.h"
 
 #include "Automation/AddAutomationSegmentsAction.h"
+#include "Automation/AutomationManager.h"
 #include "Automation/AutomationUndoableAction.h"
 #include "Automation/DeleteAutomationPointAction.h"
 #include "Automation/DeleteAutomationPointsInSelectionAction.h"
@@ -23,7 +24,7 @@ namespace
 {
 constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr auto infinity = std::numeric_limits<float>::infinity();
-constexpr auto maxSample = std::numeric_limits<juce::int64>::max();
+constexpr auto endOfTimeline = std::numeric_limits<juce::int64>::max();
 
 using Payloads = std::vector<AutomationManager::LaneSegmentsCommitPayload>;
 
@@ -435,10 +436,11 @@ TEST_F (OffsetAutomationPointsInRangeActionTest, NoAnchorBeforeARangeAtZeroNorAf
     expectPoints (fromZero, {{0, 0.5f + 0.2f}, {999, 0.5f + 0.2f}, {1000, 0.5f}, {3000, 0.5f}});
 
     Points toTheEnd {{0, 0.5f}, {3000, 0.5f}};
-    EXPECT_TRUE (
-        OffsetAutomationPointsInRangeAction::applyOffsetToPointsInRange (definition, 2000, maxSample, 0.2f, toTheEnd));
-    expectPoints (toTheEnd,
-                  {{0, 0.5f}, {1999, 0.5f}, {2000, 0.5f + 0.2f}, {3000, 0.5f + 0.2f}, {maxSample - 1, 0.5f + 0.2f}});
+    EXPECT_TRUE (OffsetAutomationPointsInRangeAction::applyOffsetToPointsInRange (definition, 2000, endOfTimeline, 0.2f,
+                                                                                  toTheEnd));
+    expectPoints (
+        toTheEnd,
+        {{0, 0.5f}, {1999, 0.5f}, {2000, 0.5f + 0.2f}, {3000, 0.5f + 0.2f}, {endOfTimeline - 1, 0.5f + 0.2f}});
 }
 
 TEST_F (OffsetAutomationPointsInRangeActionTest, AZeroOffsetReportsAChangeOnlyWhereAnchorsWereAdded)

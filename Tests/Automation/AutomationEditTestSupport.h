@@ -3,6 +3,7 @@
 // A real edit with a few automatable track parameters, for the undoable automation actions
 // and the commands that record them.
 
+#include "Automation/AutomationManager.h"
 #include "AutomationManagerTestSupport.h"
 
 #include "Model/Edit.h"

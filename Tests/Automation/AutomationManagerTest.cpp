@@ -1,5 +1,6 @@
 #include "AutomationManagerTestSupport.h"
 
+#include "Automation/AutomationManager.h"
 #include "TestSupport.h"
 
 #include <limits>
@@ -8,7 +9,7 @@ using namespace automation_test;
 
 namespace
 {
-constexpr auto maxSample = std::numeric_limits<juce::int64>::max();
+constexpr auto validForever = std::numeric_limits<juce::int64>::max();
 
 using AutomationManagerRegistration = ManagerFixture;
 using AutomationManagerRemoval = ManagerFixture;
@@ -531,13 +532,13 @@ TEST_F (AutomationManagerPluginCurve, GesturesAndPreviewValuesOverrideTheLane)
     setMode (AutomationMode::Touch);
     auto curve = manager->getResolvedPluginParameterCurve (cutoffId, 0, 64);
     EXPECT_EQ (curve->constantValue, 0.9f);
-    EXPECT_EQ (curve->validUntilSample, maxSample);
+    EXPECT_EQ (curve->validUntilSample, validForever);
 
     setPreview (true);
     manager->updatePreviewGesture (cutoffId, 0.3f);
     curve = manager->getResolvedPluginParameterCurve (cutoffId, 0, 64);
     EXPECT_EQ (curve->constantValue, 0.3f);
-    EXPECT_EQ (curve->validUntilSample, maxSample);
+    EXPECT_EQ (curve->validUntilSample, validForever);
 }
 
 TEST (AutomationManagerPluginCurveValue, EvaluatesConstantsAndRamps)

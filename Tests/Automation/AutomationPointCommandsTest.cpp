@@ -15,7 +15,7 @@ using namespace automation_test;
 
 namespace
 {
-constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr auto nanValue = std::numeric_limits<float>::quiet_NaN();
 constexpr auto newTransaction = Edit::TransactionMode::NewTransaction;
 constexpr auto joinTransaction = Edit::TransactionMode::JoinTransaction;
 
@@ -189,7 +189,7 @@ TEST_F (MoveAutomationPointCommandTest, ReportsWhetherTheMoveWasRecorded)
 {
     // A NaN value passes the command's own checks but the action refuses it: the command
     // must say so rather than report a move that did not happen.
-    EXPECT_FALSE (mover.moveAutomationPoint (unitId, 1000, 1500, notANumber));
+    EXPECT_FALSE (mover.moveAutomationPoint (unitId, 1000, 1500, nanValue));
 
     expectPoints (committed (unitId), lane);
     EXPECT_FALSE (undoManager().canUndo());
@@ -225,7 +225,7 @@ TEST_F (MoveAutomationSegmentValueCommandTest, SegmentsThatAreNotThereOrDoNotMov
     EXPECT_FALSE (segmentMover.moveSegmentValue (unitId, 1000, 1000, 0.1f)); // end equals start
     EXPECT_FALSE (segmentMover.moveSegmentValue (unitId, 1500, std::nullopt, 0.1f));
     EXPECT_FALSE (segmentMover.moveSegmentValue (unitId, -1, std::nullopt, 0.1f));
-    EXPECT_FALSE (segmentMover.moveSegmentValue (unitId, 1000, std::nullopt, notANumber));
+    EXPECT_FALSE (segmentMover.moveSegmentValue (unitId, 1000, std::nullopt, nanValue));
     EXPECT_FALSE (segmentMover.moveSegmentValue (unitId, 1000, std::nullopt, std::numeric_limits<float>::infinity()));
     EXPECT_FALSE (segmentMover.moveSegmentValue (ParameterId {}, 1000, std::nullopt, 0.1f));
     EXPECT_FALSE (segmentMover.moveSegmentValue (unitId, 1000, 5000, 0.0000005f)); // too small to count

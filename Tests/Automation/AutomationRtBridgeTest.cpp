@@ -19,7 +19,7 @@ using SnapshotPtr = std::shared_ptr<const Snapshot>;
 using CurvePtr = std::shared_ptr<const ResolvedParameterCurve>;
 using MappingKind = AutomationRtBridge::ParameterMappingKind;
 
-constexpr auto maxSample = std::numeric_limits<int64_t>::max();
+constexpr auto maxBridgeSample = std::numeric_limits<int64_t>::max();
 
 const juce::NormalisableRange<float> unitRange {0.0f, 1.0f}; // plain value == normalised value
 const juce::NormalisableRange<float> panRange {-1.0f, 1.0f};
@@ -161,13 +161,13 @@ TEST_F (AutomationRtBridgeTest, ConstantBlocksAndTheirValidity)
     const Points laterLane {{1000, 0.3f}, {2000, 0.6f}};
 
     const Case cases[] = {
-        {"one point", curveSnapshot ({{0, 0.25f}}), 1000, 512, 0.25f, maxSample},
-        {"curve without points", curveSnapshot ({}), 1000, 512, 0.0f, maxSample},
-        {"constant snapshot", constantSnapshot (0.4f), 0, 64, 0.4f, maxSample},
+        {"one point", curveSnapshot ({{0, 0.25f}}), 1000, 512, 0.25f, maxBridgeSample},
+        {"curve without points", curveSnapshot ({}), 1000, 512, 0.0f, maxBridgeSample},
+        {"constant snapshot", constantSnapshot (0.4f), 0, 64, 0.4f, maxBridgeSample},
         {"between two equal points", curveSnapshot (equalStretch), 1500, 256, 0.5f, 3000},
         {"before the first point", curveSnapshot (laterLane), 0, 256, 0.3f, 1000},
-        {"after the last point", curveSnapshot (laterLane), 2500, 256, 0.6f, maxSample},
-        {"starting on the last point", curveSnapshot (laterLane), 2000, 16, 0.6f, maxSample},
+        {"after the last point", curveSnapshot (laterLane), 2500, 256, 0.6f, maxBridgeSample},
+        {"starting on the last point", curveSnapshot (laterLane), 2000, 16, 0.6f, maxBridgeSample},
         {"stepped hold", curveSnapshot ({{0, 0.2f}, {1000, 0.8f}}, true), 100, 50, 0.2f, 1000},
         {"one sample on a ramp", curveSnapshot ({{0, 0.0f}, {1000, 1.0f}}), 250, 1, 0.25f, 250},
         {"ramp too shallow to show", curveSnapshot ({{0, 0.0f}, {100000000, 1.0f}}), 1000, 256,
@@ -289,8 +289,8 @@ TEST_F (AutomationRtBridgeTest, VolumeKeysMapThroughTheFaderCurve)
 TEST_F (AutomationRtBridgeTest, InvalidBlocksAndEmptySnapshotsBuildNothing)
 {
     const auto ramp = curveSnapshot ({{0, 0.0f}, {1000, 1.0f}});
-    for (const auto& [start, length] :
-         std::vector<std::pair<int64_t, int>> {{-1, 100}, {0, 0}, {0, -5}, {maxSample, 1}, {maxSample - 10, 64}})
+    for (const auto& [start, length] : std::vector<std::pair<int64_t, int>> {
+             {-1, 100}, {0, 0}, {0, -5}, {maxBridgeSample, 1}, {maxBridgeSample - 10, 64}})
     {
         const auto result = build (ramp, start, length);
         EXPECT_EQ (result.curve, nullptr) << start << " + " << length;
@@ -302,7 +302,7 @@ TEST_F (AutomationRtBridgeTest, InvalidBlocksAndEmptySnapshotsBuildNothing)
     const auto consumer = registerRecorder (pan);
     bridge.publishCurvesForBlock (-1, 100);
     bridge.publishCurvesForBlock (0, 0);
-    bridge.publishCurvesForBlock (maxSample - 10, 64);
+    bridge.publishCurvesForBlock (maxBridgeSample - 10, 64);
     EXPECT_TRUE (consumer->curves.empty());
 
     bridge.publishCurvesForBlock (0, 100);

@@ -31,19 +31,19 @@ namespace
 {
 constexpr float neutral = ClipGainEnvelope::neutralValue;
 
-using Points = std::vector<std::pair<int64_t, float>>;
+using GainPoints = std::vector<std::pair<int64_t, float>>;
 
 /** The visible points of a clip's curve at session positions. */
-Points pointsOf (const AudioClip& clip)
+GainPoints pointsOf (const AudioClip& clip)
 {
-    Points points;
+    GainPoints points;
     for (const auto& p : clip.getClipGainEnvelope().getPoints())
         points.emplace_back (p.offset, p.value);
     return points;
 }
 
 /** Gives the clip exactly these points (session positions). */
-void setPoints (AudioClip& clip, const Points& points)
+void setPoints (AudioClip& clip, const GainPoints& points)
 {
     std::vector<ClipGainPoint> relative;
     for (const auto& [sample, value] : points)
@@ -143,11 +143,11 @@ TEST_F (ClipGainActionsTest, PointOperationsAcceptOnlySamplesOfTheClip)
 TEST_F (ClipGainActionsTest, InsertOntoAPointSetsItsValueAndClampsIt)
 {
     EXPECT_TRUE (ClipGainActions::insertPoint (*a1, 100, 0.25f));
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, 0.25f}, {199, neutral}}));
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, 0.25f}, {199, neutral}}));
 
     EXPECT_FALSE (ClipGainActions::insertPoint (*a1, 100, 0.25f)) << "same value: no change";
     EXPECT_TRUE (ClipGainActions::insertPoint (*a1, 150, 7.0f));
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, 0.25f}, {150, 1.0f}, {199, neutral}}));
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, 0.25f}, {150, 1.0f}, {199, neutral}}));
 }
 
 TEST_F (ClipGainActionsTest, DeletingTheLastPointsReseedsTheNeutralCurve)
@@ -155,7 +155,7 @@ TEST_F (ClipGainActionsTest, DeletingTheLastPointsReseedsTheNeutralCurve)
     ASSERT_TRUE (ClipGainActions::deletePoint (*a1, 100));
     EXPECT_FALSE (ClipGainActions::deletePoint (*a1, 100)) << "no point there any more";
     ASSERT_TRUE (ClipGainActions::deletePoint (*a1, 199));
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, neutral}, {199, neutral}}));
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, neutral}, {199, neutral}}));
 }
 
 TEST_F (ClipGainActionsTest, MovePointStaysInsideTheClipAndBetweenItsNeighbours)
@@ -163,11 +163,11 @@ TEST_F (ClipGainActionsTest, MovePointStaysInsideTheClipAndBetweenItsNeighbours)
     struct Case
     {
         const char* name;
-        Points points;
+        GainPoints points;
         int64_t from, to;
         float value;
         bool changed;
-        Points expected;
+        GainPoints expected;
     };
     const std::vector<Case> cases {
         {"before the start, no predecessor: the start",
@@ -234,11 +234,11 @@ TEST_F (ClipGainActionsTest, MovePointStaysInsideTheClipAndBetweenItsNeighbours)
 TEST_F (ClipGainActionsTest, SegmentMoveCreatesItsPointsOnlyWhenAValueChanges)
 {
     EXPECT_FALSE (ClipGainActions::moveSegment (*a1, 120, 160, 0.0f));
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, neutral}, {199, neutral}})) << "no point left behind";
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, neutral}, {199, neutral}})) << "no point left behind";
 
     EXPECT_TRUE (ClipGainActions::moveSegment (*a1, 120, 160, 0.1f));
     EXPECT_EQ (pointsOf (*a1),
-               (Points {{100, neutral}, {120, plus (neutral, 0.1f)}, {160, plus (neutral, 0.1f)}, {199, neutral}}));
+               (GainPoints {{100, neutral}, {120, plus (neutral, 0.1f)}, {160, plus (neutral, 0.1f)}, {199, neutral}}));
 
     EXPECT_TRUE (ClipGainActions::moveSegment (*a1, 199, std::nullopt, 5.0f)) << "without an end; clamped";
     EXPECT_EQ (pointsOf (*a1).back(), (std::pair<int64_t, float> {199, 1.0f}));
@@ -255,15 +255,16 @@ TEST_F (ClipGainActionsTest, SegmentMoveCreatesItsPointsOnlyWhenAValueChanges)
 TEST_F (ClipGainActionsTest, OffsetOverTheWholeClipAddsNoOuterAnchors)
 {
     EXPECT_TRUE (ClipGainActions::offsetPointsInRange (*a1, 0, 500, -0.2f));
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, plus (neutral, -0.2f)}, {199, plus (neutral, -0.2f)}}));
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, plus (neutral, -0.2f)}, {199, plus (neutral, -0.2f)}}));
 }
 
 TEST_F (ClipGainActionsTest, OffsetInTheMiddleAddsFourPoints)
 {
     EXPECT_TRUE (ClipGainActions::offsetPointsInRange (*a1, 130, 170, 0.1f));
     const auto raised = plus (neutral, 0.1f);
-    EXPECT_EQ (pointsOf (*a1),
-               (Points {{100, neutral}, {129, neutral}, {130, raised}, {169, raised}, {170, neutral}, {199, neutral}}));
+    EXPECT_EQ (
+        pointsOf (*a1),
+        (GainPoints {{100, neutral}, {129, neutral}, {130, raised}, {169, raised}, {170, neutral}, {199, neutral}}));
 }
 
 TEST_F (ClipGainActionsTest, OffsetKeepsTheCurveOutsideItsRangeAlsoAfterAHeadTrim)
@@ -379,7 +380,7 @@ TEST_F (ClipGainActionsTest, FirstPerformThatChangesNothingLeavesNoUndoStep)
     EXPECT_FALSE (undoManager().perform (new MoveClipGainSegmentValueAction (edit, allClips(), 120, 160, 0.0f)));
     EXPECT_FALSE (undoManager().canUndo());
     EXPECT_EQ (listenerA.calls + listenerB.calls, 0);
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, neutral}, {199, neutral}}));
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, neutral}, {199, neutral}}));
 }
 
 TEST_F (ClipGainActionsTest, DuplicateTargetsEditOnceAndEachTrackIsToldOnce)
@@ -388,7 +389,7 @@ TEST_F (ClipGainActionsTest, DuplicateTargetsEditOnceAndEachTrackIsToldOnce)
     EXPECT_EQ (ClipGainUndoableAction::deduplicateTargets (targets).size(), 2u);
 
     ASSERT_TRUE (undoManager().perform (new OffsetClipGainPointsInRangeAction (edit, targets, 0, 1000, 0.1f)));
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, plus (neutral, 0.1f)}, {199, plus (neutral, 0.1f)}}))
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, plus (neutral, 0.1f)}, {199, plus (neutral, 0.1f)}}))
         << "offset once, not twice";
     EXPECT_EQ (listenerA.calls, 1);
     EXPECT_EQ (listenerB.calls, 0);
@@ -508,9 +509,9 @@ TEST_F (ClipGainActionsTest, InsertCommandOntoAnExistingPointRecordsAnUndoStep)
 {
     ASSERT_TRUE (
         InsertClipGainPointCommand (edit).run ({target (a1, a)}, 100, 0.25f, Edit::TransactionMode::NewTransaction));
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, 0.25f}, {199, neutral}}));
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, 0.25f}, {199, neutral}}));
     ASSERT_TRUE (undoManager().undo());
-    EXPECT_EQ (pointsOf (*a1), (Points {{100, neutral}, {199, neutral}}));
+    EXPECT_EQ (pointsOf (*a1), (GainPoints {{100, neutral}, {199, neutral}}));
 }
 
 //==============================================================================

@@ -11,7 +11,7 @@
 
 namespace
 {
-ParameterDefinition definition (const juce::String& key)
+ParameterDefinition pluginDefinition (const juce::String& key)
 {
     ParameterDefinition d;
     d.key = key;
@@ -73,11 +73,11 @@ TEST_F (PluginAutomationLifecycleTest, AddingRefusesInvalidAndRepeatedBindings)
 
 TEST_F (PluginAutomationLifecycleTest, RefreshBindsRegisteredParametersWithLanesOfInsertsOnTracks)
 {
-    edit.registerPluginParameter (p2, definition ("mix"));
-    edit.registerPluginParameter (p1, definition ("gain"));
-    edit.registerPluginParameter (p1, definition ("drive"));
-    edit.registerPluginParameter ("abcdef", definition ("gain"));                    // an instance on no track
-    edit.getPluginParameterRegistry().registerParameter (p2, definition ("nolane")); // registered, no lane
+    edit.registerPluginParameter (p2, pluginDefinition ("mix"));
+    edit.registerPluginParameter (p1, pluginDefinition ("gain"));
+    edit.registerPluginParameter (p1, pluginDefinition ("drive"));
+    edit.registerPluginParameter ("abcdef", pluginDefinition ("gain"));                    // an instance on no track
+    edit.getPluginParameterRegistry().registerParameter (p2, pluginDefinition ("nolane")); // registered, no lane
 
     lifecycle().refreshBindings();
 
@@ -92,8 +92,8 @@ TEST_F (PluginAutomationLifecycleTest, RefreshBindsRegisteredParametersWithLanes
 
 TEST_F (PluginAutomationLifecycleTest, AnInsertTakenOffItsTrackLosesItsBindingsButKeepsItsRegistrations)
 {
-    edit.registerPluginParameter (p1, definition ("gain"));
-    edit.registerPluginParameter (p2, definition ("mix"));
+    edit.registerPluginParameter (p1, pluginDefinition ("gain"));
+    edit.registerPluginParameter (p2, pluginDefinition ("mix"));
     lifecycle().refreshBindings();
     ASSERT_EQ (lifecycle().getBindings().size(), 2u);
 
@@ -106,8 +106,8 @@ TEST_F (PluginAutomationLifecycleTest, AnInsertTakenOffItsTrackLosesItsBindingsB
 
 TEST_F (PluginAutomationLifecycleTest, RemovingAnInstanceDropsItsAutomationDefinitionsAndRegistrations)
 {
-    edit.registerPluginParameter (p1, definition ("gain"));
-    edit.registerPluginParameter (p2, definition ("mix"));
+    edit.registerPluginParameter (p1, pluginDefinition ("gain"));
+    edit.registerPluginParameter (p2, pluginDefinition ("mix"));
     const auto gain = ParameterId::fromPluginId (p1, "gain");
     const auto mix = ParameterId::fromPluginId (p2, "mix");
 
@@ -125,7 +125,7 @@ TEST_F (PluginAutomationLifecycleTest, RemovingAnInstanceDropsItsAutomationDefin
 
 TEST_F (PluginAutomationLifecycleTest, RemovingSeveralRefreshesOnlyWhenSomethingWasRegistered)
 {
-    edit.registerPluginParameter (p1, definition ("gain"));
+    edit.registerPluginParameter (p1, pluginDefinition ("gain"));
     const auto stale = ParameterId::fromPluginId ("abcdef", "gain");
     ASSERT_TRUE (lifecycle().addBinding ({stale, "abcdef"}));
 

@@ -1,5 +1,6 @@
 #include "AutomationManagerTestSupport.h"
 
+#include "Automation/AutomationManager.h"
 #include "Automation/TouchReleaseCurveProvider.h"
 #include "TestSupport.h"
 
@@ -9,7 +10,7 @@ using namespace automation_test;
 
 namespace
 {
-constexpr float dbTolerance = 1e-4f;
+constexpr float releaseDbTolerance = 1e-4f;
 
 /** What a glide sends, in order. */
 struct GlideRecord
@@ -173,7 +174,7 @@ TEST_F (TouchReleaseInManager, GlideIsWrittenAndHeardTickByTick)
     const auto curve = publishBlock (*consumer, 12400);
     ASSERT_NE (curve, nullptr);
     EXPECT_EQ (curve->kind, 0);
-    EXPECT_NEAR (curve->constantValue, -3.0f, dbTolerance);
+    EXPECT_NEAR (curve->constantValue, -3.0f, releaseDbTolerance);
 
     // Past the end the pass moves to the completed segments and the lane takes over.
     setPlayhead (20000);
@@ -186,7 +187,7 @@ TEST_F (TouchReleaseInManager, GlideIsWrittenAndHeardTickByTick)
     EXPECT_EQ (completed[0][3].sample, 14800);
     EXPECT_NEAR (completed[0][3].value, db (0.0f), 1e-6f);
     EXPECT_TRUE (manager->getPreviewPoints (volumeId).empty());
-    EXPECT_NEAR (*manager->getAutomationDrivenValue (volumeId), 0.0f, dbTolerance);
+    EXPECT_NEAR (*manager->getAutomationDrivenValue (volumeId), 0.0f, releaseDbTolerance);
     EXPECT_TRUE (manager->hasPreviewData()); // waiting for the stop
 
     const auto payload = manager->collectPlaybackStopCommitPayload();

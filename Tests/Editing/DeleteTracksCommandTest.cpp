@@ -9,7 +9,7 @@
 
 namespace
 {
-class CountingGraphActions : public IRuntimeGraphActions
+class CountingDeleteGraphActions : public IRuntimeGraphActions
 {
 public:
     void rebuildFromEdit() override { ++rebuilds; }
@@ -40,7 +40,7 @@ protected:
     }
 
     Edit edit;
-    CountingGraphActions graph;
+    CountingDeleteGraphActions graph;
     DeleteTracksCommand command {edit, graph};
     std::vector<std::unordered_set<juce::String>> reported;
     std::shared_ptr<TrackGroupFolder> dir;

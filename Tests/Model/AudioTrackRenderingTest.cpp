@@ -23,7 +23,7 @@ using ClipPtr = std::shared_ptr<AudioClip>;
 
 // Exactly representable in a float WAV, distinct per sample and per channel: channel c
 // holds (i % 4096 + 1) / 4096 scaled by 1, -1/2, 1/4, ... so a channel mix-up shows.
-float rampValue (int channel, juce::int64 sample)
+float renderedRampValue (int channel, juce::int64 sample)
 {
     const auto v = (float) (sample % 4096 + 1) / 4096.0f;
     return v * std::ldexp (channel % 2 == 0 ? 1.0f : -1.0f, -channel);
@@ -135,7 +135,7 @@ protected:
 
     std::shared_ptr<AudioFile> makeRampFile (const juce::String& name, int channels, juce::int64 length = 48000)
     {
-        return makeFile (name, channels, length, rampValue);
+        return makeFile (name, channels, length, renderedRampValue);
     }
 
     static Buffer render (const AudioTrack& track, juce::int64 blockStart, int channels, int samples,
@@ -255,7 +255,7 @@ TEST_F (AudioTrackRendering, ChannelMapping)
     auto out = render (track, 100, 2, 512);
     for (int i = 0; i < 512; ++i)
     {
-        ASSERT_EQ (out.getSample (0, i), rampValue (0, 100 + i));
+        ASSERT_EQ (out.getSample (0, i), renderedRampValue (0, 100 + i));
         ASSERT_EQ (out.getSample (1, i), 0.0f);
     }
 
@@ -264,12 +264,12 @@ TEST_F (AudioTrackRendering, ChannelMapping)
     out = render (track, 100, 6, 512);
     for (int c = 0; c < 6; ++c)
         for (int i = 0; i < 512; ++i)
-            ASSERT_EQ (out.getSample (c, i), rampValue (std::min (c, 1), 100 + i)) << "channel " << c;
+            ASSERT_EQ (out.getSample (c, i), renderedRampValue (std::min (c, 1), 100 + i)) << "channel " << c;
 
     // And into a single channel: only the first source channel.
     out = render (track, 100, 1, 512);
     for (int i = 0; i < 512; ++i)
-        ASSERT_EQ (out.getSample (0, i), rampValue (0, 100 + i));
+        ASSERT_EQ (out.getSample (0, i), renderedRampValue (0, 100 + i));
 }
 
 TEST_F (AudioTrackRendering, BlocksOutsideTheClipAddNothingAndKeepTheClearMark)

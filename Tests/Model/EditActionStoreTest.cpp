@@ -5,7 +5,7 @@
 
 namespace
 {
-struct RecordingListener : EditActionListener
+struct RecordingActionListener : EditActionListener
 {
     std::vector<EditAction> received;
     void editActionDispatched (const EditAction& action) override { received.push_back (action); }
@@ -85,7 +85,7 @@ TEST_F (EditActionStoreTest, FrameRateChangeIsANamedUndoTransaction)
 
 TEST_F (EditActionStoreTest, ApplyActionRecordsIntoTheCurrentTransactionAndTellsNobody)
 {
-    RecordingListener listener;
+    RecordingActionListener listener;
     store.addListener (&listener);
 
     undoManager.beginNewTransaction ("Outer");
@@ -101,7 +101,7 @@ TEST_F (EditActionStoreTest, ApplyActionRecordsIntoTheCurrentTransactionAndTells
 
 TEST_F (EditActionStoreTest, ListenersHearEveryDispatchOnce)
 {
-    RecordingListener first, second;
+    RecordingActionListener first, second;
     store.addListener (&first);
     store.addListener (&first); // already there
     store.addListener (nullptr);

@@ -1,6 +1,7 @@
 #include "EditTestSupport.h"
 
 #include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
 #include "Automation/NativeParamDef.h"
 #include "Automation/PluginParameterRegistry.h"
 #include "Editing/TimelineClipboardService.h"

@@ -11,7 +11,7 @@ namespace
 {
 using Ids = std::vector<juce::String>;
 
-std::shared_ptr<Track> createTrack (Edit& edit, TrackType type, const juce::String& name, const Track& parent)
+std::shared_ptr<Track> createDisplayedTrack (Edit& edit, TrackType type, const juce::String& name, const Track& parent)
 {
     CreateTrackRequest request;
     request.type = type;
@@ -29,7 +29,7 @@ struct TrackDisplayControllerTwoRows : ::testing::Test
     {
         group = edit.getTrackLifecycleService().ensureGroupFolderExists ("DIR");
         ASSERT_NE (group, nullptr);
-        audio = createTrack (edit, TrackType::Audio, "Audio", *group);
+        audio = createDisplayedTrack (edit, TrackType::Audio, "Audio", *group);
         ASSERT_NE (audio, nullptr);
         audio->setHeight (80.0f);
         group->setHeight (40.0f);
@@ -117,11 +117,11 @@ TEST (TrackDisplayController, CollapsingAFolderDropsItsDescendantsAndShiftsTheRo
     auto g1 = lifecycle.ensureGroupFolderExists ("DIR");
     auto g2 = lifecycle.ensureGroupFolderExists ("MUS");
     ASSERT_TRUE (g1 != nullptr && g2 != nullptr);
-    auto a = createTrack (edit, TrackType::Audio, "A", *g1);
-    auto f = createTrack (edit, TrackType::Folder, "F", *g1);
+    auto a = createDisplayedTrack (edit, TrackType::Audio, "A", *g1);
+    auto f = createDisplayedTrack (edit, TrackType::Folder, "F", *g1);
     ASSERT_NE (f, nullptr);
-    auto b = createTrack (edit, TrackType::Audio, "B", *f);
-    auto c = createTrack (edit, TrackType::Audio, "C", *g2);
+    auto b = createDisplayedTrack (edit, TrackType::Audio, "B", *f);
+    auto c = createDisplayedTrack (edit, TrackType::Audio, "C", *g2);
     ASSERT_TRUE (a != nullptr && b != nullptr && c != nullptr);
 
     const auto& display = edit.getTrackDisplayController();

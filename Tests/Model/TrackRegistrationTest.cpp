@@ -1,5 +1,6 @@
 #include "EditTestSupport.h"
 
+#include "Automation/AutomationManager.h"
 #include "Automation/PluginAutomationLifecycle.h"
 #include "Automation/PluginParameterRegistry.h"
 #include "Model/AudioTrack.h"
