@@ -17,3 +17,10 @@ bool isTimerSwitchEnabled();
 /** DEBUG_ADVANCE_DURATION, read once per process at the first call. */
 bool isAdvanceDurationLoggingEnabled();
 } // namespace Debug
+
+namespace debug
+{
+/** True when the environment variable is "1", "true", "yes" or "on", in any case (no
+    trimming). Reads the environment on every call, like Debug::readEnvironmentSwitch. */
+inline bool isEnabledFromEnv (const char* name) { return Debug::readEnvironmentSwitch (name); }
+} // namespace debug

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The paint probe every instrumented paint runs inside. The hot-spot tracker that would
+// collect the painted areas is not part of the program yet, so the probe records nothing
+// whatever DEBUG_HOTSPOT_PAINT says; its call sites are already in place. Message thread.
+
+namespace debug::hotspotPaint
+{
+/** Created at the top of a paint, destroyed at its end. Inert; never fails. */
+class ScopedRecord
+{
+public:
+    ScopedRecord (const juce::String& tag, const juce::Component& component, const juce::Graphics& g,
+                  const char* file, int line, const char* function) noexcept
+    {
+        juce::ignoreUnused (tag, component, g, file, line, function);
+    }
+
+    ScopedRecord (const ScopedRecord&) = delete;
+    ScopedRecord& operator= (const ScopedRecord&) = delete;
+};
+} // namespace debug::hotspotPaint

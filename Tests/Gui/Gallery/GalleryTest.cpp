@@ -1,0 +1,76 @@
+#include "GalleryComponent.h"
+
+#include "Gui/Components/Common/ui/ContextualMenuBuilder.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+juce::File screenshotFolder() { return juce::File (BRINDLEMOOR_SCREENSHOT_DIR); }
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** Distinct colours in a coarse sample of the image: a blank or failed paint has one or two. */
+size_t distinctColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size();
+}
+} // namespace
+
+TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
+{
+    juce::DocumentWindow window ("Brindlemoor interface gallery", juce::Colours::black, 0);
+    auto* gallery = new GalleryComponent();
+    window.setContentOwned (gallery, true);
+    window.setUsingNativeTitleBar (true);
+    window.setTopLeftPosition (20, 20);
+    window.setVisible (true);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return gallery->getPaintCount() > 0; }, std::chrono::seconds (20)))
+        << "the window was never painted";
+
+    const auto image = gallery->createComponentSnapshot (gallery->getLocalBounds());
+    const auto file = screenshotFolder().getChildFile ("gallery.png");
+    ASSERT_TRUE (writePng (image, file)) << file.getFullPathName();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_GT (file.getSize(), 10000);
+    EXPECT_GT (distinctColours (image), 50u);
+
+    // The dark popup menu, shown beside the gallery.
+    ContextualMenuModel model;
+    using Item = ContextualMenuModel::Item;
+    model.items = { { Item::item, 1, "Solo", true, {} },
+                    { Item::item, 2, "Mute", true, {} },
+                    { Item::separator, 0, {}, true, {} },
+                    { Item::item, 3, "Delete Track", false, {} },
+                    { Item::submenu, 0, "Colour", true, { { Item::item, 4, "Dialogue", true, {} } } } };
+    int result = -1;
+    ContextualMenuBuilder::showAtMouseAsync (model, [&] (int chosen) { result = chosen; });
+    juce::Component* menuWindow = nullptr;
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != &window && c->isVisible())
+                menuWindow = c;
+        return menuWindow != nullptr;
+    }));
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    ASSERT_TRUE (writePng (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds()),
+                           screenshotFolder().getChildFile ("menu.png")));
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return result != -1; }));
+}

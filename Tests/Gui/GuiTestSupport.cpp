@@ -1,0 +1,45 @@
+#include "Gui/GuiTestSupport.h"
+
+namespace guitest
+{
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
+                             juce::Point<float> mouseDownPosition)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, mouseDownPosition, now, 1,
+                             position != mouseDownPosition);
+}
+
+juce::Image paintIntoImage (juce::Component& component, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    // As a parent paints a child: through its cached image when it has one.
+    if (auto* cached = component.getCachedComponentImage())
+        cached->paint (g);
+    else
+        component.paintEntireComponent (g, false);
+    return image;
+}
+
+juce::Image blankImage (int width, int height, juce::Colour fill)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (fill);
+    return image;
+}
+
+bool pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
+{
+    const auto actual = image.getPixelAt (x, y);
+    return std::abs (actual.getRed() - expected.getRed()) <= tolerance
+           && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+           && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance
+           && std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
+}
+} // namespace guitest

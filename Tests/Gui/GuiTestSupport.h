@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Helpers for the interface tests: synthetic mouse events with chosen modifier keys (so no
+// test depends on the real keyboard), painting into images and reading pixels. Message
+// thread (the test thread). Needs an X display: JUCE opens it for the mouse sources.
+
+namespace guitest
+{
+/** Command as the views read it (Ctrl on Linux), Alt, Shift. */
+inline const juce::ModifierKeys command { juce::ModifierKeys::commandModifier | juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys alt { juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys none {};
+
+/** A mouse event on the component at the position (local coordinates). */
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
+                             juce::Point<float> mouseDownPosition);
+
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    return mouseEvent (component, position, modifiers, position);
+}
+
+/** The component (its own origin at the image's) with its children painted into an ARGB
+    image at scale 1, the way a parent paints a child (so cached images take part). */
+juce::Image paintIntoImage (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack);
+
+/** An ARGB image of the size filled with the colour. */
+juce::Image blankImage (int width, int height, juce::Colour fill = juce::Colours::black);
+
+/** True when the pixel is within tolerance of the colour on every channel. */
+bool pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 2);
+
+/** Counts repaint requests on a visible component by standing in as its cached image. */
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCounter (juce::Component& owner) : component (owner) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override { ++count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    void releaseResources() override {}
+
+    int count = 0;
+
+private:
+    juce::Component& component;
+};
+} // namespace guitest
