@@ -5,25 +5,36 @@
 
 #include <algorithm>
 
-void PlayheadViewFollow::followRightEdge (int64_t position)
+namespace
 {
-    auto& state = edit.getEditState();
+struct FollowedView
+{
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t length = 0;
+};
+
+FollowedView readFollowedView (const EditState& state)
+{
     const auto start = state.getViewStartSample();
     const auto end = state.getViewEndSample();
-    const auto length = end - start;
+    return {start, end, end - start};
+}
+} // namespace
+
+void PlayheadViewFollow::followRightEdge (int64_t position)
+{
+    const auto [start, end, length] = readFollowedView (edit.getEditState());
     if (length < 1 || (position >= start && position <= end))
         return;
 
     const auto newStart = std::max<int64_t> (0, position - (int64_t) ((double) length * 0.1));
-    state.setViewRange (newStart, newStart + length);
+    edit.getEditState().setViewRange (newStart, newStart + length);
 }
 
 void PlayheadViewFollow::followBothEdges (int64_t position)
 {
-    auto& state = edit.getEditState();
-    const auto start = state.getViewStartSample();
-    const auto end = state.getViewEndSample();
-    const auto length = end - start;
+    const auto [start, end, length] = readFollowedView (edit.getEditState());
     if (length < 1)
         return;
 
@@ -38,15 +49,12 @@ void PlayheadViewFollow::followBothEdges (int64_t position)
 
 void PlayheadViewFollow::shiftViewBy (int64_t deltaSamples)
 {
-    auto& state = edit.getEditState();
-    const auto start = state.getViewStartSample();
-    const auto end = state.getViewEndSample();
-    const auto length = end - start;
+    const auto [start, end, length] = readFollowedView (edit.getEditState());
     if (length < 1)
         return;
 
     if (start + deltaSamples < 0)
-        state.setViewRange (0, length);
+        edit.getEditState().setViewRange (0, length);
     else
-        state.setViewRange (start + deltaSamples, end + deltaSamples);
+        edit.getEditState().setViewRange (start + deltaSamples, end + deltaSamples);
 }
