@@ -58,17 +58,24 @@ TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
                     { Item::separator, 0, {}, true, {} },
                     { Item::item, 3, "Delete Track", false, {} },
                     { Item::submenu, 0, "Colour", true, { { Item::item, 4, "Dialogue", true, {} } } } };
+    // Menus of earlier tests in this process may still be closing: let them go first.
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Array<juce::Component*> before;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        before.add (desktop.getComponent (i));
+
     int result = -1;
     ContextualMenuBuilder::showAtMouseAsync (model, [&] (int chosen) { result = chosen; });
-    juce::Component* menuWindow = nullptr;
+    juce::Component::SafePointer<juce::Component> menuWindow;
     ASSERT_TRUE (test::pumpMessagesUntil ([&] {
-        auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != &window && c->isVisible())
+            if (auto* c = desktop.getComponent (i); ! before.contains (c) && c->isVisible())
                 menuWindow = c;
         return menuWindow != nullptr;
     }));
     test::pumpMessagesFor (std::chrono::milliseconds (100));
+    ASSERT_NE (menuWindow, nullptr);
     ASSERT_TRUE (writePng (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds()),
                            screenshotFolder().getChildFile ("menu.png")));
     juce::PopupMenu::dismissAllActiveMenus();
