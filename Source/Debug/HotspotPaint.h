@@ -18,6 +18,13 @@ public:
         juce::ignoreUnused (tag, component, g, file, line, function);
     }
 
+    /** For a literal tag: builds no string. */
+    ScopedRecord (const char* tag, const juce::Component& component, const juce::Graphics& g, const char* file,
+                  int line, const char* function) noexcept
+    {
+        juce::ignoreUnused (tag, component, g, file, line, function);
+    }
+
     ScopedRecord (const ScopedRecord&) = delete;
     ScopedRecord& operator= (const ScopedRecord&) = delete;
 };

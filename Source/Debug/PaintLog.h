@@ -25,6 +25,14 @@ namespace paint
     the start of a paint with the component's class name. */
 void log (const juce::String& name, const juce::Component& component, const juce::Graphics& g,
           const char* file, int line, const char* function);
+
+/** The same for a literal name: builds no string (allocates nothing) while the switch is off. */
+inline void log (const char* name, const juce::Component& component, const juce::Graphics& g, const char* file,
+                 int line, const char* function)
+{
+    if (isPaintLogEnabled())
+        log (juce::String (name), component, g, file, line, function);
+}
 } // namespace paint
 
 namespace repaint
@@ -33,6 +41,14 @@ namespace repaint
     before a repaint is requested, with the area repainted (local bounds for a full one). */
 void log (const juce::String& name, const juce::Component& component, const juce::Rectangle<int>& area,
           const char* file, int line, const char* function);
+
+/** The same for a literal name: builds no string (allocates nothing) while the switch is off. */
+inline void log (const char* name, const juce::Component& component, const juce::Rectangle<int>& area,
+                 const char* file, int line, const char* function)
+{
+    if (isRepaintLogEnabled())
+        log (juce::String (name), component, area, file, line, function);
+}
 
 /** Writes "[Repaint] " + text when DEBUG_REPAINT is on. */
 void write (const juce::String& text);
