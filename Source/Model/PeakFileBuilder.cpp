@@ -260,7 +260,7 @@ int PeakFileBuilder::removeAbandonedTemporaryFiles (const juce::File& folder)
         const auto candidate = entry.getFile();
         // A build in progress holds its file's lock; one that can be locked was left by a
         // process that died while building.
-        if (const auto lock = platform::ExclusiveFileLock::tryLock (candidate); lock != nullptr)
+        if (const auto lock = platform::ExclusivelyLockedFile::tryLock (candidate); lock != nullptr)
             if (candidate.deleteFile())
                 ++removed;
     }
@@ -294,7 +294,7 @@ bool PeakFileBuilder::build (juce::AudioFormatReader& reader, const juce::File& 
     // have the old file mapped keep a whole file, and racing builders each replace it whole.
     // The lock tells removeAbandonedTemporaryFiles that this build is alive.
     const auto tempFile = file.getSiblingFile (file.getFileName() + "." + uuid::generate_uuid_v4() + peakTemporarySuffix);
-    const auto tempLock = platform::ExclusiveFileLock::createAndLock (tempFile);
+    const auto tempLock = platform::ExclusivelyLockedFile::createAndLock (tempFile);
     if (tempLock == nullptr)
         return false;
 

@@ -41,26 +41,26 @@ private:
 /** An advisory exclusive lock on a file, held while the object lives. Locks are per open
     file: another process, or another object of this one, cannot take the same file's lock
     meanwhile. */
-class ExclusiveFileLock
+class ExclusivelyLockedFile
 {
 public:
     /** Creates the file (it must not exist yet) and locks it. Empty on failure. */
-    static std::unique_ptr<ExclusiveFileLock> createAndLock (const juce::File& file);
+    static std::unique_ptr<ExclusivelyLockedFile> createAndLock (const juce::File& file);
 
     /** Locks an existing regular file without waiting. Empty when the file is missing, not
         a regular file, or locked by someone else. */
-    static std::unique_ptr<ExclusiveFileLock> tryLock (const juce::File& file);
+    static std::unique_ptr<ExclusivelyLockedFile> tryLock (const juce::File& file);
 
-    ~ExclusiveFileLock();
+    ~ExclusivelyLockedFile();
 
     /** Flushes the file's data to the storage device (fsync); false on failure. */
     bool syncToDisk() noexcept;
 
 private:
-    explicit ExclusiveFileLock (int descriptor) noexcept;
+    explicit ExclusivelyLockedFile (int descriptor) noexcept;
 
     int fd;
 
-    JUCE_DECLARE_NON_COPYABLE (ExclusiveFileLock)
+    JUCE_DECLARE_NON_COPYABLE (ExclusivelyLockedFile)
 };
 } // namespace platform

@@ -70,28 +70,28 @@ ReadOnlyFileMapping::~ReadOnlyFileMapping()
 }
 
 //==============================================================================
-std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::createAndLock (const juce::File& file)
+std::unique_ptr<ExclusivelyLockedFile> ExclusivelyLockedFile::createAndLock (const juce::File& file)
 {
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     const int locked = lockOrClose (fd);
-    return locked < 0 ? nullptr : std::unique_ptr<ExclusiveFileLock> (new ExclusiveFileLock (locked));
+    return locked < 0 ? nullptr : std::unique_ptr<ExclusivelyLockedFile> (new ExclusivelyLockedFile (locked));
 }
 
-std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::tryLock (const juce::File& file)
+std::unique_ptr<ExclusivelyLockedFile> ExclusivelyLockedFile::tryLock (const juce::File& file)
 {
     struct stat info {};
     const int locked = lockOrClose (openRegularFileForReading (file, info));
-    return locked < 0 ? nullptr : std::unique_ptr<ExclusiveFileLock> (new ExclusiveFileLock (locked));
+    return locked < 0 ? nullptr : std::unique_ptr<ExclusivelyLockedFile> (new ExclusivelyLockedFile (locked));
 }
 
-ExclusiveFileLock::ExclusiveFileLock (int descriptor) noexcept : fd (descriptor) {}
+ExclusivelyLockedFile::ExclusivelyLockedFile (int descriptor) noexcept : fd (descriptor) {}
 
-bool ExclusiveFileLock::syncToDisk() noexcept
+bool ExclusivelyLockedFile::syncToDisk() noexcept
 {
     return ::fsync (fd) == 0;
 }
 
-ExclusiveFileLock::~ExclusiveFileLock()
+ExclusivelyLockedFile::~ExclusivelyLockedFile()
 {
     ::close (fd); // releases the lock
 }

@@ -801,7 +801,7 @@ TEST_F (PeakFileTest, TemporaryFilesOfDeadBuildsAreRemovedWhenTheCacheFolderIsNe
     const auto finished = peaks.getChildFile ("c.peak");
     for (const auto& f : {abandoned, foreign, finished})
         ASSERT_TRUE (f.replaceWithText ("x"));
-    const auto liveLock = platform::ExclusiveFileLock::createAndLock (live);
+    const auto liveLock = platform::ExclusivelyLockedFile::createAndLock (live);
     ASSERT_NE (liveLock, nullptr);
 
     const auto audio = writeAudio ("audio.wav", 1, 300, [] (int, juce::int64) { return 0.1f; });
