@@ -14,6 +14,10 @@
 
 #include <cmath>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
 const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
@@ -241,7 +245,13 @@ struct LibraryOutside
 bool catalogLists (const juce::File& bundle)
 {
     PluginCatalog catalog (PluginFileFormat::VST3);
-    catalog.scan();
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // ZamVerb and ZamHeadX2 leak their convolvers when the scan instantiates them.
+        __lsan::ScopedDisabler thirdPartyLeaks;
+#endif
+        catalog.scan();
+    }
     return catalog.get ("VST3:" + bundle.getFullPathName()) != nullptr;
 }
 } // namespace
