@@ -14,7 +14,7 @@ using Points = std::vector<Point>;
 
 constexpr auto maxSample = std::numeric_limits<juce::int64>::max();
 
-std::string describe (const Points& points)
+std::string describeLane (const Points& points)
 {
     std::string text;
     for (const auto& p : points)
@@ -23,13 +23,13 @@ std::string describe (const Points& points)
 }
 
 // Exact comparison: lanes store the given floats untouched, so anything else is a fault.
-void expectPoints (const Points& actual, const Points& expected)
+void expectLanePoints (const Points& actual, const Points& expected)
 {
-    ASSERT_EQ (actual.size(), expected.size()) << describe (actual);
+    ASSERT_EQ (actual.size(), expected.size()) << describeLane (actual);
     for (size_t i = 0; i < actual.size(); ++i)
     {
-        EXPECT_EQ (actual[i].sample, expected[i].sample) << "point " << i << ": " << describe (actual);
-        EXPECT_EQ (actual[i].value, expected[i].value) << "point " << i << ": " << describe (actual);
+        EXPECT_EQ (actual[i].sample, expected[i].sample) << "point " << i << ": " << describeLane (actual);
+        EXPECT_EQ (actual[i].value, expected[i].value) << "point " << i << ": " << describeLane (actual);
     }
 }
 
@@ -71,7 +71,7 @@ TEST (AutomationLane, FirstCommittedPointSeedsTheLane)
     EXPECT_TRUE (lane.hasPreview());
 
     EXPECT_TRUE (lane.commitPreview());
-    expectPoints (lane.getAutomationPoints(), {{0, 0.7777778f}});
+    expectLanePoints (lane.getAutomationPoints(), {{0, 0.7777778f}});
     EXPECT_FALSE (lane.hasPreview());
     EXPECT_EQ (evaluate (lane.getAutomationPoints(), 12345), 0.7777778f);
 }
@@ -82,19 +82,19 @@ TEST (AutomationLanePreview, WritesAreClampedIntoTheLane)
     Automation lane;
     lane.writePreviewPoint (-5, 1.7f);
     lane.writePreviewPoint (10, -0.3f);
-    expectPoints (lane.getPreviewPoints(), {{0, 1.0f}, {10, 0.0f}});
+    expectLanePoints (lane.getPreviewPoints(), {{0, 1.0f}, {10, 0.0f}});
 }
 
 TEST (AutomationLanePreview, WriteAtAnExistingSampleReplacesItsValue)
 {
     Automation lane;
     writePreview (lane, {{300, 0.3f}, {100, 0.1f}, {200, 0.2f}});
-    expectPoints (lane.getPreviewPoints(), {{100, 0.1f}, {200, 0.2f}, {300, 0.3f}});
+    expectLanePoints (lane.getPreviewPoints(), {{100, 0.1f}, {200, 0.2f}, {300, 0.3f}});
 
     lane.writePreviewPoint (200, 0.9f);
     lane.writePreviewPoint (-1, 0.5f); // raised to 0: a new point
     lane.writePreviewPoint (0, 0.6f);  // replaces it
-    expectPoints (lane.getPreviewPoints(), {{0, 0.6f}, {100, 0.1f}, {200, 0.9f}, {300, 0.3f}});
+    expectLanePoints (lane.getPreviewPoints(), {{0, 0.6f}, {100, 0.1f}, {200, 0.9f}, {300, 0.3f}});
 }
 
 TEST (AutomationLanePreview, NaNValueIsIgnored)
@@ -103,7 +103,7 @@ TEST (AutomationLanePreview, NaNValueIsIgnored)
     lane.writePreviewPoint (5, 0.5f);
     lane.writePreviewPoint (5, std::numeric_limits<float>::quiet_NaN());
     lane.writePreviewPoint (6, std::numeric_limits<float>::quiet_NaN());
-    expectPoints (lane.getPreviewPoints(), {{5, 0.5f}});
+    expectLanePoints (lane.getPreviewPoints(), {{5, 0.5f}});
 }
 
 TEST (AutomationLanePreview, ClearReportsWhetherItHeldPoints)
@@ -121,7 +121,7 @@ TEST (AutomationLaneCommit, StraightRampKeepsOnlyItsEnds)
     Automation lane;
     writePreview (lane, {{100, 0.2f}, {200, 0.4f}, {300, 0.6f}});
     EXPECT_TRUE (lane.commitPreview());
-    expectPoints (lane.getAutomationPoints(), {{100, 0.2f}, {300, 0.6f}});
+    expectLanePoints (lane.getAutomationPoints(), {{100, 0.2f}, {300, 0.6f}});
     EXPECT_FALSE (lane.hasPreview());
 }
 
@@ -130,7 +130,7 @@ TEST (AutomationLaneCommit, BendKeepsEveryPoint)
     Automation lane;
     writePreview (lane, {{100, 0.2f}, {200, 0.5f}, {300, 0.2f}});
     EXPECT_TRUE (lane.commitPreview());
-    expectPoints (lane.getAutomationPoints(), {{100, 0.2f}, {200, 0.5f}, {300, 0.2f}});
+    expectLanePoints (lane.getAutomationPoints(), {{100, 0.2f}, {200, 0.5f}, {300, 0.2f}});
 }
 
 TEST (AutomationLaneCommit, ReplacesCommittedPointsInsideItsSpan)
@@ -140,7 +140,7 @@ TEST (AutomationLaneCommit, ReplacesCommittedPointsInsideItsSpan)
 
     EXPECT_TRUE (lane.commitPreview());
     // 150 is inside the span and goes; 300 is replaced, not duplicated.
-    expectPoints (lane.getAutomationPoints(), {{0, 0.1f}, {100, 0.2f}, {200, 0.5f}, {300, 0.3f}, {400, 0.4f}});
+    expectLanePoints (lane.getAutomationPoints(), {{0, 0.1f}, {100, 0.2f}, {200, 0.5f}, {300, 0.3f}, {400, 0.4f}});
 }
 
 TEST (AutomationLaneCommit, SpanIncludesBothEndsOnly)
@@ -148,7 +148,7 @@ TEST (AutomationLaneCommit, SpanIncludesBothEndsOnly)
     auto lane = laneWithCommitted ({{99, 0.1f}, {100, 0.1f}, {300, 0.1f}, {301, 0.1f}});
     writePreview (lane, {{100, 0.5f}, {300, 0.6f}});
     EXPECT_TRUE (lane.commitPreview());
-    expectPoints (lane.getAutomationPoints(), {{99, 0.1f}, {100, 0.5f}, {300, 0.6f}, {301, 0.1f}});
+    expectLanePoints (lane.getAutomationPoints(), {{99, 0.1f}, {100, 0.5f}, {300, 0.6f}, {301, 0.1f}});
 }
 
 TEST (AutomationLaneCommit, SameCurveReportsNoChange)
@@ -159,7 +159,7 @@ TEST (AutomationLaneCommit, SameCurveReportsNoChange)
     // Reduces to exactly the committed points 100, 200 and 300 (the 150 point lies on the line).
     writePreview (lane, {{100, 0.2f}, {150, 0.5f}, {200, 0.8f}, {300, 0.2f}});
     EXPECT_FALSE (lane.commitPreview());
-    expectPoints (lane.getAutomationPoints(), committed);
+    expectLanePoints (lane.getAutomationPoints(), committed);
     EXPECT_FALSE (lane.hasPreview());
 }
 
@@ -168,7 +168,7 @@ TEST (AutomationLaneCommit, SinglePointPreviewReplacesOnlyItsOwnSample)
     auto lane = laneWithCommitted ({{0, 0.5f}, {10, 0.5f}});
     lane.writePreviewPoint (10, 0.25f);
     EXPECT_TRUE (lane.commitPreview());
-    expectPoints (lane.getAutomationPoints(), {{0, 0.5f}, {10, 0.25f}});
+    expectLanePoints (lane.getAutomationPoints(), {{0, 0.5f}, {10, 0.25f}});
 }
 
 TEST (AutomationLaneCommit, PreviewEndingAtTheLargestSampleReplacesThePointThere)
@@ -176,7 +176,7 @@ TEST (AutomationLaneCommit, PreviewEndingAtTheLargestSampleReplacesThePointThere
     auto lane = laneWithCommitted ({{50, 0.1f}, {200, 0.2f}, {maxSample, 0.9f}});
     writePreview (lane, {{100, 0.3f}, {maxSample, 0.7f}});
     EXPECT_TRUE (lane.commitPreview());
-    expectPoints (lane.getAutomationPoints(), {{50, 0.1f}, {100, 0.3f}, {maxSample, 0.7f}});
+    expectLanePoints (lane.getAutomationPoints(), {{50, 0.1f}, {100, 0.3f}, {maxSample, 0.7f}});
 }
 
 //==============================================================================
@@ -213,7 +213,7 @@ TEST (AutomationLaneReduce, Cases)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        expectPoints (Automation::reduceAutomationSegmentPoints (c.input), c.expected);
+        expectLanePoints (Automation::reduceAutomationSegmentPoints (c.input), c.expected);
     }
 }
 
@@ -233,7 +233,7 @@ TEST (AutomationLaneSet, NormalisesInput)
     Automation lane;
     EXPECT_TRUE (lane.setAutomationPoints ({{300, 1.5f}, {-20, 0.3f}, {0, 0.4f}, {100, -1.0f}}));
     // -20 is raised to 0 and collides with the given 0, which comes later and wins.
-    expectPoints (lane.getAutomationPoints(), {{0, 0.4f}, {100, 0.0f}, {300, 1.0f}});
+    expectLanePoints (lane.getAutomationPoints(), {{0, 0.4f}, {100, 0.0f}, {300, 1.0f}});
 }
 
 TEST (AutomationLaneSet, ReportsOnlyRealChanges)
@@ -253,14 +253,14 @@ TEST (AutomationLaneSet, DropsNaNValues)
 {
     Automation lane;
     EXPECT_TRUE (lane.setAutomationPoints ({{0, 0.5f}, {10, std::numeric_limits<float>::quiet_NaN()}}));
-    expectPoints (lane.getAutomationPoints(), {{0, 0.5f}});
+    expectLanePoints (lane.getAutomationPoints(), {{0, 0.5f}});
 }
 
 TEST (AutomationLaneSet, PreviewListIsNormalisedTheSameWay)
 {
     Automation lane;
     EXPECT_TRUE (lane.setPreviewPoints ({{20, 0.2f}, {-3, 2.0f}, {20, 0.7f}}));
-    expectPoints (lane.getPreviewPoints(), {{0, 1.0f}, {20, 0.7f}});
+    expectLanePoints (lane.getPreviewPoints(), {{0, 1.0f}, {20, 0.7f}});
     EXPECT_TRUE (lane.getAutomationPoints().empty());
     EXPECT_FALSE (lane.setPreviewPoints ({{0, 1.0f}, {20, 0.7f}}));
     EXPECT_TRUE (lane.setPreviewPoints ({}));
@@ -271,7 +271,7 @@ TEST (AutomationLaneSet, SortPointsBySample)
 {
     Points points {{30, 0.3f}, {10, 0.1f}, {20, 0.2f}};
     Automation::sortPointsBySample (points);
-    expectPoints (points, {{10, 0.1f}, {20, 0.2f}, {30, 0.3f}});
+    expectLanePoints (points, {{10, 0.1f}, {20, 0.2f}, {30, 0.3f}});
 }
 
 //==============================================================================
@@ -280,13 +280,13 @@ TEST (AutomationLaneSinglePoint, FollowsTheControlOnlyWhenNeverAutomated)
     auto lane = laneWithCommitted ({{0, 0.5f}});
     EXPECT_FALSE (lane.updateSingleAutomationPointValue (0.5005f)); // under 0.001
     EXPECT_TRUE (lane.updateSingleAutomationPointValue (0.6f));
-    expectPoints (lane.getAutomationPoints(), {{0, 0.6f}});
+    expectLanePoints (lane.getAutomationPoints(), {{0, 0.6f}});
 
     EXPECT_TRUE (lane.updateSingleAutomationPointValue (3.0f)); // clamped
-    expectPoints (lane.getAutomationPoints(), {{0, 1.0f}});
+    expectLanePoints (lane.getAutomationPoints(), {{0, 1.0f}});
     EXPECT_FALSE (lane.updateSingleAutomationPointValue (7.0f)); // clamps to the stored value
     EXPECT_FALSE (lane.updateSingleAutomationPointValue (std::numeric_limits<float>::quiet_NaN()));
-    expectPoints (lane.getAutomationPoints(), {{0, 1.0f}});
+    expectLanePoints (lane.getAutomationPoints(), {{0, 1.0f}});
 }
 
 TEST (AutomationLaneSinglePoint, RefusesOtherLanes)
@@ -297,7 +297,7 @@ TEST (AutomationLaneSinglePoint, RefusesOtherLanes)
     auto withPreview = laneWithCommitted ({{0, 0.5f}});
     withPreview.writePreviewPoint (5, 0.5f);
     EXPECT_FALSE (withPreview.updateSingleAutomationPointValue (0.9f));
-    expectPoints (withPreview.getAutomationPoints(), {{0, 0.5f}});
+    expectLanePoints (withPreview.getAutomationPoints(), {{0, 0.5f}});
 
     Automation empty;
     EXPECT_FALSE (empty.updateSingleAutomationPointValue (0.9f));
@@ -401,7 +401,7 @@ TEST (AutomationLane, RandomEditsKeepTheListsSortedUniqueAndInRange)
             ASSERT_LE (points[i].value, 1.0f);
             if (i > 0)
             {
-                ASSERT_LT (points[i - 1].sample, points[i].sample) << describe (points);
+                ASSERT_LT (points[i - 1].sample, points[i].sample) << describeLane (points);
             }
         }
     };
