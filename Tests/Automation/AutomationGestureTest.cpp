@@ -195,7 +195,8 @@ TEST_F (ReadGesture, ASinglePointLaneFollowsTheControlAndTellsAtOnce)
 
     expectPoints (manager->getCommittedPoints (panId), {{0, 0.75f}});
     EXPECT_TRUE (manager->getPreviewPoints (panId).empty());
-    EXPECT_EQ (laneEventsLocked, (std::vector<std::string> {"locked"}));
+    // Told once the data mutex is released: a listener never holds up the render thread.
+    EXPECT_EQ (laneEventsLocked, (std::vector<std::string> {"unlocked"}));
 
     manager->endPreviewGesture (panId, 0.5004f);
     EXPECT_FALSE (isConstantSnapshot (panId));

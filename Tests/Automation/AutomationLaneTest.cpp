@@ -14,7 +14,7 @@ using Points = std::vector<Point>;
 
 constexpr auto maxSample = std::numeric_limits<juce::int64>::max();
 
-std::string describeLanePoints (const Points& points)
+std::string describeLane (const Points& points)
 {
     std::string text;
     for (const auto& p : points)
@@ -25,11 +25,11 @@ std::string describeLanePoints (const Points& points)
 // Exact comparison: lanes store the given floats untouched, so anything else is a fault.
 void expectLanePoints (const Points& actual, const Points& expected)
 {
-    ASSERT_EQ (actual.size(), expected.size()) << describeLanePoints (actual);
+    ASSERT_EQ (actual.size(), expected.size()) << describeLane (actual);
     for (size_t i = 0; i < actual.size(); ++i)
     {
-        EXPECT_EQ (actual[i].sample, expected[i].sample) << "point " << i << ": " << describeLanePoints (actual);
-        EXPECT_EQ (actual[i].value, expected[i].value) << "point " << i << ": " << describeLanePoints (actual);
+        EXPECT_EQ (actual[i].sample, expected[i].sample) << "point " << i << ": " << describeLane (actual);
+        EXPECT_EQ (actual[i].value, expected[i].value) << "point " << i << ": " << describeLane (actual);
     }
 }
 
@@ -401,7 +401,7 @@ TEST (AutomationLane, RandomEditsKeepTheListsSortedUniqueAndInRange)
             ASSERT_LE (points[i].value, 1.0f);
             if (i > 0)
             {
-                ASSERT_LT (points[i - 1].sample, points[i].sample) << describeLanePoints (points);
+                ASSERT_LT (points[i - 1].sample, points[i].sample) << describeLane (points);
             }
         }
     };

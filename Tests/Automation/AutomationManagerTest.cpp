@@ -265,7 +265,7 @@ TEST (AutomationManagerConversions, PreviewSegmentSpanIsInclusive)
 }
 
 //==============================================================================
-TEST_F (AutomationManagerLaneEdits, RestoreNotifiesTheRuntimeUnderTheLockAndTheLaneAfterIt)
+TEST_F (AutomationManagerLaneEdits, RestoreNotifiesTheRuntimeAndTheLaneAfterReleasingTheLock)
 {
     registerTrack ("t1");
     listen();
@@ -274,7 +274,8 @@ TEST_F (AutomationManagerLaneEdits, RestoreNotifiesTheRuntimeUnderTheLockAndTheL
 
     EXPECT_TRUE (manager->restoreCommittedPoints (volumeId, {{100, 0.25f}, {0, 0.5f}}));
     expectPoints (manager->getCommittedPoints (volumeId), {{0, 0.5f}, {100, 0.25f}});
-    EXPECT_EQ (probe.unlocked, (std::vector<std::string> {"runtime track:t1:native.volume locked",
+    // Listeners run with the data mutex released, so none can hold up the render thread.
+    EXPECT_EQ (probe.unlocked, (std::vector<std::string> {"runtime track:t1:native.volume unlocked",
                                                           "lane track:t1:native.volume unlocked"}));
 
     // The same points again change nothing and tell nobody.

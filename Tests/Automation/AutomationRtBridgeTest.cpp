@@ -74,7 +74,7 @@ struct SnapshotTable
 };
 
 /** Keeps every curve it receives. */
-class RecordingBridgeConsumer : public IAutomationRtCurveConsumer
+class BridgeRecordingConsumer : public IAutomationRtCurveConsumer
 {
 public:
     void publishCurve (CurvePtr curve) override
@@ -104,10 +104,10 @@ private:
 class AutomationRtBridgeTest : public ::testing::Test
 {
 protected:
-    std::shared_ptr<RecordingBridgeConsumer> registerRecorder (const ParameterId& id,
-                                                               juce::NormalisableRange<float> range = unitRange)
+    std::shared_ptr<BridgeRecordingConsumer> registerRecorder (const ParameterId& id,
+                                                         juce::NormalisableRange<float> range = unitRange)
     {
-        auto consumer = std::make_shared<RecordingBridgeConsumer>();
+        auto consumer = std::make_shared<BridgeRecordingConsumer>();
         bridge.registerRtCurveConsumer (id, range, consumer);
         return consumer;
     }
@@ -525,8 +525,8 @@ TEST_F (AutomationRtBridgeTest, SnapshotChangeBetweenScanAndStoreIsPublishedOnly
         snapshots.set (first, ramp);
         snapshots.set (second, ramp);
 
-        auto firstConsumer = std::make_shared<RecordingBridgeConsumer>();
-        auto secondConsumer = std::make_shared<RecordingBridgeConsumer>();
+        auto firstConsumer = std::make_shared<BridgeRecordingConsumer>();
+        auto secondConsumer = std::make_shared<BridgeRecordingConsumer>();
         rtBridge.registerRtCurveConsumer (first, unitRange, firstConsumer);
         rtBridge.registerRtCurveConsumer (second, unitRange, secondConsumer);
 
@@ -617,7 +617,7 @@ TEST_F (AutomationRtBridgeTest, RegistrationsAreKeptPerConsumer)
     table.set (pan, curveSnapshot ({{0, 0.25f}}));
 
     bridge.registerRtCurveConsumer (ParameterId::fromTrackId ("", NativeParameterKeys::pan), unitRange,
-                                    std::make_shared<RecordingBridgeConsumer>());
+                                    std::make_shared<BridgeRecordingConsumer>());
     bridge.registerRtCurveConsumer (pan, unitRange, nullptr);
     EXPECT_EQ (table.requestsFor (pan), 0);
 
@@ -630,7 +630,7 @@ TEST_F (AutomationRtBridgeTest, RegistrationsAreKeptPerConsumer)
     EXPECT_EQ (other->last().constantValue, -0.5f); // each registration keeps its own range
 
     // A consumer registered twice gets one curve per registration, and then both stay valid.
-    auto twice = std::make_shared<RecordingBridgeConsumer>();
+    auto twice = std::make_shared<BridgeRecordingConsumer>();
     bridge.registerRtCurveConsumer (width, unitRange, twice);
     bridge.registerRtCurveConsumer (width, unitRange, twice);
     table.set (width, curveSnapshot ({{0, 0.5f}}));
@@ -849,8 +849,8 @@ TEST_F (AutomationRtBridgeTest, ASnapshotReplacedWhileTheRenderThreadBuildsFromI
     snapshots.set (first, curveSnapshot ({{0, 0.0f}, {10000, 1.0f}}));
     snapshots.set (second, trackedRamp());
 
-    auto firstConsumer = std::make_shared<RecordingConsumer>();
-    auto secondConsumer = std::make_shared<RecordingConsumer>();
+    auto firstConsumer = std::make_shared<BridgeRecordingConsumer>();
+    auto secondConsumer = std::make_shared<BridgeRecordingConsumer>();
     rtBridge.registerRtCurveConsumer (first, unitRange, firstConsumer);
     rtBridge.registerRtCurveConsumer (second, unitRange, secondConsumer);
 
