@@ -155,9 +155,7 @@ juce::Result checkContainerFile (const juce::File& file)
 {
     const auto mapping = platform::ReadOnlyFileMapping::open (file);
     if (mapping == nullptr)
-        return juce::Result::fail (file.existsAsFile() && file.getSize() == 0
-                                       ? "the file is empty"
-                                       : "the file is not a regular file that can be read");
+        return juce::Result::fail ("the file is empty, cannot be read or is not a regular file");
     return checkContainer (mapping->getData(), mapping->getSize());
 }
 

@@ -312,9 +312,9 @@ TEST_P (SnapshotWithoutSource, RestoresAnUnresolvedClipKeepingItsIdentityAndCont
 
 INSTANTIATE_TEST_SUITE_P (
     Sources, SnapshotWithoutSource,
-    ::testing::Values (MissingSourceCase {"NoPath", "file-9", MissingSourceCase::noPath},
-                       MissingSourceCase {"DeletedFile", "file-9", MissingSourceCase::deletedFile},
-                       MissingSourceCase {"UnreadableFile", "file-9", MissingSourceCase::unreadableFile},
+    ::testing::Values (MissingSourceCase {"NoPath", "f11e-9", MissingSourceCase::noPath},
+                       MissingSourceCase {"DeletedFile", "f11e-9", MissingSourceCase::deletedFile},
+                       MissingSourceCase {"UnreadableFile", "f11e-9", MissingSourceCase::unreadableFile},
                        MissingSourceCase {"NoPathNoFileId", "", MissingSourceCase::noPath},
                        MissingSourceCase {"DeletedFileNoFileId", "", MissingSourceCase::deletedFile}),
     [] (const auto& info) { return std::string (info.param.name); });
