@@ -1,3 +1,4 @@
+#include "Persistence/PersistedTextFile.h"
 #include "Persistence/PersistenceAdapter.h"
 #include "PersistenceCrashChildFiles.h"
 #include "TestSupport.h"
@@ -34,7 +35,9 @@ protected:
             return {-1, "not started"};
         const auto output = child.readAllProcessOutput();
         child.waitForProcessToFinish (timeoutMs);
-        return {(int) child.getExitCode(), output.trim()};
+        // The framework's start-up banner comes first; the child's answer is its last line.
+        auto lines = juce::StringArray::fromLines (output.trim());
+        return {(int) child.getExitCode(), lines[lines.size() - 1]};
     }
 
     void saveGeneration (int generation)
@@ -56,8 +59,9 @@ protected:
         const auto generation = crashChildFiles::generationOf (root().getChildFile (crashChildFiles::names[0]));
         for (int i = 0; i < crashChildFiles::count; ++i)
         {
-            const auto file = root().getChildFile (crashChildFiles::names[i]);
-            if (file.loadFileAsString() != crashChildFiles::content (generation, i, crashFileBytes).replace ("\n", "\r\n"))
+            juce::MemoryBlock stored;
+            if (! root().getChildFile (crashChildFiles::names[i]).loadFileAsData (stored)
+                || stored != PersistedTextFile::toStoredBytes (crashChildFiles::content (generation, i, crashFileBytes)))
                 return -1;
         }
         const auto left = root().getChildFile (".bm").findChildFiles (juce::File::findDirectories, false);
@@ -109,7 +113,7 @@ TEST_F (PersistenceCrashTest, RandomKillsWhileSavingNeverMixGenerations)
         juce::ChildProcess child;
         ASSERT_TRUE (child.start (juce::StringArray {crashChild().getFullPathName(), "loop", root().getFullPathName(),
                                                      juce::String ((juce::int64) crashFileBytes)}));
-        juce::Thread::sleep (50 + random.nextInt (700));
+        juce::Thread::sleep (300 + random.nextInt (2700)); // a save takes about a second here
         child.kill(); // SIGKILL
         child.waitForProcessToFinish (10000);
 
@@ -137,8 +141,14 @@ TEST_F (PersistenceCrashTest, AnotherProcessHoldingTheLockMakesASaveFail)
     saveGeneration (1);
     juce::ChildProcess holder;
     ASSERT_TRUE (holder.start (juce::StringArray {crashChild().getFullPathName(), "hold", root().getFullPathName()}));
-    char buffer[16] = {};
-    ASSERT_GT (holder.readProcessOutput (buffer, 7), 0); // "locked"
+    juce::String said;
+    while (! said.contains ("locked") && holder.isRunning())
+    {
+        char buffer[64] = {};
+        if (holder.readProcessOutput (buffer, sizeof (buffer) - 1) > 0)
+            said += buffer;
+    }
+    ASSERT_TRUE (said.contains ("locked")) << said;
 
     PersistenceAdapter::DraftTransaction transaction;
     juce::String error;
