@@ -321,8 +321,8 @@ TEST_P (ExactRangeRemoval, NoClipCoversTheRangeAndUndoRestoresTheTrack)
 {
     const auto& c = GetParam();
     const auto file = makeFile (5000);
-    auto clip = c.unresolved ? AudioClip::createUnresolved ("file-1", 0, 0, 1000) : AudioClip::create (file, 0, 0, 1000);
-    clip->setAudioFileId ("file-1");
+    auto clip = c.unresolved ? AudioClip::createUnresolved ("f11e-1", 0, 0, 1000) : AudioClip::create (file, 0, 0, 1000);
+    clip->setAudioFileId ("f11e-1");
     clip->setFadeInLength (c.fadeIn, FadeCurveType::ExponentialIn, 3.0f);
     clip->setFadeOutLength (c.fadeOut, FadeCurveType::ConstantPower, 2.0f);
     install ({clip});
@@ -358,7 +358,7 @@ TEST_P (ExactRangeRemoval, NoClipCoversTheRangeAndUndoRestoresTheTrack)
         EXPECT_EQ (std::make_pair (piece.getSessionStartSample(), piece.getSessionEndSample()), c.expected[i]);
         EXPECT_EQ (std::make_pair (piece.getFadeIn().lengthSamples, piece.getFadeOut().lengthSamples), c.fades[i]);
         EXPECT_EQ (piece.getFileStartSample(), piece.getSessionStartSample()) << "the source alignment moved";
-        EXPECT_EQ (piece.getAudioFileId(), "file-1");
+        EXPECT_EQ (piece.getAudioFileId(), "f11e-1");
         EXPECT_EQ (piece.isUnresolvedAudioReference(), c.unresolved);
     }
     EXPECT_TRUE (std::any_of (others.begin(), others.end(), [&] (const auto& p) { return p == clip; }))
@@ -368,7 +368,7 @@ TEST_P (ExactRangeRemoval, NoClipCoversTheRangeAndUndoRestoresTheTrack)
     EXPECT_EQ (recordClips (track), recordsBefore);
     ASSERT_EQ (track.getClips().size(), 1u);
     EXPECT_EQ (track.getClips()[0]->isUnresolvedAudioReference(), c.unresolved);
-    EXPECT_EQ (track.getClips()[0]->getAudioFileId(), "file-1");
+    EXPECT_EQ (track.getClips()[0]->getAudioFileId(), "f11e-1");
 }
 
 INSTANTIATE_TEST_SUITE_P (
