@@ -36,9 +36,4 @@ function(brindlemoor_unity_batches target base_dir)
         set_source_files_properties("${path}" PROPERTIES UNITY_GROUP "${folder_id}_${batch}")
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    # GCC flags a class with a base from an anonymous namespace when it is defined outside
-    # the main file, which in a unity build is every file (each GoogleTest fixture).
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
 endfunction()
