@@ -5,6 +5,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/CreateTrackRequest.h"
 #include "Model/Edit.h"
+#include "Model/TrackGroupFolder.h"
 #include "Model/TrackLifecycleService.h"
 
 #include "BenchmarkFiles.h"
@@ -73,16 +74,24 @@ std::shared_ptr<AudioTrack> addAudioTrack (Edit& edit, const juce::String& name)
     return std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
 }
 
-/** Clips end to end from 0, each with fades and four gain points. */
+/** Clips end to end from 0, each with four gain points; with crossfades, neighbours overlap
+    by the crossfade region (as a realised crossfade leaves them) and keep their own fades only
+    at the two outer ends; without, every clip has both fades. */
 void fillTrack (AudioTrack& track, int clipCount, bool crossfades)
 {
+    constexpr int64_t half = 500;
     std::vector<std::shared_ptr<AudioClip>> clips;
     for (int i = 0; i < clipCount; ++i)
     {
-        const auto start = (int64_t) i * clipLength;
-        auto clip = AudioClip::create (ActionMedia::get().getFile(), fileStart, start, start + clipLength);
-        clip->setFadeInLength (300, FadeCurveType::ExponentialIn, 3.0f);
-        clip->setFadeOutLength (300, FadeCurveType::ExponentialOut, 3.0f);
+        const bool crossfadeBefore = crossfades && i > 0;
+        const bool crossfadeAfter = crossfades && i < clipCount - 1;
+        const auto start = (int64_t) i * clipLength - (crossfadeBefore ? half : 0);
+        const auto end = (int64_t) (i + 1) * clipLength + (crossfadeAfter ? half : 0);
+        auto clip = AudioClip::create (ActionMedia::get().getFile(), fileStart - (crossfadeBefore ? half : 0), start, end);
+        if (! crossfadeBefore)
+            clip->setFadeInLength (300, FadeCurveType::ExponentialIn, 3.0f);
+        if (! crossfadeAfter)
+            clip->setFadeOutLength (300, FadeCurveType::ExponentialOut, 3.0f);
         ClipGainEnvelope envelope;
         envelope.setClipStartSample (start);
         envelope.setInternalPoints ({{0, 0.7f}, {2000, 0.6f}, {6000, 0.8f}, {clipLength - 1, 0.7f}});
@@ -91,11 +100,13 @@ void fillTrack (AudioTrack& track, int clipCount, bool crossfades)
     }
     track.replaceClips (clips);
 
+    // One replacement: adding the crossfades one by one re-validates every crossfade each time.
+    std::vector<TrackCrossfade> list;
     if (crossfades)
         for (int i = 1; i < clipCount; ++i)
-            track.addOrUpdateCrossfade (TrackCrossfade (clips[(size_t) i - 1]->getId(), clips[(size_t) i]->getId(),
-                                                        (int64_t) i * clipLength, 500, FadeCurveType::ConstantPower,
-                                                        2.0f));
+            list.emplace_back (clips[(size_t) i - 1]->getId(), clips[(size_t) i]->getId(), (int64_t) i * clipLength,
+                               half, FadeCurveType::ConstantPower, 2.0f);
+    track.replaceCrossfades (std::move (list));
 }
 
 double millisecondsSince (std::chrono::steady_clock::time_point start)
