@@ -144,9 +144,9 @@ TEST_F (PersistenceCrashTest, AnotherProcessHoldingTheLockMakesASaveFail)
     juce::String said;
     while (! said.contains ("locked") && holder.isRunning())
     {
-        char buffer[64] = {};
-        if (holder.readProcessOutput (buffer, sizeof (buffer) - 1) > 0)
-            said += buffer;
+        char c = 0; // one byte at a time: the read blocks until its whole count arrives
+        if (holder.readProcessOutput (&c, 1) > 0)
+            said += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
     }
     ASSERT_TRUE (said.contains ("locked")) << said;
 
