@@ -86,11 +86,12 @@ VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNo
 {
     pluginChannelPointers.resize ((size_t) inputChannelCount, nullptr);
 
-    // Inserts whose layout differs from the track's run on a scratch buffer of their own
-    // width, allocated here rather than on the render thread.
+    // Inserts whose layout differs from the block's channels (the track's, or fewer when a
+    // block is narrower) run on a scratch buffer of their own width, allocated here rather
+    // than on the render thread.
     int insertChannelCount = 0;
     for (const auto* processor : pluginChain.processors)
-        if (processor != nullptr && ! PluginInsertChannels::runsInPlace (*processor, inputChannelCount))
+        if (processor != nullptr)
             insertChannelCount =
                 std::max (insertChannelCount, PluginInsertChannels::getBufferChannels (*processor, inputChannelCount));
     if (insertChannelCount > 0)

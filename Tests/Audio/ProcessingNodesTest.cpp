@@ -414,7 +414,9 @@ TEST (VolumeNode, MasterAndStripsWithoutGraphNodeAreNeverMuted)
     }
 }
 
-TEST (VolumeNode, InsertsRunInOrderOnTheInputChannelsOnly)
+// The test insert is stereo: on a mono strip it is handed two channels (the mono one on
+// both) and gives back their mean.
+TEST (VolumeNode, InsertsRunInOrderEachHandedItsOwnWidth)
 {
     Strip strip;
     TestInsert doubler (2.0f), halver (0.5f), tripler (3.0f);
@@ -428,14 +430,16 @@ TEST (VolumeNode, InsertsRunInOrderOnTheInputChannelsOnly)
     EXPECT_EQ (doubler.calls, 1);
     EXPECT_EQ (tripler.calls, 1);
     EXPECT_EQ (halver.calls, 0);
-    EXPECT_EQ (doubler.channelsSeen, 1);
-    EXPECT_EQ (tripler.channelsSeen, 1);
+    EXPECT_EQ (doubler.channelsSeen, 2);
+    EXPECT_EQ (tripler.channelsSeen, 2);
     expectChannel (buffer, 0, 0.125f * 2.0f * 3.0f);
     EXPECT_EQ (strip.preMeter().channelCount, 1);
     EXPECT_EQ (strip.preMeter().peak[0], 0.125f);
 }
 
-TEST (VolumeNode, BlockWithFewerChannelsThanTheInputGivesInsertsWhatExists)
+// A narrower block is never handed to a wider plug-in: the channel that exists feeds both
+// of its inputs and takes back the mean.
+TEST (VolumeNode, BlockWithFewerChannelsThanTheInputStillHandsInsertsTheirOwnWidth)
 {
     Strip strip;
     TestInsert insert (2.0f);
@@ -445,7 +449,7 @@ TEST (VolumeNode, BlockWithFewerChannelsThanTheInputGivesInsertsWhatExists)
     auto buffer = blockOf (1, 8, {0.25f});
     Strip::process (*node, buffer);
 
-    EXPECT_EQ (insert.channelsSeen, 1);
+    EXPECT_EQ (insert.channelsSeen, 2);
     expectChannel (buffer, 0, 0.5f);
     EXPECT_EQ (strip.preMeter().channelCount, 1);
     EXPECT_EQ (strip.postMeter().channelCount, 1);
