@@ -211,7 +211,7 @@ TEST_F (ClipActionsTest, AMoveByNothingStillMakesAStep)
 TEST_F (ClipActionsTest, AClipWhoseFileWentMissingSurvivesMovesUndoAndRedo)
 {
     // An unresolved clip stands for a source the project could not open.
-    auto clip = AudioClip::createUnresolved ("file-gone", 100, 1000, 3000);
+    auto clip = AudioClip::createUnresolved ("f11e-90e", 100, 1000, 3000);
     clip->setFadeInLength (200, FadeCurveType::ExponentialIn, 3.0f);
     a->replaceClips ({clip});
     const auto id = clip->getId();
@@ -224,7 +224,7 @@ TEST_F (ClipActionsTest, AClipWhoseFileWentMissingSurvivesMovesUndoAndRedo)
     const auto& moved = *b->getClips()[0];
     EXPECT_EQ (moved.getId(), id);
     EXPECT_TRUE (moved.isUnresolvedAudioReference());
-    EXPECT_EQ (moved.getAudioFileId(), "file-gone");
+    EXPECT_EQ (moved.getAudioFileId(), "f11e-90e");
     EXPECT_EQ (rangesOf (*b), (Ranges {{5000, 7000}}));
     EXPECT_EQ (moved.getFileStartSample(), 100);
     EXPECT_EQ (moved.getFadeIn().lengthSamples, 200);
