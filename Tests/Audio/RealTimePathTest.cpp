@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <limits>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -31,8 +32,8 @@ namespace
 constexpr int rtBlockSize = 512;
 constexpr int oneSecond = 48000;
 
-/** Forwards the device to the engine's output and measures every callback: the longest
-    one, and the device thread's id. */
+/** Forwards the device to the engine's output, counting callbacks and noting the device
+    thread's id. */
 class TimedOutput final : public juce::AudioIODeviceCallback
 {
 public:
@@ -43,14 +44,8 @@ public:
                                            const juce::AudioIODeviceCallbackContext& context) override
     {
         deviceThread.store (std::this_thread::get_id());
-        const auto started = std::chrono::steady_clock::now();
         output.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
-        const auto took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started);
-        if (measuring.load())
-        {
-            longestMs.store (std::max (longestMs.load(), took.count()));
-            callbacks.fetch_add (1);
-        }
+        totalCallbacks.fetch_add (1);
     }
 
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override { output.audioDeviceAboutToStart (device); }
@@ -58,27 +53,52 @@ public:
 
     AudioOutputManager& output;
     std::atomic<std::thread::id> deviceThread {};
-    std::atomic<bool> measuring {false};
-    std::atomic<double> longestMs {0.0};
-    std::atomic<int> callbacks {0};
+    std::atomic<juce::int64> totalCallbacks {0};
 };
 
-/** Sleeps inside every notification, as a slow view would. */
-class SleepingListener final : public AutomationManager::Listener
+/** Holds the message thread inside a notification, as a slow view would, until the device
+    and the render worker have both moved on by some blocks (or a generous deadline passes):
+    if either waited for the message thread, its count stops while the listener holds. */
+class HoldingListener final : public AutomationManager::Listener
 {
 public:
-    void automationPreviewDataAvailabilityChanged (bool) override {}
-    void automationLaneChanged (const ParameterId&) override { sleep(); }
-    void automationRuntimeStateInvalidated (const ParameterId&) override { sleep(); }
+    HoldingListener (AudioOutputManager& outputIn, const TimedOutput& deviceIn) : output (outputIn), device (deviceIn) {}
 
-    std::atomic<int> sleeps {0};
+    void automationPreviewDataAvailabilityChanged (bool) override {}
+    void automationLaneChanged (const ParameterId&) override { hold(); }
+    void automationRuntimeStateInvalidated (const ParameterId&) override { hold(); }
+
+    static constexpr juce::int64 blocksToWaitFor = 16;
+
+    std::atomic<bool> armed {false};
+    int holds = 0;
+    juce::int64 fewestRenders = std::numeric_limits<juce::int64>::max();
+    juce::int64 fewestCallbacks = std::numeric_limits<juce::int64>::max();
 
 private:
-    void sleep()
+    void hold()
     {
-        sleeps.fetch_add (1);
-        std::this_thread::sleep_for (50ms);
+        if (! armed.load())
+            return;
+        const auto rendersBefore = output.getRenderCount();
+        const auto callbacksBefore = device.totalCallbacks.load();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        juce::int64 renders = 0, callbacks = 0;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            renders = output.getRenderCount() - rendersBefore;
+            callbacks = device.totalCallbacks.load() - callbacksBefore;
+            if (renders >= blocksToWaitFor && callbacks >= blocksToWaitFor)
+                break;
+            std::this_thread::sleep_for (2ms);
+        }
+        ++holds;
+        fewestRenders = std::min (fewestRenders, renders);
+        fewestCallbacks = std::min (fewestCallbacks, callbacks);
     }
+
+    AudioOutputManager& output;
+    const TimedOutput& device;
 };
 
 class RealTimePathTest : public graphtest::GraphFixture
@@ -202,63 +222,34 @@ TEST_F (RealTimePathTest, AListenerThatSleepsInANotificationNeverDelaysTheAudio)
 {
     buildEdit();
     ASSERT_FALSE (HasFatalFailure());
+    const auto error = openEngine();
+    ASSERT_TRUE (error.isEmpty()) << error;
 
-    // A run that the machine's load disturbed (late JACK cycles) is played again.
-    std::string runs;
-    bool clean = false;
-    for (int run = 1; run <= 3 && ! clean; ++run)
-    {
-        edit->getTransport()->position = 0;
-        const auto error = openEngine();
-        ASSERT_TRUE (error.isEmpty()) << error;
+    HoldingListener listener (output(), *timed);
+    auto& manager = edit->getAutomationManager();
+    manager.addListener (&listener);
 
-        SleepingListener listener;
-        auto& manager = edit->getAutomationManager();
-        manager.addListener (&listener);
+    // Each edit of the gain lane makes the render worker resolve the plug-in curve again,
+    // while the listener holds the message thread inside the edit's notifications. The
+    // first quarter second (the start) is left alone.
+    int edits = 0;
+    const auto played = playUntil (3 * oneSecond,
+                                   [&]
+                                   {
+                                       listener.armed = edit->getTransport()->position.load() >= oneSecond / 4 &&
+                                                        listener.holds < 6;
+                                       const float end = (edits++ % 2) == 0 ? 0.6f : 0.3f;
+                                       manager.restoreCommittedPoints (gainId, {{0, 0.2f}, {12 * oneSecond, end}});
+                                   });
+    manager.removeListener (&listener);
+    closeEngine();
 
-        // Every edit of the gain lane makes the render thread resolve the plug-in curve
-        // again, while the listener sleeps 50 ms for the edit's notifications. The first
-        // quarter second (the start, whose first block the edits make stale) is not counted.
-        int edits = 0;
-        const auto editGainLane = [&]
-        {
-            const float end = (edits++ % 2) == 0 ? 0.6f : 0.3f;
-            manager.restoreCommittedPoints (gainId, {{0, 0.2f}, {12 * oneSecond, end}});
-        };
-        juce::int64 repeatedBefore = -1;
-        const auto played = playUntil (3 * oneSecond,
-                                       [&]
-                                       {
-                                           if (repeatedBefore < 0 && edit->getTransport()->position.load() >= oneSecond / 4)
-                                           {
-                                               repeatedBefore = output().getRepeatedBlockCount();
-                                               timed->measuring = true;
-                                           }
-                                           editGainLane();
-                                       });
-        timed->measuring = false;
-        manager.removeListener (&listener);
-
-        const auto repeated = output().getRepeatedBlockCount() - std::max<juce::int64> (0, repeatedBefore);
-        const auto longest = timed->longestMs.load();
-        const auto xruns = capture->getXrunCount();
-        const auto callbacks = timed->callbacks.load();
-        closeEngine();
-
-        ASSERT_TRUE (played) << "playback stalled";
-        ASSERT_GT (listener.sleeps.load(), 10);
-        runs += "\n  run " + std::to_string (run) + ": " + std::to_string (callbacks) + " callbacks, longest " +
-                std::to_string (longest) + " ms, repeated blocks " + std::to_string (repeated) + ", JACK xruns " +
-                std::to_string (xruns) + ", listener sleeps " + std::to_string (listener.sleeps.load());
-        std::cout << "[ figures  ] run " << run << ": " << callbacks << " callbacks, longest " << longest
-                  << " ms, repeated blocks " << repeated << ", JACK xruns " << xruns << std::endl;
-        clean = repeated == 0 && longest < 1.0;
-        ASSERT_TRUE (clean || xruns > 0) << "a run without late JACK cycles waited:" << runs;
-    }
-    // Late JACK cycles mean the machine's load stalled every client: such runs say nothing.
-    if (! clean)
-        GTEST_SKIP() << "the load of the machine disturbed every run:" << runs;
-    std::cout << "[ figures  ] " << runs << std::endl;
+    ASSERT_TRUE (played) << "playback stalled";
+    ASSERT_GE (listener.holds, 6);
+    std::cout << "[ figures  ] " << listener.holds << " holds; fewest blocks rendered during one " << listener.fewestRenders
+              << ", fewest device callbacks " << listener.fewestCallbacks << std::endl;
+    EXPECT_GE (listener.fewestRenders, HoldingListener::blocksToWaitFor) << "the render worker waited for the message thread";
+    EXPECT_GE (listener.fewestCallbacks, HoldingListener::blocksToWaitFor) << "the device waited for the message thread";
 }
 
 // Not yet green: over ten seconds the render thread allocates and frees about once per block,
