@@ -43,40 +43,43 @@ std::shared_ptr<Track> TrackCommandManager::getTrackById (const juce::String& tr
 }
 
 //==============================================================================
-void TrackCommandManager::setArmState (const juce::String& trackId, TrackArmState state)
+void TrackCommandManager::writeSwitch (const juce::String& trackId, const juce::String& transactionName,
+                                       const std::function<void (EditState&)>& write)
 {
     if (getTrackById (trackId) == nullptr)
         return;
-    beginTransaction ("Set Arm");
-    edit.getEditState().setTrackArmState (trackId, (int) state, undo());
+    beginTransaction (transactionName);
+    write (edit.getEditState());
+}
+
+void TrackCommandManager::setArmState (const juce::String& trackId, TrackArmState state)
+{
+    writeSwitch (trackId, "Set Arm", [&] (EditState& es) { es.setTrackArmState (trackId, (int) state, undo()); });
 }
 
 void TrackCommandManager::toggleArmState (const juce::String& trackId)
 {
-    if (getTrackById (trackId) == nullptr)
-        return;
-    beginTransaction ("Toggle Arm");
-    const auto armed = edit.getEditState().getTrackArmState (trackId) == (int) TrackArmState::Armed;
-    edit.getEditState().setTrackArmState (trackId, (int) (armed ? TrackArmState::NotArmed : TrackArmState::Armed),
-                                          undo());
+    writeSwitch (trackId, "Toggle Arm", [&] (EditState& es)
+    {
+        const auto armed = es.getTrackArmState (trackId) == (int) TrackArmState::Armed;
+        es.setTrackArmState (trackId, (int) (armed ? TrackArmState::NotArmed : TrackArmState::Armed), undo());
+    });
 }
 
 void TrackCommandManager::setInputMonitoringState (const juce::String& trackId, TrackInputMonitoringState state)
 {
-    if (getTrackById (trackId) == nullptr)
-        return;
-    beginTransaction ("Set Input Monitoring");
-    edit.getEditState().setTrackInputMonitoringState (trackId, (int) state, undo());
+    writeSwitch (trackId, "Set Input Monitoring",
+                 [&] (EditState& es) { es.setTrackInputMonitoringState (trackId, (int) state, undo()); });
 }
 
 void TrackCommandManager::toggleInputMonitoringState (const juce::String& trackId)
 {
-    if (getTrackById (trackId) == nullptr)
-        return;
-    beginTransaction ("Toggle Input Monitoring");
-    const auto on = edit.getEditState().getTrackInputMonitoringState (trackId) == (int) TrackInputMonitoringState::On;
-    edit.getEditState().setTrackInputMonitoringState (
-        trackId, (int) (on ? TrackInputMonitoringState::Off : TrackInputMonitoringState::On), undo());
+    writeSwitch (trackId, "Toggle Input Monitoring", [&] (EditState& es)
+    {
+        const auto on = es.getTrackInputMonitoringState (trackId) == (int) TrackInputMonitoringState::On;
+        es.setTrackInputMonitoringState (
+            trackId, (int) (on ? TrackInputMonitoringState::Off : TrackInputMonitoringState::On), undo());
+    });
 }
 
 //==============================================================================
@@ -109,11 +112,9 @@ void TrackCommandManager::setSoloStateInternal (const juce::String& trackId, Tra
     writeSolo (trackId, (int) state);
 }
 
-bool TrackCommandManager::hasActiveSoloInFolder (const juce::String& folderId) const
+bool TrackCommandManager::visitDescendants (const juce::String& folderId,
+                                            const std::function<bool (const juce::String&)>& visit) const
 {
-    if (folderId.isEmpty())
-        return false;
-
     // Iterative: a deep hierarchy must not cost stack.
     std::vector<juce::String> pending {folderId};
     const auto& hierarchy = edit.getTrackHierarchyController();
@@ -126,7 +127,7 @@ bool TrackCommandManager::hasActiveSoloInFolder (const juce::String& folderId) c
             const auto child = getTrackById (childId);
             if (child == nullptr)
                 continue;
-            if (soloOf (childId) == (int) TrackSoloState::Soloed)
+            if (visit (childId))
                 return true;
             if (isFolderKind (*child))
                 pending.push_back (childId);
@@ -135,28 +136,23 @@ bool TrackCommandManager::hasActiveSoloInFolder (const juce::String& folderId) c
     return false;
 }
 
+bool TrackCommandManager::hasActiveSoloInFolder (const juce::String& folderId) const
+{
+    return folderId.isNotEmpty() && visitDescendants (folderId, [this] (const juce::String& id)
+                                                      { return soloOf (id) == (int) TrackSoloState::Soloed; });
+}
+
 void TrackCommandManager::setFolderAndDescendantsSolo (const juce::String& folderId, TrackSoloState state)
 {
     if (folderId.isEmpty())
         return;
 
     writeSolo (folderId, (int) state);
-    std::vector<juce::String> pending {folderId};
-    const auto& hierarchy = edit.getTrackHierarchyController();
-    while (! pending.empty())
+    visitDescendants (folderId, [this, state] (const juce::String& id)
     {
-        const auto current = pending.back();
-        pending.pop_back();
-        for (const auto& childId : hierarchy.getChildrenTrackIds (current))
-        {
-            const auto child = getTrackById (childId);
-            if (child == nullptr)
-                continue;
-            writeSolo (childId, (int) state);
-            if (isFolderKind (*child))
-                pending.push_back (childId);
-        }
-    }
+        writeSolo (id, (int) state);
+        return false;
+    });
 }
 
 void TrackCommandManager::setFolderAndDescendantsSoloDisabled (const juce::String& folderId)
@@ -165,22 +161,11 @@ void TrackCommandManager::setFolderAndDescendantsSoloDisabled (const juce::Strin
         return;
 
     writeSolo (folderId, (int) getDisabledSoloState (folderId));
-    std::vector<juce::String> pending {folderId};
-    const auto& hierarchy = edit.getTrackHierarchyController();
-    while (! pending.empty())
+    visitDescendants (folderId, [this] (const juce::String& id)
     {
-        const auto current = pending.back();
-        pending.pop_back();
-        for (const auto& childId : hierarchy.getChildrenTrackIds (current))
-        {
-            const auto child = getTrackById (childId);
-            if (child == nullptr)
-                continue;
-            writeSolo (childId, (int) getDisabledSoloState (childId));
-            if (isFolderKind (*child))
-                pending.push_back (childId);
-        }
-    }
+        writeSolo (id, (int) getDisabledSoloState (id));
+        return false;
+    });
 }
 
 void TrackCommandManager::switchOffAncestors (const Track& track)
@@ -364,10 +349,7 @@ void TrackCommandManager::toggleSoloSafeState (const juce::String& trackId)
 //==============================================================================
 void TrackCommandManager::setMuteState (const juce::String& trackId, TrackMuteState state)
 {
-    if (getTrackById (trackId) == nullptr)
-        return;
-    beginTransaction ("Set Mute");
-    edit.getEditState().setTrackMuteState (trackId, (int) state, undo());
+    writeSwitch (trackId, "Set Mute", [&] (EditState& es) { es.setTrackMuteState (trackId, (int) state, undo()); });
 }
 
 void TrackCommandManager::setUserMuteState (const juce::String& trackId, TrackMuteState state)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Edit;
+class EditState;
 class FolderTrack;
 class Track;
 
@@ -123,6 +124,12 @@ private:
     //==============================================================================
     juce::UndoManager* undo() const;
     void beginTransaction (const juce::String& name) const;
+    /** For a known track: begins the named transaction and runs the write. */
+    void writeSwitch (const juce::String& trackId, const juce::String& transactionName,
+                      const std::function<void (EditState&)>& write);
+    /** Calls visit for every track below the folder, at any depth, until it returns true;
+        returns whether it did. */
+    bool visitDescendants (const juce::String& folderId, const std::function<bool (const juce::String&)>& visit) const;
     int soloOf (const juce::String& trackId) const;
     void writeSolo (const juce::String& trackId, int state);
     void switchSolo (const std::shared_ptr<Track>& track, bool on);

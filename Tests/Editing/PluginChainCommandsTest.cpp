@@ -6,25 +6,15 @@
 #include "Editing/PluginEditorWindowsManager.h"
 #include "Model/Edit.h"
 #include "Model/EditTestSupport.h"
-#include "Model/IRuntimeGraphActions.h"
 #include "Model/Track.h"
 #include "Model/TrackPluginList.h"
+
+#include "CountingGraphActions.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class ChainRebuildCounter : public IRuntimeGraphActions
-{
-public:
-    void rebuildFromEdit() override { ++rebuilds; }
-    juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-    void registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override {}
-    void unregisterAdHocProcessor (const juce::String&) override {}
-
-    int rebuilds = 0;
-};
-
 /** Remembers what the editor window was asked to do. */
 class RecordingEditorWindow : public IPluginEditorWindow
 {
@@ -84,7 +74,7 @@ protected:
     }
 
     Edit edit;
-    ChainRebuildCounter graph;
+    editingtest::CountingGraphActions graph;
     std::shared_ptr<Track> dir, a, b, f;
 };
 } // namespace
@@ -202,7 +192,7 @@ TEST_F (PluginChainCommandsTest, SyncAppendsThePositionsAllSourcesShare)
         const auto target = edittest::addTrack (local, TrackType::Audio, "T", folder);
         ASSERT_TRUE (target->getPlugins().append (entryNamed ("Existing"), target->getFormat()));
 
-        ChainRebuildCounter localGraph;
+        editingtest::CountingGraphActions localGraph;
         SyncProjectedPluginChainToTracksCommand sync (local, localGraph);
         EXPECT_TRUE (sync.run (sourceIds, {target->getId()}, false));
         auto expected = c.appended;
