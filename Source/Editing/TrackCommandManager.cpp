@@ -214,8 +214,8 @@ void TrackCommandManager::applySoloOnFolder (const std::shared_ptr<FolderTrack>&
 
 void TrackCommandManager::switchSolo (const std::shared_ptr<Track>& track, bool on)
 {
-    if (isFolderKind (*track))
-        applySoloOnFolder (std::static_pointer_cast<FolderTrack> (track), on);
+    if (auto folder = std::dynamic_pointer_cast<FolderTrack> (track); folder != nullptr && isFolderKind (*track))
+        applySoloOnFolder (folder, on);
     else
         applySoloOnAudio (track, on);
 }
