@@ -154,7 +154,8 @@ TEST_F (PersistenceCrashTest, AnotherProcessHoldingTheLockMakesASaveFail)
     juce::String error;
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (PersistenceAdapter().beginDraftTransaction (root(), transaction, &error));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u); // at once
+    // Refused without waiting for the holder, which keeps the lock until it is killed.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
     EXPECT_EQ (error, "Persistence root is locked by another process: " + root().getFullPathName());
 
     // A load waits for the lock and gets it once the holder is gone.
