@@ -1,4 +1,5 @@
 #include "GalleryComponent.h"
+#include "WidgetGalleryPage.h"
 
 #include "Gui/Components/Common/ui/ContextualMenuBuilder.h"
 
@@ -80,4 +81,23 @@ TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
                            screenshotFolder().getChildFile ("menu.png")));
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return result != -1; }));
+}
+
+TEST (Gallery, WidgetPageOpensInARealWindowAndWritesItsScreenshot)
+{
+    juce::DocumentWindow window ("Brindlemoor widget kit", juce::Colours::black, 0);
+    auto* page = new WidgetGalleryPage();
+    window.setContentOwned (page, true);
+    window.setUsingNativeTitleBar (true);
+    window.setTopLeftPosition (20, 20);
+    window.setVisible (true);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return page->getPaintCount() > 0; }, std::chrono::seconds (20)))
+        << "the window was never painted";
+
+    const auto image = page->createComponentSnapshot (page->getLocalBounds());
+    const auto file = screenshotFolder().getChildFile ("gallery-widgets.png");
+    ASSERT_TRUE (writePng (image, file)) << file.getFullPathName();
+    EXPECT_GT (file.getSize(), 10000);
+    EXPECT_GT (distinctColours (image), 50u);
 }
