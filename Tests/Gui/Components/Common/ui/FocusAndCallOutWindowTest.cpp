@@ -143,7 +143,7 @@ struct CallOutFixture : WindowFixture
     }
 
     /** Opens a timecode call-out over the name field and waits until its editor has focus. */
-    ControlledTextEditor* open (bool commitOnFocusLost)
+    ControlledTextEditor* open (bool commitOnFocusLost, const std::function<void (TextEditTooltipCallout::Config&)>& adjust = {})
     {
         if (! test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)))
             return nullptr;
@@ -155,6 +155,8 @@ struct CallOutFixture : WindowFixture
         config.commitOnFocusLost = commitOnFocusLost;
         config.onCommit = [this] (const juce::String& text) { commits.add (text); };
         config.onDismiss = [this] { ++dismissals; };
+        if (adjust)
+            adjust (config);
         TextEditTooltipCallout::showAtScreenBounds (content.name.getScreenBounds(), &content, std::move (config));
         if (! test::pumpMessagesUntil ([&] { return findEditor() != nullptr && findEditor()->hasKeyboardFocus (false); },
                                        std::chrono::seconds (10)))
@@ -224,6 +226,24 @@ TEST_F (CallOutFixture, AClickOutsideCommitsOrClosesSilentlyAsConfigured)
         EXPECT_EQ (commits, commitOnFocusLost ? juce::StringArray ({ "00:00:00:07" }) : juce::StringArray());
         EXPECT_EQ (dismissals, 0);
     }
+}
+
+TEST_F (CallOutFixture, WithoutCallbacksReturnOnlyClosesAndAGivenHeightIsKept)
+{
+    auto* editor = open (true, [] (TextEditTooltipCallout::Config& config) {
+        config.onCommit = nullptr;
+        config.onDismiss = nullptr;
+        config.height = 40;
+    });
+    ASSERT_NE (editor, nullptr);
+    auto* tooltip = editor->getParentComponent();
+    EXPECT_EQ (tooltip->getHeight(), 40);
+    EXPECT_EQ (tooltip->getWidth(), static_cast<TextEditTooltip*> (tooltip)->getPreferredSize().x);
+    EXPECT_EQ (editor->getHighlightedRegion().getLength(), 0);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (waitForClose());
+    EXPECT_TRUE (commits.isEmpty());
+    EXPECT_EQ (dismissals, 0);
 }
 
 TEST (TextEditTooltip, PreferredSizeAndLayout)
