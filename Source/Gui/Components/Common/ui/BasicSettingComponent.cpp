@@ -17,8 +17,8 @@ std::unique_ptr<juce::Label> makeGreyLabel()
     return label;
 }
 
-/** Width w of an area split into a main part, a 4 px gap and a side part of width s; the
-    main part shrinks first, then the gap. */
+/** The main part of an area of width w split into a main part, a 4 px gap and a side part of
+    width s: the main part shrinks first, then the gap. */
 int mainPartWidth (int w, int s) { return w - s - juce::jmin (w - s, 4); }
 } // namespace setting_row_detail
 

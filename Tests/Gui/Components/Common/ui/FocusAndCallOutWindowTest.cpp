@@ -14,7 +14,7 @@
 namespace focus_call_out_window_test
 {
 /** A window on screen with a few fields, made active so that focus can arrive. */
-struct WindowFixture : ::testing::Test
+struct WidgetFocusWindow : ::testing::Test
 {
     struct Content : juce::Component
     {
@@ -46,14 +46,14 @@ struct WindowFixture : ::testing::Test
         EditableTextV2 outside { "outside" };
     };
 
-    WindowFixture()
+    WidgetFocusWindow()
     {
         window.setContentNonOwned (&content, true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
         window.toFront (true);
     }
-    ~WindowFixture() override { window.clearContentComponent(); }
+    ~WidgetFocusWindow() override { window.clearContentComponent(); }
 
     bool waitForFocus (juce::Component& c)
     {
@@ -64,7 +64,7 @@ struct WindowFixture : ::testing::Test
     juce::DocumentWindow window { "Focus", juce::Colours::black, 0 };
 };
 
-TEST_F (WindowFixture, TabOrderSkipsNullDisabledAndHiddenEntriesAndWraps)
+TEST_F (WidgetFocusWindow, TabOrderSkipsNullDisabledAndHiddenEntriesAndWraps)
 {
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)));
     FocusTraversalController order;
@@ -103,7 +103,7 @@ TEST_F (WindowFixture, TabOrderSkipsNullDisabledAndHiddenEntriesAndWraps)
     EXPECT_EQ (order.focusNext (&content.follow, true), &content.follow);
 }
 
-TEST_F (WindowFixture, RowsTellWhichRowHoldsTheFocus)
+TEST_F (WidgetFocusWindow, RowsTellWhichRowHoldsTheFocus)
 {
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)));
     FocusTraversalController order;
@@ -125,7 +125,7 @@ TEST_F (WindowFixture, RowsTellWhichRowHoldsTheFocus)
 
 //==============================================================================
 /** Finds the open call-out's editor and box inside the window. */
-struct CallOutFixture : WindowFixture
+struct TextEditCallOutWindow : WidgetFocusWindow
 {
     juce::CallOutBox* findBox() const
     {
@@ -176,7 +176,7 @@ struct CallOutFixture : WindowFixture
     int dismissals = 0;
 };
 
-TEST_F (CallOutFixture, ReturnCommitsOnceWithThePolicysTextAndCloses)
+TEST_F (TextEditCallOutWindow, ReturnCommitsOnceWithThePolicysTextAndCloses)
 {
     auto* editor = open (true);
     ASSERT_NE (editor, nullptr) << "the editor never got the focus";
@@ -192,7 +192,7 @@ TEST_F (CallOutFixture, ReturnCommitsOnceWithThePolicysTextAndCloses)
     EXPECT_EQ (dismissals, 0);
 }
 
-TEST_F (CallOutFixture, EscapeDismissesOnceAndNeverCommits)
+TEST_F (TextEditCallOutWindow, EscapeDismissesOnceAndNeverCommits)
 {
     auto* editor = open (true);
     ASSERT_NE (editor, nullptr);
@@ -204,7 +204,7 @@ TEST_F (CallOutFixture, EscapeDismissesOnceAndNeverCommits)
     EXPECT_TRUE (commits.isEmpty());
 }
 
-TEST_F (CallOutFixture, AClickOutsideCommitsOrClosesSilentlyAsConfigured)
+TEST_F (TextEditCallOutWindow, AClickOutsideCommitsOrClosesSilentlyAsConfigured)
 {
     for (const bool commitOnFocusLost : { true, false })
     {
@@ -228,7 +228,7 @@ TEST_F (CallOutFixture, AClickOutsideCommitsOrClosesSilentlyAsConfigured)
     }
 }
 
-TEST_F (CallOutFixture, WithoutCallbacksReturnOnlyClosesAndAGivenHeightIsKept)
+TEST_F (TextEditCallOutWindow, WithoutCallbacksReturnOnlyClosesAndAGivenHeightIsKept)
 {
     auto* editor = open (true, [] (TextEditTooltipCallout::Config& config) {
         config.onCommit = nullptr;
