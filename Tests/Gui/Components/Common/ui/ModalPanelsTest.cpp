@@ -96,6 +96,24 @@ TEST (ModalPanel, AreasAndTheCloseButtonFollowTheTitle)
     EXPECT_TRUE (untitled.getFooterArea().isEmpty());
 }
 
+TEST (ModalPanel, PaintsTheBodyAndATitleBarOnlyWhenTitled)
+{
+    const juce::Colour body (0xff0d0b0e), header (0xff1a171c), line (0xff2a262e);
+    ContractPanel titled (400, 100);
+    titled.setSize (400, 200);
+    auto image = guitest::paintIntoImage (titled, juce::Colours::white);
+    EXPECT_TRUE (guitest::pixelNear (image, 200, 15, header));
+    EXPECT_TRUE (guitest::pixelNear (image, 200, 31, line, 40));
+    EXPECT_TRUE (guitest::pixelNear (image, 200, 100, body));
+    EXPECT_TRUE (guitest::pixelNear (image, 0, 0, juce::Colours::white)) << "rounded corners";
+
+    ContractPanel untitled (400, 100, {});
+    untitled.setSize (400, 200);
+    image = guitest::paintIntoImage (untitled, juce::Colours::white);
+    EXPECT_TRUE (guitest::pixelNear (image, 200, 15, body));
+    EXPECT_TRUE (guitest::pixelNear (image, 380, 16, body)) << "no close button";
+}
+
 TEST (ModalPanel, ReturnAndEscapeWhateverTheModifiers)
 {
     ContractPanel panel (400, 100);
