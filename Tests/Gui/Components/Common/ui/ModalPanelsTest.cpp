@@ -114,6 +114,39 @@ TEST (ModalPanel, PaintsTheBodyAndATitleBarOnlyWhenTitled)
     EXPECT_TRUE (guitest::pixelNear (image, 380, 16, body)) << "no close button";
 }
 
+TEST (ModalPanel, RevealsAComponentOfItsViewport)
+{
+    ContractPanel panel (400, 100);
+    juce::Viewport viewport;
+    juce::Component content, row;
+    content.setSize (200, 500);
+    content.addAndMakeVisible (row);
+    viewport.setViewedComponent (&content, false);
+    viewport.setScrollBarsShown (false, false);
+    viewport.setBounds (0, 0, 200, 100);
+
+    using Mode = ModalPanel::ViewportRevealMode;
+    const struct
+    {
+        int viewY, rowY;
+        Mode mode;
+        int expectedViewY;
+    } cases[] = {
+        { 0, 300, Mode::minimal, 220 },  // below: scrolled just enough
+        { 200, 10, Mode::minimal, 10 },  // above: its top at the top
+        { 200, 230, Mode::minimal, 200 }, // visible: left alone
+        { 200, 230, Mode::toTop, 230 },
+        { 0, 480, Mode::toTop, 400 },     // clamped to the content
+    };
+    for (const auto& c : cases)
+    {
+        viewport.setViewPosition (0, c.viewY);
+        row.setBounds (0, c.rowY, 200, 20);
+        panel.ensureComponentVisibleInViewport (viewport, row, c.mode);
+        EXPECT_EQ (viewport.getViewPositionY(), c.expectedViewY) << c.viewY << " " << c.rowY << " " << (int) c.mode;
+    }
+}
+
 TEST (ModalPanel, ReturnAndEscapeWhateverTheModifiers)
 {
     ContractPanel panel (400, 100);
