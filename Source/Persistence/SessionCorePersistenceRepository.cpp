@@ -327,7 +327,8 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
     state.setCursorSample (cursor.value_or (0));
     newEdit->clampViewToSessionClips();
 
-    trackRecords::applyHierarchy (storedHierarchy, *newEdit);
+    if (! trackRecords::applyHierarchy (storedHierarchy, *newEdit, error))
+        return false;
     edit = std::move (newEdit);
     return true;
 }

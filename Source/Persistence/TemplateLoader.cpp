@@ -71,6 +71,7 @@ std::shared_ptr<Edit> TemplateLoader::loadFromVar (const juce::var& value, juce:
     }
 
     trackRecords::readRegisteredPluginParameters (value.getProperty ("registeredPluginParameters", {}), *edit);
-    trackRecords::applyHierarchy (hierarchy, *edit);
+    if (! trackRecords::applyHierarchy (hierarchy, *edit, error))
+        return {};
     return edit;
 }

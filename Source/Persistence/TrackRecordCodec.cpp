@@ -369,9 +369,43 @@ StoredHierarchy readHierarchy (const juce::var& root)
     return hierarchy;
 }
 
-void applyHierarchy (const StoredHierarchy& hierarchy, Edit& edit)
+bool applyHierarchy (const StoredHierarchy& hierarchy, Edit& edit, juce::String* error)
 {
+    auto& lifecycle = edit.getTrackLifecycleService();
     TrackHierarchy::FolderChildrenMap children (hierarchy.childrenByFolder.begin(), hierarchy.childrenByFolder.end());
-    edit.getTrackLifecycleService().applyHierarchy (TrackHierarchy (hierarchy.rootOrder, children));
+    if (lifecycle.applyHierarchy (TrackHierarchy (hierarchy.rootOrder, children)))
+        return true;
+
+    // Each track once, where it is first listed; unknown ids dropped; the rest at the root.
+    std::unordered_set<juce::String> placed;
+    const auto keep = [&edit, &placed] (const std::vector<juce::String>& ids)
+    {
+        std::vector<juce::String> kept;
+        for (const auto& id : ids)
+            if (edit.getTrackMap().contains (id) && placed.insert (id).second)
+                kept.push_back (id);
+        return kept;
+    };
+    auto root = keep (hierarchy.rootOrder);
+    TrackHierarchy::FolderChildrenMap repairedChildren;
+    for (const auto& track : edit.getTracks())
+        if (const auto found = hierarchy.childrenByFolder.find (track->getId()); found != hierarchy.childrenByFolder.end())
+            if (auto kept = keep (found->second); ! kept.empty())
+                repairedChildren[track->getId()] = std::move (kept);
+    for (const auto& track : edit.getTracks())
+        if (placed.insert (track->getId()).second)
+            root.push_back (track->getId());
+
+    juce::Logger::writeToLog ("Stored track hierarchy refused; repaired");
+    if (lifecycle.applyHierarchy (TrackHierarchy (root, repairedChildren)))
+        return true;
+
+    std::vector<juce::String> flat;
+    for (const auto& track : edit.getTracks())
+        flat.push_back (track->getId());
+    juce::Logger::writeToLog ("Repaired track hierarchy refused; every track placed at the root");
+    if (lifecycle.applyHierarchy (TrackHierarchy (flat, {})))
+        return true;
+    return failWith (error, "Failed to apply track hierarchy");
 }
 } // namespace trackRecords

@@ -93,6 +93,11 @@ struct StoredHierarchy
 
 StoredHierarchy readHierarchy (const juce::var& root);
 
-/** Commits the hierarchy through the lifecycle service (which normalises it). */
-void applyHierarchy (const StoredHierarchy& hierarchy, Edit& edit);
+/** Commits the hierarchy through the lifecycle service (which normalises it). A stored
+    hierarchy the edit refuses (it misses or repeats a track, names unknown ids, or nests
+    into a routing cycle) would leave tracks the edit cannot show or save: it is repaired
+    (unknown and repeated ids dropped, missing tracks appended at the root), then replaced
+    by every track at the root in list order, each fallback logged. False with "Failed to
+    apply track hierarchy" when even that is refused. */
+bool applyHierarchy (const StoredHierarchy& hierarchy, Edit& edit, juce::String* error);
 } // namespace trackRecords

@@ -381,6 +381,24 @@ TEST (SessionCoreBucketReader, TracksWithoutHierarchyKeysSitAtTheRootInArrayOrde
     EXPECT_EQ (names, (std::vector<juce::String> {"One", "Two", "Three"}));
 }
 
+TEST (SessionCoreBucketReader, AHierarchyThatMissesTracksIsRepairedSoEveryTrackCanBeSaved)
+{
+    LogCapture log;
+    const auto edit = load (bucket (R"("tracks": [{"type": "Folder", "name": "F", "id": "a1"},
+                                                  {"type": "Audio", "name": "In", "id": "b1"},
+                                                  {"type": "Audio", "name": "Missed", "id": "b2"}],
+                                       "rootOrderTrackIds": ["a1", "zz", "a1"],
+                                       "childrenOrderByFolderId": {"a1": ["b1", "b1"], "nope": ["b2"]})"));
+    ASSERT_NE (edit, nullptr);
+    EXPECT_EQ (edit->getTrackHierarchy().getRootOrderTrackIds(), (std::vector<juce::String> {"a1", "b2"}));
+    EXPECT_EQ (edit->getTrackHierarchy().getChildrenOrderTrackIds ("a1"), (std::vector<juce::String> {"b1"}));
+    EXPECT_EQ (log.count ("Stored track hierarchy refused; repaired"), 1);
+
+    juce::String error;
+    SessionCorePersistenceRepository().serialize (*edit, &error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+}
+
 TEST (SessionCoreBucketReader, MakesTheKindTheRecordNames)
 {
     const auto edit = load (bucket (R"("tracks": [
