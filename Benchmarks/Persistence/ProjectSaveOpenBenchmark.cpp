@@ -6,6 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+
 #include <sys/resource.h>
 
 // Save and open of a generated project at the scale of a post session: 500 tracks in
@@ -55,10 +59,17 @@ GeneratedFolder& generated()
     return instance;
 }
 
-void addPhase (benchmark::State& state, const char* name, const PersistenceService::PhaseTimes::Phase& phase)
+/** Sums a phase over the iterations; reported as the mean by setPhaseCounters. */
+void addPhase (std::map<std::string, double>& sums, const char* name, const PersistenceService::PhaseTimes::Phase& phase)
 {
-    state.counters[std::string (name) + "_cpu_ms"] += phase.cpuMs / (double) state.iterations();
-    state.counters[std::string (name) + "_wall_ms"] += phase.wallMs / (double) state.iterations();
+    sums[std::string (name) + "_cpu_ms"] += phase.cpuMs;
+    sums[std::string (name) + "_wall_ms"] += phase.wallMs;
+}
+
+void setPhaseCounters (benchmark::State& state, const std::map<std::string, double>& sums)
+{
+    for (const auto& [name, sum] : sums)
+        state.counters[name] = sum / (double) std::max<benchmark::IterationCount> (1, state.iterations());
 }
 
 void addBucketsAndMemory (benchmark::State& state, const PersistenceService::PhaseTimes& times)
@@ -79,16 +90,18 @@ void BM_ProjectSave (benchmark::State& state)
         state.SkipWithError (project.error.toRawUTF8());
         return;
     }
+    std::map<std::string, double> sums;
     for (auto _ : state)
     {
         if (! project.service.saveEdit (*project.edit, project.root))
             state.SkipWithError ("save failed");
         const auto& times = project.service.getLastPhaseTimes();
-        addPhase (state, "values", times.values);
-        addPhase (state, "text", times.text);
-        addPhase (state, "staging", times.staging);
-        addPhase (state, "commit", times.commit);
+        addPhase (sums, "values", times.values);
+        addPhase (sums, "text", times.text);
+        addPhase (sums, "staging", times.staging);
+        addPhase (sums, "commit", times.commit);
     }
+    setPhaseCounters (state, sums);
     addBucketsAndMemory (state, project.service.getLastPhaseTimes());
 }
 BENCHMARK (BM_ProjectSave)->Unit (benchmark::kMillisecond)->Iterations (5)->MeasureProcessCPUTime()->UseRealTime();
@@ -102,6 +115,7 @@ void runOpen (benchmark::State& state, bool withPeakFiles)
         return;
     }
     std::shared_ptr<Edit> edit;
+    std::map<std::string, double> sums;
     for (auto _ : state)
     {
         // The previous edit is released, and the peak files deleted, outside the measured time.
@@ -115,11 +129,12 @@ void runOpen (benchmark::State& state, bool withPeakFiles)
         if (edit == nullptr)
             state.SkipWithError ("open failed");
         const auto& times = project.service.getLastPhaseTimes();
-        addPhase (state, "read", times.read);
-        addPhase (state, "parse", times.parse);
-        addPhase (state, "build", times.build);
-        addPhase (state, "resolve", times.resolve);
+        addPhase (sums, "read", times.read);
+        addPhase (sums, "parse", times.parse);
+        addPhase (sums, "build", times.build);
+        addPhase (sums, "resolve", times.resolve);
     }
+    setPhaseCounters (state, sums);
     addBucketsAndMemory (state, project.service.getLastPhaseTimes());
 }
 
