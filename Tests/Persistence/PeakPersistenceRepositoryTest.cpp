@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -39,6 +41,27 @@ protected:
 TEST (CityHash64, PublishedValuesAndLengthClasses)
 {
     EXPECT_EQ (cityHash64 ("", 0), 0x9ae16a3b2f90404full); // the published value of the empty text
+
+    // Values of a reference build of the 1.0 family's city.cc over a fixed pseudo-random text,
+    // one or more lengths from each class up to 64 bytes (the family's releases differ only
+    // above that).
+    std::vector<char> data (64);
+    uint64_t state = 0x2545f4914f6cdd1dull;
+    for (auto& c : data)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        c = (char) (state >> 56);
+    }
+    const std::pair<size_t, uint64_t> reference[] = {
+        {1, 0x4fc82888d13de398ull},  {3, 0xcce4fa20c2bed220ull},  {4, 0x28e637cb24d50655ull},
+        {7, 0xd02c345e5b43e57eull},  {8, 0xa572020b8688df67ull},  {15, 0xff36bb3f9a5897c7ull},
+        {16, 0xa6c4b046a0815c5eull}, {17, 0x5602fb820c40fffeull}, {31, 0x8f6452df2ce8b605ull},
+        {32, 0x5ad5fd5da4cda160ull}, {33, 0x7fb62a522b9921b8ull}, {63, 0x083230a7e3023da7ull},
+        {64, 0x54c56ed99689ef16ull},
+    };
+    for (const auto& [length, expected] : reference)
+        EXPECT_EQ (cityHash64 (data.data(), length), expected) << length;
+    EXPECT_EQ (cityHash64 ("abc", 3), 0x3a912f483a4ece31ull);
 
     // Every length class (0-16, 17-32, 33-64, over 64 and several 64-byte chunks) reacts to
     // every byte, including the last.
