@@ -1,4 +1,5 @@
 #include "Audio/OfflineRenderJob.h"
+#include "Audio/ParameterOnlyProcessor.h"
 #include "Audio/WavAudioWriter.h"
 #include "GeneratedSession.h"
 #include "Model/AudioClip.h"
@@ -8,9 +9,6 @@
 #include "BenchmarkFiles.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -32,28 +30,14 @@ constexpr int fileCount = 64;
 constexpr int64_t fileLength = (int64_t) sampleRate * 60;
 
 /** Scales the block by 1/64: the average of the 64 clips the track sums. */
-class AverageOf64 final : public juce::AudioProcessor
+class AverageOf64 final : public ParameterOnlyProcessor
 {
 public:
     const juce::String getName() const override { return "AverageOf64"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         buffer.applyGain (1.0f / (float) fileCount);
     }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 class MixInputs
@@ -78,14 +62,7 @@ public:
 private:
     MixInputs()
     {
-        if (const auto* dir = std::getenv ("BRINDLEMOOR_BENCH_DIR"); dir != nullptr && *dir != 0)
-            folder = juce::File (juce::String::fromUTF8 (dir));
-        else
-        {
-            folder = benchsupport::makeTemporaryFolder ("brindlemoor-mix-bench");
-            ownsFolder = true;
-        }
-        folder.createDirectory();
+        folder = benchsupport::mediaFolder ("brindlemoor-mix-bench", ownsFolder);
 
         // Plain PCM WAVs (stereo needs no extensible header), so every peer reads them.
         constexpr int64_t expectedBytes = fileLength * channels * 3;

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -47,16 +46,7 @@ public:
 private:
     BenchmarkMedia()
     {
-        if (const auto* dir = std::getenv ("BRINDLEMOOR_BENCH_DIR"); dir != nullptr && *dir != 0)
-        {
-            folder = juce::File (juce::String::fromUTF8 (dir));
-        }
-        else
-        {
-            folder = benchsupport::makeTemporaryFolder ("brindlemoor-bench");
-            ownsFolder = true;
-        }
-        folder.createDirectory();
+        folder = benchsupport::mediaFolder ("brindlemoor-bench", ownsFolder);
 
         audio = folder.getChildFile ("one-hour-stereo-48k-24bit.wav");
         peak = folder.getChildFile ("one-hour-stereo-48k-24bit.peak");
