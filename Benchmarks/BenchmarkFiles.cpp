@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace benchsupport
@@ -13,6 +14,19 @@ juce::File makeTemporaryFolder (const juce::String& prefix)
                       .getChildFile (prefix + "-" + juce::Uuid().toDashedString());
     folder.createDirectory();
     return folder;
+}
+
+juce::File mediaFolder (const juce::String& prefix, bool& owned)
+{
+    if (const auto* dir = std::getenv ("BRINDLEMOOR_BENCH_DIR"); dir != nullptr && *dir != 0)
+    {
+        owned = false;
+        const juce::File folder (juce::String::fromUTF8 (dir));
+        folder.createDirectory();
+        return folder;
+    }
+    owned = true;
+    return makeTemporaryFolder (prefix);
 }
 
 bool writeWav24 (const juce::File& file, int numChannels, double sampleRate, int64_t length, const ChunkFill& fill)

@@ -12,6 +12,11 @@ namespace benchsupport
 /** A new empty folder under the system's temporary folder, named after the prefix. */
 juce::File makeTemporaryFolder (const juce::String& prefix);
 
+/** The folder named by BRINDLEMOOR_BENCH_DIR (created if needed), where generated media are
+    kept between runs; without it a new temporary folder, and `owned` is set: the caller
+    deletes it when done. */
+juce::File mediaFolder (const juce::String& prefix, bool& owned);
+
 /** Fills chunk's first count samples with the audio that starts at file sample start. */
 using ChunkFill = std::function<void (juce::AudioBuffer<float>& chunk, int64_t start, int count)>;
 

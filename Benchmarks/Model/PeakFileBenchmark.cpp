@@ -6,12 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
-// Peak building over a one-hour stereo 48 kHz 24-bit WAV (about 1 GB), the raw read of the
-// same file for comparison, and opening a peak file and reading one 2000-pixel view per level.
+// Peak building over a one-hour stereo 48 kHz 24-bit WAV (about 1 GB), from a mapping already
+// faulted in and from a fresh one, the raw read of the same file for comparison, and opening a peak file and reading one 2000-pixel view per level.
 //
 // The WAV is written on first use into a fresh temporary folder that is deleted at exit; set
 // BRINDLEMOOR_BENCH_DIR to a folder to write it there instead and keep it between runs.
@@ -47,16 +46,7 @@ public:
 private:
     BenchmarkMedia()
     {
-        if (const auto* dir = std::getenv ("BRINDLEMOOR_BENCH_DIR"); dir != nullptr && *dir != 0)
-        {
-            folder = juce::File (juce::String::fromUTF8 (dir));
-        }
-        else
-        {
-            folder = benchsupport::makeTemporaryFolder ("brindlemoor-bench");
-            ownsFolder = true;
-        }
-        folder.createDirectory();
+        folder = benchsupport::mediaFolder ("brindlemoor-bench", ownsFolder);
 
         audio = folder.getChildFile ("one-hour-stereo-48k-24bit.wav");
         peak = folder.getChildFile ("one-hour-stereo-48k-24bit.peak");
@@ -156,6 +146,28 @@ void BM_BuildPeaksOfOneHourStereo24Bit (benchmark::State& state)
     target.deleteFile();
 }
 BENCHMARK (BM_BuildPeaksOfOneHourStereo24Bit)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+
+/** The same build from a reader and mapping made afresh in each timed iteration, as when a
+    file is opened for the first time: the pages are in the page cache but not yet in this
+    process's mapping. */
+void BM_BuildPeaksOfOneHourStereo24BitFreshMapping (benchmark::State& state)
+{
+    auto& media = BenchmarkMedia::get();
+    if (! media.isReady())
+        return state.SkipWithError ("could not write the benchmark WAV");
+
+    const auto target = media.getPeak().getSiblingFile ("built-fresh.peak");
+    for (auto _ : state)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (wav.createMemoryMappedReader (media.getAudio()));
+        if (reader == nullptr || ! reader->mapEntireFile() || ! PeakFileBuilder().build (*reader, target))
+            return state.SkipWithError ("build failed");
+    }
+    setAudioCounters (state);
+    target.deleteFile();
+}
+BENCHMARK (BM_BuildPeaksOfOneHourStereo24BitFreshMapping)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 
 /** Opens the peak file and reads the blocks of a 2000-pixel view drawn at the level's own
     resolution (one block per pixel), from a quarter into the file. */

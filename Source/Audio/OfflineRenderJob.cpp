@@ -3,6 +3,7 @@
 #include "Audio/AudioWriterSession.h"
 #include "Audio/TrackChainRenderer.h"
 #include "Model/AudioTrack.h"
+#include "Model/SequentialAudioFileReads.h"
 
 #include <algorithm>
 
@@ -29,6 +30,9 @@ void OfflineRenderJob::cancelAndWait()
 
 void OfflineRenderJob::run()
 {
+    // The sources are read from start to end: copied from the page cache, not faulted in.
+    const SequentialAudioFileReads sequentialReads;
+
     if (writer == nullptr)
     {
         notifier.postError ("Could not open output file");

@@ -6,6 +6,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
+#include "Model/SequentialAudioFileReads.h"
 #include "Model/Uuid.h"
 
 #include <algorithm>
@@ -113,6 +114,9 @@ std::vector<ClipSpec> RebuildClipsRenderJob::buildClipSpecs (const AudioTrack& t
 //==============================================================================
 void RebuildClipsRenderJob::run()
 {
+    // The sources are read from start to end: copied from the page cache, not faulted in.
+    const SequentialAudioFileReads sequentialReads;
+
     const auto items = track != nullptr
                            ? buildClipSpecs (*track, startSample, endSample, handleSeconds, wholeFile, sampleRate)
                            : std::vector<ClipSpec> {};

@@ -3,6 +3,7 @@
 #include "Model/AudioFileChecks.h"
 #include "Model/PeakCacheManager.h"
 #include "Model/PeakFile.h"
+#include "Model/SequentialAudioFileReads.h"
 #include "Model/StoredIds.h"
 #include "Model/Uuid.h"
 
@@ -72,6 +73,7 @@ AudioFile::~AudioFile() = default;
 void AudioFile::readWholeFileInCache()
 {
     reader.reset();
+    mappedSamples.reset();
     lengthInSamples = 0;
     channelCount = 0;
     fileSampleRate = 0;
@@ -108,6 +110,7 @@ void AudioFile::readWholeFileInCache()
     candidate->mapEntireFile();
 
     reader = std::move (candidate);
+    mappedSamples = MappedSamples::of (*reader);
     lengthInSamples = std::max<int64_t> (0, reader->lengthInSamples);
     channelCount = reader->numChannels;
     fileSampleRate = PeakFile::roundSampleRate (reader->sampleRate);
@@ -141,46 +144,67 @@ int AudioFile::getReadChannelCount() const noexcept
 }
 
 //==============================================================================
-namespace
+/** Fills the buffer (whose sample 0 stands for startSample) with the file's samples where
+    they overlap [startSample, startSample + numSamples) and silence elsewhere; only the part
+    that is not overwritten is cleared first. Only the mapped part of the file is read: a WAV
+    whose data chunk claims more than the file holds would otherwise read past the mapping.
+    Runs on the render worker: no allocation, and file I/O only on threads that asked for
+    sequential reads. */
+void AudioFile::fillFromFile (juce::AudioBuffer<float>& buffer, int64_t startSample, int numSamples) const
 {
-/** Copies the file's samples that overlap [startSample, startSample + numSamples) into the
-    buffer (whose sample 0 stands for startSample). Only the mapped part of the file is read: a
-    WAV whose data chunk claims more than the file holds would otherwise read past the mapping. */
-void readOverlap (juce::MemoryMappedAudioFormatReader& reader, int64_t fileLength, juce::AudioBuffer<float>& buffer,
-                  int64_t startSample, int numSamples)
-{
-    const auto mapped = reader.getMappedSection();
-    const auto readableEnd = std::min<int64_t> (fileLength, mapped.getEnd());
+    const auto mapped = reader->getMappedSection();
+    const auto readableEnd = std::min<int64_t> (lengthInSamples, mapped.getEnd());
     const auto readableStart = std::max<int64_t> (0, mapped.getStart());
 
     const auto first = std::max<int64_t> (startSample, readableStart);
     const auto last = std::min<int64_t> (startSample + numSamples, readableEnd);
     if (first >= last)
+    {
+        buffer.clear();
         return;
+    }
 
     const auto destOffset = (int) (first - startSample);
     const auto count = (int) (last - first);
-    const auto channels = std::min (buffer.getNumChannels(), (int) reader.numChannels);
+    const auto channels = std::min (buffer.getNumChannels(), (int) reader->numChannels);
 
     // Fixed storage: this runs on the render thread, which must not allocate.
     float* destinations[audioFileChecks::maxChannels] = {};
     const auto n = std::min (channels, (int) std::size (destinations));
-    for (int c = 0; c < n; ++c)
-        destinations[c] = buffer.getWritePointer (c, destOffset);
 
-    if (! reader.read (destinations, n, first, count))
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        if (c >= n)
+        {
+            buffer.clear (c, 0, numSamples);
+            continue;
+        }
+        buffer.clear (c, 0, destOffset);
+        buffer.clear (c, destOffset + count, numSamples - destOffset - count);
+        destinations[c] = buffer.getWritePointer (c, destOffset);
+    }
+
+    if (mappedSamples.has_value() && last <= mappedSamples->getMappedFrames())
+    {
+        auto* sequential = SequentialAudioFileReads::getForThisThread();
+        if (sequential == nullptr || ! sequential->read (*this, destinations, n, first, count))
+            mappedSamples->read (destinations, n, first, count);
+        return;
+    }
+
+    if (! reader->read (destinations, n, first, count))
         buffer.clear (destOffset, count);
 }
-} // namespace
 
 juce::AudioBuffer<float> AudioFile::read (int64_t startSample, int64_t numSamples) const
 {
     jassert (numSamples >= 0);
     juce::AudioBuffer<float> buffer (getReadChannelCount(), toBufferSize (numSamples));
-    buffer.clear();
 
     if (reader != nullptr && buffer.getNumSamples() > 0)
-        readOverlap (*reader, lengthInSamples, buffer, startSample, buffer.getNumSamples());
+        fillFromFile (buffer, startSample, buffer.getNumSamples());
+    else
+        buffer.clear();
 
     return buffer;
 }
@@ -199,8 +223,8 @@ void AudioFile::readInto (juce::AudioBuffer<float>& buffer, int64_t startSample,
     if (buffer.getNumSamples() != size || buffer.getNumChannels() != channels)
         buffer.setSize (channels, size, false, false, true);
 
-    buffer.clear();
-
     if (size > 0 && startSample >= 0 && reader != nullptr)
-        readOverlap (*reader, lengthInSamples, buffer, startSample, size);
+        fillFromFile (buffer, startSample, size);
+    else
+        buffer.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/ChannelsFormat.h"
+#include "Model/MappedSamples.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -65,13 +66,20 @@ public:
         leaves the whole buffer silent. */
     void readInto (juce::AudioBuffer<float>& buffer, int64_t startSample, int64_t numSamples) const;
 
+    /** Where the file's samples lie in its mapping when they are converted without the
+        framework's reader (uncompressed 16-, 24-, 32-bit integer and 32-bit float WAV);
+        null otherwise. */
+    const MappedSamples* getMappedSamples() const noexcept { return mappedSamples ? &*mappedSamples : nullptr; }
+
 private:
     int getReadChannelCount() const noexcept;
     void logUnreadable (const juce::String& reason) const;
+    void fillFromFile (juce::AudioBuffer<float>& buffer, int64_t startSample, int numSamples) const;
 
     juce::String id;
     juce::String filePath;
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader;
+    std::optional<MappedSamples> mappedSamples;
     ChannelsFormat channelFormat = ChannelsFormat::Mono;
     int64_t lengthInSamples = 0;
     uint32_t channelCount = 0;

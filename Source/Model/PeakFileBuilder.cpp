@@ -1,5 +1,6 @@
 #include "Model/PeakFileBuilder.h"
 
+#include "Model/MappedSamples.h"
 #include "Model/PeakFile.h"
 #include "Model/Uuid.h"
 #include "Platform/FileAccess.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -56,24 +58,47 @@ bool computeLayout (uint64_t length, uint64_t channels, std::array<LevelLayout, 
     return true;
 }
 
+/** Where the scanners take their samples from: the reader, or, for a mapped reader whose
+    samples sampleConversion covers, the same bytes converted without it, copied from the file
+    (pread) when the file still holds what the reader mapped. Copying from the page cache costs
+    far less than faulting the mapping in page by page, and both give the reader's values. */
+struct SampleSource
+{
+    juce::AudioFormatReader& reader;
+    std::optional<MappedSamples> mapped;
+    std::unique_ptr<platform::ReadOnlyFile> file;
+
+    explicit SampleSource (juce::AudioFormatReader& r) : reader (r)
+    {
+        if (auto* mappedReader = dynamic_cast<juce::MemoryMappedAudioFormatReader*> (&reader))
+        {
+            mapped = MappedSamples::of (*mappedReader);
+            if (mapped.has_value())
+                file = mapped->openMatchingFile (mappedReader->getFile());
+        }
+    }
+};
+
 /** Reads chunks of the audio and stores the finest blocks they cover. Chunks start at
     multiples of the block size, so each chunk's blocks are its own and chunks can be scanned
     in any order. */
 class ChunkScanner
 {
 public:
-    explicit ChunkScanner (int numChannels)
-        : channels (numChannels), chunk (numChannels, readChunkSamples), lo ((size_t) numChannels),
-          hi ((size_t) numChannels)
+    ChunkScanner (int numChannels, const SampleSource& sampleSource)
+        : channels (numChannels), source (sampleSource), chunk (numChannels, readChunkSamples),
+          lo ((size_t) numChannels), hi ((size_t) numChannels)
     {
+        if (source.file != nullptr)
+            bytes.resize ((size_t) readChunkSamples * (size_t) source.mapped->getFormat().getBytesPerFrame());
         resetBlock();
     }
 
-    bool scan (juce::AudioFormatReader& reader, int64_t chunkStart, uint64_t length, std::vector<PeakBlock>& blocks)
+    bool scan (int64_t chunkStart, uint64_t length, std::vector<PeakBlock>& blocks)
     {
         constexpr auto spb = (int64_t) PeakFileBuilder::levelSamplesPerBlock[0];
         const auto n = (int) std::min<int64_t> (readChunkSamples, (int64_t) length - chunkStart);
-        if (! reader.read (chunk.getArrayOfWritePointers(), channels, chunkStart, n))
+        if (! read (chunkStart, n))
             return false;
 
         auto blockIndex = (size_t) (chunkStart / spb);
@@ -107,6 +132,25 @@ public:
     }
 
 private:
+    bool read (int64_t start, int n)
+    {
+        auto* const* destinations = chunk.getArrayOfWritePointers();
+        const auto& mapped = source.mapped;
+
+        if (! mapped.has_value() || start + n > mapped->getMappedFrames())
+            return source.reader.read (destinations, channels, start, n);
+
+        const auto& format = mapped->getFormat();
+        const auto bytesPerFrame = (uint64_t) format.getBytesPerFrame();
+        if (source.file != nullptr &&
+            source.file->readAt (mapped->getDataStartInFile() + (uint64_t) start * bytesPerFrame, bytes.data(),
+                                 (size_t) n * bytesPerFrame))
+            sampleConversion::toFloat (bytes.data(), format, destinations, channels, n);
+        else
+            mapped->read (destinations, channels, start, n);
+        return true;
+    }
+
     void resetBlock()
     {
         std::fill (lo.begin(), lo.end(), std::numeric_limits<float>::max());
@@ -114,7 +158,9 @@ private:
     }
 
     int channels;
+    const SampleSource& source;
     juce::AudioBuffer<float> chunk;
+    std::vector<uint8_t> bytes;
     std::vector<float> lo, hi;
 };
 
@@ -127,6 +173,7 @@ private:
 bool readFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int channels, std::vector<PeakBlock>& blocks)
 {
     const auto chunkCount = length / readChunkSamples + (length % readChunkSamples != 0 ? 1 : 0);
+    const SampleSource source (reader);
     const auto mapped = dynamic_cast<juce::MemoryMappedAudioFormatReader*> (&reader) != nullptr;
     const auto cores = (uint64_t) std::max (1u, std::thread::hardware_concurrency());
     const auto workerCount =
@@ -135,14 +182,14 @@ bool readFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int chan
     // Allocated here, where a failure is a caught exception rather than a worker's termination.
     std::vector<std::unique_ptr<ChunkScanner>> scanners;
     for (size_t w = 0; w < workerCount; ++w)
-        scanners.push_back (std::make_unique<ChunkScanner> (channels));
+        scanners.push_back (std::make_unique<ChunkScanner> (channels, source));
 
     std::atomic<uint64_t> nextChunk {0};
     std::atomic<bool> failed {false};
     const auto work = [&] (ChunkScanner& scanner)
     {
         for (auto k = nextChunk++; k < chunkCount && ! failed; k = nextChunk++)
-            if (! scanner.scan (reader, (int64_t) (k * readChunkSamples), length, blocks))
+            if (! scanner.scan ((int64_t) (k * readChunkSamples), length, blocks))
                 failed = true;
     };
 

@@ -51,6 +51,13 @@ TrackHierarchyController::~TrackHierarchyController() = default;
 
 void TrackHierarchyController::rebuild()
 {
+    if (openBatches > 0)
+    {
+        rebuildDue = true;
+        return;
+    }
+    rebuildDue = false;
+
     trackInfos.clear();
     trackInfoIndexById.clear();
     tracksById.clear();
@@ -66,6 +73,17 @@ void TrackHierarchyController::rebuild()
     assignOpenedFolder();
 
     edit.getEditState().setTrackHierarchyTrackInfos (trackInfos);
+}
+
+TrackHierarchyController::RebuildBatch::RebuildBatch (TrackHierarchyController& c) : controller (c)
+{
+    ++controller.openBatches;
+}
+
+TrackHierarchyController::RebuildBatch::~RebuildBatch()
+{
+    if (--controller.openBatches == 0 && controller.rebuildDue)
+        controller.rebuild();
 }
 
 void TrackHierarchyController::setGroupFolderColourProvider (std::function<juce::Colour (StemType)> provider)
@@ -301,11 +319,12 @@ std::optional<juce::String> TrackHierarchyController::resolveParentFolderTrackId
 std::vector<juce::String> TrackHierarchyController::resolveFolderPathIds (const Track& track) const
 {
     // TrackHierarchy::getFolderPathTrackIds over the rebuild's parent index.
+    // Paths are a few folders deep: a linear check for a repeated folder costs less than a
+    // hash set per track.
     std::vector<juce::String> path;
-    std::unordered_set<juce::String> visited;
     for (auto parent = findIndexedParent (track.getId()); parent.has_value(); parent = findIndexedParent (*parent))
     {
-        if (! visited.insert (*parent).second)
+        if (std::find (path.begin(), path.end(), *parent) != path.end())
             break;
         path.push_back (*parent);
     }

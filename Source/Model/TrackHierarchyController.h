@@ -35,8 +35,25 @@ public:
     ~TrackHierarchyController();
 
     /** Recomputes every info from the edit and publishes them in the edit state, which
-        raises "trackHierarchyRevision". */
+        raises "trackHierarchyRevision". While a RebuildBatch is open, only notes that a
+        rebuild is due. Linear in the number of tracks. */
     void rebuild();
+
+    /** Gathers the rebuilds asked for while it lives into one, run when the outermost batch
+        ends (and only if one was asked for). For operations that change the edit in steps
+        that each rebuild, such as a track joining the edit and then the hierarchy commit:
+        rebuilding the infos of every track for each step made adding tracks one by one
+        quadratic. Until the batch ends the infos describe the edit as it was before it. */
+    class RebuildBatch
+    {
+    public:
+        explicit RebuildBatch (TrackHierarchyController& controller);
+        ~RebuildBatch();
+
+    private:
+        TrackHierarchyController& controller;
+        JUCE_DECLARE_NON_COPYABLE (RebuildBatch)
+    };
 
     /** Replaces the provider of group folder stem colours; takes effect at the next rebuild. */
     void setGroupFolderColourProvider (std::function<juce::Colour (StemType)> provider);
@@ -101,6 +118,8 @@ private:
     /** Each listed track's parent folder id, indexed once per rebuild: looking parents up
         in the hierarchy scans every folder, which made a rebuild quadratic. */
     std::unordered_map<juce::String, juce::String> parentIdByTrackId;
+    int openBatches = 0;
+    bool rebuildDue = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackHierarchyController)
 };

@@ -315,11 +315,16 @@ void TrackLifecycleService::reorderTracksInContainingFolder (const std::vector<j
 //==============================================================================
 bool TrackLifecycleService::commitHierarchy (const TrackHierarchy& candidate)
 {
+    return commitHierarchy (candidate, true);
+}
+
+bool TrackLifecycleService::commitHierarchy (const TrackHierarchy& candidate, bool check)
+{
     const TrackHierarchyProjection projection (edit);
     auto normalized = projection.normalizeForEdit (candidate);
 
-    if (! hierarchyMatchesEditTrackIds (normalized, edit) ||
-        trackRouting::hierarchyHasRoutingCycle (edit, normalized, noTrackIds, nullptr))
+    if (check && (! hierarchyMatchesEditTrackIds (normalized, edit) ||
+                  trackRouting::hierarchyHasRoutingCycle (edit, normalized, noTrackIds, nullptr)))
         return false;
 
     edit.setTrackHierarchy (makeAccessKey(), std::move (normalized));
@@ -377,9 +382,14 @@ bool TrackLifecycleService::attachTrackWithPreparedHierarchy (const std::shared_
     if (! wouldCommitBeAccepted (candidate, edit, noTrackIds, track))
         return false;
 
+    // Joining the edit and the commit each rebuild the controller's infos of every track:
+    // one rebuild, at the end, is enough.
+    const TrackHierarchyController::RebuildBatch rebuildOnce (edit.getTrackHierarchyController());
     edit.addTrack (makeAccessKey(), track);
 
-    if (commitHierarchy (candidate) && postvalidateInsertedTrack (trackId, parentFolderId))
+    // The check above is the commit's own check on this very hierarchy (normalising only
+    // reorders aux bus tracks within their folders): not repeated.
+    if (commitHierarchy (candidate, false) && postvalidateInsertedTrack (trackId, parentFolderId))
         return true;
 
     rollbackInsertedTrack (trackId);

@@ -121,6 +121,9 @@ public:
 
 private:
     //==============================================================================
+    /** commitHierarchy, with the check left out when the caller has just made it on the same
+        hierarchy and edit. */
+    bool commitHierarchy (const TrackHierarchy& candidate, bool check);
     bool attachTrackWithPreparedHierarchy (const std::shared_ptr<Track>& track,
                                            const std::optional<juce::String>& parentFolderId);
     bool prevalidateTrackPlacement (const Track& track, const std::optional<juce::String>& parentFolderId) const;

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // Opening files that come from outside the process (media, peak caches) without trusting
@@ -36,6 +37,35 @@ private:
     size_t size;
 
     JUCE_DECLARE_NON_COPYABLE (ReadOnlyFileMapping)
+};
+
+/** A regular file opened for reading at given offsets (pread) into the caller's memory.
+
+    Scanning a file from start to end this way copies from the page cache into a buffer the
+    caller reuses, which costs far less than faulting a fresh mapping in page by page. */
+class ReadOnlyFile
+{
+public:
+    /** Opens the path without blocking and accepts only a regular file. Empty when the path
+        is missing or not a regular file. */
+    static std::unique_ptr<ReadOnlyFile> open (const juce::File& file);
+
+    ~ReadOnlyFile();
+
+    /** The file's size in bytes when it was opened. */
+    uint64_t getSize() const noexcept { return size; }
+
+    /** Reads exactly numBytes bytes from the offset into destination: false when the file
+        holds fewer or the read fails. */
+    bool readAt (uint64_t offset, void* destination, size_t numBytes) const noexcept;
+
+private:
+    ReadOnlyFile (int descriptor, uint64_t fileSize) noexcept;
+
+    int fd;
+    uint64_t size;
+
+    JUCE_DECLARE_NON_COPYABLE (ReadOnlyFile)
 };
 
 /** An advisory exclusive lock on a file, held while the object lives. Locks are per open

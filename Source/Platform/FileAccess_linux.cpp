@@ -1,5 +1,9 @@
 #include "Platform/FileAccess.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -67,6 +71,44 @@ ReadOnlyFileMapping::ReadOnlyFileMapping (const void* mappedData, size_t mappedS
 ReadOnlyFileMapping::~ReadOnlyFileMapping()
 {
     ::munmap (const_cast<void*> (data), size);
+}
+
+//==============================================================================
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::open (const juce::File& file)
+{
+    struct stat info {};
+    const int fd = openRegularFileForReading (file, info);
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<ReadOnlyFile> (new ReadOnlyFile (fd, (uint64_t) std::max<off_t> (0, info.st_size)));
+}
+
+ReadOnlyFile::ReadOnlyFile (int descriptor, uint64_t fileSize) noexcept : fd (descriptor), size (fileSize) {}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    ::close (fd);
+}
+
+bool ReadOnlyFile::readAt (uint64_t offset, void* destination, size_t numBytes) const noexcept
+{
+    auto* out = static_cast<char*> (destination);
+    while (numBytes > 0)
+    {
+        if (offset > (uint64_t) std::numeric_limits<off_t>::max())
+            return false;
+
+        const auto n = ::pread (fd, out, numBytes, (off_t) offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // an error, or the file ends before the range does
+
+        out += n;
+        offset += (uint64_t) n;
+        numBytes -= (size_t) n;
+    }
+    return true;
 }
 
 //==============================================================================

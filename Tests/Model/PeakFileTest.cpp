@@ -819,3 +819,31 @@ TEST_F (PeakFileTest, TemporaryFilesOfDeadBuildsAreRemovedWhenTheCacheFolderIsNe
     EXPECT_TRUE (foreign.exists());
     EXPECT_TRUE (finished.exists());
 }
+
+//==============================================================================
+TEST_F (PeakFileTest, IntegerWavsGiveTheSamePeaksThroughTheMappingAsThroughTheFrameworkReader)
+{
+    // Long enough for several scanning threads; both ends of the range in every channel.
+    const auto valueAt = [] (int channel, juce::int64 i)
+    {
+        const auto v = (float) ((i * (channel + 5)) % 4001) / 2000.0f - 1.0f;
+        return i % 9973 == 0 ? (channel == 0 ? 1.0f : -1.0f) : v;
+    };
+
+    for (const int bits : {16, 24})
+    {
+        const auto audio = folder.getChildFile ("int" + juce::String (bits) + ".wav");
+        ASSERT_TRUE (test::writeWavFile (audio, 2, 600001, 48000.0, valueAt, bits));
+
+        const auto mappedPeak = folder.getChildFile ("mapped.peak");
+        const auto streamedPeak = folder.getChildFile ("streamed.peak");
+        ASSERT_TRUE (buildPeaks (audio, mappedPeak));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> streamed (wav.createReaderFor (audio.createInputStream().release(), true));
+        ASSERT_NE (streamed, nullptr);
+        ASSERT_TRUE (PeakFileBuilder().build (*streamed, streamedPeak));
+
+        EXPECT_EQ (bytesOf (mappedPeak), bytesOf (streamedPeak)) << bits << "-bit";
+    }
+}

@@ -526,3 +526,32 @@ TEST (TrackLifecycleService, ALoadedEditWhoseOutputsLoopIsNotAccepted)
     EXPECT_TRUE (loader.applyHierarchy (stored));
     EXPECT_EQ (loaded.getTracksInHierarchyOrder().size(), 3u);
 }
+
+//==============================================================================
+TEST_F (TrackLifecycleServiceTest, AddingATrackRebuildsAndPublishesTheInfosOnceWithTheNewTrackIn)
+{
+    struct RevisionCounter final : juce::ValueTree::Listener
+    {
+        int count = 0;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+        {
+            if (property == EditState::kTrackHierarchyRevisionId)
+                ++count;
+        }
+    } revisions;
+
+    auto root = edit.getEditState().getRoot();
+    root.addListener (&revisions);
+    const auto e = service().createTrack ({TrackType::Audio, "E", f->getId(), {}});
+    const auto refused = service().createTrack ({TrackType::Audio, "G", a->getId(), {}}); // not a folder
+    root.removeListener (&revisions);
+
+    ASSERT_NE (e, nullptr);
+    EXPECT_EQ (refused, nullptr);
+    EXPECT_EQ (revisions.count, 1);
+
+    const auto* info = edit.getTrackHierarchyController().getTrackInfo (e->getId());
+    ASSERT_NE (info, nullptr);
+    EXPECT_EQ (info->parentFolderTrackId, std::optional<juce::String> (f->getId()));
+    EXPECT_EQ (info->positionInFolder, 2);
+}

@@ -1,0 +1,223 @@
+#include "Model/SampleConversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+ #include <immintrin.h>
+ #define BRINDLEMOOR_SSSE3_CONVERSION 1
+#endif
+
+namespace sampleConversion
+{
+namespace
+{
+// 1 / 2^31: an integer sample moved to the top of 32 bits, times this, is the framework's value.
+constexpr float fullScale = 1.0f / 2147483648.0f;
+
+template <typename T>
+T loadUnaligned (const uint8_t* p) noexcept
+{
+    T value;
+    std::memcpy (&value, p, sizeof (T));
+    return value;
+}
+
+/** The sample at p as a 32-bit integer with its most significant bit at bit 31. With
+    `wide`, a 24-bit sample is read as 4 bytes (one load instead of three): only where a byte
+    follows the sample. */
+template <Encoding encoding, bool bigEndian, bool wide>
+int32_t topAlignedSample (const uint8_t* p) noexcept
+{
+    if constexpr (encoding == Encoding::int16)
+    {
+        const auto raw = loadUnaligned<uint16_t> (p);
+        return (int32_t) ((uint32_t) (bigEndian ? __builtin_bswap16 (raw) : raw) << 16);
+    }
+    else if constexpr (encoding == Encoding::int24 && wide)
+    {
+        const auto raw = loadUnaligned<uint32_t> (p);
+        return (int32_t) (bigEndian ? __builtin_bswap32 (raw) & 0xffffff00u : raw << 8);
+    }
+    else if constexpr (encoding == Encoding::int24)
+    {
+        const uint32_t b0 = p[0], b1 = p[1], b2 = p[2];
+        return (int32_t) (bigEndian ? (b0 << 24 | b1 << 16 | b2 << 8) : (b2 << 24 | b1 << 16 | b0 << 8));
+    }
+    else
+    {
+        const auto raw = loadUnaligned<uint32_t> (p);
+        return (int32_t) (bigEndian ? __builtin_bswap32 (raw) : raw);
+    }
+}
+
+template <Encoding encoding, bool bigEndian, bool wide>
+float sampleAt (const uint8_t* p) noexcept
+{
+    const auto word = topAlignedSample<encoding, bigEndian, wide> (p);
+    if constexpr (encoding == Encoding::float32)
+    {
+        float value; // the bits, NaN payloads included
+        std::memcpy (&value, &word, sizeof (value));
+        return value;
+    }
+    else
+    {
+        return (float) word * fullScale;
+    }
+}
+
+/** One channel, strided through the frames. */
+template <Encoding encoding, bool bigEndian>
+void convertChannel (const uint8_t* source, int stride, float* destination, int numFrames, bool lastChannel) noexcept
+{
+    // The last channel's final sample is the last byte of the range: read it byte by byte.
+    const auto wideFrames = lastChannel ? numFrames - 1 : numFrames;
+    for (int i = 0; i < wideFrames; ++i)
+        destination[i] = sampleAt<encoding, bigEndian, true> (source + (size_t) i * (size_t) stride);
+    for (int i = std::max (0, wideFrames); i < numFrames; ++i)
+        destination[i] = sampleAt<encoding, bigEndian, false> (source + (size_t) i * (size_t) stride);
+}
+
+#if BRINDLEMOOR_SSSE3_CONVERSION
+/** 24-bit little-endian stereo and mono, the usual recording format, four samples per
+    shuffle. Each 16-byte load uses 12 bytes, so a kernel stops while 16 bytes remain in the
+    range; it returns how many frames it converted and the caller does the rest. The rounding
+    of the conversion to float is the scalar one. */
+__attribute__ ((target ("ssse3"))) int convert24BitStereo (const uint8_t* frames, float* left, float* right,
+                                                          int numFrames) noexcept
+{
+    // Frames i and i + 1 as [left i, left i + 1, right i, right i + 1], each at the top of 32 bits.
+    const auto shuffle = _mm_setr_epi8 (-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
+    const auto scale = _mm_set1_ps (fullScale);
+    int i = 0;
+    for (; i + 3 <= numFrames; i += 2)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (frames + 6 * (size_t) i));
+        const auto values = _mm_mul_ps (_mm_cvtepi32_ps (_mm_shuffle_epi8 (bytes, shuffle)), scale);
+        _mm_storel_pi (reinterpret_cast<__m64*> (left + i), values);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (right + i), values);
+    }
+    return i;
+}
+
+__attribute__ ((target ("ssse3"))) int convert24BitMono (const uint8_t* frames, float* destination,
+                                                        int numFrames) noexcept
+{
+    const auto shuffle = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const auto scale = _mm_set1_ps (fullScale);
+    int i = 0;
+    for (; i + 6 <= numFrames; i += 4)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (frames + 3 * (size_t) i));
+        _mm_storeu_ps (destination + i, _mm_mul_ps (_mm_cvtepi32_ps (_mm_shuffle_epi8 (bytes, shuffle)), scale));
+    }
+    return i;
+}
+
+bool hasSsse3() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("ssse3");
+    return supported;
+}
+
+/** Converts what a kernel covers; returns the frames done (0 when none applies). */
+int convert24BitLittleEndianFast (const uint8_t* frames, int numChannels, float* const* destinations,
+                                  int numDestinations, int numFrames) noexcept
+{
+    if (! hasSsse3())
+        return 0;
+    if (numChannels == 2 && numDestinations >= 2 && destinations[0] != nullptr && destinations[1] != nullptr)
+        return convert24BitStereo (frames, destinations[0], destinations[1], numFrames);
+    if (numChannels == 1 && numDestinations >= 1 && destinations[0] != nullptr)
+        return convert24BitMono (frames, destinations[0], numFrames);
+    return 0;
+}
+#endif
+
+template <Encoding encoding, bool bigEndian>
+void convertFrames (const uint8_t* frames, int numChannels, float* const* destinations, int numDestinations,
+                    int numFrames) noexcept
+{
+    constexpr int bytesPerSample = encoding == Encoding::int16 ? 2 : encoding == Encoding::int24 ? 3 : 4;
+    const int stride = bytesPerSample * numChannels;
+    const int channels = std::min (numChannels, numDestinations);
+
+    int done = 0;
+#if BRINDLEMOOR_SSSE3_CONVERSION
+    if constexpr (encoding == Encoding::int24 && ! bigEndian)
+        done = convert24BitLittleEndianFast (frames, numChannels, destinations, numDestinations, numFrames);
+#endif
+
+    for (int c = 0; c < channels; ++c)
+        if (destinations[c] != nullptr)
+            convertChannel<encoding, bigEndian> (frames + (size_t) done * (size_t) stride + c * bytesPerSample, stride,
+                                                 destinations[c] + done, numFrames - done, c == numChannels - 1);
+}
+
+template <Encoding encoding>
+void convertInOrder (const uint8_t* frames, const PcmFormat& format, float* const* destinations, int numDestinations,
+                     int numFrames) noexcept
+{
+    if (format.bigEndian)
+        convertFrames<encoding, true> (frames, format.numChannels, destinations, numDestinations, numFrames);
+    else
+        convertFrames<encoding, false> (frames, format.numChannels, destinations, numDestinations, numFrames);
+}
+} // namespace
+
+int PcmFormat::getBytesPerSample() const noexcept
+{
+    switch (encoding)
+    {
+        case Encoding::int16: return 2;
+        case Encoding::int24: return 3;
+        case Encoding::int32:
+        case Encoding::float32: return 4;
+    }
+    return 4;
+}
+
+std::optional<PcmFormat> formatFor (unsigned int bitsPerSample, bool usesFloatingPointData, bool bigEndian,
+                                    int numChannels) noexcept
+{
+    if (numChannels < 1)
+        return std::nullopt;
+
+    PcmFormat format;
+    format.bigEndian = bigEndian;
+    format.numChannels = numChannels;
+
+    if (usesFloatingPointData)
+    {
+        if (bitsPerSample != 32)
+            return std::nullopt;
+        format.encoding = Encoding::float32;
+        return format;
+    }
+
+    switch (bitsPerSample)
+    {
+        case 16: format.encoding = Encoding::int16; return format;
+        case 24: format.encoding = Encoding::int24; return format;
+        case 32: format.encoding = Encoding::int32; return format;
+        default: return std::nullopt;
+    }
+}
+
+void toFloat (const void* frames, const PcmFormat& format, float* const* destinations, int numDestinations,
+              int numFrames) noexcept
+{
+    if (frames == nullptr || destinations == nullptr || numFrames <= 0)
+        return;
+
+    const auto* bytes = static_cast<const uint8_t*> (frames);
+    switch (format.encoding)
+    {
+        case Encoding::int16: convertInOrder<Encoding::int16> (bytes, format, destinations, numDestinations, numFrames); break;
+        case Encoding::int24: convertInOrder<Encoding::int24> (bytes, format, destinations, numDestinations, numFrames); break;
+        case Encoding::int32: convertInOrder<Encoding::int32> (bytes, format, destinations, numDestinations, numFrames); break;
+        case Encoding::float32: convertInOrder<Encoding::float32> (bytes, format, destinations, numDestinations, numFrames); break;
+    }
+}
+} // namespace sampleConversion
