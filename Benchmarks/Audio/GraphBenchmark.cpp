@@ -23,6 +23,9 @@
 //                 faster than real time the graph renders on one core
 //   usPerBlock    mean wall time per block; p50/p99/maxUsPerBlock its distribution
 //
+// BM_GraphBlockSilent/<tracks>: the same, played over a stretch after every clip has ended:
+// the graph's own cost per block (every node runs, no clip is read).
+//
 // BM_FullRebuild/<tracks>: GraphRuntimeUpdater::rebuildFromEdit followed by
 // refreshAutomationRtHandles, which is what the engine's rebuildFromEdit runs for an edit
 // without plug-ins. One block is rendered and the retired graph is freed between rebuilds,
@@ -49,8 +52,9 @@ double microsecondsBetween (Clock::time_point from, Clock::time_point to)
 class BlockPlayer
 {
 public:
-    BlockPlayer (GraphInstance& graphInstance, Transport& transportToUse)
-        : instance (graphInstance), transport (transportToUse),
+    /** Plays [origin, origin + loop length) over and over. */
+    BlockPlayer (GraphInstance& graphInstance, Transport& transportToUse, int64_t originSample = 0)
+        : instance (graphInstance), transport (transportToUse), origin (originSample), start (originSample),
           buffer (graphInstance.getGraphManager()->getOutputChannelCount(), blockSize)
     {
         transport.playing = true;
@@ -66,8 +70,8 @@ public:
         instance.processBlock (buffer, midi);
 
         start += blockSize;
-        if (start + blockSize > bench::GeneratedSession::getLoopLength())
-            start = 0;
+        if (start + blockSize > origin + bench::GeneratedSession::getLoopLength())
+            start = origin;
     }
 
     float getLastPeak() const { return buffer.getMagnitude (0, blockSize); }
@@ -77,6 +81,7 @@ private:
     Transport& transport;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    int64_t origin = 0;
     int64_t start = 0;
 };
 
@@ -88,7 +93,7 @@ std::string describe (const bench::GeneratedSession& session)
 }
 
 //==============================================================================
-void BM_GraphBlock (benchmark::State& state)
+void playBlocks (benchmark::State& state, bool silent)
 {
     const bench::DiscardingLogger logger;
     const auto trackCount = (int) state.range (0);
@@ -98,12 +103,15 @@ void BM_GraphBlock (benchmark::State& state)
         return state.SkipWithError (session.getError().toRawUTF8());
 
     auto instance = session.buildGraph();
-    BlockPlayer player (*instance, *session.getEdit()->getTransport());
+    // The silent variant plays a stretch after every clip's end: every node still runs,
+    // but no clip is read, which leaves the graph's own cost.
+    const int64_t origin = silent ? 2 * bench::GeneratedSession::getLoopLength() : 0;
+    BlockPlayer player (*instance, *session.getEdit()->getTransport(), origin);
 
     bench::GeneratedMedia::get().warmCache();
     for (int64_t i = 0; i < blocksPerLoop; ++i)
         player.renderNextBlock();
-    if (player.getLastPeak() <= 0.0f)
+    if (! silent && player.getLastPeak() <= 0.0f)
         return state.SkipWithError ("the generated session plays silence");
 
     std::vector<double> blockMicroseconds;
@@ -130,6 +138,16 @@ void BM_GraphBlock (benchmark::State& state)
     instance->shutdown();
 }
 
+void BM_GraphBlock (benchmark::State& state)
+{
+    playBlocks (state, false);
+}
+
+void BM_GraphBlockSilent (benchmark::State& state)
+{
+    playBlocks (state, true);
+}
+
 // One pass through the 40 s loop per size.
 BENCHMARK (BM_GraphBlock)
     ->Arg (8)
@@ -139,6 +157,8 @@ BENCHMARK (BM_GraphBlock)
     ->Iterations (blocksPerLoop)
     ->Unit (benchmark::kMicrosecond)
     ->UseRealTime();
+
+BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 //==============================================================================
 void BM_FullRebuild (benchmark::State& state)
@@ -191,4 +211,5 @@ void BM_FullRebuild (benchmark::State& state)
 BENCHMARK (BM_FullRebuild)->Arg (50)->Iterations (20)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_FullRebuild)->Arg (200)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_FullRebuild)->Arg (500)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FullRebuild)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
