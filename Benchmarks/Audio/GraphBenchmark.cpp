@@ -2,6 +2,7 @@
 #include "Audio/GraphManager.h"
 #include "Audio/GraphRuntimeUpdater.h"
 #include "Audio/Transport.h"
+#include "AllocationCounting.h"
 #include "GeneratedSession.h"
 #include "Model/Edit.h"
 
@@ -22,6 +23,7 @@
 //   rtFactor      block duration (512 / 48000 s) / wall time per block: how many times
 //                 faster than real time the graph renders on one core
 //   usPerBlock    mean wall time per block; p50/p99/maxUsPerBlock its distribution
+//   allocsPerBlock  allocations made by the rendering thread per block (goal 0)
 //
 // BM_GraphBlockSilent/<tracks>: the same, played over a stretch after every clip has ended:
 // the graph's own cost per block (every node runs, no clip is read).
@@ -117,6 +119,8 @@ void playBlocks (benchmark::State& state, bool silent)
     std::vector<double> blockMicroseconds;
     blockMicroseconds.reserve ((size_t) state.max_iterations);
 
+    const auto allocationsBefore = benchsupport::allocationCount.load();
+    benchsupport::countAllocations = true;
     const auto started = Clock::now();
     for (auto _ : state)
     {
@@ -125,6 +129,8 @@ void playBlocks (benchmark::State& state, bool silent)
         blockMicroseconds.push_back (microsecondsBetween (blockStart, Clock::now()));
     }
     const auto elapsedSeconds = microsecondsBetween (started, Clock::now()) / 1.0e6;
+    benchsupport::countAllocations = false;
+    const auto allocations = benchsupport::allocationCount.load() - allocationsBefore;
 
     const auto summary = bench::DurationSummary::of (blockMicroseconds);
     const auto blocks = (double) blockMicroseconds.size();
@@ -133,6 +139,8 @@ void playBlocks (benchmark::State& state, bool silent)
     state.counters["p50UsPerBlock"] = summary.p50;
     state.counters["p99UsPerBlock"] = summary.p99;
     state.counters["maxUsPerBlock"] = summary.max;
+    if (benchsupport::isCountingAvailable())
+        state.counters["allocsPerBlock"] = (double) allocations / blocks;
     state.SetLabel (describe (session));
 
     instance->shutdown();

@@ -50,6 +50,11 @@ TrackPluginInstance makeHashInsert (const juce::String& instanceId, const juce::
         format);
 }
 
+juce::String gainInsertId (int trackIndex)
+{
+    return "a" + juce::String (trackIndex);
+}
+
 /** Adds the inserts; returns what is missing (empty when every plug-in is there). */
 std::string addHashInserts (const bench::GeneratedSession& session)
 {
@@ -63,40 +68,49 @@ std::string addHashInserts (const bench::GeneratedSession& session)
     if (! zamComp.exists())
         missing += " no-ZamComp";
 
+    // Insert ids are hex: "a<n>" the test plug-in on track n, "c<n>" ZamComp, "b0" the bus's.
     int index = 0;
     for (const auto& track : session.getTracks())
     {
-        if (index % 3 == 0 && testPlugin.exists())
-            track->getPlugins().appendRestored (
-                makeHashInsert ("gain-" + juce::String (index), testPlugin, ChannelsFormat::Mono));
-        if (index % 5 == 0 && zamComp.exists())
-            track->getPlugins().appendRestored (
-                makeHashInsert ("comp-" + juce::String (index), zamComp, ChannelsFormat::Mono));
+        if (index % 3 == 0 && testPlugin.exists() &&
+            ! track->getPlugins().appendRestored (makeHashInsert (gainInsertId (index), testPlugin, ChannelsFormat::Mono)))
+            missing += " refused-a" + std::to_string (index);
+        if (index % 5 == 0 && zamComp.exists() &&
+            ! track->getPlugins().appendRestored (
+                makeHashInsert ("c" + juce::String (index), zamComp, ChannelsFormat::Mono)))
+            missing += " refused-c" + std::to_string (index);
         ++index;
     }
 
     auto& auxBuses = session.getEdit()->getAuxBuses();
     if (! auxBuses.getFamilies().empty() && testPlugin.exists())
         for (const auto& bus : auxBuses.getConcreteTracksForFamily (auxBuses.getFamilies().front().id))
-            bus->getPlugins().appendRestored (makeHashInsert ("bus-gain", testPlugin, bus->getFormat()));
+            if (! bus->getPlugins().appendRestored (makeHashInsert ("b0", testPlugin, bus->getFormat())))
+                missing += " refused-b0";
 
     return missing;
 }
 
-void setTestPluginGains (GraphManager& manager, int trackCount)
+/** Sets gain 0.75 on every test plug-in insert; returns how many it found. */
+int setTestPluginGains (GraphManager& manager, int trackCount)
 {
     auto* store = manager.getPluginRuntimeInstanceStore();
     if (store == nullptr)
-        return;
+        return 0;
 
-    juce::StringArray ids ("bus-gain");
+    juce::StringArray ids ("b0");
     for (int index = 0; index < trackCount; index += 3)
-        ids.add ("gain-" + juce::String (index));
+        ids.add (gainInsertId (index));
 
+    int set = 0;
     for (const auto& id : ids)
         if (auto* instance = store->get (id); instance != nullptr && instance->processor != nullptr)
             if (! instance->processor->getParameters().isEmpty())
+            {
                 instance->processor->getParameters()[0]->setValue (0.75f / 4.0f); // gain 0.75 of 0..4
+                ++set;
+            }
+    return set;
 }
 
 struct Fnv1a
@@ -127,7 +141,7 @@ void BM_RenderHash (benchmark::State& state)
 
     auto instance = session.buildGraph();
     auto* manager = instance->getGraphManager();
-    setTestPluginGains (*manager, trackCount);
+    const auto gainInserts = setTestPluginGains (*manager, trackCount);
 
     auto& transport = *session.getEdit()->getTransport();
     transport.playing = true;
@@ -155,7 +169,8 @@ void BM_RenderHash (benchmark::State& state)
 
     char text[64];
     std::snprintf (text, sizeof (text), "%016llx", (unsigned long long) hash.value);
-    state.SetLabel ("hash=" + std::string (text) + " samples=" + std::to_string (hashed) + missing);
+    state.SetLabel ("hash=" + std::string (text) + " samples=" + std::to_string (hashed) +
+                    " gainInserts=" + std::to_string (gainInserts) + missing);
     instance->shutdown();
 }
 
