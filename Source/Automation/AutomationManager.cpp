@@ -526,6 +526,12 @@ std::optional<float> AutomationManager::getPreviewValueAtSampleIfDifferentFromRe
     return std::nullopt;
 }
 
+AutomationMode AutomationManager::getModeSeenByTimer() const
+{
+    const ScopedDataLock lock (*this);
+    return lastAutomationMode;
+}
+
 bool AutomationManager::hasPreviewData() const
 {
     const ScopedDataLock lock (*this);

@@ -213,6 +213,10 @@ public:
     /** Cached preview values, completed touch segments or preview points exist. */
     bool hasPreviewData() const;
 
+    /** The automation mode the timer last acted on (a mode change ends open gestures on the
+        next tick). Message thread. */
+    AutomationMode getModeSeenByTimer() const;
+
     //==============================================================================
     // Lane edits. Message thread. Each refreshes the bridge and sends
     // automationRuntimeStateInvalidated under the mutex and automationLaneChanged after

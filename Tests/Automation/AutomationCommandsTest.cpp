@@ -73,7 +73,8 @@ TEST_F (AutomationCommandsTest, AStopWithNothingWrittenOpensNothing)
 TEST_F (AutomationCommandsTest, AStopCommitsEveryPassOfATouchRunAsOneUndoStep)
 {
     edit.getEditState().setAutomationMode (AutomationMode::Touch);
-    test::pumpMessagesFor (std::chrono::milliseconds (50)); // the manager's timer has seen the mode
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&] { return edit.getAutomationManager().getModeSeenByTimer() == AutomationMode::Touch; }));
 
     // Volume: a touch whose glide back to the lane ends during playback...
     setPlayhead (8000);

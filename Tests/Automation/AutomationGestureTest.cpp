@@ -506,7 +506,7 @@ TEST_F (SnapshotProvider, FollowsTheModeThePreviewFlagAndThePass)
 TEST_F (TouchGesture, AParameterRemovedByAListenerDuringATickIsDroppedSafely)
 {
     setMode (AutomationMode::Touch);
-    test::pumpMessagesFor (std::chrono::milliseconds (50)); // the timer has seen the mode
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return manager->getModeSeenByTimer() == AutomationMode::Touch; }));
     gestureAt (1000, -6.0f, 2000, -6.0f, volumeId);
     gestureAt (1000, 0.5f, 2000, 0.5f, panId);
     gestureAt (1000, 0.2f, 2000, 0.2f, cutoffId);

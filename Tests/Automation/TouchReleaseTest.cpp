@@ -36,7 +36,7 @@ protected:
     {
         registerTrack ("t1"); // the volume lane sits at 0 dB
         setMode (AutomationMode::Touch);
-        test::pumpMessagesFor (std::chrono::milliseconds (50)); // the timer has seen the mode
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return manager->getModeSeenByTimer() == AutomationMode::Touch; }));
     }
 
     /** Touches the volume at 8000 and releases it at 10000 at -6 dB. */

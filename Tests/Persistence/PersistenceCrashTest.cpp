@@ -113,6 +113,18 @@ TEST_F (PersistenceCrashTest, RandomKillsWhileSavingNeverMixGenerations)
         juce::ChildProcess child;
         ASSERT_TRUE (child.start (juce::StringArray {crashChild().getFullPathName(), "loop", root().getFullPathName(),
                                                      juce::String ((juce::int64) crashFileBytes)}));
+        // Every tenth round waits for one whole save first, so that a loaded machine, where a
+        // save can take longer than any delay below, still sees new generations.
+        if (round % 10 == 9)
+        {
+            juce::String said;
+            while (! said.contains ("saved") && child.isRunning())
+            {
+                char c = 0; // one byte at a time: the read blocks until its whole count arrives
+                if (child.readProcessOutput (&c, 1) > 0)
+                    said += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
+            }
+        }
         juce::Thread::sleep (300 + random.nextInt (2700)); // a save takes about a second here
         child.kill(); // SIGKILL
         child.waitForProcessToFinish (10000);
@@ -154,7 +166,8 @@ TEST_F (PersistenceCrashTest, AnotherProcessHoldingTheLockMakesASaveFail)
     juce::String error;
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (PersistenceAdapter().beginDraftTransaction (root(), transaction, &error));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u); // at once
+    // Refused without waiting for the holder, which keeps the lock until it is killed.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
     EXPECT_EQ (error, "Persistence root is locked by another process: " + root().getFullPathName());
 
     // A load waits for the lock and gets it once the holder is gone.

@@ -4,7 +4,7 @@
 //   save <root> <generation> <bytes> [<step> <index> [<failPublishIndex>]]
 //       one save; _exits when the commit reaches <step> (staged, linked, journal, published,
 //       rollback, cleanup) for the <index>-th time; with failPublishIndex, that publish fails
-//   loop <root> <bytes>      saves generation after generation until killed
+//   loop <root> <bytes>      saves generation after generation until killed, printing "saved" after each
 //   hold <root>              takes the root's lock, prints "locked", sleeps
 //   fsize <root> <limit>     saves under RLIMIT_FSIZE = limit and prints the error text
 
@@ -90,8 +90,12 @@ int main (int argc, char** argv)
     if (mode == "loop" && argc >= 4)
     {
         for (int generation = crashChildFiles::currentGeneration (root) + 1;; ++generation)
+        {
             if (saveOnce (root, generation, (size_t) std::atoll (argv[3])) != 0)
                 return 1;
+            std::printf ("saved\n");
+            std::fflush (stdout);
+        }
     }
     if (mode == "hold")
     {

@@ -266,10 +266,9 @@ void GalleryComponent::paint (juce::Graphics& g)
                      [] (float t) { return constantPowerIn (1.0f - t); }, crossStyle);
 
     g.setColour (juce::Colour (0xff453f4a));
-    ClipRoundedRect::stroke (g, { 300.5f, 420.5f, 70.0f, 49.0f }, 6.0f, true, true, 1.0f);
-    ClipRoundedRect::stroke (g, { 380.5f, 420.5f, 70.0f, 49.0f }, 6.0f, false, true, 1.0f);
-    ClipRoundedRect::stroke (g, { 460.5f, 420.5f, 70.0f, 49.0f }, 6.0f, true, false, 1.0f);
-    ClipRoundedRect::stroke (g, { 540.5f, 420.5f, 70.0f, 49.0f }, 6.0f, false, false, 1.0f);
+    // Four outlines in the column's remaining 240 px (it ends at x 540, as the ruler does).
+    for (int i = 0; i < 4; ++i)
+        ClipRoundedRect::stroke (g, { 290.5f + (float) i * 62.0f, 420.5f, 54.0f, 49.0f }, 6.0f, i % 2 == 0, i < 2, 1.0f);
 
     heading ("Faders and meters", 20, 480);
     heading ("OKLCH hue picker", 860, 6);

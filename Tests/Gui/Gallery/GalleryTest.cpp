@@ -1,4 +1,5 @@
 #include "GalleryComponent.h"
+#include "WidgetGalleryPage.h"
 
 #include "Gui/Components/Common/ui/ContextualMenuBuilder.h"
 
@@ -29,26 +30,34 @@ size_t distinctColours (const juce::Image& image)
             colours.insert (image.getPixelAt (x, y).getARGB());
     return colours.size();
 }
+/** Shows the page (owned by the window) until it has painted, then writes its snapshot
+    into the screenshot folder and checks that it holds a picture. */
+template <typename Page>
+void showAndWriteScreenshot (juce::DocumentWindow& window, Page* page, const char* fileName)
+{
+    window.setContentOwned (page, true);
+    window.setUsingNativeTitleBar (true);
+    window.setTopLeftPosition (20, 20);
+    window.setVisible (true);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return page->getPaintCount() > 0; }, std::chrono::seconds (20)))
+        << "the window was never painted";
+
+    const auto image = page->createComponentSnapshot (page->getLocalBounds());
+    const auto file = screenshotFolder().getChildFile (fileName);
+    ASSERT_TRUE (writePng (image, file)) << file.getFullPathName();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_GT (file.getSize(), 10000);
+    EXPECT_GT (distinctColours (image), 50u);
+}
 } // namespace
 
 TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
 {
     juce::DocumentWindow window ("Brindlemoor interface gallery", juce::Colours::black, 0);
-    auto* gallery = new GalleryComponent();
-    window.setContentOwned (gallery, true);
-    window.setUsingNativeTitleBar (true);
-    window.setTopLeftPosition (20, 20);
-    window.setVisible (true);
-
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return gallery->getPaintCount() > 0; }, std::chrono::seconds (20)))
-        << "the window was never painted";
-
-    const auto image = gallery->createComponentSnapshot (gallery->getLocalBounds());
-    const auto file = screenshotFolder().getChildFile ("gallery.png");
-    ASSERT_TRUE (writePng (image, file)) << file.getFullPathName();
-    ASSERT_TRUE (file.existsAsFile());
-    EXPECT_GT (file.getSize(), 10000);
-    EXPECT_GT (distinctColours (image), 50u);
+    showAndWriteScreenshot (window, new GalleryComponent(), "gallery.png");
+    if (HasFatalFailure())
+        return;
 
     // The dark popup menu, shown beside the gallery.
     ContextualMenuModel model;
@@ -80,4 +89,10 @@ TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
                            screenshotFolder().getChildFile ("menu.png")));
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return result != -1; }));
+}
+
+TEST (Gallery, WidgetPageOpensInARealWindowAndWritesItsScreenshot)
+{
+    juce::DocumentWindow window ("Brindlemoor widget kit", juce::Colours::black, 0);
+    showAndWriteScreenshot (window, new WidgetGalleryPage(), "gallery-widgets.png");
 }

@@ -1,0 +1,70 @@
+#include "Gui/Components/Common/ui/LocalModalLayer.h"
+
+LocalModalLayer::LocalModalLayer() { setInterceptsMouseClicks (false, true); }
+
+LocalModalLayer::~LocalModalLayer() = default;
+
+juce::Point<int> LocalModalLayer::centredPosition (int panelWidth, int panelHeight, int hostWidth, int hostHeight)
+{
+    return { hostWidth / 2 - panelWidth / 2, hostHeight / 2 - panelHeight / 2 };
+}
+
+juce::Point<int> LocalModalLayer::clampedPosition (juce::Rectangle<int> panelBounds, int hostWidth, int hostHeight)
+{
+    // The far edge first, then the near one: a panel larger than its host keeps its title
+    // and the start of its content on screen rather than its right or bottom edge.
+    const int x = juce::jmax (0, juce::jmin (panelBounds.getX(), hostWidth - panelBounds.getWidth()));
+    const int y = juce::jmax (0, juce::jmin (panelBounds.getY(), hostHeight - panelBounds.getHeight()));
+    return { x, y };
+}
+
+void LocalModalLayer::dismissActivePanel()
+{
+    if (activePanel == nullptr)
+        return;
+    removeChildComponent (activePanel.get());
+    activePanel.reset();
+    setInterceptsMouseClicks (false, true);
+    repaint();
+}
+
+void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
+{
+    if (panel == nullptr)
+        return;
+    if (activePanel != nullptr)
+        removeChildComponent (activePanel.get());
+
+    // The dismiss step runs from inside the panel's own callback: nothing may touch the
+    // panel after it.
+    panel->setOnCloseRequested ([this] { dismissActivePanel(); });
+    activePanel = std::move (panel);
+    setInterceptsMouseClicks (true, true);
+    addAndMakeVisible (*activePanel);
+    activePanel->refreshSizeFromContract (getHeight());
+    activePanel->setTopLeftPosition (
+        centredPosition (activePanel->getWidth(), activePanel->getHeight(), getWidth(), getHeight()));
+    clampToHostBounds();
+    // A layer not on screen yet (built before its window shows) cannot take the focus.
+    const bool canFocus = activePanel->isShowing();
+    activePanel->toFront (canFocus);
+    if (canFocus)
+        activePanel->grabKeyboardFocus();
+    activePanel->focusInitialField();
+}
+
+void LocalModalLayer::clampToHostBounds()
+{
+    if (activePanel != nullptr)
+        activePanel->setTopLeftPosition (clampedPosition (activePanel->getBounds(), getWidth(), getHeight()));
+}
+
+void LocalModalLayer::resized()
+{
+    if (activePanel == nullptr)
+        return;
+    const auto topLeft = activePanel->getPosition();
+    activePanel->refreshSizeFromContract (getHeight());
+    activePanel->setTopLeftPosition (topLeft);
+    clampToHostBounds();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Gui/Components/Common/ui/ModalPanel.h"
+
+// Shows one modal panel at a time over its area, inside a tool window. While a panel shows,
+// clicks elsewhere in the layer are swallowed (they do not close it) and nothing is dimmed.
+// Message thread only.
+
+class LocalModalLayer : public juce::Component
+{
+public:
+    LocalModalLayer();
+    ~LocalModalLayer() override;
+
+    /** Replaces any active panel (deleting it without its close callback), sizes the new one
+        from its contract, centres and clamps it, and gives it the keyboard focus. */
+    void showModalPanel (std::unique_ptr<ModalPanel> panel);
+
+    ModalPanel* getActivePanel() const noexcept { return activePanel.get(); }
+
+    /** Keeps the active panel inside the layer, its left and top edges first. */
+    void clampToHostBounds();
+
+    void resized() override;
+
+    /** The panel's top-left kept inside a host of that size; shared with the main window's
+        call-out host. A panel larger than the host keeps its left and top edges (its title
+        and the start of its content) visible and extends past the right or bottom. */
+    static juce::Point<int> clampedPosition (juce::Rectangle<int> panelBounds, int hostWidth, int hostHeight);
+
+    /** The top-left that centres a panel of that size in the host (integer halves). */
+    static juce::Point<int> centredPosition (int panelWidth, int panelHeight, int hostWidth, int hostHeight);
+
+private:
+    void dismissActivePanel();
+
+    std::unique_ptr<ModalPanel> activePanel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LocalModalLayer)
+};

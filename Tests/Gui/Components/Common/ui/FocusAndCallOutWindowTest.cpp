@@ -1,0 +1,270 @@
+#include "Gui/Components/Common/ui/Checkbox.h"
+#include "Gui/Components/Common/ui/EditableText.h"
+#include "Gui/Components/Common/ui/FocusTraversalController.h"
+#include "Gui/Components/Common/ui/SelectableList.h"
+#include "Gui/Components/Common/ui/TextEditTooltip.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// These tests need the test run's X display: focus and the call-out box only work in a
+// window on screen. Focus arrives asynchronously on X11, so every step waits for it.
+
+namespace focus_call_out_window_test
+{
+/** A window on screen with a few fields, made active so that focus can arrive. */
+struct WidgetFocusWindow : ::testing::Test
+{
+    struct Content : juce::Component
+    {
+        Content()
+        {
+            for (juce::Component* c : { (juce::Component*) &name, (juce::Component*) &follow, (juce::Component*) &rate,
+                                        (juce::Component*) &hidden, (juce::Component*) &disabled, (juce::Component*) &outside })
+                addAndMakeVisible (c);
+            hidden.setVisible (false);
+            disabled.setEnabled (false);
+            rate.setItems ({ { "48000", "48 kHz" } });
+            outside.setWantsKeyboardFocus (true);
+            setSize (400, 300);
+        }
+        void resized() override
+        {
+            name.setBounds (10, 10, 150, 24);
+            follow.setBounds (10, 40, 18, 18);
+            rate.setBounds (10, 70, 150, 24);
+            hidden.setBounds (10, 100, 150, 24);
+            disabled.setBounds (10, 130, 150, 24);
+            outside.setBounds (200, 200, 100, 24);
+        }
+        EditableTextV2 name { "Dialogue" };
+        Checkbox follow;
+        SelectableList rate;
+        EditableTextV2 hidden { "hidden" };
+        EditableTextV2 disabled { "disabled" };
+        EditableTextV2 outside { "outside" };
+    };
+
+    WidgetFocusWindow()
+    {
+        window.setContentNonOwned (&content, true);
+        window.setTopLeftPosition (40, 40);
+        window.setVisible (true);
+        window.toFront (true);
+    }
+    ~WidgetFocusWindow() override { window.clearContentComponent(); }
+
+    bool waitForFocus (juce::Component& c)
+    {
+        return test::pumpMessagesUntil ([&] { return c.hasKeyboardFocus (false); }, std::chrono::seconds (10));
+    }
+
+    Content content;
+    juce::DocumentWindow window { "Focus", juce::Colours::black, 0 };
+};
+
+TEST_F (WidgetFocusWindow, TabOrderSkipsNullDisabledAndHiddenEntriesAndWraps)
+{
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)));
+    FocusTraversalController order;
+    order.setComponents ({ &content.name, nullptr, &content.follow, &content.hidden, &content.disabled, &content.rate });
+    EXPECT_TRUE (content.rate.getWantsKeyboardFocus()) << "the order enables focus on its entries";
+
+    // Tab requests of the fields drive the order, as the dialogs wire them.
+    content.name.onTabRequested = [&] (bool back) { order.focusNext (&content.name, back); };
+
+    order.focusFirst();
+    ASSERT_TRUE (waitForFocus (content.name));
+    EXPECT_TRUE (content.name.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    ASSERT_TRUE (waitForFocus (content.follow));
+    EXPECT_EQ (order.focusNext (&content.follow, false), &content.rate) << "hidden and disabled entries are skipped";
+    ASSERT_TRUE (waitForFocus (content.rate));
+    EXPECT_TRUE (content.rate.isKeyboardHighlighted());
+    EXPECT_EQ (order.focusNext (&content.rate, false), &content.name) << "wraps at the end";
+    ASSERT_TRUE (waitForFocus (content.name));
+    EXPECT_FALSE (content.rate.isKeyboardHighlighted());
+    EXPECT_TRUE (content.name.keyPressed (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_TRUE (waitForFocus (content.rate)) << "Shift-Tab wraps at the start";
+
+    // A component inside an entry counts as that entry; one outside every entry goes to the first.
+    EXPECT_EQ (order.getNextComponent (&content.rate.comboBox, false), &content.name);
+    EXPECT_EQ (order.getNextComponent (&content.outside, false), &content.name);
+    EXPECT_EQ (order.getNextComponent (&content.outside, true), &content.name);
+    EXPECT_EQ (order.getNextComponent (nullptr, true), &content.name);
+
+    // Made visible, the hidden entry takes its place in the order.
+    content.hidden.setVisible (true);
+    EXPECT_EQ (order.getNextComponent (&content.follow, false), &content.hidden);
+
+    // A single available entry keeps the focus.
+    order.setComponents ({ &content.disabled, &content.follow });
+    EXPECT_EQ (order.focusNext (&content.follow, false), &content.follow);
+    EXPECT_EQ (order.focusNext (&content.follow, true), &content.follow);
+}
+
+TEST_F (WidgetFocusWindow, RowsTellWhichRowHoldsTheFocus)
+{
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)));
+    FocusTraversalController order;
+    order.setRows ({ { &content.disabled, &content.name }, { &content.hidden, &content.rate, &content.follow } });
+    EXPECT_EQ (order.getActiveRowIndex (&content.rate.comboBox), 1);
+    EXPECT_EQ (order.getActiveRowIndex (&content.disabled), -1);
+    EXPECT_EQ (order.getActiveRowIndex (nullptr), -1);
+    EXPECT_EQ (order.getFocusedTraversalComponent (&content.rate.comboBox), &content.rate);
+    EXPECT_EQ (order.focusRow (1), &content.rate);
+    ASSERT_TRUE (waitForFocus (content.rate));
+    EXPECT_EQ (order.focusRow (2), nullptr);
+    EXPECT_EQ (order.focusRow (-1), nullptr);
+    EXPECT_EQ (order.getNextComponent (&content.name, false), &content.rate) << "rows concatenate into one order";
+
+    order.setComponents ({ &content.name });
+    EXPECT_EQ (order.focusRow (0), nullptr);
+    EXPECT_EQ (order.getActiveRowIndex (&content.name), -1);
+}
+
+//==============================================================================
+/** Finds the open call-out's editor and box inside the window. */
+struct TextEditCallOutWindow : WidgetFocusWindow
+{
+    juce::CallOutBox* findBox() const
+    {
+        for (auto* child : content.getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
+                return box;
+        return nullptr;
+    }
+    ControlledTextEditor* findEditor() const
+    {
+        if (auto* box = findBox())
+            if (auto* tooltip = dynamic_cast<TextEditTooltip*> (box->getChildComponent (0)))
+                return &tooltip->getEditor();
+        return nullptr;
+    }
+
+    /** Opens a timecode call-out over the name field and waits until its editor has focus. */
+    ControlledTextEditor* open (bool commitOnFocusLost, const std::function<void (TextEditTooltipCallout::Config&)>& adjust = {})
+    {
+        if (! test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)))
+            return nullptr;
+        TextEditTooltipCallout::Config config;
+        config.title = "Move clips";
+        config.value = "abc";
+        config.inputPolicy = std::make_shared<TimecodeInputPolicy>();
+        config.selectAllOnOpen = false;
+        config.commitOnFocusLost = commitOnFocusLost;
+        config.onCommit = [this] (const juce::String& text) { commits.add (text); };
+        config.onDismiss = [this] { ++dismissals; };
+        if (adjust)
+            adjust (config);
+        TextEditTooltipCallout::showAtScreenBounds (content.name.getScreenBounds(), &content, std::move (config));
+        if (! test::pumpMessagesUntil ([&] { return findEditor() != nullptr && findEditor()->hasKeyboardFocus (false); },
+                                       std::chrono::seconds (10)))
+            return nullptr;
+        return findEditor();
+    }
+
+    bool waitForClose()
+    {
+        return test::pumpMessagesUntil ([&] { return findBox() == nullptr; }, std::chrono::seconds (10));
+    }
+
+    /** Whatever else is still queued runs before counting: the point is that nothing more arrives. */
+    void drain() { test::pumpMessagesFor (std::chrono::milliseconds (200)); }
+
+    juce::StringArray commits;
+    int dismissals = 0;
+};
+
+TEST_F (TextEditCallOutWindow, ReturnCommitsOnceWithThePolicysTextAndCloses)
+{
+    auto* editor = open (true);
+    ASSERT_NE (editor, nullptr) << "the editor never got the focus";
+    EXPECT_EQ (editor->getText(), "00:00:00:00") << "the value went through the policy";
+    EXPECT_EQ (editor->getCaretPosition(), 11) << "caret at the end, nothing selected";
+    editor->keyPressed (juce::KeyPress ('1', {}, '1'));
+    editor->keyPressed (juce::KeyPress ('2', {}, '2'));
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return commits.size() == 1; }));
+    ASSERT_TRUE (waitForClose());
+    drain();
+    EXPECT_EQ (commits, juce::StringArray ({ "00:00:00:12" })) << "the focus loss after closing commits nothing more";
+    EXPECT_EQ (dismissals, 0);
+}
+
+TEST_F (TextEditCallOutWindow, EscapeDismissesOnceAndNeverCommits)
+{
+    auto* editor = open (true);
+    ASSERT_NE (editor, nullptr);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return dismissals == 1; }));
+    ASSERT_TRUE (waitForClose());
+    drain();
+    EXPECT_EQ (dismissals, 1);
+    EXPECT_TRUE (commits.isEmpty());
+}
+
+TEST_F (TextEditCallOutWindow, AClickOutsideCommitsOrClosesSilentlyAsConfigured)
+{
+    for (const bool commitOnFocusLost : { true, false })
+    {
+        SCOPED_TRACE (commitOnFocusLost ? "commit on focus loss" : "close silently");
+        commits.clear();
+        dismissals = 0;
+        auto* editor = open (commitOnFocusLost);
+        ASSERT_NE (editor, nullptr);
+        editor->keyPressed (juce::KeyPress ('7', {}, '7'));
+
+        // What a click elsewhere does: the modal box is told of the attempt (and closes), and
+        // the click goes through to the field, which takes the focus.
+        findBox()->inputAttemptWhenModal();
+        content.outside.grabKeyboardFocus();
+        ASSERT_TRUE (waitForClose());
+        if (commitOnFocusLost)
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return commits.size() == 1; }));
+        drain();
+        EXPECT_EQ (commits, commitOnFocusLost ? juce::StringArray ({ "00:00:00:07" }) : juce::StringArray());
+        EXPECT_EQ (dismissals, 0);
+    }
+}
+
+TEST_F (TextEditCallOutWindow, WithoutCallbacksReturnOnlyClosesAndAGivenHeightIsKept)
+{
+    auto* editor = open (true, [] (TextEditTooltipCallout::Config& config) {
+        config.onCommit = nullptr;
+        config.onDismiss = nullptr;
+        config.height = 40;
+    });
+    ASSERT_NE (editor, nullptr);
+    auto* tooltip = editor->getParentComponent();
+    EXPECT_EQ (tooltip->getHeight(), 40);
+    EXPECT_EQ (tooltip->getWidth(), static_cast<TextEditTooltip*> (tooltip)->getPreferredSize().x);
+    EXPECT_EQ (editor->getHighlightedRegion().getLength(), 0);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (waitForClose());
+    EXPECT_TRUE (commits.isEmpty());
+    EXPECT_EQ (dismissals, 0);
+}
+
+TEST (TextEditTooltip, PreferredSizeAndLayout)
+{
+    TextEditTooltip tooltip;
+    tooltip.setTitle ("   ");
+    tooltip.setValue ("00:00:00:00");
+    EXPECT_FALSE (tooltip.getTitleLabel().isVisible());
+    const auto untitled = tooltip.getPreferredSize();
+    EXPECT_EQ (untitled.y, 32);
+    EXPECT_LT (untitled.x, 180) << "no minimum width without a title";
+    EXPECT_EQ (untitled.x, (int) std::ceil (tooltip.getEditor().getFont().getStringWidthFloat ("00:00:00:00")) + 32);
+
+    tooltip.setTitle ("Start");
+    EXPECT_EQ (tooltip.getPreferredSize(), juce::Point<int> (juce::jmax (180, untitled.x), 54));
+    tooltip.setSize (200, 54);
+    EXPECT_EQ (tooltip.getTitleLabel().getBounds(), juce::Rectangle<int> (4, 4, 192, 18));
+    EXPECT_EQ (tooltip.getEditor().getBounds(), juce::Rectangle<int> (4, 26, 192, 24));
+
+    tooltip.setInputPolicy (std::make_shared<DecimalInputPolicy>());
+    tooltip.setValue ("abc");
+    EXPECT_EQ (tooltip.getValue(), "0");
+}
+} // namespace focus_call_out_window_test
