@@ -202,3 +202,62 @@ TEST (RenderScheduleTest, ChangesThroughTheGraphReachTheScheduleSyncAtOnceAsyncC
     EXPECT_EQ (graph.getSchedule()->getOrder().size(), 21u);
 }
 } // namespace
+
+namespace
+{
+/** Writes nothing at all: whatever its channels hold when it runs is its output. */
+class SilentLeavingNode final : public juce::AudioProcessor
+{
+public:
+    SilentLeavingNode()
+        : AudioProcessor (BusesProperties()
+                              .withInput ("In", juce::AudioChannelSet::mono(), true)
+                              .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+    const juce::String getName() const override { return "SilentLeavingNode"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// A channel a node only outputs, and never writes, is silence: not what another node left
+// in the buffer it reuses.
+TEST (RenderScheduleTest, AnOutputChannelTheNodeNeverWritesIsSilent)
+{
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
+    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
+                                              {}, UpdateKind::async);
+    const auto loud = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (0, 4, 3), {}, UpdateKind::async);
+    const auto quiet = graph.Graph::addNode (std::make_unique<SilentLeavingNode>(), {}, UpdateKind::async);
+    // The loud node's unread channels are free again before the quiet node runs.
+    graph.Graph::addConnection ({{loud->nodeID, 0}, {quiet->nodeID, 0}}, UpdateKind::async);
+    graph.Graph::addConnection ({{quiet->nodeID, 0}, {output->nodeID, 0}}, UpdateKind::async);
+    graph.Graph::addConnection ({{quiet->nodeID, 1}, {output->nodeID, 1}}, UpdateKind::async);
+    graph.prepareToPlay (48000.0, scheduleBlock);
+
+    juce::AudioBuffer<float> buffer (2, scheduleBlock);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 2; ++block)
+    {
+        graph.processBlock (buffer, midi);
+        EXPECT_GT (buffer.getMagnitude (0, 0, scheduleBlock), 0.0f) << "the input passes through";
+        for (int i = 0; i < scheduleBlock; ++i)
+            ASSERT_EQ (buffer.getSample (1, i), 0.0f) << "block " << block << " sample " << i;
+    }
+}
+} // namespace
