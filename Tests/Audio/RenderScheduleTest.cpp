@@ -206,31 +206,12 @@ TEST (RenderScheduleTest, ChangesThroughTheGraphReachTheScheduleSyncAtOnceAsyncC
 namespace
 {
 /** Writes nothing at all: whatever its channels hold when it runs is its output. */
-class SilentLeavingNode final : public juce::AudioProcessor
+class SilentLeavingNode final : public AudioNode
 {
 public:
-    SilentLeavingNode()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("In", juce::AudioChannelSet::mono(), true)
-                              .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
-    {
-    }
+    SilentLeavingNode() : AudioNode (1, 2) {}
     const juce::String getName() const override { return "SilentLeavingNode"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // A channel a node only outputs, and never writes, is silence: not what another node left
