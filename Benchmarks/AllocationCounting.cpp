@@ -1,5 +1,7 @@
 #include "AllocationCounting.h"
 
+#include "Debug/PluginCallScope.h"
+
 #include <array>
 #include <cstdlib>
 #include <new>
@@ -19,6 +21,8 @@ namespace benchsupport
 thread_local bool countAllocations = false;
 std::atomic<int64_t> allocationCount {0};
 std::atomic<int64_t> freeCount {0};
+std::atomic<int64_t> pluginCallAllocationCount {0};
+std::atomic<int64_t> pluginCallFreeCount {0};
 } // namespace benchsupport
 
 namespace
@@ -48,14 +52,20 @@ bool isCountedThread() noexcept
 
 void noteAllocation() noexcept
 {
-    if (isCountedThread())
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
+    if (! isCountedThread())
+        return;
+    allocationCount.fetch_add (1, std::memory_order_relaxed);
+    if (Debug::PluginCallScope::isActive())
+        benchsupport::pluginCallAllocationCount.fetch_add (1, std::memory_order_relaxed);
 }
 
 void noteFree (const volatile void* p) noexcept
 {
-    if (p != nullptr && isCountedThread())
-        freeCount.fetch_add (1, std::memory_order_relaxed);
+    if (p == nullptr || ! isCountedThread())
+        return;
+    freeCount.fetch_add (1, std::memory_order_relaxed);
+    if (Debug::PluginCallScope::isActive())
+        benchsupport::pluginCallFreeCount.fetch_add (1, std::memory_order_relaxed);
 }
 
 #if BRINDLEMOOR_COUNT_WITH_SANITIZER_HOOKS

@@ -27,6 +27,12 @@ extern std::atomic<int64_t> allocationCount;
 /** Frees counted so far, over all threads. */
 extern std::atomic<int64_t> freeCount;
 
+/** Of the counted allocations and frees, those made while the thread was inside a hosted
+    plug-in's processing (Debug::PluginCallScope): the plug-in's own, which the host cannot
+    avoid. Included in allocationCount and freeCount too. */
+extern std::atomic<int64_t> pluginCallAllocationCount;
+extern std::atomic<int64_t> pluginCallFreeCount;
+
 /** Starts counting the allocations and frees of the thread, wherever they come from. At
     most four threads are watched at once; returns false when no slot is free. Any thread. */
 bool watchThread (std::thread::id thread);

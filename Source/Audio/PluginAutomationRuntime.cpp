@@ -99,8 +99,8 @@ void PluginAutomationRuntime::applyPendingCommands (PluginAutomationRuntimeComma
 //==============================================================================
 void PluginAutomationRuntime::applyPluginAutomationForBlock (juce::int64 startSample, int numSamples)
 {
-    // Render thread: no allocation, no logging. The locks taken (drive registry, automation
-    // manager) are held only for a lookup.
+    // Render thread: no allocation, no logging. The only lock taken (the drive registry's)
+    // is held for a lookup.
     if (startSample < 0 || numSamples <= 0)
         return;
 
@@ -113,10 +113,26 @@ void PluginAutomationRuntime::applyPluginAutomationForBlock (juce::int64 startSa
         markAllBindingsDirty();
 
     constexpr auto maxSample = std::numeric_limits<juce::int64>::max();
+    constexpr auto validForever = maxSample;
     const auto halfLength = (juce::int64) (numSamples / 2);
     const auto evaluationSample = startSample > maxSample - halfLength ? maxSample : startSample + halfLength;
 
-    auto& manager = edit.getAutomationManager();
+    // The sources are pinned for the block: no lock, and a change published meanwhile is
+    // seen at the next block.
+    const AutomationManager::PluginCurveView curves (edit.getAutomationManager());
+    const bool settingsChanged = curves.getSettingsVersion() != lastSettingsVersion;
+    if (settingsChanged || curves.getSourcesVersion() != lastSourcesVersion)
+    {
+        // A curve valid for ever (a flat tail, a gesture or preview value) is replaced only
+        // when what it came from changes: its source, or the mode and preview flag. Other
+        // curves expire at their own valid-until sample.
+        for (auto& [id, binding] : bindings)
+            if (binding.curve.has_value() && binding.curveValidUntil == validForever &&
+                (settingsChanged || curves.getSourceVersion (id) != binding.sourceVersion))
+                invalidate (binding);
+        lastSettingsVersion = curves.getSettingsVersion();
+        lastSourcesVersion = curves.getSourcesVersion();
+    }
 
     for (auto& [id, binding] : bindings)
     {
@@ -132,7 +148,8 @@ void PluginAutomationRuntime::applyPluginAutomationForBlock (juce::int64 startSa
         // evaluation sample must lie there too, not just its start.
         if (binding.dirty || ! binding.curve.has_value() || evaluationSample >= binding.curveValidUntil)
         {
-            binding.curve = manager.getResolvedPluginParameterCurve (id, startSample, numSamples);
+            binding.sourceVersion = curves.getSourceVersion (id);
+            binding.curve = curves.resolve (id, startSample, numSamples);
             binding.curveValidUntil = binding.curve.has_value() ? binding.curve->validUntilSample : 0;
             binding.dirty = false;
             if (! binding.curve.has_value())

@@ -16,10 +16,12 @@ class Edit;
 class IPluginExternalDriveRegistry;
 
 /** Applies the automation of hosted plug-in parameters on the render thread, once per
-    block: each bound parameter's curve is resolved from the automation manager (and reused
-    while it stays valid), evaluated at the block's middle sample and written into the
-    plug-in's parameter when the value changed by more than 2^-23, unless the user is moving
-    that parameter in the plug-in's own editor.
+    block: each bound parameter's curve is resolved from the curve sources the automation
+    manager publishes (without taking its data mutex), reused while it stays valid (a curve
+    valid for ever until its source, the automation mode or the preview flag changes),
+    evaluated at the block's middle sample and written into the plug-in's parameter when the
+    value changed by more than 2^-23, unless the user is moving that parameter in the
+    plug-in's own editor.
 
     The bindings change only through the commands the render worker drains from
     PluginAutomationRuntimeCommandQueue at the start of each block.
@@ -46,6 +48,7 @@ public:
         bool hasLastAppliedValue = false;                                     ///< lastAppliedValue is meaningful
         juce::int64 curveValidUntil = 0;                                      ///< curve valid before this sample
         bool dirty = true;                                                    ///< resolve the curve before use
+        uint64_t sourceVersion = 0; ///< version of the curve source the curve was resolved from
     };
 
     using Bindings = std::map<ParameterId, RuntimeBinding>;
@@ -107,6 +110,8 @@ private:
     Bindings bindings;
     std::optional<juce::int64> lastBlockStart;
     int lastBlockLength = 0;
+    uint64_t lastSourcesVersion = 0;  ///< the automation manager's sources as last checked
+    uint64_t lastSettingsVersion = 0; ///< its mode and preview flag as last checked
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAutomationRuntime)
 };

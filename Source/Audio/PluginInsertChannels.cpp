@@ -1,5 +1,7 @@
 #include "Audio/PluginInsertChannels.h"
 
+#include "Debug/PluginCallScope.h"
+
 #include <algorithm>
 
 bool PluginInsertChannels::supportsTrackChannels (const juce::AudioProcessor& processor, int trackChannels)
@@ -47,6 +49,7 @@ void PluginInsertChannels::process (juce::AudioProcessor& processor, juce::Audio
     const int channels = std::max ({trackChannels, inputs, outputs});
     if (runsInPlace (processor, trackChannels))
     {
+        const Debug::PluginCallScope pluginCall;
         processor.processBlock (trackBuffer, midi);
         return;
     }
@@ -77,7 +80,10 @@ void PluginInsertChannels::process (juce::AudioProcessor& processor, juce::Audio
 
         // At most 32 channels: the view keeps the pointers in its own fixed space.
         view.setDataToReferTo (channelPointers.data(), channels, length);
-        processor.processBlock (view, midi);
+        {
+            const Debug::PluginCallScope pluginCall;
+            processor.processBlock (view, midi);
+        }
 
         if (trackChannels == 1 && outputs > 0)
         {

@@ -3,6 +3,7 @@
 #include "Audio/CurveProcessors.h"
 #include "Audio/GraphNode.h"
 #include "Audio/PlaybackRenderScope.h"
+#include "Audio/SlowPluginCallLog.h"
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/Transport.h"
 #include "Model/Track.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -99,7 +101,10 @@ VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNo
             insertChannelCount =
                 std::max (insertChannelCount, PluginInsertChannels::getBufferChannels (*processor, inputChannelCount));
     if (insertChannelCount > 0)
+    {
         insertChannels.prepare (insertChannelCount, insertScratchSamples);
+        slowCallLog = SlowPluginCallLog::getInstance();
+    }
 }
 
 VolumeNode::~VolumeNode() = default;
@@ -282,14 +287,21 @@ void VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         if (! isSlowPluginCall (wallMs))
             continue;
 
-        // The exceptional path: only here is the line built (and memory allocated).
-        double playRunElapsedMs = 0.0;
+        // The line is built and written on the message thread: here the report only goes
+        // into the log's preallocated ring.
+        SlowPluginCallLog::Report report;
         if (lockedTransport != nullptr && lockedTransport->playing.load())
-            playRunElapsedMs = std::max (0.0, Transport::nowMs() - lockedTransport->playStartMs.load());
-
-        juce::Logger::writeToLog (
-            buildSlowPluginLogLine (playRunElapsedMs, graphNode != nullptr ? graphNode->name : juce::String ("unknown"),
-                                    (int) index, wallMs, cpuMs, buffer.getNumSamples()));
+            report.playRunElapsedMs = std::max (0.0, Transport::nowMs() - lockedTransport->playStartMs.load());
+        if (graphNode != nullptr)
+            graphNode->name.copyToUTF8 (report.trackName.data(), report.trackName.size());
+        else
+            std::snprintf (report.trackName.data(), report.trackName.size(), "%s", "unknown");
+        report.pluginIndex = (int) index;
+        report.processMs = wallMs;
+        report.processCpuMs = cpuMs;
+        report.numSamples = buffer.getNumSamples();
+        if (slowCallLog != nullptr)
+            slowCallLog->report (report);
     }
 }
 

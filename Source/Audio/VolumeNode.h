@@ -15,6 +15,7 @@
 #include <vector>
 
 class GraphNode;
+class SlowPluginCallLog;
 class Track;
 class TrackParameterRtHandle;
 class Transport;
@@ -179,7 +180,8 @@ public:
     /** True when an insert call of that wall time is logged (strictly over 5 ms). */
     static bool isSlowPluginCall (double wallMs) noexcept { return wallMs > slowPluginThresholdMs; }
 
-    /** The slow-insert log line. Allocates: only for calls that were slow. */
+    /** The slow-insert log line. Allocates: built on the message thread (SlowPluginCallLog)
+        from what the render thread reported. */
     static juce::String buildSlowPluginLogLine (double playRunElapsedMs, const juce::String& trackName, int pluginIndex,
                                                 double processMs, double processCpuMs, int numSamples);
 
@@ -212,6 +214,7 @@ private:
     std::vector<float*> pluginChannelPointers;       ///< sized to the input channel count
     juce::AudioBuffer<float> pluginProcessingBuffer; ///< refers to the block's first channels
     PluginInsertChannels insertChannels;             ///< for inserts whose layout is not the track's
+    SlowPluginCallLog* slowCallLog = nullptr;        ///< where slow insert calls are reported; set when there are inserts
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeNode)
 };

@@ -7,7 +7,6 @@
 #include "Automation/PluginParameterCurveResolver.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Debug/DebugTimerBinding.h"
-#include "Debug/TimedLockGuard.h"
 #include "Model/EditState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -23,7 +22,6 @@ namespace
 using Point = Automation::Point;
 using Segments = std::vector<std::vector<Point>>;
 
-constexpr auto maxSample = std::numeric_limits<juce::int64>::max();
 constexpr int timerHz = 100;
 constexpr juce::int64 glideMilliseconds = 100;
 constexpr float previewDifferenceTolerance = 0.0001f;
@@ -66,11 +64,19 @@ public:
     AutomationMode getMode() const noexcept { return mode.load(); }
     bool isPreviewEnabled() const noexcept { return previewEnabled.load(); }
 
+    /** Changes whenever the mode or the flag changes. */
+    uint64_t getVersion() const noexcept { return version.load(); }
+
 private:
     void update()
     {
-        mode.store (state.getAutomationMode());
-        previewEnabled.store (state.getIsAutomationPreviewEnabled());
+        const auto newMode = state.getAutomationMode();
+        const auto newPreview = state.getIsAutomationPreviewEnabled();
+        if (newMode == mode.load() && newPreview == previewEnabled.load())
+            return;
+        mode.store (newMode);
+        previewEnabled.store (newPreview);
+        version.fetch_add (1);
     }
 
     // Any property of the edit state may be the mode or the flag; re-reading both is cheap.
@@ -83,6 +89,7 @@ private:
     juce::ValueTree tree;
     std::atomic<AutomationMode> mode {AutomationMode::Read};
     std::atomic<bool> previewEnabled {false};
+    std::atomic<uint64_t> version {0};
 };
 
 //==============================================================================
@@ -141,8 +148,10 @@ void AutomationManager::registerParameters (const AutomationOwner& owner,
         if (definition.key.isEmpty())
             continue;
 
-        const auto key = ParameterId (owner, definition.key).toString();
+        const ParameterId id (owner, definition.key);
+        const auto key = id.toString();
         laneStore.definitions.insert_or_assign (key, definition);
+        markPluginCurveChangedLocked (id);
 
         if (laneStore.lanes.find (key) == laneStore.lanes.end())
         {
@@ -168,7 +177,10 @@ AutomationManager::removeEntriesLocked (const std::function<bool (const juce::St
         if (matches (it->first))
         {
             if (auto parsed = ParameterId::fromString (it->first))
+            {
+                markPluginCurveChangedLocked (*parsed);
                 removedLanes.push_back (*parsed);
+            }
             it = laneStore.lanes.erase (it);
         }
         else
@@ -559,13 +571,23 @@ void AutomationManager::notifyPreviewDataAvailabilityIfChangedLocked()
 AutomationManager::ScopedDataLock::ScopedDataLock (const AutomationManager& managerIn)
     : manager (const_cast<AutomationManager&> (managerIn)), lock (manager.automationDataMutex)
 {
-    ++manager.dataLockDepth;
+    if (manager.dataLockDepth++ == 0)
+        manager.dataLockOwner.store (std::this_thread::get_id());
 }
 
 AutomationManager::ScopedDataLock::~ScopedDataLock()
 {
-    if (--manager.dataLockDepth > 0)
+    if (manager.dataLockDepth > 1)
+    {
+        --manager.dataLockDepth;
         return;
+    }
+
+    // Published before the listeners hear of the change, so that whatever they ask the
+    // render side to do already finds the new curves.
+    manager.publishPluginCurvesLocked();
+    --manager.dataLockDepth;
+    manager.dataLockOwner.store (std::thread::id());
 
     // Listeners run with the data mutex released: whatever they do, the render thread
     // never waits for them.
@@ -584,10 +606,54 @@ void AutomationManager::post (PendingNotification notification)
     if (notification.kind == PendingNotification::Kind::runtimeStateInvalidated && transport != nullptr)
         transport->noteContentChanged();
 
-    if (dataLockDepth > 0)
+    if (notification.kind == PendingNotification::Kind::runtimeStateInvalidated &&
+        notification.id.ownerType == AutomationOwnerType::plugin)
+    {
+        const ScopedDataLock lock (*this); // nested when held; else published as it releases
+        markPluginCurveChangedLocked (notification.id);
+    }
+
+    if (dataLockOwner.load() == std::this_thread::get_id())
         pendingNotifications.push_back (std::move (notification));
     else
         deliver (notification);
+}
+
+void AutomationManager::markPluginCurveChangedLocked (const ParameterId& id)
+{
+    if (id.isValid() && id.ownerType == AutomationOwnerType::plugin)
+        pluginCurvesToPublish.push_back (id);
+}
+
+void AutomationManager::publishPluginCurvesLocked()
+{
+    if (pluginCurvesToPublish.empty())
+        return;
+
+    std::vector<std::pair<juce::String, PluginCurveSnapshots::SourcePtr>> changes;
+    changes.reserve (pluginCurvesToPublish.size());
+    for (const auto& id : pluginCurvesToPublish)
+    {
+        const auto* definition = laneStore.findDefinition (id);
+        const auto* lane = laneStore.findLane (id);
+        if (definition == nullptr || lane == nullptr)
+        {
+            changes.emplace_back (id.toString(), nullptr);
+            continue;
+        }
+
+        auto source = std::make_shared<PluginCurveSource>();
+        source->version = pluginCurves.makeSourceVersion();
+        source->stepped = definition->isDiscrete;
+        source->points = lane->getAutomationPoints();
+        if (const auto* cached = passes->findCachedPreview (id))
+            source->cachedPreview = toNormalizedValue (*definition, *cached);
+        if (const auto* gesture = passes->findGesture (id))
+            source->gesture = toNormalizedValue (*definition, gesture->value);
+        changes.emplace_back (id.toString(), std::move (source));
+    }
+    pluginCurvesToPublish.clear();
+    pluginCurves.publish (std::move (changes));
 }
 
 void AutomationManager::deliver (const PendingNotification& notification)
@@ -757,35 +823,40 @@ bool AutomationManager::writeConstantValueToRange (const ParameterId& id, juce::
 }
 
 //==============================================================================
+AutomationManager::PluginCurveView::PluginCurveView (const AutomationManager& manager) noexcept
+    : sourcesVersion (manager.pluginCurves.getVersion()),
+      settingsVersion (manager.renderSettings->getVersion()),
+      reader (manager.pluginCurves),
+      previewEnabled (manager.renderSettings->isPreviewEnabled()),
+      writingMode (isWritingMode (manager.renderSettings->getMode()))
+{
+}
+
+uint64_t AutomationManager::PluginCurveView::getSourceVersion (const ParameterId& id) const noexcept
+{
+    const auto* source = reader.find (id);
+    return source != nullptr ? source->version : 0;
+}
+
+std::optional<AutomationManager::ResolvedPluginParameterCurve>
+AutomationManager::PluginCurveView::resolve (const ParameterId& id, juce::int64 blockStart,
+                                             int blockLength) const noexcept
+{
+    // Render thread: the sources are found without building the id's text, and the edit
+    // state tree is read through the mirror, never directly.
+    if (blockStart < 0 || blockLength <= 0)
+        return std::nullopt;
+    const auto* source = reader.find (id);
+    if (source == nullptr)
+        return std::nullopt;
+    return source->resolve (previewEnabled, writingMode, blockStart, blockLength);
+}
+
 std::optional<AutomationManager::ResolvedPluginParameterCurve>
 AutomationManager::getResolvedPluginParameterCurve (const ParameterId& id, juce::int64 blockStart,
                                                     int blockLength) const
 {
-    // Render thread: no allocation (entries are found without building the id's text), and
-    // the edit state tree is read through the mirror, never directly.
-    if (! id.isValid() || blockStart < 0 || blockLength <= 0)
-        return std::nullopt;
-
-    const Debug::TimedLockGuard<std::recursive_mutex> lock (automationDataMutex,
-                                                            "AutomationManager.automationDataMutex");
-
-    const auto* definitionEntry = laneStore.findDefinition (id);
-    const auto* laneEntry = laneStore.findLane (id);
-    if (definitionEntry == nullptr || laneEntry == nullptr)
-        return std::nullopt;
-
-    const auto& definition = *definitionEntry;
-    const auto& points = laneEntry->getAutomationPoints();
-
-    if (renderSettings->isPreviewEnabled())
-        if (const auto* cached = passes->findCachedPreview (id))
-            return PluginParameterCurveResolver::constant (toNormalizedValue (definition, *cached), maxSample);
-
-    if (isWritingMode (renderSettings->getMode()))
-        if (const auto* gesture = passes->findGesture (id))
-            return PluginParameterCurveResolver::constant (toNormalizedValue (definition, gesture->value), maxSample);
-
-    return PluginParameterCurveResolver::resolve (points, definition.isDiscrete, blockStart, blockLength);
+    return PluginCurveView (*this).resolve (id, blockStart, blockLength);
 }
 
 //==============================================================================
@@ -1271,6 +1342,7 @@ void AutomationManager::runTouchReleaseJobs (juce::int64 currentSample)
 void AutomationManager::timerCallback()
 {
     const ScopedDataLock lock (*this);
+    pluginCurves.collectRetired();
 
     const auto mode = editState.getAutomationMode();
     if (mode != lastAutomationMode)

@@ -6,6 +6,7 @@
 #include "Automation/AutomationRtBridge.h"
 #include "Automation/ParameterDefinition.h"
 #include "Automation/ParameterId.h"
+#include "Automation/PluginCurveSnapshots.h"
 #include "Automation/PluginParameterCurveResolver.h"
 #include "Automation/TouchReleaseCurveProvider.h"
 
@@ -14,8 +15,10 @@
 
 #include <functional>
 #include <map>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <set>
 #include <vector>
@@ -34,9 +37,12 @@ class Transport;
     so entries iterate in the order of those texts.
 
     Threads: everything runs on the message thread except getResolvedPluginParameterCurve
-    (render thread) and the static conversions and evaluation (any thread). The data mutex
-    is recursive, so listeners and the bridge's snapshot provider may call back in on the
-    same thread. Lock order: the data mutex, then the bridge's registrations mutex. */
+    and PluginCurveView (render thread, lock-free) and the static conversions and evaluation
+    (any thread). The data mutex is recursive, so listeners and the bridge's snapshot
+    provider may call back in on the same thread; the render thread never takes it: plug-in
+    curves are resolved from sources the message thread publishes whenever a plug-in
+    parameter's lane, definition, gesture or preview value changes. Lock order: the data
+    mutex, then the bridge's registrations mutex. */
 class AutomationManager : private juce::Timer
 {
 public:
@@ -251,10 +257,42 @@ public:
     //==============================================================================
     // Render thread.
 
-    /** The block's curve of an automated plug-in parameter, normalised. Called on the render
-        thread for every automated plug-in parameter and block: no allocation; the only lock
-        is the data mutex, taken through Debug::TimedLockGuard. Empty for an invalid id, a
-        negative start, a length below 1, or without definition, lane or committed point. */
+    /** The render thread's view of the automated plug-in parameters: pins the curve sources
+        the message thread last published for the view's life, and reads the automation
+        mode and preview flag as they are now. Lock-free, no allocation, no free; a view
+        never outlives its manager. */
+    class PluginCurveView
+    {
+    public:
+        explicit PluginCurveView (const AutomationManager& manager) noexcept;
+
+        /** Changes whenever a plug-in parameter's source is published. */
+        uint64_t getSourcesVersion() const noexcept { return sourcesVersion; }
+
+        /** Changes whenever the automation mode or the preview flag changes. */
+        uint64_t getSettingsVersion() const noexcept { return settingsVersion; }
+
+        /** The version of the parameter's source; 0 when it has none. */
+        uint64_t getSourceVersion (const ParameterId& id) const noexcept;
+
+        /** The block's curve of the parameter, normalised; see getResolvedPluginParameterCurve. */
+        std::optional<ResolvedPluginParameterCurve> resolve (const ParameterId& id, juce::int64 blockStart,
+                                                             int blockLength) const noexcept;
+
+    private:
+        uint64_t sourcesVersion = 0;
+        uint64_t settingsVersion = 0;
+        PluginCurveSnapshots::Reader reader;
+        bool previewEnabled = false;
+        bool writingMode = false;
+    };
+
+    /** The block's curve of an automated plug-in parameter, normalised: the cached preview
+        value while the preview flag is on, else the gesture value in Latch or Touch, else the
+        committed points around the block. A constant after the last point stays valid until
+        the lane changes. Render thread (any thread): lock-free, no allocation. Empty for an
+        invalid id, a negative start, a length below 1, or without definition, lane or
+        committed point. */
     std::optional<ResolvedPluginParameterCurve>
     getResolvedPluginParameterCurve (const ParameterId& id, juce::int64 blockStart, int blockLength) const;
 
@@ -391,8 +429,16 @@ private:
         JUCE_DECLARE_NON_COPYABLE (ScopedDataLock)
     };
 
-    /** Delivers at once when the mutex is not held by this thread, else queues. */
+    /** Delivers at once when the mutex is not held by this thread, else queues. A runtime
+        invalidation of a plug-in parameter also republishes its curve source. */
     void post (PendingNotification notification);
+
+    /** Callers hold the data mutex: the plug-in parameter's curve source is published again
+        when the outermost lock is released. Nothing for other owners. */
+    void markPluginCurveChangedLocked (const ParameterId& id);
+
+    /** Callers hold the data mutex: publishes the sources marked since the last call. */
+    void publishPluginCurvesLocked();
     void deliver (const PendingNotification& notification);
 
     /** Replaces one of a lane's point lists; refreshes and notifies on a change. */
@@ -446,6 +492,9 @@ private:
     bool lastNotifiedHasPreviewData = false;
     juce::ListenerList<Listener> listeners;
     int dataLockDepth = 0; ///< ScopedDataLock nesting of the thread holding the mutex
+    std::atomic<std::thread::id> dataLockOwner {}; ///< the thread holding the mutex through ScopedDataLock
+    PluginCurveSnapshots pluginCurves;
+    std::vector<ParameterId> pluginCurvesToPublish; ///< guarded by the data mutex
     std::vector<PendingNotification> pendingNotifications; ///< guarded by the data mutex
     std::unique_ptr<DebugTimerBinding> debugTimerBinding;
     std::unique_ptr<RenderSettingsMirror> renderSettings;

@@ -134,6 +134,58 @@ int64_t constantValidUntil (const AutomationRtParameterSnapshot& snapshot, int64
     return blockStart;
 }
 
+/** True when the range maps 0..1 onto its span along a straight line (no skew, no custom
+    conversion), checked at a few proportions. */
+bool mapsAlongAStraightLine (const juce::NormalisableRange<float>& range)
+{
+    if (range.skew != 1.0f || range.symmetricSkew)
+        return false;
+    for (const float proportion : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+        if (std::abs (range.convertFrom0to1 (proportion) - (range.start + (range.end - range.start) * proportion)) >
+            1.0e-6f * std::max (1.0f, std::abs (range.end - range.start)))
+            return false;
+    return true;
+}
+
+/** The ramp of a block lying inside one straight stretch of the lane, from its two ends
+    alone: the values every sample would give lie on that line, so they need not be built
+    and checked one by one. Only where that holds with room to spare: a linearly mapped
+    range whose rounding stays far below the ramp tolerance, a stretch that ends after the
+    block (not the lane's last point inside it), and ends far enough apart not to be a
+    constant. Returns false, touching nothing, everywhere else. */
+bool resolveStraightStretch (ResolvedParameterCurve& curve, const AutomationRtParameterSnapshot& snapshot,
+                             const juce::NormalisableRange<float>& range, MappingKind mappingKind,
+                             int64_t blockStart, int blockLength)
+{
+    // Float rounding of the mapped line grows with the span: 100 keeps it below 1e-4 / 30.
+    constexpr float maxLinearSpan = 100.0f;
+    const auto& points = snapshot.points;
+    if (snapshot.stepped || blockLength < 2 || mappingKind != MappingKind::Range ||
+        std::abs (range.end - range.start) > maxLinearSpan)
+        return false;
+
+    const auto next = std::upper_bound (points.begin(), points.end(), blockStart,
+                                        [] (int64_t sample, const Automation::Point& p) { return sample < p.sample; });
+    const int64_t blockEnd = blockStart + blockLength;
+    if (next == points.begin() || next == points.end() || next->sample < blockEnd)
+        return false;
+    if (next + 1 == points.end() && next->sample <= blockEnd) // reaches the lane's last point
+        return false;
+
+    const auto& p = *(next - 1);
+    const auto& n = *next;
+    const float first = mapThroughRange (AutomationCurveMath::valueBetween (p, n, blockStart, false), range);
+    const float last = mapThroughRange (AutomationCurveMath::valueBetween (p, n, blockEnd - 1, false), range);
+    if (std::abs (last - first) <= 4.0f * constantTolerance || ! mapsAlongAStraightLine (range))
+        return false;
+
+    curve.kind = 1;
+    curve.rampStartValue = first;
+    curve.rampEndValue = last;
+    curve.lastValue = last;
+    return true;
+}
+
 /** Fills the curve for one block and returns the sample it stays valid until. The curve's
     values vector is only resized, so a curve whose capacity covers the block allocates
     nothing. Expects blockStart >= 0, blockLength >= 1 and no overflow of the block end. */
@@ -158,6 +210,9 @@ int64_t resolveCurveInto (ResolvedParameterCurve& curve, const AutomationRtParam
         curve.lastValue = constant;
         return maxBridgeSample;
     }
+
+    if (resolveStraightStretch (curve, snapshot, range, mappingKind, blockStart, blockLength))
+        return blockStart + blockLength;
 
     auto& values = curve.values;
     values.resize ((size_t) blockLength);
@@ -285,10 +340,12 @@ void AutomationRtBridge::refreshFromLane (const ParameterId& id)
 
     auto snapshot = snapshotProvider != nullptr ? snapshotProvider (id) : nullptr;
 
+    // Built before locking: nothing allocates inside the lock the render thread takes.
+    const auto key = id.toString();
     Garbage garbage;
     Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
 
-    const auto entry = registrations.find (id.toString());
+    const auto entry = registrations.find (key);
     if (entry != registrations.end())
     {
         dropVanishedConsumersLocked (entry->second, garbage);
@@ -354,10 +411,12 @@ void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float n
     snapshot->stepped = false;
     std::shared_ptr<const AutomationRtParameterSnapshot> constant = std::move (snapshot);
 
+    // Built before locking: nothing allocates inside the lock the render thread takes.
+    const auto key = id.toString();
     Garbage garbage;
     Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
 
-    const auto entry = registrations.find (id.toString());
+    const auto entry = registrations.find (key);
     if (entry != registrations.end())
     {
         dropVanishedConsumersLocked (entry->second, garbage);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -12,6 +13,7 @@ using AutomationCurveMath::sampleDistance;
 
 // Two points closer than this in value make a flat stretch: a constant, not a ramp.
 constexpr float pluginCurveFlatTolerance = 1.1920929e-7f;
+constexpr auto forever = std::numeric_limits<juce::int64>::max();
 } // namespace
 
 //==============================================================================
@@ -61,18 +63,24 @@ std::optional<ResolvedPluginParameterCurve> PluginParameterCurveResolver::resolv
     if (! hasPointAtOrAfterEnd && points.back().sample < middle)
         middle = points.back().sample;
 
+    // A constant taken at or after the last point is the lane's value for good: it stays
+    // valid until the lane changes (which publishes a new source), so a flat lane is
+    // resolved once, not every block.
+    const bool constantForGood = ! hasPointAtOrAfterEnd && middle >= points.back().sample;
+    const auto constantValidUntil = constantForGood ? forever : blockEnd;
+
     // Points between S and E lie inside the block: one S-to-E segment would skip them and,
     // valid until E, keep skipping them for every later block. The block gets its own value.
     if (eIndex > sIndex + 1)
-        return constant (AutomationCurveMath::evaluate (points, middle, stepped).value_or (0.0f), blockEnd);
+        return constant (AutomationCurveMath::evaluate (points, middle, stepped).value_or (0.0f), constantValidUntil);
 
     const auto& s = points[sIndex];
     const auto& e = points[eIndex];
-    const auto validUntil = hasPointAtOrAfterEnd ? e.sample : blockEnd;
 
     if (stepped || s.sample >= e.sample ||
         std::abs (clampNormalized (s.value) - clampNormalized (e.value)) <= pluginCurveFlatTolerance)
-        return constant (AutomationCurveMath::valueBetween (s, e, middle, stepped), validUntil);
+        return constant (AutomationCurveMath::valueBetween (s, e, middle, stepped),
+                         hasPointAtOrAfterEnd ? e.sample : constantValidUntil);
 
     ResolvedPluginParameterCurve ramp;
     ramp.isRamp = true;
@@ -80,7 +88,9 @@ std::optional<ResolvedPluginParameterCurve> PluginParameterCurveResolver::resolv
     ramp.endSample = e.sample;
     ramp.startValue = clampNormalized (s.value);
     ramp.endValue = clampNormalized (e.value);
-    ramp.validUntilSample = validUntil;
+    // The ramp ends at E and holds E's value after it: when E is the last point it describes
+    // every later block too.
+    ramp.validUntilSample = hasPointAtOrAfterEnd ? e.sample : forever;
     return ramp;
 }
 

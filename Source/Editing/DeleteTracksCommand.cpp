@@ -1,10 +1,16 @@
 #include "Editing/DeleteTracksCommand.h"
 
+#include "Editing/PluginEditorWindowsManager.h"
 #include "Model/Edit.h"
 #include "Model/IRuntimeGraphActions.h"
 #include "Model/TrackLifecycleService.h"
 
 DeleteTracksCommand::DeleteTracksCommand (Edit& e, IRuntimeGraphActions& actions) : edit (e), graphActions (actions) {}
+
+DeleteTracksCommand::DeleteTracksCommand (Edit& e, IRuntimeGraphActions& actions, PluginEditorWindowsManager& windows)
+    : edit (e), graphActions (actions), editorWindows (&windows)
+{
+}
 
 bool DeleteTracksCommand::run (const std::vector<juce::String>& trackIds,
                                DeleteTracksRequest::FolderChildrenPolicy folderChildrenPolicy,
@@ -18,6 +24,9 @@ bool DeleteTracksCommand::run (const std::vector<juce::String>& trackIds,
 
     if (deletedTrackIds.empty())
         return false;
+
+    if (editorWindows != nullptr)
+        editorWindows->handleTracksDeleted ({deletedTrackIds.begin(), deletedTrackIds.end()});
 
     if (onTracksDeleted != nullptr)
         onTracksDeleted (deletedTrackIds);

@@ -11,6 +11,7 @@
 
 class Edit;
 class IRuntimeGraphActions;
+class PluginEditorWindowsManager;
 
 /** Deletes tracks through the edit's track lifecycle service on behalf of the main window
     and the aux bus families, tells whoever shows plug-in editors which tracks went, and
@@ -30,12 +31,16 @@ public:
 
     DeleteTracksCommand (Edit& edit, IRuntimeGraphActions& graphActions);
 
+    /** The main window's form: deleted tracks leave the plug-in editor session it shows. */
+    DeleteTracksCommand (Edit& edit, IRuntimeGraphActions& graphActions, PluginEditorWindowsManager& editorWindows);
+
     /** Called with the ids of the deleted tracks after every deletion that removed any,
         before the graph is rebuilt; the main window closes their plug-in editors here. */
     std::function<void (const std::unordered_set<juce::String>&)> onTracksDeleted;
 
     /** Deletes the tracks under the folder-children policy. When any track was deleted,
-        calls onTracksDeleted with their ids and, with RebuildNow, rebuilds the graph.
+        drops them from the shown plug-in editor session, calls onTracksDeleted with their
+        ids and, with RebuildNow, rebuilds the graph.
         Returns whether any track was deleted; a refused deletion changes nothing. */
     bool run (const std::vector<juce::String>& trackIds, DeleteTracksRequest::FolderChildrenPolicy folderChildrenPolicy,
               GraphRebuildPolicy graphRebuildPolicy);
@@ -44,6 +49,7 @@ private:
     //==============================================================================
     Edit& edit;
     IRuntimeGraphActions& graphActions;
+    PluginEditorWindowsManager* editorWindows = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (DeleteTracksCommand)
 };

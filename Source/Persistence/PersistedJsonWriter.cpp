@@ -1,88 +1,104 @@
 #include "Persistence/PersistedJsonWriter.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
 constexpr int jsonIndentStep = 2;
 
-void appendJsonString (juce::MemoryOutputStream& out, const juce::String& text)
+// The text is built in one growing std::string, runs of plain characters copied in one
+// piece: the writer handles bucket texts of tens of megabytes.
+void appendJsonString (std::string& out, const juce::String& text)
 {
-    out << '"';
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    out += '"';
+    const auto* p = text.toRawUTF8();
+    const auto* runStart = p;
+    for (;; ++p)
     {
-        const auto start = p;
-        const auto c = p.getAndAdvance();
+        const auto c = (unsigned char) *p;
+        if (c == 0)
+            break;
+        if (c >= 32 && c != '"' && c != '\\' && c != 127)
+            continue; // printable ASCII, or a byte of a raw UTF-8 sequence
+        out.append (runStart, (size_t) (p - runStart));
+        runStart = p + 1;
         switch (c)
         {
-            case '"': out << "\\\""; break;
-            case '\\': out << "\\\\"; break;
-            case '\b': out << "\\b"; break;
-            case '\f': out << "\\f"; break;
-            case '\n': out << "\\n"; break;
-            case '\r': out << "\\r"; break;
-            case '\t': out << "\\t"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
             default:
-                if (c < 32 || c == 127)
-                    out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
-                else // raw UTF-8, copied byte for byte
-                    out.write (start.getAddress(), (size_t) (p.getAddress() - start.getAddress()));
+            {
+                char escaped[8];
+                std::snprintf (escaped, sizeof (escaped), "\\u%04x", (unsigned) c);
+                out += escaped;
                 break;
+            }
         }
     }
-    out << '"';
+    out.append (runStart, (size_t) (p - runStart));
+    out += '"';
 }
 
-void appendSpaces (juce::MemoryOutputStream& out, int count)
+void appendInteger (std::string& out, juce::int64 value)
 {
-    out.writeRepeatedByte (' ', (size_t) count);
+    char digits[24];
+    const auto result = std::to_chars (digits, digits + sizeof (digits), value);
+    out.append (digits, (size_t) (result.ptr - digits));
 }
 
 // Nesting is bounded by what the guarded reader accepts and what writers build (a few
 // levels), so recursion here stays shallow.
-void appendJsonValue (juce::MemoryOutputStream& out, const juce::var& v, int indent)
+void appendJsonValue (std::string& out, const juce::var& v, int indent)
 {
     if (v.isString())
         appendJsonString (out, v.toString());
     else if (v.isBool())
-        out << (static_cast<bool> (v) ? "true" : "false");
+        out += static_cast<bool> (v) ? "true" : "false";
     else if (v.isInt() || v.isInt64())
-        out << juce::String ((juce::int64) v);
+        appendInteger (out, (juce::int64) v);
     else if (v.isDouble())
-        out << PersistedJsonWriter::formatDouble (static_cast<double> (v));
+        out += PersistedJsonWriter::formatDouble (static_cast<double> (v)).toStdString();
     else if (const auto* array = v.getArray())
     {
-        out << '[';
+        out += '[';
         if (! array->isEmpty())
         {
-            out << "\r\n";
+            out += "\r\n";
             for (int i = 0; i < array->size(); ++i)
             {
-                appendSpaces (out, indent + jsonIndentStep);
+                out.append ((size_t) (indent + jsonIndentStep), ' ');
                 appendJsonValue (out, array->getReference (i), indent + jsonIndentStep);
-                out << (i < array->size() - 1 ? ",\r\n" : "\r\n");
+                out += i < array->size() - 1 ? ",\r\n" : "\r\n";
             }
-            appendSpaces (out, indent);
+            out.append ((size_t) indent, ' ');
         }
-        out << ']';
+        out += ']';
     }
     else if (auto* object = v.getDynamicObject())
     {
         const auto& properties = object->getProperties();
-        out << '{' << "\r\n";
+        out += "{\r\n";
         for (int i = 0; i < properties.size(); ++i)
         {
-            appendSpaces (out, indent + jsonIndentStep);
+            out.append ((size_t) (indent + jsonIndentStep), ' ');
             appendJsonString (out, properties.getName (i).toString());
-            out << ": ";
+            out += ": ";
             appendJsonValue (out, properties.getValueAt (i), indent + jsonIndentStep);
-            out << (i < properties.size() - 1 ? ",\r\n" : "\r\n");
+            out += i < properties.size() - 1 ? ",\r\n" : "\r\n";
         }
-        appendSpaces (out, indent);
-        out << '}';
+        out.append ((size_t) indent, ' ');
+        out += '}';
     }
     else
-        out << "null";
+        out += "null";
 }
 
 // Drops trailing zeros after the point, keeping one digit after it ("2.50" -> "2.5", "2.00" -> "2.0").
@@ -100,9 +116,10 @@ juce::String trimFractionZeros (const juce::String& text)
 
 juce::String PersistedJsonWriter::toText (const juce::var& value)
 {
-    juce::MemoryOutputStream out;
+    std::string out;
+    out.reserve (1 << 16);
     appendJsonValue (out, value, 0);
-    return out.toUTF8();
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
 juce::String PersistedJsonWriter::formatDouble (double value)

@@ -6,12 +6,14 @@
 #include "Automation/ParameterDefinition.h"
 #include "Automation/PluginAutomationLifecycle.h"
 #include "Model/Edit.h"
+#include "Model/EditState.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -204,7 +206,39 @@ TEST_F (PluginAutomationRuntimeTest, ACurveIsReusedUntilItsValidUntilSample)
 
     runtime.applyPluginAutomationForBlock (1024, 512);
     EXPECT_FLOAT_EQ (heldValue (id), 0.25f) << "the block starts at the valid-until sample";
-    EXPECT_EQ (bindingOf (id).curveValidUntil, 1536);
+    EXPECT_EQ (bindingOf (id).curveValidUntil, std::numeric_limits<juce::int64>::max()) << "a flat lane";
+}
+
+TEST_F (PluginAutomationRuntimeTest, AFlatLaneIsResolvedOnceAndFollowsItsLaneAndTheModeWithoutBeingTold)
+{
+    const auto id = automate ("fx", "gain");
+    bind ({id});
+    setLane (id, {{0, 0.2f}, {1000, 0.4f}});
+    auto& manager = edit->getAutomationManager();
+
+    // After the last point: one constant for good, written once.
+    runtime.applyPluginAutomationForBlock (1024, 512);
+    EXPECT_EQ (bindingOf (id).curveValidUntil, std::numeric_limits<juce::int64>::max());
+    for (juce::int64 start = 1536; start < 1536 + 100 * 512; start += 512)
+        runtime.applyPluginAutomationForBlock (start, 512);
+    ASSERT_EQ (accessor.writes.size(), 1u);
+    EXPECT_FLOAT_EQ (heldValue (id), 0.4f);
+
+    // No invalidation reaches the runtime here: the new version of the lane replaces the
+    // curve valid for ever at the next block.
+    juce::int64 start = 1536 + 100 * 512;
+    setLane (id, {{0, 0.6f}});
+    runtime.applyPluginAutomationForBlock (start += 512, 512);
+    EXPECT_FLOAT_EQ (heldValue (id), 0.6f);
+
+    // A Latch gesture overrides the lane for good; leaving Latch brings the lane back.
+    edit->getEditState().setAutomationMode (AutomationMode::Latch);
+    manager.beginPreviewLaneGesture (id, 0.9f);
+    runtime.applyPluginAutomationForBlock (start += 512, 512);
+    EXPECT_FLOAT_EQ (heldValue (id), 0.9f);
+    edit->getEditState().setAutomationMode (AutomationMode::Read);
+    runtime.applyPluginAutomationForBlock (start += 512, 512);
+    EXPECT_FLOAT_EQ (heldValue (id), 0.6f);
 }
 
 TEST_F (PluginAutomationRuntimeTest, AReusedCurveIsNeverEvaluatedPastItsValidUntilSample)

@@ -467,9 +467,17 @@ TEST (VolumeNode, SlowInsertLogsOneLineWithItsChainPosition)
     auto buffer = blockOf (2, 64, {0.5f, 0.5f});
     Strip::process (*node, buffer);
 
+    // The processing thread only reports: the line is written on the message thread.
+    EXPECT_EQ (log.linesContaining ("pluginProcessSlow").size(), 0);
+    const auto slowLine = [&log]
+    {
+        return log.linesContaining ("[VolumeNode] pluginProcessSlow playRunElapsedMs={0.0000} track={Strip} "
+                                    "pluginIndex=2 processMs={");
+    };
+    test::pumpMessagesUntil ([&] { return slowLine().size() > 0; }, std::chrono::seconds (10));
+
     // Only the slow insert is certain to be slow: a loaded machine may preempt the fast one.
-    const auto lines = log.linesContaining ("[VolumeNode] pluginProcessSlow playRunElapsedMs={0.0000} track={Strip} "
-                                            "pluginIndex=2 processMs={");
+    const auto lines = slowLine();
     ASSERT_EQ (lines.size(), 1);
     EXPECT_TRUE (lines[0].startsWith ("[VolumeNode] pluginProcessSlow playRunElapsedMs={0.0000} track={Strip} "
                                       "pluginIndex=2 processMs={"))

@@ -101,6 +101,43 @@ private:
     const TimedOutput& device;
 };
 
+/** Holds the thread that changes the edit state inside the change, as a slow view would:
+    the automation manager sets the preview flag with its data mutex held, so this listener
+    keeps that mutex for as long as it holds. It lets go once the render worker has rendered
+    some blocks (or a generous deadline passes). */
+class DataMutexHoldingListener final : public juce::ValueTree::Listener
+{
+public:
+    explicit DataMutexHoldingListener (AudioOutputManager& outputIn) : output (outputIn) {}
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+    {
+        if (! armed)
+            return;
+        const auto rendersBefore = output.getRenderCount();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        juce::int64 renders = 0;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            renders = output.getRenderCount() - rendersBefore;
+            if (renders >= blocksToWaitFor)
+                break;
+            std::this_thread::sleep_for (2ms);
+        }
+        ++holds;
+        fewestRenders = std::min (fewestRenders, renders);
+    }
+
+    static constexpr juce::int64 blocksToWaitFor = 16;
+
+    bool armed = false;
+    int holds = 0;
+    juce::int64 fewestRenders = std::numeric_limits<juce::int64>::max();
+
+private:
+    AudioOutputManager& output;
+};
+
 class RealTimePathTest : public graphtest::GraphFixture
 {
 protected:
@@ -252,11 +289,12 @@ TEST_F (RealTimePathTest, AListenerThatSleepsInANotificationNeverDelaysTheAudio)
     EXPECT_GE (listener.fewestCallbacks, HoldingListener::blocksToWaitFor) << "the device waited for the message thread";
 }
 
-// Not yet green: over ten seconds the render thread allocates and frees about once per block,
-// inside the test plug-in's own VST3 wrapper (JUCE's ClientBufferMapperData sets up its input
-// channels per block) and in the channel strip's slow-plug-in log line, which the sanitizer
-// build triggers. Run it by name (--gtest_also_run_disabled_tests) to see the figures.
-TEST_F (RealTimePathTest, DISABLED_TenSecondsOfAutomatedPlaybackNeitherAllocateNorFreeOnTheAudioThreads)
+// What a hosted plug-in allocates inside its own processing is out of the host's reach and
+// counted apart: the in-tree test plug-in's VST3 wrapper (JUCE's client side, compiled into
+// the plug-in) copies each bus's channel mapping, a vector, for every block it processes
+// (ClientBufferMapperData::setUpInputChannels), whatever buffers and layouts the host hands
+// it. Everything the engine does around it must neither allocate nor free.
+TEST_F (RealTimePathTest, TenSecondsOfAutomatedPlaybackNeitherAllocateNorFreeOnTheAudioThreads)
 {
     if (! benchsupport::isCountingAvailable())
         GTEST_SKIP() << "allocation counting is not available in this build";
@@ -292,6 +330,8 @@ TEST_F (RealTimePathTest, DISABLED_TenSecondsOfAutomatedPlaybackNeitherAllocateN
 
     const auto allocationsBefore = benchsupport::allocationCount.load();
     const auto freesBefore = benchsupport::freeCount.load();
+    const auto pluginAllocationsBefore = benchsupport::pluginCallAllocationCount.load();
+    const auto pluginFreesBefore = benchsupport::pluginCallFreeCount.load();
     const auto repeatedBefore = output().getRepeatedBlockCount();
     ASSERT_TRUE (benchsupport::watchThread (deviceThread));
     ASSERT_TRUE (benchsupport::watchThread (renderThread));
@@ -307,15 +347,61 @@ TEST_F (RealTimePathTest, DISABLED_TenSecondsOfAutomatedPlaybackNeitherAllocateN
     const auto played = transport->position.load() - countedFrom;
     transport->stop();
 
-    const auto allocations = benchsupport::allocationCount.load() - allocationsBefore;
-    const auto frees = benchsupport::freeCount.load() - freesBefore;
+    const auto pluginAllocations = benchsupport::pluginCallAllocationCount.load() - pluginAllocationsBefore;
+    const auto pluginFrees = benchsupport::pluginCallFreeCount.load() - pluginFreesBefore;
+    const auto allocations = benchsupport::allocationCount.load() - allocationsBefore - pluginAllocations;
+    const auto frees = benchsupport::freeCount.load() - freesBefore - pluginFrees;
     const auto repeated = output().getRepeatedBlockCount() - repeatedBefore;
     std::cout << "[ figures  ] " << played << " samples played, allocations " << allocations << ", frees " << frees
-              << ", repeated blocks " << repeated << std::endl;
+              << " (inside the plug-in's processing: allocations " << pluginAllocations << ", frees " << pluginFrees
+              << "), repeated blocks " << repeated << std::endl;
 
     EXPECT_GE (played, 10 * oneSecond);
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
+}
+
+TEST_F (RealTimePathTest, HoldingTheAutomationDataMutexNeverStopsTheRenderWorker)
+{
+    buildEdit();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto error = openEngine();
+    ASSERT_TRUE (error.isEmpty()) << error;
+
+    // A flat gain lane: its curve is the same for every block, and the render worker must
+    // not ask the automation data for it again.
+    auto& manager = edit->getAutomationManager();
+    ASSERT_TRUE (manager.restoreCommittedPoints (gainId, {{0, 0.4f}}));
+
+    DataMutexHoldingListener listener (output());
+    auto stateTree = edit->getEditState().getRoot();
+    stateTree.addListener (&listener);
+
+    // Each step edits the lane (the next block resolves its curve again), then switches the
+    // preview flag, whose listeners run with the data mutex held.
+    int steps = 0;
+    const auto played = playUntil (3 * oneSecond,
+                                   [&]
+                                   {
+                                       if (edit->getTransport()->position.load() < oneSecond / 4 || listener.holds >= 6)
+                                           return;
+                                       manager.restoreCommittedPoints (gainId, {{0, (steps % 2) == 0 ? 0.6f : 0.4f}});
+                                       listener.armed = true;
+                                       if (steps++ % 2 == 0)
+                                           manager.previewRetrieve();
+                                       else
+                                           manager.previewSuspend();
+                                       listener.armed = false;
+                                   });
+    stateTree.removeListener (&listener);
+    closeEngine();
+
+    ASSERT_TRUE (played) << "playback stalled";
+    ASSERT_GE (listener.holds, 6);
+    std::cout << "[ figures  ] " << listener.holds << " holds of the data mutex; fewest blocks rendered during one "
+              << listener.fewestRenders << std::endl;
+    EXPECT_GE (listener.fewestRenders, DataMutexHoldingListener::blocksToWaitFor)
+        << "the render worker waited for the automation data mutex";
 }
 
 TEST_F (RealTimePathTest, ATrackMutedWhileStoppedIsSilentFromTheFirstBlockPlayed)

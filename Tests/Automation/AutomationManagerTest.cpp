@@ -3,7 +3,10 @@
 #include "Automation/AutomationManager.h"
 #include "TestSupport.h"
 
+#include <functional>
+#include <future>
 #include <limits>
+#include <optional>
 
 using namespace automation_test;
 
@@ -475,8 +478,10 @@ TEST_F (AutomationManagerPluginCurve, BlocksResolveToConstantsAndRamps)
     const Points ramp {{0, 0.0f}, {1000, 1.0f}};
     const Points spike {{0, 0.0f}, {1000, 1.0f}, {100000, 0.0f}};
     const Case cases[] {
-        {"single point", false, {{0, 0.3f}}, 1000, 64, Curve {false, 0.3f, 0, 0, 0, 0, 1064}},
-        {"after the last point", false, ramp, 2000, 64, Curve {false, 1.0f, 0, 0, 0, 0, 2064}},
+        // At or after the last point the lane's value holds until the lane changes.
+        {"single point", false, {{0, 0.3f}}, 1000, 64, Curve {false, 0.3f, 0, 0, 0, 0, validForever}},
+        {"after the last point", false, ramp, 2000, 64, Curve {false, 1.0f, 0, 0, 0, 0, validForever}},
+        {"ramp reaching the last point", false, ramp, 990, 64, Curve {true, 0, 0.0f, 1.0f, 0, 1000, validForever}},
         {"inside a ramp", false, ramp, 100, 64, Curve {true, 0, 0.0f, 1.0f, 0, 1000, 1000}},
         {"flat stretch", false, {{0, 0.5f}, {1000, 0.5f}}, 100, 64, Curve {false, 0.5f, 0, 0, 0, 0, 1000}},
         {"before the first point", false, {{500, 0.2f}, {1000, 0.8f}}, 0, 100, Curve {false, 0.2f, 0, 0, 0, 0, 500}},
@@ -486,7 +491,14 @@ TEST_F (AutomationManagerPluginCurve, BlocksResolveToConstantsAndRamps)
          {{0, 0.2f}, {1000, 0.8f}},
          990,
          64,
-         Curve {false, 0.8f, 0, 0, 0, 0, 1054}},
+         Curve {false, 0.8f, 0, 0, 0, 0, validForever}},
+        // The block's middle lies before the last point: the next block takes another value.
+        {"last point after the block's middle",
+         true,
+         {{0, 0.2f}, {1040, 0.8f}},
+         990,
+         64,
+         Curve {false, 0.2f, 0, 0, 0, 0, 1054}},
         // A point inside the block: its own value at the middle, valid for this block only.
         {"point inside the block", false, spike, 512, 512, Curve {false, 0.768f, 0, 0, 0, 0, 1024}},
         {"after the inner point", false, spike, 1024, 512, Curve {true, 0, 1.0f, 0.0f, 1000, 100000, 100000}},
@@ -540,6 +552,79 @@ TEST_F (AutomationManagerPluginCurve, GesturesAndPreviewValuesOverrideTheLane)
     curve = manager->getResolvedPluginParameterCurve (cutoffId, 0, 64);
     EXPECT_EQ (curve->constantValue, 0.3f);
     EXPECT_EQ (curve->validUntilSample, validForever);
+}
+
+TEST_F (AutomationManagerPluginCurve, IsAnsweredWhileTheMessageThreadHoldsTheDataMutex)
+{
+    // The preview flag is switched with the data mutex held, so a listener on the edit state
+    // runs inside it, as long as it likes. The render thread's question must not wait.
+    registerPlugin ("p1");
+    manager->restoreCommittedPoints (cutoffId, {{0, 0.3f}});
+
+    struct StateListener : juce::ValueTree::Listener
+    {
+        std::function<void()> onChange;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { onChange(); }
+    } stateListener;
+
+    bool mutexHeld = false;
+    bool answered = false;
+    std::optional<AutomationManager::ResolvedPluginParameterCurve> curve;
+    std::vector<std::future<void>> pending;
+    stateListener.onChange = [&]
+    {
+        auto probe = probeDataMutex (*manager, cutoffId);
+        mutexHeld = ! isReadySoon (probe);
+        pending.push_back (std::move (probe));
+
+        auto question = std::async (std::launch::async,
+                                    [this] { return manager->getResolvedPluginParameterCurve (cutoffId, 0, 64); });
+        answered = question.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+        if (answered)
+            curve = question.get();
+    };
+    editState.getRoot().addListener (&stateListener);
+    manager->previewRetrieve();
+    editState.getRoot().removeListener (&stateListener);
+
+    EXPECT_TRUE (mutexHeld) << "the listener did not run inside the data mutex: the test proves nothing";
+    ASSERT_TRUE (answered) << "the plug-in curve waited for the data mutex";
+    ASSERT_TRUE (curve.has_value());
+    EXPECT_EQ (curve->constantValue, 0.3f);
+}
+
+TEST_F (AutomationManagerPluginCurve, LaneEditsGesturesAndRemovalReachTheRenderSideAtOnce)
+{
+    registerPlugin ("p1");
+    const auto versionOf = [this] { return AutomationManager::PluginCurveView (*manager).getSourceVersion (cutoffId); };
+    const auto valueAt = [this] (juce::int64 start)
+    {
+        const auto curve = manager->getResolvedPluginParameterCurve (cutoffId, start, 64);
+        return curve.has_value() ? curve->evaluateAtSample (start + 32) : -1.0f;
+    };
+
+    // Registered: the seeded point (0, default 0.5) is already published.
+    const auto registered = versionOf();
+    EXPECT_NE (registered, 0u);
+    EXPECT_EQ (valueAt (0), 0.5f);
+
+    manager->restoreCommittedPoints (cutoffId, {{0, 0.2f}});
+    const auto edited = versionOf();
+    EXPECT_NE (edited, registered);
+    EXPECT_EQ (valueAt (100), 0.2f);
+
+    // A query publishes nothing: only changes give a new version.
+    manager->getCommittedPoints (cutoffId);
+    EXPECT_EQ (versionOf(), edited);
+
+    setMode (AutomationMode::Latch);
+    manager->beginPreviewLaneGesture (cutoffId, 0.7f);
+    EXPECT_NE (versionOf(), edited);
+    EXPECT_FLOAT_EQ (valueAt (200), 0.7f);
+
+    manager->removeAutomationData ({AutomationOwnerType::plugin, "p1"});
+    EXPECT_EQ (versionOf(), 0u);
+    EXPECT_EQ (valueAt (300), -1.0f);
 }
 
 TEST (AutomationManagerPluginCurveValue, EvaluatesConstantsAndRamps)

@@ -115,7 +115,7 @@ public:
     caller keeps the future alive until the mutex is released. */
 inline std::future<void> probeDataMutex (AutomationManager& manager, const ParameterId& id)
 {
-    return std::async (std::launch::async, [&manager, id] { manager.getResolvedPluginParameterCurve (id, 0, 16); });
+    return std::async (std::launch::async, [&manager, id] { manager.hasAutomationLane (id); });
 }
 
 inline bool isReadySoon (std::future<void>& probe)

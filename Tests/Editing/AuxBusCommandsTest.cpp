@@ -6,25 +6,15 @@
 #include "Model/AuxBuses.h"
 #include "Model/CreateTrackRequest.h"
 #include "Model/Edit.h"
-#include "Model/IRuntimeGraphActions.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackLifecycleService.h"
+
+#include "CountingGraphActions.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class CountingGraphActions : public IRuntimeGraphActions
-{
-public:
-    void rebuildFromEdit() override { ++rebuilds; }
-    juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-    void registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override {}
-    void unregisterAdHocProcessor (const juce::String&) override {}
-
-    int rebuilds = 0;
-};
-
 /** An edit with the group folders DIR (holding "Dialog") and FX. */
 class AuxBusCommandsTest : public ::testing::Test
 {
@@ -47,7 +37,7 @@ protected:
     AuxBuses& auxBuses() { return edit.getAuxBuses(); }
 
     Edit edit;
-    CountingGraphActions graph;
+    editingtest::CountingGraphActions graph;
     std::shared_ptr<TrackGroupFolder> dir, fx;
     std::shared_ptr<Track> dialog;
 };

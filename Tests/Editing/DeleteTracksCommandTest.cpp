@@ -1,25 +1,15 @@
 #include "Editing/DeleteTracksCommand.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
-#include "Model/IRuntimeGraphActions.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackLifecycleService.h"
+
+#include "CountingGraphActions.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class CountingDeleteGraphActions : public IRuntimeGraphActions
-{
-public:
-    void rebuildFromEdit() override { ++rebuilds; }
-    juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-    void registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override {}
-    void unregisterAdHocProcessor (const juce::String&) override {}
-
-    int rebuilds = 0;
-};
-
 using Policy = DeleteTracksRequest::FolderChildrenPolicy;
 using Rebuild = DeleteTracksCommand::GraphRebuildPolicy;
 
@@ -40,7 +30,7 @@ protected:
     }
 
     Edit edit;
-    CountingDeleteGraphActions graph;
+    editingtest::CountingGraphActions graph;
     DeleteTracksCommand command {edit, graph};
     std::vector<std::unordered_set<juce::String>> reported;
     std::shared_ptr<TrackGroupFolder> dir;

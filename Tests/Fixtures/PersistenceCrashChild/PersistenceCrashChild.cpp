@@ -7,8 +7,15 @@
 //   loop <root> <bytes>      saves generation after generation until killed, printing "saved" after each
 //   hold <root>              takes the root's lock, prints "locked", sleeps
 //   fsize <root> <limit>     saves under RLIMIT_FSIZE = limit and prints the error text
+//   project <root> <media> <clips> <checksums>
+//                            saves a generated project of that many clips through the
+//                            persistence service, alternating two versions until killed; after
+//                            the first save it writes both versions' checksums and how long that
+//                            save took, in milliseconds, to <checksums>
 
+#include "GeneratedProject.h"
 #include "Persistence/PersistenceAdapter.h"
+#include "Persistence/PersistenceService.h"
 #include "PersistenceCrashChildFiles.h"
 
 #include <csignal>
@@ -67,6 +74,32 @@ int saveOnce (const juce::File& root, int generation, size_t bytes)
     std::fflush (stdout);
     return ok ? 0 : 1;
 }
+
+int saveProjectUntilKilled (const juce::File& root, const juce::File& media, int clips, const juce::File& checksums)
+{
+    const auto shape = generatedproject::crashTestShape (clips);
+    PersistenceService service;
+    if (! generatedproject::registerMedia (service.getProjectAudioService(), media, shape))
+        return 1;
+    const std::shared_ptr<Edit> versions[] = {generatedproject::makeEdit (shape, 0),
+                                              generatedproject::makeEdit (shape, 1)};
+    for (int save = 0;; ++save)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        juce::String error;
+        if (! service.saveEdit (*versions[save % 2], root, &error))
+        {
+            std::printf ("%s\n", error.toRawUTF8());
+            return 1;
+        }
+        // The parent kills at a random moment within the next saves, which take about this long.
+        if (save == 0
+            && ! checksums.replaceWithText (generatedproject::checksumOf (*versions[0]) + "\n"
+                                            + generatedproject::checksumOf (*versions[1]) + "\n"
+                                            + juce::String (juce::Time::getMillisecondCounterHiRes() - started)))
+            return 1;
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -97,6 +130,9 @@ int main (int argc, char** argv)
             std::fflush (stdout);
         }
     }
+    if (mode == "project" && argc >= 6)
+        return saveProjectUntilKilled (root, juce::File (juce::String::fromUTF8 (argv[3])), std::atoi (argv[4]),
+                                       juce::File (juce::String::fromUTF8 (argv[5])));
     if (mode == "hold")
     {
         PersistenceAdapter::DraftTransaction transaction;

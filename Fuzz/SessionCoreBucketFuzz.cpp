@@ -1,0 +1,34 @@
+// Guarded reading of a session core bucket text into a new edit (clips resolve to nothing,
+// as when their audio is missing), then a save of what was read, which must read back.
+
+#include "Model/Edit.h"
+#include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/SessionCorePersistenceRepository.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto value = GuardedJsonReader::parse (
+        juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    if (! value)
+        return 0;
+
+    const SessionCorePersistenceRepository repository;
+    const auto unresolved = [] (const juce::String&) { return ResolveAudioFileResult {nullptr, 3, "missing"}; };
+    std::shared_ptr<Edit> edit;
+    if (! repository.deserialize (*value, unresolved, edit) || edit == nullptr)
+        return 0;
+
+    juce::String error;
+    const auto saved = PersistedJsonWriter::toText (repository.serialize (*edit, &error));
+    if (error.isNotEmpty())
+        __builtin_trap(); // whatever loads must save
+    const auto reread = GuardedJsonReader::parse (saved);
+    std::shared_ptr<Edit> second;
+    if (! reread || ! repository.deserialize (*reread, unresolved, second))
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Guarded reading of a video bucket text: the preflight, then the reader. Whatever the
+// preflight passes the reader must load, and a loaded bucket saves and passes again.
+
+#include "Model/Edit.h"
+#include "Model/VideoTrackState.h"
+#include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/VideoBucketPreflight.h"
+#include "Persistence/VideoPersistenceRepository.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto value = GuardedJsonReader::parse (
+        juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    if (! value)
+        return 0;
+
+    const bool passes = videoBucketPreflight::validateVideoShotPreflight (*value);
+    static Edit edit;
+    const VideoPersistenceRepository repository;
+    const bool loads = repository.deserialize (*value, edit);
+
+    // The preflight checks everything the reader does, except records the reader skips.
+    const bool sameVersion = value->getProperty ("schemaVersion", {}).toString() == "5";
+    if (passes && sameVersion && ! loads)
+        __builtin_trap();
+
+    if (loads)
+    {
+        const auto saved = repository.serialize (edit);
+        if (! videoBucketPreflight::validateVideoShotPreflight (saved))
+            __builtin_trap();
+        if (! GuardedJsonReader::parse (PersistedJsonWriter::toText (saved)))
+            __builtin_trap();
+    }
+    return 0;
+}

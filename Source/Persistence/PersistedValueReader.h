@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Model/Fade.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <optional>
+
+/** How every bucket and template reader turns parsed JSON values into model values, so
+    that a rule (a default, a token, a colour text) is the same in each file format.
+
+    Values come from disk and are untrusted: numbers are read without undefined
+    conversions, and a number that does not fit 64 bits reads as no value. Any thread.
+*/
+namespace persistedValues
+{
+/** The property's text form (numbers and booleans as their text), or the fallback when
+    the value holds no object or the object lacks the key. */
+juce::String readStringProperty (const juce::var& object, const juce::Identifier& key, const juce::String& fallback);
+
+/** True when the object holds the key. */
+bool hasProperty (const juce::var& object, const juce::Identifier& key);
+
+/** The property as a 64-bit integer: the fallback when missing; empty when it is a number
+    that does not fit 64 bits (non-finite or out of range) or a text that is no integer. */
+std::optional<int64_t> readInt64Property (const juce::var& object, const juce::Identifier& key, int64_t fallback);
+
+/** The property as a 32-bit integer (schema versions): the fallback when missing; values
+    outside 32 bits read as the fallback too. */
+int readIntProperty (const juce::var& object, const juce::Identifier& key, int fallback);
+
+/** The property as a number: the fallback when missing or not finite. */
+double readDoubleProperty (const juce::var& object, const juce::Identifier& key, double fallback);
+float readFloatProperty (const juce::var& object, const juce::Identifier& key, float fallback);
+
+/** The property's truth value; the fallback when missing. */
+bool readBoolProperty (const juce::var& object, const juce::Identifier& key, bool fallback);
+
+/** The file at a stored full path; empty for an empty or relative text, which names no
+    place of its own (the framework would quietly take it relative to the working folder). */
+std::optional<juce::File> readAbsoluteFile (const juce::String& path);
+
+//==============================================================================
+/** "ExponentialIn", "ExponentialOut", "ConstantPower"; "Linear" for 0 and any value
+    outside 1..3. */
+juce::String fadeCurveToken (FadeCurveType curve);
+/** "Linear" 0, "ExponentialOut" 2, "ConstantPower" 3; every other text ExponentialIn. */
+FadeCurveType fadeCurveFromToken (const juce::String& token);
+
+/** "#" and the colour's red, green and blue bytes as six upper-case hexadecimal digits;
+    the alpha is not written. */
+juce::String colourToken (juce::Colour colour);
+/** Trimmed and upper-cased, "#" put in front when missing; "#RRGGBB" is opaque,
+    "#AARRGGBB" keeps its alpha; any other text (or a non-hexadecimal digit) gives none. */
+std::optional<juce::Colour> parseColourToken (const juce::String& text);
+} // namespace persistedValues

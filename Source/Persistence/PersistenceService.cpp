@@ -1,0 +1,313 @@
+#include "Persistence/PersistenceService.h"
+
+#include "Model/Edit.h"
+#include "Persistence/AudioBucketPersistenceRepository.h"
+#include "Persistence/AudioFileResolver.h"
+#include "Persistence/AudioPersistenceRepository.h"
+#include "Persistence/AutomationPersistenceRepository.h"
+#include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PathCanonicalizer.h"
+#include "Persistence/PeakPersistenceRepository.h"
+#include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/PersistenceAdapter.h"
+#include "Persistence/PersistenceError.h"
+#include "Persistence/PersistenceLayout.h"
+#include "Persistence/PersistencePreflightValidator.h"
+#include "Persistence/PersistenceRouter.h"
+#include "Persistence/ProjectAudioService.h"
+#include "Persistence/SessionCorePersistenceRepository.h"
+#include "Persistence/VideoBucketPreflight.h"
+#include "Persistence/VideoPersistenceRepository.h"
+#include "Platform/ThreadCpuClock.h"
+
+#include <array>
+
+namespace
+{
+namespace persistenceServiceSteps
+{
+constexpr std::array<PersistenceDomain, 4> bucketOrder {PersistenceDomain::SessionCore, PersistenceDomain::Automation,
+                                                        PersistenceDomain::Audio, PersistenceDomain::Video};
+
+/** Adds the time from its construction (or last lap) to a phase. */
+class PhaseClock
+{
+public:
+    PhaseClock() { restart(); }
+
+    void restart()
+    {
+        cpuStart = platform::getCurrentThreadCpuTimeMs();
+        wallStart = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    void lapInto (PersistenceService::PhaseTimes::Phase& phase)
+    {
+        phase.cpuMs += platform::getCurrentThreadCpuTimeMs() - cpuStart;
+        phase.wallMs += juce::Time::getMillisecondCounterHiRes() - wallStart;
+        restart();
+    }
+
+private:
+    double cpuStart = 0.0, wallStart = 0.0;
+};
+
+/** The layout a manifest describes, so the router's rules (plain names, caches kept inside
+    the project folder) apply to opened projects as to saved ones. */
+PersistenceLayout layoutOf (const PersistenceManifestData& manifest)
+{
+    PersistenceLayout layout;
+    layout.layoutVersion = manifest.layoutVersion;
+    layout.domainToBucket = manifest.domainToBucket;
+    layout.bucketFilenames = manifest.bucketFiles;
+    for (const auto& [root, path] : manifest.derivedRoots)
+        layout.derivedRootDirectories[root] = path.trim();
+    return layout;
+}
+} // namespace persistenceServiceSteps
+} // namespace
+
+PersistenceService::PersistenceService()
+    : adapter (std::make_unique<PersistenceAdapter>()),
+      pathCanonicalizer (std::make_shared<PathCanonicalizerAbsolute>()),
+      audioFileResolver (std::make_shared<DefaultAudioFileResolver>()),
+      audioRepository (std::make_shared<AudioPersistenceRepository>()),
+      sessionCoreRepository (std::make_unique<SessionCorePersistenceRepository>()),
+      audioBucketRepository (std::make_unique<AudioBucketPersistenceRepository>()),
+      automationRepository (std::make_unique<AutomationPersistenceRepository>()),
+      videoRepository (std::make_unique<VideoPersistenceRepository>()),
+      peakRepository (std::make_unique<PeakPersistenceRepository>()),
+      projectAudioService (std::make_unique<ProjectAudioService> (audioRepository, pathCanonicalizer,
+                                                                  audioFileResolver, peakRepository.get()))
+{
+}
+
+PersistenceService::~PersistenceService()
+{
+    // The service refers to the peak repository without owning it: it goes first.
+    projectAudioService.reset();
+}
+
+ProjectAudioService& PersistenceService::getProjectAudioService()
+{
+    if (projectAudioService == nullptr)
+        projectAudioService = std::make_unique<ProjectAudioService> (audioRepository, pathCanonicalizer,
+                                                                     audioFileResolver, peakRepository.get());
+    return *projectAudioService;
+}
+
+AudioPersistenceRepository& PersistenceService::getAudioRepository()
+{
+    if (audioRepository == nullptr)
+        audioRepository = std::make_shared<AudioPersistenceRepository>();
+    return *audioRepository;
+}
+
+//==============================================================================
+bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirectory, juce::String* error)
+{
+    const std::lock_guard<std::recursive_mutex> guard (mutex);
+    phaseTimes = {};
+    persistenceServiceSteps::PhaseClock phaseClock;
+
+    const auto layout = PersistenceLayout::createDefaultV1();
+    if (! layout.isComplete())
+        return failWith (error, "Persistence layout is incomplete");
+    const PersistenceRouter router (rootDirectory, layout);
+
+    // The transaction takes the root's lock first, so another process never sees this save
+    // half-way, even while the caches are being prepared.
+    PersistenceAdapter::DraftTransaction transaction;
+    if (! adapter->beginDraftTransaction (rootDirectory, transaction, error))
+        return false;
+
+    peakRepository->setDerivedRootDirectories (router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived),
+                                               router.getDerivedRootDirectory (PersistenceDerivedRoot::LocalDerived));
+    const auto manifestData = router.createManifestData (1);
+
+    juce::String bucketError;
+    const auto sessionCore = sessionCoreRepository->serialize (edit, &bucketError);
+    if (bucketError.isNotEmpty())
+        return failWith (error, bucketError);
+
+    getProjectAudioService().bindAllProjectPeakMappings();
+    const auto automation = automationRepository->serialize (edit, &bucketError);
+    const auto audio = audioBucketRepository->serialize (getAudioRepository(), &bucketError);
+    const auto video = videoRepository->serialize (edit, &bucketError);
+    if (bucketError.isNotEmpty())
+        return failWith (error, bucketError);
+    phaseClock.lapInto (phaseTimes.values);
+
+    const std::array<std::pair<PersistenceBucket, const juce::var*>, 4> buckets {
+        {{PersistenceBucket::SessionCore, &sessionCore},
+         {PersistenceBucket::Automation, &automation},
+         {PersistenceBucket::Audio, &audio},
+         {PersistenceBucket::Video, &video}}};
+
+    std::vector<PersistenceAdapter::StagedWrite> writes;
+    for (size_t i = 0; i < buckets.size(); ++i)
+    {
+        const auto text = PersistedJsonWriter::toText (*buckets[i].second);
+        phaseTimes.bucketBytes[i] = text.getNumBytesAsUTF8();
+        phaseClock.lapInto (phaseTimes.text);
+        PersistenceAdapter::StagedWrite staged;
+        if (! adapter->stageTextWrite (transaction, router.getBucketFile (buckets[i].first), text, staged, error))
+            return false;
+        writes.push_back (staged);
+        phaseClock.lapInto (phaseTimes.staging);
+    }
+
+    PersistenceAdapter::StagedWrite manifest;
+    if (! adapter->stageTextWrite (transaction, router.getManifestFile(),
+                                   PersistedJsonWriter::toText (PersistenceManifest::toVar (manifestData)), manifest,
+                                   error))
+        return false;
+    writes.push_back (manifest);
+    phaseClock.lapInto (phaseTimes.staging);
+
+    const auto committed = adapter->commitStagedWrites (transaction, writes, error);
+    phaseClock.lapInto (phaseTimes.commit);
+    return committed;
+}
+
+//==============================================================================
+bool PersistenceService::findManifestFile (const juce::File& entry, juce::File& manifest, juce::String* error)
+{
+    const auto manifestName = PersistenceManifest::defaultFilename();
+    if (entry.isDirectory())
+        manifest = entry.getChildFile (manifestName);
+    else if (entry.existsAsFile() && entry.getFileName() == manifestName)
+        manifest = entry;
+    else if (entry.existsAsFile() && entry.getFileExtension().equalsIgnoreCase (".bmk"))
+        manifest = entry;
+    else if (entry.existsAsFile() && entry.getFileName() == "brindlemoor.json")
+    {
+        manifest = entry.getSiblingFile (manifestName);
+        if (! manifest.existsAsFile())
+            return failWith (error, "Legacy brindlemoor.json loading is unsupported. Expected " + manifestName);
+    }
+    else
+        return failWith (error, "Invalid persistence entry point. Expected manifest file or persistence directory.");
+    return true;
+}
+
+std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juce::String* error)
+{
+    using namespace persistenceServiceSteps;
+    const std::lock_guard<std::recursive_mutex> guard (mutex);
+    phaseTimes = {};
+    persistenceServiceSteps::PhaseClock phaseClock;
+
+    juce::File manifestFile;
+    if (! findManifestFile (entry, manifestFile, error))
+        return {};
+    const auto root = manifestFile.getParentDirectory();
+
+    // Recovery and every read below happen under the root's lock, so the five files all
+    // come from one published save.
+    PersistenceAdapter::ReadAccess access;
+    if (! adapter->prepareRootForReading (root, access, error))
+        return {};
+
+    juce::String manifestText;
+    if (! adapter->readTextFile (manifestFile, manifestText, error))
+        return {};
+    const auto manifest =
+        PersistenceManifest::fromVar (GuardedJsonReader::parse (manifestText).value_or (juce::var()), error);
+    if (! manifest)
+        return {};
+
+    auto& audioService = getProjectAudioService();
+    const auto previousRoot = audioService.getPersistenceRootDirectory();
+    audioService.setPersistenceRootDirectory (root);
+    const auto fail = [&] (const juce::String* message) -> std::shared_ptr<Edit> {
+        if (message != nullptr && error != nullptr)
+            *error = *message;
+        audioService.setPersistenceRootDirectory (previousRoot);
+        return {};
+    };
+
+    if (! PersistencePreflightValidator::validateManifestStrict (*manifest, root, error))
+        return fail (nullptr);
+
+    const PersistenceRouter router (root, layoutOf (*manifest));
+    for (const auto derived : {PersistenceDerivedRoot::PortableDerived, PersistenceDerivedRoot::LocalDerived})
+    {
+        const auto found = manifest->derivedRoots.find (derived);
+        juce::String message;
+        if (found == manifest->derivedRoots.end())
+            message = "Missing derived root mapping: " + PersistenceLayout::derivedRootToString (derived);
+        else if (found->second.trim().isEmpty())
+            message = "Empty derived root mapping: " + PersistenceLayout::derivedRootToString (derived);
+        if (message.isNotEmpty())
+            return fail (&message);
+    }
+    peakRepository->setDerivedRootDirectories (router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived),
+                                               router.getDerivedRootDirectory (PersistenceDerivedRoot::LocalDerived));
+
+    std::array<juce::var, 4> values;
+    for (size_t i = 0; i < bucketOrder.size(); ++i)
+    {
+        const auto bucket = manifest->domainToBucket.find (bucketOrder[i]);
+        juce::String message;
+        if (bucket == manifest->domainToBucket.end())
+            message = "Missing domain mapping in manifest";
+        else if (! manifest->bucketFiles.contains (bucket->second))
+            message = "Missing bucket filename in manifest";
+        if (message.isNotEmpty())
+            return fail (&message);
+
+        const auto& name = manifest->bucketFiles.at (bucket->second);
+        juce::String text;
+        if (! adapter->readTextFile (root.getChildFile (name), text, error))
+            return fail (nullptr);
+        phaseClock.lapInto (phaseTimes.read);
+        phaseTimes.bucketBytes[i] = text.getNumBytesAsUTF8();
+        values[i] = GuardedJsonReader::parse (text).value_or (juce::var());
+        phaseClock.lapInto (phaseTimes.parse);
+        if (values[i].isVoid() || values[i].isUndefined())
+        {
+            message = "Failed to parse bucket JSON: " + name;
+            return fail (&message);
+        }
+    }
+    access = {};
+
+    const auto& [sessionCore, automation, audio, video] = values;
+    if (! videoBucketPreflight::validateVideoShotPreflight (video, error))
+        return fail (nullptr);
+
+    // A failed load must leave the records of the project open before it: the session that
+    // stays open saves them.
+    auto& repository = getAudioRepository();
+    auto previousRecords = repository.createSnapshot();
+    const auto failRestoringRecords = [&]() -> std::shared_ptr<Edit> {
+        repository.restoreSnapshot (std::move (previousRecords));
+        return fail (nullptr);
+    };
+
+    repository.clear();
+    if (! audioBucketRepository->deserialize (audio, repository, error))
+        return failRestoringRecords();
+
+    std::shared_ptr<Edit> edit;
+    PhaseTimes::Phase resolving;
+    const auto resolver = [&audioService, &resolving] (const juce::String& id)
+    {
+        persistenceServiceSteps::PhaseClock resolveClock;
+        auto result = audioService.resolveById (id);
+        resolveClock.lapInto (resolving);
+        return result;
+    };
+    if (! sessionCoreRepository->deserialize (sessionCore, resolver, edit, error)
+        || ! videoRepository->deserialize (video, *edit, error)
+        || ! automationRepository->deserialize (automation, *edit, error))
+        return failRestoringRecords();
+
+    audioService.bindAllProjectPeakMappings();
+    phaseClock.lapInto (phaseTimes.build);
+    phaseTimes.resolve = resolving;
+    phaseTimes.build.cpuMs -= resolving.cpuMs;
+    phaseTimes.build.wallMs -= resolving.wallMs;
+    return edit;
+}

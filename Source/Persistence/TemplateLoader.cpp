@@ -1,0 +1,77 @@
+#include "Persistence/TemplateLoader.h"
+
+#include "Model/Edit.h"
+#include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedValueReader.h"
+#include "Persistence/PersistenceError.h"
+#include "Persistence/TrackRecordCodec.h"
+
+namespace
+{
+/** The file's text, or empty when it is missing, unreadable or beyond the reader's limit. */
+juce::String readTemplateText (const juce::File& file)
+{
+    if (! file.existsAsFile() || (size_t) file.getSize() > GuardedJsonReader::maxTextBytes)
+        return {};
+    return file.loadFileAsString();
+}
+} // namespace
+
+juce::String TemplateLoader::readTemplateName (const juce::File& file)
+{
+    const auto text = readTemplateText (file);
+    if (text.isEmpty())
+        return {};
+    const auto value = GuardedJsonReader::parse (text);
+    if (! value || value->getDynamicObject() == nullptr)
+        return {};
+    return persistedValues::readStringProperty (*value, "templateName", {});
+}
+
+std::shared_ptr<Edit> TemplateLoader::load (const juce::File& file, juce::String* error)
+{
+    const auto text = readTemplateText (file);
+    if (text.isEmpty())
+    {
+        failWith (error, "Template file is empty or unreadable");
+        return {};
+    }
+    return loadFromVar (GuardedJsonReader::parse (text).value_or (juce::var()), error);
+}
+
+std::shared_ptr<Edit> TemplateLoader::loadFromVar (const juce::var& value, juce::String* error)
+{
+    if (! value.isObject() || value.isArray())
+    {
+        failWith (error, "Template file is not a valid JSON object");
+        return {};
+    }
+    if (value.getDynamicObject() == nullptr)
+    {
+        failWith (error, "Template root is null");
+        return {};
+    }
+    if (persistedValues::readIntProperty (value, "schemaVersion", 0) != 1)
+    {
+        failWith (error, "Unsupported template schemaVersion");
+        return {};
+    }
+
+    auto edit = std::make_shared<Edit>();
+    const auto hierarchy = trackRecords::readHierarchy (value);
+    trackRecords::readAuxBusFamilies (value.getProperty ("auxBusFamilies", {}), *edit);
+
+    trackRecords::ReadTracks read;
+    if (! trackRecords::readTracks (value.getProperty ("tracks", {}), *edit, read, error))
+        return {};
+    for (const auto& [track, record] : read.tracks)
+    {
+        trackRecords::applyOutput (*track, record, read);
+        trackRecords::applyInsertsAndSends (*track, record, read, *edit);
+    }
+
+    trackRecords::readRegisteredPluginParameters (value.getProperty ("registeredPluginParameters", {}), *edit);
+    if (! trackRecords::applyHierarchy (hierarchy, *edit, error))
+        return {};
+    return edit;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class Edit;
+
+/** Reads template files into new edits. Message thread only; the new edit is not shared
+    before load returns.
+*/
+class TemplateLoader
+{
+public:
+    /** The file's "templateName", or empty (nothing is reported). */
+    static juce::String readTemplateName (const juce::File& file);
+
+    /** A new edit with the template's structure, or empty with the reason: "Template file is
+        empty or unreadable", "Template file is not a valid JSON object", "Template root is
+        null", "Unsupported template schemaVersion", "Failed to attach imported track to
+        edit". Unusable records are skipped. */
+    static std::shared_ptr<Edit> load (const juce::File& file, juce::String* error = nullptr);
+
+    /** The same from a parsed value. */
+    static std::shared_ptr<Edit> loadFromVar (const juce::var& value, juce::String* error = nullptr);
+};

@@ -1,0 +1,157 @@
+#include "Editing/TrackLifecycleCommands.h"
+#include "Model/AuxBusTrack.h"
+#include "Model/AuxBuses.h"
+#include "Model/Edit.h"
+#include "Model/EditTestSupport.h"
+#include "Model/Send.h"
+#include "Model/Track.h"
+#include "Model/TrackGroupFolder.h"
+#include "Model/TrackHierarchyController.h"
+#include "Model/TrackPluginList.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Ids = std::vector<juce::String>;
+using AddRequest = AddTracksCommand::Request;
+using Kind = AddTracksCommand::ParentKind;
+
+AddRequest inCategory (int count, const juce::String& name, const juce::String& key = "DIR",
+                    TrackType type = TrackType::Audio)
+{
+    return {count, type, name, Kind::InCategory, {}, key};
+}
+
+AddRequest inFolder (int count, const juce::String& name, const juce::String& folderId)
+{
+    return {count, TrackType::Audio, name, Kind::InFolder, folderId, {}};
+}
+
+class AddTracksCommandTest : public ::testing::Test
+{
+protected:
+    Ids namesOf (const Ids& ids) const { return edittest::namesOf (edit, ids); }
+
+    Edit edit;
+    AddTracksCommand command {edit, nullptr};
+};
+} // namespace
+
+TEST_F (AddTracksCommandTest, NamesAreUniqueAndABaseAskedTwiceIsNumberedFromItsFirstCopy)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<AddRequest> requests;
+        Ids expected;
+    };
+    const std::vector<Case> cases {
+        {"one Audio", {inCategory (1, "Audio")}, {"Audio"}},
+        {"two Audio", {inCategory (2, "Audio")}, {"Audio 1", "Audio 2"}},
+        {"two requests of one", {inCategory (1, "Audio"), inCategory (1, "Audio")}, {"Audio 1", "Audio 2"}},
+        {"a base ending in a digit", {inCategory (2, "Mic 2")}, {"Mic 2A", "Mic 2B"}},
+        {"a skipped line still counts for the tally", {inCategory (1, "Fx"), inCategory (1, "Fx", "NOPE")}, {"Fx 1"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Edit local;
+        AddTracksCommand localCommand (local, nullptr);
+        EXPECT_EQ (edittest::namesOf (local, localCommand.run (c.requests)), c.expected);
+    }
+
+    const auto dir = edittest::groupFolder (edit);
+    edittest::addTrack (edit, TrackType::Audio, "Audio 3", dir);
+    EXPECT_EQ (namesOf (command.run ({inCategory (1, "Audio")})), (Ids {"Audio 4"}));
+}
+
+TEST_F (AddTracksCommandTest, LinesThatCannotBePlacedAreSkippedAndTheRestGoOn)
+{
+    const auto dir = edittest::groupFolder (edit);
+    const auto audio = edittest::addTrack (edit, TrackType::Audio, "Lead", dir);
+    const auto folder = edittest::addTrack (edit, TrackType::Folder, "Scenes", dir);
+
+    const auto created = command.run ({
+        inCategory (0, "Zero"),
+        inFolder (1, "Under audio", audio->getId()),
+        inFolder (1, "Nowhere", ""),
+        inFolder (1, "Unknown", "no-such-id"),
+        inCategory (1, "Bad key", "NOPE"),
+        inFolder (2, "Take", folder->getId()),
+        inCategory (1, "Dx"),
+    });
+
+    EXPECT_EQ (namesOf (created), (Ids {"Take 1", "Take 2", "Dx"}));
+    EXPECT_EQ (edittest::childNames (edit, folder), (Ids {"Take 1", "Take 2"}));
+    EXPECT_EQ (edit.getTrackMap().at (created[2])->getParent(), dir.get());
+    EXPECT_EQ (edit.getTrackMap().at (created[0])->getOutput().lock(), folder) << "routed to the parent";
+    EXPECT_EQ (edit.findGroupFolderTrackByKey ("NOPE"), nullptr);
+    EXPECT_TRUE (command.run ({}).empty());
+}
+
+TEST_F (AddTracksCommandTest, AnInactiveCategoryIsActivatedAndGetsEveryFamilysBusWithTheFamilysCommonChain)
+{
+    const auto dir = edittest::groupFolder (edit);
+    auto& auxBuses = edit.getAuxBuses();
+    ASSERT_TRUE (auxBuses.createFamily ("Verb"));
+    ASSERT_TRUE (auxBuses.createFamily ("Delay"));
+    const auto verbId = auxBuses.getFamilies()[0].id;
+    const auto dirVerb = auxBuses.getConcreteTracksForFamily (verbId);
+    ASSERT_EQ (dirVerb.size(), 1u);
+    const PluginCatalogEntry eq {"VST3:/eq", "Eq", "M", "/eq"};
+    const PluginCatalogEntry comp {"VST3:/comp", "Comp", "M", "/comp"};
+    ASSERT_TRUE (dirVerb[0]->getPlugins().append (eq, dirVerb[0]->getFormat()));
+    ASSERT_TRUE (dirVerb[0]->getPlugins().append (comp, dirVerb[0]->getFormat()));
+
+    edit.getTrackLifecycleService().setGroupFolderActive ("FX", false);
+    const auto fx = edit.findGroupFolderTrackByKey ("FX");
+    ASSERT_NE (fx, nullptr);
+    ASSERT_FALSE (fx->isActive());
+
+    const auto created = command.run ({inCategory (2, "Hit", "FX")});
+    ASSERT_EQ (created.size(), 2u);
+    EXPECT_TRUE (fx->isActive());
+
+    const auto fxVerb = auxBuses.getConcreteTracksForFamily (verbId);
+    ASSERT_EQ (fxVerb.size(), 2u);
+    std::shared_ptr<AuxBusTrack> newVerb;
+    for (const auto& track : fxVerb)
+        if (track != dirVerb[0])
+            newVerb = track;
+    ASSERT_NE (newVerb, nullptr);
+    EXPECT_EQ (newVerb->getName(), "Verb FX");
+    EXPECT_EQ (newVerb->getParent(), fx.get());
+    ASSERT_EQ (newVerb->getPlugins().size(), 2);
+    EXPECT_EQ (newVerb->getPlugins().getInstances()[0].getEntry().name, "Eq");
+    EXPECT_EQ (newVerb->getPlugins().getInstances()[1].getEntry().name, "Comp");
+    EXPECT_EQ (auxBuses.getConcreteTracksForFamily (auxBuses.getFamilies()[1].id).size(), 2u) << "one per family";
+
+    for (const auto& id : created)
+        EXPECT_TRUE (AuxBuses::hasSendToDestination (*edit.getTrackMap().at (id), newVerb->getId()));
+
+    // A second batch in the same folder makes no further buses.
+    const auto tracksBefore = edit.getTracks().size();
+    ASSERT_EQ (command.run ({inCategory (1, "Hit", "FX")}).size(), 1u);
+    EXPECT_EQ (edit.getTracks().size(), tracksBefore + 1);
+    EXPECT_FALSE (command.provisionAuxFamilyTracksForGroupFolder (fx));
+    EXPECT_FALSE (command.provisionAuxFamilyTracksForGroupFolder (nullptr));
+}
+
+TEST (RenameTracksCommandTest, RenamesToUniqueTrimmedNames)
+{
+    Edit edit;
+    const auto dir = edittest::groupFolder (edit);
+    const auto a = edittest::addTrack (edit, TrackType::Audio, "A", dir);
+    const auto b = edittest::addTrack (edit, TrackType::Audio, "B", dir);
+
+    RenameTracksCommand rename (edit);
+    rename.run ({{a->getId(), "  Dialog  "}, {b->getId(), "Dialog"}, {"nope", "X"}});
+    EXPECT_NE (a->getName(), b->getName());
+    EXPECT_TRUE (a->getName().startsWith ("Dialog"));
+    EXPECT_TRUE (b->getName().startsWith ("Dialog"));
+    EXPECT_FALSE (a->getName().endsWithChar (' '));
+
+    rename.run ({{a->getId(), "   "}});
+    EXPECT_TRUE (a->getName().startsWith ("Dialog")) << "an empty name keeps the current one";
+}

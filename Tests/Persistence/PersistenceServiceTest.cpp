@@ -1,0 +1,212 @@
+#include "Model/AudioFile.h"
+#include "Persistence/AudioPersistenceRepository.h"
+#include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistenceService.h"
+#include "Persistence/ProjectAudioService.h"
+#include "Model/PeakCacheManager.h"
+#include "PersistenceTestEdits.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+using namespace persistencetest;
+
+const juce::StringArray projectFiles {"brindlemoor.manifest.json", "session_core.bmjson", "automation.bmjson",
+                                      "audio.bmjson", "video.bmjson"};
+
+class PersistenceServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wav = folder.getChildFile ("Media/take.wav");
+        ASSERT_TRUE (wav.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (test::writeFloatWavFile (wav, 2, 96000, 48000.0,
+                                              [] (int c, juce::int64 i) { return 0.001f * (float) (c + i % 7); }));
+        audioId = service.getProjectAudioService().promoteForProject (wav, PromoteFailurePolicy::Fail).audioFileId;
+        ASSERT_TRUE (audioId.isNotEmpty());
+        edit = makeEveryKindEdit (audioId);
+        addAutomationAndVideo (*edit);
+    }
+
+    void TearDown() override { PeakCacheManager::get().setResolvePeakStorageTargetFn ({}); }
+
+    juce::File project() const { return folder.getChildFile ("Project"); }
+    juce::File root() const { return project().getChildFile ("exports"); }
+
+    void save()
+    {
+        juce::String error;
+        ASSERT_TRUE (service.saveEdit (*edit, root(), &error)) << error;
+    }
+
+    std::map<juce::String, juce::MemoryBlock> readProjectFiles() const
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& name : projectFiles)
+        {
+            juce::MemoryBlock bytes;
+            root().getChildFile (name).loadFileAsData (bytes);
+            files[name] = bytes;
+        }
+        return files;
+    }
+
+    juce::String loadFailure (const juce::File& entry)
+    {
+        juce::String error;
+        EXPECT_EQ (service.loadEdit (entry, &error), nullptr) << entry.getFullPathName();
+        return error;
+    }
+
+    test::TemporaryFolder folder;
+    PersistenceService service;
+    juce::File wav;
+    juce::String audioId;
+    std::shared_ptr<Edit> edit;
+};
+
+TEST_F (PersistenceServiceTest, OpensOneProjectFromEveryEntry)
+{
+    save();
+    ASSERT_TRUE (root().getChildFile ("brindlemoor.manifest.json").copyFileTo (root().getChildFile ("Copy.BMK")));
+    ASSERT_TRUE (root().getChildFile ("brindlemoor.json").replaceWithText ("{}"));
+
+    for (const auto& entry : {root(), root().getChildFile ("brindlemoor.manifest.json"), root().getChildFile ("Copy.BMK"),
+                              root().getChildFile ("brindlemoor.json")})
+    {
+        juce::String error;
+        const auto loaded = service.loadEdit (entry, &error);
+        ASSERT_NE (loaded, nullptr) << entry.getFullPathName() << ": " << error;
+        expectEditsEqual (*edit, *loaded);
+        expectProjectDataEqual (*edit, *loaded);
+        EXPECT_EQ (service.getProjectAudioService().getPersistenceRootDirectory(), root());
+        const auto& clip = *static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*loaded, "b1")).getClips()[0];
+        ASSERT_NE (clip.getAudioFile(), nullptr);
+        EXPECT_EQ (clip.getFormat(), ChannelsFormat::Stereo) << "a resolved clip takes its file's channels";
+    }
+
+    EXPECT_EQ (loadFailure (project()), "Missing file: " + project().getChildFile ("brindlemoor.manifest.json").getFullPathName());
+    EXPECT_EQ (loadFailure (folder.getChildFile ("nothing.txt")),
+               "Invalid persistence entry point. Expected manifest file or persistence directory.");
+    const auto legacy = folder.getChildFile ("Old/brindlemoor.json");
+    ASSERT_TRUE (legacy.getParentDirectory().createDirectory().wasOk() && legacy.replaceWithText ("{}"));
+    EXPECT_EQ (loadFailure (legacy), "Legacy brindlemoor.json loading is unsupported. Expected brindlemoor.manifest.json");
+}
+
+TEST_F (PersistenceServiceTest, SavingTwiceGivesTheSameBytesAndLeavesOnlyTheProject)
+{
+    save();
+    const auto first = readProjectFiles();
+    save();
+    EXPECT_EQ (readProjectFiles(), first);
+
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (root(), false, "*", juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (","), "audio.bmjson,automation.bmjson,brindlemoor.manifest.json,cache,session_core.bmjson,video.bmjson");
+    EXPECT_EQ (root().getChildFile (".bm").getNumberOfChildFiles (juce::File::findDirectories), 0)
+        << "no draft or backup is left behind";
+}
+
+TEST_F (PersistenceServiceTest, AFailedSaveKeepsThePublishedFiles)
+{
+    save();
+    const auto before = readProjectFiles();
+
+    auto& track = static_cast<AudioTrack&> (*TrackLookup::findTrackById (*edit, "b1"));
+    track.replaceClips ({clip ("d5", {}, 0, 0, 10), clip ("d6", {}, 0, 10, 20)});
+    juce::String error;
+    EXPECT_FALSE (service.saveEdit (*edit, root(), &error));
+    EXPECT_EQ (error, "Clip missing AudioFileId");
+    EXPECT_EQ (readProjectFiles(), before);
+
+    auto stray = std::make_shared<AudioTrack> ("Stray");
+    ASSERT_TRUE (stray->setIdForImport ("ee") && edit->getTrackLifecycleService().addImportedTrack (stray));
+    track.replaceClips ({});
+    EXPECT_FALSE (service.saveEdit (*edit, root(), &error));
+    EXPECT_EQ (error, "Hierarchy does not account for every track");
+    EXPECT_EQ (readProjectFiles(), before);
+}
+
+TEST_F (PersistenceServiceTest, ValidatesTheFolderBeforeReadingBuckets)
+{
+    save();
+    // A damaged session core must not be what the load reports: the missing bucket comes first.
+    ASSERT_TRUE (root().getChildFile ("session_core.bmjson").replaceWithText ("garbage"));
+    ASSERT_TRUE (root().getChildFile ("video.bmjson").deleteFile());
+    EXPECT_EQ (loadFailure (root()), "Missing required bucket file: " + root().getChildFile ("video.bmjson").getFullPathName());
+}
+
+TEST_F (PersistenceServiceTest, RefusesBucketsAndManifestsThatDoNotParse)
+{
+    const juce::String deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
+    const struct
+    {
+        const char* file;
+        juce::String text;
+        juce::String message;
+    } cases[] = {
+        {"automation.bmjson", "null", "Failed to parse bucket JSON: automation.bmjson"},
+        {"session_core.bmjson", "{\"schemaVersion\": 3,", "Failed to parse bucket JSON: session_core.bmjson"},
+        {"session_core.bmjson", deep, "Failed to parse bucket JSON: session_core.bmjson"},
+        {"audio.bmjson", "{\"schemaVersion\": 123456789012345678901234567890}", "Failed to parse bucket JSON: audio.bmjson"},
+        {"video.bmjson", "{\"schemaVersion\": 5, \"videos\": [{\"id\": \"\"}]}", "Mounted video id must be non-empty"},
+        {"session_core.bmjson", "{\"schemaVersion\": 2}", "Unsupported session_core bucket schemaVersion"},
+        {"brindlemoor.manifest.json", deep, "Manifest root must be a JSON object"},
+    };
+    for (const auto& c : cases)
+    {
+        save();
+        ASSERT_TRUE (root().getChildFile (c.file).replaceWithText (c.text));
+        EXPECT_EQ (loadFailure (root()), c.message) << c.file;
+    }
+
+    save();
+    const auto huge = root().getChildFile ("session_core.bmjson");
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) GuardedJsonReader::maxTextBytes + 1), 0);
+    EXPECT_EQ (loadFailure (root()), "File is too large: " + huge.getFullPathName());
+}
+
+TEST_F (PersistenceServiceTest, AFailedLoadLeavesTheAudioRecordsAsTheyWere)
+{
+    save();
+    const auto other = folder.getChildFile ("Other/exports");
+    ASSERT_TRUE (service.saveEdit (*edit, other));
+    ASSERT_TRUE (other.getChildFile ("session_core.bmjson").replaceWithText ("{\"schemaVersion\": 9}"));
+    ASSERT_TRUE (other.getChildFile ("audio.bmjson").replaceWithText ("{\"schemaVersion\": 1, \"records\": []}"));
+
+    ASSERT_NE (service.loadEdit (root()), nullptr);
+    const auto records = service.getAudioRepository().createSnapshot();
+    ASSERT_EQ (records.size(), 1u);
+
+    juce::String error;
+    EXPECT_EQ (service.loadEdit (other, &error), nullptr);
+    EXPECT_EQ (error, "Unsupported session_core bucket schemaVersion");
+    const auto after = service.getAudioRepository().createSnapshot();
+    ASSERT_EQ (after.size(), 1u);
+    EXPECT_EQ (after[0].audioFileId, records[0].audioFileId);
+    EXPECT_EQ (service.getProjectAudioService().getPersistenceRootDirectory(), root());
+}
+
+TEST_F (PersistenceServiceTest, ClipsWhoseAudioWasDeletedLoadUnresolved)
+{
+    save();
+    ASSERT_TRUE (wav.deleteFile());
+    juce::String error;
+    const auto loaded = service.loadEdit (root(), &error);
+    ASSERT_NE (loaded, nullptr) << error;
+    const auto& clips = static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*loaded, "b1")).getClips();
+    ASSERT_EQ (clips.size(), 2u);
+    EXPECT_EQ (clips[0]->getAudioFile(), nullptr);
+    EXPECT_EQ (clips[0]->getAudioFileId(), audioId);
+    const auto& saved = static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*edit, "b1")).getClips();
+    for (size_t i = 0; i < clips.size(); ++i)
+        expectClipsEqual (*saved[i], *clips[i]);
+}
+} // namespace

@@ -1,0 +1,618 @@
+#include "Model/AudioFile.h"
+#include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/SessionCorePersistenceRepository.h"
+#include "LogCapture.h"
+#include "PersistenceTestEdits.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace persistencetest;
+
+const char* const everyKindGolden = R"GOLDEN({
+  "schemaVersion": 3,
+  "tracks": [
+    {
+      "name": "Dialog",
+      "type": "Audio",
+      "format": "Mono",
+      "height": 80.0,
+      "id": "b1",
+      "armed": false,
+      "outputTrackId": "",
+      "clips": [
+        {
+          "id": "d1",
+          "audioFileId": "f1",
+          "fileStartSample": 100,
+          "sessionStartSample": 0,
+          "sessionEndSample": 48000,
+          "fadeInLengthSamples": 480,
+          "fadeInCurveType": "Linear",
+          "fadeInCurveExponent": 2.0,
+          "fadeOutLengthSamples": 960,
+          "fadeOutCurveType": "ConstantPower",
+          "fadeOutCurveExponent": 1.5,
+          "clipGainPoints": [
+            {
+              "sample": 0,
+              "norm": 0.5
+            },
+            {
+              "sample": 24000,
+              "norm": 0.25
+            },
+            {
+              "sample": 47999,
+              "norm": 0.75
+            }
+          ],
+          "name": "Take d1",
+          "sampleRate": 48000.0
+        },
+        {
+          "id": "d2",
+          "audioFileId": "f1",
+          "fileStartSample": 1000,
+          "sessionStartSample": 48000,
+          "sessionEndSample": 96000,
+          "fadeInLengthSamples": 0,
+          "fadeInCurveType": "Linear",
+          "fadeInCurveExponent": 2.0,
+          "fadeOutLengthSamples": 100,
+          "fadeOutCurveType": "ExponentialIn",
+          "fadeOutCurveExponent": 3.0,
+          "clipGainPoints": [
+            {
+              "sample": 0,
+              "norm": 0.777777791023254
+            },
+            {
+              "sample": 47999,
+              "norm": 0.777777791023254
+            }
+          ],
+          "name": "Take d2",
+          "sampleRate": 48000.0
+        }
+      ],
+      "crossFades": [
+        {
+          "id": "d9",
+          "leftClipId": "d1",
+          "rightClipId": "d2",
+          "cutSample": 48000,
+          "halfLengthSamples": 240,
+          "curveType": "ExponentialOut",
+          "curveExponent": 2.0
+        }
+      ],
+      "plugins": [
+        {
+          "instanceId": "e1",
+          "catalogEntryId": "VST3:/plugins/Comp.vst3",
+          "name": "Comp",
+          "manufacturer": "Maker",
+          "path": "/plugins/Comp.vst3",
+          "format": "VST3"
+        }
+      ],
+      "sends": [
+        {
+          "destinationTrackId": "b5"
+        }
+      ]
+    },
+    {
+      "name": "Booth",
+      "type": "Record",
+      "format": "Stereo",
+      "height": 120.5,
+      "id": "b2",
+      "armed": true,
+      "color": "#1A2B3C",
+      "outputTrackId": "",
+      "clips": [],
+      "crossFades": [],
+      "plugins": [],
+      "sends": []
+    },
+    {
+      "name": "Verb DIR",
+      "type": "AuxBus",
+      "format": "Stereo",
+      "height": 80.0,
+      "id": "b5",
+      "armed": false,
+      "auxBusFamilyId": "fa",
+      "groupFolderKey": "DIR",
+      "outputTrackId": "",
+      "clips": [],
+      "crossFades": [],
+      "plugins": [],
+      "sends": []
+    },
+    {
+      "name": "DIR",
+      "type": "GroupFolder",
+      "format": "Stereo",
+      "height": 80.0,
+      "id": "a1",
+      "armed": false,
+      "groupFolderKey": "DIR",
+      "groupFolderActive": false,
+      "outputTrackId": "",
+      "clips": [],
+      "crossFades": [],
+      "plugins": [],
+      "sends": []
+    },
+    {
+      "name": "Aux",
+      "type": "Aux",
+      "format": "FiveOne",
+      "height": 80.0,
+      "id": "c2",
+      "armed": false,
+      "outputTrackId": "b1",
+      "clips": [],
+      "crossFades": [],
+      "plugins": [],
+      "sends": []
+    },
+    {
+      "name": "Plain",
+      "type": "Unknown",
+      "format": "Stereo",
+      "height": 80.0,
+      "id": "c3",
+      "armed": false,
+      "outputTrackId": "",
+      "clips": [],
+      "crossFades": [],
+      "plugins": [],
+      "sends": []
+    },
+    {
+      "name": "Stems",
+      "type": "Folder",
+      "format": "Stereo",
+      "height": 80.0,
+      "id": "c1",
+      "armed": false,
+      "outputTrackId": "",
+      "clips": [],
+      "crossFades": [],
+      "plugins": [],
+      "sends": []
+    }
+  ],
+  "auxBusFamilies": [
+    {
+      "id": "fa",
+      "name": "Verb"
+    }
+  ],
+  "rootOrderTrackIds": [
+    "a1",
+    "c1"
+  ],
+  "childrenOrderByFolderId": {
+    "a1": [
+      "b1",
+      "b2",
+      "b5"
+    ],
+    "c1": [
+      "c2",
+      "c3"
+    ]
+  },
+  "sessionStartTimecode": "00:00:00:00",
+  "projectOutputFormat": "Stereo",
+  "projectSampleRate": 48000.0,
+  "projectName": "Reel 1",
+  "registeredPluginParameters": [
+    {
+      "trackPluginInstanceId": "e1",
+      "key": "threshold",
+      "displayName": "Threshold",
+      "rangeStart": -60.0,
+      "rangeEnd": 0.0,
+      "defaultValue": -12.0,
+      "isDiscrete": false
+    }
+  ],
+  "deviceConfiguration": {
+    "workingDir": "/projects/reel1"
+  }
+})GOLDEN";
+
+juce::String lf (const juce::String& text)
+{
+    return text.replace ("\r\n", "\n");
+}
+
+juce::var parse (const juce::String& json)
+{
+    auto value = GuardedJsonReader::parse (json);
+    EXPECT_TRUE (value.has_value()) << json;
+    return value.value_or (juce::var());
+}
+
+/** A bucket value: schema 3 and the given members (a JSON text without braces). */
+juce::var bucket (const juce::String& members)
+{
+    return parse ("{\"schemaVersion\": 3" + (members.isEmpty() ? juce::String() : ", " + members) + "}");
+}
+
+ResolveAudioFileResult unresolvedResolver (const juce::String&)
+{
+    return {nullptr, 3, "Referenced audio file not found on disk"};
+}
+
+std::shared_ptr<Edit> load (const juce::var& value, juce::String* error = nullptr)
+{
+    std::shared_ptr<Edit> edit;
+    SessionCorePersistenceRepository().deserialize (value, unresolvedResolver, edit, error);
+    return edit;
+}
+
+std::shared_ptr<Track> trackNamed (const Edit& edit, const juce::String& name)
+{
+    for (const auto& track : edit.getTracks())
+        if (track->getName() == name)
+            return track;
+    return nullptr;
+}
+
+//==============================================================================
+TEST (SessionCoreBucketWriter, WritesEveryTrackKindInKeyOrder)
+{
+    const auto edit = makeEveryKindEdit();
+    juce::String error;
+    const auto text = PersistedJsonWriter::toText (SessionCorePersistenceRepository().serialize (*edit, &error));
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (lf (text), juce::String (everyKindGolden));
+}
+
+TEST (SessionCoreBucketWriter, WritesTokensForValuesOutsideTheirRanges)
+{
+    auto edit = std::make_shared<Edit>();
+    auto track = std::make_shared<AudioTrack> ("A");
+    track->setFormat ((ChannelsFormat) 9);
+    attach (*edit, {{track, "b1"}}, {"b1"}, {});
+    auto c = clip ("d1", "f1", 0, 0, 1000);
+    c->setFadeInLength (10, (FadeCurveType) 7, 2.0f);
+    track->replaceClips ({c});
+
+    const auto value = SessionCorePersistenceRepository().serialize (*edit);
+    const auto record = value["tracks"][0];
+    EXPECT_EQ (record["format"].toString(), "Mono");
+    EXPECT_FALSE (record.hasProperty ("color"));
+    EXPECT_EQ (record["clips"][0]["fadeInCurveType"].toString(), "Linear");
+    EXPECT_EQ (record["clips"][0]["fadeInLengthSamples"], juce::var ((juce::int64) 10));
+}
+
+TEST (SessionCoreBucketWriter, ClipsWithoutAudioIdAreLeftOutWithOneError)
+{
+    auto edit = std::make_shared<Edit>();
+    auto track = std::make_shared<AudioTrack> ("A");
+    attach (*edit, {{track, "b1"}}, {"b1"}, {});
+    track->replaceClips ({clip ("d1", {}, 0, 0, 100), clip ("d2", "f1", 0, 100, 200), clip ("d3", {}, 0, 200, 300)});
+
+    juce::String error;
+    const auto value = SessionCorePersistenceRepository().serialize (*edit, &error);
+    EXPECT_EQ (error, "Clip missing AudioFileId");
+    ASSERT_EQ (value["tracks"][0]["clips"].size(), 1);
+    EXPECT_EQ (value["tracks"][0]["clips"][0]["id"].toString(), "d2");
+}
+
+TEST (SessionCoreBucketWriter, AHierarchyMissingATrackFailsInsteadOfWritingNoTracks)
+{
+    auto edit = makeEveryKindEdit();
+    // Attached to the edit but never placed in its hierarchy.
+    auto stray = std::make_shared<AudioTrack> ("Stray");
+    ASSERT_TRUE (stray->setIdForImport ("ee"));
+    ASSERT_TRUE (edit->getTrackLifecycleService().addImportedTrack (stray));
+    ASSERT_FALSE (edit->getTrackHierarchy().containsTrack ("ee"));
+
+    juce::String error;
+    SessionCorePersistenceRepository().serialize (*edit, &error);
+    EXPECT_EQ (error, "Hierarchy does not account for every track");
+}
+
+TEST (SessionCoreBucketWriter, AnUnchangedEditWritesTheSameTextTwice)
+{
+    const auto edit = makeEveryKindEdit();
+    const SessionCorePersistenceRepository repository;
+    EXPECT_EQ (PersistedJsonWriter::toText (repository.serialize (*edit)),
+               PersistedJsonWriter::toText (repository.serialize (*edit)));
+}
+
+//==============================================================================
+TEST (SessionCoreBucketReader, RefusesRootsAndSchemaVersions)
+{
+    const struct
+    {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {"[1]", "SessionCore bucket root must be an object"},
+        {"{}", "Unsupported session_core bucket schemaVersion"},
+        {"{\"schemaVersion\": 2}", "Unsupported session_core bucket schemaVersion"},
+        {"{\"schemaVersion\": 4}", "Unsupported session_core bucket schemaVersion"},
+        {"{\"schemaVersion\": 3, \"tracks\": [{\"type\": \"Audio\", \"id\": \"b1\"}, {\"type\": \"Aux\", \"id\": \"b1\"}]}",
+         "Failed to attach imported track to edit"},
+    };
+    for (const auto& c : cases)
+    {
+        auto edit = std::make_shared<Edit>();
+        const auto before = edit;
+        juce::String error;
+        EXPECT_FALSE (SessionCorePersistenceRepository().deserialize (parse (c.json), unresolvedResolver, edit, &error));
+        EXPECT_EQ (error, c.message) << c.json;
+        EXPECT_EQ (edit, before);
+    }
+}
+
+TEST (SessionCoreBucketReader, WritesAndReadsBackEveryField)
+{
+    const auto original = makeEveryKindEdit();
+    const auto resolved = [] (const juce::String&) { return ResolveAudioFileResult {AudioFile::get (fixtureAudio()), 0, {}}; };
+    std::shared_ptr<Edit> loaded;
+    ASSERT_TRUE (SessionCorePersistenceRepository().deserialize (SessionCorePersistenceRepository().serialize (*original),
+                                                                 resolved, loaded));
+    expectEditsEqual (*original, *loaded);
+    expectProjectDataEqual (*original, *loaded);
+}
+
+TEST (SessionCoreBucketReader, TracksWithoutHierarchyKeysSitAtTheRootInArrayOrder)
+{
+    const auto edit = load (bucket (R"("tracks": [{"type": "Audio", "name": "One", "id": "b1"},
+                                                  {"type": "Aux", "name": "Two"},
+                                                  {"type": "Folder", "name": "Three", "id": "b3"}])"));
+    ASSERT_NE (edit, nullptr);
+    std::vector<juce::String> names;
+    for (const auto& id : edit->getTrackHierarchy().getRootOrderTrackIds())
+        names.push_back (TrackLookup::findTrackById (*edit, id)->getName());
+    EXPECT_EQ (names, (std::vector<juce::String> {"One", "Two", "Three"}));
+}
+
+TEST (SessionCoreBucketReader, AHierarchyThatMissesTracksIsRepairedSoEveryTrackCanBeSaved)
+{
+    LogCapture log;
+    const auto edit = load (bucket (R"("tracks": [{"type": "Folder", "name": "F", "id": "a1"},
+                                                  {"type": "Audio", "name": "In", "id": "b1"},
+                                                  {"type": "Audio", "name": "Missed", "id": "b2"}],
+                                       "rootOrderTrackIds": ["a1", "zz", "a1"],
+                                       "childrenOrderByFolderId": {"a1": ["b1", "b1"], "nope": ["b2"]})"));
+    ASSERT_NE (edit, nullptr);
+    EXPECT_EQ (edit->getTrackHierarchy().getRootOrderTrackIds(), (std::vector<juce::String> {"a1", "b2"}));
+    EXPECT_EQ (edit->getTrackHierarchy().getChildrenOrderTrackIds ("a1"), (std::vector<juce::String> {"b1"}));
+    EXPECT_EQ (log.count ("Stored track hierarchy refused; repaired"), 1);
+
+    juce::String error;
+    SessionCorePersistenceRepository().serialize (*edit, &error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+}
+
+TEST (SessionCoreBucketReader, MakesTheKindTheRecordNames)
+{
+    const auto edit = load (bucket (R"("tracks": [
+        {"type": "GroupFolder", "name": "ignored", "groupFolderKey": "DIR"},
+        {"type": "GroupFolder", "name": "Off", "groupFolderKey": "FX", "groupFolderActive": false},
+        {"type": "GroupFolder", "name": "Custom", "groupFolderKey": "NOPE"},
+        {"type": "Strange", "name": "Odd"},
+        {"type": "Record", "name": "Rec", "armed": true},
+        {"type": "Folder", "name": "Dir", "armed": true}])"));
+    ASSERT_NE (edit, nullptr);
+
+    const auto dir = edit->findGroupFolderTrackByKey ("DIR");
+    ASSERT_NE (dir, nullptr);
+    EXPECT_TRUE (dir->isActive());
+    EXPECT_NE (dir->getName(), "ignored");
+    ASSERT_NE (edit->findGroupFolderTrackByKey ("FX"), nullptr);
+    EXPECT_FALSE (edit->findGroupFolderTrackByKey ("FX")->isActive());
+    ASSERT_NE (trackNamed (*edit, "Custom"), nullptr);
+    EXPECT_EQ (trackNamed (*edit, "Custom")->getType(), TrackType::Folder);
+    EXPECT_EQ (trackNamed (*edit, "Odd")->getType(), TrackType::Unknown);
+    EXPECT_EQ (trackNamed (*edit, "Rec")->getArmState(), TrackArmState::Armed);
+    EXPECT_EQ (trackNamed (*edit, "Dir")->getArmState(), TrackArmState::NotArmed);
+}
+
+TEST (SessionCoreBucketReader, ReadsColoursHeightsAndFormats)
+{
+    const struct
+    {
+        const char* members;
+        std::optional<juce::uint32> colour;
+        float height;
+        ChannelsFormat format;
+    } cases[] = {
+        {R"("color": "1a2b3c")", 0xff1a2b3c, 80.0f, ChannelsFormat::Stereo},
+        {R"("color": "#1A2B3C", "height": 5)", 0xff1a2b3c, 20.0f, ChannelsFormat::Stereo},
+        {R"("color": " #1a2b3c ", "height": 120.5)", 0xff1a2b3c, 120.5f, ChannelsFormat::Stereo},
+        {R"("color": "#801A2B3C", "format": "SevenOne")", 0x801a2b3c, 80.0f, ChannelsFormat::SevenOne},
+        {R"("color": "#123", "format": "stereo")", std::nullopt, 80.0f, ChannelsFormat::Stereo},
+        {R"("color": "#GG2B3C", "format": "Mono")", std::nullopt, 80.0f, ChannelsFormat::Mono},
+    };
+    for (const auto& c : cases)
+    {
+        const auto edit = load (bucket (juce::String (R"("tracks": [{"type": "Audio", "name": "A", )") + c.members
+                                        + "}]"));
+        ASSERT_NE (edit, nullptr) << c.members;
+        const auto& track = *edit->getTracks().front();
+        EXPECT_EQ (track.getCustomColour().has_value(), c.colour.has_value()) << c.members;
+        if (c.colour && track.getCustomColour())
+        {
+            EXPECT_EQ (track.getCustomColour()->getARGB(), *c.colour) << c.members;
+        }
+        EXPECT_EQ (track.getHeight(), c.height) << c.members;
+        EXPECT_EQ (track.getFormat(), c.format) << c.members;
+    }
+}
+
+TEST (SessionCoreBucketReader, OutputsAndSendsMayPointForwardButNotToUnknownIds)
+{
+    const auto edit = load (bucket (R"("tracks": [
+        {"type": "Audio", "name": "Src", "id": "b1", "outputTrackId": "b3",
+         "sends": [{"destinationTrackId": "b3"}, {"destinationTrackId": "zz"}, {"destinationTrackId": ""}]},
+        {"type": "Audio", "name": "Lost", "id": "b2", "outputTrackId": "99"},
+        {"type": "AuxBus", "name": "Bus", "id": "b3", "auxBusFamilyId": "fa", "groupFolderKey": "DIR"}])"));
+    ASSERT_NE (edit, nullptr);
+    const auto source = trackNamed (*edit, "Src");
+    ASSERT_NE (source->getOutput().lock(), nullptr);
+    EXPECT_EQ (source->getOutput().lock()->getId(), "b3");
+    ASSERT_EQ (source->getSends().size(), 1u);
+    EXPECT_EQ (source->getSends()[0]->getDestination().lock()->getId(), "b3");
+    EXPECT_TRUE (edit->getParameterStore().findTrackParameter ("b1", "native.send.b3.volume").has_value());
+    EXPECT_EQ (trackNamed (*edit, "Lost")->getOutput().lock(), nullptr);
+}
+
+TEST (SessionCoreBucketReader, AMalformedTrackIdCountsAsEmpty)
+{
+    LogCapture log;
+    const auto edit = load (bucket (R"("tracks": [{"type": "Audio", "name": "Bad", "id": "../x"},
+                                                  {"type": "Audio", "name": "Ref", "id": "b2", "outputTrackId": "../x"}])"));
+    ASSERT_NE (edit, nullptr);
+    const auto bad = trackNamed (*edit, "Bad");
+    EXPECT_NE (bad->getId(), "../x");
+    EXPECT_TRUE (edit->getTrackHierarchy().containsTrack (bad->getId()));
+    EXPECT_EQ (trackNamed (*edit, "Ref")->getOutput().lock(), nullptr);
+    EXPECT_EQ (log.count ("Malformed track id ignored: "), 1);
+}
+
+TEST (SessionCoreBucketReader, AnUnresolvedClipKeepsItsDataAndLogsOnce)
+{
+    LogCapture log;
+    const auto edit = load (bucket (R"("tracks": [{"type": "Audio", "name": "A", "clips": [{
+        "id": "d1", "audioFileId": "f1", "fileStartSample": 10, "sessionStartSample": 100, "sessionEndSample": 1100,
+        "fadeInLengthSamples": 50, "fadeInCurveType": "Bogus", "fadeInCurveExponent": 3.0,
+        "fadeOutLengthSamples": 2000, "fadeOutCurveType": "Linear",
+        "clipGainPoints": [{"sample": 500, "norm": 0.5}, {"sample": 0}, 7],
+        "name": "Line 12", "sampleRate": 44100.0}]}])"));
+    ASSERT_NE (edit, nullptr);
+    const auto& clips = static_cast<const AudioTrack&> (*edit->getTracks().front()).getClips();
+    ASSERT_EQ (clips.size(), 1u);
+    const auto& c = *clips.front();
+    EXPECT_EQ (c.getId(), "d1");
+    EXPECT_EQ (c.getAudioFileId(), "f1");
+    EXPECT_EQ (c.getAudioFile(), nullptr);
+    EXPECT_EQ (c.getFileStartSample(), 10);
+    EXPECT_EQ (c.getSessionStartSample(), 100);
+    EXPECT_EQ (c.getSessionEndSample(), 1100);
+    EXPECT_EQ (c.getName(), "Line 12");
+    EXPECT_EQ (c.getSampleRate(), 44100.0);
+    EXPECT_EQ (c.getFadeIn().lengthSamples, 50);
+    EXPECT_EQ (c.getFadeIn().curveType, FadeCurveType::ExponentialIn);
+    EXPECT_EQ (c.getFadeIn().curveExponent, 3.0f);
+    EXPECT_EQ (c.getFadeOut().lengthSamples, 0) << "a fade longer than its clip is not applied";
+    const auto& points = c.getClipGainEnvelope().getInternalPoints();
+    ASSERT_EQ (points.size(), 2u);
+    EXPECT_EQ (points[0].offset, 0);
+    EXPECT_EQ (points[0].value, 1.0f);
+    EXPECT_EQ (points[1].offset, 500);
+    EXPECT_EQ (points[1].value, 0.5f);
+    EXPECT_EQ (log.count ("Unresolved AudioFileId: f1 reason=Referenced audio file not found on disk"), 1);
+}
+
+TEST (SessionCoreBucketReader, SkipsUnusableClipsAndRenamesRepeatedIds)
+{
+    LogCapture log;
+    const auto edit = load (bucket (R"("tracks": [{"type": "Audio", "name": "A", "clips": [
+        {"id": "d1", "audioFileId": "f1", "sessionStartSample": 0, "sessionEndSample": 100},
+        {"id": "d1", "audioFileId": "f1", "sessionStartSample": 100, "sessionEndSample": 200},
+        {"id": "d3", "audioFileId": "", "sessionStartSample": 200, "sessionEndSample": 300},
+        {"id": "d4", "audioFileId": "f1", "sessionStartSample": 300, "sessionEndSample": 300},
+        {"id": "d5", "audioFileId": "f1", "sessionStartSample": 500, "sessionEndSample": 400},
+        {"id": "d6", "audioFileId": "f1", "fileStartSample": -1, "sessionStartSample": 0, "sessionEndSample": 10},
+        {"id": "d7", "audioFileId": "f1", "sessionStartSample": -9223372036854775807, "sessionEndSample": 9223372036854775807},
+        {"id": "d8", "audioFileId": "f1", "sessionStartSample": 1e300, "sessionEndSample": 2e300},
+        {"audioFileId": "f1", "sessionStartSample": 600, "sessionEndSample": 700}]}])"));
+    ASSERT_NE (edit, nullptr);
+    const auto& clips = static_cast<const AudioTrack&> (*edit->getTracks().front()).getClips();
+    ASSERT_EQ (clips.size(), 3u);
+    EXPECT_EQ (clips[0]->getId(), "d1");
+    EXPECT_NE (clips[1]->getId(), "d1");
+    EXPECT_EQ (clips[1]->getSessionStartSample(), 100);
+    EXPECT_FALSE (clips[2]->getId().isEmpty());
+    EXPECT_EQ (log.count ("Repeated clip id given a new id: d1"), 1);
+    EXPECT_EQ (log.count ("Clip with an unusable range skipped: "), 5);
+}
+
+TEST (SessionCoreBucketReader, ReadsCrossfadesThatFitAndDropsTheRest)
+{
+    // Crossfades need the clips' audio on both sides of the cut.
+    const auto resolved = [] (const juce::String&) { return ResolveAudioFileResult {AudioFile::get (fixtureAudio()), 0, {}}; };
+    std::shared_ptr<Edit> edit;
+    ASSERT_TRUE (SessionCorePersistenceRepository().deserialize (bucket (R"("tracks": [{"type": "Audio", "name": "A", "clips": [
+        {"id": "d1", "audioFileId": "f1", "sessionStartSample": 0, "sessionEndSample": 1000},
+        {"id": "d2", "audioFileId": "f1", "fileStartSample": 1000, "sessionStartSample": 1000, "sessionEndSample": 2000}],
+        "crossFades": [
+        {"id": "c1", "leftClipId": "d1", "rightClipId": "d2", "cutSample": 1000, "halfLengthSamples": 0},
+        {"id": "c2", "leftClipId": "d1", "rightClipId": "", "cutSample": 1000, "halfLengthSamples": 10},
+        {"id": "c3", "leftClipId": "d1", "rightClipId": "d2", "cutSample": 1000, "halfLengthSamples": 10, "curveExponent": 0},
+        {"id": "c4", "leftClipId": "d1", "rightClipId": "d2", "cutSample": 1000, "halfLengthSamples": 10, "curveType": "Odd"}]}])"),
+                                                                     resolved, edit));
+    ASSERT_NE (edit, nullptr);
+    EXPECT_EQ (static_cast<const AudioTrack&> (*edit->getTracks().front()).getClips()[0]->getFormat(), ChannelsFormat::Mono);
+    const auto& crossfades = static_cast<const AudioTrack&> (*edit->getTracks().front()).getCrossfades();
+    ASSERT_EQ (crossfades.size(), 1u);
+    EXPECT_EQ (crossfades[0].getId(), "c4");
+    EXPECT_EQ (crossfades[0].getCurveType(), FadeCurveType::ExponentialIn);
+    EXPECT_EQ (crossfades[0].getCurveExponent(), 2.0f);
+}
+
+TEST (SessionCoreBucketReader, ReadsProjectSettingsWithTheirDefaults)
+{
+    const struct
+    {
+        const char* members;
+        double sampleRate;
+    } cases[] = {{"", 48000.0}, {R"("projectSampleRate": 0)", 48000.0}, {R"("projectSampleRate": 96000)", 96000.0}};
+    for (const auto& c : cases)
+    {
+        const auto edit = load (bucket (c.members));
+        ASSERT_NE (edit, nullptr);
+        EXPECT_EQ (edit->getEditState().getProjectSampleRate(), c.sampleRate) << c.members;
+    }
+
+    // 0 keeps the rate the edit had, which a missing key would have set to 48000.
+    const auto edit = load (bucket (R"("projectSampleRate": -5, "projectOutputFormat": "FiveOne",
+                                       "projectName": "Reel 2", "sessionStartTimecode": "01:00:00:00",
+                                       "deviceConfiguration": {"workingDir": "relative/path"})"));
+    ASSERT_NE (edit, nullptr);
+    EXPECT_EQ (edit->getEditState().getProjectOutputFormat(), ChannelsFormat::FiveOne);
+    EXPECT_EQ (edit->getEditState().getProjectSettings().getProjectName(), "Reel 2");
+    EXPECT_EQ (edit->getEditState().getSessionStartTimecode(), "01:00:00:00");
+    EXPECT_EQ (edit->getEditState().getCursorSample(), 3600 * 48000);
+    EXPECT_TRUE (edit->getWorkingDirectory().isEmpty());
+}
+
+TEST (SessionCoreBucketReader, ReadsPluginParametersWithDefaults)
+{
+    const auto edit = load (bucket (R"("registeredPluginParameters": [
+        {"trackPluginInstanceId": "e1", "key": "gain"},
+        {"trackPluginInstanceId": "e1", "key": "mix", "displayName": "Mix", "rangeStart": -1, "rangeEnd": 2,
+         "defaultValue": 0.5, "isDiscrete": true},
+        {"trackPluginInstanceId": "", "key": "lost"},
+        {"trackPluginInstanceId": "e1", "key": "flat", "rangeStart": 3, "rangeEnd": 3}])"));
+    ASSERT_NE (edit, nullptr);
+    const auto registrations = edit->getPluginParameterRegistry().getAllRegistrations();
+    ASSERT_EQ (registrations.size(), 2u);
+    const auto& gain = registrations[0].definition.key == "gain" ? registrations[0] : registrations[1];
+    const auto& mix = registrations[0].definition.key == "mix" ? registrations[0] : registrations[1];
+    EXPECT_EQ (gain.definition.displayName, "gain");
+    EXPECT_EQ (gain.definition.range.start, 0.0f);
+    EXPECT_EQ (gain.definition.range.end, 1.0f);
+    EXPECT_EQ (mix.definition.displayName, "Mix");
+    EXPECT_EQ (mix.definition.range.start, -1.0f);
+    EXPECT_EQ (mix.definition.range.end, 2.0f);
+    EXPECT_EQ (mix.definition.defaultValue, 0.5f);
+    EXPECT_TRUE (mix.definition.isDiscrete);
+    EXPECT_TRUE (edit->getAutomationManager().hasAutomationLane (ParameterId::fromPluginId ("e1", "mix")));
+}
+} // namespace
