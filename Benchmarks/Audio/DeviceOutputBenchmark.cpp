@@ -4,6 +4,8 @@
 #include "Audio/GraphInstance.h"
 #include "Audio/GraphManager.h"
 #include "Audio/Transport.h"
+#include "AllocationCounting.h"
+#include "Automation/AutomationManager.h"
 #include "GeneratedSession.h"
 #include "Model/Edit.h"
 
@@ -60,6 +62,9 @@ extern char** environ;
 //   renders                      blocks the render worker rendered
 //   xruns                        late periods the JACK device reported
 //   deviceCpu                    the device manager's callback load (fraction of a period)
+//   deviceAllocsPerBlock         allocations on the device thread per played block (goal 0)
+//   /0 plays from 0 on (past the material's end after about 42 s), /1 loops over the
+//   material's 40 s for the whole minute.
 //   callbackP50Us, callbackP99Us, callbackMaxUs
 //                                duration of the output manager's callback on JACK's
 //                                thread, timed by a stand-in callback registered in its place
@@ -351,7 +356,9 @@ public:
                                            int numOutputs, int numSamples,
                                            const juce::AudioIODeviceCallbackContext& context) override
     {
-        // Device thread: no allocation; the durations were allocated up front.
+        // Device thread: no allocation; the durations were allocated up front. The
+        // thread's own allocations are counted while recording.
+        benchsupport::countAllocations = recording.load (std::memory_order_relaxed);
         const auto started = Clock::now();
         inner.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
         const auto finished = Clock::now();
@@ -398,6 +405,7 @@ void BM_JackPlayback60s (benchmark::State& state)
     const bench::DiscardingLogger logger;
     constexpr int periodSamples = 512;
     const auto playDuration = std::chrono::seconds (60);
+    const bool loopOverMaterial = state.range (0) != 0;
 
     bench::GeneratedSession session (trackCount);
     if (session.getError().isNotEmpty())
@@ -443,8 +451,19 @@ void BM_JackPlayback60s (benchmark::State& state)
         const auto rendersBefore = output.getRenderCount();
         const auto xrunsBefore = device->getXRunCount();
 
+        const auto allocationsBefore = benchsupport::allocationCount.load();
         const auto started = Clock::now();
-        engine.start();
+        if (loopOverMaterial)
+        {
+            // Plays the session's material over and over instead of running past its end.
+            transport->position.store (0);
+            session.getEdit()->getAutomationManager().getRtBridge().refreshAllFromLane();
+            transport->playRange (bench::GeneratedSession::getLoopLength(), true);
+        }
+        else
+        {
+            engine.start();
+        }
         timed.setRecording (true);
         pumpMessagesFor (playDuration);
         timed.setRecording (false);
@@ -454,6 +473,7 @@ void BM_JackPlayback60s (benchmark::State& state)
         const auto renders = output.getRenderCount() - rendersBefore;
         const auto xruns = device->getXRunCount() - xrunsBefore;
         const auto deviceCpu = deviceManager.getCpuUsage();
+        const auto deviceAllocations = benchsupport::allocationCount.load() - allocationsBefore;
         transport->stop();
         state.SetIterationTime (microsecondsBetween (started, Clock::now()) / 1.0e6);
 
@@ -472,10 +492,13 @@ void BM_JackPlayback60s (benchmark::State& state)
         state.counters["renders"] = (double) renders;
         state.counters["xruns"] = (double) xruns;
         state.counters["deviceCpu"] = deviceCpu;
+        if (benchsupport::isCountingAvailable() && blocksPlayed > 0)
+            state.counters["deviceAllocsPerBlock"] = (double) deviceAllocations / (double) blocksPlayed;
     }
 
-    state.SetLabel (std::to_string (trackCount) + " tracks, JACK dummy 48000 Hz / 512");
+    state.SetLabel (std::to_string (trackCount) + " tracks, JACK dummy 48000 Hz / 512" +
+                    (loopOverMaterial ? ", looping over the material" : ", from 0 past the material's end"));
 }
 
-BENCHMARK (BM_JackPlayback60s)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (BM_JackPlayback60s)->Arg (0)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 } // namespace

@@ -2,6 +2,7 @@
 #include "Audio/GraphManager.h"
 #include "Audio/GraphRuntimeUpdater.h"
 #include "Audio/Transport.h"
+#include "AllocationCounting.h"
 #include "GeneratedSession.h"
 #include "Model/Edit.h"
 
@@ -22,6 +23,10 @@
 //   rtFactor      block duration (512 / 48000 s) / wall time per block: how many times
 //                 faster than real time the graph renders on one core
 //   usPerBlock    mean wall time per block; p50/p99/maxUsPerBlock its distribution
+//   allocsPerBlock  allocations made by the rendering thread per block (goal 0)
+//
+// BM_GraphBlockSilent/<tracks>: the same, played over a stretch after every clip has ended:
+// the graph's own cost per block (every node runs, no clip is read).
 //
 // BM_FullRebuild/<tracks>: GraphRuntimeUpdater::rebuildFromEdit followed by
 // refreshAutomationRtHandles, which is what the engine's rebuildFromEdit runs for an edit
@@ -49,8 +54,9 @@ double microsecondsBetween (Clock::time_point from, Clock::time_point to)
 class BlockPlayer
 {
 public:
-    BlockPlayer (GraphInstance& graphInstance, Transport& transportToUse)
-        : instance (graphInstance), transport (transportToUse),
+    /** Plays [origin, origin + loop length) over and over. */
+    BlockPlayer (GraphInstance& graphInstance, Transport& transportToUse, int64_t originSample = 0)
+        : instance (graphInstance), transport (transportToUse), origin (originSample), start (originSample),
           buffer (graphInstance.getGraphManager()->getOutputChannelCount(), blockSize)
     {
         transport.playing = true;
@@ -66,8 +72,8 @@ public:
         instance.processBlock (buffer, midi);
 
         start += blockSize;
-        if (start + blockSize > bench::GeneratedSession::getLoopLength())
-            start = 0;
+        if (start + blockSize > origin + bench::GeneratedSession::getLoopLength())
+            start = origin;
     }
 
     float getLastPeak() const { return buffer.getMagnitude (0, blockSize); }
@@ -77,6 +83,7 @@ private:
     Transport& transport;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    int64_t origin = 0;
     int64_t start = 0;
 };
 
@@ -88,7 +95,7 @@ std::string describe (const bench::GeneratedSession& session)
 }
 
 //==============================================================================
-void BM_GraphBlock (benchmark::State& state)
+void playBlocks (benchmark::State& state, bool silent)
 {
     const bench::DiscardingLogger logger;
     const auto trackCount = (int) state.range (0);
@@ -98,17 +105,22 @@ void BM_GraphBlock (benchmark::State& state)
         return state.SkipWithError (session.getError().toRawUTF8());
 
     auto instance = session.buildGraph();
-    BlockPlayer player (*instance, *session.getEdit()->getTransport());
+    // The silent variant plays a stretch after every clip's end: every node still runs,
+    // but no clip is read, which leaves the graph's own cost.
+    const int64_t origin = silent ? 2 * bench::GeneratedSession::getLoopLength() : 0;
+    BlockPlayer player (*instance, *session.getEdit()->getTransport(), origin);
 
     bench::GeneratedMedia::get().warmCache();
     for (int64_t i = 0; i < blocksPerLoop; ++i)
         player.renderNextBlock();
-    if (player.getLastPeak() <= 0.0f)
+    if (! silent && player.getLastPeak() <= 0.0f)
         return state.SkipWithError ("the generated session plays silence");
 
     std::vector<double> blockMicroseconds;
     blockMicroseconds.reserve ((size_t) state.max_iterations);
 
+    const auto allocationsBefore = benchsupport::allocationCount.load();
+    benchsupport::countAllocations = true;
     const auto started = Clock::now();
     for (auto _ : state)
     {
@@ -117,6 +129,8 @@ void BM_GraphBlock (benchmark::State& state)
         blockMicroseconds.push_back (microsecondsBetween (blockStart, Clock::now()));
     }
     const auto elapsedSeconds = microsecondsBetween (started, Clock::now()) / 1.0e6;
+    benchsupport::countAllocations = false;
+    const auto allocations = benchsupport::allocationCount.load() - allocationsBefore;
 
     const auto summary = bench::DurationSummary::of (blockMicroseconds);
     const auto blocks = (double) blockMicroseconds.size();
@@ -125,9 +139,21 @@ void BM_GraphBlock (benchmark::State& state)
     state.counters["p50UsPerBlock"] = summary.p50;
     state.counters["p99UsPerBlock"] = summary.p99;
     state.counters["maxUsPerBlock"] = summary.max;
+    if (benchsupport::isCountingAvailable())
+        state.counters["allocsPerBlock"] = (double) allocations / blocks;
     state.SetLabel (describe (session));
 
     instance->shutdown();
+}
+
+void BM_GraphBlock (benchmark::State& state)
+{
+    playBlocks (state, false);
+}
+
+void BM_GraphBlockSilent (benchmark::State& state)
+{
+    playBlocks (state, true);
 }
 
 // One pass through the 40 s loop per size.
@@ -139,6 +165,8 @@ BENCHMARK (BM_GraphBlock)
     ->Iterations (blocksPerLoop)
     ->Unit (benchmark::kMicrosecond)
     ->UseRealTime();
+
+BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 //==============================================================================
 void BM_FullRebuild (benchmark::State& state)
@@ -191,4 +219,5 @@ void BM_FullRebuild (benchmark::State& state)
 BENCHMARK (BM_FullRebuild)->Arg (50)->Iterations (20)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_FullRebuild)->Arg (200)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_FullRebuild)->Arg (500)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FullRebuild)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace

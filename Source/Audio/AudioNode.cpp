@@ -51,6 +51,11 @@ const juce::String AudioNode::getProgramName (int)
 void AudioNode::changeProgramName (int, const juce::String&) {}
 void AudioNode::getStateInformation (juce::MemoryBlock&) {}
 void AudioNode::setStateInformation (const void*, int) {}
+bool AudioNode::writesEveryOutputChannel() const
+{
+    return false;
+}
+
 bool AudioNode::isBusesLayoutSupported (const BusesLayout&) const
 {
     return true;

@@ -36,6 +36,11 @@ public:
 
     using juce::AudioProcessor::processBlock;
 
+    /** True when processBlock writes every output channel beyond the inputs before it
+        reads it: the graph then hands those channels over as they are instead of clearing
+        them first. False unless a node says otherwise. Message thread. */
+    virtual bool writesEveryOutputChannel() const;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNode)
 };

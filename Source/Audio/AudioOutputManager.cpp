@@ -1,5 +1,7 @@
 #include "Audio/AudioOutputManager.h"
 
+#include "Audio/RenderWaitPolicy.h"
+
 #include "Audio/AudioOutputBufferController.h"
 #include "Audio/GraphInstance.h"
 #include "Audio/PlaybackRenderScope.h"
@@ -146,7 +148,11 @@ void AudioOutputManager::stopRendering()
         return;
 
     renderingStopped = true;
-    closeRenderGateAndWait();
+
+    // Bounded: a plug-in stuck in its block must not hang shutdown. What the block uses is
+    // then left to it by the graph's own shutdown (which waits the same time, then leaks).
+    if (! closeRenderGateAndWait (RenderWaitPolicy::timeout))
+        RenderWaitPolicy::logAbandoned ("AudioOutputManager", "stopRendering");
 }
 
 void AudioOutputManager::resumeRendering()
@@ -166,6 +172,20 @@ void AudioOutputManager::closeRenderGateAndWait() noexcept
     // afterwards sees the gate closed and leaves without touching the graph.
     while (rendersInGraph.load() != 0)
         std::this_thread::sleep_for (std::chrono::microseconds (100));
+}
+
+bool AudioOutputManager::closeRenderGateAndWait (std::chrono::milliseconds timeout) noexcept
+{
+    gateClosers.fetch_add (1);
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (rendersInGraph.load() != 0)
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+    return true;
 }
 
 void AudioOutputManager::openRenderGate() noexcept

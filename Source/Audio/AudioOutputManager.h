@@ -140,6 +140,9 @@ private:
     class RenderPause;
 
     void closeRenderGateAndWait() noexcept;
+
+    /** The same, giving up after the timeout (the gate stays closed); false then. */
+    bool closeRenderGateAndWait (std::chrono::milliseconds timeout) noexcept;
     void openRenderGate() noexcept;
     double getPlayRunElapsedMs() const;
     void writeCallbackDeltaLine (int numSamples);

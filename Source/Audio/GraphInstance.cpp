@@ -4,6 +4,7 @@
 #include "Audio/GraphRuntimeUpdater.h"
 #include "Audio/RecordSession.h"
 #include "Audio/RenderEpoch.h"
+#include "Audio/RenderWaitPolicy.h"
 #include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
 #include "Model/Edit.h"
@@ -13,13 +14,11 @@ namespace
 constexpr double instanceFallbackSampleRate = 48000.0;
 constexpr int instanceFallbackBlockSize = 512;
 
-/** How long detaching the plug-in automation waits for the block using it. */
-constexpr std::chrono::milliseconds hookReleaseTimeout {2000};
 } // namespace
 
 GraphInstance::GraphInstance (std::shared_ptr<Edit> editIn, std::shared_ptr<Transport> transportIn)
     : renderEpoch (std::make_shared<RenderEpoch>()), edit (std::move (editIn)), transport (std::move (transportIn)),
-      graph (std::make_shared<juce::AudioProcessorGraph>())
+      graph (std::make_shared<RenderGraph> (renderEpoch))
 {
     recordSession = std::make_unique<RecordSession> (recordingMaxSeconds, renderEpoch.get());
     graphManager = std::make_unique<GraphManager> (edit, graph, recordSession.get(), renderEpoch);
@@ -111,10 +110,10 @@ void GraphInstance::setPluginAutomationBlockHook (std::unique_ptr<IPluginAutomat
         return;
 
     // A block that read the previous hook before the swap may still be running it.
-    if (! renderEpoch->waitForBlocksInProgress (hookReleaseTimeout))
+    if (! renderEpoch->waitForBlocksInProgress (RenderWaitPolicy::timeout))
     {
         juce::Logger::writeToLog ("[GraphInstance] pluginAutomationDetach renderCallStillRunning=true hookLeaked=true");
-        [[maybe_unused]] auto* leaked = previous.release();
+        RenderWaitPolicy::abandon (std::move (previous));
     }
 }
 
@@ -134,6 +133,20 @@ void GraphInstance::shutdown()
 
     if (graphManager != nullptr)
         graphManager->shutdown();
+
+    // A block still inside a plug-in after the manager's bounded wait keeps everything it
+    // may touch until the process ends: the graph with its nodes, the parameter tree, the
+    // record session and the epoch its render call ends in.
+    if (renderEpoch->isBlockInProgress())
+    {
+        juce::Logger::writeToLog ("[GraphInstance] shutdown renderCallStillRunning=true objectsLeaked=true");
+        RenderWaitPolicy::abandon (std::make_unique<std::shared_ptr<RenderGraph>> (std::move (graph)));
+        RenderWaitPolicy::abandon (std::make_unique<std::shared_ptr<RenderEpoch>> (renderEpoch));
+        RenderWaitPolicy::abandon (std::move (graphManager));
+        RenderWaitPolicy::abandon (std::move (runtimeUpdater));
+        RenderWaitPolicy::abandon (std::move (recordSession));
+        return;
+    }
 
     if (graph != nullptr)
     {

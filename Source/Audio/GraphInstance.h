@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/IPluginAutomationBlockHook.h"
+#include "Audio/RenderGraph.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
@@ -19,8 +20,8 @@ class RenderEpoch;
 class Transport;
 
 /** The live audio graph of an edit and the render path through it: per block, automation
-    preparation (native curves, then plug-in automation), then the processor graph's block.
-    Owns the processor graph, the GraphManager that builds it, the GraphRuntimeUpdater and
+    preparation (native curves, then plug-in automation), then the graph's block, rendered
+    from the graph's own schedule (RenderGraph). Owns the graph, the GraphManager that builds it, the GraphRuntimeUpdater and
     the RecordSession (300 s capture buffers).
 
     Rendering and building overlap: the render thread may process a block while the
@@ -51,7 +52,7 @@ public:
     /** Prepares the graph for the device's rate and block size. */
     void prepareToPlay (double sampleRate, int blockSize);
 
-    /** Render thread: the processor graph's block. Silence once shut down. */
+    /** Render thread: the graph's block. Silence once shut down. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     /** Render thread, before every processBlock: publishes the native automation curves
@@ -86,7 +87,10 @@ public:
 
     /** Detaches the plug-in automation, shuts the graph manager down (render calls are
         refused from then on), releases and clears the graph and destroys the manager, the
-        runtime updater and the record session. Only the destructor may follow. */
+        runtime updater and the record session. A render call still in progress after the
+        bounded waits (a plug-in stuck in its block) keeps the graph, the manager, the
+        record session and the epoch for the rest of the process instead (logged). Only
+        the destructor may follow. */
     void shutdown();
 
     /** Begins recording at the transport's position, rate and block size (0, 48000 and
@@ -97,7 +101,7 @@ public:
     void stopRecording();
 
     //==============================================================================
-    const std::shared_ptr<juce::AudioProcessorGraph>& getGraph() const noexcept { return graph; }
+    const std::shared_ptr<RenderGraph>& getGraph() const noexcept { return graph; }
     GraphManager* getGraphManager() const noexcept { return graphManager.get(); }
     GraphRuntimeUpdater* getRuntimeUpdater() const noexcept { return runtimeUpdater.get(); }
     RecordSession* getRecordSession() const noexcept { return recordSession.get(); }
@@ -111,7 +115,7 @@ private:
     std::shared_ptr<RenderEpoch> renderEpoch; ///< first in, last out: the render side may look at it any time
     std::shared_ptr<Edit> edit;
     std::shared_ptr<Transport> transport;
-    std::shared_ptr<juce::AudioProcessorGraph> graph;
+    std::shared_ptr<RenderGraph> graph;
     std::unique_ptr<RecordSession> recordSession;
     std::unique_ptr<GraphManager> graphManager;
     std::unique_ptr<GraphRuntimeUpdater> runtimeUpdater;

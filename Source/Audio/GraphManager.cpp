@@ -32,7 +32,7 @@ ChannelsFormat outputFormatOf (const std::shared_ptr<Edit>& edit)
 } // namespace
 
 //==============================================================================
-GraphManager::GraphManager (std::weak_ptr<Edit> editIn, std::shared_ptr<juce::AudioProcessorGraph> graphIn,
+GraphManager::GraphManager (std::weak_ptr<Edit> editIn, std::shared_ptr<RenderGraph> graphIn,
                             RecordSession* recordSessionIn, std::shared_ptr<RenderEpoch> renderEpochIn)
     : edit (std::move (editIn)), graph (std::move (graphIn)), recordSession (recordSessionIn),
       renderEpoch (renderEpochIn != nullptr ? std::move (renderEpochIn) : std::make_shared<RenderEpoch>())
@@ -49,6 +49,16 @@ GraphManager::GraphManager (std::weak_ptr<Edit> editIn, std::shared_ptr<juce::Au
     {
         graph->clear (UpdateKind::sync);
         setProcessingFormat (sampleRate, blockSize);
+
+        // A replaced schedule takes the one retirement path.
+        graph->setRetirementSink (
+            [this] (std::unique_ptr<RenderSchedule> schedule, uint64_t generation)
+            {
+                GraphRetirementQueue::Batch batch;
+                batch.generation = generation;
+                batch.schedule = std::move (schedule);
+                retirementQueue->retire (std::move (batch));
+            });
     }
 
     valueTreeManager = std::make_unique<ValueTreeManager>();
@@ -317,7 +327,7 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
     }
 
     if (rebuild)
-        GraphUpdates::bakeNow (*graph);
+        graph->rebuildSchedule();
 
     return true;
 }
@@ -395,7 +405,7 @@ void GraphManager::retireGraphContents (GraphRetirementQueue::Batch& batch)
 void GraphManager::rebuildRuntimeGraph()
 {
     if (graph != nullptr)
-        GraphUpdates::bakeNow (*graph);
+        graph->rebuildSchedule();
 }
 
 void GraphManager::setProcessingFormat (double sampleRate, int blockSize) const
@@ -455,12 +465,22 @@ void GraphManager::shutdown()
 
     if (pluginStore != nullptr)
     {
-        const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
-        batch.processors = pluginStore->clear();
+        // A read stuck in a plug-in leaves the store to it.
+        const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate, shutdownTimeout);
+        if (storeWrite.isHeld())
+        {
+            batch.processors = pluginStore->clear();
+        }
+        else
+        {
+            logGraphBuild ("[GraphManager] shutdown pluginStoreStillRead=true objectsLeaked=true");
+            RenderWaitPolicy::abandon (std::move (pluginStore));
+        }
     }
 
     if (graph != nullptr)
     {
+        graph->setRetirementSink (nullptr);
         if (renderStopped)
             graph->releaseResources();
         graph.reset();
@@ -471,8 +491,8 @@ void GraphManager::shutdown()
 
     if (renderStopped)
         meteringStore.reset();
-    else [[maybe_unused]]
-        auto* leaked = meteringStore.release();
+    else
+        RenderWaitPolicy::abandon (std::move (meteringStore));
 }
 
 //==============================================================================

@@ -5,6 +5,8 @@
 #include "Audio/GraphModule.h"
 #include "Audio/GraphRetirementQueue.h"
 #include "Audio/PluginStoreAccessGate.h"
+#include "Audio/RenderGraph.h"
+#include "Audio/RenderWaitPolicy.h"
 #include "Audio/RenderEpoch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,12 +34,13 @@ class ValueTreeManager;
     group folder feeds the master; the master feeds the graph's audio output), the native
     parameter tree, the meters and the plug-in instances.
 
-    Rendering goes on while the graph is rebuilt: the processor graph keeps rendering the
-    previous build's nodes until it installs the new one at the start of a later block. A
+    Rendering goes on while the graph is rebuilt: the graph keeps rendering the previous
+    build's schedule until the build ends and swaps the new one in (RenderGraph). A
     rebuild therefore never frees what those nodes use (the parameter tree, the modules with
     their curve handles, the described nodes): it retires them to a GraphRetirementQueue,
-    which frees them once the render thread reports a block of the new build (every build
-    adds a GraphGenerationMarker). The plug-in processors and the meter entries are kept
+    which frees them once the new build's schedule is installed and no render call is in
+    progress (every build also adds a GraphGenerationMarker, which reports the rendered
+    generation). Replaced schedules take the same path. The plug-in processors and the meter entries are kept
     across rebuilds; processors that leave the plug-in store are retired the same way.
     Shutdown shuts rendering off, waits (bounded) for the render call in progress, and then
     frees everything.
@@ -45,8 +48,8 @@ class ValueTreeManager;
     The play configuration carries as many outputs as the project output format has
     channels (2 inputs), so that every channel of the master reaches the output.
 
-    Builds batch their topology changes and bake the render sequence once at the end
-    (GraphUpdates).
+    Builds batch their topology changes and build the render schedule once at the end
+    (GraphUpdates), in time linear in nodes plus connections.
 
     Message thread only, except the render-side objects it hands out (getRenderEpoch,
     getPluginStoreAccessGate).
@@ -60,7 +63,7 @@ public:
         clears the graph, configures it and makes an empty parameter tree, a metering store
         and a plug-in store. renderEpoch is shared with the render side; a new one is made
         when none is given. */
-    GraphManager (std::weak_ptr<Edit> edit, std::shared_ptr<juce::AudioProcessorGraph> graph,
+    GraphManager (std::weak_ptr<Edit> edit, std::shared_ptr<RenderGraph> graph,
                   RecordSession* recordSession, std::shared_ptr<RenderEpoch> renderEpoch = nullptr);
 
     /** Shuts down when that has not happened yet. */
@@ -79,9 +82,8 @@ public:
 
     /** Makes the master and its module, connects the group folders to it, adds the audio
         output node and connects the master to it on every channel of the project output
-        format. Returns the output node. The graph is not baked here: building the render
-        sequence is the expensive step of a build, and the prepareToPlay that follows every
-        build does it. */
+        format. Returns the output node. The schedule is not built here: the prepareToPlay
+        that follows every build does it. */
     juce::AudioProcessorGraph::Node::Ptr attachAudioOutput();
 
     /** Connects every group folder's strip to the master's input on every channel of the
@@ -95,8 +97,8 @@ public:
     void buildOutgoingConnectionsForTrack (Track& track, const GraphModule* module, UpdateKind updateKind);
 
     /** Adds one track's module to the live graph (the track's own format, no native
-        parameters); true when added or already there, false for a null track. Bakes the
-        graph when rebuild is true. */
+        parameters); true when added or already there, false for a null track. Rebuilds the
+        render schedule when rebuild is true. */
     bool addTrackToRuntimeGraph (const std::shared_ptr<Track>& track, const std::shared_ptr<Transport>& transport,
                                  bool rebuild);
 
@@ -106,11 +108,11 @@ public:
         graph with the transport's rate and block size (the edit's without one). */
     void rebuildFromEdit (const std::shared_ptr<Transport>& transport);
 
-    /** Bakes the graph's render sequence from its current nodes and connections. */
+    /** Rebuilds the render schedule from the graph's current nodes and connections. */
     void rebuildRuntimeGraph();
 
     /** Configures the graph (2 inputs, the output format's channels, the rate and block
-        size), prepares it, which bakes it, and has the edit's automation bridge publish its
+        size), prepares it, which installs a new render schedule, and has the edit's automation bridge publish its
         curves again. Track inserts whose rate or block size differ are prepared again.
         Only while no block is rendered (the device output pauses its worker). */
     void prepareToPlay (double sampleRate, int blockSize) const;
@@ -179,7 +181,7 @@ public:
     const std::vector<std::shared_ptr<GraphNode>>& getNodes() const noexcept { return nodes; }
     const GraphDescription& getDescription() const noexcept { return description; }
     const juce::AudioProcessorGraph::Node::Ptr& getAudioOutputNode() const noexcept { return audioOutputNode; }
-    const std::shared_ptr<juce::AudioProcessorGraph>& getGraph() const noexcept { return graph; }
+    const std::shared_ptr<RenderGraph>& getGraph() const noexcept { return graph; }
 
     /** Render-side bookkeeping shared with the graph instance. */
     const std::shared_ptr<RenderEpoch>& getRenderEpoch() const noexcept { return renderEpoch; }
@@ -193,7 +195,7 @@ public:
     int getOutputChannelCount() const;
 
     /** How long shutdown waits for a render call in progress. */
-    static constexpr std::chrono::milliseconds shutdownTimeout {2000};
+    static constexpr std::chrono::milliseconds shutdownTimeout = RenderWaitPolicy::timeout;
 
 private:
     //==============================================================================
@@ -209,7 +211,7 @@ private:
     std::weak_ptr<Edit> edit;
     std::vector<std::shared_ptr<GraphNode>> nodes;
     std::vector<std::unique_ptr<GraphModule>> modules;
-    std::shared_ptr<juce::AudioProcessorGraph> graph;
+    std::shared_ptr<RenderGraph> graph;
     juce::AudioProcessorGraph::Node::Ptr audioOutputNode;
     std::shared_ptr<GraphNode> masterNode;
     std::unique_ptr<GraphModule> masterModule;

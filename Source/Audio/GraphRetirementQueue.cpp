@@ -3,6 +3,8 @@
 #include "Audio/GraphModule.h"
 #include "Audio/GraphNode.h"
 #include "Audio/RenderEpoch.h"
+#include "Audio/RenderWaitPolicy.h"
+#include "Audio/RenderSchedule.h"
 #include "Audio/ValueTreeManager.h"
 
 #include <algorithm>
@@ -13,6 +15,10 @@ GraphRetirementQueue::Batch& GraphRetirementQueue::Batch::operator= (Batch&&) no
 
 GraphRetirementQueue::Batch::~Batch()
 {
+    // The schedule holds the last references to the processors of its nodes, which may
+    // point at everything below.
+    schedule.reset();
+
     // The modules point at the parameter tree and the described nodes: they go first.
     modules.clear();
     valueTreeManager.reset();
@@ -39,8 +45,11 @@ GraphRetirementQueue::~GraphRetirementQueue()
 
 void GraphRetirementQueue::retire (Batch batch)
 {
+    // Freed from the message loop, never inside the call that retires: its caller may
+    // still look at what it has just replaced.
     pending.push_back (std::move (batch));
-    collect();
+    if (! isTimerRunning())
+        startTimer (collectIntervalMs);
 }
 
 int GraphRetirementQueue::collect()
@@ -103,11 +112,15 @@ bool GraphRetirementQueue::canFree (const Batch& batch) const
     if (epoch->isBlockInProgress())
         return false;
 
-    return epoch->isClosed() || epoch->getRenderedGeneration() >= batch.generation;
+    // Once a build of the batch's generation is installed, a block that begins cannot reach
+    // the batch, and none is in progress: nothing renders from it any more, whether a
+    // device runs or not.
+    return epoch->isClosed() || epoch->getInstalledGeneration() >= batch.generation ||
+           epoch->getRenderedGeneration() >= batch.generation;
 }
 
 void GraphRetirementQueue::leak (Batch& batch)
 {
     // Deliberately never freed: the render thread may still be using it.
-    [[maybe_unused]] auto* leaked = new Batch (std::move (batch));
+    RenderWaitPolicy::abandon (std::make_unique<Batch> (std::move (batch)));
 }

@@ -11,19 +11,22 @@
 class GraphModule;
 class GraphNode;
 class RenderEpoch;
+class RenderSchedule;
 class ValueTreeManager;
 
 /** Objects taken out of the live graph that the render thread may still be using, freed on
     the message thread once it no longer can.
 
-    The processor graph keeps rendering the nodes of a previous build until it installs the
-    new one at the start of a later block; those nodes point at the previous parameter tree,
-    the previous modules' curve handles, the previous described nodes and plug-in
-    processors. A rebuild therefore retires them here with the generation of the build
-    that replaces them, and they are freed once a rendered block has reported that
-    generation (RenderEpoch) and no render call is in progress, or once rendering has been
-    shut off and no render call is in progress. The queue checks whenever something is
-    retired, on collect, and from a timer while anything is pending.
+    The graph keeps rendering the nodes of a previous build until the new build's schedule
+    is swapped in; those nodes point at the previous parameter tree, the previous modules'
+    curve handles, the previous described nodes and plug-in processors. A rebuild therefore
+    retires them here with the generation of the build that replaces them, and they are
+    freed once no render call is in progress and a schedule of that generation is installed
+    (or a rendered block has reported it, RenderEpoch), or rendering has been shut off. With
+    no device running nothing waits for a render: the batch goes at the first check after
+    the new schedule is in. The queue checks on collect and from a timer while anything is
+    pending, never inside the call that retires (its caller may still look at what it has
+    just replaced).
 
     Message thread only.
 */
@@ -39,6 +42,7 @@ public:
         std::vector<std::shared_ptr<GraphNode>> nodes;
         std::vector<juce::AudioProcessorGraph::Node::Ptr> graphNodes;
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> processors;
+        std::unique_ptr<RenderSchedule> schedule; ///< a render schedule that was replaced
 
         Batch();
         Batch (Batch&&) noexcept;
@@ -52,7 +56,8 @@ public:
         otherwise (see releaseAfterRenderingStopped). */
     ~GraphRetirementQueue() override;
 
-    /** Keeps the batch until the render thread is done with it, then frees it. */
+    /** Keeps the batch until the render thread is done with it, then frees it (from the
+        timer or a later collect). */
     void retire (Batch batch);
 
     /** Frees every batch the render thread can no longer reach; returns how many. */

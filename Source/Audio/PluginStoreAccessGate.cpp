@@ -27,6 +27,22 @@ PluginStoreAccessGate::ScopedWrite::ScopedWrite (PluginStoreAccessGate& gateToHo
         std::this_thread::yield();
 }
 
+PluginStoreAccessGate::ScopedWrite::ScopedWrite (PluginStoreAccessGate& gateToHold, std::chrono::milliseconds timeout)
+    : gate (gateToHold)
+{
+    gate.writers.fetch_add (1);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (gate.reading.load())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            held = false;
+            return;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+}
+
 PluginStoreAccessGate::ScopedWrite::~ScopedWrite()
 {
     gate.writers.fetch_sub (1);

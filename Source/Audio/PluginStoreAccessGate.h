@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 
 /** Keeps the render thread's reads of the plug-in instance store apart from the message
     thread's changes to it.
@@ -34,10 +35,18 @@ public:
     {
     public:
         explicit ScopedWrite (PluginStoreAccessGate& gate);
+
+        /** The same, but gives up after the timeout: then the store is not held (see
+            isHeld) and must not be changed. */
+        ScopedWrite (PluginStoreAccessGate& gate, std::chrono::milliseconds timeout);
         ~ScopedWrite();
+
+        /** False when the timed wait gave up on a read in progress. */
+        bool isHeld() const noexcept { return held; }
 
     private:
         PluginStoreAccessGate& gate;
+        bool held = true;
         JUCE_DECLARE_NON_COPYABLE (ScopedWrite)
     };
 

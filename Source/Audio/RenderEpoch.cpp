@@ -25,6 +25,14 @@ void RenderEpoch::markGenerationRendered (uint64_t generation) noexcept
     }
 }
 
+void RenderEpoch::markGenerationInstalled (uint64_t generation) noexcept
+{
+    auto current = installedGeneration.load (std::memory_order_relaxed);
+    while (current < generation && ! installedGeneration.compare_exchange_weak (current, generation))
+    {
+    }
+}
+
 bool RenderEpoch::isBlockInProgress() const noexcept
 {
     std::atomic_thread_fence (std::memory_order_seq_cst);

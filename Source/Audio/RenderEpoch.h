@@ -62,6 +62,14 @@ public:
     /** The number beginNewGeneration gave last (0 before any). Message thread. */
     uint64_t getLatestGeneration() const noexcept { return latestGeneration; }
 
+    /** Records that the render path now renders from a build of that generation (or a later
+        one): no block that begins from now on can reach anything an earlier build left.
+        Message thread. */
+    void markGenerationInstalled (uint64_t generation) noexcept;
+
+    /** The newest generation installed (0 before any). Any thread. */
+    uint64_t getInstalledGeneration() const noexcept { return installedGeneration.load(); }
+
     /** The newest generation a rendered block has reported (0 before any). Any thread. */
     uint64_t getRenderedGeneration() const noexcept { return renderedGeneration.load(); }
 
@@ -86,6 +94,7 @@ private:
     std::atomic<uint64_t> blocksBegun {0};
     std::atomic<uint64_t> blocksEnded {0};
     std::atomic<uint64_t> renderedGeneration {0};
+    std::atomic<uint64_t> installedGeneration {0};
     std::atomic<bool> closed {false};
     uint64_t latestGeneration = 0; ///< message thread only
 

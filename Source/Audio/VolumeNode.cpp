@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int kindConstant = 0;
@@ -105,6 +109,29 @@ VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNo
 
 VolumeNode::~VolumeNode() = default;
 
+bool VolumeNode::writesEveryOutputChannel() const
+{
+    // The inputs are processed in place; the rest of the main output only when a pan law
+    // widens it, and each send block as far as the main output reaches. A channel nothing
+    // writes (a send slot left empty, a main output wider than a bypassed input) must be
+    // cleared by the graph.
+    const auto total = getTotalNumOutputChannels();
+    std::vector<bool> written ((size_t) std::max (0, total), false);
+    auto mark = [&] (int start, int count)
+    {
+        for (int channel = std::max (0, start); channel < std::min (total, start + count); ++channel)
+            written[(size_t) channel] = true;
+    };
+
+    mark (0, inputChannelCount);
+    if (panStrategy != PanStrategy::Bypass)
+        mark (routingLayout.mainOutputStartChannel, routingLayout.mainOutputChannelCount);
+    for (const auto& send : routingLayout.sends)
+        mark (send.outputStartChannel, std::min (send.channelCount, routingLayout.mainOutputChannelCount));
+
+    return std::all_of (written.begin(), written.end(), [] (bool w) { return w; });
+}
+
 const juce::String VolumeNode::getName() const
 {
     return (graphNode != nullptr ? graphNode->name : juce::String ("NoName")) + ":VolumeNode";
@@ -182,10 +209,32 @@ void VolumeNode::scrubInvalidSamples (juce::AudioBuffer<float>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
+        // Read-only first, four samples at a time: a valid block (nearly always) is left
+        // untouched; only a channel holding an invalid sample is rewritten.
+        const auto* readable = buffer.getReadPointer (channel);
+        int i = 0;
+        bool invalid = false;
+#if defined(__SSE2__)
+        const auto mask = _mm_set1_epi32 ((int) magnitudeMask);
+        const auto limit = _mm_set1_epi32 ((int) infinityBits - 1);
+        auto found = _mm_setzero_si128();
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto bits = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (readable + i)), mask);
+            found = _mm_or_si128 (found, _mm_cmpgt_epi32 (bits, limit)); // magnitudes fit in 31 bits
+        }
+        invalid = _mm_movemask_epi8 (found) != 0;
+#endif
+        for (; i < numSamples && ! invalid; ++i)
+            invalid = (std::bit_cast<uint32_t> (readable[i]) & magnitudeMask) >= infinityBits;
+
+        if (! invalid)
+            continue;
+
         auto* samples = buffer.getWritePointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            if ((std::bit_cast<uint32_t> (samples[i]) & magnitudeMask) >= infinityBits)
-                samples[i] = 0.0f;
+        for (int j = 0; j < numSamples; ++j)
+            if ((std::bit_cast<uint32_t> (samples[j]) & magnitudeMask) >= infinityBits)
+                samples[j] = 0.0f;
     }
 }
 

@@ -194,6 +194,7 @@ private:
     void applySends (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept;
 
     static void scrubInvalidSamples (juce::AudioBuffer<float>& buffer) noexcept;
+    bool writesEveryOutputChannel() const override;
     static int computeOutputChannelCount (const RoutingLayout& layout) noexcept;
 
     std::weak_ptr<Transport> transport;

@@ -148,6 +148,31 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             index[crossfade.getRightClipId()] = &crossfade;
         }
 
+        // Each position's crossfades, by the id the clip there will carry once installed.
+        std::vector<ClipCrossfadeContext> contexts;
+        contexts.reserve (draft.clips.size());
+        {
+            // The last crossfade on each side wins, as in ClipCrossfadeContext::find.
+            std::unordered_map<juce::String, const TrackCrossfade*> incoming, outgoing;
+            for (const auto& crossfade : draft.crossfades)
+            {
+                incoming[crossfade.getRightClipId()] = &crossfade;
+                outgoing[crossfade.getLeftClipId()] = &crossfade;
+            }
+            for (const auto& clip : draft.clips)
+            {
+                ClipCrossfadeContext context;
+                if (clip != nullptr)
+                {
+                    if (const auto in = incoming.find (clip->getId()); in != incoming.end())
+                        context.incoming = in->second;
+                    if (const auto out = outgoing.find (clip->getId()); out != outgoing.end())
+                        context.outgoing = out->second;
+                }
+                contexts.push_back (context);
+            }
+        }
+
         // Swapping vectors and maps moves their buffers, so the index still points into
         // the installed crossfades.
         const juce::SpinLock::ScopedLockType lock (clipsLock);
@@ -155,6 +180,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         clips.swap (newClips);
         crossfades.swap (draft.crossfades);
         crossfadeByClipId.swap (index);
+        crossfadesByClipPosition.swap (contexts);
         for (const auto& [original, duplicate] : contentSwaps)
             original->swapContent (*duplicate);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/ClipCrossfadeContext.h"
 #include "Model/Track.h"
 #include "Model/TrackCrossfade.h"
 
@@ -222,6 +223,9 @@ private:
     std::vector<std::shared_ptr<AudioClip>> clips;
     std::vector<TrackCrossfade> crossfades;
     std::unordered_map<juce::String, TrackCrossfade*> crossfadeByClipId;
+    /** Per entry of clips, its crossfades (pointers into crossfades), found when the lists
+        are installed, so that rendering looks no clip id up. */
+    std::vector<ClipCrossfadeContext> crossfadesByClipPosition;
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
 

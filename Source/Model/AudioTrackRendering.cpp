@@ -269,16 +269,23 @@ void AudioTrack::renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuff
         return;
 
     const auto blockEnd = blockStart + numSamples;
-    const ClipCrossfadeIndex crossfadeIndex (crossfades);
+
+    // The contexts found when the lists were installed; a list installed another way is
+    // indexed here, once for the block.
+    const bool prepared = crossfadesByClipPosition.size() == clips.size();
+    std::optional<ClipCrossfadeIndex> crossfadeIndex;
+    if (! prepared)
+        crossfadeIndex.emplace (crossfades);
 
     // List order; the order changes the sum only by rounding.
-    for (const auto& clipPointer : clips)
+    for (size_t position = 0; position < clips.size(); ++position)
     {
+        const auto* clipPointer = clips[position].get();
         if (clipPointer == nullptr)
             continue;
 
         const auto& clip = *clipPointer;
-        const auto context = crossfadeIndex.find (clip.getId());
+        const auto context = prepared ? crossfadesByClipPosition[position] : crossfadeIndex->find (clip.getId());
 
         // A clip in a crossfade also sounds over the part of the crossfade region outside
         // its own range.

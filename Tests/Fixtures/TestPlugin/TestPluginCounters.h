@@ -18,6 +18,11 @@ struct BrindlemoorTestPluginCounters
     std::atomic<int32_t> lastNumOutputChannels {0};
     std::atomic<int32_t> liveInstances {0};
 
+    /** While non-zero, processBlock waits inside (up to 30 s, so that a test that forgets to
+        let go still ends): a plug-in stuck in its processing. */
+    std::atomic<int32_t> holdProcessBlock {0};
+    std::atomic<int64_t> heldBlockCount {0}; ///< processBlock calls that began waiting
+
     void reset()
     {
         for (auto& c : parameterSetCount)
@@ -26,6 +31,8 @@ struct BrindlemoorTestPluginCounters
         prepareCount = 0;
         lastNumInputChannels = 0;
         lastNumOutputChannels = 0;
+        holdProcessBlock = 0;
+        heldBlockCount = 0;
     }
 };
 

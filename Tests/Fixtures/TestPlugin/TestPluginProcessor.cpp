@@ -81,6 +81,7 @@ public:
         ++counters().processBlockCount;
         counters().lastNumInputChannels = getTotalNumInputChannels();
         counters().lastNumOutputChannels = getTotalNumOutputChannels();
+        holdWhileAsked();
 
         const auto g = gain->getPlain();
         const auto o = offset->getPlain();
@@ -125,6 +126,17 @@ public:
     }
 
 private:
+    static void holdWhileAsked()
+    {
+        if (counters().holdProcessBlock.load() == 0)
+            return;
+
+        ++counters().heldBlockCount;
+        const auto giveUp = juce::Time::getMillisecondCounter() + 30000u;
+        while (counters().holdProcessBlock.load() != 0 && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::sleep (1);
+    }
+
     CountingParameter* gain = nullptr;
     CountingParameter* offset = nullptr;
     CountingParameter* pan = nullptr;

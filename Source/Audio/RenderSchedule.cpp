@@ -1,0 +1,490 @@
+#include "Audio/RenderSchedule.h"
+
+#include "Audio/AudioNode.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+
+namespace renderschedule
+{
+using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+
+constexpr int silentBuffer = 0; ///< pool channel 0: zeros, never written
+constexpr int noSlot = -1;
+constexpr int anonymous = -2; ///< a buffer holding no node's output (a mix or a copy)
+constexpr int freeBuffer = -3;
+
+/** Where every output channel of every node lives while the schedule is compiled, and
+    which pool channels are free: the bookkeeping of one build. */
+struct BufferAssigner
+{
+    std::vector<int> bufferOfSlot; ///< per node output channel: pool channel holding it, or -1
+    std::vector<int> tagOfBuffer;  ///< per pool channel: slot it holds, anonymous or free
+    std::vector<int> freeList;
+
+    explicit BufferAssigner (size_t slotCount) : bufferOfSlot (slotCount, noSlot)
+    {
+        tagOfBuffer.push_back (noSlot); // the silent buffer belongs to nobody
+    }
+
+    int take()
+    {
+        if (! freeList.empty())
+        {
+            const auto index = freeList.back();
+            freeList.pop_back();
+            tagOfBuffer[(size_t) index] = anonymous;
+            return index;
+        }
+        tagOfBuffer.push_back (anonymous);
+        return (int) tagOfBuffer.size() - 1;
+    }
+
+    void assign (int buffer, int slot)
+    {
+        const auto previous = tagOfBuffer[(size_t) buffer];
+        if (previous >= 0)
+            bufferOfSlot[(size_t) previous] = noSlot; // overwritten in place
+        tagOfBuffer[(size_t) buffer] = slot;
+        bufferOfSlot[(size_t) slot] = buffer;
+    }
+
+    /** The buffer's content is no node's output any more. */
+    void makeAnonymous (int buffer)
+    {
+        const auto previous = tagOfBuffer[(size_t) buffer];
+        if (previous >= 0)
+            bufferOfSlot[(size_t) previous] = noSlot;
+        tagOfBuffer[(size_t) buffer] = anonymous;
+    }
+
+    /** Frees the buffer when it still holds what it held when the release was planned. */
+    void release (int buffer, int expectedTag)
+    {
+        if (buffer == silentBuffer || tagOfBuffer[(size_t) buffer] != expectedTag)
+            return;
+        if (expectedTag >= 0)
+            bufferOfSlot[(size_t) expectedTag] = noSlot;
+        tagOfBuffer[(size_t) buffer] = freeBuffer;
+        freeList.push_back (buffer);
+    }
+};
+
+/** The last step that reads an output channel, and how many of its inputs read it there. */
+struct LastReader
+{
+    int step = -1;
+    int countAtStep = 0;
+};
+} // namespace renderschedule
+
+//==============================================================================
+namespace renderschedule
+{
+std::atomic<int> liveSchedules {0};
+} // namespace renderschedule
+
+RenderSchedule::RenderSchedule()
+{
+    ++renderschedule::liveSchedules;
+}
+
+RenderSchedule::~RenderSchedule()
+{
+    --renderschedule::liveSchedules;
+}
+
+int RenderSchedule::getLiveCount() noexcept
+{
+    return renderschedule::liveSchedules.load();
+}
+
+std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCountedArray<Node>& nodes,
+                                                       const std::vector<Connection>& connections, int blockSizeIn)
+{
+    using namespace renderschedule;
+
+    std::unique_ptr<RenderSchedule> schedule (new RenderSchedule());
+    schedule->blockSize = std::max (1, blockSizeIn);
+
+    const auto nodeCount = (size_t) nodes.size();
+    std::unordered_map<juce::uint32, int> indexOf;
+    indexOf.reserve (nodeCount * 2);
+
+    // Channel counts and the first slot of each node's inputs and outputs.
+    std::vector<int> ins (nodeCount), outs (nodeCount), firstInput (nodeCount + 1), firstOutput (nodeCount + 1);
+    for (size_t i = 0; i < nodeCount; ++i)
+    {
+        auto* processor = nodes.getUnchecked ((int) i)->getProcessor();
+        indexOf.emplace (nodes.getUnchecked ((int) i)->nodeID.uid, (int) i);
+        ins[i] = processor->getTotalNumInputChannels();
+        outs[i] = processor->getTotalNumOutputChannels();
+        firstInput[i + 1] = firstInput[i] + ins[i];
+        firstOutput[i + 1] = firstOutput[i] + outs[i];
+    }
+
+    // Audio connections between known channels, grouped by destination input. The list
+    // comes sorted by source, so each input's sources stay in ascending source order.
+    struct Edge
+    {
+        int sourceNode;
+        int sourceChannel;
+        int destinationNode;
+        int destinationChannel;
+    };
+    std::vector<Edge> edges;
+    edges.reserve (connections.size());
+    for (const auto& connection : connections)
+    {
+        if (connection.source.isMIDI() || connection.destination.isMIDI())
+            continue;
+        const auto source = indexOf.find (connection.source.nodeID.uid);
+        const auto destination = indexOf.find (connection.destination.nodeID.uid);
+        if (source == indexOf.end() || destination == indexOf.end())
+            continue;
+        const Edge edge {source->second, connection.source.channelIndex, destination->second,
+                         connection.destination.channelIndex};
+        if (edge.sourceChannel < 0 || edge.sourceChannel >= outs[(size_t) edge.sourceNode] ||
+            edge.destinationChannel < 0 || edge.destinationChannel >= ins[(size_t) edge.destinationNode])
+            continue;
+        edges.push_back (edge);
+    }
+
+    const auto inputSlots = (size_t) firstInput[nodeCount];
+    const auto outputSlots = (size_t) firstOutput[nodeCount];
+    std::vector<int> sourcesBegin (inputSlots + 1, 0), sources (edges.size());
+    for (const auto& edge : edges)
+        ++sourcesBegin[(size_t) (firstInput[(size_t) edge.destinationNode] + edge.destinationChannel) + 1];
+    for (size_t i = 0; i < inputSlots; ++i)
+        sourcesBegin[i + 1] += sourcesBegin[i];
+    {
+        auto fill = sourcesBegin;
+        for (const auto& edge : edges)
+            sources[(size_t) fill[(size_t) (firstInput[(size_t) edge.destinationNode] + edge.destinationChannel)]++] =
+                firstOutput[(size_t) edge.sourceNode] + edge.sourceChannel;
+    }
+
+    // Topological order: a node runs as soon as everything feeding it has run (a stack, so
+    // that a track's strip follows its track and their buffers are free again at once),
+    // starting in the graph's node order.
+    std::vector<int> pendingInputs (nodeCount, 0), successorsBegin (nodeCount + 1, 0), successors (edges.size());
+    for (const auto& edge : edges)
+    {
+        ++pendingInputs[(size_t) edge.destinationNode];
+        ++successorsBegin[(size_t) edge.sourceNode + 1];
+    }
+    for (size_t i = 0; i < nodeCount; ++i)
+        successorsBegin[i + 1] += successorsBegin[i];
+    {
+        auto fill = successorsBegin;
+        for (const auto& edge : edges)
+            successors[(size_t) fill[(size_t) edge.sourceNode]++] = edge.destinationNode;
+    }
+
+    std::vector<int> order, ready;
+    order.reserve (nodeCount);
+    ready.reserve (nodeCount);
+    for (auto i = nodeCount; i-- > 0;)
+        if (pendingInputs[i] == 0)
+            ready.push_back ((int) i);
+    while (! ready.empty())
+    {
+        const auto node = (size_t) ready.back();
+        ready.pop_back();
+        order.push_back ((int) node);
+        for (auto s = successorsBegin[node + 1]; s-- > successorsBegin[node];)
+            if (--pendingInputs[(size_t) successors[(size_t) s]] == 0)
+                ready.push_back (successors[(size_t) s]);
+    }
+    if (order.size() < nodeCount)
+    {
+        // A loop: its nodes run last, in graph order.
+        for (size_t i = 0; i < nodeCount; ++i)
+            if (pendingInputs[i] > 0)
+                order.push_back ((int) i);
+    }
+
+    std::vector<int> stepOf (nodeCount);
+    for (size_t step = 0; step < order.size(); ++step)
+        stepOf[(size_t) order[step]] = (int) step;
+
+    // The last reader of every output channel, for buffer reuse.
+    std::vector<LastReader> lastReader (outputSlots);
+    for (const auto& edge : edges)
+    {
+        auto& reader = lastReader[(size_t) (firstOutput[(size_t) edge.sourceNode] + edge.sourceChannel)];
+        const auto step = stepOf[(size_t) edge.destinationNode];
+        if (step > reader.step)
+            reader = {step, 1};
+        else if (step == reader.step)
+            ++reader.countAtStep;
+    }
+
+    // Whether the source must survive the input channel at the step reading it.
+    const auto neededLater = [&] (int slot, int step)
+    {
+        const auto& reader = lastReader[(size_t) slot];
+        return reader.step > step || (reader.step == step && reader.countAtStep > 1);
+    };
+
+    BufferAssigner buffers (outputSlots);
+    std::vector<std::vector<std::pair<int, int>>> releases (order.size()); ///< (buffer, tag) after a step
+    auto& steps = schedule->steps;
+    auto& ops = schedule->ops;
+    auto& stepChannels = schedule->stepChannels;
+    steps.reserve (order.size());
+
+    for (size_t stepIndex = 0; stepIndex < order.size(); ++stepIndex)
+    {
+        const auto step = (int) stepIndex;
+        const auto nodeIndex = (size_t) order[stepIndex];
+        const auto& node = nodes.getUnchecked ((int) nodeIndex);
+        auto* processor = node->getProcessor();
+        const auto numIns = ins[nodeIndex];
+        const auto numOuts = outs[nodeIndex];
+
+        Step entry;
+        entry.node = node;
+        entry.processor = processor;
+        entry.firstOp = (int) ops.size();
+        entry.firstChannel = (int) stepChannels.size();
+        if (auto* io = dynamic_cast<IOProcessor*> (processor))
+        {
+            switch (io->getType())
+            {
+                case IOProcessor::audioInputNode:  entry.kind = StepKind::graphInput; break;
+                case IOProcessor::audioOutputNode: entry.kind = StepKind::graphOutput; break;
+                default:                           entry.kind = StepKind::skip; break;
+            }
+        }
+
+        for (int channel = 0; channel < numIns; ++channel)
+        {
+            const auto inputSlot = (size_t) (firstInput[nodeIndex] + channel);
+            const auto begin = sourcesBegin[inputSlot];
+            const auto end = sourcesBegin[inputSlot + 1];
+            int buffer = silentBuffer;
+
+            if (begin == end)
+            {
+                if (channel < numOuts)
+                {
+                    buffer = buffers.take();
+                    ops.push_back ({OpKind::clear, silentBuffer, buffer});
+                }
+            }
+            else if (end - begin == 1)
+            {
+                const auto source = sources[(size_t) begin];
+                const auto held = buffers.bufferOfSlot[(size_t) source];
+                if (held == noSlot)
+                {
+                    // Not rendered yet (a loop): silence.
+                    if (channel < numOuts)
+                    {
+                        buffer = buffers.take();
+                        ops.push_back ({OpKind::clear, silentBuffer, buffer});
+                    }
+                }
+                else if (channel < numOuts && neededLater (source, step))
+                {
+                    buffer = buffers.take();
+                    ops.push_back ({OpKind::copy, held, buffer});
+                }
+                else
+                {
+                    buffer = held;
+                }
+            }
+            else
+            {
+                // The first source nobody reads after this input is summed into in place;
+                // the others are added to it in ascending order.
+                int reused = -1;
+                for (auto s = begin; s < end && reused < 0; ++s)
+                {
+                    const auto source = sources[(size_t) s];
+                    if (buffers.bufferOfSlot[(size_t) source] != noSlot && ! neededLater (source, step))
+                    {
+                        reused = s;
+                        buffer = buffers.bufferOfSlot[(size_t) source];
+                    }
+                }
+                if (reused < 0)
+                {
+                    buffer = buffers.take();
+                    const auto first = buffers.bufferOfSlot[(size_t) sources[(size_t) begin]];
+                    if (first == noSlot)
+                        ops.push_back ({OpKind::clear, silentBuffer, buffer});
+                    else
+                        ops.push_back ({OpKind::copy, first, buffer});
+                    reused = begin;
+                }
+                for (auto s = begin; s < end; ++s)
+                    if (s != reused)
+                        if (const auto held = buffers.bufferOfSlot[(size_t) sources[(size_t) s]]; held != noSlot)
+                            ops.push_back ({OpKind::add, held, buffer});
+                if (channel >= numOuts)
+                    buffers.makeAnonymous (buffer); // the mix overwrote a source
+            }
+
+            if (channel < numOuts)
+                buffers.assign (buffer, firstOutput[nodeIndex] + channel);
+            stepChannels.push_back (buffer);
+        }
+
+        // Output-only channels: cleared unless the node writes them before reading them.
+        const auto* ownNode = dynamic_cast<const AudioNode*> (processor);
+        const bool clearOutputs = ownNode == nullptr || ! ownNode->writesEveryOutputChannel();
+        for (int channel = numIns; channel < numOuts; ++channel)
+        {
+            const auto buffer = buffers.take();
+            if (clearOutputs)
+                ops.push_back ({OpKind::clear, silentBuffer, buffer});
+            buffers.assign (buffer, firstOutput[nodeIndex] + channel);
+            stepChannels.push_back (buffer);
+        }
+
+        entry.endOp = (int) ops.size();
+        entry.channelCount = (int) stepChannels.size() - entry.firstChannel;
+        steps.push_back (std::move (entry));
+
+        // Each buffer of this step is freed after the last step that reads what it holds.
+        for (auto c = steps.back().firstChannel; c < (int) stepChannels.size(); ++c)
+        {
+            const auto buffer = stepChannels[(size_t) c];
+            if (buffer == silentBuffer)
+                continue;
+            const auto tag = buffers.tagOfBuffer[(size_t) buffer];
+            const auto last = tag >= 0 ? std::max (step, lastReader[(size_t) tag].step) : step;
+            releases[(size_t) last].emplace_back (buffer, tag);
+        }
+        for (const auto& [buffer, tag] : releases[stepIndex])
+            buffers.release (buffer, tag);
+        releases[stepIndex].clear();
+        releases[stepIndex].shrink_to_fit();
+    }
+
+    // The buffers, and every step's channel pointers resolved once.
+    auto& self = *schedule;
+    self.pool.setSize ((int) buffers.tagOfBuffer.size(), self.blockSize);
+    self.pool.clear();
+    self.poolPointers.assign (self.pool.getArrayOfWritePointers(),
+                              self.pool.getArrayOfWritePointers() + self.pool.getNumChannels());
+    self.channelPointers.resize (std::max<size_t> (1, stepChannels.size()));
+    for (size_t c = 0; c < stepChannels.size(); ++c)
+        self.channelPointers[c] = self.poolPointers[(size_t) stepChannels[c]];
+
+    int outputChannels = 1;
+    for (const auto& step : steps)
+        if (step.kind == StepKind::graphOutput)
+            outputChannels = std::max (outputChannels, step.channelCount);
+    self.outputMix.setSize (outputChannels, self.blockSize);
+    self.midi.ensureSize (512);
+    return schedule;
+}
+
+//==============================================================================
+void RenderSchedule::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead) noexcept
+{
+    // Render thread: no allocation, no lock but the processors' own.
+    const auto numSamples = buffer.getNumSamples();
+    for (int start = 0; start < numSamples; start += blockSize)
+        renderPiece (buffer, start, std::min (blockSize, numSamples - start), playHead);
+}
+
+void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                  juce::AudioPlayHead* playHead) noexcept
+{
+    const auto outputChannels = outputMix.getNumChannels();
+    bool outputWritten = false;
+    outputMix.clear (0, numSamples);
+
+    for (const auto& step : steps)
+    {
+        for (auto o = step.firstOp; o < step.endOp; ++o)
+        {
+            const auto& op = ops[(size_t) o];
+            auto* to = poolPointers[(size_t) op.to];
+            switch (op.kind)
+            {
+                case OpKind::clear: juce::FloatVectorOperations::clear (to, numSamples); break;
+                case OpKind::copy:  juce::FloatVectorOperations::copy (to, poolPointers[(size_t) op.from], numSamples); break;
+                case OpKind::add:   juce::FloatVectorOperations::add (to, poolPointers[(size_t) op.from], numSamples); break;
+            }
+        }
+
+        auto* const* channels = channelPointers.data() + step.firstChannel;
+
+        switch (step.kind)
+        {
+            case StepKind::process:
+            {
+                auto& processor = *step.processor;
+                processor.setPlayHead (playHead);
+                const auto count =
+                    processor.getTotalNumInputChannels() == 0 && processor.getTotalNumOutputChannels() == 0
+                        ? 0
+                        : step.channelCount;
+                juce::AudioBuffer<float> view (const_cast<float* const*> (channels), count, numSamples);
+                midi.clear();
+
+                const juce::ScopedLock callbackLock (processor.getCallbackLock());
+                if (processor.isSuspended())
+                    view.clear();
+                else if (step.node->isBypassed() && processor.getBypassParameter() == nullptr)
+                    processor.processBlockBypassed (view, midi);
+                else
+                    processor.processBlock (view, midi);
+                break;
+            }
+
+            case StepKind::graphInput:
+                for (int c = 0; c < step.channelCount; ++c)
+                {
+                    if (c < buffer.getNumChannels())
+                        juce::FloatVectorOperations::copy (channels[c], buffer.getReadPointer (c, startSample),
+                                                           numSamples);
+                    else
+                        juce::FloatVectorOperations::clear (channels[c], numSamples);
+                }
+                break;
+
+            case StepKind::graphOutput:
+                // As an output buffer that starts clear: its first contribution is copied,
+                // every later one added.
+                for (int c = std::min (outputChannels, step.channelCount); --c >= 0;)
+                {
+                    if (! outputWritten)
+                        juce::FloatVectorOperations::copy (outputMix.getWritePointer (c), channels[c], numSamples);
+                    else
+                        juce::FloatVectorOperations::add (outputMix.getWritePointer (c), channels[c], numSamples);
+                    outputWritten = true;
+                }
+                break;
+
+            case StepKind::skip:
+                break;
+        }
+    }
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        if (outputWritten && c < outputChannels)
+            juce::FloatVectorOperations::copy (buffer.getWritePointer (c, startSample), outputMix.getReadPointer (c),
+                                               numSamples);
+        else
+            buffer.clear (c, startSample, numSamples);
+    }
+}
+
+//==============================================================================
+std::vector<const RenderSchedule::Node*> RenderSchedule::getOrder() const
+{
+    std::vector<const Node*> order;
+    order.reserve (steps.size());
+    for (const auto& step : steps)
+        order.push_back (step.node.get());
+    return order;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** One compiled plan for rendering a processor graph's nodes: the nodes in an order where
+    every node comes after the nodes that feed it, each with the channel buffers it
+    processes in place, and before each node the few buffer operations (clear, copy, add)
+    that gather its inputs. Buffers are reused as soon as the last node reading them has
+    run, so a session of hundreds of tracks needs only a handful of them.
+
+    Sources are summed as the processor graph of the framework sums them (the same
+    accumulator, then the other sources in ascending node and channel order), so that a
+    graph renders the same samples through either. An input fed by nothing reads silence;
+    a node's output-only channels are cleared before it runs, unless it is one of our nodes
+    that writes them first (AudioNode::writesEveryOutputChannel). Nodes caught in a loop (the
+    graph manager refuses such routing) run last and read silence from the nodes that
+    have not run yet. Node latencies are not compensated: no node of ours reports one
+    (inserts run inside the channel strip).
+
+    Building is linear in nodes plus connections and allocates everything the render
+    needs; the schedule holds a reference to every node it renders.
+
+    Threads: build on any thread that may read the graph's nodes and connections (the
+    message thread); render on the render thread, one block at a time, allocation-free
+    and lock-free (but each processor's own callback lock, as a host holds it).
+*/
+class RenderSchedule
+{
+public:
+    using Node = juce::AudioProcessorGraph::Node;
+    using Connection = juce::AudioProcessorGraph::Connection;
+
+    /** Compiles the nodes and connections for blocks of up to blockSize samples (longer
+        blocks are rendered in pieces). */
+    static std::unique_ptr<RenderSchedule> build (const juce::ReferenceCountedArray<Node>& nodes,
+                                                  const std::vector<Connection>& connections, int blockSize);
+
+    ~RenderSchedule();
+
+    /** Render thread: reads the graph's inputs from the buffer's first channels, runs every
+        node and leaves the graph's output in the buffer (the channels no output reaches are
+        silent). */
+    void render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead) noexcept;
+
+    //==============================================================================
+    /** The nodes in render order. */
+    std::vector<const Node*> getOrder() const;
+
+    /** Channel buffers the schedule renders with (the silent one included). */
+    int getBufferCount() const noexcept { return pool.getNumChannels(); }
+
+    int getBlockSize() const noexcept { return blockSize; }
+
+    /** Schedules alive in the process (for checks that replaced ones are freed). Any thread. */
+    static int getLiveCount() noexcept;
+
+private:
+    //==============================================================================
+    enum class OpKind : uint8_t
+    {
+        clear, ///< to = silence
+        copy,  ///< to = from
+        add    ///< to += from
+    };
+
+    struct Op
+    {
+        OpKind kind;
+        int from;
+        int to;
+    };
+
+    enum class StepKind : uint8_t
+    {
+        process,     ///< the node's processBlock on its channels
+        graphInput,  ///< the graph's input channels into the node's channels
+        graphOutput, ///< the node's channels summed into the graph's output
+        skip         ///< nothing to render (MIDI input and output)
+    };
+
+    struct Step
+    {
+        Node::Ptr node;
+        juce::AudioProcessor* processor = nullptr;
+        StepKind kind = StepKind::process;
+        int firstOp = 0;
+        int endOp = 0;
+        int firstChannel = 0; ///< into channelPointers
+        int channelCount = 0;
+    };
+
+    RenderSchedule();
+    void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                      juce::AudioPlayHead* playHead) noexcept;
+
+    std::vector<Step> steps;
+    std::vector<Op> ops;
+    std::vector<int> stepChannels; ///< pool channel per step channel
+    std::vector<float*> channelPointers;
+    std::vector<float*> poolPointers;
+    juce::AudioBuffer<float> pool;
+    juce::AudioBuffer<float> outputMix;
+    juce::MidiBuffer midi;
+    int blockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderSchedule)
+};

@@ -1,0 +1,244 @@
+#include "Audio/AudioNode.h"
+#include "Audio/RenderGraph.h"
+#include "Audio/RenderSchedule.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using Graph = juce::AudioProcessorGraph;
+using UpdateKind = Graph::UpdateKind;
+constexpr int scheduleBlock = 64;
+
+/** Writes its own awkward values (never exactly representable sums) into every output
+    channel, plus whatever came in times a gain: sums of several such sources round
+    differently in every order, so only the same summing order gives the same bits. */
+class ScheduleTestNode final : public AudioNode
+{
+public:
+    ScheduleTestNode (int ins, int outs, int seedIn) : AudioNode (ins, outs), seed (seedIn) {}
+
+    const juce::String getName() const override { return "ScheduleTestNode"; }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        const int ins = getTotalNumInputChannels();
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+            const float gain = 0.3f + 0.0137f * (float) (seed + channel);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const float own = 0.1f * std::sin (0.0173f * (float) ((block * buffer.getNumSamples() + i) * (seed + 1) + channel));
+                samples[i] = (channel < ins ? samples[i] * gain : 0.0f) + own;
+            }
+        }
+        ++block;
+    }
+
+private:
+    int seed;
+    int block = 0;
+};
+
+/** Adds the same nodes and connections to any processor graph: sources, a bus summed from
+    several of them, a strip with more outputs than inputs (sends), a source read by two
+    nodes, an unconnected input, the graph input and the graph output. */
+template <typename GraphType>
+void buildSampleGraph (GraphType& graph)
+{
+    graph.setPlayConfigDetails (2, 2, 48000.0, scheduleBlock);
+    auto add = [&] (int ins, int outs, int seed)
+    { return graph.Graph::addNode (std::make_unique<ScheduleTestNode> (ins, outs, seed), {}, UpdateKind::async)->nodeID; };
+    auto connect = [&] (Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
+    { ASSERT_TRUE (graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async)); };
+
+    const auto input = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                 Graph::AudioGraphIOProcessor::audioInputNode),
+                                             {}, UpdateKind::async)
+                           ->nodeID;
+    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
+                                              {}, UpdateKind::async)
+                            ->nodeID;
+
+    std::vector<Graph::NodeID> sources;
+    for (int i = 0; i < 6; ++i)
+        sources.push_back (add (1, 1, i));
+    const auto strip = add (1, 6, 10); // main pair and two send pairs
+    const auto busA = add (2, 2, 11);
+    const auto busB = add (2, 2, 12);
+    const auto master = add (2, 2, 13);
+    const auto unconnected = add (2, 2, 14);
+    const auto fromInput = add (2, 2, 15);
+
+    for (int i = 0; i < 4; ++i)
+        connect (sources[(size_t) i], 0, busA, i % 2);
+    connect (sources[4], 0, strip, 0);
+    connect (sources[5], 0, busA, 0);
+    connect (sources[5], 0, busB, 1); // read twice
+    connect (strip, 2, busB, 0);
+    connect (strip, 3, busB, 1);
+    connect (strip, 4, busA, 0);
+    connect (strip, 5, busA, 1);
+    connect (input, 0, fromInput, 0);
+    connect (input, 1, fromInput, 1);
+    for (auto node : {strip, busA, busB, unconnected, fromInput})
+    {
+        connect (node, 0, master, 0);
+        connect (node, 1, master, 1);
+    }
+    connect (master, 0, output, 0);
+    connect (master, 1, output, 1);
+}
+
+void fillInput (juce::AudioBuffer<float>& buffer, int block)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, 0.01f * (float) ((block * 7 + i * 3 + channel) % 23) - 0.11f);
+}
+
+//==============================================================================
+TEST (RenderScheduleTest, RendersTheSameBitsAsTheFrameworksProcessorGraph)
+{
+    Graph reference;
+    buildSampleGraph (reference);
+    reference.prepareToPlay (48000.0, scheduleBlock);
+
+    RenderGraph scheduled (nullptr);
+    buildSampleGraph (scheduled);
+    scheduled.prepareToPlay (48000.0, scheduleBlock);
+    ASSERT_NE (scheduled.getSchedule(), nullptr);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        // A longer block than prepared is rendered in pieces by both.
+        const int samples = block == 3 ? scheduleBlock * 2 + 5 : scheduleBlock;
+        juce::AudioBuffer<float> expected (2, samples), actual (2, samples);
+        fillInput (expected, block);
+        fillInput (actual, block);
+
+        reference.processBlock (expected, midi);
+        scheduled.processBlock (actual, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < samples; ++i)
+                ASSERT_EQ (std::bit_cast<uint32_t> (actual.getSample (channel, i)),
+                           std::bit_cast<uint32_t> (expected.getSample (channel, i)))
+                    << "block " << block << " channel " << channel << " sample " << i;
+        EXPECT_GT (actual.getMagnitude (0, samples), 0.0f);
+    }
+}
+
+TEST (RenderScheduleTest, ReusesBuffersOnceTheirLastReaderHasRun)
+{
+    // 100 strips of two nodes each (a source and a stereo strip with a send pair) into one
+    // bus: each strip runs as soon as its source has, and every link's buffers are free
+    // again once the next node has read them, so only the bus's inputs pile up.
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
+    const auto bus = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (2, 2, 1), {}, UpdateKind::async);
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto source = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (0, 1, i), {}, UpdateKind::async);
+        const auto strip = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (1, 4, i), {}, UpdateKind::async);
+        graph.Graph::addConnection ({{source->nodeID, 0}, {strip->nodeID, 0}}, UpdateKind::async);
+        for (int channel = 0; channel < 2; ++channel)
+            graph.Graph::addConnection ({{strip->nodeID, channel}, {bus->nodeID, channel}}, UpdateKind::async);
+    }
+    auto previous = bus;
+    for (int i = 0; i < 100; ++i)
+    {
+        auto link = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (2, 2, i), {}, UpdateKind::async);
+        for (int channel = 0; channel < 2; ++channel)
+            graph.Graph::addConnection ({{previous->nodeID, channel}, {link->nodeID, channel}}, UpdateKind::async);
+        previous = link;
+    }
+    graph.prepareToPlay (48000.0, scheduleBlock);
+
+    const auto* schedule = graph.getSchedule();
+    ASSERT_NE (schedule, nullptr);
+    // 200 bus inputs, the silent buffer and the two send channels of the strip that ran last.
+    EXPECT_LE (schedule->getBufferCount(), 204);
+
+    // Every node after everything that feeds it.
+    const auto order = schedule->getOrder();
+    ASSERT_EQ (order.size(), 301u);
+    std::map<Graph::NodeID, size_t> position;
+    for (size_t i = 0; i < order.size(); ++i)
+        position[order[i]->nodeID] = i;
+    for (const auto& connection : graph.getConnections())
+        EXPECT_LT (position[connection.source.nodeID], position[connection.destination.nodeID]);
+}
+
+TEST (RenderScheduleTest, ChangesThroughTheGraphReachTheScheduleSyncAtOnceAsyncCoalesced)
+{
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, 1, 48000.0, scheduleBlock);
+    graph.prepareToPlay (48000.0, scheduleBlock);
+    const auto builds = graph.getScheduleBuildCount();
+
+    graph.addNode (std::make_unique<ScheduleTestNode> (0, 1, 1), {}, UpdateKind::sync);
+    EXPECT_EQ (graph.getScheduleBuildCount(), builds + 1);
+    EXPECT_EQ (graph.getSchedule()->getOrder().size(), 1u);
+
+    for (int i = 0; i < 20; ++i)
+        graph.addNode (std::make_unique<ScheduleTestNode> (0, 1, i), {}, UpdateKind::async);
+    EXPECT_EQ (graph.getScheduleBuildCount(), builds + 1);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return graph.getScheduleBuildCount() > builds + 1; }));
+    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    EXPECT_EQ (graph.getScheduleBuildCount(), builds + 2);
+    EXPECT_EQ (graph.getSchedule()->getOrder().size(), 21u);
+}
+} // namespace
+
+namespace
+{
+/** Writes nothing at all: whatever its channels hold when it runs is its output. */
+class SilentLeavingNode final : public AudioNode
+{
+public:
+    SilentLeavingNode() : AudioNode (1, 2) {}
+    const juce::String getName() const override { return "SilentLeavingNode"; }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+};
+
+// A channel a node only outputs, and never writes, is silence: not what another node left
+// in the buffer it reuses.
+TEST (RenderScheduleTest, AnOutputChannelTheNodeNeverWritesIsSilent)
+{
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
+    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
+                                              {}, UpdateKind::async);
+    const auto loud = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (0, 4, 3), {}, UpdateKind::async);
+    const auto quiet = graph.Graph::addNode (std::make_unique<SilentLeavingNode>(), {}, UpdateKind::async);
+    // The loud node's unread channels are free again before the quiet node runs.
+    graph.Graph::addConnection ({{loud->nodeID, 0}, {quiet->nodeID, 0}}, UpdateKind::async);
+    graph.Graph::addConnection ({{quiet->nodeID, 0}, {output->nodeID, 0}}, UpdateKind::async);
+    graph.Graph::addConnection ({{quiet->nodeID, 1}, {output->nodeID, 1}}, UpdateKind::async);
+    graph.prepareToPlay (48000.0, scheduleBlock);
+
+    juce::AudioBuffer<float> buffer (2, scheduleBlock);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 2; ++block)
+    {
+        graph.processBlock (buffer, midi);
+        EXPECT_GT (buffer.getMagnitude (0, 0, scheduleBlock), 0.0f) << "the input passes through";
+        for (int i = 0; i < scheduleBlock; ++i)
+            ASSERT_EQ (buffer.getSample (1, i), 0.0f) << "block " << block << " sample " << i;
+    }
+}
+} // namespace
