@@ -1,5 +1,6 @@
 #include "Persistence/GuardedJsonReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -212,8 +213,14 @@ private:
                 ++p;
             if (p == end || *p < '0' || *p > '9')
                 return false;
+            // The framework accumulates the exponent in an int: keep it far from overflowing
+            // (no double needs more than three digits of exponent).
+            constexpr int maxExponentMagnitude = 9999;
+            int exponent = 0;
             while (p != end && *p >= '0' && *p <= '9')
-                ++p;
+                exponent = std::min (exponent * 10 + (*p++ - '0'), maxExponentMagnitude + 1);
+            if (exponent > maxExponentMagnitude)
+                overflow = true;
         }
         return ! overflow;
     }

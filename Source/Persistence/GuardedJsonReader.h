@@ -9,8 +9,9 @@
 /** Parses persisted JSON texts read from disk, which are untrusted. Before the framework's
     parser sees a text, an iterative scan checks that it is well-formed JSON whose root is
     an object or an array, at most maxTextBytes long, nested at most maxNestingDepth deep,
-    with every integer, and the integer part of every number, within 64 bits: the framework's parser recurses once per level, reads
-    past the end of some malformed texts and overflows on long integers.
+    with every integer, and the integer part of every number, within 64 bits and every
+    exponent at most 9999: the framework's parser recurses once per level, reads past the
+    end of some malformed texts and overflows on long integers and exponents.
 
     A refused text is treated like one that does not parse: each caller reports it with its
     own message. Any thread; no shared state.

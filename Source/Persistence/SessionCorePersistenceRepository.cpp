@@ -5,6 +5,7 @@
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
+#include "Model/StoredIds.h"
 #include "Model/Timecode.h"
 #include "Persistence/PersistedValueReader.h"
 #include "Persistence/PersistenceError.h"
@@ -84,6 +85,12 @@ std::shared_ptr<AudioClip> readClip (const juce::var& record, const SessionCoreR
         return nullptr;
 
     const auto storedId = readStringProperty (record, "id", {});
+    // The model refuses such an id, and a clip without one could never be saved again.
+    if (! storedIds::isWellFormed (audioFileId))
+    {
+        logSkipped ("Clip with a malformed audio file id skipped: ", storedId);
+        return nullptr;
+    }
     const auto fileStart = readInt64Property (record, "fileStartSample", 0);
     const auto sessionStart = readInt64Property (record, "sessionStartSample", 0);
     const auto sessionEnd = readInt64Property (record, "sessionEndSample", 0);

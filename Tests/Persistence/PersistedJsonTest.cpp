@@ -120,6 +120,10 @@ TEST (GuardedJsonReader, RefusesWhatTheFrameworkParserCannotTakeSafely)
         {"[123456789012345678901234567890]", false},
         {"[1.0e400, 0.000000000000000000000000001, 9223372036854775807.5]", true},
         {"[123456789012345678901234567890.5]", false}, // the framework reads the integer part as int64
+        // The framework reads the exponent into an int; found by fuzzing.
+        {"[1e9999, 1E-9999, 2.5e+0009999]", true},
+        {"[1e10000]", false},
+        {"[5500000000000000E00000000000000000000000000000012764608204344804]", false},
         {"", false},
         {"1", false},
         {"\"text\"", false},

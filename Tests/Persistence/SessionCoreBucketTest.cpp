@@ -399,6 +399,22 @@ TEST (SessionCoreBucketReader, AHierarchyThatMissesTracksIsRepairedSoEveryTrackC
     EXPECT_TRUE (error.isEmpty()) << error;
 }
 
+TEST (SessionCoreBucketReader, WhatLoadsSavesAndLoadsAgain)
+{
+    // Found by fuzzing: a clip whose audio file id the model refuses loaded without one, and
+    // every later save failed ("Clip missing AudioFileId"): such a clip is skipped.
+    const auto edit = load (parse (R"({"schemaVersion": 3, "tracks": [{"type": "GroupFolder", "groupFolderKey": "DIR", "id": "a1"},
+        {"type": "Folder", "name": "F", "id": "a2"}, {"type": "Audio", "name": "A", "id": "b1", "color": "#801A2B3C",
+        "clips": [{"id": "d1", "audioFileId": "f!", "sessionStartSample": 0, "sessionEndSample": 100}]}],
+        "rootOrderTrackIds": ["a1"], "childrenOrderByFolderId": {"a1": ["a2"], "a2": ["b1"]}})"));
+    ASSERT_NE (edit, nullptr);
+    EXPECT_TRUE (std::dynamic_pointer_cast<AudioTrack> (trackNamed (*edit, "A"))->getClips().empty());
+    juce::String error;
+    const auto saved = SessionCorePersistenceRepository().serialize (*edit, &error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_NE (load (parse (PersistedJsonWriter::toText (saved))), nullptr);
+}
+
 TEST (SessionCoreBucketReader, MakesTheKindTheRecordNames)
 {
     const auto edit = load (bucket (R"("tracks": [
