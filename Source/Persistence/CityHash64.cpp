@@ -136,26 +136,25 @@ uint64_t cityHash64 (const char* s, size_t len) noexcept
     if (len <= 64)
         return cityHashLen33to64 (s, len);
 
-    // Over 64 bytes: hash the end first, then 64-byte chunks, keeping 56 bytes of state.
-    uint64_t x = cityFetch64 (s);
-    uint64_t y = cityFetch64 (s + len - 16) ^ cityK1;
-    uint64_t z = cityFetch64 (s + len - 56) ^ cityK0;
-    auto v = cityWeakHashLen32WithSeeds (s + len - 64, len, y);
-    auto w = cityWeakHashLen32WithSeeds (s + len - 32, len * cityK1, cityK0);
-    z += cityShiftMix (v.second) * cityK1;
-    x = cityRotate (z + x, 39) * cityK1;
-    y = cityRotate (y, 33) * cityK1;
+    // Over 64 bytes: hash the end first, then 64-byte chunks, keeping 56 bytes of state
+    // (the long-string form of the family's later releases).
+    uint64_t x = cityFetch64 (s + len - 40);
+    uint64_t y = cityFetch64 (s + len - 16) + cityFetch64 (s + len - 56);
+    uint64_t z = cityHashLen16 (cityFetch64 (s + len - 48) + len, cityFetch64 (s + len - 24));
+    auto v = cityWeakHashLen32WithSeeds (s + len - 64, len, z);
+    auto w = cityWeakHashLen32WithSeeds (s + len - 32, y + cityK1, x);
+    x = x * cityK1 + cityFetch64 (s);
 
     len = (len - 1) & ~(size_t) 63;
     do
     {
-        x = cityRotate (x + y + v.first + cityFetch64 (s + 16), 37) * cityK1;
+        x = cityRotate (x + y + v.first + cityFetch64 (s + 8), 37) * cityK1;
         y = cityRotate (y + v.second + cityFetch64 (s + 48), 42) * cityK1;
         x ^= w.second;
-        y ^= v.first;
-        z = cityRotate (z ^ w.first, 33);
+        y += v.first + cityFetch64 (s + 40);
+        z = cityRotate (z + w.first, 33) * cityK1;
         v = cityWeakHashLen32WithSeeds (s, v.second * cityK1, x + w.first);
-        w = cityWeakHashLen32WithSeeds (s + 32, z + w.second, y);
+        w = cityWeakHashLen32WithSeeds (s + 32, z + w.second, y + cityFetch64 (s + 16));
         std::swap (z, x);
         s += 64;
         len -= 64;

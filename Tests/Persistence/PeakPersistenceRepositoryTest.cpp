@@ -43,9 +43,8 @@ TEST (CityHash64, PublishedValuesAndLengthClasses)
     EXPECT_EQ (cityHash64 ("", 0), 0x9ae16a3b2f90404full); // the published value of the empty text
 
     // Values of a reference build of the 1.0 family's city.cc over a fixed pseudo-random text,
-    // one or more lengths from each class up to 64 bytes (the family's releases differ only
-    // above that).
-    std::vector<char> data (64);
+    // one or more lengths from each class, several 64-byte chunks included.
+    std::vector<char> data (1000);
     uint64_t state = 0x2545f4914f6cdd1dull;
     for (auto& c : data)
     {
@@ -57,7 +56,9 @@ TEST (CityHash64, PublishedValuesAndLengthClasses)
         {7, 0xd02c345e5b43e57eull},  {8, 0xa572020b8688df67ull},  {15, 0xff36bb3f9a5897c7ull},
         {16, 0xa6c4b046a0815c5eull}, {17, 0x5602fb820c40fffeull}, {31, 0x8f6452df2ce8b605ull},
         {32, 0x5ad5fd5da4cda160ull}, {33, 0x7fb62a522b9921b8ull}, {63, 0x083230a7e3023da7ull},
-        {64, 0x54c56ed99689ef16ull},
+        {64, 0x54c56ed99689ef16ull}, {65, 0xe9867cf43ed15fa2ull}, {127, 0xa0d73e263a5a1611ull},
+        {128, 0x6f001b87c384d114ull}, {129, 0xc6440a8a1564f559ull}, {300, 0xfb4400427b14d833ull},
+        {1000, 0xc891315c22932cf5ull},
     };
     for (const auto& [length, expected] : reference)
         EXPECT_EQ (cityHash64 (data.data(), length), expected) << length;
