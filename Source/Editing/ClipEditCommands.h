@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class SelectionManager;
 
@@ -92,7 +93,8 @@ public:
         selection or the cursor follows. A move left stops where the cursor, the selection
         start or the earliest selected clip would pass sample 0. */
     void applyMoveSelectedClipsBySamples (int64_t amount, MoveDirection direction);
-    /** Asks for a duration through the prompt, then moves by it; nothing without a prompt. */
+    /** Asks for a duration through the prompt, then moves by it; nothing without a prompt.
+        An answer that comes after this command set is gone is ignored. */
     void requestMoveSelectedClipsByInput (MoveDirection direction);
     void shrinkSelectionFromStartByOneFrame();
     void shrinkSelectionFromEndByOneFrame();
@@ -128,6 +130,9 @@ private:
     Edit& edit;
     SelectionManager& selection;
     RequestMoveInput requestMoveInput;
+    // A prompt may outlive the command set (the window closes while it is open); its
+    // answer checks this first.
+    std::shared_ptr<bool> lifetime = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE (ClipEditCommands)
 };

@@ -151,7 +151,11 @@ void ClipEditCommands::requestMoveSelectedClipsByInput (MoveDirection direction)
     if (! requestMoveInput)
         return;
 
-    requestMoveInput ({}, [this, direction] (int64_t samples) { applyMoveSelectedClipsBySamples (samples, direction); });
+    requestMoveInput ({}, [this, direction, alive = std::weak_ptr<bool> (lifetime)] (int64_t samples)
+                      {
+                          if (alive.lock() != nullptr)
+                              applyMoveSelectedClipsBySamples (samples, direction);
+                      });
 }
 
 //==============================================================================
