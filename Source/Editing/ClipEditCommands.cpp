@@ -37,7 +37,8 @@ constexpr std::array<ClipEditCommandText, 19> clipEditCommandTexts {{
     {ClipEditCommands::clearSelectionId, "Clear Selection", "Clear selected objects and time selection"},
     {ClipEditCommands::moveSelectedClipsRightId, "Move Selected Clips Right",
      "Move selected clips right by typed duration"},
-    {ClipEditCommands::moveSelectedClipsLeftId, "Move Selected Clips Left", "Move selected clips left by typed duration"},
+    {ClipEditCommands::moveSelectedClipsLeftId, "Move Selected Clips Left",
+     "Move selected clips left by typed duration"},
     {ClipEditCommands::moveSelectionRightByOneFrameId, "Move Selection Right By 1 Frame",
      "Move cursor, selection, and selected clips right by one frame"},
     {ClipEditCommands::moveSelectionLeftByOneFrameId, "Move Selection Left By 1 Frame",
@@ -89,26 +90,65 @@ bool ClipEditCommands::perform (const juce::ApplicationCommandTarget::Invocation
 
     switch (info.commandID)
     {
-        case splitClipsId: splitClips(); break;
-        case healClipId: healClips(); break;
-        case trimToSelectionId: trimToSelection(); break;
-        case trimHeadToCursorId: trimToCursor ((int32_t) TrimToCursorAction::TrimSide::Head, "Trim Head To Cursor"); break;
-        case trimTailToCursorId: trimToCursor ((int32_t) TrimToCursorAction::TrimSide::Tail, "Trim Tail To Cursor"); break;
-        case movePreviousCutToCursorId: moveCutToCursor (true); break;
-        case moveNextCutToCursorId: moveCutToCursor (false); break;
-        case clearSelectionId: clearSelectedClips(); break;
-        case addFadeInToCursorId: addFadeToCursor (true); break;
-        case addFadeOutToCursorId: addFadeToCursor (false); break;
-        case applyFadeFromSelectionId: applyFadeFromSelection(); break;
-        case moveSelectedClipsRightId: requestMoveSelectedClipsByInput (MoveDirection::Right); break;
-        case moveSelectedClipsLeftId: requestMoveSelectedClipsByInput (MoveDirection::Left); break;
-        case moveSelectionRightByOneFrameId: moveByOneFrame (MoveDirection::Right, shift); break;
-        case moveSelectionLeftByOneFrameId: moveByOneFrame (MoveDirection::Left, shift); break;
-        case shrinkSelectionStartByOneFrameId: shrinkSelectionFromStartByOneFrame(); break;
-        case shrinkSelectionEndByOneFrameId: shrinkSelectionFromEndByOneFrame(); break;
-        case moveSelectedClipsUpByOneTrackId: moveSelectedClipsByTrackStep (false); break;
-        case moveSelectedClipsDownByOneTrackId: moveSelectedClipsByTrackStep (true); break;
-        default: return false;
+        case splitClipsId:
+            splitClips();
+            break;
+        case healClipId:
+            healClips();
+            break;
+        case trimToSelectionId:
+            trimToSelection();
+            break;
+        case trimHeadToCursorId:
+            trimToCursor ((int32_t) TrimToCursorAction::TrimSide::Head, "Trim Head To Cursor");
+            break;
+        case trimTailToCursorId:
+            trimToCursor ((int32_t) TrimToCursorAction::TrimSide::Tail, "Trim Tail To Cursor");
+            break;
+        case movePreviousCutToCursorId:
+            moveCutToCursor (true);
+            break;
+        case moveNextCutToCursorId:
+            moveCutToCursor (false);
+            break;
+        case clearSelectionId:
+            clearSelectedClips();
+            break;
+        case addFadeInToCursorId:
+            addFadeToCursor (true);
+            break;
+        case addFadeOutToCursorId:
+            addFadeToCursor (false);
+            break;
+        case applyFadeFromSelectionId:
+            applyFadeFromSelection();
+            break;
+        case moveSelectedClipsRightId:
+            requestMoveSelectedClipsByInput (MoveDirection::Right);
+            break;
+        case moveSelectedClipsLeftId:
+            requestMoveSelectedClipsByInput (MoveDirection::Left);
+            break;
+        case moveSelectionRightByOneFrameId:
+            moveByOneFrame (MoveDirection::Right, shift);
+            break;
+        case moveSelectionLeftByOneFrameId:
+            moveByOneFrame (MoveDirection::Left, shift);
+            break;
+        case shrinkSelectionStartByOneFrameId:
+            shrinkSelectionFromStartByOneFrame();
+            break;
+        case shrinkSelectionEndByOneFrameId:
+            shrinkSelectionFromEndByOneFrame();
+            break;
+        case moveSelectedClipsUpByOneTrackId:
+            moveSelectedClipsByTrackStep (false);
+            break;
+        case moveSelectedClipsDownByOneTrackId:
+            moveSelectedClipsByTrackStep (true);
+            break;
+        default:
+            return false;
     }
     return true;
 }
@@ -180,8 +220,9 @@ void ClipEditCommands::trimToCursor (int32_t side, const juce::String& transacti
     if (tracks.empty())
         return;
 
-    performNamed (transactionName, new TrimToCursorAction (edit, std::move (tracks), edit.getEditState().getCursorSample(),
-                                                           (TrimToCursorAction::TrimSide) side, true));
+    performNamed (transactionName,
+                  new TrimToCursorAction (edit, std::move (tracks), edit.getEditState().getCursorSample(),
+                                          (TrimToCursorAction::TrimSide) side, true));
 }
 
 void ClipEditCommands::moveCutToCursor (bool previous)

@@ -151,7 +151,8 @@ void ClipEditCommands::requestMoveSelectedClipsByInput (MoveDirection direction)
     if (! requestMoveInput)
         return;
 
-    requestMoveInput ({}, [this, direction, alive = std::weak_ptr<bool> (lifetime)] (int64_t samples)
+    requestMoveInput ({},
+                      [this, direction, alive = std::weak_ptr<bool> (lifetime)] (int64_t samples)
                       {
                           if (alive.lock() != nullptr)
                               applyMoveSelectedClipsBySamples (samples, direction);
@@ -162,8 +163,8 @@ void ClipEditCommands::requestMoveSelectedClipsByInput (MoveDirection direction)
 void ClipEditCommands::applyMoveSelectedClipsBySamples (int64_t amount, MoveDirection direction)
 {
     // |INT64_MIN| does not exist; it is as far left as anything can go.
-    const auto magnitude = amount == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max()
-                                                                         : std::abs (amount);
+    const auto magnitude =
+        amount == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : std::abs (amount);
     if (magnitude == 0)
         return;
     const auto delta = direction == MoveDirection::Right ? magnitude : -magnitude;

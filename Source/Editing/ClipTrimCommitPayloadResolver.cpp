@@ -12,38 +12,40 @@ namespace ClipTrimCommitPayloadResolver
 {
 namespace
 {
-std::optional<int64_t> findClipEdge (const Edit& edit, const juce::String& trackId, const juce::String& clipId, bool head)
-{
-    const auto* track = findAudioTrack (edit, trackId);
-    const auto* clip = track != nullptr ? findFirstClipById (*track, clipId) : nullptr;
-    if (clip == nullptr)
-        return std::nullopt;
-    return head ? clip->getSessionStartSample() : clip->getSessionEndSample();
-}
-
-class PayloadBuilder
-{
-public:
-    explicit PayloadBuilder (const Request& r) : request (r) {}
-
-    void add (const juce::String& trackId, const juce::String& clipId, int64_t target)
+    std::optional<int64_t> findClipEdge (const Edit& edit, const juce::String& trackId, const juce::String& clipId,
+                                         bool head)
     {
-        if (trackId.isEmpty() || clipId.isEmpty() || ! added.insert (trackId + "::" + clipId).second)
-            return;
-        if (std::find (payload.trackIds.begin(), payload.trackIds.end(), trackId) == payload.trackIds.end())
-            payload.trackIds.push_back (trackId);
-        payload.clipTrims.push_back ({clipId, request.head ? 1 : 0, std::max<int64_t> (0, target), request.keepFades});
+        const auto* track = findAudioTrack (edit, trackId);
+        const auto* clip = track != nullptr ? findFirstClipById (*track, clipId) : nullptr;
+        if (clip == nullptr)
+            return std::nullopt;
+        return head ? clip->getSessionStartSample() : clip->getSessionEndSample();
     }
 
-    void addDraggedClip() { add (request.trackId, request.clipId, request.targetSample); }
-    bool isEmpty() const noexcept { return payload.clipTrims.empty(); }
-    Payload take() { return std::move (payload); }
+    class PayloadBuilder
+    {
+    public:
+        explicit PayloadBuilder (const Request& r) : request (r) {}
 
-private:
-    const Request& request;
-    Payload payload;
-    std::unordered_set<juce::String> added;
-};
+        void add (const juce::String& trackId, const juce::String& clipId, int64_t target)
+        {
+            if (trackId.isEmpty() || clipId.isEmpty() || ! added.insert (trackId + "::" + clipId).second)
+                return;
+            if (std::find (payload.trackIds.begin(), payload.trackIds.end(), trackId) == payload.trackIds.end())
+                payload.trackIds.push_back (trackId);
+            payload.clipTrims.push_back (
+                {clipId, request.head ? 1 : 0, std::max<int64_t> (0, target), request.keepFades});
+        }
+
+        void addDraggedClip() { add (request.trackId, request.clipId, request.targetSample); }
+        bool isEmpty() const noexcept { return payload.clipTrims.empty(); }
+        Payload take() { return std::move (payload); }
+
+    private:
+        const Request& request;
+        Payload payload;
+        std::unordered_set<juce::String> added;
+    };
 } // namespace
 
 Payload resolve (const Edit& edit, const std::vector<EditState::SelectedClipEntry>& selectedEntries,

@@ -25,7 +25,7 @@ struct Request
 /** Empty (no track ids, no trims) means nothing to do. */
 struct Payload
 {
-    std::vector<juce::String> trackIds; ///< each once, in order of first use
+    std::vector<juce::String> trackIds;                      ///< each once, in order of first use
     std::vector<TrimClipByHandleAction::ClipTrim> clipTrims; ///< each clip at most once; targets never negative
 };
 

@@ -17,9 +17,9 @@ bool setTrackFadeToCursor (AudioTrack& track, int64_t cursor, SetFadeToCursorAct
             continue;
 
         // Strict comparisons: on equal values the first clip in list order stays chosen.
-        if (chosen == nullptr
-            || (side == SetFadeToCursorAction::FadeSide::In ? clip->getSessionStartSample() > chosen->getSessionStartSample()
-                                                            : clip->getSessionEndSample() < chosen->getSessionEndSample()))
+        if (chosen == nullptr || (side == SetFadeToCursorAction::FadeSide::In
+                                      ? clip->getSessionStartSample() > chosen->getSessionStartSample()
+                                      : clip->getSessionEndSample() < chosen->getSessionEndSample()))
             chosen = clip.get();
     }
 
@@ -34,7 +34,8 @@ bool setTrackFadeToCursor (AudioTrack& track, int64_t cursor, SetFadeToCursorAct
 }
 } // namespace
 
-SetFadeToCursorAction::SetFadeToCursorAction (Edit& e, std::vector<juce::String> ids, int64_t cursorSample, FadeSide side)
+SetFadeToCursorAction::SetFadeToCursorAction (Edit& e, std::vector<juce::String> ids, int64_t cursorSample,
+                                              FadeSide side)
     : TracksUndoableAction (e, std::move (ids),
                             BoolEditFunction ([cursorSample, side] (AudioTrack& track)
                                               { return setTrackFadeToCursor (track, cursorSample, side); }))

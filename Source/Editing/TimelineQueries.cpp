@@ -58,7 +58,8 @@ int64_t getTimelineEndSample (const Edit& edit)
 {
     int64_t end = 0;
     for (const auto& track : edit.getTracks())
-        if (const auto* audio = dynamic_cast<const AudioTrack*> (track.get()); audio != nullptr && audio->isAudioTrack())
+        if (const auto* audio = dynamic_cast<const AudioTrack*> (track.get());
+            audio != nullptr && audio->isAudioTrack())
             for (const auto& clip : audio->getClips())
                 if (clip != nullptr)
                     end = std::max (end, clip->getSessionEndSample());

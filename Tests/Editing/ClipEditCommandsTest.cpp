@@ -17,8 +17,8 @@ TEST_F (ClipCommandsTest, ListsTheNineteenCommandsWithTheirTextsAndIgnoresOthers
 {
     CommandIdList ids;
     commands.getAllCommands (ids);
-    EXPECT_EQ (ids, (CommandIdList {0x2204, 0x2205, 0x2209, 0x220E, 0x220F, 0x2216, 0x2217, 0x2223, 0x2212, 0x2213, 0x2214,
-                          0x2218, 0x2219, 0x221A, 0x221B, 0x2221, 0x2222, 0x221E, 0x221F}));
+    EXPECT_EQ (ids, (CommandIdList {0x2204, 0x2205, 0x2209, 0x220E, 0x220F, 0x2216, 0x2217, 0x2223, 0x2212, 0x2213,
+                                    0x2214, 0x2218, 0x2219, 0x221A, 0x221B, 0x2221, 0x2222, 0x221E, 0x221F}));
     for (const auto id : ids)
     {
         EXPECT_TRUE (commands.handlesCommand (id));
@@ -35,11 +35,12 @@ TEST_F (ClipCommandsTest, ListsTheNineteenCommandsWithTheirTextsAndIgnoresOthers
         const char* name;
         const char* description;
     };
-    for (const auto& c : {Case {0x2205, "Heal Clip", "Merge clips at the cursor or selection range"},
-                          Case {0x221A, "Move Selection Right By 1 Frame",
-                                "Move cursor, selection, and selected clips right by one frame"},
-                          Case {0x2223, "Apply Fade From Selection", "Apply fades or crossfades from the time selection"},
-                          Case {0x221F, "Shrink Selection End By 1 Frame", "Move selection end left by one frame"}})
+    for (const auto& c :
+         {Case {0x2205, "Heal Clip", "Merge clips at the cursor or selection range"},
+          Case {0x221A, "Move Selection Right By 1 Frame",
+                "Move cursor, selection, and selected clips right by one frame"},
+          Case {0x2223, "Apply Fade From Selection", "Apply fades or crossfades from the time selection"},
+          Case {0x221F, "Shrink Selection End By 1 Frame", "Move selection end left by one frame"}})
     {
         juce::ApplicationCommandInfo info (c.id);
         commands.getCommandInfo (c.id, info);
@@ -228,10 +229,16 @@ TEST_F (ClipCommandsTest, CutMovesRecordTwoStepsAndOneUndoTakesBackTheSecond)
     };
     const Case cases[] = {
         // The clip under the cursor loses its head, then its left neighbour grows to it.
-        {ClipEditCommands::movePreviousCutToCursorId, 6000, {{1000, 5000}, {6000, 9000}}, {{1000, 6000}, {6000, 9000}},
+        {ClipEditCommands::movePreviousCutToCursorId,
+         6000,
+         {{1000, 5000}, {6000, 9000}},
+         {{1000, 6000}, {6000, 9000}},
          {"Trim Tail To Cursor", "Trim Head To Cursor"}},
         // The clip under the cursor loses its tail, then its right neighbour reaches back.
-        {ClipEditCommands::moveNextCutToCursorId, 4000, {{1000, 4000}, {5000, 9000}}, {{1000, 4000}, {4000, 9000}},
+        {ClipEditCommands::moveNextCutToCursorId,
+         4000,
+         {{1000, 4000}, {5000, 9000}},
+         {{1000, 4000}, {4000, 9000}},
          {"Trim Head To Cursor", "Trim Tail To Cursor"}},
     };
     for (const auto& c : cases)

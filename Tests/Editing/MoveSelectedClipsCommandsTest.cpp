@@ -30,9 +30,9 @@ TEST_F (MoveCommandsTest, OneFrameIsTheTransportRateOverTheFrameRateRoundedHalfA
         float fps;
         int64_t frame;
     };
-    for (const auto& c : {Case {48000, 24.0f, 2000}, Case {48000, 25.0f, 1920}, Case {48000, 29.97f, 1602},
-                          Case {48000, 23.976f, 2002}, Case {44100, 24.0f, 1838}, Case {48000, 0.0f, 0},
-                          Case {0, 24.0f, 0}, Case {48000, 1.0e-30f, 0}})
+    for (const auto& c :
+         {Case {48000, 24.0f, 2000}, Case {48000, 25.0f, 1920}, Case {48000, 29.97f, 1602}, Case {48000, 23.976f, 2002},
+          Case {44100, 24.0f, 1838}, Case {48000, 0.0f, 0}, Case {0, 24.0f, 0}, Case {48000, 1.0e-30f, 0}})
     {
         edit.getTransport()->sampleRate.store (c.rate);
         state().setFrameRate (c.fps);
@@ -174,11 +174,12 @@ TEST_F (MoveCommandsTest, TheTypedDurationMovesByItsSizeInTheCommandsDirection)
 
     juce::String title = "unset";
     std::function<void (int64_t)> answer;
-    commands.setRequestMoveSelectedClipsInput ([&] (const juce::String& t, std::function<void (int64_t)> onSamples)
-                                               {
-                                                   title = t;
-                                                   answer = std::move (onSamples);
-                                               });
+    commands.setRequestMoveSelectedClipsInput (
+        [&] (const juce::String& t, std::function<void (int64_t)> onSamples)
+        {
+            title = t;
+            answer = std::move (onSamples);
+        });
     invoke (ClipEditCommands::moveSelectedClipsLeftId);
     ASSERT_TRUE (answer);
     EXPECT_TRUE (title.isEmpty());
@@ -233,9 +234,8 @@ TEST_F (TrackStepTest, ClipsStepOverFoldersAndStaySelectedWithTheirTracks)
     EXPECT_EQ (rangesOf (*b), (Ranges {{1000, 2000}}));
     EXPECT_EQ (rangesOf (*c), (Ranges {{3000, 4000}})) << "the folder is no stop";
     EXPECT_EQ (undoSteps(), (juce::StringArray {"Move Clips Down"}));
-    EXPECT_EQ (state().getSelectedClipEntries(),
-               (std::vector<EditState::SelectedClipEntry> {bodyOf (*b, *b->getClips()[0]),
-                                                           bodyOf (*c, *c->getClips()[0])}))
+    EXPECT_EQ (state().getSelectedClipEntries(), (std::vector<EditState::SelectedClipEntry> {
+                                                     bodyOf (*b, *b->getClips()[0]), bodyOf (*c, *c->getClips()[0])}))
         << "only the clip facets, on the new tracks";
     const auto selected = selection.getSelectedTrackIds();
     EXPECT_EQ (std::set<juce::String> (selected.begin(), selected.end()),

@@ -1,5 +1,5 @@
-#include "Editing/ClipTrimCommitPayloadResolver.h"
 #include "Editing/TimelineQueries.h"
+#include "Editing/ClipTrimCommitPayloadResolver.h"
 #include "EditingTestSupport.h"
 
 #include "Model/Video.h"
@@ -151,7 +151,10 @@ protected:
         return records;
     }
 
-    SelectedEntry fadeIn (const AudioTrack& t, const AudioClip& c) const { return {c.getId(), t.getId(), false, true, false}; }
+    SelectedEntry fadeIn (const AudioTrack& t, const AudioClip& c) const
+    {
+        return {c.getId(), t.getId(), false, true, false};
+    }
 
     std::shared_ptr<AudioTrack> t1, t2;
     std::shared_ptr<AudioClip> c1, c2;
@@ -173,17 +176,37 @@ TEST_F (TrimPayloadTest, SelectedFadeInsMoveTheirHeadsByTheDraggedDistance)
         std::vector<TrimRecord> trims;
     };
     const Case cases[] = {
-        {"both fade-ins", {fadeIn (*t1, *c1), fadeIn (*t2, *c2)}, 1200, false, {t1->getId(), t2->getId()},
+        {"both fade-ins",
+         {fadeIn (*t1, *c1), fadeIn (*t2, *c2)},
+         1200,
+         false,
+         {t1->getId(), t2->getId()},
          {{id1, 1, 1200, false}, {id2, 1, 3200, false}}},
-        {"keepFades: the dragged clip alone", {fadeIn (*t1, *c1), fadeIn (*t2, *c2)}, 1200, true, {t1->getId()},
+        {"keepFades: the dragged clip alone",
+         {fadeIn (*t1, *c1), fadeIn (*t2, *c2)},
+         1200,
+         true,
+         {t1->getId()},
          {{id1, 1, 1200, true}}},
         {"only C2's fade-in: C1 is left out", {fadeIn (*t2, *c2)}, 1200, false, {t2->getId()}, {{id2, 1, 3200, false}}},
-        {"no fade-in selected", {{id2, t2->getId(), true, false, true}}, 1200, false, {t1->getId()},
+        {"no fade-in selected",
+         {{id2, t2->getId(), true, false, true}},
+         1200,
+         false,
+         {t1->getId()},
          {{id1, 1, 1200, false}}},
-        {"repeats and vanished clips add nothing", {fadeIn (*t2, *c2), fadeIn (*t2, *c2), missing}, 1200, false,
-         {t2->getId()}, {{id2, 1, 3200, false}}},
-        {"a negative target is raised to 0", {fadeIn (*t1, *c1), fadeIn (*t2, *c2)}, -300, false,
-         {t1->getId(), t2->getId()}, {{id1, 1, 0, false}, {id2, 1, 1700, false}}},
+        {"repeats and vanished clips add nothing",
+         {fadeIn (*t2, *c2), fadeIn (*t2, *c2), missing},
+         1200,
+         false,
+         {t2->getId()},
+         {{id2, 1, 3200, false}}},
+        {"a negative target is raised to 0",
+         {fadeIn (*t1, *c1), fadeIn (*t2, *c2)},
+         -300,
+         false,
+         {t1->getId(), t2->getId()},
+         {{id1, 1, 0, false}, {id2, 1, 1700, false}}},
         {"nothing selected", {}, -300, false, {t1->getId()}, {{id1, 1, 0, false}}},
     };
     for (const auto& c : cases)
@@ -199,9 +222,9 @@ TEST_F (TrimPayloadTest, SelectedFadeInsMoveTheirHeadsByTheDraggedDistance)
 TEST_F (TrimPayloadTest, TailTrimsFollowSelectedFadeOutsAndMissingInputsGiveNothing)
 {
     const std::vector<SelectedEntry> outs {{c1->getId(), t1->getId(), false, false, true},
-                                   {c2->getId(), t2->getId(), false, true, false}};
-    const auto payload = ClipTrimCommitPayloadResolver::resolve (edit, outs,
-                                                                 TrimRequest {t1->getId(), c1->getId(), 4500, false, false});
+                                           {c2->getId(), t2->getId(), false, true, false}};
+    const auto payload =
+        ClipTrimCommitPayloadResolver::resolve (edit, outs, TrimRequest {t1->getId(), c1->getId(), 4500, false, false});
     EXPECT_EQ (trimsOf (payload), (std::vector<TrimRecord> {{c1->getId(), 0, 4500, false}}))
         << "C2's fade-in does not follow a tail trim";
 
@@ -211,6 +234,7 @@ TEST_F (TrimPayloadTest, TailTrimsFollowSelectedFadeOutsAndMissingInputsGiveNoth
                      .trackIds.empty());
 
     // A dragged clip that cannot be found still goes alone: the action will find nothing.
-    const auto lost = ClipTrimCommitPayloadResolver::resolve (edit, outs, TrimRequest {t1->getId(), "gone", 10, false, false});
+    const auto lost =
+        ClipTrimCommitPayloadResolver::resolve (edit, outs, TrimRequest {t1->getId(), "gone", 10, false, false});
     EXPECT_EQ (trimsOf (lost), (std::vector<TrimRecord> {{"gone", 0, 10, false}}));
 }
