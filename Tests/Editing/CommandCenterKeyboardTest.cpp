@@ -54,14 +54,23 @@ protected:
     /** Sends real key strokes through the X server, e.g. "ctrl+s". */
     void sendKeys (const juce::String& keys)
     {
-        juce::ChildProcess xdotool;
-        // Without a window manager nothing gives the window the X input focus: take it first,
-        // so that the keys arrive as the user's keyboard sends them.
+        // Without a window manager the X input focus follows the pointer: put it on the
+        // window, so that the keys arrive as the user's keyboard sends them.
         const auto windowId = juce::String ((juce::pointer_sized_uint) window.getWindowHandle());
-        ASSERT_TRUE (xdotool.start (juce::StringArray {"/usr/bin/xdotool", "windowfocus", "--sync", windowId, "key",
-                                                       "--clearmodifiers", keys}));
-        ASSERT_TRUE (xdotool.waitForProcessToFinish (20000));
-        EXPECT_EQ (xdotool.getExitCode(), 0u) << keys;
+        runXdotool ({"mousemove", "--sync", "--window", windowId, "150", "120"});
+        ASSERT_TRUE (waitFor ([this] { return content.isMouseOver(); }));
+        runXdotool ({"key", "--clearmodifiers", keys});
+    }
+
+    void runXdotool (const juce::StringArray& arguments)
+    {
+        auto command = arguments;
+        command.insert (0, "/usr/bin/xdotool");
+        juce::ChildProcess xdotool;
+        ASSERT_TRUE (xdotool.start (command));
+        // The window keeps handling its events meanwhile, as an application does.
+        ASSERT_TRUE (waitFor ([&xdotool] { return ! xdotool.isRunning(); }));
+        EXPECT_EQ (xdotool.getExitCode(), 0u) << command.joinIntoString (" ");
     }
 
     bool waitFor (const std::function<bool()>& condition)
