@@ -127,6 +127,7 @@ TEST_F (RenderResultCommandsTest, RebuildRePointsTheCoveredPartsAndLogsEachSplit
         a->replaceClips ({});
         edit.getUndoManager().clearUndoHistory();
         place (*a, 1000, 5000, 0, 1);
+        const auto before = editingtest::TrackContent::of (*a);
 
         audiotest::LogCapture log;
         ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(), {result (rendered, 300, c.resultStart, c.resultEnd)},
@@ -134,6 +135,8 @@ TEST_F (RenderResultCommandsTest, RebuildRePointsTheCoveredPartsAndLogsEachSplit
         EXPECT_EQ (log.linesContaining ("[RebuildClipsCommand] split at"), c.splits);
         placementtest::expectTrackPlays (*a, 6000, c.heard);
         EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Rebuild Clips"}));
+        ASSERT_TRUE (undo());
+        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
     }
 }
 
