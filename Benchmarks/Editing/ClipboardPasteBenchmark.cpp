@@ -72,9 +72,10 @@ void CopyPasteThousandClips (benchmark::State& state)
     {
         auto started = std::chrono::steady_clock::now();
         auto payload = TimelineClipboardBuilder().build (edit, range, sources);
-        const auto targets = payload.has_value()
-                                 ? TimelineClipboardPastePlanner().resolveDestinationTrackIds (edit, *payload, {destinations[0]})
-                                 : std::vector<juce::String>();
+        const auto targets =
+            payload.has_value()
+                ? TimelineClipboardPastePlanner().resolveDestinationTrackIds (edit, *payload, {destinations[0]})
+                : std::vector<juce::String>();
         const auto build = editingbench::millisecondsSince (started);
         if (! payload.has_value() || targets != destinations)
         {

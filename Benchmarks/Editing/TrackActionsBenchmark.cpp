@@ -49,7 +49,8 @@ void fillTrack (AudioTrack& track, int clipCount, bool crossfades)
         const bool crossfadeAfter = crossfades && i < clipCount - 1;
         const auto start = (int64_t) i * clipLength - (crossfadeBefore ? half : 0);
         const auto end = (int64_t) (i + 1) * clipLength + (crossfadeAfter ? half : 0);
-        auto clip = AudioClip::create (ActionMedia::get().getFile(), fileStart - (crossfadeBefore ? half : 0), start, end);
+        auto clip =
+            AudioClip::create (ActionMedia::get().getFile(), fileStart - (crossfadeBefore ? half : 0), start, end);
         if (! crossfadeBefore)
             clip->setFadeInLength (300, FadeCurveType::ExponentialIn, 3.0f);
         if (! crossfadeAfter)

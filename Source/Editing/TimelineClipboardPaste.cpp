@@ -19,8 +19,8 @@ std::shared_ptr<AudioClip> makeClipFromFragment (const ClipboardClipFragment& fr
         return nullptr;
 
     int64_t start = 0, end = 0;
-    if (__builtin_add_overflow (fragment.offsetSamples, pasteStartSample, &start) || start < 0
-        || __builtin_add_overflow (start, fragment.lengthSamples, &end))
+    if (__builtin_add_overflow (fragment.offsetSamples, pasteStartSample, &start) || start < 0 ||
+        __builtin_add_overflow (start, fragment.lengthSamples, &end))
         return nullptr;
 
     // The cache logs a missing file; a file it cannot read comes back without channels.
@@ -77,8 +77,8 @@ public:
 
         // Ranges that start before the clip's end, walked back while one could still reach it.
         auto i = (size_t) (std::lower_bound (byStart.begin(), byStart.end(), e,
-                                             [] (const Range& range, int64_t value) { return range.start < value; })
-                           - byStart.begin());
+                                             [] (const Range& range, int64_t value) { return range.start < value; }) -
+                           byStart.begin());
         std::vector<const Range*> overlapping;
         while (i > 0 && furthestEnd[i - 1] > s)
         {
@@ -93,7 +93,8 @@ public:
             return;
         }
 
-        std::sort (overlapping.begin(), overlapping.end(), [] (const auto* a, const auto* b) { return a->order < b->order; });
+        std::sort (overlapping.begin(), overlapping.end(),
+                   [] (const auto* a, const auto* b) { return a->order < b->order; });
 
         // The track's own clip is never changed: the render worker may be reading it.
         std::vector<std::shared_ptr<AudioClip>> pieces {clip->duplicateForEdit()};

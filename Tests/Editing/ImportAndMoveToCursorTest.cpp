@@ -58,7 +58,8 @@ protected:
 
     bool invoke (ImportClipFromDraftCommand& command)
     {
-        return command.perform (juce::ApplicationCommandTarget::InvocationInfo (ImportClipFromDraftCommand::importClipFromDraftId));
+        return command.perform (
+            juce::ApplicationCommandTarget::InvocationInfo (ImportClipFromDraftCommand::importClipFromDraftId));
     }
 
     void select (const Ids& ids, std::optional<std::pair<int64_t, int64_t>> range, int64_t cursor)

@@ -1,11 +1,11 @@
-#include "AudioPlacementTestSupport.h"
+#include "Editing/RenderResultCommands.h"
 #include "Audio/LogCapture.h"
 #include "Audio/OfflineRenderJob.h"
 #include "Audio/OfflineRenderTestSupport.h"
 #include "Audio/RebuildClipsRenderJob.h"
 #include "Audio/WavAudioWriter.h"
+#include "AudioPlacementTestSupport.h"
 #include "Editing/ImportClipFromDraftCommand.h"
-#include "Editing/RenderResultCommands.h"
 #include "Editing/SelectionManager.h"
 #include "Model/EditState.h"
 #include "Model/ImportClipAction.h"
@@ -113,10 +113,15 @@ TEST_F (RenderResultCommandsTest, RebuildRePointsTheCoveredPartsAndLogsEachSplit
     };
     const Case cases[] = {
         {"the result covers the clip", 1000, 5000, {}, {{1000, 5000, 300, 6}}},
-        {"the result covers the clip's middle", 2000, 4000,
+        {"the result covers the clip's middle",
+         2000,
+         4000,
          {"[RebuildClipsCommand] split at 2000", "[RebuildClipsCommand] split at 4000"},
          {{1000, 2000, 0, 1}, {2000, 4000, 300, 6}, {4000, 5000, 3000, 1}}},
-        {"the result starts with the clip", 1000, 3000, {"[RebuildClipsCommand] split at 3000"},
+        {"the result starts with the clip",
+         1000,
+         3000,
+         {"[RebuildClipsCommand] split at 3000"},
          {{1000, 3000, 300, 6}, {3000, 5000, 2000, 1}}},
     };
 
@@ -130,8 +135,8 @@ TEST_F (RenderResultCommandsTest, RebuildRePointsTheCoveredPartsAndLogsEachSplit
         const auto before = editingtest::TrackContent::of (*a);
 
         audiotest::LogCapture log;
-        ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(), {result (rendered, 300, c.resultStart, c.resultEnd)},
-                                               false));
+        ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(),
+                                               {result (rendered, 300, c.resultStart, c.resultEnd)}, false));
         EXPECT_EQ (log.linesContaining ("[RebuildClipsCommand] split at"), c.splits);
         placementtest::expectTrackPlays (*a, 6000, c.heard);
         EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Rebuild Clips"}));
@@ -208,15 +213,28 @@ TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTh
         const char* what;
         std::function<bool()> run;
     } cases[] = {
-        {"flatten, unreadable", [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 2000, 8000, 48000.0); }},
-        {"flatten, missing", [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), missing, 2000, 8000, 48000.0); }},
-        {"flatten, empty range", [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, 8000, 8000, 48000.0); }},
-        {"flatten, unknown track", [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), dir->getId(), good, 0, 8000, 48000.0); }},
-        {"replace, unreadable", [&] { return ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 0, 8000, 48000.0, true); }},
+        {"flatten, unreadable", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 2000, 8000, 48000.0); }},
+        {"flatten, missing", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), missing, 2000, 8000, 48000.0); }},
+        {"flatten, empty range", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, 8000, 8000, 48000.0); }},
+        {"flatten, unknown track",
+         [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), dir->getId(), good, 0, 8000, 48000.0); }},
+        {"replace, unreadable",
+         [&] { return ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 0, 8000, 48000.0, true); }},
         {"rebuild, a later file unreadable",
-         [&] { return RebuildClipsCommand::run (edit, audio(), a->getId(), {result (good, 0, 0, 2000), result (garbage, 0, 6000, 8000)}, true); }},
+         [&]
+         {
+             return RebuildClipsCommand::run (edit, audio(), a->getId(),
+                                              {result (good, 0, 0, 2000), result (garbage, 0, 6000, 8000)}, true);
+         }},
         {"rebuild, a later result finds no clip",
-         [&] { return RebuildClipsCommand::run (edit, audio(), a->getId(), {result (good, 0, 0, 2000), result (good, 0, 4500, 5000)}, true); }},
+         [&]
+         {
+             return RebuildClipsCommand::run (edit, audio(), a->getId(),
+                                              {result (good, 0, 0, 2000), result (good, 0, 4500, 5000)}, true);
+         }},
     };
 
     for (const auto& c : cases)

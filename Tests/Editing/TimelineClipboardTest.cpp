@@ -69,10 +69,14 @@ protected:
         return TimelineClipboardBuilder().build (edit, {start, end - start, ids}, ids);
     }
 
-    bool invoke (int commandId) { return commands.perform (juce::ApplicationCommandTarget::InvocationInfo (commandId)); }
+    bool invoke (int commandId)
+    {
+        return commands.perform (juce::ApplicationCommandTarget::InvocationInfo (commandId));
+    }
 
     /** Selects the tracks and the time range, and puts the cursor. */
-    void select (std::initializer_list<std::shared_ptr<AudioTrack>> list, int64_t start, int64_t end, int64_t cursor = 0)
+    void select (std::initializer_list<std::shared_ptr<AudioTrack>> list, int64_t start, int64_t end,
+                 int64_t cursor = 0)
     {
         selection.setSelection (idsOf (list));
         if (start == end)
@@ -164,8 +168,8 @@ TEST_F (TimelineClipboardTest, ACrossfadeIsCopiedOnlyWhenItLiesWhollyInsideTheRa
 {
     const auto left = place (*a, 1000, 3000, 0, 1);
     const auto right = place (*a, 3000, 5000, 5000, 2);
-    ASSERT_TRUE (a->addOrUpdateCrossfade (TrackCrossfade (left->getId(), right->getId(), 3000, 200,
-                                                          FadeCurveType::ExponentialOut, 4.0f)));
+    ASSERT_TRUE (a->addOrUpdateCrossfade (
+        TrackCrossfade (left->getId(), right->getId(), 3000, 200, FadeCurveType::ExponentialOut, 4.0f)));
 
     const auto whole = build (0, 6000, {a->getId()});
     ASSERT_TRUE (whole.has_value());
@@ -203,9 +207,15 @@ TEST_F (TimelineClipboardTest, CopyKeepsTheOldPayloadWhenTheSelectionYieldsNothi
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"zero-length selection", [&] { select ({a, b}, 300, 300); }},
+        {"zero-length selection",
+         [&] {
+             select ({a, b}, 300, 300);
+         }},
         {"no selected track", [&] { select ({}, 0, 800); }},
-        {"no clip in the range", [&] { select ({a, b}, 2000, 3000); }},
+        {"no clip in the range",
+         [&] {
+             select ({a, b}, 2000, 3000);
+         }},
         {"automation mixed with content",
          [&]
          {
@@ -284,7 +294,8 @@ TEST_F (TimelineClipboardTest, ThePlannerTakesConsecutiveTracksOfThePayloadsKind
             edit.getEditState().setTrackSelectedDisplayMode (track->getId(), "content");
         if (c.automationTrack.isNotEmpty())
             edit.getEditState().setTrackSelectedDisplayMode (c.automationTrack, "automation");
-        EXPECT_EQ (TimelineClipboardPastePlanner().resolveDestinationTrackIds (edit, c.payload, c.selected), c.expected);
+        EXPECT_EQ (TimelineClipboardPastePlanner().resolveDestinationTrackIds (edit, c.payload, c.selected),
+                   c.expected);
     }
 }
 
@@ -307,9 +318,9 @@ TEST_F (TimelineClipboardTest, APasteOverwritesWhatLiesUnderItAndTheRestContinue
     const auto pair = build (0, 3000, idsOf ({a}));
     made.clear();
     ASSERT_TRUE (pasteClipboardContentToAudioTrack (*e, contentOf (*pair, 0), 1000, made));
-    placementtest::expectTrackPlays (*e, 12000,
-                                     {{0, 1000, 0, 1}, {1000, 2000, 0, 2}, {2000, 3000, 2000, 1}, {3000, 4000, 300, 3},
-                                      {4000, 10000, 4000, 1}});
+    placementtest::expectTrackPlays (
+        *e, 12000,
+        {{0, 1000, 0, 1}, {1000, 2000, 0, 2}, {2000, 3000, 2000, 1}, {3000, 4000, 300, 3}, {4000, 10000, 4000, 1}});
     EXPECT_EQ (e->getClips().size(), 5u);
 }
 
@@ -520,5 +531,54 @@ TEST_F (TimelineClipboardTest, EachPasteIsOneNamedStepAndLeavesTheClipboardInPla
     ASSERT_TRUE (redo());
     EXPECT_EQ (editingtest::TrackContent::of (*d), firstIds);
     EXPECT_NE (stored(), nullptr);
+}
+} // namespace
+
+namespace
+{
+/** The two actions that put a file's audio on a track without a command of their own. */
+class ClipFromFileActionsTest : public editingtest::EditingTest
+{
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        a = addAudioTrack ("A");
+        take = folder.getChildFile ("take.wav");
+        ASSERT_TRUE (placementtest::writeStereoSource (take, 4, 20000));
+    }
+
+    std::shared_ptr<AudioTrack> a;
+    juce::File take;
+    const juce::String fileId {"0000000a-fade-4000-8000-00000000cafe"};
+};
+
+TEST_F (ClipFromFileActionsTest, CreateAppendsTheClipAsGivenAndReplaceRePointsIt)
+{
+    const auto missing = folder.getChildFile ("missing.wav");
+    EXPECT_FALSE (perform (new CreateClipFromAudioFileAction (edit, a->getId(), missing, fileId, 0, 1000, 0, 48000.0)));
+    EXPECT_TRUE (a->getClips().empty());
+
+    ASSERT_TRUE (perform (new CreateClipFromAudioFileAction (edit, a->getId(), take, fileId, 500, 1500, 200, 44100.0)));
+    ASSERT_EQ (a->getClips().size(), 1u);
+    const auto clip = a->getClips()[0];
+    EXPECT_EQ (clip->getName(), "take.wav");
+    EXPECT_EQ (clip->getAudioFileId(), fileId);
+    EXPECT_EQ (clip->getSampleRate(), 44100.0);
+    placementtest::expectTrackPlays (*a, 2000, {{500, 1500, 200, 4}});
+
+    // Re-pointed into the same file further on; then to a file that is gone: silence, same clip.
+    ASSERT_TRUE (perform (new ReplaceClipAudioFileAction (edit, a->getId(), clip->getId(), take, {}, 7000)));
+    placementtest::expectTrackPlays (*a, 2000, {{500, 1500, 7000, 4}});
+    ASSERT_TRUE (perform (new ReplaceClipAudioFileAction (edit, a->getId(), clip->getId(), missing, {}, 0)));
+    EXPECT_TRUE (a->getClips()[0]->isUnresolvedAudioReference());
+    EXPECT_EQ (a->getClips()[0]->getId(), clip->getId());
+    EXPECT_EQ (a->getClips()[0]->getAudioFileId(), fileId);
+    placementtest::expectTrackPlays (*a, 2000, {});
+
+    EXPECT_FALSE (perform (
+        new ReplaceClipAudioFileAction (edit, a->getId(), "0f3f4a52-4b8e-4e0a-9b43-1b6f43c5d001", take, fileId, 0)));
+    ASSERT_TRUE (undo());
+    placementtest::expectTrackPlays (*a, 2000, {{500, 1500, 7000, 4}});
 }
 } // namespace
