@@ -13,29 +13,29 @@
 
 CreateClipFromAudioFileAction::CreateClipFromAudioFileAction (Edit& e, const juce::String& trackId,
                                                               const juce::File& audioFile,
-                                                              const juce::String& audioFileId,
-                                                              int64_t sessionStart, int64_t sessionEnd,
-                                                              int64_t fileStart, double sampleRate)
-    : TracksUndoableAction (e, {trackId},
-                            BoolEditFunction (
-                                [audioFile, audioFileId, sessionStart, sessionEnd, fileStart, sampleRate] (AudioTrack& track)
-                                {
-                                    const auto file = AudioFile::get (audioFile);
-                                    if (file == nullptr)
-                                        return false;
-                                    file->bindAudioFileId (audioFileId);
+                                                              const juce::String& audioFileId, int64_t sessionStart,
+                                                              int64_t sessionEnd, int64_t fileStart, double sampleRate)
+    : TracksUndoableAction (
+          e, {trackId},
+          BoolEditFunction (
+              [audioFile, audioFileId, sessionStart, sessionEnd, fileStart, sampleRate] (AudioTrack& track)
+              {
+                  const auto file = AudioFile::get (audioFile);
+                  if (file == nullptr)
+                      return false;
+                  file->bindAudioFileId (audioFileId);
 
-                                    auto clip = AudioClip::create (file, fileStart, sessionStart, sessionEnd);
-                                    clip->setAudioFileId (audioFileId);
-                                    clip->setSampleRate (sampleRate);
-                                    clip->setName (audioFile.getFileName());
+                  auto clip = AudioClip::create (file, fileStart, sessionStart, sessionEnd);
+                  clip->setAudioFileId (audioFileId);
+                  clip->setSampleRate (sampleRate);
+                  clip->setName (audioFile.getFileName());
 
-                                    // replaceClips appends under the clip lock and notifies after it.
-                                    auto clips = track.getClips();
-                                    clips.push_back (std::move (clip));
-                                    track.replaceClips (std::move (clips));
-                                    return true;
-                                }))
+                  // replaceClips appends under the clip lock and notifies after it.
+                  auto clips = track.getClips();
+                  clips.push_back (std::move (clip));
+                  track.replaceClips (std::move (clips));
+                  return true;
+              }))
 {
 }
 
@@ -49,16 +49,18 @@ ReplaceClipAudioFileAction::ReplaceClipAudioFileAction (Edit& e, const juce::Str
                                     auto file = AudioFile::get (audioFile);
                                     if (file != nullptr)
                                         file->bindAudioFileId (audioFileId);
-                                    return track.replaceClipAudioFile (clipId, std::move (file), audioFileId, fileStart);
+                                    return track.replaceClipAudioFile (clipId, std::move (file), audioFileId,
+                                                                       fileStart);
                                 }))
 {
 }
 
 ImportClipFromDraftAction::ImportClipFromDraftAction (Edit& e, std::vector<juce::String> trackIds,
                                                       ImportClipDraft draft, int64_t sessionPosition)
-    : TracksUndoableAction (e, std::move (trackIds),
-                            BoolEditFunction ([draft = std::move (draft), sessionPosition] (AudioTrack& track)
-                                              { return ImportClipAction::appendClipFromDraft (track, draft, sessionPosition); }))
+    : TracksUndoableAction (
+          e, std::move (trackIds),
+          BoolEditFunction ([draft = std::move (draft), sessionPosition] (AudioTrack& track)
+                            { return ImportClipAction::appendClipFromDraft (track, draft, sessionPosition); }))
 {
 }
 
@@ -80,17 +82,16 @@ std::shared_ptr<const ContentByTrack> pairContentsWithTracks (const std::vector<
 
 PasteTimelineClipboardAction::PasteTimelineClipboardAction (Edit& e, std::vector<juce::String> trackIds,
                                                             TimelineClipboardPayload payload, int64_t pastePosition)
-    : TracksUndoableAction (e, trackIds,
-                            BoolEditFunction (
-                                [contents = clipcreation::pairContentsWithTracks (trackIds, payload),
-                                 pastePosition] (AudioTrack& track)
-                                {
-                                    const auto found = contents->find (track.getId());
-                                    if (found == contents->end())
-                                        return false;
-                                    std::unordered_map<juce::String, juce::String> fragmentToClipIds;
-                                    return pasteClipboardContentToAudioTrack (track, found->second, pastePosition,
-                                                                              fragmentToClipIds);
-                                }))
+    : TracksUndoableAction (
+          e, trackIds,
+          BoolEditFunction (
+              [contents = clipcreation::pairContentsWithTracks (trackIds, payload), pastePosition] (AudioTrack& track)
+              {
+                  const auto found = contents->find (track.getId());
+                  if (found == contents->end())
+                      return false;
+                  std::unordered_map<juce::String, juce::String> fragmentToClipIds;
+                  return pasteClipboardContentToAudioTrack (track, found->second, pastePosition, fragmentToClipIds);
+              }))
 {
 }

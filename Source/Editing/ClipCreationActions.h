@@ -48,6 +48,6 @@ public:
 class PasteTimelineClipboardAction : public TracksUndoableAction
 {
 public:
-    PasteTimelineClipboardAction (Edit& edit, std::vector<juce::String> trackIds,
-                                  TimelineClipboardPayload payload, int64_t pastePosition);
+    PasteTimelineClipboardAction (Edit& edit, std::vector<juce::String> trackIds, TimelineClipboardPayload payload,
+                                  int64_t pastePosition);
 };

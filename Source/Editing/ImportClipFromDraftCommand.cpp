@@ -77,7 +77,8 @@ bool ImportClipFromDraftCommand::importClipFromDraft()
     const std::vector<juce::String> targets {targetId};
     if (confirmDestructiveImport != nullptr && ImportClipAction::wouldOverlapExistingClips (edit, targets, position))
     {
-        confirmDestructiveImport ([this, draft, targets, position] { executeImportClipFromDraft (draft, targets, position); });
+        confirmDestructiveImport ([this, draft, targets, position]
+                                  { executeImportClipFromDraft (draft, targets, position); });
         return true;
     }
 
@@ -90,14 +91,13 @@ bool ImportClipFromDraftCommand::executeImportClipFromDraft (const ImportClipDra
 {
     // A negative position would clear content without placing the clip.
     int64_t length = 0, end = 0;
-    if (sessionPosition < 0 || __builtin_sub_overflow (draft.sampleOut, draft.sampleIn, &length) || length < 1
-        || __builtin_add_overflow (sessionPosition, length, &end))
+    if (sessionPosition < 0 || __builtin_sub_overflow (draft.sampleOut, draft.sampleIn, &length) || length < 1 ||
+        __builtin_add_overflow (sessionPosition, length, &end))
         return false;
 
     auto& undoManager = edit.getUndoManager();
     undoManager.beginNewTransaction ("Delete Clips");
-    const bool cleared =
-        undoManager.perform (new DeleteClipsAction (edit, trackIds, sessionPosition, end));
+    const bool cleared = undoManager.perform (new DeleteClipsAction (edit, trackIds, sessionPosition, end));
     // The same transaction: one undo takes back the import and the clearing together.
     const bool imported = undoManager.perform (new ImportClipFromDraftAction (edit, trackIds, draft, sessionPosition));
     return cleared || imported;

@@ -32,6 +32,6 @@ bool MoveClickedClipToCursorCommand::run (const juce::String& clipId, const juce
 
     auto& undoManager = edit.getUndoManager();
     undoManager.beginNewTransaction ("Move Clip To Cursor");
-    return undoManager.perform (
-        new MoveSelectedClipsAction (edit, {trackId}, {MoveSelectedClipsAction::ClipMove {clipId, trackId, trackId, target}}));
+    return undoManager.perform (new MoveSelectedClipsAction (
+        edit, {trackId}, {MoveSelectedClipsAction::ClipMove {clipId, trackId, trackId, target}}));
 }

@@ -30,15 +30,16 @@ std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio
     auto file = AudioFile::get (renderedFile);
     if (file == nullptr || file->getChannelCount() == 0 || file->getLengthInSamples() <= 0)
     {
-        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be opened: " + renderedFile.getFullPathName());
+        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be opened: " +
+                                  renderedFile.getFullPathName());
         return std::nullopt;
     }
 
     const auto promoted = projectAudio.promoteForProject (renderedFile, PromoteFailurePolicy::Fail);
     if (promoted.audioFileId.isEmpty())
     {
-        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be registered (" + promoted.message
-                                  + "): " + renderedFile.getFullPathName());
+        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be registered (" + promoted.message +
+                                  "): " + renderedFile.getFullPathName());
         return std::nullopt;
     }
 
@@ -47,8 +48,8 @@ std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio
 }
 
 /** Appends a clip of the rendered file over [start, end) from fileStart, named after it. */
-void appendRenderedClip (AudioTrack& track, const RenderedSource& source, int64_t fileStart, int64_t start,
-                         int64_t end, double sampleRate)
+void appendRenderedClip (AudioTrack& track, const RenderedSource& source, int64_t fileStart, int64_t start, int64_t end,
+                         double sampleRate)
 {
     auto clip = AudioClip::create (source.file, fileStart, start, end);
     clip->setAudioFileId (source.audioFileId);
@@ -98,7 +99,8 @@ bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& p
                                           [source = *source, start, end, sampleRate] (AudioTrack& track)
                                           {
                                               track.deleteClipsInRange (start, end);
-                                              renderresults::appendRenderedClip (track, source, 0, start, end, sampleRate);
+                                              renderresults::appendRenderedClip (track, source, 0, start, end,
+                                                                                 sampleRate);
                                               return true;
                                           });
 }
@@ -147,11 +149,11 @@ bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, co
                         break;
                     }
 
-                if (clipId.isEmpty()
-                    || ! track.replaceClipAudioFile (clipId, step.source.file, step.source.audioFileId, step.sourceOffset))
+                if (clipId.isEmpty() ||
+                    ! track.replaceClipAudioFile (clipId, step.source.file, step.source.audioFileId, step.sourceOffset))
                 {
-                    juce::Logger::writeToLog ("[RebuildClipsCommand] no clip starts at " + juce::String (step.start)
-                                              + "; the rebuild is taken back");
+                    juce::Logger::writeToLog ("[RebuildClipsCommand] no clip starts at " + juce::String (step.start) +
+                                              "; the rebuild is taken back");
                     restoreAudioTrackContent (track, before);
                     return false;
                 }
@@ -192,7 +194,8 @@ bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudi
             for (const auto& clip : track.getClips())
                 if (clip != nullptr && clip->getSessionStartSample() >= start && clip->getSessionEndSample() <= end)
                     inside.push_back ({clip->getId(), clip->getSessionStartSample(), clip->getSessionEndSample()});
-            std::stable_sort (inside.begin(), inside.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
+            std::stable_sort (inside.begin(), inside.end(),
+                              [] (const auto& a, const auto& b) { return a.start < b.start; });
 
             for (const auto& clip : inside)
                 track.replaceClipAudioFile (clip.id, source.file, source.audioFileId, clip.start - start);
@@ -203,7 +206,8 @@ bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudi
                 for (const auto& clip : inside)
                 {
                     if (position < clip.start)
-                        renderresults::appendRenderedClip (track, source, position - start, position, clip.start, sampleRate);
+                        renderresults::appendRenderedClip (track, source, position - start, position, clip.start,
+                                                           sampleRate);
                     position = std::max (position, clip.end);
                 }
                 if (position < end)

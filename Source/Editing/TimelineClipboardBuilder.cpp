@@ -65,8 +65,8 @@ ClipboardContentTrackPayload cutTrackToRange (const AudioTrack& track, int64_t r
     {
         const auto left = fragmentIdByClipId.find (crossfade.getLeftClipId());
         const auto right = fragmentIdByClipId.find (crossfade.getRightClipId());
-        if (left == fragmentIdByClipId.end() || right == fragmentIdByClipId.end()
-            || crossfade.getStartSample() < r0 || crossfade.getEndSample() > r1)
+        if (left == fragmentIdByClipId.end() || right == fragmentIdByClipId.end() || crossfade.getStartSample() < r0 ||
+            crossfade.getEndSample() > r1)
             continue;
 
         content.transitions.push_back ({left->second, right->second, crossfade.getCutSample() - r0,
@@ -89,9 +89,9 @@ ClipboardTrackKind resolveClipboardTrackKind (const Edit& edit, const juce::Stri
     return ClipboardTrackKind::None;
 }
 
-std::optional<TimelineClipboardPayload> TimelineClipboardBuilder::build (const Edit& edit,
-                                                                         const TimelineClipboardRange& range,
-                                                                         const std::vector<juce::String>& trackIds) const
+std::optional<TimelineClipboardPayload>
+TimelineClipboardBuilder::build (const Edit& edit, const TimelineClipboardRange& range,
+                                 const std::vector<juce::String>& trackIds) const
 {
     if (range.lengthSamples < 1 || range.trackIds.empty())
         return std::nullopt;

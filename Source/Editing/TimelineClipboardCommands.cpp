@@ -38,10 +38,17 @@ bool TimelineClipboardCommands::perform (const juce::ApplicationCommandTarget::I
 {
     switch (info.commandID)
     {
-        case copyTimeSelectionId: copyTimeSelection(); return true;
-        case cutTimeSelectionId: cutTimeSelection(); return true;
-        case pasteTimeSelectionId: pasteTimeSelection(); return true;
-        default: return false;
+        case copyTimeSelectionId:
+            copyTimeSelection();
+            return true;
+        case cutTimeSelectionId:
+            cutTimeSelection();
+            return true;
+        case pasteTimeSelectionId:
+            pasteTimeSelection();
+            return true;
+        default:
+            return false;
     }
 }
 

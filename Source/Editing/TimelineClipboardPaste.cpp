@@ -5,8 +5,9 @@
 #include "Model/AudioTrack.h"
 #include "Model/TrackCrossfade.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace clipboardpaste
@@ -18,8 +19,8 @@ std::shared_ptr<AudioClip> makeClipFromFragment (const ClipboardClipFragment& fr
         return nullptr;
 
     int64_t start = 0, end = 0;
-    if (__builtin_add_overflow (fragment.offsetSamples, pasteStartSample, &start) || start < 0
-        || __builtin_add_overflow (start, fragment.lengthSamples, &end))
+    if (__builtin_add_overflow (fragment.offsetSamples, pasteStartSample, &start) || start < 0 ||
+        __builtin_add_overflow (start, fragment.lengthSamples, &end))
         return nullptr;
 
     // The cache logs a missing file; a file it cannot read comes back without channels.
@@ -48,6 +49,72 @@ std::shared_ptr<AudioClip> makeClipFromFragment (const ClipboardClipFragment& fr
 
     return clip;
 }
+
+/** The ranges of the pasted clips, found quickly for each clip of the track: the overwrite
+    costs O(N log P) instead of a pass over the track per pasted clip. */
+class PastedRanges
+{
+public:
+    explicit PastedRanges (const std::vector<std::shared_ptr<AudioClip>>& pastedClips)
+    {
+        for (size_t i = 0; i < pastedClips.size(); ++i)
+            byStart.push_back ({pastedClips[i]->getSessionStartSample(), pastedClips[i]->getSessionEndSample(), i,
+                                pastedClips[i]->getId()});
+        std::sort (byStart.begin(), byStart.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
+
+        int64_t highest = std::numeric_limits<int64_t>::min();
+        for (const auto& range : byStart)
+            furthestEnd.push_back (highest = std::max (highest, range.end));
+    }
+
+    /** Appends what the pasted clips leave of the clip: the clip itself when none overlaps
+        it, else the pieces of a copy, in the order placing the pasted clips one by one in
+        paste order would leave them. */
+    void overwrite (const std::shared_ptr<AudioClip>& clip, std::vector<std::shared_ptr<AudioClip>>& out) const
+    {
+        const auto s = clip->getSessionStartSample();
+        const auto e = clip->getSessionEndSample();
+
+        // Ranges that start before the clip's end, walked back while one could still reach it.
+        auto i = (size_t) (std::lower_bound (byStart.begin(), byStart.end(), e,
+                                             [] (const Range& range, int64_t value) { return range.start < value; }) -
+                           byStart.begin());
+        std::vector<const Range*> overlapping;
+        while (i > 0 && furthestEnd[i - 1] > s)
+        {
+            --i;
+            if (byStart[i].end > s)
+                overlapping.push_back (&byStart[i]);
+        }
+
+        if (overlapping.empty())
+        {
+            out.push_back (clip);
+            return;
+        }
+
+        std::sort (overlapping.begin(), overlapping.end(),
+                   [] (const auto* a, const auto* b) { return a->order < b->order; });
+
+        // The track's own clip is never changed: the render worker may be reading it.
+        std::vector<std::shared_ptr<AudioClip>> pieces {clip->duplicateForEdit()};
+        for (const auto* range : overlapping)
+            pieces = resolveOverlapWithClip (std::move (pieces), range->clipId, range->start, range->end, {});
+        out.insert (out.end(), pieces.begin(), pieces.end());
+    }
+
+private:
+    struct Range
+    {
+        int64_t start = 0;
+        int64_t end = 0;
+        size_t order = 0; ///< position in paste order
+        juce::String clipId;
+    };
+
+    std::vector<Range> byStart;
+    std::vector<int64_t> furthestEnd; ///< the largest end among byStart[0..i]
+};
 } // namespace clipboardpaste
 
 bool pasteClipboardContentToAudioTrack (AudioTrack& track, const ClipboardContentTrackPayload& content,
@@ -57,16 +124,7 @@ bool pasteClipboardContentToAudioTrack (AudioTrack& track, const ClipboardConten
     if (content.clips.empty() && content.transitions.empty())
         return false;
 
-    // Exact copies keep every clip of the track, also one whose media is missing or whose
-    // stored ids a snapshot could not rebuild: a paste must never drop unrelated clips.
-    std::vector<std::shared_ptr<AudioClip>> working;
-    working.reserve (track.getClips().size() + content.clips.size());
-    for (const auto& clip : track.getClips())
-        if (clip != nullptr)
-            working.push_back (clip->duplicateForEdit());
-
     std::vector<std::shared_ptr<AudioClip>> pasted;
-    std::unordered_set<juce::String> pastedIds;
     for (const auto& fragment : content.clips)
     {
         auto clip = clipboardpaste::makeClipFromFragment (fragment, pasteStartSample);
@@ -74,17 +132,21 @@ bool pasteClipboardContentToAudioTrack (AudioTrack& track, const ClipboardConten
             continue;
 
         fragmentToClipIds[fragment.fragmentId] = clip->getId();
-        pastedIds.insert (clip->getId());
-        pasted.push_back (clip);
-        working.push_back (std::move (clip));
+        pasted.push_back (std::move (clip));
     }
 
     if (pasted.empty())
         return false;
 
-    for (const auto& clip : pasted)
-        working = resolveOverlapWithClip (std::move (working), clip->getId(), clip->getSessionStartSample(),
-                                          clip->getSessionEndSample(), pastedIds);
+    // The track's clips keep their places, each replaced by what the pasted clips leave of
+    // it; the pasted clips follow. Every clip is kept, also one whose media is missing.
+    const clipboardpaste::PastedRanges ranges (pasted);
+    std::vector<std::shared_ptr<AudioClip>> working;
+    working.reserve (track.getClips().size() + pasted.size() + 8);
+    for (const auto& clip : track.getClips())
+        if (clip != nullptr)
+            ranges.overwrite (clip, working);
+    working.insert (working.end(), pasted.begin(), pasted.end());
 
     track.replaceClips (std::move (working));
 

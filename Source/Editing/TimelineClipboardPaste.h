@@ -23,7 +23,8 @@ class AudioTrack;
     True when it changed the track; false, the track untouched, when nothing was pasted.
 
     Message thread only; the track is changed through its own operations, which hold its
-    clip lock. Cost: O(P * N) for P pasted fragments over N clips of the track.
+    clip lock. Cost: O((N + P) log P) for P pasted fragments over N clips of the track, plus
+    the pieces cut (one pasted range reaching over many others costs more).
 */
 bool pasteClipboardContentToAudioTrack (AudioTrack& track, const ClipboardContentTrackPayload& content,
                                         int64_t pasteStartSample,

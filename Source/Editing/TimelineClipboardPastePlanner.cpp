@@ -6,8 +6,9 @@
 
 #include <unordered_set>
 
-std::vector<juce::String> TimelineClipboardPastePlanner::resolveDestinationTrackIds (
-    const Edit& edit, const TimelineClipboardPayload& payload, const std::vector<juce::String>& selectedTrackIds) const
+std::vector<juce::String>
+TimelineClipboardPastePlanner::resolveDestinationTrackIds (const Edit& edit, const TimelineClipboardPayload& payload,
+                                                           const std::vector<juce::String>& selectedTrackIds) const
 {
     if (! payload.isValid() || selectedTrackIds.empty())
         return {};
@@ -15,7 +16,8 @@ std::vector<juce::String> TimelineClipboardPastePlanner::resolveDestinationTrack
     auto kind = ClipboardTrackKind::None;
     for (const auto& entry : payload.contents)
     {
-        const auto entryKind = entry.payload.index() == 0 ? ClipboardTrackKind::Content : ClipboardTrackKind::Automation;
+        const auto entryKind =
+            entry.payload.index() == 0 ? ClipboardTrackKind::Content : ClipboardTrackKind::Automation;
         if (kind != ClipboardTrackKind::None && entryKind != kind)
             return {};
         kind = entryKind;
