@@ -2,6 +2,7 @@
 #include "EditingTestSupport.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
+#include "Persistence/ProjectAudioService.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,20 @@ protected:
         ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
             << "needs an X display (scripts/test starts Xvfb)";
 
+        // JUCE answers a window's first FocusIn from X by focusing the window itself when it
+        // wants keyboard focus, taking it from the content, and the keys then stop at the
+        // window. A main window leaves the focus to its content.
+        window.setWantsKeyboardFocus (false);
         window.setContentNonOwned (&content, true);
         window.setTopLeftPosition (60, 60);
         window.setVisible (true);
         window.toFront (true);
         content.grabKeyboardFocus();
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return content.hasKeyboardFocus (false); },
-                                              std::chrono::seconds (20)));
+        ASSERT_TRUE (waitFor ([this]
+                              {
+                                  auto* peer = window.getPeer();
+                                  return peer != nullptr && peer->isFocused() && content.hasKeyboardFocus (false);
+                              }));
     }
 
     void TearDown() override { window.clearContentComponent(); }
@@ -54,11 +62,9 @@ protected:
     /** Sends real key strokes through the X server, e.g. "ctrl+s". */
     void sendKeys (const juce::String& keys)
     {
-        // Without a window manager the X input focus follows the pointer: put it on the
-        // window, so that the keys arrive as the user's keyboard sends them.
-        const auto windowId = juce::String ((juce::pointer_sized_uint) window.getWindowHandle());
-        runXdotool ({"mousemove", "--sync", "--window", windowId, "150", "120"});
-        ASSERT_TRUE (waitFor ([this] { return content.isMouseOver(); }));
+        // The X server sends the keys to the window that has its input focus.
+        ASSERT_TRUE (window.getPeer()->isFocused());
+        ASSERT_TRUE (content.hasKeyboardFocus (false));
         runXdotool ({"key", "--clearmodifiers", keys});
     }
 
@@ -84,9 +90,7 @@ protected:
 };
 } // namespace
 
-// Off until the keys sent from inside the test process reach the window: the same keys
-// sent by hand from outside reach it and save the project.
-TEST_F (CommandCenterKeyboard, DISABLED_RealKeysReachTheirCommands)
+TEST_F (CommandCenterKeyboard, RealKeysReachTheirCommands)
 {
     auto& edit = shell.edit();
     auto dir = edittest::groupFolder (edit);
@@ -94,17 +98,22 @@ TEST_F (CommandCenterKeyboard, DISABLED_RealKeysReachTheirCommands)
     ASSERT_NE (track, nullptr);
 
     test::TemporaryFolder folder;
+    const auto project = folder.getChildFile ("Project");
+    ASSERT_TRUE (project.createDirectory().wasOk());
+    shell.session.setProjectDirectory (project);
+
+    // The clip's source is registered with the project as an import does: a save refuses
+    // clips without an audio-file id.
     const auto wav = folder.getChildFile ("source.wav");
     ASSERT_TRUE (test::writeFloatWavFile (wav, 1, 100000, 48000.0, [] (int, juce::int64) { return 0.25f; }));
+    const auto fileId = shell.session.getProjectAudioService().promoteForProject (wav, PromoteFailurePolicy::Fail).audioFileId;
+    ASSERT_TRUE (fileId.isNotEmpty());
     auto clip = AudioClip::create (AudioFile::get (wav), 0, 2000, 6000);
+    ASSERT_TRUE (clip->setAudioFileId (fileId));
     track->replaceClips ({clip});
     shell.selection.setSelection ({track->getId()});
     edit.getEditState().setSelectedClips ({{clip->getId(), track->getId()}});
     shell.selection.collapseSelectionToSample (4000);
-
-    const auto project = folder.getChildFile ("Project");
-    ASSERT_TRUE (project.createDirectory().wasOk());
-    shell.session.setProjectDirectory (project);
 
     // Ctrl+S saves: the five files of the project.
     sendKeys ("ctrl+s");
