@@ -366,18 +366,8 @@ void AutomationRtBridge::refreshFromLane (const ParameterId& id)
                          [&] (Garbage& garbage)
                          {
                              const auto entry = registrations.find (key);
-                             if (entry == registrations.end())
-                                 return;
-
-                             dropVanishedConsumersLocked (entry->second, garbage);
-                             for (auto& registration : entry->second)
-                             {
-                                 garbage.snapshots.push_back (std::exchange (registration.snapshot, snapshot));
-                                 registration.needsRefresh = true;
-                                 registration.curveValidUntilSample = 0;
-                                 ++registration.snapshotVersion;
-                             }
-                             eraseIfEmptyLocked (entry, garbage);
+                             if (entry != registrations.end())
+                                 refreshEntryLocked (entry, snapshot, garbage);
                          });
 }
 
@@ -415,18 +405,8 @@ void AutomationRtBridge::refreshAllFromLane()
                              for (size_t i = 0; i < targets.size(); ++i)
                              {
                                  const auto entry = registrations.find (targets[i].first);
-                                 if (entry == registrations.end())
-                                     continue;
-
-                                 dropVanishedConsumersLocked (entry->second, garbage);
-                                 for (auto& registration : entry->second)
-                                 {
-                                     garbage.snapshots.push_back (std::exchange (registration.snapshot, snapshots[i]));
-                                     registration.needsRefresh = true;
-                                     registration.curveValidUntilSample = 0;
-                                     ++registration.snapshotVersion;
-                                 }
-                                 eraseIfEmptyLocked (entry, garbage);
+                                 if (entry != registrations.end())
+                                     refreshEntryLocked (entry, snapshots[i], garbage);
                              }
                          });
 }
@@ -693,6 +673,21 @@ void AutomationRtBridge::dropVanishedConsumersLocked (std::vector<RtCurveConsume
             ++i;
         }
     }
+}
+
+void AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
+                                             const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot,
+                                             Garbage& garbage)
+{
+    dropVanishedConsumersLocked (entry->second, garbage);
+    for (auto& registration : entry->second)
+    {
+        garbage.snapshots.push_back (std::exchange (registration.snapshot, snapshot));
+        registration.needsRefresh = true;
+        registration.curveValidUntilSample = 0;
+        ++registration.snapshotVersion;
+    }
+    eraseIfEmptyLocked (entry, garbage);
 }
 
 void AutomationRtBridge::eraseIfEmptyLocked (RegistrationMap::iterator entry, Garbage& garbage)

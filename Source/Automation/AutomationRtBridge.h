@@ -225,6 +225,12 @@ private:
     /** Expects the lock: moves the registrations whose consumer is gone into the garbage. */
     void dropVanishedConsumersLocked (std::vector<RtCurveConsumerRegistration>& list, Garbage& garbage);
 
+    /** Expects the lock, message thread: gives every live registration of the entry the
+        snapshot (the next block rebuilds its curve), dropping those whose consumer is gone
+        and the entry when nothing is left. */
+    void refreshEntryLocked (RegistrationMap::iterator entry,
+                             const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot, Garbage& garbage);
+
     /** Expects the lock: drops the map entry into the garbage when its list is empty. */
     void eraseIfEmptyLocked (RegistrationMap::iterator entry, Garbage& garbage);
 
