@@ -1,0 +1,129 @@
+#include "CommandCenterTestSupport.h"
+#include "EditingTestSupport.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+
+#include <gtest/gtest.h>
+
+// Real key presses on a real window: the X server turns xdotool's keys into the events
+// JUCE's X11 layer delivers, and the window hands them to the command center as the main
+// component does. Keyboard focus is one per display, so this suite runs alone.
+
+namespace
+{
+/** The main component's key path: every key press goes to the command center's keys. */
+class KeyForwardingContent : public juce::Component
+{
+public:
+    explicit KeyForwardingContent (CommandCenter& c) : center (c)
+    {
+        setWantsKeyboardFocus (true);
+        setSize (300, 200);
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        center.notifyWheelSessionKeyboardEvent();
+        return center.getKeyMappings()->keyPressed (key, this);
+    }
+
+private:
+    CommandCenter& center;
+};
+
+class CommandCenterKeyboard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
+        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            << "needs an X display (scripts/test starts Xvfb)";
+
+        window.setContentNonOwned (&content, true);
+        window.setTopLeftPosition (60, 60);
+        window.setVisible (true);
+        window.toFront (true);
+        content.grabKeyboardFocus();
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return content.hasKeyboardFocus (false); },
+                                              std::chrono::seconds (20)));
+    }
+
+    void TearDown() override { window.clearContentComponent(); }
+
+    /** Sends real key strokes through the X server, e.g. "ctrl+s". */
+    void sendKeys (const juce::String& keys)
+    {
+        // Without a window manager the X input focus follows the pointer: put it on the
+        // window, so that the keys arrive as the user's keyboard sends them.
+        const auto windowId = juce::String ((juce::pointer_sized_uint) window.getWindowHandle());
+        runXdotool ({"mousemove", "--sync", "--window", windowId, "150", "120"});
+        ASSERT_TRUE (waitFor ([this] { return content.isMouseOver(); }));
+        runXdotool ({"key", "--clearmodifiers", keys});
+    }
+
+    void runXdotool (const juce::StringArray& arguments)
+    {
+        auto command = arguments;
+        command.insert (0, "/usr/bin/xdotool");
+        juce::ChildProcess xdotool;
+        ASSERT_TRUE (xdotool.start (command));
+        // The window keeps handling its events meanwhile, as an application does.
+        ASSERT_TRUE (waitFor ([&xdotool] { return ! xdotool.isRunning(); }));
+        EXPECT_EQ (xdotool.getExitCode(), 0u) << command.joinIntoString (" ");
+    }
+
+    bool waitFor (const std::function<bool()>& condition)
+    {
+        return test::pumpMessagesUntil (condition, std::chrono::seconds (20));
+    }
+
+    commandcentertest::Shell shell;
+    KeyForwardingContent content {*shell.center};
+    juce::DocumentWindow window {"Keys", juce::Colours::black, 0};
+};
+} // namespace
+
+// Off until the keys sent from inside the test process reach the window: the same keys
+// sent by hand from outside reach it and save the project.
+TEST_F (CommandCenterKeyboard, DISABLED_RealKeysReachTheirCommands)
+{
+    auto& edit = shell.edit();
+    auto dir = edittest::groupFolder (edit);
+    auto track = std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (edit, TrackType::Audio, "A", dir));
+    ASSERT_NE (track, nullptr);
+
+    test::TemporaryFolder folder;
+    const auto wav = folder.getChildFile ("source.wav");
+    ASSERT_TRUE (test::writeFloatWavFile (wav, 1, 100000, 48000.0, [] (int, juce::int64) { return 0.25f; }));
+    auto clip = AudioClip::create (AudioFile::get (wav), 0, 2000, 6000);
+    track->replaceClips ({clip});
+    shell.selection.setSelection ({track->getId()});
+    edit.getEditState().setSelectedClips ({{clip->getId(), track->getId()}});
+    shell.selection.collapseSelectionToSample (4000);
+
+    const auto project = folder.getChildFile ("Project");
+    ASSERT_TRUE (project.createDirectory().wasOk());
+    shell.session.setProjectDirectory (project);
+
+    // Ctrl+S saves: the five files of the project.
+    sendKeys ("ctrl+s");
+    const auto exports = project.getChildFile ("exports");
+    EXPECT_TRUE (waitFor ([&] { return exports.getChildFile ("brindlemoor.manifest.json").existsAsFile(); }));
+    for (const auto* name : {"session_core.bmjson", "automation.bmjson", "audio.bmjson", "video.bmjson"})
+        EXPECT_TRUE (exports.getChildFile (name).existsAsFile()) << name;
+
+    // Keypad + asks for the duration to move the selected clips by.
+    sendKeys ("KP_Add");
+    EXPECT_TRUE (waitFor ([&] { return shell.record.moveRequests == 1; }));
+
+    // Shift+; toggles mute on the selected track.
+    const auto mute = edit.getEditState().getTrackUserMuteState (track->getId());
+    sendKeys ("shift+semicolon");
+    EXPECT_TRUE (waitFor ([&] { return edit.getEditState().getTrackUserMuteState (track->getId()) != mute; }));
+
+    // Ctrl+Tab goes to the previous cut.
+    sendKeys ("ctrl+Tab");
+    EXPECT_TRUE (waitFor ([&] { return edit.getEditState().getCursorSample() == 2000; }))
+        << edit.getEditState().getCursorSample();
+}
