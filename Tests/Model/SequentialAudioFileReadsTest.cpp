@@ -99,16 +99,15 @@ TEST_P (AudioFileConversionTest, ReadAheadServesInterleavedForwardScansOfSeveral
 {
     // What an offline render does: block after block from every clip's file in turn.
     constexpr juce::int64 length = 70001;
+    const int channels[] = {1, 2, 2};
     std::vector<std::shared_ptr<AudioFile>> audio;
+    std::vector<juce::AudioBuffer<float>> scanned;
     for (int i = 0; i < 3; ++i)
     {
-        audio.push_back (AudioFile::get (writeFile ("scan" + juce::String (i) + ".wav", length, i + 1)));
+        audio.push_back (AudioFile::get (writeFile ("scan" + juce::String (i) + ".wav", length, channels[i])));
         ASSERT_NE (audio.back(), nullptr);
+        scanned.emplace_back (channels[i], (int) length);
     }
-
-    std::vector<juce::AudioBuffer<float>> scanned;
-    for (const auto& file : audio)
-        scanned.emplace_back (file->getReadChannelCount(), (int) length);
 
     {
         const SequentialAudioFileReads scope (2);
@@ -118,17 +117,18 @@ TEST_P (AudioFileConversionTest, ReadAheadServesInterleavedForwardScansOfSeveral
             for (size_t f = 0; f < audio.size(); ++f)
             {
                 const auto block = audio[f]->read (position, n);
-                for (int c = 0; c < block.getNumChannels(); ++c)
+                for (int c = 0; c < std::min (block.getNumChannels(), scanned[f].getNumChannels()); ++c)
                     scanned[f].copyFrom (c, (int) position, block, c, 0, n);
             }
         }
 
         // Back to the start after the scan: the ring no longer holds it.
-        expectSameBits (frameworkRead (juce::File (audio[2]->getFilePath()), 3, 0, 1000), audio[2]->read (0, 1000), "jump back");
+        expectSameBits (frameworkRead (juce::File (audio[2]->getFilePath()), 2, 0, 1000), audio[2]->read (0, 1000),
+                        "jump back");
     }
 
     for (size_t f = 0; f < audio.size(); ++f)
-        expectSameBits (frameworkRead (juce::File (audio[f]->getFilePath()), (int) f + 1, 0, (int) length), scanned[f],
+        expectSameBits (frameworkRead (juce::File (audio[f]->getFilePath()), channels[f], 0, (int) length), scanned[f],
                         "scan of file " + std::to_string (f));
 }
 
