@@ -12,24 +12,6 @@
 
 namespace
 {
-/** Runs a direct write to the track's clips under its clip lock, then, when it changed the
-    track, tells the listeners with the lock released: a clip's own setters notify nobody. */
-template <typename Write>
-bool writeClipsThenNotify (AudioTrack& track, Write&& write)
-{
-    // The states are compared outside the lock, so the render worker is kept out only for
-    // the write itself.
-    const bool changed = TrackActionImpact::applyAndDetectTrackChange (track,
-                                                                       [&]
-                                                                       {
-                                                                           const ClipLockScope lock (track);
-                                                                           write();
-                                                                       });
-    if (changed && ClipLockScope::expectClipLockFree (track))
-        track.notifyClipsChanged();
-    return changed;
-}
-
 bool isClipVisibleInView (const AudioClip& clip, int64_t viewStart, int64_t viewEnd)
 {
     const auto s = clip.getSessionStartSample();

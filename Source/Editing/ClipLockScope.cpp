@@ -1,5 +1,6 @@
 #include "Editing/ClipLockScope.h"
 
+#include "Editing/TrackActionImpact.h"
 #include "Model/AudioTrack.h"
 
 #include <array>
@@ -67,4 +68,19 @@ bool ClipLockScope::expectClipLockFree (const AudioTrack& track)
                               "held on track " + track.getId());
     jassertfalse;
     return false;
+}
+
+bool writeClipsThenNotify (AudioTrack& track, const std::function<void()>& write)
+{
+    // The states are compared outside the lock, so the render worker is kept out only for
+    // the write itself.
+    const bool changed = TrackActionImpact::applyAndDetectTrackChange (track,
+                                                                       [&]
+                                                                       {
+                                                                           const ClipLockScope lock (track);
+                                                                           write();
+                                                                       });
+    if (changed && ClipLockScope::expectClipLockFree (track))
+        track.notifyClipsChanged();
+    return changed;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class AudioTrack;
 
 /** Holds an audio track's clip lock for a direct write to its clips by an editing action.
@@ -38,3 +40,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ClipLockScope)
 };
+
+/** Runs a direct write to the track's clips under its clip lock and, when the write changed
+    the track's clips or crossfades, tells the track's listeners after the lock is released
+    (a clip's own setters notify nobody). Returns whether the track changed. Message thread. */
+bool writeClipsThenNotify (AudioTrack& track, const std::function<void()>& write);
