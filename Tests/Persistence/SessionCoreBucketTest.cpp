@@ -1,4 +1,5 @@
 #include "Model/AudioFile.h"
+#include "Model/TrackHierarchyController.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
 #include "Persistence/SessionCorePersistenceRepository.h"
