@@ -8,7 +8,7 @@
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackLifecycleService.h"
 
-#include "BenchmarkFiles.h"
+#include "EditingBenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,50 +29,12 @@
 
 namespace
 {
+using editingbench::ActionMedia;
+using editingbench::addAudioTrack;
+using editingbench::millisecondsSince;
+
 constexpr int64_t clipLength = 10000;
-constexpr int64_t fileLength = 100000;
 constexpr int64_t fileStart = 48000; // leaves source on both sides of every clip
-
-class ActionMedia
-{
-public:
-    static ActionMedia& get()
-    {
-        static ActionMedia instance;
-        return instance;
-    }
-
-    const std::shared_ptr<AudioFile>& getFile() const { return audioFile; }
-
-    ~ActionMedia()
-    {
-        audioFile.reset();
-        folder.deleteRecursively();
-    }
-
-private:
-    ActionMedia()
-    {
-        folder = benchsupport::makeTemporaryFolder ("brindlemoor-action-bench");
-        const auto wav = folder.getChildFile ("mono-48k.wav");
-        if (benchsupport::writeWav24 (wav, 1, 48000.0, fileLength, benchsupport::noise (5, 0.5f)))
-            audioFile = AudioFile::get (wav);
-    }
-
-    juce::File folder;
-    std::shared_ptr<AudioFile> audioFile;
-};
-
-std::shared_ptr<AudioTrack> addAudioTrack (Edit& edit, const juce::String& name)
-{
-    auto& lifecycle = edit.getTrackLifecycleService();
-    const auto folder = lifecycle.ensureGroupFolderExists ("DIR");
-    CreateTrackRequest request;
-    request.type = TrackType::Audio;
-    request.name = name;
-    request.parentFolderId = folder != nullptr ? folder->getId() : juce::String();
-    return std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
-}
 
 /** Clips end to end from 0, each with four gain points; with crossfades, neighbours overlap
     by the crossfade region (as a realised crossfade leaves them) and keep their own fades only
@@ -87,7 +49,8 @@ void fillTrack (AudioTrack& track, int clipCount, bool crossfades)
         const bool crossfadeAfter = crossfades && i < clipCount - 1;
         const auto start = (int64_t) i * clipLength - (crossfadeBefore ? half : 0);
         const auto end = (int64_t) (i + 1) * clipLength + (crossfadeAfter ? half : 0);
-        auto clip = AudioClip::create (ActionMedia::get().getFile(), fileStart - (crossfadeBefore ? half : 0), start, end);
+        auto clip =
+            AudioClip::create (ActionMedia::get().getFile(), fileStart - (crossfadeBefore ? half : 0), start, end);
         if (! crossfadeBefore)
             clip->setFadeInLength (300, FadeCurveType::ExponentialIn, 3.0f);
         if (! crossfadeAfter)
@@ -107,11 +70,6 @@ void fillTrack (AudioTrack& track, int clipCount, bool crossfades)
             list.emplace_back (clips[(size_t) i - 1]->getId(), clips[(size_t) i]->getId(), (int64_t) i * clipLength,
                                half, FadeCurveType::ConstantPower, 2.0f);
     track.replaceCrossfades (std::move (list));
-}
-
-double millisecondsSince (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
 void TrackSplit (benchmark::State& state)

@@ -83,23 +83,6 @@ void AudioOutputManager::CallbackIntervalDebugAccumulator::reset() noexcept
 }
 
 //==============================================================================
-class AudioOutputManager::RenderPause
-{
-public:
-    explicit RenderPause (AudioOutputManager& managerToPause) : manager (managerToPause)
-    {
-        manager.closeRenderGateAndWait();
-    }
-
-    ~RenderPause() { manager.openRenderGate(); }
-
-private:
-    AudioOutputManager& manager;
-
-    JUCE_DECLARE_NON_COPYABLE (RenderPause)
-};
-
-//==============================================================================
 AudioOutputManager::AudioOutputManager (std::unique_ptr<GraphInstance>& graphInstanceToUse,
                                         std::weak_ptr<Transport> transportToUse)
     : graphInstance (graphInstanceToUse), transport (std::move (transportToUse)),
@@ -120,7 +103,10 @@ AudioOutputManager::~AudioOutputManager()
 //==============================================================================
 void AudioOutputManager::configure (ChannelsFormat newFormat, double newSampleRate, int newBlockSize)
 {
-    const RenderPause pause (*this);
+    // A render stuck in a plug-in keeps the buffers it renders into: they keep their shape.
+    const RenderPause pause (renderGate);
+    if (! pause.isHeld())
+        return logChangeSkipped ("configure");
 
     format = newFormat;
     sampleRate = newSampleRate;
@@ -151,7 +137,8 @@ void AudioOutputManager::stopRendering()
 
     // Bounded: a plug-in stuck in its block must not hang shutdown. What the block uses is
     // then left to it by the graph's own shutdown (which waits the same time, then leaks).
-    if (! closeRenderGateAndWait (RenderWaitPolicy::timeout))
+    renderGate.close();
+    if (! renderGate.waitForCallsInProgress())
         RenderWaitPolicy::logAbandoned ("AudioOutputManager", "stopRendering");
 }
 
@@ -161,44 +148,24 @@ void AudioOutputManager::resumeRendering()
         return;
 
     renderingStopped = false;
-    openRenderGate();
+    renderGate.open();
 }
 
-void AudioOutputManager::closeRenderGateAndWait() noexcept
+void AudioOutputManager::logChangeSkipped (const char* change)
 {
-    gateClosers.fetch_add (1);
-
-    // A render that entered before the gate closed finishes its block; one that enters
-    // afterwards sees the gate closed and leaves without touching the graph.
-    while (rendersInGraph.load() != 0)
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
-}
-
-bool AudioOutputManager::closeRenderGateAndWait (std::chrono::milliseconds timeout) noexcept
-{
-    gateClosers.fetch_add (1);
-
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (rendersInGraph.load() != 0)
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
-    }
-    return true;
-}
-
-void AudioOutputManager::openRenderGate() noexcept
-{
-    gateClosers.fetch_sub (1);
+    juce::Logger::writeToLog ("[AudioOutputManager] " + juce::String (change) +
+                              " renderCallStillRunning=true changeSkipped=true");
 }
 
 //==============================================================================
 void AudioOutputManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     // The previous configuration's last request may still be rendering: the graph is
-    // prepared again and the buffers are reshaped only once it has left them.
-    const RenderPause pause (*this);
+    // prepared again and the buffers are reshaped only once it has left them (not at all
+    // while it is stuck in a plug-in).
+    const RenderPause pause (renderGate);
+    if (! pause.isHeld())
+        return logChangeSkipped ("deviceStart");
 
     if (device != nullptr)
     {
@@ -422,13 +389,9 @@ void AudioOutputManager::renderBlockAtSample (juce::int64 startSample, int numSa
 
     destination.clear();
 
-    // The gate: enter first, then check that nobody closed it (see the header).
-    rendersInGraph.fetch_add (1);
-    if (gateClosers.load() != 0)
-    {
-        rendersInGraph.fetch_sub (1);
+    const RenderGate::Call call (renderGate);
+    if (! call.isAdmitted())
         return;
-    }
 
     StageTiming automation, process, copy;
     auto* graph = graphInstance.get();
@@ -476,8 +439,6 @@ void AudioOutputManager::renderBlockAtSample (juce::int64 startSample, int numSa
         if (debugEnabled)
             copy = StageTiming::between (point, TimingPoint::now());
     }
-
-    rendersInGraph.fetch_sub (1);
 
     if (! debugEnabled)
         return;

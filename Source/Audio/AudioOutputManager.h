@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/RenderGate.h"
 #include "Model/ChannelsFormat.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -32,7 +33,10 @@ class Transport;
     and lets the graph instance process it. It reaches the graph only through a render
     gate: stopRendering, configure and audioDeviceAboutToStart close the gate and wait for
     the render in progress, so that the graph, its automation runtime and the render
-    buffer are never freed or reshaped under a render.
+    buffer are never freed or reshaped under a render. The wait is bounded
+    (RenderWaitPolicy): a render stuck in a plug-in makes configure and the device start
+    keep the previous shape (logged), and stopRendering leave the graph to the graph's own
+    shutdown.
 
     Never shown: it is a Component only to live with the rest of the engine's objects on
     the message thread.
@@ -136,14 +140,12 @@ public:
 
 private:
     //==============================================================================
-    /** Keeps renders away from the graph for its lifetime (closes the gate and waits). */
-    class RenderPause;
+    /** Keeps renders away from the graph for its lifetime: closes the gate and waits for
+        the render in progress, RenderWaitPolicy::timeout at most. */
+    using RenderPause = RenderGate::ScopedClose;
 
-    void closeRenderGateAndWait() noexcept;
-
-    /** The same, giving up after the timeout (the gate stays closed); false then. */
-    bool closeRenderGateAndWait (std::chrono::milliseconds timeout) noexcept;
-    void openRenderGate() noexcept;
+    /** Logs that a change was not made because a render was still running. */
+    static void logChangeSkipped (const char* change);
     double getPlayRunElapsedMs() const;
     void writeCallbackDeltaLine (int numSamples);
     void copyToDevice (float* const* outputChannelData, int numOutputChannels, int numSamples) noexcept;
@@ -162,12 +164,7 @@ private:
     bool wasPlaying = false;
     juce::uint64 lastContentRevision = 0; ///< device thread: the transport's revision last seen
 
-    // The render gate: a render enters by counting itself in rendersInGraph and then
-    // checking that nobody closed the gate; a closer counts itself in gateClosers and then
-    // waits for rendersInGraph to reach 0. Both sides use sequentially consistent atomics,
-    // so one of them always sees the other.
-    std::atomic<int> gateClosers {0};
-    std::atomic<int> rendersInGraph {0};
+    RenderGate renderGate; ///< renders reach the graph only through it
     bool renderingStopped = false; ///< message thread: stopRendering holds one closer
 
     std::atomic<juce::int64> repeatedBlockCount {0};

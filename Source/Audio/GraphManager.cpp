@@ -125,6 +125,8 @@ void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport
         // Modules create plug-in instances: the render thread must not look into the store
         // meanwhile.
         const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+        if (! storeWrite.isHeld())
+            leaveStoreToStuckRead ("build");
 
         modules.reserve (modules.size() + nodes.size());
         for (const auto& node : nodes)
@@ -276,20 +278,52 @@ bool GraphManager::connectUnlessFeedback (const GraphModule& source, const juce:
 
     // Routing loaded from elsewhere may lead back to the track it starts from; the processor
     // graph would accept such a loop and feed the signal back into itself every block.
-    if (targetInput != nullptr &&
-        (targetInput->nodeID == sourceNode.nodeID || graph->isAnInputTo (*targetInput, sourceNode)))
+    if (targetInput != nullptr && (targetInput->nodeID == sourceNode.nodeID || moduleFeeds (target, source)))
     {
         logGraphBuild ("[GraphManager] feedbackConnectionRefused source={" + source.getGraphNode()->name +
                        "} destination={" + target.getGraphNode()->name + "}");
         return false;
     }
 
+    bool connected = false;
     if (count > 0 && targetInput != nullptr)
         for (int channel = 0; channel < count; ++channel)
-            graph->addConnection ({{sourceNode.nodeID, sourceStart + channel}, {targetInput->nodeID, channel}},
-                                  updateKind);
+            connected = graph->addConnection ({{sourceNode.nodeID, sourceStart + channel}, {targetInput->nodeID, channel}},
+                                              updateKind) ||
+                        connected;
+
+    if (connected)
+        moduleOutputs[&source].push_back (&target);
 
     return true;
+}
+
+bool GraphManager::moduleFeeds (const GraphModule& from, const GraphModule& to) const
+{
+    // Over the track routing made so far, module by module: a module's input always reaches
+    // its own output, and the master feeds nothing but the audio output. The framework's own
+    // query walks every connection of the graph per step, which made builds quadratic.
+    if (&from == &to)
+        return true;
+
+    std::vector<const GraphModule*> pending {&from};
+    std::unordered_set<const GraphModule*> visited {&from};
+    while (! pending.empty())
+    {
+        const auto found = moduleOutputs.find (pending.back());
+        pending.pop_back();
+        if (found == moduleOutputs.end())
+            continue;
+
+        for (const auto* next : found->second)
+        {
+            if (next == &to)
+                return true;
+            if (visited.insert (next).second)
+                pending.push_back (next);
+        }
+    }
+    return false;
 }
 
 bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
@@ -310,6 +344,8 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
 
     {
         const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+        if (! storeWrite.isHeld())
+            leaveStoreToStuckRead ("addTrack");
         modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
     }
 
@@ -382,6 +418,7 @@ void GraphManager::retireGraphContents (GraphRetirementQueue::Batch& batch)
         batch.modules.push_back (std::move (*it));
     modules.clear();
     modulesByTrackId.clear();
+    moduleOutputs.clear();
     if (masterModule != nullptr)
         batch.modules.push_back (std::move (masterModule));
 
@@ -509,6 +546,8 @@ void GraphManager::registerAdHocProcessor (const juce::String& id, std::unique_p
     GraphRetirementQueue::Batch batch;
     {
         const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+        if (! storeWrite.isHeld())
+            leaveStoreToStuckRead ("registerAdHoc");
         batch.processors = pluginStore->registerAdHoc (id, std::move (processor));
     }
 
@@ -524,11 +563,23 @@ void GraphManager::unregisterAdHocProcessor (const juce::String& id)
     GraphRetirementQueue::Batch batch;
     {
         const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+        if (! storeWrite.isHeld())
+            leaveStoreToStuckRead ("unregisterAdHoc");
         batch.processors = pluginStore->unregisterAdHoc (id);
     }
 
     if (! batch.processors.empty())
         retirementQueue->retire (std::move (batch));
+}
+
+void GraphManager::leaveStoreToStuckRead (const char* change)
+{
+    // The read keeps the store and its processors for good; new reads stay out while the
+    // gate is closed and find the new store afterwards. The nodes already built keep
+    // their processors (they live on in the abandoned store).
+    logGraphBuild ("[GraphManager] " + juce::String (change) + " pluginStoreStillRead=true objectsLeaked=true");
+    RenderWaitPolicy::abandon (std::move (pluginStore));
+    pluginStore = std::make_unique<PluginRuntimeInstanceStore>();
 }
 
 //==============================================================================

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Edit;
@@ -206,7 +207,13 @@ private:
     void retireGraphContents (GraphRetirementQueue::Batch& batch);
     bool connectUnlessFeedback (const GraphModule& source, const juce::AudioProcessorGraph::Node& sourceNode,
                                 const GraphModule& target, int sourceStart, int count, UpdateKind updateKind);
+    /** Whether the track routing made so far leads from one module to the other (or they are
+        the same). Linear in the modules and connections it reaches. */
+    bool moduleFeeds (const GraphModule& from, const GraphModule& to) const;
     static void logTrackPlugins (const Edit& edit);
+    /** With a store write not held (a render read stuck past the timeout): logs, abandons
+        the store to the read and continues with an empty one. */
+    void leaveStoreToStuckRead (const char* change);
 
     std::weak_ptr<Edit> edit;
     std::vector<std::shared_ptr<GraphNode>> nodes;
@@ -226,6 +233,8 @@ private:
     std::unique_ptr<GraphRetirementQueue> retirementQueue;
     PluginStoreAccessGate pluginStoreGate;
     std::unordered_map<juce::String, GraphModule*> modulesByTrackId; ///< first module per track id
+    /** Per module, the modules its strip or sends were connected to by the track routing. */
+    std::unordered_map<const GraphModule*, std::vector<const GraphModule*>> moduleOutputs;
     juce::AudioProcessorGraph::Node::Ptr generationMarker;
     uint64_t buildGeneration = 0; ///< the generation the nodes being built belong to
     bool isShutDown = false;

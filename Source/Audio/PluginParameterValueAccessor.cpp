@@ -92,6 +92,13 @@ void PluginParameterValueAccessor::cacheParameterKeys (const std::vector<juce::S
         return;
 
     const PluginStoreAccessGate::ScopedWrite noRenderReads (manager->getPluginStoreAccessGate());
+    if (! noRenderReads.isHeld())
+    {
+        // A read stuck past the timeout may be using the table: it stays as it is.
+        juce::Logger::writeToLog ("[PluginParameterValueAccessor] keyTableUpdate renderCallStillRunning=true "
+                                  "changeSkipped=true");
+        return;
+    }
     processorKeys.erase (std::remove_if (processorKeys.begin(), processorKeys.end(), isStale), processorKeys.end());
     for (auto& keys : added)
         processorKeys.push_back (std::move (keys));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Audio/RenderGate.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -27,21 +29,12 @@ public:
     RenderEpoch() = default;
 
     //==============================================================================
-    /** One render call, from entering the graph to leaving it. Render thread. */
-    class BlockScope
+    /** One render call, from entering the graph to leaving it (isAdmitted is false once
+        rendering has been shut off: the call must not touch the graph). Render thread. */
+    class BlockScope : public RenderGate::Call
     {
     public:
-        explicit BlockScope (RenderEpoch& epochToUse) noexcept : epoch (epochToUse), admitted (epoch.beginBlock()) {}
-        ~BlockScope() { epoch.endBlock(); }
-
-        /** False once rendering has been shut off: the call must not touch the graph. */
-        bool isAdmitted() const noexcept { return admitted; }
-
-    private:
-        RenderEpoch& epoch;
-        const bool admitted;
-
-        JUCE_DECLARE_NON_COPYABLE (BlockScope)
+        explicit BlockScope (RenderEpoch& epochToUse) noexcept : RenderGate::Call (epochToUse.gate) {}
     };
 
     /** Counts a render call as begun; false when rendering has been shut off (the call is
@@ -82,21 +75,20 @@ public:
     bool waitForBlocksInProgress (std::chrono::milliseconds timeout) const;
 
     /** Shuts rendering off: render calls that begin from now on are refused. Message thread. */
-    void close() noexcept { closed.store (true); }
+    void close() noexcept;
 
     /** Lets render calls in again. Message thread. */
-    void reopen() noexcept { closed.store (false); }
+    void reopen() noexcept;
 
-    bool isClosed() const noexcept { return closed.load(); }
+    bool isClosed() const noexcept { return gate.isClosed(); }
 
 private:
     //==============================================================================
-    std::atomic<uint64_t> blocksBegun {0};
-    std::atomic<uint64_t> blocksEnded {0};
+    RenderGate gate; ///< the render calls
     std::atomic<uint64_t> renderedGeneration {0};
     std::atomic<uint64_t> installedGeneration {0};
-    std::atomic<bool> closed {false};
     uint64_t latestGeneration = 0; ///< message thread only
+    bool closedHere = false;       ///< message thread only: close holds one of the gate's closes
 
     static_assert (std::atomic<uint64_t>::is_always_lock_free, "render bookkeeping must stay lock-free");
 

@@ -205,6 +205,10 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
                 order.push_back ((int) i);
     }
 
+    std::vector<int> nodeOfOutputSlot (outputSlots);
+    for (size_t i = 0; i < nodeCount; ++i)
+        std::fill (nodeOfOutputSlot.begin() + firstOutput[i], nodeOfOutputSlot.begin() + firstOutput[i + 1], (int) i);
+
     std::vector<int> stepOf (nodeCount);
     for (size_t step = 0; step < order.size(); ++step)
         stepOf[(size_t) order[step]] = (int) step;
@@ -228,7 +232,49 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         return reader.step > step || (reader.step == step && reader.countAtStep > 1);
     };
 
+    // Inputs summed as their sources run, instead of at the reading node: where every source
+    // is read by this input alone and the sources run in the order they are summed in, the
+    // first source's buffer takes each later one as soon as it has been rendered. The sum
+    // is the same, in the same order; a bus of hundreds of sources then holds one buffer per
+    // channel instead of one per source, and adds what is still in the cache.
+    std::vector<int> eagerInputOfSlot (outputSlots, -1); ///< per output channel: the input it is added into
+    std::vector<bool> eagerInput (inputSlots, false);
+    std::vector<int> readerCount (outputSlots, 0);
+    for (const auto& edge : edges)
+        ++readerCount[(size_t) (firstOutput[(size_t) edge.sourceNode] + edge.sourceChannel)];
+    for (size_t nodeIndex = 0; nodeIndex < nodeCount; ++nodeIndex)
+    {
+        const auto step = stepOf[nodeIndex];
+        for (int channel = 0; channel < ins[nodeIndex]; ++channel)
+        {
+            const auto inputSlot = (size_t) (firstInput[nodeIndex] + channel);
+            const auto begin = sourcesBegin[inputSlot];
+            const auto end = sourcesBegin[inputSlot + 1];
+            if (end - begin < 2)
+                continue;
+
+            bool eligible = true;
+            int previousStep = -1;
+            for (auto s = begin; s < end && eligible; ++s)
+            {
+                const auto source = (size_t) sources[(size_t) s];
+                const auto& reader = lastReader[source];
+                const auto sourceStep = stepOf[(size_t) nodeOfOutputSlot[source]];
+                eligible = readerCount[source] == 1 && reader.step == step && sourceStep < step &&
+                           sourceStep >= previousStep;
+                previousStep = sourceStep;
+            }
+            if (! eligible)
+                continue;
+
+            eagerInput[inputSlot] = true;
+            for (auto s = begin + 1; s < end; ++s)
+                eagerInputOfSlot[(size_t) sources[(size_t) s]] = (int) inputSlot;
+        }
+    }
+
     BufferAssigner buffers (outputSlots);
+    std::vector<std::pair<int, int>> summedAlready; ///< (buffer, tag) added into a sum after a step
     std::vector<std::vector<std::pair<int, int>>> releases (order.size()); ///< (buffer, tag) after a step
     auto& steps = schedule->steps;
     auto& ops = schedule->ops;
@@ -297,6 +343,13 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
                     buffer = held;
                 }
             }
+            else if (eagerInput[inputSlot])
+            {
+                // Summed already, into the first source's buffer.
+                buffer = buffers.bufferOfSlot[(size_t) sources[(size_t) begin]];
+                if (channel >= numOuts)
+                    buffers.makeAnonymous (buffer);
+            }
             else
             {
                 // The first source nobody reads after this input is summed into in place;
@@ -348,6 +401,20 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
 
         entry.endOp = (int) ops.size();
         entry.channelCount = (int) stepChannels.size() - entry.firstChannel;
+
+        summedAlready.clear();
+        for (int channel = 0; channel < numOuts; ++channel)
+        {
+            const auto slot = firstOutput[nodeIndex] + channel;
+            const auto input = eagerInputOfSlot[(size_t) slot];
+            if (input < 0)
+                continue;
+            const auto held = buffers.bufferOfSlot[(size_t) slot];
+            const auto accumulator = buffers.bufferOfSlot[(size_t) sources[(size_t) sourcesBegin[(size_t) input]]];
+            ops.push_back ({OpKind::add, held, accumulator});
+            summedAlready.emplace_back (held, slot);
+        }
+        entry.endPostOp = (int) ops.size();
         steps.push_back (std::move (entry));
 
         // Each buffer of this step is freed after the last step that reads what it holds.
@@ -360,6 +427,8 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
             const auto last = tag >= 0 ? std::max (step, lastReader[(size_t) tag].step) : step;
             releases[(size_t) last].emplace_back (buffer, tag);
         }
+        for (const auto& [buffer, tag] : summedAlready)
+            buffers.release (buffer, tag);
         for (const auto& [buffer, tag] : releases[stepIndex])
             buffers.release (buffer, tag);
         releases[stepIndex].clear();
@@ -466,6 +535,12 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
 
             case StepKind::skip:
                 break;
+        }
+
+        for (auto o = step.endOp; o < step.endPostOp; ++o)
+        {
+            const auto& op = ops[(size_t) o];
+            juce::FloatVectorOperations::add (poolPointers[(size_t) op.to], poolPointers[(size_t) op.from], numSamples);
         }
     }
 

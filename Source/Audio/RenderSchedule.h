@@ -10,7 +10,9 @@
     every node comes after the nodes that feed it, each with the channel buffers it
     processes in place, and before each node the few buffer operations (clear, copy, add)
     that gather its inputs. Buffers are reused as soon as the last node reading them has
-    run, so a session of hundreds of tracks needs only a handful of them.
+    run, and a source that only one sum reads is added into it right after it has run (when
+    the sources run in summing order), so a session of hundreds of tracks needs only a
+    handful of buffers and sums what is still in the cache.
 
     Sources are summed as the processor graph of the framework sums them (the same
     accumulator, then the other sources in ascending node and channel order), so that a
@@ -88,7 +90,8 @@ private:
         juce::AudioProcessor* processor = nullptr;
         StepKind kind = StepKind::process;
         int firstOp = 0;
-        int endOp = 0;
+        int endOp = 0;     ///< ops [firstOp, endOp) gather the inputs before the node runs
+        int endPostOp = 0; ///< ops [endOp, endPostOp) add its outputs into later nodes' sums
         int firstChannel = 0; ///< into channelPointers
         int channelCount = 0;
     };

@@ -159,8 +159,10 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         (lockedTransport->playing.load() || lockedTransport->draining.load() || PlaybackRenderScope::isActive());
 
     // 1. Scrub infinities and NaNs, so that nothing downstream (meters, plug-ins, the mix)
-    //    ever sees them.
-    scrubInvalidSamples (buffer);
+    //    ever sees them. Only the input channels can hold outside values: the graph clears
+    //    the other outputs or this node writes them before reading them.
+    const int inputChannels = std::min (inputChannelCount, numChannels);
+    scrubInvalidSamples (buffer, inputChannels);
 
     // 2. Pre meter.
     publishSnapshot (preEntry, createPeakSnapshot (buffer, std::min (inputChannelCount, numChannels)));
@@ -177,8 +179,9 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         return;
     }
 
-    // 4. Inserts.
-    runInserts (buffer, midi, lockedTransport.get());
+    // 4. Inserts, whose output is scrubbed as the input was.
+    if (runInserts (buffer, midi, lockedTransport.get()))
+        scrubInvalidSamples (buffer, inputChannels);
 
     // 5. Volume.
     applyVolume (buffer, automationActive);
@@ -197,7 +200,7 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     publishSnapshot (postEntry, createPeakSnapshot (buffer, postChannels));
 }
 
-void VolumeNode::scrubInvalidSamples (juce::AudioBuffer<float>& buffer) noexcept
+void VolumeNode::scrubInvalidSamples (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
     // A block marked clear holds zeros: nothing to scrub, and it stays marked clear.
     if (buffer.hasBeenCleared())
@@ -207,7 +210,7 @@ void VolumeNode::scrubInvalidSamples (juce::AudioBuffer<float>& buffer) noexcept
     constexpr uint32_t infinityBits = 0x7f800000u; // every infinity or NaN is at or above it
 
     const int numSamples = buffer.getNumSamples();
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    for (int channel = 0; channel < std::min (numChannels, buffer.getNumChannels()); ++channel)
     {
         // Read-only first, four samples at a time: a valid block (nearly always) is left
         // untouched; only a channel holding an invalid sample is rewritten.
@@ -261,12 +264,12 @@ void VolumeNode::updatePluginProcessingBuffer (juce::AudioBuffer<float>& buffer)
     pluginProcessingBuffer.setDataToReferTo (pluginChannelPointers.data(), channels, buffer.getNumSamples());
 }
 
-void VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const Transport* lockedTransport)
+bool VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const Transport* lockedTransport)
 {
     const bool anyInsert = std::any_of (pluginChain.processors.begin(), pluginChain.processors.end(),
                                         [] (const auto* processor) { return processor != nullptr; });
     if (! anyInsert || std::min (inputChannelCount, buffer.getNumChannels()) <= 0)
-        return;
+        return false;
 
     updatePluginProcessingBuffer (buffer);
 
@@ -303,6 +306,8 @@ void VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         if (slowCallLog != nullptr)
             slowCallLog->report (report);
     }
+
+    return true;
 }
 
 void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept

@@ -45,7 +45,7 @@ struct VolumeNodePluginChain
 
 /** The channel strip of every node of the audio graph. Per block, in this order: scrubs
     infinite and NaN samples, meters the input (Pre), applies the track's mute, runs the
-    inserts, applies the volume curve, the pan or width law and the sends, and meters the
+    inserts (and scrubs what they return), applies the volume curve, the pan or width law and the sends, and meters the
     main output (Post).
 
     Output channels: the main output from channel 0 (the output format's channels), then
@@ -189,11 +189,13 @@ private:
     //==============================================================================
     bool isMuted() const noexcept;
     void updatePluginProcessingBuffer (juce::AudioBuffer<float>& buffer) noexcept;
-    void runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const Transport* transport);
+    /** Runs the inserts in place on the input channels; false when there is none to run. */
+    bool runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const Transport* transport);
     void applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept;
     void applySends (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept;
 
-    static void scrubInvalidSamples (juce::AudioBuffer<float>& buffer) noexcept;
+    /** Sets infinite and NaN samples of the first numChannels channels to 0. */
+    static void scrubInvalidSamples (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     bool writesEveryOutputChannel() const override;
     static int computeOutputChannelCount (const RoutingLayout& layout) noexcept;
 

@@ -437,6 +437,25 @@ TEST (VolumeNode, InsertsRunInOrderEachHandedItsOwnWidth)
     EXPECT_EQ (strip.preMeter().peak[0], 0.125f);
 }
 
+// A plug-in is outside code: what it returns is scrubbed as the strip's input is, on every
+// channel it wrote, before the volume, the pan and the sends spread it.
+TEST (VolumeNode, InvalidSamplesAnInsertReturnsAreZeroOnEveryOutput)
+{
+    Strip strip;
+    TestInsert overflow (std::numeric_limits<float>::infinity());
+    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo, std::nullopt,
+                            VolumeNodePluginChain {{&overflow}});
+
+    auto buffer = blockOf (2, 8, {0.125f, 0.0f}); // infinity on the left, NaN on the right
+    Strip::process (*node, buffer);
+
+    EXPECT_EQ (overflow.calls, 1);
+    expectChannel (buffer, 0, 0.0f);
+    expectChannel (buffer, 1, 0.0f);
+    EXPECT_EQ (strip.postMeter().peak[0], 0.0f);
+    EXPECT_EQ (strip.postMeter().peak[1], 0.0f);
+}
+
 // A narrower block is never handed to a wider plug-in: the channel that exists feeds both
 // of its inputs and takes back the mean.
 TEST (VolumeNode, BlockWithFewerChannelsThanTheInputStillHandsInsertsTheirOwnWidth)

@@ -181,6 +181,70 @@ TEST (RenderScheduleTest, ReusesBuffersOnceTheirLastReaderHasRun)
         EXPECT_LT (position[connection.source.nodeID], position[connection.destination.nodeID]);
 }
 
+/** Tracks as a session has them: 40 sources, each through a strip with a send pair, all
+    strips into bus A and all sends into bus B, both buses into the output. */
+template <typename GraphType>
+void buildBusGraph (GraphType& graph)
+{
+    graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
+    auto add = [&] (int ins, int outs, int seed)
+    { return graph.Graph::addNode (std::make_unique<ScheduleTestNode> (ins, outs, seed), {}, UpdateKind::async)->nodeID; };
+    auto connect = [&] (Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
+    { ASSERT_TRUE (graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async)); };
+
+    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
+                                              {}, UpdateKind::async)
+                            ->nodeID;
+    const auto busA = add (2, 2, 1);
+    const auto busB = add (2, 2, 2);
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto source = add (0, 1, 3 + i);
+        const auto strip = add (1, 4, 50 + i);
+        connect (source, 0, strip, 0);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            connect (strip, channel, busA, channel);
+            connect (strip, 2 + channel, busB, channel);
+        }
+    }
+    for (auto bus : {busA, busB})
+        for (int channel = 0; channel < 2; ++channel)
+            connect (bus, channel, output, channel);
+}
+
+TEST (RenderScheduleTest, ABusSumsEachSourceAsSoonAsItHasRunInTheFrameworksOrder)
+{
+    Graph reference;
+    buildBusGraph (reference);
+    reference.prepareToPlay (48000.0, scheduleBlock);
+
+    RenderGraph scheduled (nullptr);
+    buildBusGraph (scheduled);
+    scheduled.prepareToPlay (48000.0, scheduleBlock);
+    ASSERT_NE (scheduled.getSchedule(), nullptr);
+
+    // The sums hold one buffer per bus channel, not one per source: a strip's buffers are
+    // free again once it has been added in.
+    EXPECT_LE (scheduled.getSchedule()->getBufferCount(), 12);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 3; ++block)
+    {
+        juce::AudioBuffer<float> expected (2, scheduleBlock), actual (2, scheduleBlock);
+        reference.processBlock (expected, midi);
+        scheduled.processBlock (actual, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < scheduleBlock; ++i)
+                ASSERT_EQ (std::bit_cast<uint32_t> (actual.getSample (channel, i)),
+                           std::bit_cast<uint32_t> (expected.getSample (channel, i)))
+                    << "block " << block << " channel " << channel << " sample " << i;
+        EXPECT_GT (actual.getMagnitude (0, scheduleBlock), 0.0f);
+    }
+}
+
 TEST (RenderScheduleTest, ChangesThroughTheGraphReachTheScheduleSyncAtOnceAsyncCoalesced)
 {
     RenderGraph graph (nullptr);

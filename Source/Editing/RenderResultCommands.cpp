@@ -1,0 +1,218 @@
+#include "Editing/RenderResultCommands.h"
+
+#include "Audio/RebuildClipsRenderJob.h"
+#include "Editing/TracksUndoableAction.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
+#include "Model/AudioTrackContentSnapshot.h"
+#include "Model/Edit.h"
+#include "Persistence/ProjectAudioService.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace renderresults
+{
+/** A rendered file, opened and registered with the project. */
+struct RenderedSource
+{
+    std::shared_ptr<AudioFile> file;
+    juce::String audioFileId;
+};
+
+/** Opens the file and registers it; empty when it cannot be read or registered. */
+std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio, const juce::File& renderedFile)
+{
+    // A file the reader cannot decode comes back without channels: no use to a clip.
+    auto file = AudioFile::get (renderedFile);
+    if (file == nullptr || file->getChannelCount() == 0 || file->getLengthInSamples() <= 0)
+    {
+        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be opened: " +
+                                  renderedFile.getFullPathName());
+        return std::nullopt;
+    }
+
+    const auto promoted = projectAudio.promoteForProject (renderedFile, PromoteFailurePolicy::Fail);
+    if (promoted.audioFileId.isEmpty())
+    {
+        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be registered (" + promoted.message +
+                                  "): " + renderedFile.getFullPathName());
+        return std::nullopt;
+    }
+
+    file->bindAudioFileId (promoted.audioFileId);
+    return RenderedSource {std::move (file), promoted.audioFileId};
+}
+
+/** Appends a clip of the rendered file over [start, end) from fileStart, named after it. */
+void appendRenderedClip (AudioTrack& track, const RenderedSource& source, int64_t fileStart, int64_t start, int64_t end,
+                         double sampleRate)
+{
+    auto clip = AudioClip::create (source.file, fileStart, start, end);
+    clip->setAudioFileId (source.audioFileId);
+    clip->setSampleRate (sampleRate);
+    clip->setName (juce::File (source.file->getFilePath()).getFileName());
+
+    // replaceClips appends under the clip lock and notifies after releasing it.
+    auto clips = track.getClips();
+    clips.push_back (std::move (clip));
+    track.replaceClips (std::move (clips));
+}
+
+bool isUsableRange (int64_t start, int64_t end) noexcept
+{
+    return start >= 0 && start < end;
+}
+
+/** Performs the edit on the one track as a new transaction with the name. */
+bool performOnTrack (Edit& edit, const juce::String& trackId, const juce::String& transactionName,
+                     TracksUndoableAction::BoolEditFunction editFunction)
+{
+    auto& undoManager = edit.getUndoManager();
+    undoManager.beginNewTransaction (transactionName);
+    return undoManager.perform (new TracksUndoableAction (edit, {trackId}, std::move (editFunction)));
+}
+
+void splitLogged (AudioTrack& track, int64_t sample)
+{
+    if (track.splitClipsAtSample (sample))
+        juce::Logger::writeToLog ("[RebuildClipsCommand] split at " + juce::String (sample));
+}
+} // namespace renderresults
+
+//==============================================================================
+bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
+                                              const juce::String& trackId, const juce::File& renderedFile,
+                                              int64_t start, int64_t end, double sampleRate)
+{
+    if (findAudioTrack (edit, trackId) == nullptr || ! renderresults::isUsableRange (start, end))
+        return false;
+
+    const auto source = renderresults::openAndRegister (projectAudio, renderedFile);
+    if (! source.has_value())
+        return false;
+
+    return renderresults::performOnTrack (edit, trackId, "Flatten Track",
+                                          [source = *source, start, end, sampleRate] (AudioTrack& track)
+                                          {
+                                              track.deleteClipsInRange (start, end);
+                                              renderresults::appendRenderedClip (track, source, 0, start, end,
+                                                                                 sampleRate);
+                                              return true;
+                                          });
+}
+
+//==============================================================================
+bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                               const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain)
+{
+    if (findAudioTrack (edit, trackId) == nullptr || results.empty())
+        return false;
+
+    struct Step
+    {
+        renderresults::RenderedSource source;
+        int64_t sourceOffset = 0;
+        int64_t start = 0;
+        int64_t end = 0;
+    };
+
+    std::vector<Step> steps;
+    for (const auto& result : results)
+    {
+        const auto source = renderresults::openAndRegister (projectAudio, result.file);
+        if (! source.has_value())
+            return false;
+        steps.push_back ({*source, result.sourceOffset, result.startSample, result.endSample});
+    }
+
+    return renderresults::performOnTrack (
+        edit, trackId, "Rebuild Clips",
+        [steps = std::move (steps), renderAppliedClipGain] (AudioTrack& track)
+        {
+            // Applied in full or not at all: a result that finds no clip puts the track back.
+            const auto before = serializeAudioTrackContent (track);
+
+            for (const auto& step : steps)
+            {
+                renderresults::splitLogged (track, step.start);
+                renderresults::splitLogged (track, step.end);
+
+                juce::String clipId;
+                for (const auto& clip : track.getClips())
+                    if (clip != nullptr && clip->getSessionStartSample() == step.start)
+                    {
+                        clipId = clip->getId();
+                        break;
+                    }
+
+                if (clipId.isEmpty() ||
+                    ! track.replaceClipAudioFile (clipId, step.source.file, step.source.audioFileId, step.sourceOffset))
+                {
+                    juce::Logger::writeToLog ("[RebuildClipsCommand] no clip starts at " + juce::String (step.start) +
+                                              "; the rebuild is taken back");
+                    restoreAudioTrackContent (track, before);
+                    return false;
+                }
+
+                if (renderAppliedClipGain)
+                    track.resetClipGain (clipId);
+            }
+            return true;
+        });
+}
+
+//==============================================================================
+bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                                    const juce::File& renderedFile, int64_t start, int64_t end, double sampleRate,
+                                    bool fillGaps)
+{
+    if (findAudioTrack (edit, trackId) == nullptr || ! renderresults::isUsableRange (start, end))
+        return false;
+
+    const auto source = renderresults::openAndRegister (projectAudio, renderedFile);
+    if (! source.has_value())
+        return false;
+
+    return renderresults::performOnTrack (
+        edit, trackId, "Replace Track Clips",
+        [source = *source, start, end, sampleRate, fillGaps] (AudioTrack& track)
+        {
+            track.splitClipsAtSample (start);
+            track.splitClipsAtSample (end);
+
+            struct Inside
+            {
+                juce::String id;
+                int64_t start = 0;
+                int64_t end = 0;
+            };
+            std::vector<Inside> inside;
+            for (const auto& clip : track.getClips())
+                if (clip != nullptr && clip->getSessionStartSample() >= start && clip->getSessionEndSample() <= end)
+                    inside.push_back ({clip->getId(), clip->getSessionStartSample(), clip->getSessionEndSample()});
+            std::stable_sort (inside.begin(), inside.end(),
+                              [] (const auto& a, const auto& b) { return a.start < b.start; });
+
+            for (const auto& clip : inside)
+                track.replaceClipAudioFile (clip.id, source.file, source.audioFileId, clip.start - start);
+
+            if (fillGaps)
+            {
+                auto position = start;
+                for (const auto& clip : inside)
+                {
+                    if (position < clip.start)
+                        renderresults::appendRenderedClip (track, source, position - start, position, clip.start,
+                                                           sampleRate);
+                    position = std::max (position, clip.end);
+                }
+                if (position < end)
+                    renderresults::appendRenderedClip (track, source, position - start, position, end, sampleRate);
+            }
+            return true;
+        });
+}

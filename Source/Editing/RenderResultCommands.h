@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+class Edit;
+class ProjectAudioService;
+struct ClipRenderResult;
+
+// The commands that write the files of an offline render back into an audio track, each as
+// one undo step that restores the whole track. Every rendered file is opened and checked,
+// and registered with the project's audio identities (so that its clips resolve after a
+// save and reopen), before the track is touched: a file that cannot be used leaves the
+// track and the undo history as they were. A registration stays even when a later step
+// gives up; the rendered files stay on disk whatever happens to the edit.
+//
+// Message thread only, after the render job has reported completion; track operations
+// hold the clip lock themselves.
+
+/** "Flatten Track": replaces everything in [start, end) of the track by one clip that
+    plays the rendered file from its first sample, named after the file. */
+class FlattenAndReplaceTrackClipsCommand
+{
+public:
+    /** True when the track changed. */
+    static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                     const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate);
+};
+
+/** "Rebuild Clips": re-points the clip parts that the results cover to their rendered
+    files, splitting the track's clips at each result's ends ("[RebuildClipsCommand] split
+    at <n>" per split made). With renderAppliedClipGain the rebuilt clips' gain becomes
+    neutral, since the files carry it. All or nothing: a result that finds no clip takes
+    every earlier result back. */
+class RebuildClipsCommand
+{
+public:
+    /** True when the track changed. */
+    static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                     const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain);
+};
+
+/** "Replace Track Clips": re-points every clip inside [start, end) (after splitting at both
+    ends) to the part of the rendered file that lines up with it, and with fillGaps covers
+    the gaps between them from the same file. */
+class ReplaceTrackClipsCommand
+{
+public:
+    /** True when the track changed. */
+    static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                     const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate,
+                     bool fillGaps);
+};

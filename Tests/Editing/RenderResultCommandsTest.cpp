@@ -1,0 +1,369 @@
+#include "Editing/RenderResultCommands.h"
+#include "Audio/LogCapture.h"
+#include "Audio/OfflineRenderJob.h"
+#include "Audio/OfflineRenderTestSupport.h"
+#include "Audio/RebuildClipsRenderJob.h"
+#include "Audio/WavAudioWriter.h"
+#include "AudioPlacementTestSupport.h"
+#include "Editing/ImportClipFromDraftCommand.h"
+#include "Editing/SelectionManager.h"
+#include "Model/EditState.h"
+#include "Model/ImportClipAction.h"
+#include "Model/PeakCacheManager.h"
+#include "Persistence/PersistenceService.h"
+#include "Persistence/ProjectAudioService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+using placementtest::Heard;
+
+class RenderResultCommandsTest : public editingtest::EditingTest
+{
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        a = addAudioTrack ("A");
+        ASSERT_TRUE (renders().createDirectory().wasOk());
+    }
+
+    void TearDown() override { PeakCacheManager::get().setResolvePeakStorageTargetFn ({}); }
+
+    juce::File renders() const { return folder.getChildFile ("Renders"); }
+
+    /** A stereo file standing in for a render output: its samples carry the tag. */
+    juce::File renderedFile (int tag, int64_t length)
+    {
+        const auto file = renders().getChildFile ("render" + juce::String (tag) + ".wav");
+        EXPECT_TRUE (placementtest::writeStereoSource (file, tag, length));
+        return file;
+    }
+
+    /** A clip of the tagged source, registered with the project as an import would. */
+    std::shared_ptr<AudioClip> place (AudioTrack& track, int64_t start, int64_t end, int64_t fileStart, int tag)
+    {
+        const auto file = folder.getChildFile ("tag" + juce::String (tag) + ".wav");
+        if (! file.existsAsFile())
+            EXPECT_TRUE (placementtest::writeStereoSource (file, tag, 100000));
+        const auto id = audio().promoteForProject (file, PromoteFailurePolicy::Fail).audioFileId;
+        EXPECT_TRUE (id.isNotEmpty());
+        auto clip = AudioClip::create (AudioFile::get (file), fileStart, start, end);
+        clip->setAudioFileId (id);
+        auto clips = track.getClips();
+        clips.push_back (clip);
+        track.replaceClips (std::move (clips));
+        return clip;
+    }
+
+    ClipRenderResult result (const juce::File& file, int64_t offset, int64_t start, int64_t end) const
+    {
+        return {"", file.getFileNameWithoutExtension(), file, offset, start, end};
+    }
+
+    ProjectAudioService& audio() { return persistence.getProjectAudioService(); }
+
+    void expectUnchangedSince (const editingtest::TrackContent& before)
+    {
+        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+    }
+
+    PersistenceService persistence;
+    std::shared_ptr<AudioTrack> a;
+};
+
+TEST_F (RenderResultCommandsTest, FlattenReplacesTheRangeByOneClipOfTheRenderedFile)
+{
+    place (*a, 0, 4000, 0, 1);
+    place (*a, 6000, 10000, 0, 2);
+    const auto before = editingtest::TrackContent::of (*a);
+    const auto rendered = renderedFile (5, 6000);
+
+    ASSERT_TRUE (FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, 2000, 8000, 48000.0));
+    placementtest::expectTrackPlays (*a, 11000, {{0, 2000, 0, 1}, {2000, 8000, 0, 5}, {8000, 10000, 2000, 2}});
+
+    const auto& flat = *a->getClips().back();
+    EXPECT_EQ (flat.getName(), "render5.wav");
+    EXPECT_EQ (flat.getFileStartSample(), 0);
+    EXPECT_EQ (flat.getFadeIn().lengthSamples + flat.getFadeOut().lengthSamples, 0);
+    const auto registered = audio().resolveById (flat.getAudioFileId());
+    ASSERT_EQ (registered.status, 0) << registered.message;
+    EXPECT_EQ (registered.audioFile->getFilePath(), rendered.getFullPathName());
+
+    EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Flatten Track"}));
+    const auto after = editingtest::TrackContent::of (*a);
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+    ASSERT_TRUE (redo());
+    EXPECT_EQ (editingtest::TrackContent::of (*a), after);
+}
+
+TEST_F (RenderResultCommandsTest, RebuildRePointsTheCoveredPartsAndLogsEachSplit)
+{
+    struct Case
+    {
+        const char* what;
+        int64_t resultStart, resultEnd;
+        juce::StringArray splits;
+        std::vector<Heard> heard;
+    };
+    const Case cases[] = {
+        {"the result covers the clip", 1000, 5000, {}, {{1000, 5000, 300, 6}}},
+        {"the result covers the clip's middle",
+         2000,
+         4000,
+         {"[RebuildClipsCommand] split at 2000", "[RebuildClipsCommand] split at 4000"},
+         {{1000, 2000, 0, 1}, {2000, 4000, 300, 6}, {4000, 5000, 3000, 1}}},
+        {"the result starts with the clip",
+         1000,
+         3000,
+         {"[RebuildClipsCommand] split at 3000"},
+         {{1000, 3000, 300, 6}, {3000, 5000, 2000, 1}}},
+    };
+
+    const auto rendered = renderedFile (6, 10000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        a->replaceClips ({});
+        edit.getUndoManager().clearUndoHistory();
+        place (*a, 1000, 5000, 0, 1);
+        const auto before = editingtest::TrackContent::of (*a);
+
+        audiotest::LogCapture log;
+        ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(),
+                                               {result (rendered, 300, c.resultStart, c.resultEnd)}, false));
+        EXPECT_EQ (log.linesContaining ("[RebuildClipsCommand] split at"), c.splits);
+        placementtest::expectTrackPlays (*a, 6000, c.heard);
+        EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Rebuild Clips"}));
+        ASSERT_TRUE (undo());
+        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+    }
+}
+
+TEST_F (RenderResultCommandsTest, RebuildResetsTheGainOnlyWhenTheRenderAppliedIt)
+{
+    const auto rendered = renderedFile (6, 10000);
+    for (const bool applied : {true, false})
+    {
+        SCOPED_TRACE (applied ? "gain applied by the render" : "gain left to the clip");
+        a->replaceClips ({});
+        const auto clip = AudioClip::create (AudioFile::get (renderedFile (7, 10000)), 0, 1000, 5000);
+        ClipGainEnvelope envelope;
+        envelope.setInternalPoints ({{0, 0.2f}, {3999, 0.9f}});
+        clip->setClipGainEnvelope (envelope);
+        a->replaceClips ({clip});
+
+        ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(), {result (rendered, 0, 1000, 5000)}, applied));
+        const auto& points = a->getClips()[0]->getClipGainEnvelope().getInternalPoints();
+        ASSERT_EQ (points.size(), 2u);
+        EXPECT_FLOAT_EQ (points[0].value, applied ? ClipGainEnvelope::neutralValue : 0.2f);
+        EXPECT_FLOAT_EQ (points[1].value, applied ? ClipGainEnvelope::neutralValue : 0.9f);
+    }
+}
+
+TEST_F (RenderResultCommandsTest, ReplaceRePointsTheClipsInsideAndFillsTheGaps)
+{
+    const auto rendered = renderedFile (5, 500);
+    for (const bool fillGaps : {true, false})
+    {
+        SCOPED_TRACE (fillGaps ? "gaps filled" : "gaps left");
+        a->replaceClips ({});
+        edit.getUndoManager().clearUndoHistory();
+        place (*a, 100, 200, 0, 1);
+        place (*a, 300, 400, 0, 2);
+        const auto before = editingtest::TrackContent::of (*a);
+
+        ASSERT_TRUE (ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, 0, 500, 48000.0, fillGaps));
+
+        // Every clip plays the part of the rendered file that lines up with it.
+        std::vector<Heard> heard {{100, 200, 100, 5}, {300, 400, 300, 5}};
+        if (fillGaps)
+            heard.insert (heard.end(), {{0, 100, 0, 5}, {200, 300, 200, 5}, {400, 500, 400, 5}});
+        placementtest::expectTrackPlays (*a, 600, heard);
+        EXPECT_EQ (a->getClips().size(), fillGaps ? 5u : 2u);
+        for (const auto& clip : a->getClips())
+        {
+            EXPECT_EQ (clip->getFileStartSample(), clip->getSessionStartSample());
+            EXPECT_EQ (clip->getAudioFilePath(), rendered.getFullPathName());
+        }
+
+        EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Replace Track Clips"}));
+        ASSERT_TRUE (undo());
+        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+    }
+}
+
+TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTheyWere)
+{
+    place (*a, 0, 4000, 0, 1);
+    place (*a, 6000, 10000, 0, 2);
+    const auto before = editingtest::TrackContent::of (*a);
+    const auto good = renderedFile (5, 10000);
+    const auto garbage = renders().getChildFile ("garbage.wav");
+    ASSERT_TRUE (garbage.replaceWithText ("not a wave file at all"));
+    const auto missing = renders().getChildFile ("missing.wav");
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> run;
+    } cases[] = {
+        {"flatten, unreadable", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 2000, 8000, 48000.0); }},
+        {"flatten, missing", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), missing, 2000, 8000, 48000.0); }},
+        {"flatten, empty range", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, 8000, 8000, 48000.0); }},
+        {"flatten, unknown track",
+         [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), dir->getId(), good, 0, 8000, 48000.0); }},
+        {"replace, unreadable",
+         [&] { return ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 0, 8000, 48000.0, true); }},
+        {"rebuild, a later file unreadable",
+         [&]
+         {
+             return RebuildClipsCommand::run (edit, audio(), a->getId(),
+                                              {result (good, 0, 0, 2000), result (garbage, 0, 6000, 8000)}, true);
+         }},
+        {"rebuild, a later result finds no clip",
+         [&]
+         {
+             return RebuildClipsCommand::run (edit, audio(), a->getId(),
+                                              {result (good, 0, 0, 2000), result (good, 0, 4500, 5000)}, true);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (c.run());
+        expectUnchangedSince (before);
+    }
+}
+
+//==============================================================================
+// The offline render jobs write the files; the commands apply them; the project keeps them.
+
+class RenderResultsWithRealJobsTest : public RenderResultCommandsTest
+{
+protected:
+    /** Runs the job to its end; true when it finished without an error. */
+    template <typename Job>
+    static bool runToEnd (Job& job, const offlinetest::ListenerLog& log)
+    {
+        job.startThread();
+        return test::pumpMessagesUntil ([&] { return log.ended(); }, std::chrono::seconds (60)) && log.finished == 1;
+    }
+
+    /** Flattens [start, end) of the track through an offline render into a 24-bit WAV. */
+    juce::File renderFlat (const std::shared_ptr<AudioTrack>& track, int64_t start, int64_t end)
+    {
+        const auto output = renders().getChildFile (juce::Uuid().toString() + ".wav");
+        auto log = std::make_shared<offlinetest::ListenerLog>();
+        offlinetest::RecordingListener listener (log);
+        OfflineRenderJob job (std::make_unique<WavAudioWriter> (24), track, start, end, true, {}, 48000.0, 2, output,
+                              &listener);
+        EXPECT_TRUE (runToEnd (job, *log));
+        return output;
+    }
+
+    juce::File projectRoot() const { return folder.getChildFile ("Project/exports"); }
+
+    /** Saves the edit and opens it again with a service of its own, as a new session would. */
+    std::shared_ptr<Edit> saveAndReopen (PersistenceService& reopening)
+    {
+        juce::String error;
+        EXPECT_TRUE (persistence.saveEdit (edit, projectRoot(), &error)) << error;
+        auto reopened = reopening.loadEdit (projectRoot(), &error);
+        EXPECT_NE (reopened, nullptr) << error;
+        return reopened;
+    }
+
+    static std::shared_ptr<AudioTrack> sameTrackIn (const Edit& other, const AudioTrack& track)
+    {
+        const auto found = other.getTrackMap().find (track.getId());
+        return found == other.getTrackMap().end() ? nullptr : std::dynamic_pointer_cast<AudioTrack> (found->second);
+    }
+};
+
+TEST_F (RenderResultsWithRealJobsTest, AFlattenedTrackStillPlaysItsRenderAfterSaveAndReopen)
+{
+    place (*a, 0, 4000, 0, 1);
+    place (*a, 6000, 10000, 0, 2);
+    const std::vector<Heard> original {{0, 4000, 0, 1}, {6000, 10000, 0, 2}};
+
+    const auto rendered = renderFlat (a, 2000, 8000);
+    ASSERT_TRUE (FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, 2000, 8000, 48000.0));
+    placementtest::expectTrackPlays (*a, 11000, original);
+
+    PersistenceService reopening;
+    const auto reopened = saveAndReopen (reopening);
+    ASSERT_NE (reopened, nullptr);
+    const auto track = sameTrackIn (*reopened, *a);
+    ASSERT_NE (track, nullptr);
+    ASSERT_EQ (track->getClips().size(), 3u);
+    for (const auto& clip : track->getClips())
+        EXPECT_FALSE (clip->isUnresolvedAudioReference()) << clip->getName();
+    const auto flat = std::find_if (track->getClips().begin(), track->getClips().end(),
+                                    [] (const auto& clip) { return clip->getSessionStartSample() == 2000; });
+    ASSERT_NE (flat, track->getClips().end());
+    EXPECT_EQ ((*flat)->getAudioFilePath(), rendered.getFullPathName());
+    placementtest::expectTrackPlays (*track, 11000, original);
+}
+
+TEST_F (RenderResultsWithRealJobsTest, ARebuildWithHandlesPointsEveryClipAtItsRenderAndSoundsTheSame)
+{
+    place (*a, 1000, 4000, 500, 1);
+    place (*a, 6000, 9000, 0, 2);
+    const std::vector<Heard> original {{1000, 4000, 500, 1}, {6000, 9000, 0, 2}};
+
+    auto log = std::make_shared<offlinetest::ListenerLog>();
+    offlinetest::RecordingListener listener (log);
+    RebuildClipsRenderJob job (a, 0, 10000, 0.01, false, true, {}, 48000.0, 2, renders(), &listener);
+    ASSERT_TRUE (runToEnd (job, *log));
+    ASSERT_EQ (job.results().size(), 2u);
+
+    ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(), job.results(), true));
+    for (const auto& clip : a->getClips())
+        EXPECT_TRUE (clip->getAudioFilePath().startsWith (renders().getFullPathName())) << clip->getName();
+    placementtest::expectTrackPlays (*a, 10000, original);
+}
+
+TEST_F (RenderResultsWithRealJobsTest, ADraftCutFromARealWavIsImportedSavedReopenedAndRendered)
+{
+    const auto take = folder.getChildFile ("Media/take.wav");
+    ASSERT_TRUE (take.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (placementtest::writeStereoSource (take, 3, 48000));
+    ImportClipAction::run (edit, {take, 12000, 20000, 48000.0, {}, false});
+
+    SelectionManager selection (edit);
+    selection.setSelection ({a->getId()});
+    edit.getEditState().setCursorSample (1000);
+    ImportClipFromDraftCommand command (edit, audio(), selection, {});
+    ASSERT_TRUE (command.importClipFromDraft());
+
+    PersistenceService reopening;
+    const auto reopened = saveAndReopen (reopening);
+    ASSERT_NE (reopened, nullptr);
+    const auto track = sameTrackIn (*reopened, *a);
+    ASSERT_NE (track, nullptr);
+    placementtest::expectTrackPlays (*track, 10000, {{1000, 9000, 12000, 3}});
+
+    // The reopened track renders the take's range.
+    const auto rendered = renderFlat (track, 0, 10000);
+    const auto renderedFileObject = AudioFile::get (rendered);
+    ASSERT_NE (renderedFileObject, nullptr);
+    const auto buffer = renderedFileObject->read (0, 10000);
+    ASSERT_EQ (buffer.getNumChannels(), 2);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 10000; ++s)
+        {
+            const auto expected = s >= 1000 && s < 9000 ? placementtest::sourceValue (3, c, 12000 + s - 1000) : 0.0f;
+            ASSERT_NEAR (buffer.getSample (c, s), expected, 1.0e-6f) << "channel " << c << " sample " << s;
+        }
+}
+} // namespace
