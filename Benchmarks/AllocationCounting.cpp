@@ -1,12 +1,15 @@
 #include "AllocationCounting.h"
 
+#include "Debug/AudioThreadLockScope.h"
 #include "Debug/PluginCallScope.h"
 
 #include <array>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer owns malloc: replacing it too would run our counter inside the sanitizer's
+// own start-up, before it can take calls.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define BRINDLEMOOR_COUNT_WITH_SANITIZER_HOOKS 1
 // The sanitizer runtime's hook installer (GCC ships the runtime but not this header).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),
@@ -23,6 +26,8 @@ std::atomic<int64_t> allocationCount {0};
 std::atomic<int64_t> freeCount {0};
 std::atomic<int64_t> pluginCallAllocationCount {0};
 std::atomic<int64_t> pluginCallFreeCount {0};
+std::atomic<int64_t> audioLockAllocationCount {0};
+std::atomic<int64_t> audioLockFreeCount {0};
 } // namespace benchsupport
 
 namespace
@@ -57,6 +62,8 @@ void noteAllocation() noexcept
     allocationCount.fetch_add (1, std::memory_order_relaxed);
     if (Debug::PluginCallScope::isActive())
         benchsupport::pluginCallAllocationCount.fetch_add (1, std::memory_order_relaxed);
+    if (Debug::AudioThreadLockScope::isActive())
+        benchsupport::audioLockAllocationCount.fetch_add (1, std::memory_order_relaxed);
 }
 
 void noteFree (const volatile void* p) noexcept
@@ -66,6 +73,8 @@ void noteFree (const volatile void* p) noexcept
     freeCount.fetch_add (1, std::memory_order_relaxed);
     if (Debug::PluginCallScope::isActive())
         benchsupport::pluginCallFreeCount.fetch_add (1, std::memory_order_relaxed);
+    if (Debug::AudioThreadLockScope::isActive())
+        benchsupport::audioLockFreeCount.fetch_add (1, std::memory_order_relaxed);
 }
 
 #if BRINDLEMOOR_COUNT_WITH_SANITIZER_HOOKS

@@ -10,8 +10,8 @@
 // counting operator new alone would miss them.
 //
 // In a Release build (the benchmarks) the allocation functions themselves are replaced.
-// Under AddressSanitizer (the tests), which owns malloc, the counting rides on the
-// sanitizer's allocation hooks instead; both see the same calls.
+// Under AddressSanitizer or ThreadSanitizer (the tests), which own malloc, the counting
+// rides on the sanitizer's allocation hooks instead; both see the same calls.
 //
 // A thread is counted while its switch is on (benchmarks: the thread that runs the
 // measured code) or while it is one of the watched threads (tests: the device and render
@@ -33,6 +33,12 @@ extern std::atomic<int64_t> freeCount;
 extern std::atomic<int64_t> pluginCallAllocationCount;
 extern std::atomic<int64_t> pluginCallFreeCount;
 
+/** Of the counted allocations and frees, those made while the thread held a lock that an
+    audio thread also takes (Debug::AudioThreadLockScope). Included in allocationCount and
+    freeCount too. */
+extern std::atomic<int64_t> audioLockAllocationCount;
+extern std::atomic<int64_t> audioLockFreeCount;
+
 /** Starts counting the allocations and frees of the thread, wherever they come from. At
     most four threads are watched at once; returns false when no slot is free. Any thread. */
 bool watchThread (std::thread::id thread);
@@ -42,4 +48,22 @@ void unwatchAllThreads();
 
 /** True when the counting is active in this build (hooks installed or functions replaced). */
 bool isCountingAvailable();
+
+/** Watches the calling thread for its life, where counting is available; stops watching
+    every thread when it ends. */
+class ScopedThreadWatch
+{
+public:
+    ScopedThreadWatch() : watching (isCountingAvailable() && watchThread (std::this_thread::get_id())) {}
+    ~ScopedThreadWatch() { unwatchAllThreads(); }
+
+    /** False when the calling thread's allocations are not being counted. */
+    bool isWatching() const noexcept { return watching; }
+
+    ScopedThreadWatch (const ScopedThreadWatch&) = delete;
+    ScopedThreadWatch& operator= (const ScopedThreadWatch&) = delete;
+
+private:
+    const bool watching;
+};
 } // namespace benchsupport

@@ -3,11 +3,13 @@
 #include "Model/Track.h"
 #include "Model/TrackDisplayController.h"
 #include "Model/TrackGroupFolder.h"
+#include "Model/TrackHierarchyController.h"
 #include "Model/TrackLifecycleService.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 // Track creation and hierarchy commits on edits of typical film-mix sizes: tracks in folders
 // of ten inside the DIR group folder. A commit (refreshHierarchyProjection) normalises and
@@ -50,7 +52,10 @@ bool fillEdit (Edit& edit, int trackCount)
     return true;
 }
 
-void BM_HierarchyCreateTracksInFolders (benchmark::State& state)
+/** Creates the tracks into a new edit per iteration, one by one or inside one rebuild batch
+    (as the add-tracks command and the loaders make them: the hierarchy infos, and with them
+    the display list, are rebuilt once at the end). */
+void createTracksInFolders (benchmark::State& state, bool asOneBatch)
 {
     const auto trackCount = (int) state.range (0);
 
@@ -60,11 +65,17 @@ void BM_HierarchyCreateTracksInFolders (benchmark::State& state)
         auto edit = std::make_unique<Edit>();
         state.ResumeTiming();
 
-        if (! fillEdit (*edit, trackCount))
         {
-            state.SkipWithError ("a track creation was refused");
-            return;
+            std::optional<TrackHierarchyController::RebuildBatch> batch;
+            if (asOneBatch)
+                batch.emplace (edit->getTrackHierarchyController());
+
+            if (! fillEdit (*edit, trackCount))
+                return state.SkipWithError ("a track creation was refused");
         }
+
+        if (edit->getTrackDisplayController().getVisibleTracksInOrder().size() != edit->getTracks().size())
+            return state.SkipWithError ("the display list does not show every track");
 
         state.PauseTiming();
         edit.reset();
@@ -73,6 +84,16 @@ void BM_HierarchyCreateTracksInFolders (benchmark::State& state)
 
     state.counters["tracks"] = (double) trackCount;
     state.SetItemsProcessed (state.iterations() * trackCount);
+}
+
+void BM_HierarchyCreateTracksInFolders (benchmark::State& state)
+{
+    createTracksInFolders (state, false);
+}
+
+void BM_HierarchyCreateTracksInFoldersAsOneBatch (benchmark::State& state)
+{
+    createTracksInFolders (state, true);
 }
 
 void BM_HierarchyCommit (benchmark::State& state)
@@ -99,4 +120,5 @@ void BM_HierarchyCommit (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_HierarchyCreateTracksInFolders)->Arg (100)->Arg (500)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HierarchyCreateTracksInFoldersAsOneBatch)->Arg (100)->Arg (500)->Arg (2000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_HierarchyCommit)->Arg (50)->Arg (200)->Arg (500)->Unit (benchmark::kMicrosecond);

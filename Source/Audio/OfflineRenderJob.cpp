@@ -30,8 +30,9 @@ void OfflineRenderJob::cancelAndWait()
 
 void OfflineRenderJob::run()
 {
-    // The sources are read from start to end: copied from the page cache, not faulted in.
-    const SequentialAudioFileReads sequentialReads;
+    // The sources are read from start to end: copied from the page cache, not faulted in,
+    // and read and converted on other cores ahead of the render.
+    const SequentialAudioFileReads sequentialReads (SequentialAudioFileReads::readAheadThreadsForOfflineJobs());
 
     if (writer == nullptr)
     {

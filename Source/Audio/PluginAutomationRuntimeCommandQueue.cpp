@@ -1,7 +1,7 @@
 #include "Audio/PluginAutomationRuntimeCommandQueue.h"
 
 #include "Automation/AutomationManager.h"
-#include "Debug/TimedLockGuard.h"
+#include "Debug/AudioThreadLockScope.h"
 #include "Model/Edit.h"
 
 #include <type_traits>
@@ -10,7 +10,7 @@
 namespace
 {
 constexpr const char* pendingCommandsMutexName = "PluginAutomationRuntimeCommandQueue.pendingCommandsMutex";
-using QueueLock = Debug::TimedLockGuard<std::mutex>;
+using QueueLock = Debug::AudioSharedLockGuard<std::mutex>;
 } // namespace
 
 // drain swaps the containers out on the render thread; that must never allocate.
@@ -34,14 +34,21 @@ bool PluginAutomationRuntimeCommandQueue::isPluginParameter (const ParameterId& 
 }
 
 //==============================================================================
+// The render thread takes the queue's mutex in drain: the message thread never allocates or
+// frees while it holds it. New entries are made as detached nodes before locking, spliced
+// in under the lock, and whatever they replace or cancel is extracted and freed after
+// unlocking.
+
 void PluginAutomationRuntimeCommandQueue::enqueueRebuildBindingTargets (std::vector<PluginAutomationBinding> bindings)
 {
     // Whatever the superseded commands held is freed after unlocking.
     PendingCommands superseded;
+    PendingCommands replacement;
+    replacement.rebuildTargets = std::move (bindings);
     {
         const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
         std::swap (superseded, pending);
-        pending.rebuildTargets = std::move (bindings);
+        std::swap (pending, replacement);
     }
 }
 
@@ -50,9 +57,18 @@ void PluginAutomationRuntimeCommandQueue::enqueueAddParameterBinding (const Plug
     if (! binding.parameterId.isValid() || binding.pluginInstanceId.isEmpty())
         return;
 
-    const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
-    pending.removals.erase (binding.parameterId);
-    pending.additions.insert_or_assign (binding.parameterId, binding);
+    decltype (pending.additions) staging;
+    staging.emplace (binding.parameterId, binding);
+    auto addition = staging.extract (staging.begin());
+
+    decltype (pending.removals)::node_type cancelledRemoval;
+    decltype (pending.additions)::node_type replacedAddition;
+    {
+        const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
+        cancelledRemoval = pending.removals.extract (binding.parameterId);
+        replacedAddition = pending.additions.extract (binding.parameterId);
+        pending.additions.insert (std::move (addition));
+    }
 }
 
 void PluginAutomationRuntimeCommandQueue::enqueueRemoveParameterBinding (const ParameterId& id)
@@ -60,10 +76,19 @@ void PluginAutomationRuntimeCommandQueue::enqueueRemoveParameterBinding (const P
     if (! isPluginParameter (id))
         return;
 
-    const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
-    pending.additions.erase (id);
-    pending.invalidations.erase (id);
-    pending.removals.insert (id);
+    decltype (pending.removals) staging;
+    staging.insert (id);
+    auto removal = staging.extract (staging.begin());
+
+    decltype (pending.additions)::node_type cancelledAddition;
+    decltype (pending.invalidations)::node_type cancelledInvalidation;
+    decltype (pending.removals)::insert_return_type alreadyQueued;
+    {
+        const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
+        cancelledAddition = pending.additions.extract (id);
+        cancelledInvalidation = pending.invalidations.extract (id);
+        alreadyQueued = pending.removals.insert (std::move (removal));
+    }
 }
 
 void PluginAutomationRuntimeCommandQueue::enqueueInvalidateParameter (const ParameterId& id)
@@ -71,24 +96,30 @@ void PluginAutomationRuntimeCommandQueue::enqueueInvalidateParameter (const Para
     if (! isPluginParameter (id))
         return;
 
-    const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
-    if (pending.removals.count (id) != 0)
-        return;
+    decltype (pending.invalidations) staging;
+    staging.insert (id);
+    auto invalidation = staging.extract (staging.begin());
 
-    pending.invalidations.insert (id);
+    decltype (pending.invalidations)::insert_return_type alreadyQueued;
+    {
+        const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
+        if (pending.removals.count (id) != 0)
+            return;
+
+        alreadyQueued = pending.invalidations.insert (std::move (invalidation));
+    }
 }
 
 //==============================================================================
 PluginAutomationRuntimeCommandQueue::PendingCommands PluginAutomationRuntimeCommandQueue::drain()
 {
     // Render thread: the empty containers swapped in own no memory (node-based containers
-    // and an empty optional), so this neither allocates nor frees.
+    // and an empty optional), so this neither allocates nor frees. It never waits either:
+    // while the message thread is queueing, the commands wait for the next block.
     PendingCommands drained;
-    {
-        const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
-        if (! pending.isEmpty())
-            std::swap (drained, pending);
-    }
+    std::unique_lock<std::mutex> lock (pendingCommandsMutex, std::try_to_lock);
+    if (lock.owns_lock() && ! pending.isEmpty())
+        std::swap (drained, pending);
     return drained;
 }
 

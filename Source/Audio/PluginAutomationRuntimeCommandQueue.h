@@ -27,8 +27,10 @@ class Edit;
 
     Threads: construction, destruction, the enqueue operations and the listener callbacks
     on the message thread; drain on the render thread. Every operation holds
-    "PluginAutomationRuntimeCommandQueue.pendingCommandsMutex", a plain mutex, briefly;
-    drain allocates nothing (it swaps the pending containers with empty ones).
+    "PluginAutomationRuntimeCommandQueue.pendingCommandsMutex", a plain mutex, briefly and
+    without allocating or freeing under it; drain only tries it (commands queued meanwhile
+    wait for the next block) and allocates nothing (it swaps the pending containers with
+    empty ones).
 */
 class PluginAutomationRuntimeCommandQueue final : public AutomationManager::Listener
 {
@@ -73,9 +75,9 @@ public:
     void enqueueInvalidateParameter (const ParameterId& id);
 
     //==============================================================================
-    /** Render thread: moves everything pending out, leaving the queue empty. Allocates
-        nothing; freeing what was drained is left to the caller (only when something had
-        been queued). */
+    /** Render thread: moves everything pending out, leaving the queue empty; nothing while
+        the message thread is queueing. Never waits and allocates nothing; freeing what was
+        drained is left to the caller (only when something had been queued). */
     PendingCommands drain();
 
     //==============================================================================

@@ -114,8 +114,9 @@ std::vector<ClipSpec> RebuildClipsRenderJob::buildClipSpecs (const AudioTrack& t
 //==============================================================================
 void RebuildClipsRenderJob::run()
 {
-    // The sources are read from start to end: copied from the page cache, not faulted in.
-    const SequentialAudioFileReads sequentialReads;
+    // The sources are read from start to end: copied from the page cache, not faulted in,
+    // and read and converted on other cores ahead of the render.
+    const SequentialAudioFileReads sequentialReads (SequentialAudioFileReads::readAheadThreadsForOfflineJobs());
 
     const auto items = track != nullptr
                            ? buildClipSpecs (*track, startSample, endSample, handleSeconds, wholeFile, sampleRate)

@@ -3,16 +3,18 @@
 #include "Automation/AutomationCurveMath.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
-#include "Debug/TimedLockGuard.h"
+#include "Debug/AudioThreadLockScope.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace
 {
-using Lock = Debug::TimedLockGuard<std::mutex>;
+using Lock = Debug::AudioSharedLockGuard<std::mutex>;
 using MappingKind = AutomationRtBridge::ParameterMappingKind;
 
 constexpr const char* registrationsMutexName = "AutomationRtBridge.rtCurveConsumerRegistrationsMutex";
@@ -326,11 +328,28 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
 
     const auto key = id.toString();
 
-    Garbage garbage;
-    Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
-    registrations[key].push_back (std::move (registration));
-    ++registrationCount;
-    prepareRenderCapacityLocked (garbage);
+    changeRegistrations (&key,
+                         [&] (Garbage& garbage)
+                         {
+                             auto entry = registrations.find (key);
+                             if (entry == registrations.end())
+                             {
+                                 auto inserted = registrations.insert (std::move (garbage.entry));
+                                 entry = inserted.position;
+                                 garbage.entry = std::move (inserted.node);
+                             }
+
+                             // A full list moves into the longer one made before locking.
+                             auto& list = entry->second;
+                             if (list.size() == list.capacity())
+                             {
+                                 for (auto& existing : list)
+                                     garbage.list.push_back (std::move (existing));
+                                 list.swap (garbage.list);
+                             }
+                             list.push_back (std::move (registration));
+                             ++registrationCount;
+                         });
 }
 
 void AutomationRtBridge::refreshFromLane (const ParameterId& id)
@@ -338,40 +357,41 @@ void AutomationRtBridge::refreshFromLane (const ParameterId& id)
     if (! id.isValid())
         return;
 
-    auto snapshot = snapshotProvider != nullptr ? snapshotProvider (id) : nullptr;
+    const std::shared_ptr<const AutomationRtParameterSnapshot> snapshot =
+        snapshotProvider != nullptr ? snapshotProvider (id) : nullptr;
 
     // Built before locking: nothing allocates inside the lock the render thread takes.
     const auto key = id.toString();
-    Garbage garbage;
-    Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
-
-    const auto entry = registrations.find (key);
-    if (entry != registrations.end())
-    {
-        dropVanishedConsumersLocked (entry->second, garbage);
-        for (auto& registration : entry->second)
-        {
-            registration.snapshot = snapshot;
-            registration.needsRefresh = true;
-            registration.curveValidUntilSample = 0;
-            ++registration.snapshotVersion;
-        }
-        eraseIfEmptyLocked (entry);
-    }
-    prepareRenderCapacityLocked (garbage);
+    changeRegistrations (nullptr,
+                         [&] (Garbage& garbage)
+                         {
+                             const auto entry = registrations.find (key);
+                             if (entry != registrations.end())
+                                 refreshEntryLocked (entry, snapshot, garbage);
+                         });
 }
 
 void AutomationRtBridge::refreshAllFromLane()
 {
     // The provider is asked outside our lock, so the render thread never waits for the
-    // automation data while this walks every parameter.
+    // automation data while this walks every parameter. The list of targets is sized before
+    // locking and filled under the lock.
     std::vector<std::pair<juce::String, ParameterId>> targets;
+    for (;;)
     {
-        Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
-        targets.reserve (registrations.size());
-        for (const auto& [key, list] : registrations)
-            if (! list.empty())
-                targets.emplace_back (key, list.front().parameterId);
+        size_t entries = 0;
+        {
+            Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+            entries = registrations.size();
+            if (targets.capacity() >= entries)
+            {
+                for (const auto& [key, list] : registrations)
+                    if (! list.empty())
+                        targets.emplace_back (key, list.front().parameterId);
+                break;
+            }
+        }
+        targets.reserve (entries);
     }
 
     std::vector<std::shared_ptr<const AutomationRtParameterSnapshot>> snapshots;
@@ -379,25 +399,16 @@ void AutomationRtBridge::refreshAllFromLane()
     for (const auto& target : targets)
         snapshots.push_back (snapshotProvider != nullptr ? snapshotProvider (target.second) : nullptr);
 
-    Garbage garbage;
-    Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
-    for (size_t i = 0; i < targets.size(); ++i)
-    {
-        const auto entry = registrations.find (targets[i].first);
-        if (entry == registrations.end())
-            continue;
-
-        dropVanishedConsumersLocked (entry->second, garbage);
-        for (auto& registration : entry->second)
-        {
-            registration.snapshot = snapshots[i];
-            registration.needsRefresh = true;
-            registration.curveValidUntilSample = 0;
-            ++registration.snapshotVersion;
-        }
-        eraseIfEmptyLocked (entry);
-    }
-    prepareRenderCapacityLocked (garbage);
+    changeRegistrations (nullptr,
+                         [&] (Garbage& garbage)
+                         {
+                             for (size_t i = 0; i < targets.size(); ++i)
+                             {
+                                 const auto entry = registrations.find (targets[i].first);
+                                 if (entry != registrations.end())
+                                     refreshEntryLocked (entry, snapshots[i], garbage);
+                             }
+                         });
 }
 
 void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float normalisedValue)
@@ -409,29 +420,29 @@ void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float n
     snapshot->useCurve = false;
     snapshot->constantNormalized = clampNormalized (normalisedValue);
     snapshot->stepped = false;
-    std::shared_ptr<const AutomationRtParameterSnapshot> constant = std::move (snapshot);
+    const std::shared_ptr<const AutomationRtParameterSnapshot> constant = std::move (snapshot);
 
     // Built before locking: nothing allocates inside the lock the render thread takes.
     const auto key = id.toString();
-    Garbage garbage;
-    Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+    changeRegistrations (nullptr,
+                         [&] (Garbage& garbage)
+                         {
+                             const auto entry = registrations.find (key);
+                             if (entry == registrations.end())
+                                 return;
 
-    const auto entry = registrations.find (key);
-    if (entry != registrations.end())
-    {
-        dropVanishedConsumersLocked (entry->second, garbage);
-        for (auto& registration : entry->second)
-        {
-            registration.snapshot = constant;
-            // Dropping the curve makes the next block rebuild it from the constant.
-            registration.lastPublishedCurve = nullptr;
-            registration.curveValidUntilSample = 0;
-            registration.needsRefresh = false;
-            ++registration.snapshotVersion;
-        }
-        eraseIfEmptyLocked (entry);
-    }
-    prepareRenderCapacityLocked (garbage);
+                             dropVanishedConsumersLocked (entry->second, garbage);
+                             for (auto& registration : entry->second)
+                             {
+                                 garbage.snapshots.push_back (std::exchange (registration.snapshot, constant));
+                                 // Dropping the curve makes the next block rebuild it from the constant.
+                                 garbage.curves.push_back (std::move (registration.lastPublishedCurve));
+                                 registration.curveValidUntilSample = 0;
+                                 registration.needsRefresh = false;
+                                 ++registration.snapshotVersion;
+                             }
+                             eraseIfEmptyLocked (entry, garbage);
+                         });
 }
 
 //==============================================================================
@@ -559,6 +570,94 @@ AutomationRtBridge::CurveBuildResult AutomationRtBridge::buildResolvedParameterC
 }
 
 //==============================================================================
+template <typename Change>
+void AutomationRtBridge::changeRegistrations (const juce::String* newKey, Change&& change)
+{
+    // Message thread. The render thread only ever shrinks the registrations and appends to
+    // its retirement lists within their room, so a room measured under one lock still
+    // holds under the next; it is measured again all the same.
+    Garbage garbage; // outlives the lock
+    std::optional<Lock> lock;
+    for (;;)
+    {
+        lock.emplace (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+        const auto room = measureLocked (newKey);
+        if (garbage.holds (room))
+            break;
+        lock.reset();
+        garbage.prepare (room, newKey);
+    }
+
+    change (garbage);
+    prepareRenderCapacityLocked (garbage);
+    lock.reset();
+}
+
+namespace
+{
+/** The room a render-thread list is given for that many registrations: some more, so that
+    registering one more parameter does not replace it every time. */
+size_t renderListRoom (size_t registrations)
+{
+    return registrations + registrations / 2 + 16;
+}
+} // namespace
+
+AutomationRtBridge::Room AutomationRtBridge::measureLocked (const juce::String* newKey) const
+{
+    Room room;
+    room.registrations = registrationCount + (newKey != nullptr ? 1 : 0);
+    room.entries = registrations.size();
+    room.renewRetiredRegistrations =
+        ! retiredRegistrations.empty() || retiredRegistrations.capacity() < room.registrations;
+    room.renewRetiredRequests = ! retiredCurveRequests.empty() || retiredCurveRequests.capacity() < room.registrations;
+    room.growSpareRequests = spareCurveRequests.capacity() < room.registrations;
+
+    if (newKey != nullptr)
+    {
+        const auto entry = registrations.find (*newKey);
+        room.needsEntry = entry == registrations.end();
+        room.listIsFull = ! room.needsEntry && entry->second.size() == entry->second.capacity();
+        room.fullListSize = room.listIsFull ? entry->second.size() : 0;
+    }
+    return room;
+}
+
+bool AutomationRtBridge::Garbage::holds (const Room& room) const
+{
+    return registrations.capacity() >= room.registrations && snapshots.capacity() >= room.registrations &&
+           curves.capacity() >= room.registrations && entries.capacity() >= room.entries &&
+           (! room.renewRetiredRegistrations || retiredRegistrations.capacity() >= room.registrations) &&
+           (! room.renewRetiredRequests || retiredRequests.capacity() >= room.registrations) &&
+           (! room.growSpareRequests || spareRequests.capacity() >= room.registrations) &&
+           (! room.needsEntry || ! entry.empty()) && (! room.listIsFull || list.capacity() > room.fullListSize);
+}
+
+void AutomationRtBridge::Garbage::prepare (const Room& room, const juce::String* key)
+{
+    registrations.reserve (room.registrations);
+    snapshots.reserve (room.registrations);
+    curves.reserve (room.registrations);
+    entries.reserve (room.entries);
+
+    const auto renderRoom = renderListRoom (room.registrations);
+    if (room.renewRetiredRegistrations)
+        retiredRegistrations.reserve (renderRoom);
+    if (room.renewRetiredRequests)
+        retiredRequests.reserve (renderRoom);
+    if (room.growSpareRequests)
+        spareRequests.reserve (renderRoom);
+
+    if (room.needsEntry && entry.empty() && key != nullptr)
+    {
+        RegistrationMap staging;
+        staging[*key].reserve (4);
+        entry = staging.extract (staging.begin());
+    }
+    if (room.listIsFull)
+        list.reserve ((room.fullListSize + 1) * 2);
+}
+
 void AutomationRtBridge::dropVanishedConsumersLocked (std::vector<RtCurveConsumerRegistration>& list, Garbage& garbage)
 {
     for (size_t i = 0; i < list.size();)
@@ -576,41 +675,45 @@ void AutomationRtBridge::dropVanishedConsumersLocked (std::vector<RtCurveConsume
     }
 }
 
-void AutomationRtBridge::eraseIfEmptyLocked (RegistrationMap::iterator entry)
+void AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
+                                             const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot,
+                                             Garbage& garbage)
+{
+    dropVanishedConsumersLocked (entry->second, garbage);
+    for (auto& registration : entry->second)
+    {
+        garbage.snapshots.push_back (std::exchange (registration.snapshot, snapshot));
+        registration.needsRefresh = true;
+        registration.curveValidUntilSample = 0;
+        ++registration.snapshotVersion;
+    }
+    eraseIfEmptyLocked (entry, garbage);
+}
+
+void AutomationRtBridge::eraseIfEmptyLocked (RegistrationMap::iterator entry, Garbage& garbage)
 {
     if (! entry->second.empty())
         return;
 
-    registrations.erase (entry);
+    garbage.entries.push_back (registrations.extract (entry));
     ++mapGeneration; // requests in flight may hold this entry's iterator
 }
 
 void AutomationRtBridge::prepareRenderCapacityLocked (Garbage& garbage)
 {
-    for (auto& registration : retiredRegistrations)
-        garbage.registrations.push_back (std::move (registration));
-    retiredRegistrations.clear();
-    for (auto& request : retiredCurveRequests)
-        garbage.requests.push_back (std::move (request));
-    retiredCurveRequests.clear();
+    // The lists the render thread retired into, and a request list too short for every
+    // registration, are swapped for the ones made before locking.
+    if ((! retiredRegistrations.empty() || retiredRegistrations.capacity() < registrationCount) &&
+        garbage.retiredRegistrations.capacity() >= registrationCount)
+        retiredRegistrations.swap (garbage.retiredRegistrations);
 
-    // Room for every registration plus some, so that registering one more parameter does
-    // not reallocate every time.
-    const size_t wanted = registrationCount + registrationCount / 2 + 16;
-
-    if (retiredRegistrations.capacity() < registrationCount)
-        retiredRegistrations.reserve (wanted);
-    if (retiredCurveRequests.capacity() < registrationCount)
-        retiredCurveRequests.reserve (wanted);
+    if ((! retiredCurveRequests.empty() || retiredCurveRequests.capacity() < registrationCount) &&
+        garbage.retiredRequests.capacity() >= registrationCount)
+        retiredCurveRequests.swap (garbage.retiredRequests);
 
     // The render thread owns curveRequests; it swaps in the spare when the spare is bigger.
-    if (spareCurveRequests.capacity() < registrationCount)
-    {
-        std::vector<HandleCurveRequest> bigger;
-        bigger.reserve (wanted);
-        garbage.requests.swap (spareCurveRequests);
-        spareCurveRequests.swap (bigger);
-    }
+    if (spareCurveRequests.capacity() < registrationCount && garbage.spareRequests.capacity() >= registrationCount)
+        spareCurveRequests.swap (garbage.spareRequests);
 }
 
 AutomationRtBridge::RtCurveConsumerRegistration*

@@ -175,22 +175,68 @@ private:
         uint64_t snapshotVersion = 0;
     };
 
-    /** What a message-thread operation removes under the lock; destroyed after unlocking. */
+    /** How much a message-thread change may take out from under the lock, and which of the
+        render thread's lists it must replace: measured under the lock. */
+    struct Room
+    {
+        size_t registrations = 0;     ///< registrations after the change
+        size_t entries = 0;           ///< map entries, empty lists included
+        bool renewRetiredRegistrations = false;
+        bool renewRetiredRequests = false;
+        bool growSpareRequests = false;
+        bool needsEntry = false;      ///< a registration for a key without an entry
+        size_t fullListSize = 0;      ///< a registration for a key whose list is full: its size
+        bool listIsFull = false;
+    };
+
+    /** What a message-thread change takes out from under the lock, with room for it made
+        before locking: nothing is allocated or freed while the render thread may be waiting.
+        Destroyed after unlocking. */
     struct Garbage
     {
+        /** True when everything the room asks for was made. */
+        bool holds (const Room& room) const;
+
+        /** Makes the room (message thread, not holding the lock). */
+        void prepare (const Room& room, const juce::String* key);
+
         std::vector<RtCurveConsumerRegistration> registrations;
-        std::vector<HandleCurveRequest> requests;
+        std::vector<std::shared_ptr<const AutomationRtParameterSnapshot>> snapshots;
+        std::vector<std::shared_ptr<const ResolvedParameterCurve>> curves;
+        std::vector<RegistrationMap::node_type> entries;
+
+        // Made before locking and swapped with the bridge's own; the replaced ones end here.
+        std::vector<RtCurveConsumerRegistration> retiredRegistrations;
+        std::vector<HandleCurveRequest> retiredRequests;
+        std::vector<HandleCurveRequest> spareRequests;
+        RegistrationMap::node_type entry;
+        std::vector<RtCurveConsumerRegistration> list;
     };
+
+    /** Runs a message-thread change of the registrations under the lock, with the garbage
+        made large enough first (newKey: the key a registration is added for). The lock is
+        released, then the garbage freed, when this returns. */
+    template <typename Change>
+    void changeRegistrations (const juce::String* newKey, Change&& change);
+
+    /** Expects the lock: what a change (adding a registration for newKey) may need. */
+    Room measureLocked (const juce::String* newKey) const;
 
     /** Expects the lock: moves the registrations whose consumer is gone into the garbage. */
     void dropVanishedConsumersLocked (std::vector<RtCurveConsumerRegistration>& list, Garbage& garbage);
 
-    /** Expects the lock: drops the map entry when its list is empty. */
-    void eraseIfEmptyLocked (RegistrationMap::iterator entry);
+    /** Expects the lock, message thread: gives every live registration of the entry the
+        snapshot (the next block rebuilds its curve), dropping those whose consumer is gone
+        and the entry when nothing is left. */
+    void refreshEntryLocked (RegistrationMap::iterator entry,
+                             const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot, Garbage& garbage);
 
-    /** Expects the lock, message thread: hands the registrations the render thread retired to
-        the garbage and makes sure the render thread's request list and retirement list can
-        hold every registration without allocating. */
+    /** Expects the lock: drops the map entry into the garbage when its list is empty. */
+    void eraseIfEmptyLocked (RegistrationMap::iterator entry, Garbage& garbage);
+
+    /** Expects the lock, message thread: hands what the render thread retired to the
+        garbage and gives the render thread's request list and retirement lists room for
+        every registration, from the garbage's prepared lists. */
     void prepareRenderCapacityLocked (Garbage& garbage);
 
     /** Expects the lock, render thread: the registration a request was made for, or null. */

@@ -8,6 +8,7 @@
 #include "Model/RenameTracksAction.h"
 #include "Model/Track.h"
 #include "Model/TrackGroupFolder.h"
+#include "Model/TrackHierarchyController.h"
 #include "Model/TrackLifecycleService.h"
 #include "Model/TrackNameAllocator.h"
 
@@ -118,6 +119,8 @@ std::vector<juce::String> AddTracksCommand::run (const std::vector<Request>& req
     std::unordered_set<juce::String> rememberedFolders;
     bool changed = false;
     auto& lifecycle = edit.getTrackLifecycleService();
+    // The hierarchy infos of every track are rebuilt once for the batch, not once per track.
+    const TrackHierarchyController::RebuildBatch rebuildOnce (edit.getTrackHierarchyController());
 
     for (const auto& request : requests)
     {

@@ -5,6 +5,7 @@
 #include "Model/AudioTrackEditSupport.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace audiotrack;
 
@@ -27,11 +28,16 @@ enum CrossfadeRefusal : int
     pairUsedByAnotherId = 10
 };
 
-/** The session position just after the source's last sample; the clip's end without a source. */
+/** The session position just after the source's last sample; the clip's end without a source.
+    A clip whose audio is missing had a source of unknown length: it bounds nothing, so the
+    crossfades stored with it survive the load and are saved again unchanged. */
 int64_t sourceReach (const AudioClip& clip)
 {
     if (const auto& file = clip.getAudioFile())
         return clip.getSessionStartSample() - clip.getFileStartSample() + file->getLengthInSamples();
+
+    if (clip.isUnresolvedAudioReference())
+        return std::numeric_limits<int64_t>::max();
 
     return clip.getSessionEndSample();
 }

@@ -18,6 +18,7 @@
 #include "Model/TrackDisplayController.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchyController.h"
+#include "Model/TrackIdHash.h"
 #include "Model/TrackLifecycleService.h"
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
@@ -152,7 +153,8 @@ std::vector<std::shared_ptr<Track>> Edit::getTracksInHierarchyOrder() const
 
     std::vector<std::shared_ptr<Track>> result;
     result.reserve (orderedIds.size());
-    std::unordered_set<juce::String> taken;
+    std::unordered_set<juce::String, TrackIdHash> taken;
+    taken.reserve (orderedIds.size());
 
     for (const auto& id : orderedIds)
     {
@@ -180,7 +182,8 @@ void Edit::applyTrackOrderProjection (const TrackLifecycleAccessKey&, const std:
 
     std::vector<std::shared_ptr<Track>> reordered;
     reordered.reserve (orderedTrackIds.size());
-    std::unordered_set<juce::String> taken;
+    std::unordered_set<juce::String, TrackIdHash> taken;
+    taken.reserve (orderedTrackIds.size());
 
     for (const auto& id : orderedTrackIds)
     {

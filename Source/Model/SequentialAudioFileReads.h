@@ -18,6 +18,12 @@ class AudioFile;
     convert the same bytes, and a file whose bytes at its path no longer match its mapping
     (replaced since it was opened) keeps being read from the mapping.
 
+    With read-ahead threads, those threads read and convert each file's next blocks while the
+    thread that made the object works on the current one: it then only copies floats that are
+    ready (or waits for the block it needs). The values are the same, converted from the same
+    bytes. Each file holds readAheadBlocks blocks of readAheadBlockFloats floats (256 KiB);
+    destroying the object stops the threads after the block each is on.
+
     Made and destroyed on the thread it serves; objects nest. Never on the render worker or
     the device thread, which must not do file I/O. Holds an open file and a 256 KiB buffer per
     file read while it lives.
@@ -25,8 +31,14 @@ class AudioFile;
 class SequentialAudioFileReads
 {
 public:
+    /** Reads on the calling thread only. */
     SequentialAudioFileReads();
+    /** Reads ahead on that many threads of its own (none when zero or less). */
+    explicit SequentialAudioFileReads (int readAheadThreads);
     ~SequentialAudioFileReads();
+
+    /** The read-ahead threads an offline job uses: the cores beside its own, at most three. */
+    static int readAheadThreadsForOfflineJobs() noexcept;
 
     /** The innermost object made on the calling thread, or null. */
     static SequentialAudioFileReads* getForThisThread() noexcept;
@@ -40,14 +52,22 @@ public:
 
     /** The size of each file's window in bytes. */
     static constexpr size_t windowBytes = 256 * 1024;
+    /** Blocks read ahead per file, the one being read included. */
+    static constexpr int readAheadBlocks = 4;
+    /** Converted samples per block, all channels together. */
+    static constexpr int readAheadBlockFloats = 16384;
 
 private:
     struct Window;
+    struct ReadAhead;
 
     Window& windowFor (const AudioFile& file);
+    bool readFromWindow (Window& window, float** cursor, int channels, int64_t frame, int64_t end);
+    bool readFromBlocksAhead (Window& window, float** cursor, int channels, int64_t frame, int64_t end);
 
     SequentialAudioFileReads* outer;
     std::unordered_map<const AudioFile*, std::unique_ptr<Window>> windows;
+    std::unique_ptr<ReadAhead> readAhead; // null: no read-ahead
 
     JUCE_DECLARE_NON_COPYABLE (SequentialAudioFileReads)
 };

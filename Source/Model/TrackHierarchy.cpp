@@ -1,5 +1,7 @@
 #include "Model/TrackHierarchy.h"
 
+#include "Model/TrackIdHash.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -203,14 +205,25 @@ void TrackHierarchy::walkDepthFirst (const TrackIdList& startIds,
     };
 
     // The visited set ends duplicates and cycles: each id is walked once, where first reached.
-    TrackIdSet visited;
+    // One lookup per id (hashing ids is most of a walk's cost): inserted first, taken out
+    // again when refused so that a later occurrence is asked again.
+    std::unordered_set<juce::String, TrackIdHash> visited;
+    auto listed = rootOrderTrackIds.size();
+    for (const auto& entry : childrenOrderByFolderId)
+        listed += entry.second.size();
+    visited.reserve (listed);
     std::vector<Frame> stack;
 
     const auto push = [&] (const juce::String& id)
     {
-        if (visited.contains (id) || ! enter (id))
+        const auto [position, isNew] = visited.insert (id);
+        if (! isNew)
             return;
-        visited.insert (id);
+        if (! enter (id))
+        {
+            visited.erase (position);
+            return;
+        }
         stack.push_back ({&id, &getChildrenOrderTrackIds (id), 0});
     };
 

@@ -64,6 +64,8 @@ void TrackHierarchyController::rebuild()
     resolvedColourById.clear();
     indexParents();
 
+    tracksById.reserve (edit.getTracks().size());
+    trackInfoIndexById.reserve (edit.getTracks().size());
     for (const auto& track : edit.getTracks())
         if (track != nullptr)
             tracksById[track->getId()] = track;
@@ -256,7 +258,7 @@ void TrackHierarchyController::buildResolvedTrackInfos()
 
 void TrackHierarchyController::assignPositionInFolder()
 {
-    std::unordered_map<juce::String, int> nextPositionByParent;
+    std::unordered_map<juce::String, int, TrackIdHash> nextPositionByParent;
 
     for (auto& info : trackInfos)
     {

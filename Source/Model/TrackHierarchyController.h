@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/StemType.h"
+#include "Model/TrackIdHash.h"
 #include "Model/TrackHierarchyTrackInfo.h"
 
 #include <juce_core/juce_core.h>
@@ -112,12 +113,13 @@ private:
     Edit& edit;
     std::function<juce::Colour (StemType)> groupFolderColourProvider;
     std::vector<TrackHierarchyTrackInfo> trackInfos;
-    std::unordered_map<juce::String, size_t> trackInfoIndexById;
-    std::unordered_map<juce::String, std::shared_ptr<Track>> tracksById;
-    std::unordered_map<juce::String, juce::Colour> resolvedColourById;
+    // Keyed by TrackIdHash: a rebuild looks every track up in each of these.
+    std::unordered_map<juce::String, size_t, TrackIdHash> trackInfoIndexById;
+    std::unordered_map<juce::String, std::shared_ptr<Track>, TrackIdHash> tracksById;
+    std::unordered_map<juce::String, juce::Colour, TrackIdHash> resolvedColourById;
     /** Each listed track's parent folder id, indexed once per rebuild: looking parents up
         in the hierarchy scans every folder, which made a rebuild quadratic. */
-    std::unordered_map<juce::String, juce::String> parentIdByTrackId;
+    std::unordered_map<juce::String, juce::String, TrackIdHash> parentIdByTrackId;
     int openBatches = 0;
     bool rebuildDue = false;
 

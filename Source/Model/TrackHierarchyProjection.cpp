@@ -4,6 +4,7 @@
 #include "Model/FolderTrack.h"
 #include "Model/Track.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -32,26 +33,37 @@ std::vector<juce::String> buildOrderedTrackIds (const TrackHierarchy& hierarchy,
 TrackHierarchy TrackHierarchyProjection::normalizeForEdit (const TrackHierarchy& hierarchy) const
 {
     const auto& trackMap = edit.getTrackMap();
-    auto folders = hierarchy.getChildrenOrderByFolderId();
+    std::vector<std::pair<const juce::String*, TrackHierarchy::TrackIdList>> reordered;
 
-    for (auto& [folderId, children] : folders)
+    for (const auto& [folderId, children] : hierarchy.getChildrenOrderByFolderId())
     {
         TrackHierarchy::TrackIdList others;
         TrackHierarchy::TrackIdList auxBuses;
-        others.reserve (children.size());
+        bool auxBusBeforeOther = false;
 
         for (const auto& childId : children)
         {
             const auto it = trackMap.find (childId);
             const bool isAuxBus =
                 it != trackMap.end() && it->second != nullptr && it->second->getType() == TrackType::AuxBus;
+            auxBusBeforeOther = auxBusBeforeOther || (! isAuxBus && ! auxBuses.empty());
             (isAuxBus ? auxBuses : others).push_back (childId);
         }
 
-        others.insert (others.end(), auxBuses.begin(), auxBuses.end());
-        children = std::move (others);
+        if (auxBusBeforeOther)
+        {
+            others.insert (others.end(), auxBuses.begin(), auxBuses.end());
+            reordered.emplace_back (&folderId, std::move (others));
+        }
     }
 
+    // Already in order: the copy keeps the ordered ids found so far.
+    if (reordered.empty())
+        return hierarchy;
+
+    auto folders = hierarchy.getChildrenOrderByFolderId();
+    for (auto& [folderId, children] : reordered)
+        folders[*folderId] = std::move (children);
     return TrackHierarchy (hierarchy.getRootOrderTrackIds(), folders);
 }
 
@@ -80,6 +92,22 @@ void TrackHierarchyProjection::applyHierarchyToTracks (const TrackHierarchy& hie
     }
 
     // The parents are always rewritten; the order only when the hierarchy reaches every track.
+    // Where every id the hierarchy reaches names a track, nothing is cut from its own ordered
+    // ids: those are used (and stay cached for later queries) instead of a second walk.
+    const auto& reached = hierarchy.getOrderedTrackIds();
+    const auto allNameTracks = reached.size() == trackMap.size() &&
+                               std::all_of (reached.begin(), reached.end(),
+                                            [&trackMap] (const juce::String& id)
+                                            {
+                                                const auto it = trackMap.find (id);
+                                                return it != trackMap.end() && it->second != nullptr;
+                                            });
+    if (allNameTracks)
+    {
+        edit.applyTrackOrderProjection (key, reached);
+        return;
+    }
+
     const auto ordered = buildOrderedTrackIds (hierarchy, edit);
 
     if (ordered.size() == trackMap.size())

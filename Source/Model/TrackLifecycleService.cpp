@@ -36,17 +36,16 @@ bool hierarchyReachesExactly (const TrackHierarchy& hierarchy, const Edit& edit,
     if (addedTrackId.isNotEmpty())
         ++expectedCount;
 
+    // The walk behind the ordered ids gives each non-empty id once: only the edit's side is
+    // left to check.
     const auto& ordered = hierarchy.getOrderedTrackIds();
 
     if (ordered.size() != expectedCount)
         return false;
 
-    std::unordered_set<juce::String> seen;
-    seen.reserve (ordered.size());
-
     for (const auto& id : ordered)
     {
-        if (id.isEmpty() || ! seen.insert (id).second)
+        if (id.isEmpty())
             return false;
 
         if (addedTrackId.isNotEmpty() && id == addedTrackId)

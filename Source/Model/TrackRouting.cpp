@@ -46,21 +46,33 @@ bool hierarchyHasRoutingCycle (const Edit& edit, const TrackHierarchy& hierarchy
                                const std::unordered_set<juce::String>& removedTrackIds,
                                const std::shared_ptr<Track>& addedTrack)
 {
-    std::unordered_map<juce::String, const Track*> candidates;
-    candidates.reserve (edit.getTrackMap().size() + 1);
+    // The edit's tracks less the removed ones, plus the added one, looked up in place: a copy
+    // of the edit's map would cost a hash of every id on each check.
+    const auto& trackMap = edit.getTrackMap();
+    const auto isRemoved = [&removedTrackIds] (const juce::String& id)
+    { return ! removedTrackIds.empty() && removedTrackIds.contains (id); };
+    const auto* added = addedTrack != nullptr && addedTrack->getId().isNotEmpty() &&
+                                (! trackMap.contains (addedTrack->getId()) || isRemoved (addedTrack->getId()))
+                            ? addedTrack.get()
+                            : nullptr;
 
-    for (const auto& [id, track] : edit.getTrackMap())
-        if (track != nullptr && ! removedTrackIds.contains (id))
-            candidates.emplace (id, track.get());
-
-    if (addedTrack != nullptr && addedTrack->getId().isNotEmpty())
-        candidates.emplace (addedTrack->getId(), addedTrack.get());
-
-    const auto find = [&candidates] (const juce::String& id) -> const Track*
+    const auto find = [&] (const juce::String& id) -> const Track*
     {
-        const auto it = candidates.find (id);
-        return it != candidates.end() ? it->second : nullptr;
+        if (added != nullptr && id == added->getId())
+            return added;
+        if (isRemoved (id))
+            return nullptr;
+        const auto it = trackMap.find (id);
+        return it != trackMap.end() ? it->second.get() : nullptr;
     };
+
+    std::vector<const Track*> candidates;
+    candidates.reserve (trackMap.size() + 1);
+    for (const auto& [id, track] : trackMap)
+        if (track != nullptr && ! isRemoved (id))
+            candidates.push_back (track.get());
+    if (added != nullptr)
+        candidates.push_back (added);
 
     // Every folder that lists a track is a possible parent: which one the projection keeps
     // for a track listed twice depends on map iteration order, so all of them are checked.
@@ -113,7 +125,7 @@ bool hierarchyHasRoutingCycle (const Edit& edit, const TrackHierarchy& hierarchy
 
     // Depth-first walk with an explicit stack; meeting a track that is still on the path
     // closes a loop.
-    for (const auto& [id, start] : candidates)
+    for (const auto* start : candidates)
     {
         if (marks.contains (start))
             continue;

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -228,6 +231,252 @@ private:
     const char* p;
     const char* end;
 };
+
+/** Strict UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF): for such text
+    the framework's decoding and re-encoding of every character gives the same bytes. */
+bool isValidUtf8 (const unsigned char* s, size_t n)
+{
+    size_t i = 0;
+    while (i < n)
+    {
+        if (i + 8 <= n)
+        {
+            uint64_t block;
+            std::memcpy (&block, s + i, 8);
+            if ((block & 0x8080808080808080ull) == 0)
+            {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = s[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint32_t lowest = 0, value = 0;
+        if (c >= 0xc2 && c <= 0xdf)
+            length = 2, lowest = 0x80, value = c & 0x1fu;
+        else if (c >= 0xe0 && c <= 0xef)
+            length = 3, lowest = 0x800, value = c & 0x0fu;
+        else if (c >= 0xf0 && c <= 0xf4)
+            length = 4, lowest = 0x10000, value = c & 0x07u;
+        else
+            return false;
+        if (i + length > n)
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((s[i + k] & 0xc0) != 0x80)
+                return false;
+            value = (value << 6) | (s[i + k] & 0x3fu);
+        }
+        if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+/** Builds the values of a text the scanner accepted, as the framework's parser does: the
+    same integer and number types, the framework's own number reading, and the same text
+    for strings. Nesting is bounded by the scan, so recursion stays shallow. */
+class JsonValueBuilder
+{
+public:
+    JsonValueBuilder (const char* text, const char* textEnd) : p (text), end (textEnd) {}
+
+    /** Empty when the framework's parser would fail (a "\u0000" escape). */
+    std::optional<juce::var> build()
+    {
+        skipSpace();
+        auto value = parseValue();
+        if (failed)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+    }
+
+    juce::var parseValue()
+    {
+        switch (*p)
+        {
+            case '{': return parseObject();
+            case '[': return parseArray();
+            case '"':
+            {
+                juce::var text (parseString());
+                return text;
+            }
+            case 't': p += 4; return juce::var (true);
+            case 'f': p += 5; return juce::var (false);
+            case 'n': p += 4; return {};
+            default: return parseNumber();
+        }
+    }
+
+    juce::var parseObject()
+    {
+        auto* object = new juce::DynamicObject();
+        juce::var result (object);
+        auto& properties = object->getProperties();
+        ++p;
+        for (;;)
+        {
+            skipSpace();
+            if (*p == '}')
+            {
+                ++p;
+                return result;
+            }
+            if (*p == ',')
+            {
+                ++p;
+                skipSpace();
+            }
+            const auto name = parseName();
+            skipSpace();
+            ++p; // ':'
+            skipSpace();
+            properties.set (name, parseValue());
+            if (failed)
+                return {};
+        }
+    }
+
+    juce::var parseArray()
+    {
+        juce::var result (juce::Array<juce::var>{});
+        auto* array = result.getArray();
+        ++p;
+        for (;;)
+        {
+            skipSpace();
+            if (*p == ']')
+            {
+                ++p;
+                return result;
+            }
+            if (*p == ',')
+            {
+                ++p;
+                skipSpace();
+            }
+            array->add (parseValue());
+            if (failed)
+                return {};
+        }
+    }
+
+    /** The raw bytes between the quotes, p left after the closing quote; whether any escape
+        is inside. */
+    std::string_view rawString (bool& escaped)
+    {
+        const auto* start = ++p;
+        escaped = false;
+        while (*p != '"')
+        {
+            if (*p == '\\')
+            {
+                escaped = true;
+                ++p;
+            }
+            ++p;
+        }
+        return std::string_view (start, (size_t) (p++ - start));
+    }
+
+    /** An escaped string's text, decoded as the framework's parser does. */
+    juce::String decode (std::string_view raw)
+    {
+        juce::MemoryOutputStream buffer (raw.size() + 1);
+        for (size_t i = 0; i < raw.size(); ++i)
+        {
+            if (raw[i] != '\\')
+            {
+                buffer.writeByte (raw[i]);
+                continue;
+            }
+            auto c = (juce::juce_wchar) raw[++i];
+            switch (c)
+            {
+                case 'b': c = '\b'; break;
+                case 'f': c = '\f'; break;
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case 't': c = '\t'; break;
+                case 'u':
+                {
+                    c = 0;
+                    for (int k = 0; k < 4; ++k)
+                        c = (juce::juce_wchar) ((c << 4) + (juce::juce_wchar) juce::CharacterFunctions::getHexDigitValue (
+                                                              (juce::juce_wchar) raw[++i]));
+                    break;
+                }
+                default: break; // '"', '\\', '/'
+            }
+            if (c == 0)
+                failed = true; // the framework takes it for the end of the text
+            buffer.appendUTF8Char (c);
+        }
+        return buffer.toUTF8();
+    }
+
+    juce::String parseString()
+    {
+        bool escaped = false;
+        const auto raw = rawString (escaped);
+        return escaped ? decode (raw) : juce::String::fromUTF8 (raw.data(), (int) raw.size());
+    }
+
+    /** Property names repeat in every record: each is made an identifier once. */
+    juce::Identifier parseName()
+    {
+        bool escaped = false;
+        const auto raw = rawString (escaped);
+        if (escaped)
+            return juce::Identifier (decode (raw));
+        if (const auto found = names.find (raw); found != names.end())
+            return found->second;
+        return names.emplace (std::string (raw), juce::Identifier (juce::String::fromUTF8 (raw.data(), (int) raw.size())))
+            .first->second;
+    }
+
+    juce::var parseNumber()
+    {
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        const auto* digits = p;
+        int64_t magnitude = 0; // the scan keeps it below 2^63
+        while (p != end && *p >= '0' && *p <= '9')
+            magnitude = magnitude * 10 + (*p++ - '0');
+
+        if (p != end && (*p == '.' || *p == 'e' || *p == 'E'))
+        {
+            auto cursor = juce::CharPointer_UTF8 (digits);
+            const auto value = juce::CharacterFunctions::readDoubleValue (cursor);
+            p = cursor.getAddress();
+            return juce::var (negative ? -value : value);
+        }
+
+        const auto corrected = negative ? -magnitude : magnitude;
+        return (magnitude >> 31) != 0 ? juce::var ((juce::int64) corrected) : juce::var ((int) corrected);
+    }
+
+    const char* p;
+    const char* end;
+    bool failed = false;
+    std::map<std::string, juce::Identifier, std::less<>> names;
+};
 } // namespace
 
 bool GuardedJsonReader::isAcceptable (const juce::String& text)
@@ -248,6 +497,33 @@ std::optional<juce::var> GuardedJsonReader::parse (const juce::String& text)
     if (juce::JSON::parse (text, result).failed())
         return std::nullopt;
     return result;
+}
+
+std::optional<juce::var> GuardedJsonReader::parseBytes (const char* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > maxTextBytes)
+        return std::nullopt;
+
+    // Where the framework's string of these bytes would not be the bytes themselves, it is
+    // made and parsed as before.
+    const auto viaFramework = [data, size]
+    { return parse (juce::String::createStringFromData (data, (int) size)); };
+    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
+    if (size == 1 || (bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe))
+        return viaFramework();
+
+    const char* start = data;
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        start += 3;
+    const char* stop = data + size;
+    if (const auto* nul = static_cast<const char*> (std::memchr (start, 0, (size_t) (stop - start))))
+        stop = nul;
+    if (! isValidUtf8 (reinterpret_cast<const unsigned char*> (start), (size_t) (stop - start)))
+        return viaFramework();
+
+    if (! JsonTextScanner (start, (size_t) (stop - start)).scanDocument())
+        return std::nullopt;
+    return JsonValueBuilder (start, stop).build();
 }
 
 int64_t GuardedJsonReader::toInt64 (const juce::var& value)

@@ -25,6 +25,12 @@ public:
     /** The parsed value, or empty when the text is refused or does not parse. */
     static std::optional<juce::var> parse (const juce::String& text);
 
+    /** The same for a file's bytes, giving the values parse gives for the framework's string
+        of those bytes (a UTF-8 byte-order mark skipped, the text ending at a NUL byte), but
+        read straight from the bytes: large buckets would otherwise be copied character by
+        character twice. Texts in UTF-16 or not valid UTF-8 take the framework's way. */
+    static std::optional<juce::var> parseBytes (const char* data, size_t size);
+
     /** True when the scan accepts the text (parse would then be given it). */
     static bool isAcceptable (const juce::String& text);
 

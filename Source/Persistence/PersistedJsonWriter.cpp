@@ -1,5 +1,6 @@
 #include "Persistence/PersistedJsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,58 @@ void appendInteger (std::string& out, juce::int64 value)
     out.append (digits, (size_t) (result.ptr - digits));
 }
 
+/** The decimals the framework gives a number of that size in fixed notation, capped at the
+    writer's limit (it may use up to 20 below 1.0). */
+int fixedDecimalPlacesFor (double absolute)
+{
+    if (absolute < 1.0)
+        return PersistedJsonWriter::maximumDecimalPlaces;
+    if (absolute < 1.0e1)
+        return 15;
+    if (absolute < 1.0e2)
+        return 14;
+    if (absolute < 1.0e3)
+        return 13;
+    if (absolute < 1.0e4)
+        return 12;
+    if (absolute < 1.0e5)
+        return 11;
+    return 10;
+}
+
+/** Appends a number as the writer writes it. Fixed notation goes through std::to_chars,
+    which rounds exactly as the framework's stream does, then drops trailing zeros after
+    the point keeping one digit; the framework formats every double through a stream with
+    its own locale, which made numbers most of the cost of a large bucket. */
+void appendDouble (std::string& out, double value)
+{
+    if (! std::isfinite (value))
+    {
+        out += "null";
+        return;
+    }
+
+    // Very large and very small numbers (zero included) the framework writes in exponent
+    // form with 15 digits, already within the limit; they are rare in buckets.
+    const auto absolute = std::abs (value);
+    if (absolute >= 1.0e6 || absolute <= 1.0e-5)
+    {
+        out += juce::var (value).toString().toStdString();
+        return;
+    }
+
+    const bool whole = (double) (int) value == value;
+    char digits[64];
+    const auto result = std::to_chars (digits, digits + sizeof (digits), value, std::chars_format::fixed,
+                                       whole ? 1 : fixedDecimalPlacesFor (absolute));
+    auto* end = result.ptr;
+    const auto* point = std::find (digits, end, '.');
+    if (point != end)
+        while (end > point + 2 && end[-1] == '0')
+            --end;
+    out.append (digits, (size_t) (end - digits));
+}
+
 // Nesting is bounded by what the guarded reader accepts and what writers build (a few
 // levels), so recursion here stays shallow.
 void appendJsonValue (std::string& out, const juce::var& v, int indent)
@@ -65,7 +118,7 @@ void appendJsonValue (std::string& out, const juce::var& v, int indent)
     else if (v.isInt() || v.isInt64())
         appendInteger (out, (juce::int64) v);
     else if (v.isDouble())
-        out += PersistedJsonWriter::formatDouble (static_cast<double> (v)).toStdString();
+        appendDouble (out, static_cast<double> (v));
     else if (const auto* array = v.getArray())
     {
         out += '[';
@@ -101,42 +154,25 @@ void appendJsonValue (std::string& out, const juce::var& v, int indent)
         out += "null";
 }
 
-// Drops trailing zeros after the point, keeping one digit after it ("2.50" -> "2.5", "2.00" -> "2.0").
-juce::String trimFractionZeros (const juce::String& text)
-{
-    const auto point = text.indexOfChar ('.');
-    if (point < 0)
-        return text;
-    auto end = text.length();
-    while (end > point + 2 && text[end - 1] == '0')
-        --end;
-    return text.substring (0, end);
-}
 } // namespace
 
 juce::String PersistedJsonWriter::toText (const juce::var& value)
 {
-    std::string out;
-    out.reserve (1 << 16);
-    appendJsonValue (out, value, 0);
+    const auto out = toUtf8 (value);
     return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
+std::string PersistedJsonWriter::toUtf8 (const juce::var& value, size_t expectedBytes)
+{
+    std::string out;
+    out.reserve (std::max<size_t> (1 << 16, expectedBytes));
+    appendJsonValue (out, value, 0);
+    return out;
 }
 
 juce::String PersistedJsonWriter::formatDouble (double value)
 {
-    if (! std::isfinite (value))
-        return "null";
-
-    // The framework's form, except that it may use up to 20 decimal places below 1.0: those
-    // are cut to 15. Very large and very small numbers it writes in exponent form with 15
-    // digits, which is within the limit already.
-    const auto absolute = std::abs (value);
-    const auto framework = juce::var (value).toString();
-    if (absolute >= 1.0e6 || absolute <= 1.0e-5)
-        return framework;
-
-    const auto point = framework.indexOfChar ('.');
-    if (point < 0 || framework.length() - point - 1 <= maximumDecimalPlaces)
-        return framework;
-    return trimFractionZeros (juce::String (value, maximumDecimalPlaces));
+    std::string out;
+    appendDouble (out, value);
+    return juce::String (out);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /** Writes the text of every persisted JSON file (manifest, buckets, templates): the
     framework's multi-line layout (two-space indent, `"key": value`, one member or element
     per line, property order kept, CR LF line ends) with non-ASCII characters written as
@@ -21,6 +23,11 @@ public:
     static constexpr int maximumDecimalPlaces = 15;
 
     static juce::String toText (const juce::var& value);
+
+    /** The same text in UTF-8; for large texts, which the framework's string would copy
+        character by character. Room for expectedBytes is made up front (a text that
+        grows by doubling touches twice its size in new memory). */
+    static std::string toUtf8 (const juce::var& value, size_t expectedBytes = 0);
 
     /** A number as the writer writes it. */
     static juce::String formatDouble (double value);

@@ -7,7 +7,12 @@
 juce::MemoryBlock PersistedTextFile::toStoredBytes (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
-    const auto length = std::strlen (utf8);
+    return toStoredBytesOfUtf8 (std::string_view (utf8, std::strlen (utf8)));
+}
+
+juce::MemoryBlock PersistedTextFile::toStoredBytesOfUtf8 (std::string_view utf8)
+{
+    const auto length = utf8.size();
 
     size_t bareLineFeeds = 0;
     for (size_t i = 0; i < length; ++i)
@@ -16,6 +21,13 @@ juce::MemoryBlock PersistedTextFile::toStoredBytes (const juce::String& text)
 
     juce::MemoryBlock bytes (length + bareLineFeeds);
     auto* out = static_cast<char*> (bytes.getData());
+    if (bareLineFeeds == 0)
+    {
+        if (length > 0)
+            std::memcpy (out, utf8.data(), length);
+        return bytes;
+    }
+
     for (size_t i = 0; i < length; ++i)
     {
         if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
@@ -28,5 +40,19 @@ juce::MemoryBlock PersistedTextFile::toStoredBytes (const juce::String& text)
 bool PersistedTextFile::write (const juce::File& target, const juce::String& text)
 {
     const auto bytes = toStoredBytes (text);
+    return platform::replaceFileDurably (target, bytes.getData(), bytes.getSize());
+}
+
+bool PersistedTextFile::writeUtf8 (const juce::File& target, std::string_view utf8)
+{
+    // Texts from the JSON writer end every line with CR LF already: written as they are,
+    // without a copy of tens of megabytes.
+    bool bareLineFeed = false;
+    for (size_t at = utf8.find ('\n'); at != std::string_view::npos && ! bareLineFeed; at = utf8.find ('\n', at + 1))
+        bareLineFeed = at == 0 || utf8[at - 1] != '\r';
+    if (! bareLineFeed)
+        return platform::replaceFileDurably (target, utf8.data(), utf8.size());
+
+    const auto bytes = toStoredBytesOfUtf8 (utf8);
     return platform::replaceFileDurably (target, bytes.getData(), bytes.getSize());
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
+
 /** The stored form of every persisted text and the checked way to write it: UTF-8 without
     a byte-order mark, each line feed stored as CR LF (a CR LF already in the text stays one
     pair). The framework's `File::replaceWithText` ignores write errors; this writes a
@@ -14,7 +16,11 @@ class PersistedTextFile
 public:
     /** The bytes stored for the text. */
     static juce::MemoryBlock toStoredBytes (const juce::String& text);
+    /** The same for a text already in UTF-8. */
+    static juce::MemoryBlock toStoredBytesOfUtf8 (std::string_view utf8);
 
     /** Replaces the file's content with the text; false, the old content kept, on failure. */
     static bool write (const juce::File& target, const juce::String& text);
+    /** The same for a text already in UTF-8 (large texts skip the framework's string). */
+    static bool writeUtf8 (const juce::File& target, std::string_view utf8);
 };

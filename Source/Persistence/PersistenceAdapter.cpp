@@ -8,6 +8,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <atomic>
 #include <set>
 
@@ -244,6 +247,13 @@ bool PersistenceAdapter::beginDraftTransaction (const juce::File& root, DraftTra
 bool PersistenceAdapter::stageTextWrite (const DraftTransaction& transaction, const juce::File& target,
                                          const juce::String& text, StagedWrite& out, juce::String* error) const
 {
+    const auto* utf8 = text.toRawUTF8();
+    return stageUtf8Write (transaction, target, std::string_view (utf8, std::strlen (utf8)), out, error);
+}
+
+bool PersistenceAdapter::stageUtf8Write (const DraftTransaction& transaction, const juce::File& target,
+                                         std::string_view utf8, StagedWrite& out, juce::String* error) const
+{
     if (! transaction.draftDir.isDirectory())
         return failWith (error, "Invalid draft transaction directory");
 
@@ -259,7 +269,7 @@ bool PersistenceAdapter::stageTextWrite (const DraftTransaction& transaction, co
     if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
         return failWith (error, "Failed to create draft parent directory: " + parent.getFullPathName());
 
-    if (! PersistedTextFile::write (staged, text)
+    if (! PersistedTextFile::writeUtf8 (staged, utf8)
         || ! passStep (CommitStep::staged, transaction.draftDir.getNumberOfChildFiles (juce::File::findFiles) - 1))
         return failWith (error, "Failed to stage draft file: " + staged.getFullPathName());
 
@@ -380,6 +390,34 @@ bool PersistenceAdapter::readTextFile (const juce::File& file, juce::String& out
     out = file.loadFileAsString();
     if (out.isEmpty())
         return failWith (error, "File is empty: " + file.getFullPathName());
+    return true;
+}
+
+bool PersistenceAdapter::readTextFileMapping (const juce::File& file,
+                                              std::unique_ptr<platform::ReadOnlyFileMapping>& out,
+                                              juce::String* error) const
+{
+    out.reset();
+    if (! file.existsAsFile())
+        return failWith (error, "Missing file: " + file.getFullPathName());
+    if ((size_t) file.getSize() > GuardedJsonReader::maxTextBytes)
+        return failWith (error, "File is too large: " + file.getFullPathName());
+    if (file.getSize() == 0)
+        return failWith (error, "File is empty: " + file.getFullPathName());
+
+    out = platform::ReadOnlyFileMapping::open (file);
+    if (out == nullptr || out->getSize() > GuardedJsonReader::maxTextBytes)
+    {
+        out.reset();
+        return failWith (error, "Failed to read file: " + file.getFullPathName());
+    }
+    // Empty as readTextFile sees it: a text whose first character (after a byte-order mark)
+    // is NUL; the first eight bytes decide that.
+    if (juce::String::createStringFromData (out->getData(), (int) std::min<size_t> (out->getSize(), 8)).isEmpty())
+    {
+        out.reset();
+        return failWith (error, "File is empty: " + file.getFullPathName());
+    }
     return true;
 }
 

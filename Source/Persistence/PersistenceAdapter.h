@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Platform/FileAccess.h"
+
 #include <juce_core/juce_core.h>
+
+#include <string_view>
 
 #include <memory>
 #include <vector>
@@ -61,6 +65,9 @@ public:
         every step checked. */
     bool stageTextWrite (const DraftTransaction& transaction, const juce::File& target, const juce::String& text,
                          StagedWrite& out, juce::String* error = nullptr) const;
+    /** The same for a text already in UTF-8. */
+    bool stageUtf8Write (const DraftTransaction& transaction, const juce::File& target, std::string_view utf8,
+                         StagedWrite& out, juce::String* error = nullptr) const;
 
     /** Publishes the staged files in list order (put the manifest last). On failure the old
         files are back in place and the transaction's folders are gone, except backups that
@@ -71,6 +78,13 @@ public:
     /** Reads a whole persisted text; "Missing file: ", "File is empty: " or, above the
         guarded reader's size limit, "File is too large: " followed by the path. */
     bool readTextFile (const juce::File& file, juce::String& out, juce::String* error = nullptr) const;
+
+    /** The same checks, giving a read-only mapping of the file's bytes (for
+        GuardedJsonReader::parseBytes): copying a large bucket into fresh memory costs far
+        more than parsing it. Only regular files are read; anything else at the path fails
+        with "Failed to read file: " and the path. */
+    bool readTextFileMapping (const juce::File& file, std::unique_ptr<platform::ReadOnlyFileMapping>& out,
+                              juce::String* error = nullptr) const;
 
     /** Before a load: waits up to loadLockTimeoutMs for the root's lock and recovers
         interrupted transactions. A root this process cannot write is read as it is, with

@@ -21,6 +21,7 @@
 #include "Platform/ThreadCpuClock.h"
 
 #include <array>
+#include <unordered_map>
 
 namespace
 {
@@ -147,11 +148,13 @@ bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirec
     std::vector<PersistenceAdapter::StagedWrite> writes;
     for (size_t i = 0; i < buckets.size(); ++i)
     {
-        const auto text = PersistedJsonWriter::toText (*buckets[i].second);
-        phaseTimes.bucketBytes[i] = text.getNumBytesAsUTF8();
+        // The last save's size, with room to grow, spares the text its reallocations.
+        const auto text = PersistedJsonWriter::toUtf8 (*buckets[i].second, lastSavedBytes[i] + lastSavedBytes[i] / 8);
+        lastSavedBytes[i] = text.size();
+        phaseTimes.bucketBytes[i] = text.size();
         phaseClock.lapInto (phaseTimes.text);
         PersistenceAdapter::StagedWrite staged;
-        if (! adapter->stageTextWrite (transaction, router.getBucketFile (buckets[i].first), text, staged, error))
+        if (! adapter->stageUtf8Write (transaction, router.getBucketFile (buckets[i].first), text, staged, error))
             return false;
         writes.push_back (staged);
         phaseClock.lapInto (phaseTimes.staging);
@@ -258,12 +261,13 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
             return fail (&message);
 
         const auto& name = manifest->bucketFiles.at (bucket->second);
-        juce::String text;
-        if (! adapter->readTextFile (root.getChildFile (name), text, error))
+        std::unique_ptr<platform::ReadOnlyFileMapping> bytes;
+        if (! adapter->readTextFileMapping (root.getChildFile (name), bytes, error))
             return fail (nullptr);
         phaseClock.lapInto (phaseTimes.read);
-        phaseTimes.bucketBytes[i] = text.getNumBytesAsUTF8();
-        values[i] = GuardedJsonReader::parse (text).value_or (juce::var());
+        phaseTimes.bucketBytes[i] = bytes->getSize();
+        values[i] = GuardedJsonReader::parseBytes (static_cast<const char*> (bytes->getData()), bytes->getSize())
+                        .value_or (juce::var());
         phaseClock.lapInto (phaseTimes.parse);
         if (values[i].isVoid() || values[i].isUndefined())
         {
@@ -292,12 +296,19 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
 
     std::shared_ptr<Edit> edit;
     PhaseTimes::Phase resolving;
-    const auto resolver = [&audioService, &resolving] (const juce::String& id)
+    // Many clips share a file: each id is resolved once per open (a lookup, two file checks
+    // and the cache's lock each time added up to a second on a large project).
+    std::unordered_map<juce::String, ResolveAudioFileResult> resolvedById;
+    const auto resolver = [&audioService, &resolving, &resolvedById] (const juce::String& id)
     {
-        persistenceServiceSteps::PhaseClock resolveClock;
-        auto result = audioService.resolveById (id);
-        resolveClock.lapInto (resolving);
-        return result;
+        auto found = resolvedById.find (id);
+        if (found == resolvedById.end())
+        {
+            persistenceServiceSteps::PhaseClock resolveClock;
+            found = resolvedById.emplace (id, audioService.resolveById (id)).first;
+            resolveClock.lapInto (resolving);
+        }
+        return found->second;
     };
     if (! sessionCoreRepository->deserialize (sessionCore, resolver, edit, error)
         || ! videoRepository->deserialize (video, *edit, error)

@@ -19,23 +19,52 @@ namespace sessionCoreText
 {
 using namespace persistedValues;
 
+// The keys of clip, gain point and crossfade records, made once: there are tens of
+// thousands of records, and naming a key from a literal looks it up in the framework's
+// string pool under its lock every time.
+namespace clipKeys
+{
+const juce::Identifier id ("id");
+const juce::Identifier audioFileId ("audioFileId");
+const juce::Identifier fileStartSample ("fileStartSample");
+const juce::Identifier sessionStartSample ("sessionStartSample");
+const juce::Identifier sessionEndSample ("sessionEndSample");
+const juce::Identifier fadeInLengthSamples ("fadeInLengthSamples");
+const juce::Identifier fadeInCurveType ("fadeInCurveType");
+const juce::Identifier fadeInCurveExponent ("fadeInCurveExponent");
+const juce::Identifier fadeOutLengthSamples ("fadeOutLengthSamples");
+const juce::Identifier fadeOutCurveType ("fadeOutCurveType");
+const juce::Identifier fadeOutCurveExponent ("fadeOutCurveExponent");
+const juce::Identifier clipGainPoints ("clipGainPoints");
+const juce::Identifier sample ("sample");
+const juce::Identifier norm ("norm");
+const juce::Identifier name ("name");
+const juce::Identifier sampleRate ("sampleRate");
+const juce::Identifier leftClipId ("leftClipId");
+const juce::Identifier rightClipId ("rightClipId");
+const juce::Identifier cutSample ("cutSample");
+const juce::Identifier halfLengthSamples ("halfLengthSamples");
+const juce::Identifier curveType ("curveType");
+const juce::Identifier curveExponent ("curveExponent");
+} // namespace clipKeys
+
 juce::var writeClip (const AudioClip& clip)
 {
     auto* record = new juce::DynamicObject();
-    record->setProperty ("id", clip.getId());
-    record->setProperty ("audioFileId", clip.getAudioFileId());
-    record->setProperty ("fileStartSample", (juce::int64) clip.getFileStartSample());
-    record->setProperty ("sessionStartSample", (juce::int64) clip.getSessionStartSample());
-    record->setProperty ("sessionEndSample", (juce::int64) clip.getSessionEndSample());
+    record->setProperty (clipKeys::id, clip.getId());
+    record->setProperty (clipKeys::audioFileId, clip.getAudioFileId());
+    record->setProperty (clipKeys::fileStartSample, (juce::int64) clip.getFileStartSample());
+    record->setProperty (clipKeys::sessionStartSample, (juce::int64) clip.getSessionStartSample());
+    record->setProperty (clipKeys::sessionEndSample, (juce::int64) clip.getSessionEndSample());
 
     const auto& fadeIn = clip.getFadeIn();
-    record->setProperty ("fadeInLengthSamples", (juce::int64) std::max<int64_t> (0, fadeIn.lengthSamples));
-    record->setProperty ("fadeInCurveType", fadeCurveToken (fadeIn.curveType));
-    record->setProperty ("fadeInCurveExponent", (double) fadeIn.curveExponent);
+    record->setProperty (clipKeys::fadeInLengthSamples, (juce::int64) std::max<int64_t> (0, fadeIn.lengthSamples));
+    record->setProperty (clipKeys::fadeInCurveType, fadeCurveToken (fadeIn.curveType));
+    record->setProperty (clipKeys::fadeInCurveExponent, (double) fadeIn.curveExponent);
     const auto& fadeOut = clip.getFadeOut();
-    record->setProperty ("fadeOutLengthSamples", (juce::int64) std::max<int64_t> (0, fadeOut.lengthSamples));
-    record->setProperty ("fadeOutCurveType", fadeCurveToken (fadeOut.curveType));
-    record->setProperty ("fadeOutCurveExponent", (double) fadeOut.curveExponent);
+    record->setProperty (clipKeys::fadeOutLengthSamples, (juce::int64) std::max<int64_t> (0, fadeOut.lengthSamples));
+    record->setProperty (clipKeys::fadeOutCurveType, fadeCurveToken (fadeOut.curveType));
+    record->setProperty (clipKeys::fadeOutCurveExponent, (double) fadeOut.curveExponent);
 
     const auto& points = clip.getClipGainEnvelope().getInternalPoints();
     juce::Array<juce::var> gain;
@@ -43,26 +72,26 @@ juce::var writeClip (const AudioClip& clip)
     for (const auto& point : points)
     {
         auto* gainPoint = new juce::DynamicObject();
-        gainPoint->setProperty ("sample", (juce::int64) point.offset);
-        gainPoint->setProperty ("norm", (double) point.value);
+        gainPoint->setProperty (clipKeys::sample, (juce::int64) point.offset);
+        gainPoint->setProperty (clipKeys::norm, (double) point.value);
         gain.add (juce::var (gainPoint));
     }
-    record->setProperty ("clipGainPoints", gain);
-    record->setProperty ("name", clip.getName());
-    record->setProperty ("sampleRate", clip.getSampleRate());
+    record->setProperty (clipKeys::clipGainPoints, gain);
+    record->setProperty (clipKeys::name, clip.getName());
+    record->setProperty (clipKeys::sampleRate, clip.getSampleRate());
     return juce::var (record);
 }
 
 juce::var writeCrossfade (const TrackCrossfade& crossfade)
 {
     auto* record = new juce::DynamicObject();
-    record->setProperty ("id", crossfade.getId());
-    record->setProperty ("leftClipId", crossfade.getLeftClipId());
-    record->setProperty ("rightClipId", crossfade.getRightClipId());
-    record->setProperty ("cutSample", (juce::int64) crossfade.getCutSample());
-    record->setProperty ("halfLengthSamples", (juce::int64) crossfade.getHalfLengthSamples());
-    record->setProperty ("curveType", fadeCurveToken (crossfade.getCurveType()));
-    record->setProperty ("curveExponent", (double) crossfade.getCurveExponent());
+    record->setProperty (clipKeys::id, crossfade.getId());
+    record->setProperty (clipKeys::leftClipId, crossfade.getLeftClipId());
+    record->setProperty (clipKeys::rightClipId, crossfade.getRightClipId());
+    record->setProperty (clipKeys::cutSample, (juce::int64) crossfade.getCutSample());
+    record->setProperty (clipKeys::halfLengthSamples, (juce::int64) crossfade.getHalfLengthSamples());
+    record->setProperty (clipKeys::curveType, fadeCurveToken (crossfade.getCurveType()));
+    record->setProperty (clipKeys::curveExponent, (double) crossfade.getCurveExponent());
     return juce::var (record);
 }
 
@@ -80,20 +109,20 @@ void logSkipped (const juce::String& what, const juce::String& id)
 std::shared_ptr<AudioClip> readClip (const juce::var& record, const SessionCoreRepository::AudioIdResolver& resolver,
                                      std::unordered_set<juce::String>& seenClipIds)
 {
-    const auto audioFileId = readStringProperty (record, "audioFileId", {});
+    const auto audioFileId = readStringProperty (record, clipKeys::audioFileId, {});
     if (audioFileId.isEmpty() || ! resolver)
         return nullptr;
 
-    const auto storedId = readStringProperty (record, "id", {});
+    const auto storedId = readStringProperty (record, clipKeys::id, {});
     // The model refuses such an id, and a clip without one could never be saved again.
     if (! storedIds::isWellFormed (audioFileId))
     {
         logSkipped ("Clip with a malformed audio file id skipped: ", storedId);
         return nullptr;
     }
-    const auto fileStart = readInt64Property (record, "fileStartSample", 0);
-    const auto sessionStart = readInt64Property (record, "sessionStartSample", 0);
-    const auto sessionEnd = readInt64Property (record, "sessionEndSample", 0);
+    const auto fileStart = readInt64Property (record, clipKeys::fileStartSample, 0);
+    const auto sessionStart = readInt64Property (record, clipKeys::sessionStartSample, 0);
+    const auto sessionEnd = readInt64Property (record, clipKeys::sessionEndSample, 0);
     // A damaged file must not put a clip of no length, a negative source offset or an
     // overflowing position into the model: every range computation would go wrong.
     if (! fileStart || ! sessionStart || ! sessionEnd || *fileStart < 0 || *sessionStart >= *sessionEnd
@@ -123,28 +152,28 @@ std::shared_ptr<AudioClip> readClip (const juce::var& record, const SessionCoreR
     }
     seenClipIds.insert (clip->getId());
 
-    if (const auto name = readStringProperty (record, "name", {}); name.isNotEmpty())
+    if (const auto name = readStringProperty (record, clipKeys::name, {}); name.isNotEmpty())
         clip->setName (name);
-    if (const auto rate = readDoubleProperty (record, "sampleRate", 0.0); rate > 0.0)
+    if (const auto rate = readDoubleProperty (record, clipKeys::sampleRate, 0.0); rate > 0.0)
         clip->setSampleRate (rate);
 
     const auto length = clip->getClipLength();
     {
-        const auto fadeLength = readInt64Property (record, "fadeInLengthSamples", 0);
-        const auto curve = fadeCurveFromToken (readStringProperty (record, "fadeInCurveType", "ExponentialIn"));
-        const auto exponent = readFloatProperty (record, "fadeInCurveExponent", 2.0f);
+        const auto fadeLength = readInt64Property (record, clipKeys::fadeInLengthSamples, 0);
+        const auto curve = fadeCurveFromToken (readStringProperty (record, clipKeys::fadeInCurveType, "ExponentialIn"));
+        const auto exponent = readFloatProperty (record, clipKeys::fadeInCurveExponent, 2.0f);
         if (fadeLength && *fadeLength >= 0 && *fadeLength <= length && exponent > 0.0f)
             clip->setFadeInLength (*fadeLength, curve, exponent);
     }
     {
-        const auto fadeLength = readInt64Property (record, "fadeOutLengthSamples", 0);
-        const auto curve = fadeCurveFromToken (readStringProperty (record, "fadeOutCurveType", "ExponentialOut"));
-        const auto exponent = readFloatProperty (record, "fadeOutCurveExponent", 2.0f);
+        const auto fadeLength = readInt64Property (record, clipKeys::fadeOutLengthSamples, 0);
+        const auto curve = fadeCurveFromToken (readStringProperty (record, clipKeys::fadeOutCurveType, "ExponentialOut"));
+        const auto exponent = readFloatProperty (record, clipKeys::fadeOutCurveExponent, 2.0f);
         if (fadeLength && *fadeLength >= 0 && *fadeLength <= length && exponent > 0.0f)
             clip->setFadeOutLength (*fadeLength, curve, exponent);
     }
 
-    if (const auto* gain = record.getProperty ("clipGainPoints", {}).getArray())
+    if (const auto* gain = record.getProperty (clipKeys::clipGainPoints, {}).getArray())
     {
         std::vector<ClipGainPoint> points;
         points.reserve ((size_t) gain->size());
@@ -152,10 +181,10 @@ std::shared_ptr<AudioClip> readClip (const juce::var& record, const SessionCoreR
         {
             if (point.getDynamicObject() == nullptr)
                 continue;
-            const auto offset = readInt64Property (point, "sample", 0);
+            const auto offset = readInt64Property (point, clipKeys::sample, 0);
             if (! offset)
                 continue;
-            points.push_back ({*offset, readFloatProperty (point, "norm", 1.0f)});
+            points.push_back ({*offset, readFloatProperty (point, clipKeys::norm, 1.0f)});
         }
         ClipGainEnvelope envelope;
         envelope.setClipStartSample (clip->getSessionStartSample());
@@ -179,18 +208,18 @@ std::vector<TrackCrossfade> readCrossfades (const juce::var& records)
     {
         if (record.getDynamicObject() == nullptr)
             continue;
-        const auto left = readStringProperty (record, "leftClipId", {});
-        const auto right = readStringProperty (record, "rightClipId", {});
+        const auto left = readStringProperty (record, clipKeys::leftClipId, {});
+        const auto right = readStringProperty (record, clipKeys::rightClipId, {});
         if (left.isEmpty() || right.isEmpty())
             continue;
-        const auto cut = readInt64Property (record, "cutSample", 0);
-        const auto half = readInt64Property (record, "halfLengthSamples", 0);
-        const auto curve = fadeCurveFromToken (readStringProperty (record, "curveType", "ConstantPower"));
-        const auto exponent = readFloatProperty (record, "curveExponent", 2.0f);
+        const auto cut = readInt64Property (record, clipKeys::cutSample, 0);
+        const auto half = readInt64Property (record, clipKeys::halfLengthSamples, 0);
+        const auto curve = fadeCurveFromToken (readStringProperty (record, clipKeys::curveType, "ConstantPower"));
+        const auto exponent = readFloatProperty (record, clipKeys::curveExponent, 2.0f);
         if (! cut || ! half || *half <= 0 || exponent <= 0.0f)
             continue;
         TrackCrossfade crossfade (left, right, *cut, *half, curve, exponent);
-        if (const auto id = readStringProperty (record, "id", {}); id.isNotEmpty())
+        if (const auto id = readStringProperty (record, clipKeys::id, {}); id.isNotEmpty())
             crossfade.setIdForRestore (id);
         crossfades.push_back (std::move (crossfade));
     }

@@ -10,6 +10,7 @@
 #include "Model/RecordTrack.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchy.h"
+#include "Model/TrackHierarchyController.h"
 #include "Model/TrackLifecycleService.h"
 #include "Persistence/PersistedValueReader.h"
 #include "Persistence/PersistenceError.h"
@@ -234,6 +235,8 @@ bool readTracks (const juce::var& records, Edit& edit, ReadTracks& out, juce::St
         return true;
 
     auto& lifecycle = edit.getTrackLifecycleService();
+    // Each attached track would otherwise rebuild the hierarchy infos of all tracks so far.
+    const TrackHierarchyController::RebuildBatch rebuildOnce (edit.getTrackHierarchyController());
     for (const auto& record : *array)
     {
         if (record.getDynamicObject() == nullptr)

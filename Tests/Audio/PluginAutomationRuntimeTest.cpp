@@ -1,3 +1,4 @@
+#include "../Benchmarks/AllocationCounting.h"
 #include "Audio/PluginAutomationRuntime.h"
 #include "Audio/IPluginParameterValueAccessor.h"
 #include "Audio/PluginAutomationRuntimeCommandQueue.h"
@@ -642,12 +643,24 @@ TEST_F (PluginAutomationRuntimeTest, TheQueueMergesCommandsUntilTheyAreDrained)
          ""},
     };
 
+    // The render thread drains through the queue's mutex: the message thread never
+    // allocates or frees while holding it, whatever a command replaces or cancels.
+    const benchsupport::ScopedThreadWatch watch;
+    const auto lockAllocationsBefore = benchsupport::audioLockAllocationCount.load();
+    const auto lockFreesBefore = benchsupport::audioLockFreeCount.load();
+
     for (const auto& c_ : cases)
     {
         SCOPED_TRACE (c_.what);
         c_.enqueue();
         EXPECT_EQ (describe (queue.drain()), c_.drained);
         EXPECT_TRUE (queue.drain().isEmpty()) << "a drain leaves the queue empty";
+    }
+
+    if (watch.isWatching())
+    {
+        EXPECT_EQ (benchsupport::audioLockAllocationCount.load() - lockAllocationsBefore, 0);
+        EXPECT_EQ (benchsupport::audioLockFreeCount.load() - lockFreesBefore, 0);
     }
 }
 

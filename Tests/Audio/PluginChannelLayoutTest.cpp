@@ -118,16 +118,15 @@ struct LayoutCase
     ChannelsFormat ownFormat;   ///< the plug-in's only layout
     ChannelsFormat trackFormat;
     bool supported;
-    bool liveByValue = true; ///< false: the live render is only checked for playing
 };
 
 // Mono-only: ZamComp, ZamGate, ZamAutoSat, ZamDelay; stereo-only: ZamCompX2, ZamGateX2, ZamVerb.
-// The gate and the reverb played through the graph differ from a direct run of the plug-in
-// from their second block on (offline they match it): live, they are checked for playing.
+// The gate and the reverb keep state from block to block: they show a block played twice or
+// out of order.
 const LayoutCase layoutCases[] = {
     {"ZamCompX2", ChannelsFormat::Stereo, ChannelsFormat::Mono, true},
-    {"ZamGateX2", ChannelsFormat::Stereo, ChannelsFormat::Mono, true, false},
-    {"ZamVerb", ChannelsFormat::Stereo, ChannelsFormat::Mono, true, false},
+    {"ZamGateX2", ChannelsFormat::Stereo, ChannelsFormat::Mono, true},
+    {"ZamVerb", ChannelsFormat::Stereo, ChannelsFormat::Mono, true},
     {"ZamCompX2", ChannelsFormat::Stereo, ChannelsFormat::Stereo, true},
     {"ZamComp", ChannelsFormat::Mono, ChannelsFormat::Mono, true},
     {"ZamComp", ChannelsFormat::Mono, ChannelsFormat::Stereo, false},
@@ -204,12 +203,15 @@ protected:
         return audio;
     }
 
-    /** Every block of the graph's output, per output channel. */
+    /** Every block of the graph's output, per output channel, each rendered with the
+        transport at its start as a stopped engine steps through them (a track renders at the
+        transport's position outside playback). */
     LayoutChannels renderAll()
     {
         LayoutChannels output;
         for (int64_t start = 0; start < layoutLength; start += layoutBlock)
         {
+            edit->getTransport()->position = start;
             const auto block = render (start, layoutBlock);
             output.resize ((size_t) block.getNumChannels());
             for (int c = 0; c < block.getNumChannels(); ++c)
@@ -281,20 +283,7 @@ TEST_F (PluginChannelLayoutTest, LiveInsertsPlayWhatThePluginMakesOnItsOwnLayout
         addClip (*track, fileOf ("expected", expected));
         build();
         const auto plain = renderAll();
-        if (c.liveByValue)
-        {
-            EXPECT_TRUE (sameChannels (withInsert, plain));
-        }
-        else
-        {
-            // Plays without a crash on every output channel, audibly and finitely.
-            ASSERT_EQ (withInsert.size(), plain.size());
-            for (const auto& channel : withInsert)
-            {
-                EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float v) { return std::isfinite (v); }));
-                EXPECT_TRUE (std::any_of (channel.begin(), channel.end(), [] (float v) { return std::abs (v) > 0.01f; }));
-            }
-        }
+        EXPECT_TRUE (sameChannels (withInsert, plain));
         instance.reset();
     }
 }

@@ -1,3 +1,4 @@
+#include "../Benchmarks/AllocationCounting.h"
 #include "Automation/AutomationRtBridge.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
@@ -875,4 +876,69 @@ TEST_F (AutomationRtBridgeTest, ASnapshotReplacedWhileTheRenderThreadBuildsFromI
     rtBridge.refreshFromLane (first); // any message-thread call frees what was handed back
     EXPECT_TRUE (freed);
     EXPECT_FALSE (freedWhilePublishing);
+}
+
+// The render thread takes the registrations lock for every block: what the message thread
+// allocates or frees while holding it would make the render thread wait behind the
+// allocator. Each message-thread operation is run in the states that made it do so: new
+// keys and full lists, snapshots and curves the bridge holds the last reference to,
+// consumers gone, entries emptied, and lists the render thread retired into.
+TEST_F (AutomationRtBridgeTest, MessageThreadChangesNeitherAllocateNorFreeUnderTheLock)
+{
+    const benchsupport::ScopedThreadWatch watch;
+    if (! watch.isWatching())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    const auto allocationsBefore = benchsupport::allocationCount.load();
+    const auto lockAllocationsBefore = benchsupport::audioLockAllocationCount.load();
+    const auto lockFreesBefore = benchsupport::audioLockFreeCount.load();
+
+    std::vector<ParameterId> ids;
+    for (int track = 0; track < 12; ++track)
+        ids.push_back (ParameterId::fromTrackId ("t" + juce::String (track), NativeParameterKeys::pan));
+
+    std::vector<std::shared_ptr<BridgeRecordingConsumer>> consumers;
+    for (int round = 0; round < 3; ++round)
+    {
+        // New keys, then lists growing past their room.
+        for (const auto& id : ids)
+        {
+            table.set (id, curveSnapshot ({{0, 0.1f * (float) round}, {5000, 1.0f}}));
+            for (int i = 0; i < 3; ++i)
+                consumers.push_back (registerRecorder (id));
+        }
+        bridge.publishCurvesForBlock (round * 1000, 100);
+
+        // Snapshots only the bridge holds, replaced one by one and all at once.
+        for (const auto& id : ids)
+        {
+            table.set (id, curveSnapshot ({{0, 0.5f}, {9000, 0.25f}}));
+            bridge.refreshFromLane (id);
+            table.snapshots.erase (id.toString());
+        }
+        bridge.publishCurvesForBlock (round * 1000 + 100, 100);
+        for (const auto& id : ids)
+            table.set (id, curveSnapshot ({{0, 0.75f}}));
+        bridge.refreshAllFromLane();
+        table.snapshots.clear();
+        bridge.publishCurvesForBlock (round * 1000 + 200, 100);
+
+        // Constants replacing the last published curves.
+        for (const auto& id : ids)
+            bridge.publishConstantOverride (id, 0.3f);
+        bridge.publishCurvesForBlock (round * 1000 + 300, 100);
+
+        // Consumers gone: half retired by the render thread, the rest dropped by the
+        // message thread, emptying every entry.
+        consumers.resize (consumers.size() / 2);
+        bridge.publishCurvesForBlock (round * 1000 + 400, 100);
+        consumers.clear();
+        bridge.refreshAllFromLane();
+        for (const auto& id : ids)
+            bridge.refreshFromLane (id);
+    }
+
+    EXPECT_GT (benchsupport::allocationCount.load() - allocationsBefore, 0) << "nothing was counted";
+    EXPECT_EQ (benchsupport::audioLockAllocationCount.load() - lockAllocationsBefore, 0);
+    EXPECT_EQ (benchsupport::audioLockFreeCount.load() - lockFreesBefore, 0);
 }

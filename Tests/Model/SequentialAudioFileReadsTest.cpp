@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 // AudioFile reads through its own conversion (and, on a thread that asked for sequential
 // reads, through buffered file reads) must give what the framework's WAV reader gives.
@@ -78,19 +79,57 @@ TEST_P (AudioFileConversionTest, ReadsGiveTheFrameworkReadersValuesWithAndWithou
     ASSERT_NE (audio, nullptr);
     ASSERT_NE (audio->getMappedSamples(), nullptr);
 
-    for (const bool sequential : {false, true})
+    // No scope: the mapping; 0 threads: buffered reads on this thread; 1 and 3: read ahead.
+    for (const int readAheadThreads : {-1, 0, 1, 3})
     {
         std::optional<SequentialAudioFileReads> scope;
-        if (sequential)
-            scope.emplace();
+        if (readAheadThreads >= 0)
+            scope.emplace (readAheadThreads);
 
         for (const auto& c : readCases)
         {
-            const auto what = std::string (sequential ? "sequential" : "mapped") + " read from " +
+            const auto what = "read-ahead threads " + std::to_string (readAheadThreads) + ", read from " +
                               std::to_string (c.start) + " for " + std::to_string (c.length);
             expectSameBits (frameworkRead (file, 2, c.start, c.length), audio->read (c.start, c.length), what);
         }
     }
+}
+
+TEST_P (AudioFileConversionTest, ReadAheadServesInterleavedForwardScansOfSeveralFilesAndAJumpBack)
+{
+    // What an offline render does: block after block from every clip's file in turn.
+    constexpr juce::int64 length = 70001;
+    const int channels[] = {1, 2, 2};
+    std::vector<std::shared_ptr<AudioFile>> audio;
+    std::vector<juce::AudioBuffer<float>> scanned;
+    for (int i = 0; i < 3; ++i)
+    {
+        audio.push_back (AudioFile::get (writeFile ("scan" + juce::String (i) + ".wav", length, channels[i])));
+        ASSERT_NE (audio.back(), nullptr);
+        scanned.emplace_back (channels[i], (int) length);
+    }
+
+    {
+        const SequentialAudioFileReads scope (2);
+        for (juce::int64 position = 0; position < length; position += 512)
+        {
+            const auto n = (int) std::min<juce::int64> (512, length - position);
+            for (size_t f = 0; f < audio.size(); ++f)
+            {
+                const auto block = audio[f]->read (position, n);
+                for (int c = 0; c < std::min (block.getNumChannels(), scanned[f].getNumChannels()); ++c)
+                    scanned[f].copyFrom (c, (int) position, block, c, 0, n);
+            }
+        }
+
+        // Back to the start after the scan: the ring no longer holds it.
+        expectSameBits (frameworkRead (juce::File (audio[2]->getFilePath()), 2, 0, 1000), audio[2]->read (0, 1000),
+                        "jump back");
+    }
+
+    for (size_t f = 0; f < audio.size(); ++f)
+        expectSameBits (frameworkRead (juce::File (audio[f]->getFilePath()), channels[f], 0, (int) length), scanned[f],
+                        "scan of file " + std::to_string (f));
 }
 
 INSTANTIATE_TEST_SUITE_P (IntegerAndFloatWavs, AudioFileConversionTest, ::testing::Values (16, 24, 32),
@@ -146,18 +185,22 @@ TEST_F (SequentialAudioFileReadsTest, AFileWhoseObjectWasReplacedAtTheSameAddres
     ASSERT_TRUE (test::writeWavFile (first, 1, 1000, 48000.0, [] (int, juce::int64) { return 0.5f; }, 24));
     ASSERT_TRUE (test::writeWavFile (second, 1, 1000, 48000.0, [] (int, juce::int64) { return -0.5f; }, 24));
 
-    SequentialAudioFileReads scope;
-    float value = 0.0f;
-    float* destination[] = {&value};
-
-    // The windows are keyed by object; a later object of another file must not hit the old
-    // entry even where the allocator hands out the same address.
-    for (const auto& [file, expected] : {std::pair {first, 0.5f}, std::pair {second, -0.5f}, std::pair {first, 0.5f}})
+    for (const int readAheadThreads : {0, 2})
     {
-        const auto audio = AudioFile::get (file);
-        ASSERT_NE (audio, nullptr);
-        ASSERT_TRUE (scope.read (*audio, destination, 1, 10, 1));
-        EXPECT_EQ (value, expected) << file.getFileName();
+        SequentialAudioFileReads scope (readAheadThreads);
+        float value = 0.0f;
+        float* destination[] = {&value};
+
+        // The windows are keyed by object; a later object of another file must not hit the old
+        // entry even where the allocator hands out the same address.
+        for (const auto& [file, expected] :
+             {std::pair {first, 0.5f}, std::pair {second, -0.5f}, std::pair {first, 0.5f}})
+        {
+            const auto audio = AudioFile::get (file);
+            ASSERT_NE (audio, nullptr);
+            ASSERT_TRUE (scope.read (*audio, destination, 1, 10, 1));
+            EXPECT_EQ (value, expected) << file.getFileName() << ", read-ahead threads " << readAheadThreads;
+        }
     }
 }
 } // namespace

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace
 {
 juce::var jsonObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
@@ -84,6 +89,37 @@ TEST (PersistedJsonWriter, NumbersEscapesAndEmptyContainers)
         EXPECT_EQ (PersistedJsonWriter::toText (c.value), juce::String::fromUTF8 (c.text)) << c.text;
 }
 
+// The writer formats numbers itself for speed; every number must still come out as the
+// framework writes it, cut to 15 decimals below 1.0.
+TEST (PersistedJsonWriter, NumbersMatchTheFrameworkCutToFifteenDecimals)
+{
+    const auto reference = [] (double value)
+    {
+        const auto framework = juce::var (value).toString();
+        const auto absolute = std::abs (value);
+        const auto point = framework.indexOfChar ('.');
+        if (absolute >= 1.0e6 || absolute <= 1.0e-5 || point < 0 || framework.length() - point - 1 <= 15)
+            return framework;
+        auto cut = juce::String (value, 15);
+        while (cut.length() > cut.indexOfChar ('.') + 2 && cut.endsWithChar ('0'))
+            cut = cut.dropLastCharacters (1);
+        return cut;
+    };
+
+    std::vector<double> values {0.0, -0.0, 1.0e-5, 1.0e6, 999999.99999999, 0.1, 0.25, 0.7777778, 2.5, 48000.0,
+                                -1.0, 12345.678, 1.0 / 3.0, 2.0 / 3.0, 0.00001000000001, 0.999999999999999999};
+    juce::Random random (17);
+    for (int decade = -6; decade <= 6; ++decade)
+        for (int i = 0; i < 400; ++i)
+        {
+            const auto x = (random.nextDouble() + 0.1) * std::pow (10.0, decade);
+            values.insert (values.end(), {x, -x, (double) (float) x, std::round (x), std::round (x * 1000.0) / 1000.0});
+        }
+
+    for (const auto value : values)
+        ASSERT_EQ (PersistedJsonWriter::formatDouble (value), reference (value)) << juce::String (value, 20);
+}
+
 TEST (PersistedJsonWriter, AsciiWithinFifteenDecimalsMatchesTheFramework)
 {
     const auto value = jsonObject ({{"name", "Dialogue 1"},
@@ -150,6 +186,100 @@ TEST (GuardedJsonReader, RefusesWhatTheFrameworkParserCannotTakeSafely)
         EXPECT_EQ (GuardedJsonReader::isAcceptable (c.text), c.accepted) << c.text.substring (0, 60);
         EXPECT_EQ (GuardedJsonReader::parse (c.text).has_value(), c.accepted) << c.text.substring (0, 60);
     }
+}
+
+namespace jsonbytes
+{
+/** Same types, same values (numbers bit for bit), same property order. */
+::testing::AssertionResult sameValue (const juce::var& a, const juce::var& b)
+{
+    if (a.isInt() != b.isInt() || a.isInt64() != b.isInt64() || a.isDouble() != b.isDouble()
+        || a.isString() != b.isString() || a.isBool() != b.isBool() || a.isVoid() != b.isVoid()
+        || a.isArray() != b.isArray() || a.isObject() != b.isObject())
+        return ::testing::AssertionFailure() << "types differ: " << a.toString() << " / " << b.toString();
+    if (a.isDouble())
+    {
+        const auto x = (double) a, y = (double) b;
+        if (std::memcmp (&x, &y, sizeof (x)) != 0)
+            return ::testing::AssertionFailure() << juce::String (x, 20) << " / " << juce::String (y, 20);
+        return ::testing::AssertionSuccess();
+    }
+    if (const auto* array = a.getArray())
+    {
+        if (array->size() != b.getArray()->size())
+            return ::testing::AssertionFailure() << "array sizes differ";
+        for (int i = 0; i < array->size(); ++i)
+            if (auto same = sameValue (array->getReference (i), b.getArray()->getReference (i)); ! same)
+                return same;
+        return ::testing::AssertionSuccess();
+    }
+    if (auto* object = a.getDynamicObject())
+    {
+        const auto& x = object->getProperties();
+        const auto& y = b.getDynamicObject()->getProperties();
+        if (x.size() != y.size())
+            return ::testing::AssertionFailure() << "property counts differ";
+        for (int i = 0; i < x.size(); ++i)
+        {
+            if (x.getName (i) != y.getName (i))
+                return ::testing::AssertionFailure() << x.getName (i).toString() << " / " << y.getName (i).toString();
+            if (auto same = sameValue (*x.getVarPointerAt (i), *y.getVarPointerAt (i)); ! same)
+                return same;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (a.isString() && a.toString().toStdString() != b.toString().toStdString())
+        return ::testing::AssertionFailure() << a.toString() << " / " << b.toString();
+    if (! a.isString() && a != b)
+        return ::testing::AssertionFailure() << a.toString() << " / " << b.toString();
+    return ::testing::AssertionSuccess();
+}
+} // namespace jsonbytes
+
+// Buckets are parsed from the file's bytes; the values must be those of the framework's
+// string of the same bytes, refusals included.
+TEST (GuardedJsonReader, BytesParseToTheValuesOfTheFrameworksString)
+{
+    const std::string cases[] = {
+        "{\"a\": 2147483647, \"b\": 2147483648, \"c\": -2147483648, \"d\": -2147483647, \"e\": 9223372036854775807,"
+        " \"f\": -0, \"g\": 0.1, \"h\": -1.5e-7, \"i\": 1E3, \"j\": 0.12345678901234567890123, \"k\": -0.0,"
+        " \"l\": 123456.1234567891, \"m\": 1e308, \"n\": 5e-324, \"o\": 0, \"p\": 2.5E+2}",
+        "{\"s\": \"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\\u00e9\\ud83c\\udfb5\\u2603\", \"\\u0041\\n\": \"key escaped\"}",
+        "{\"Caf\xc3\xa9\": \"\xe2\x99\xab \xf0\x9f\x8e\xb5\", \"e\": \"\"}",
+        "{\"a\": 1, \"a\": [true, false, null], \"b\": {}, \"c\": [], \"d\": [[[{\"x\": [1]}]]]}",
+        " \r\n\t[ 1 , \"two\" , 3.0 , { \"k\" : null } ] \r\n",
+        "\xef\xbb\xbf{\"bom\": 1}",
+        std::string ("{\"before\": 1}\0{garbage", 23),
+        "{\"bad\": \"\xff\"}",
+        "{\"overlong\": \"\xc0\xaf\", \"surrogate\": \"\xed\xa0\x80\"}",
+        std::string ("\xff\xfe{\0}\0", 6),
+        "{\"nul\": \"a\\u0000b\"}",
+        "{\"\\u0000\": 1}",
+        "[1,]",
+        "{\"a\" 1}",
+        "{\"n\": 123456789012345678901234567890}",
+        "{\"n\": 1e99999}",
+        "{\"\": 1}",
+        "{} x",
+        "7",
+    };
+    std::vector<std::string> texts (std::begin (cases), std::end (cases));
+    texts.push_back (PersistedJsonWriter::toText (juce::JSON::parse (cases[0])).toStdString());
+    texts.push_back (PersistedJsonWriter::toText (
+                         PersistenceManifest::toVar (PersistenceManifest::createFromLayout (PersistenceLayout::createDefaultV1(), 1)))
+                         .toStdString());
+
+    for (const auto& text : texts)
+    {
+        const auto expected = GuardedJsonReader::parse (juce::String::createStringFromData (text.data(), (int) text.size()));
+        // Exactly the text's bytes, no terminating NUL: a read past them is caught.
+        const std::vector<char> bytes (text.begin(), text.end());
+        const auto actual = GuardedJsonReader::parseBytes (bytes.data(), bytes.size());
+        ASSERT_EQ (actual.has_value(), expected.has_value()) << text;
+        if (expected)
+            EXPECT_TRUE (jsonbytes::sameValue (*actual, *expected)) << text;
+    }
+    EXPECT_FALSE (GuardedJsonReader::parseBytes ("", 0).has_value());
 }
 
 TEST (GuardedJsonReader, IntegersReadWithoutUndefinedConversions)

@@ -194,19 +194,58 @@ TEST_F (PersistenceServiceTest, AFailedLoadLeavesTheAudioRecordsAsTheyWere)
     EXPECT_EQ (service.getProjectAudioService().getPersistenceRootDirectory(), root());
 }
 
-TEST_F (PersistenceServiceTest, ClipsWhoseAudioWasDeletedLoadUnresolved)
+TEST_F (PersistenceServiceTest, ClipsWhoseAudioIsMissingLoadUnresolvedAndKeepTheirCrossfade)
 {
     save();
-    ASSERT_TRUE (wav.deleteFile());
+    const auto firstText = root().getChildFile ("session_core.bmjson").loadFileAsString();
+    // What the crossfade plays while the audio is there.
+    juce::AudioBuffer<float> expected (2, 2000);
+    {
+        const auto opened = service.loadEdit (root());
+        ASSERT_NE (opened, nullptr);
+        const auto& track = static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*opened, "b1"));
+        ASSERT_EQ (track.getCrossfades().size(), 1u);
+        track.renderInto (expected, 47000, true);
+    }
+    const auto aside = folder.getChildFile ("Aside/take.wav");
+    ASSERT_TRUE (aside.getParentDirectory().createDirectory().wasOk() && wav.moveFileTo (aside));
+
     juce::String error;
     const auto loaded = service.loadEdit (root(), &error);
     ASSERT_NE (loaded, nullptr) << error;
-    const auto& clips = static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*loaded, "b1")).getClips();
+    const auto& track = static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*loaded, "b1"));
+    const auto& clips = track.getClips();
     ASSERT_EQ (clips.size(), 2u);
     EXPECT_EQ (clips[0]->getAudioFile(), nullptr);
     EXPECT_EQ (clips[0]->getAudioFileId(), audioId);
-    const auto& saved = static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*edit, "b1")).getClips();
+    const auto& original = static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*edit, "b1"));
     for (size_t i = 0; i < clips.size(); ++i)
-        expectClipsEqual (*saved[i], *clips[i]);
+        expectClipsEqual (*original.getClips()[i], *clips[i]);
+    expectEditsEqual (*edit, *loaded);
+
+    // The missing side renders nothing; with both sides missing the crossfade is silent.
+    juce::AudioBuffer<float> missing (2, 2000);
+    track.renderInto (missing, 47000, true);
+    for (int c = 0; c < missing.getNumChannels(); ++c)
+        for (int i = 0; i < missing.getNumSamples(); ++i)
+            ASSERT_EQ (missing.getSample (c, i), 0.0f) << c << " " << i;
+
+    // Saved again, the text is the one first saved: the crossfade is kept as stored.
+    ASSERT_TRUE (service.saveEdit (*loaded, root(), &error)) << error;
+    EXPECT_EQ (root().getChildFile ("session_core.bmjson").loadFileAsString(), firstText);
+
+    // With the file back the crossfade plays as it did before the audio went missing.
+    ASSERT_TRUE (aside.moveFileTo (wav));
+    const auto restored = service.loadEdit (root(), &error);
+    ASSERT_NE (restored, nullptr) << error;
+    const auto& back = static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*restored, "b1"));
+    ASSERT_NE (back.getClips()[0]->getAudioFile(), nullptr);
+    ASSERT_EQ (back.getCrossfades().size(), 1u);
+    juce::AudioBuffer<float> played (2, 2000);
+    back.renderInto (played, 47000, true);
+    EXPECT_GT (expected.getMagnitude (0, 760, 480), 0.0f) << "the crossfade region sounds";
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (played.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
 }
 } // namespace

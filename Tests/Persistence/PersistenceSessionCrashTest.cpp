@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 // A child process saves a generated project through the persistence service, alternating
@@ -66,6 +67,10 @@ TEST (PersistenceSessionCrashTest, EveryKilledSaveReopensAsOneWholeVersion)
         const auto checksum = generatedproject::checksumOf (*edit);
         EXPECT_TRUE (checksum == expected[0] || checksum == expected[1]) << "trial " << trial;
         newer += checksum == expected[1] ? 1 : 0;
+        // One line per trial, so that a long run shows its outcomes as it goes.
+        std::printf ("trial %d: %s\n", trial,
+                     checksum == expected[1] ? "second version" : checksum == expected[0] ? "first version" : "neither");
+        std::fflush (stdout);
     }
     PeakCacheManager::get().setResolvePeakStorageTargetFn ({});
     std::printf ("%d trials, %d reopened the second version\n", trials, newer);

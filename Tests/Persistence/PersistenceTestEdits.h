@@ -78,7 +78,7 @@ inline PluginCatalogEntry pluginEntry (const juce::String& path)
     fades, gain points and a crossfade, an insert, a send to the bus), record "b2" (armed,
     custom colour) and the aux bus "b5" of family "fa"; folder "c1" holding aux "c2" (output
     to "b1") and a plain track of the unset type "c3". The clips' audio id is given; their
-    file (needed for the crossfade to fit) is opened from the path when there is one. */
+    file is opened from the path when there is one (the clips are unresolved without). */
 inline std::shared_ptr<Edit> makeEveryKindEdit (const juce::String& audioFileId = "f1",
                                                 const juce::File& media = fixtureAudio())
 {
@@ -128,7 +128,7 @@ inline std::shared_ptr<Edit> makeEveryKindEdit (const juce::String& audioFileId 
     TrackCrossfade crossfade ("d1", "d2", 48000, 240, FadeCurveType::ExponentialOut, 2.0f);
     EXPECT_TRUE (crossfade.setIdForRestore ("d9"));
     audio->replaceCrossfades ({crossfade});
-    EXPECT_EQ (audio->getCrossfades().size(), file != nullptr ? 1u : 0u);
+    EXPECT_EQ (audio->getCrossfades().size(), 1u);
 
     edit->getEditState().getProjectSettings().setProjectName ("Reel 1");
     edit->setWorkingDirectory ("/projects/reel1");

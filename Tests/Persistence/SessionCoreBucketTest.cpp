@@ -1,4 +1,5 @@
 #include "Model/AudioFile.h"
+#include "Model/TrackHierarchyController.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
 #include "Persistence/SessionCorePersistenceRepository.h"
@@ -630,5 +631,35 @@ TEST (SessionCoreBucketReader, ReadsPluginParametersWithDefaults)
     EXPECT_EQ (mix.definition.defaultValue, 0.5f);
     EXPECT_TRUE (mix.definition.isDiscrete);
     EXPECT_TRUE (edit->getAutomationManager().hasAutomationLane (ParameterId::fromPluginId ("e1", "mix")));
+}
+
+TEST (SessionCoreBucketReader, LoadingPublishesTheHierarchyInfosAsOftenForManyTracksAsForFew)
+{
+    // Each published rebuild covers every track so far: one per loaded track made loading
+    // quadratic. The revision counts the publications.
+    const auto revisionAfterLoading = [] (int trackCount)
+    {
+        juce::StringArray folderChildren, records;
+        records.add (R"({"type": "GroupFolder", "id": "ff", "groupFolderKey": "DIR"})");
+        for (int i = 0; i < trackCount; ++i)
+        {
+            records.add (R"({"type": "Audio", "id": "a)" + juce::String (i) + R"(", "name": "T)" + juce::String (i) + "\"}");
+            folderChildren.add ("\"a" + juce::String (i) + "\"");
+        }
+        const auto edit = load (bucket (R"("tracks": [)" + records.joinIntoString (", ") +
+                                        R"(], "rootOrderTrackIds": ["ff"], "childrenOrderByFolderId": {"ff": [)" +
+                                        folderChildren.joinIntoString (", ") + "]}"));
+        if (edit == nullptr)
+            return -1;
+
+        EXPECT_EQ ((int) edit->getTracks().size(), trackCount + 1);
+        for (const auto& track : edit->getTracks())
+            EXPECT_NE (edit->getTrackHierarchyController().getTrackInfo (track->getId()), nullptr) << track->getName();
+        return (int) edit->getEditState().getRoot().getChildWithName ("GLOBALS")[EditState::kTrackHierarchyRevisionId];
+    };
+
+    const auto few = revisionAfterLoading (2);
+    EXPECT_GT (few, 0);
+    EXPECT_EQ (revisionAfterLoading (12), few);
 }
 } // namespace
