@@ -75,8 +75,7 @@ public:
     ClipSpanGain (const AudioClip& c, const ClipCrossfadeContext& ctx, int64_t spanFirst, int numSamples,
                   bool applyGain) noexcept
         : clip (c), context (ctx), first (spanFirst), last (spanFirst + numSamples - 1), applyClipGain (applyGain),
-          start (c.getSessionStartSample()),
-          end (c.getSessionEndSample()),
+          start (c.getSessionStartSample()), end (c.getSessionEndSample()),
           fadeInEnd (ctx.incoming == nullptr && c.getFadeIn().lengthSamples > 0 ? start + c.getFadeIn().lengthSamples
                                                                                 : start),
           fadeOutStart (ctx.outgoing == nullptr && c.getFadeOut().lengthSamples > 0 &&
@@ -250,7 +249,8 @@ public:
         if (inScratch)
         {
             for (int c = 0; c < channels; ++c)
-                pointers[c] = scratch.getReadPointer (std::min (c, scratch.getNumChannels() - 1), position - scratchStart);
+                pointers[c] =
+                    scratch.getReadPointer (std::min (c, scratch.getNumChannels() - 1), position - scratchStart);
             return count;
         }
 

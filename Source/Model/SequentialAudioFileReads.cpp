@@ -202,7 +202,8 @@ struct SequentialAudioFileReads::ReadAhead
                 schedule (window, next, nextStart, false);
         }
 
-        workDone.wait (lock, [&block] { return block.state == AheadBlock::State::ready || block.state == AheadBlock::State::failed; });
+        workDone.wait (lock, [&block]
+                       { return block.state == AheadBlock::State::ready || block.state == AheadBlock::State::failed; });
         return block.state == AheadBlock::State::ready ? &block : nullptr;
     }
 
@@ -252,8 +253,8 @@ SequentialAudioFileReads* SequentialAudioFileReads::getForThisThread() noexcept
 //==============================================================================
 namespace
 {
-constexpr size_t ringFloats = (size_t) SequentialAudioFileReads::readAheadBlocks *
-                              (size_t) SequentialAudioFileReads::readAheadBlockFloats;
+constexpr size_t ringFloats =
+    (size_t) SequentialAudioFileReads::readAheadBlocks * (size_t) SequentialAudioFileReads::readAheadBlockFloats;
 
 /** The same file object: the same id. An id shared with the window (the same text in memory)
     settles it without comparing the text. */
