@@ -81,6 +81,7 @@ struct SequentialAudioFileReads::ReadAhead
     std::deque<std::pair<Window*, AheadBlock*>> queue;
     bool stopping = false;
     std::vector<std::thread> threads;
+    std::vector<uint8_t> readerBytes; // the reading thread's, for the blocks it converts itself
 
     explicit ReadAhead (int threadCount)
     {
@@ -200,6 +201,19 @@ struct SequentialAudioFileReads::ReadAhead
             auto& next = window.ahead[(size_t) ((blockNumber + k) % readAheadBlocks)];
             if (next.firstFrame != nextStart || next.state == AheadBlock::State::empty)
                 schedule (window, next, nextStart, false);
+        }
+
+        if (block.state == AheadBlock::State::queued)
+        {
+            // No thread has taken it yet (they may all be busy, or waiting for a core): the
+            // reading thread converts it itself rather than wait for one.
+            queue.erase (std::find (queue.begin(), queue.end(), std::pair {&window, &block}));
+            block.state = AheadBlock::State::busy;
+            const auto count = block.frameCount;
+            lock.unlock();
+            const auto ok = fill (window, block, blockStart, count, readerBytes);
+            lock.lock();
+            block.state = ok ? AheadBlock::State::ready : AheadBlock::State::failed;
         }
 
         workDone.wait (lock, [&block]
