@@ -323,6 +323,11 @@ void AudioClip::readInto (juce::AudioBuffer<float>& buffer, int64_t offset, int6
     audioFile->readInto (buffer, sourcePosition, numSamples);
 }
 
+bool AudioClip::viewReadAhead (int64_t offset, int numSamples, AudioFile::SampleView& view) const
+{
+    return audioFile != nullptr && audioFile->viewReadAhead (fileStartSample + offset, numSamples, view);
+}
+
 std::vector<float> AudioClip::getWaveformData() const
 {
     const auto length = getClipLength();

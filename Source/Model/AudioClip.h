@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/AudioFile.h"
 #include "Model/ChannelsFormat.h"
 #include "Model/ClipGainEnvelope.h"
 #include "Model/Fade.h"
@@ -12,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-class AudioFile;
 
 /** A region of an AudioFile placed on the session timeline of an audio track, with its
     fade-in, fade-out and clip gain envelope. The clip covers the half-open session range
@@ -22,7 +22,7 @@ class AudioFile;
     Threads: a clip has no lock of its own. It is changed on the message thread only, and
     a clip that lies in a track's list is changed only while that track's clip lock is
     held. The render worker reads it under the same lock through the const getters,
-    getClipGainLinearAtSessionSample and readInto, which are cheap and allocate nothing
+    getClipGainLinearAtSessionSample, readInto and viewReadAhead, which are cheap and allocate nothing
     (readInto only when the scratch buffer must grow). getWaveformData: message thread only.
 
     Refused setters and trims leave the clip unchanged and report nothing.
@@ -143,6 +143,12 @@ public:
         start): one silent channel without a source or before the file's first sample.
         Render thread: allocates only when the buffer must grow. */
     void readInto (juce::AudioBuffer<float>& buffer, int64_t offset, int64_t numSamples) const;
+
+    /** The source's samples from offset (relative to the clip start) where a read-ahead on
+        this thread already holds them converted, without a copy: see AudioFile::viewReadAhead.
+        False without a source or where the view cannot be had; readInto then gives the same
+        values. */
+    bool viewReadAhead (int64_t offset, int numSamples, AudioFile::SampleView& view) const;
 
     /** Peak levels of the clip in 1024 bins (largest absolute sample over all channels);
         empty for a clip without a source or length. Cached. Message thread only. */

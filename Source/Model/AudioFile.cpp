@@ -196,6 +196,30 @@ void AudioFile::fillFromFile (juce::AudioBuffer<float>& buffer, int64_t startSam
         buffer.clear (destOffset, count);
 }
 
+bool AudioFile::viewReadAhead (int64_t startSample, int numSamples, SampleView& view) const
+{
+    auto* sequential = SequentialAudioFileReads::getForThisThread();
+    if (sequential == nullptr || reader == nullptr || ! mappedSamples.has_value() || numSamples <= 0)
+        return false;
+
+    // The range fillFromFile would read whole from the mapping: anything else has silence in it.
+    const auto mapped = reader->getMappedSection();
+    const auto readableStart = std::max<int64_t> (0, mapped.getStart());
+    const auto readableEnd = std::min<int64_t> ({lengthInSamples, mapped.getEnd(), mappedSamples->getMappedFrames()});
+    const auto channels = getReadChannelCount();
+    if (startSample < readableStart || startSample + numSamples > readableEnd || channels > SampleView::maxChannels ||
+        channels != mappedSamples->getFormat().numChannels)
+        return false;
+
+    const auto n = sequential->view (*this, startSample, numSamples, view.channels, channels);
+    if (n <= 0)
+        return false;
+
+    view.numChannels = channels;
+    view.numSamples = n;
+    return true;
+}
+
 juce::AudioBuffer<float> AudioFile::read (int64_t startSample, int64_t numSamples) const
 {
     jassert (numSamples >= 0);

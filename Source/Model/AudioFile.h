@@ -66,6 +66,24 @@ public:
         leaves the whole buffer silent. */
     void readInto (juce::AudioBuffer<float>& buffer, int64_t startSample, int64_t numSamples) const;
 
+    /** Samples of the file converted ahead of the reader, read where they lie. */
+    struct SampleView
+    {
+        static constexpr int maxChannels = 64;
+        const float* channels[maxChannels]; // the first numChannels are set; left unset, as it is made per block
+        int numChannels = 0;
+        int numSamples = 0;
+    };
+
+    /** On a thread whose SequentialAudioFileReads reads ahead: points the view at the
+        converted samples from startSample, all of the file's channels, and sets how many
+        follow there (at least 1, at most numSamples); the caller asks again for the rest.
+        False when the samples cannot be had this way (no such reads on this thread, a range
+        not wholly within the file's mapped samples, a failed read): the caller then reads them
+        (readInto), which gives the same values. The view stays valid until the calling thread
+        next reads this file. */
+    bool viewReadAhead (int64_t startSample, int numSamples, SampleView& view) const;
+
     /** Where the file's samples lie in its mapping when they are converted without the
         framework's reader (uncompressed 16-, 24-, 32-bit integer and 32-bit float WAV);
         null otherwise. */

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -73,8 +74,8 @@ class ClipSpanGain
 public:
     ClipSpanGain (const AudioClip& c, const ClipCrossfadeContext& ctx, int64_t spanFirst, int numSamples,
                   bool applyGain) noexcept
-        : clip (c), context (ctx), first (spanFirst), applyClipGain (applyGain), start (c.getSessionStartSample()),
-          end (c.getSessionEndSample()),
+        : clip (c), context (ctx), first (spanFirst), last (spanFirst + numSamples - 1), applyClipGain (applyGain),
+          start (c.getSessionStartSample()), end (c.getSessionEndSample()),
           fadeInEnd (ctx.incoming == nullptr && c.getFadeIn().lengthSamples > 0 ? start + c.getFadeIn().lengthSamples
                                                                                 : start),
           fadeOutStart (ctx.outgoing == nullptr && c.getFadeOut().lengthSamples > 0 &&
@@ -101,7 +102,21 @@ public:
         return plainGain;
     }
 
+    /** True when every sample of the span has the same gain: nothing but a clip gain that
+        cannot change there applies over all of it. */
+    bool isConstant() const noexcept
+    {
+        return clipGainFlat && isPlain (first) && isPlain (last) && ! overlapsCrossfade (context.incoming) &&
+               ! overlapsCrossfade (context.outgoing);
+    }
+
 private:
+    bool overlapsCrossfade (const TrackCrossfade* crossfade) const noexcept
+    {
+        return crossfade != nullptr && crossfade->getLengthSamples() > 0 && crossfade->getStartSample() <= last &&
+               crossfade->getEndSample() > first;
+    }
+
     /** Inside the clip's own range, outside its active fades and its crossfades: only the
         clip gain applies (every other factor is exactly 1). */
     bool isPlain (int64_t s) const noexcept
@@ -112,7 +127,7 @@ private:
 
     const AudioClip& clip;
     const ClipCrossfadeContext& context;
-    const int64_t first;
+    const int64_t first, last;
     const bool applyClipGain;
     const int64_t start, end, fadeInEnd, fadeOutStart;
     const bool clipGainFlat;
@@ -149,6 +164,35 @@ const bool cpuHasAvxFma = []
 }();
 #endif
 
+/** dest[i] = source[i] * gain + dest[i], fused: the same as with a gain per sample that are all equal. */
+void addFusedProductsPortable (float* dest, const float* source, float gain, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        dest[i] = std::fma (source[i], gain, dest[i]);
+}
+
+#if BRINDLEMOOR_RENDER_HAS_X86_FMA_PATH
+__attribute__ ((target ("avx,fma"))) void addFusedProductsAvxFma (float* dest, const float* source, float gain,
+                                                                  int numSamples) noexcept
+{
+    const auto gains = _mm256_set1_ps (gain);
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        _mm256_storeu_ps (dest + i, _mm256_fmadd_ps (_mm256_loadu_ps (source + i), gains, _mm256_loadu_ps (dest + i)));
+    for (; i < numSamples; ++i)
+        dest[i] = std::fma (source[i], gain, dest[i]);
+}
+#endif
+
+void addFusedProducts (float* dest, const float* source, float gain, int numSamples) noexcept
+{
+#if BRINDLEMOOR_RENDER_HAS_X86_FMA_PATH
+    if (cpuHasAvxFma)
+        return addFusedProductsAvxFma (dest, source, gain, numSamples);
+#endif
+    addFusedProductsPortable (dest, source, gain, numSamples);
+}
+
 void addFusedProducts (float* dest, const float* source, const float* gains, int numSamples) noexcept
 {
 #if BRINDLEMOOR_RENDER_HAS_X86_FMA_PATH
@@ -158,32 +202,133 @@ void addFusedProducts (float* dest, const float* source, const float* gains, int
     addFusedProductsPortable (dest, source, gains, numSamples);
 }
 
+/** The source samples of one clip's span: read in place where the thread's read-ahead holds
+    them converted, or else read into the scratch buffer. Either way the same values. */
+class ClipSpanSamples
+{
+public:
+    ClipSpanSamples (const AudioClip& c, juce::AudioBuffer<float>& s, int64_t spanOffset, int spanLength)
+        : clip (c), scratch (s), offset (spanOffset), length (spanLength)
+    {
+        if (clip.viewReadAhead (offset, length, view))
+        {
+            channels = view.numChannels;
+            available = length;
+            return;
+        }
+
+        // Positions before the clip's start read the source before the clip's source offset:
+        // the handle an incoming crossfade plays.
+        readRestIntoScratch (0);
+        channels = scratch.getNumChannels();
+        available = std::min (length, scratch.getNumSamples());
+    }
+
+    int getNumChannels() const noexcept { return channels; }
+    int getNumSamples() const noexcept { return available; }
+
+    /** Sets the channels' pointers to the samples from the position and returns how many
+        follow there, at most count. */
+    int at (int position, int count, const float** pointers)
+    {
+        if (! inScratch && (position < viewStart || position >= viewStart + view.numSamples))
+        {
+            // The view ends at the edge of a block read ahead: the next one starts there.
+            if (clip.viewReadAhead (offset + position, length - position, view))
+            {
+                viewStart = position;
+            }
+            else
+            {
+                // The read failed: the rest from the source's mapping.
+                readRestIntoScratch (position);
+                jassert (scratch.getNumChannels() == channels);
+            }
+        }
+
+        if (inScratch)
+        {
+            for (int c = 0; c < channels; ++c)
+                pointers[c] =
+                    scratch.getReadPointer (std::min (c, scratch.getNumChannels() - 1), position - scratchStart);
+            return count;
+        }
+
+        for (int c = 0; c < channels; ++c)
+            pointers[c] = view.channels[c] + (position - viewStart);
+        return std::min (count, viewStart + view.numSamples - position);
+    }
+
+private:
+    void readRestIntoScratch (int position)
+    {
+        clip.readInto (scratch, offset + position, length - position);
+        inScratch = true;
+        scratchStart = position;
+    }
+
+    const AudioClip& clip;
+    juce::AudioBuffer<float>& scratch;
+    const int64_t offset;
+    const int length;
+    AudioFile::SampleView view;
+    int viewStart = 0;
+    bool inScratch = false;
+    int scratchStart = 0;
+    int channels = 0;
+    int available = 0;
+};
+
 /** Adds the part [first, first + numSamples) of one clip's span into the output, whose
     sample 0 is blockStart. */
 void renderClipSpan (const AudioClip& clip, const ClipCrossfadeContext& context, juce::AudioBuffer<float>& output,
                      juce::AudioBuffer<float>& scratch, int64_t blockStart, int64_t first, int numSamples,
                      bool applyClipGain)
 {
-    // Positions before the clip's start read the source before the clip's source offset:
-    // the handle an incoming crossfade plays.
-    clip.readInto (scratch, first - clip.getSessionStartSample(), numSamples);
+    ClipSpanSamples source (clip, scratch, first - clip.getSessionStartSample(), numSamples);
 
-    const auto scratchChannels = scratch.getNumChannels();
-    const auto n = std::min (numSamples, scratch.getNumSamples());
-    if (scratchChannels == 0 || n <= 0)
+    const auto sourceChannels = source.getNumChannels();
+    const auto n = std::min (numSamples, source.getNumSamples());
+    if (sourceChannels == 0 || n <= 0)
         return;
 
     // A mono source feeds the first output channel only; a wider one feeds output channel
     // c from its channel c, its last channel standing in for the ones it lacks.
-    const auto mappedOutputs = scratchChannels == 1 ? 1 : output.getNumChannels();
+    const auto mappedOutputs = sourceChannels == 1 ? 1 : output.getNumChannels();
     const auto outputOffset = (int) (first - blockStart);
 
     ClipSpanGain gainAt (clip, context, first, n, applyClipGain);
+    const float* sourcePointers[AudioFile::SampleView::maxChannels];
+
+    // Each sample is one fused product, so where the source's pieces start changes nothing.
+    const auto addSource = [&] (int from, int to, auto gains)
+    {
+        for (int position = from; position < to;)
+        {
+            const auto count = source.at (position, to - position, sourcePointers);
+            for (int c = 0; c < mappedOutputs; ++c)
+            {
+                const auto* samples = sourcePointers[std::min (c, sourceChannels - 1)];
+                auto* destination = output.getWritePointer (c, outputOffset + position);
+                if constexpr (std::is_same_v<decltype (gains), float>)
+                    addFusedProducts (destination, samples, gains, count);
+                else
+                    addFusedProducts (destination, samples, gains + (position - from), count);
+            }
+            position += count;
+        }
+    };
+
+    // Mostly one gain over the whole span: the ramps below would give it to every sample.
+    const auto firstGain = gainAt.at (0);
+    if (gainAt.isConstant() && std::isfinite (firstGain))
+        return addSource (0, n, firstGain);
+
     float gains[gainChunk];
 
     // Gains at offsets 0, 25, 50, ... and n - 1, linear in between: each ramp is built by
     // adding its step to a running value, and the last sample takes g(n - 1) itself.
-    auto segmentStartGain = gainAt.at (0);
+    auto segmentStartGain = firstGain;
 
     for (int chunkStart = 0; chunkStart < n; chunkStart += gainChunk)
     {
@@ -220,12 +365,7 @@ void renderClipSpan (const AudioClip& clip, const ClipCrossfadeContext& context,
             i = j;
         }
 
-        for (int c = 0; c < mappedOutputs; ++c)
-        {
-            const auto sourceChannel = std::min (c, scratchChannels - 1);
-            addFusedProducts (output.getWritePointer (c, outputOffset + chunkStart),
-                              scratch.getReadPointer (sourceChannel, chunkStart), gains, chunkEnd - chunkStart);
-        }
+        addSource (chunkStart, chunkEnd, static_cast<const float*> (gains));
     }
 }
 } // namespace

@@ -80,7 +80,7 @@ void convertChannel (const uint8_t* source, int stride, float* destination, int 
 }
 
 #if BRINDLEMOOR_SSSE3_CONVERSION
-/** 24-bit little-endian stereo and mono, the usual recording format, four samples per
+/** 24-bit little-endian stereo and mono, the usual recording formats, four samples per
     shuffle. Each 16-byte load uses 12 bytes, so a kernel stops while 16 bytes remain in the
     range; it returns how many frames it converted and the caller does the rest. The rounding
     of the conversion to float is the scalar one. */
@@ -115,9 +115,63 @@ __attribute__ ((target ("ssse3"))) int convert24BitMono (const uint8_t* frames, 
     return i;
 }
 
+/** Frames 0 to 3 at p as [l0 l1 l2 l3 | r0 r1 r2 r3]; reads 28 bytes. */
+__attribute__ ((target ("avx2"))) inline __m256 fourStereoFrames24BitAvx2 (const uint8_t* p) noexcept
+{
+    const auto shuffle = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11, //
+                                           -1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
+    const auto bytes = _mm256_loadu2_m128i (reinterpret_cast<const __m128i*> (p + 12),
+                                            reinterpret_cast<const __m128i*> (p));
+    const auto values = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_shuffle_epi8 (bytes, shuffle)),
+                                       _mm256_set1_ps (fullScale));
+    // [l0 l1 r0 r1 | l2 l3 r2 r3] to [l0 l1 l2 l3 | r0 r1 r2 r3]
+    return _mm256_permutevar8x32_ps (values, _mm256_setr_epi32 (0, 1, 4, 5, 2, 3, 6, 7));
+}
+
+/** The same two kernels eight frames at a time, each 128-bit half of a register doing what
+    the kernels above do; they stop a frame or two earlier for the same reason. */
+__attribute__ ((target ("avx2"))) int convert24BitStereoAvx2 (const uint8_t* frames, float* left, float* right,
+                                                             int numFrames) noexcept
+{
+    int i = 0;
+    for (; i + 9 <= numFrames; i += 8)
+    {
+        const auto* p = frames + 6 * (size_t) i;
+        const auto first = fourStereoFrames24BitAvx2 (p);
+        const auto second = fourStereoFrames24BitAvx2 (p + 24);
+        _mm256_storeu_ps (left + i, _mm256_permute2f128_ps (first, second, 0x20));
+        _mm256_storeu_ps (right + i, _mm256_permute2f128_ps (first, second, 0x31));
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int convert24BitMonoAvx2 (const uint8_t* frames, float* destination,
+                                                           int numFrames) noexcept
+{
+    const auto shuffle = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, //
+                                           -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const auto scale = _mm256_set1_ps (fullScale);
+    int i = 0;
+    for (; i + 10 <= numFrames; i += 8)
+    {
+        const auto* p = frames + 3 * (size_t) i;
+        const auto bytes = _mm256_loadu2_m128i (reinterpret_cast<const __m128i*> (p + 12),
+                                                reinterpret_cast<const __m128i*> (p));
+        _mm256_storeu_ps (destination + i,
+                          _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_shuffle_epi8 (bytes, shuffle)), scale));
+    }
+    return i;
+}
+
 bool hasSsse3() noexcept
 {
     static const bool supported = __builtin_cpu_supports ("ssse3");
+    return supported;
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("avx2");
     return supported;
 }
 
@@ -127,10 +181,18 @@ int convert24BitLittleEndianFast (const uint8_t* frames, int numChannels, float*
 {
     if (! hasSsse3())
         return 0;
+
     if (numChannels == 2 && numDestinations >= 2 && destinations[0] != nullptr && destinations[1] != nullptr)
-        return convert24BitStereo (frames, destinations[0], destinations[1], numFrames);
+    {
+        const auto done = hasAvx2() ? convert24BitStereoAvx2 (frames, destinations[0], destinations[1], numFrames) : 0;
+        return done + convert24BitStereo (frames + 6 * (size_t) done, destinations[0] + done, destinations[1] + done,
+                                          numFrames - done);
+    }
     if (numChannels == 1 && numDestinations >= 1 && destinations[0] != nullptr)
-        return convert24BitMono (frames, destinations[0], numFrames);
+    {
+        const auto done = hasAvx2() ? convert24BitMonoAvx2 (frames, destinations[0], numFrames) : 0;
+        return done + convert24BitMono (frames + 3 * (size_t) done, destinations[0] + done, numFrames - done);
+    }
     return 0;
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include "Model/AudioFile.h"
 #include "Platform/FileAccess.h"
+#include "Platform/LargePageMemory.h"
 
 #include <algorithm>
 #include <array>
@@ -14,31 +15,31 @@
 namespace
 {
 thread_local SequentialAudioFileReads* innermostOnThisThread = nullptr;
-
-enum class BlockState : uint8_t
-{
-    empty,  // holds nothing
-    queued, // waits in the queue for a thread
-    busy,   // a thread reads and converts it
-    ready,  // holds its frames
-    failed  // its bytes could not be read
-};
 } // namespace
 
-/** One block of a file read ahead: its frames converted, channel after channel. Its range and
-    state change under ReadAhead::mutex; its samples belong to the thread that set it busy
-    until it is ready, then to the reading thread. */
+/** One block of a file read ahead: its frames converted, channel after channel, into its
+    part of the scan's ring. Its range and state change under ReadAhead::mutex; its samples
+    belong to the thread that set it busy until it is ready, then to the reading thread. */
 struct AheadBlock
 {
-    std::vector<float> samples;
+    enum class State : uint8_t
+    {
+        empty,  // holds nothing
+        queued, // waits in the queue for a thread
+        busy,   // a thread reads and converts it
+        ready,  // holds its frames
+        failed  // its bytes could not be read
+    };
+
+    float* samples = nullptr;
     int64_t firstFrame = -1;
     int frameCount = 0;
-    BlockState state = BlockState::empty;
+    State state = State::empty;
 };
 
+/** One scan of a file: where it reads, and what it holds. */
 struct SequentialAudioFileReads::Window
 {
-    juce::String fileId; // the AudioFile this window belongs to, in case its address is reused
     std::unique_ptr<platform::ReadOnlyFile> file; // null: read the mapping
     std::vector<uint8_t> bytes;
     int64_t firstFrame = 0;
@@ -50,7 +51,27 @@ struct SequentialAudioFileReads::Window
     int64_t mappedFrames = 0;
     int framesPerBlock = 0;
     bool aheadFailed = false;
+    float* ring = nullptr; // readAheadBlocks blocks of readAheadBlockFloats floats
     std::array<AheadBlock, readAheadBlocks> ahead;
+
+    // Which read this scan serves: the one that goes on from where it stopped.
+    int64_t nextFrame = 0;
+    uint64_t lastUse = 0;
+
+    /** How far from where the last read stopped a read still belongs to this scan. */
+    int64_t reach() const noexcept
+    {
+        if (ring != nullptr)
+            return (int64_t) framesPerBlock * readAheadBlocks;
+        return (int64_t) (windowBytes / (size_t) std::max (1, format.getBytesPerFrame()));
+    }
+};
+
+/** The scans of one file. */
+struct SequentialAudioFileReads::FileScans
+{
+    juce::String fileId; // the AudioFile they belong to, in case its address is reused
+    std::vector<std::unique_ptr<Window>> scans;
 };
 
 struct SequentialAudioFileReads::ReadAhead
@@ -60,6 +81,7 @@ struct SequentialAudioFileReads::ReadAhead
     std::deque<std::pair<Window*, AheadBlock*>> queue;
     bool stopping = false;
     std::vector<std::thread> threads;
+    std::vector<uint8_t> readerBytes; // the reading thread's, for the blocks it converts itself
 
     explicit ReadAhead (int threadCount)
     {
@@ -91,7 +113,7 @@ struct SequentialAudioFileReads::ReadAhead
 
             const auto [window, block] = queue.front();
             queue.pop_front();
-            block->state = BlockState::busy;
+            block->state = AheadBlock::State::busy;
             const auto first = block->firstFrame;
             const auto count = block->frameCount;
             lock.unlock();
@@ -99,12 +121,13 @@ struct SequentialAudioFileReads::ReadAhead
             const auto ok = fill (*window, *block, first, count, bytes);
 
             lock.lock();
-            block->state = ok ? BlockState::ready : BlockState::failed;
+            block->state = ok ? AheadBlock::State::ready : AheadBlock::State::failed;
             workDone.notify_all();
         }
     }
 
-    static bool fill (const Window& window, AheadBlock& block, int64_t first, int count, std::vector<uint8_t>& bytes)
+    static bool fill (const Window& window, const AheadBlock& block, int64_t first, int count,
+                      std::vector<uint8_t>& bytes)
     {
         const auto bytesPerFrame = (size_t) window.format.getBytesPerFrame();
         bytes.resize ((size_t) count * bytesPerFrame);
@@ -113,9 +136,8 @@ struct SequentialAudioFileReads::ReadAhead
 
         float* destinations[64] = {};
         const auto channels = std::min (window.format.numChannels, (int) std::size (destinations));
-        block.samples.resize ((size_t) channels * (size_t) window.framesPerBlock);
         for (int c = 0; c < channels; ++c)
-            destinations[c] = block.samples.data() + (size_t) c * (size_t) window.framesPerBlock;
+            destinations[c] = block.samples + (size_t) c * (size_t) window.framesPerBlock;
         sampleConversion::toFloat (bytes.data(), window.format, destinations, channels, count);
         return true;
     }
@@ -123,13 +145,13 @@ struct SequentialAudioFileReads::ReadAhead
     /** Points the block at the frames from first and queues it, unless a thread is on it. */
     void schedule (Window& window, AheadBlock& block, int64_t first, bool needed)
     {
-        if (block.state == BlockState::busy)
+        if (block.state == AheadBlock::State::busy)
             return;
 
-        const auto wasQueued = block.state == BlockState::queued;
+        const auto wasQueued = block.state == AheadBlock::State::queued;
         block.firstFrame = first;
         block.frameCount = (int) std::min<int64_t> (window.framesPerBlock, window.mappedFrames - first);
-        block.state = BlockState::queued;
+        block.state = AheadBlock::State::queued;
 
         if (wasQueued)
         {
@@ -146,6 +168,59 @@ struct SequentialAudioFileReads::ReadAhead
         workToDo.notify_one();
     }
 
+    /** The block that holds the frame, converted, with the blocks after it queued; null when
+        its bytes could not be read. Blocks start at multiples of their size, each in a fixed
+        place of the ring, so a forward scan finds the next blocks where the threads already
+        put them. Ready blocks are changed by the reading thread only. */
+    AheadBlock* readyBlockHolding (Window& window, int64_t frame)
+    {
+        const auto framesPerBlock = (int64_t) window.framesPerBlock;
+        const auto blockNumber = frame / framesPerBlock;
+        const auto blockStart = blockNumber * framesPerBlock;
+        auto& block = window.ahead[(size_t) (blockNumber % readAheadBlocks)];
+
+        std::unique_lock lock (mutex);
+
+        if (block.firstFrame != blockStart || block.state == AheadBlock::State::empty)
+        {
+            // Another range is on it: the thread finishes first.
+            workDone.wait (lock, [&block] { return block.state != AheadBlock::State::busy; });
+            schedule (window, block, blockStart, true);
+        }
+        else if (block.state == AheadBlock::State::queued)
+        {
+            // Wanted now: ahead of the other files' blocks that are wanted later.
+            schedule (window, block, blockStart, true);
+        }
+
+        for (int64_t k = 1; k < readAheadBlocks; ++k)
+        {
+            const auto nextStart = blockStart + k * framesPerBlock;
+            if (nextStart >= window.mappedFrames)
+                break;
+            auto& next = window.ahead[(size_t) ((blockNumber + k) % readAheadBlocks)];
+            if (next.firstFrame != nextStart || next.state == AheadBlock::State::empty)
+                schedule (window, next, nextStart, false);
+        }
+
+        if (block.state == AheadBlock::State::queued)
+        {
+            // No thread has taken it yet (they may all be busy, or waiting for a core): the
+            // reading thread converts it itself rather than wait for one.
+            queue.erase (std::find (queue.begin(), queue.end(), std::pair {&window, &block}));
+            block.state = AheadBlock::State::busy;
+            const auto count = block.frameCount;
+            lock.unlock();
+            const auto ok = fill (window, block, blockStart, count, readerBytes);
+            lock.lock();
+            block.state = ok ? AheadBlock::State::ready : AheadBlock::State::failed;
+        }
+
+        workDone.wait (lock, [&block]
+                       { return block.state == AheadBlock::State::ready || block.state == AheadBlock::State::failed; });
+        return block.state == AheadBlock::State::ready ? &block : nullptr;
+    }
+
     /** Takes the window's blocks out of the queue and waits until no thread is on one. */
     void retire (Window& window)
     {
@@ -154,9 +229,9 @@ struct SequentialAudioFileReads::ReadAhead
                      queue.end());
         for (auto& block : window.ahead)
         {
-            if (block.state == BlockState::queued)
-                block.state = BlockState::empty;
-            workDone.wait (lock, [&block] { return block.state != BlockState::busy; });
+            if (block.state == AheadBlock::State::queued)
+                block.state = AheadBlock::State::empty;
+            workDone.wait (lock, [&block] { return block.state != AheadBlock::State::busy; });
         }
     }
 };
@@ -189,17 +264,46 @@ SequentialAudioFileReads* SequentialAudioFileReads::getForThisThread() noexcept
     return innermostOnThisThread;
 }
 
-SequentialAudioFileReads::Window& SequentialAudioFileReads::windowFor (const AudioFile& audioFile)
+//==============================================================================
+namespace
 {
-    auto& window = windows[&audioFile];
-    if (window != nullptr && window->fileId == audioFile.getId())
-        return *window;
+constexpr size_t ringFloats =
+    (size_t) SequentialAudioFileReads::readAheadBlocks * (size_t) SequentialAudioFileReads::readAheadBlockFloats;
 
-    if (window != nullptr && readAhead != nullptr)
-        readAhead->retire (*window);
+/** The same file object: the same id. An id shared with the window (the same text in memory)
+    settles it without comparing the text. */
+bool isSameFile (const juce::String& a, const juce::String& b) noexcept
+{
+    return a.getCharPointer() == b.getCharPointer() || a == b;
+}
+} // namespace
 
-    window = std::make_unique<Window>();
-    window->fileId = audioFile.getId();
+float* SequentialAudioFileReads::takeRing()
+{
+    if (freeRings.empty())
+    {
+        if (auto memory = platform::LargePageMemory::allocate (platform::LargePageMemory::granularity))
+        {
+            auto* floats = static_cast<float*> (memory->getData());
+            for (size_t i = 0; (i + 1) * ringFloats * sizeof (float) <= memory->getSize(); ++i)
+                freeRings.push_back (floats + i * ringFloats);
+            ringMemory.push_back (std::move (memory));
+        }
+        else
+        {
+            ringFallbacks.push_back (std::make_unique_for_overwrite<float[]> (ringFloats));
+            freeRings.push_back (ringFallbacks.back().get());
+        }
+    }
+
+    auto* ring = freeRings.back();
+    freeRings.pop_back();
+    return ring;
+}
+
+std::unique_ptr<SequentialAudioFileReads::Window> SequentialAudioFileReads::makeWindow (const AudioFile& audioFile)
+{
+    auto window = std::make_unique<Window>();
 
     if (const auto* samples = audioFile.getMappedSamples();
         samples != nullptr && samples->getFormat().getBytesPerFrame() <= (int) windowBytes)
@@ -211,11 +315,65 @@ SequentialAudioFileReads::Window& SequentialAudioFileReads::windowFor (const Aud
             window->dataStart = samples->getDataStartInFile();
             window->mappedFrames = samples->getMappedFrames();
             window->framesPerBlock = std::max (1, readAheadBlockFloats / std::max (1, window->format.numChannels));
-            if (readAhead == nullptr)
+            if (readAhead != nullptr)
+            {
+                window->ring = takeRing();
+                for (size_t k = 0; k < window->ahead.size(); ++k)
+                    window->ahead[k].samples = window->ring + k * (size_t) readAheadBlockFloats;
+            }
+            else
+            {
                 window->bytes.resize (windowBytes);
+            }
         }
     }
-    return *window;
+    return window;
+}
+
+SequentialAudioFileReads::Window* SequentialAudioFileReads::windowFor (const AudioFile& audioFile, int64_t frame)
+{
+    auto& entry = files[&audioFile];
+    if (entry != nullptr && ! isSameFile (entry->fileId, audioFile.getId()))
+    {
+        for (auto& scan : entry->scans)
+        {
+            if (readAhead != nullptr)
+                readAhead->retire (*scan);
+            if (scan->ring != nullptr)
+                freeRings.push_back (scan->ring);
+        }
+        entry.reset();
+    }
+
+    if (entry == nullptr)
+    {
+        entry = std::make_unique<FileScans>();
+        entry->fileId = audioFile.getId();
+    }
+
+    auto& scans = entry->scans;
+    if (! scans.empty() && scans.front()->file == nullptr)
+        return scans.front().get(); // this file is read through its mapping wherever it is read
+
+    // The scan this read goes on with; a new one for a new place, or else the one used longest ago.
+    Window* scan = nullptr;
+    for (auto& candidate : scans)
+        if (frame >= candidate->nextFrame - candidate->reach() && frame < candidate->nextFrame + candidate->reach())
+            scan = candidate.get();
+
+    if (scan == nullptr && (int) scans.size() < maxScansPerFile)
+    {
+        scans.push_back (makeWindow (audioFile));
+        scan = scans.back().get();
+    }
+
+    if (scan == nullptr)
+        scan = std::min_element (scans.begin(), scans.end(),
+                                 [] (const auto& a, const auto& b) { return a->lastUse < b->lastUse; })
+                   ->get();
+
+    scan->lastUse = ++readCount;
+    return scan;
 }
 
 bool SequentialAudioFileReads::read (const AudioFile& audioFile, float* const* destinations, int numDestinations,
@@ -225,7 +383,7 @@ bool SequentialAudioFileReads::read (const AudioFile& audioFile, float* const* d
     if (samples == nullptr || startFrame < 0 || numFrames < 0 || startFrame + numFrames > samples->getMappedFrames())
         return false;
 
-    auto& window = windowFor (audioFile);
+    auto& window = *windowFor (audioFile, startFrame);
     if (window.file == nullptr)
         return false;
 
@@ -234,9 +392,41 @@ bool SequentialAudioFileReads::read (const AudioFile& audioFile, float* const* d
     const auto channels = std::min ({numDestinations, samples->getFormat().numChannels, (int) std::size (cursor)});
     std::copy (destinations, destinations + channels, cursor);
 
-    if (readAhead != nullptr)
-        return readFromBlocksAhead (window, cursor, channels, startFrame, startFrame + numFrames);
-    return readFromWindow (window, cursor, channels, startFrame, startFrame + numFrames);
+    const auto end = startFrame + numFrames;
+    const auto done = readAhead != nullptr ? readFromBlocksAhead (window, cursor, channels, startFrame, end)
+                                           : readFromWindow (window, cursor, channels, startFrame, end);
+    if (done)
+        window.nextFrame = end;
+    return done;
+}
+
+int SequentialAudioFileReads::view (const AudioFile& audioFile, int64_t startFrame, int numFrames,
+                                    const float** channels, int numChannels)
+{
+    const auto* samples = audioFile.getMappedSamples();
+    if (readAhead == nullptr || samples == nullptr || startFrame < 0 || numFrames <= 0 ||
+        startFrame + numFrames > samples->getMappedFrames())
+        return 0;
+
+    auto& window = *windowFor (audioFile, startFrame);
+    if (window.file == nullptr || window.aheadFailed)
+        return 0;
+
+    const auto* block = readAhead->readyBlockHolding (window, startFrame);
+    if (block == nullptr)
+    {
+        window.aheadFailed = true;
+        return 0;
+    }
+
+    const auto offset = (size_t) (startFrame - block->firstFrame);
+    const auto n = (int) std::min<int64_t> (numFrames, block->firstFrame + block->frameCount - startFrame);
+    const auto count = std::min ({numChannels, window.format.numChannels, 64});
+    for (int c = 0; c < count; ++c)
+        channels[c] = block->samples + (size_t) c * (size_t) window.framesPerBlock + offset;
+
+    window.nextFrame = startFrame + n;
+    return n;
 }
 
 bool SequentialAudioFileReads::readFromWindow (Window& window, float** cursor, int channels, int64_t frame,
@@ -279,61 +469,23 @@ bool SequentialAudioFileReads::readFromBlocksAhead (Window& window, float** curs
     if (window.aheadFailed)
         return false;
 
-    auto& pool = *readAhead;
-    const auto framesPerBlock = (int64_t) window.framesPerBlock;
-
     while (frame < end)
     {
-        // Blocks start at multiples of their size, each in a fixed place of the ring, so a
-        // forward scan finds the next blocks where the threads already put them.
-        const auto blockNumber = frame / framesPerBlock;
-        const auto blockStart = blockNumber * framesPerBlock;
-        auto& block = window.ahead[(size_t) (blockNumber % readAheadBlocks)];
-
+        const auto* block = readAhead->readyBlockHolding (window, frame);
+        if (block == nullptr)
         {
-            std::unique_lock lock (pool.mutex);
-
-            if (block.firstFrame != blockStart || block.state == BlockState::empty)
-            {
-                // Another range is on it: the thread finishes first.
-                pool.workDone.wait (lock, [&block] { return block.state != BlockState::busy; });
-                pool.schedule (window, block, blockStart, true);
-            }
-            else if (block.state == BlockState::queued)
-            {
-                // Wanted now: ahead of the other files' blocks that are wanted later.
-                pool.schedule (window, block, blockStart, true);
-            }
-
-            for (int64_t k = 1; k < readAheadBlocks; ++k)
-            {
-                const auto nextStart = blockStart + k * framesPerBlock;
-                if (nextStart >= window.mappedFrames)
-                    break;
-                auto& next = window.ahead[(size_t) ((blockNumber + k) % readAheadBlocks)];
-                if (next.firstFrame != nextStart || next.state == BlockState::empty)
-                    pool.schedule (window, next, nextStart, false);
-            }
-
-            pool.workDone.wait (lock, [&block]
-                                { return block.state == BlockState::ready || block.state == BlockState::failed; });
-
-            if (block.state == BlockState::failed)
-            {
-                // The mapping then reads the whole range again, over what was written.
-                window.aheadFailed = true;
-                return false;
-            }
+            // The mapping then reads the whole range again, over what was written.
+            window.aheadFailed = true;
+            return false;
         }
 
-        // Ready blocks are changed by this thread only.
-        const auto offset = frame - blockStart;
-        const auto n = (int) (std::min (end, blockStart + block.frameCount) - frame);
+        const auto offset = (size_t) (frame - block->firstFrame);
+        const auto n = (int) (std::min (end, block->firstFrame + block->frameCount) - frame);
         for (int c = 0; c < channels; ++c)
         {
             if (cursor[c] == nullptr)
                 continue;
-            const auto* source = block.samples.data() + (size_t) c * (size_t) framesPerBlock + (size_t) offset;
+            const auto* source = block->samples + (size_t) c * (size_t) window.framesPerBlock + offset;
             std::copy (source, source + n, cursor[c]);
             cursor[c] += n;
         }

@@ -3,6 +3,7 @@
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
 #include "Model/ClipCrossfadeContext.h"
+#include "Model/SequentialAudioFileReads.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -455,12 +457,27 @@ TEST_F (AudioTrackRendering, ComplexTrackMatchesTheReferenceForAnyBlock)
     }
     ASSERT_EQ (track.getCrossfades().size(), 7u);
 
-    for (const auto samples : {1, 2, 24, 25, 26, 27, 511, 512, 2501})
-        for (juce::int64 blockStart = 0; blockStart < 27000; blockStart += 997 + samples)
-            for (const bool apply : {true, false})
-                ASSERT_TRUE (buffersEqual (render (track, blockStart, 3, samples, apply),
-                                           referenceRender (track, blockStart, 3, samples, apply)))
-                    << "block " << blockStart << " size " << samples << " apply " << apply;
+    // Read from the mapping, then again as an offline render reads: converted ahead on other
+    // threads and used where it lies, the clips of one file scanning it at several places.
+    std::vector<Buffer> references;
+    for (const int readAheadThreads : {-1, 2})
+    {
+        std::optional<SequentialAudioFileReads> scope;
+        if (readAheadThreads >= 0)
+            scope.emplace (readAheadThreads);
+
+        size_t index = 0;
+        for (const auto samples : {1, 2, 24, 25, 26, 27, 511, 512, 2501})
+            for (juce::int64 blockStart = 0; blockStart < 27000; blockStart += 997 + samples)
+                for (const bool apply : {true, false})
+                {
+                    if (! scope.has_value())
+                        references.push_back (referenceRender (track, blockStart, 3, samples, apply));
+                    ASSERT_TRUE (buffersEqual (render (track, blockStart, 3, samples, apply), references[index++]))
+                        << "block " << blockStart << " size " << samples << " apply " << apply
+                        << " read-ahead threads " << readAheadThreads;
+                }
+    }
 }
 
 TEST_F (AudioTrackRendering, ScratchBufferIsReusedOnceLargeEnough)

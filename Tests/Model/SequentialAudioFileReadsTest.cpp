@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -132,6 +133,50 @@ TEST_P (AudioFileConversionTest, ReadAheadServesInterleavedForwardScansOfSeveral
                         "scan of file " + std::to_string (f));
 }
 
+/** The frames [start, start + length) of the file through views, piece after piece; what
+    the pieces held is copied out before the next one is asked for. */
+std::optional<juce::AudioBuffer<float>> viewedRange (const AudioFile& audio, juce::int64 start, int length)
+{
+    juce::AudioBuffer<float> out ((int) audio.getChannelCount(), length);
+    for (int done = 0; done < length;)
+    {
+        AudioFile::SampleView view;
+        if (! audio.viewReadAhead (start + done, length - done, view))
+            return std::nullopt;
+        if (view.numChannels != out.getNumChannels() || view.numSamples < 1 || view.numSamples > length - done)
+            return std::nullopt;
+        for (int c = 0; c < view.numChannels; ++c)
+            out.copyFrom (c, done, view.channels[c], view.numSamples);
+        done += view.numSamples;
+    }
+    return out;
+}
+
+TEST_P (AudioFileConversionTest, ViewsOfFramesReadAheadHoldTheFrameworkReadersValues)
+{
+    constexpr juce::int64 length = 100003;
+    const auto file = writeFile ("viewed.wav", length);
+    const auto audio = AudioFile::get (file);
+    ASSERT_NE (audio, nullptr);
+
+    const SequentialAudioFileReads scope (2);
+    // Forward, within one block, across block edges, backward, to the last frame.
+    const ReadCase inside[] = {{0, 512}, {512, 512}, {8000, 400}, {8100, 20000}, {3, 3}, {99990, 13}, {0, 100003}};
+    for (const auto& c : inside)
+    {
+        const auto viewed = viewedRange (*audio, c.start, c.length);
+        ASSERT_TRUE (viewed.has_value()) << "from " << c.start << " for " << c.length;
+        expectSameBits (frameworkRead (file, 2, c.start, c.length), *viewed,
+                        "view from " + std::to_string (c.start) + " for " + std::to_string (c.length));
+    }
+
+    // Ranges that reach outside the file hold silence: those are read, not viewed.
+    AudioFile::SampleView view;
+    EXPECT_FALSE (audio->viewReadAhead (-1, 10, view));
+    EXPECT_FALSE (audio->viewReadAhead (length - 5, 10, view));
+    EXPECT_FALSE (audio->viewReadAhead (0, 0, view));
+}
+
 INSTANTIATE_TEST_SUITE_P (IntegerAndFloatWavs, AudioFileConversionTest, ::testing::Values (16, 24, 32),
                           [] (const auto& info) { return "Bits" + std::to_string (info.param); });
 
@@ -200,6 +245,67 @@ TEST_F (SequentialAudioFileReadsTest, AFileWhoseObjectWasReplacedAtTheSameAddres
             ASSERT_NE (audio, nullptr);
             ASSERT_TRUE (scope.read (*audio, destination, 1, 10, 1));
             EXPECT_EQ (value, expected) << file.getFileName() << ", read-ahead threads " << readAheadThreads;
+        }
+    }
+}
+
+TEST_F (SequentialAudioFileReadsTest, ViewsNeedReadAheadOnTheCallingThread)
+{
+    const auto file = folder.getChildFile ("plain.wav");
+    ASSERT_TRUE (test::writeWavFile (file, 2, 20000, 48000.0, rampValue, 24));
+    const auto audio = AudioFile::get (file);
+    ASSERT_NE (audio, nullptr);
+
+    AudioFile::SampleView view;
+    EXPECT_FALSE (audio->viewReadAhead (0, 100, view)) << "no scope";
+    {
+        const SequentialAudioFileReads withoutThreads;
+        EXPECT_FALSE (audio->viewReadAhead (0, 100, view)) << "buffered reads only";
+    }
+
+    const SequentialAudioFileReads scope (1);
+    bool seenElsewhere = true;
+    std::thread other ([&] { seenElsewhere = audio->viewReadAhead (0, 100, view); });
+    other.join();
+    EXPECT_FALSE (seenElsewhere) << "another thread";
+    EXPECT_TRUE (audio->viewReadAhead (0, 100, view));
+}
+
+TEST_F (SequentialAudioFileReadsTest, AViewStaysWhileOtherFilesAndOtherPlacesOfItsFileAreRead)
+{
+    // One file feeding two clips far apart, and other files, read in turn as a render does:
+    // each place keeps its own blocks, and a view holds until its own file is read again.
+    constexpr juce::int64 length = 400000;
+    const auto shared = folder.getChildFile ("shared.wav");
+    const auto other = folder.getChildFile ("other.wav");
+    ASSERT_TRUE (test::writeWavFile (shared, 2, length, 48000.0, rampValue, 24));
+    ASSERT_TRUE (test::writeWavFile (other, 1, length, 48000.0, rampValue, 16));
+    const auto sharedAudio = AudioFile::get (shared);
+    const auto otherAudio = AudioFile::get (other);
+    ASSERT_NE (sharedAudio, nullptr);
+    ASSERT_NE (otherAudio, nullptr);
+
+    const auto expectedShared = frameworkRead (shared, 2, 0, (int) length);
+    const auto expectedOther = frameworkRead (other, 1, 0, (int) length);
+    const juce::int64 places[] = {0, 250000};
+
+    const SequentialAudioFileReads scope (3);
+    for (juce::int64 position = 0; position + 512 <= 120000; position += 512)
+    {
+        for (const auto place : places)
+        {
+            AudioFile::SampleView view;
+            ASSERT_TRUE (sharedAudio->viewReadAhead (place + position, 512, view));
+
+            // Other files' blocks are read and converted meanwhile.
+            const auto otherBlock = otherAudio->read (position, 512);
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (otherBlock.getSample (0, i), expectedOther.getSample (0, (int) position + i));
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < view.numSamples; ++i)
+                    ASSERT_EQ (view.channels[c][i], expectedShared.getSample (c, (int) (place + position) + i))
+                        << "place " << place << ", frame " << position + i << ", channel " << c;
         }
     }
 }
