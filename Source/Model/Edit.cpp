@@ -141,6 +141,18 @@ Edit::~Edit()
 void Edit::setTrackHierarchy (const TrackLifecycleAccessKey&, TrackHierarchy hierarchy)
 {
     trackHierarchy = std::move (hierarchy);
+    trackHierarchyVerified = false;
+}
+
+TrackHierarchy& Edit::getTrackHierarchyForChange (const TrackLifecycleAccessKey&) noexcept
+{
+    trackHierarchyVerified = false;
+    return trackHierarchy;
+}
+
+void Edit::setTrackHierarchyVerified (const TrackLifecycleAccessKey&, bool verified) noexcept
+{
+    trackHierarchyVerified = verified;
 }
 
 //==============================================================================
@@ -199,10 +211,11 @@ void Edit::applyTrackOrderProjection (const TrackLifecycleAccessKey&, const std:
     }
 
     tracks = std::move (reordered);
+    trackHierarchyVerified = false;
 }
 
 //==============================================================================
-void Edit::addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> track)
+void Edit::addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> track, const Track* placeBefore)
 {
     // The list and the map must hold the same tracks: a null track, an empty id or a taken
     // id (even by this very track) would leave them disagreeing for good.
@@ -210,8 +223,13 @@ void Edit::addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> trac
         return;
 
     const auto trackId = track->getId();
-    tracks.push_back (track);
-    trackMap[trackId] = track;
+    const auto before = placeBefore == nullptr ? tracks.end()
+                                               : std::find_if (tracks.begin(), tracks.end(),
+                                                               [placeBefore] (const std::shared_ptr<Track>& t)
+                                                               { return t.get() == placeBefore; });
+    tracks.insert (before, track);
+    trackMap.emplace (trackId, track);
+    trackHierarchyVerified = false;
 
     editState.ensureTrackState (trackId);
 
@@ -299,6 +317,8 @@ void Edit::removeTracksById (const TrackLifecycleAccessKey&, const std::unordere
 
     for (const auto& id : trackIds)
         trackMap.erase (id);
+
+    trackHierarchyVerified = false;
 }
 
 void Edit::removeTrackParameter (const juce::String& trackId, const juce::String& parameterKey)

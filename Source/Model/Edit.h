@@ -6,6 +6,7 @@
 #include "Model/EditActionStore.h"
 #include "Model/EditState.h"
 #include "Model/TrackHierarchy.h"
+#include "Model/TrackIdHash.h"
 #include "Model/TrackLifecycleAccessKey.h"
 
 #include <juce_core/juce_core.h>
@@ -87,8 +88,11 @@ public:
 
     /** The tracks: in hierarchy order once a hierarchy is committed. */
     const std::vector<std::shared_ptr<Track>>& getTracks() const noexcept { return tracks; }
+    /** Keyed with TrackIdHash: adding a track looks several ids up. */
+    using TrackMap = std::unordered_map<juce::String, std::shared_ptr<Track>, TrackIdHash>;
+
     /** Track id to track; holds the same tracks as getTracks(). */
-    const std::unordered_map<juce::String, std::shared_ptr<Track>>& getTrackMap() const noexcept { return trackMap; }
+    const TrackMap& getTrackMap() const noexcept { return trackMap; }
 
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     EditActionStore& getEditActionStore() noexcept { return editActionStore; }
@@ -98,8 +102,20 @@ public:
     void setWorkingDirectory (const juce::String& directory) { workingDirectory = directory; }
 
     const TrackHierarchy& getTrackHierarchy() const noexcept { return trackHierarchy; }
-    /** Stores a committed hierarchy; only the lifecycle service commits. */
+    /** Stores a committed hierarchy; only the lifecycle service commits. Clears the verified
+        mark. */
     void setTrackHierarchy (const TrackLifecycleAccessKey&, TrackHierarchy hierarchy);
+    /** The stored hierarchy, to change in place; clears the verified mark. */
+    TrackHierarchy& getTrackHierarchyForChange (const TrackLifecycleAccessKey&) noexcept;
+
+    /** Whether the stored hierarchy is known to reach exactly the edit's tracks with each
+        listed once, the track list to be in its order, the tracks' parents to be its
+        folders and no track's signal to come back to it. The lifecycle service sets it
+        after a commit it checked, and keeps it across the adds it makes in place; storing
+        or changing the hierarchy, adding or removing tracks and reordering the list clear
+        it. While it holds, adding a track checks only what that track changes. */
+    bool isTrackHierarchyVerified() const noexcept { return trackHierarchyVerified; }
+    void setTrackHierarchyVerified (const TrackLifecycleAccessKey&, bool verified) noexcept;
 
     TrackLifecycleService& getTrackLifecycleService() noexcept { return *trackLifecycleService; }
     TrackHierarchyController& getTrackHierarchyController() noexcept { return *trackHierarchyController; }
@@ -120,10 +136,11 @@ public:
 
     /** Registers a new track everywhere the edit looks for tracks (list, id map, state
         node, native parameters, per-kind defaults, first lane, state binding) and rebuilds
-        the hierarchy controller. Refuses, changing nothing, a null track, an empty id and an
-        id already in the id map (even for the same track object), so that the list and the
-        map always hold the same tracks. */
-    void addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> track);
+        the hierarchy controller. The track joins the list just before `placeBefore`, or
+        last when that is null or not in the list. Refuses, changing nothing, a null track,
+        an empty id and an id already in the id map (even for the same track object), so
+        that the list and the map always hold the same tracks. */
+    void addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> track, const Track* placeBefore = nullptr);
 
     /** Removes the tracks from the list and the id map. A removed track is detached from the
         edit state and loses its parent, and no remaining track keeps a removed folder as its
@@ -187,11 +204,12 @@ private:
     std::unique_ptr<PluginAutomationLifecycle> pluginAutomationLifecycle;
     std::unique_ptr<VideoTrackState> videos;
     std::vector<std::shared_ptr<Track>> tracks;
-    std::unordered_map<juce::String, std::shared_ptr<Track>> trackMap;
+    TrackMap trackMap;
     juce::UndoManager undoManager {30000, 30};
     EditActionStore editActionStore;
     juce::String workingDirectory;
     TrackHierarchy trackHierarchy;
+    bool trackHierarchyVerified = false;
     std::unique_ptr<TrackLifecycleService> trackLifecycleService;
     std::unique_ptr<TrackHierarchyController> trackHierarchyController;
     std::unique_ptr<TrackDisplayController> trackDisplayController;

@@ -1125,6 +1125,7 @@ void EditState::setTrackHierarchyTrackInfos (const std::vector<TrackHierarchyTra
     trackHierarchyInfos = infos;
 
     trackHierarchyIndexById.clear();
+    trackHierarchyIndexById.reserve (trackHierarchyInfos.size());
     for (size_t i = 0; i < trackHierarchyInfos.size(); ++i)
         if (trackHierarchyInfos[i].trackId.isNotEmpty())
             trackHierarchyIndexById.try_emplace (trackHierarchyInfos[i].trackId, i);

@@ -5,6 +5,7 @@
 #include "Model/ChannelsFormat.h"
 #include "Model/ImportClipDraft.h"
 #include "Model/ProjectSettings.h"
+#include "Model/TrackIdHash.h"
 #include "Model/TrackHierarchyTrackInfo.h"
 
 #include <juce_core/juce_core.h>
@@ -436,11 +437,12 @@ private:
 
     // Speeds up the per-track lookups; every hit is checked against the tree, so
     // nodes removed or re-keyed behind our back are never returned.
-    mutable std::unordered_map<juce::String, juce::ValueTree> trackStateCache;
+    mutable std::unordered_map<juce::String, juce::ValueTree, TrackIdHash> trackStateCache;
 
+    // Rebuilt with every track for each published hierarchy: keyed by TrackIdHash.
     std::vector<TrackHierarchyTrackInfo> trackHierarchyInfos;
-    std::unordered_map<juce::String, size_t> trackHierarchyIndexById;
-    std::unordered_set<juce::String> collapsedFolderIds;
+    std::unordered_map<juce::String, size_t, TrackIdHash> trackHierarchyIndexById;
+    std::unordered_set<juce::String, TrackIdHash> collapsedFolderIds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditState)
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/TrackIdHash.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
@@ -59,7 +61,7 @@ private:
     Edit& edit;
     juce::ValueTree stateRoot;
     std::vector<std::shared_ptr<Track>> visibleTracks;
-    std::unordered_map<juce::String, int> displayIndexById;
+    std::unordered_map<juce::String, int, TrackIdHash> displayIndexById;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackDisplayController)
 };

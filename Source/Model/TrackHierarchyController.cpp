@@ -217,6 +217,7 @@ juce::String TrackHierarchyController::buildDebugDump() const
 void TrackHierarchyController::buildResolvedTrackInfos()
 {
     const auto& editState = edit.getEditState();
+    std::vector<juce::String> resolving;
 
     for (const auto& track : edit.getTracks())
     {
@@ -238,16 +239,12 @@ void TrackHierarchyController::buildResolvedTrackInfos()
         info.parentFolderTrackId = resolveParentFolderTrackId (*track);
 
         for (size_t i = 0; i < pathIds.size(); ++i)
-        {
-            std::unordered_set<juce::String> resolving;
             info.folderPath.push_back ({pathIds[i], (int) i, resolveTrackColour (pathIds[i], resolving)});
-        }
         info.depth = (int) info.folderPath.size();
 
         info.isFolder = isFolderKind (*track);
         info.isExpanded = ! info.isFolder || ! editState.isFolderCollapsed (info.trackId);
 
-        std::unordered_set<juce::String> resolving;
         info.resolvedColour = resolveTrackColour (info.trackId, resolving);
 
         // The first info wins for an id listed twice, as in the edit state's index.
@@ -341,17 +338,17 @@ juce::Colour TrackHierarchyController::resolveStemColour (const TrackGroupFolder
 }
 
 juce::Colour TrackHierarchyController::resolveTrackColour (const juce::String& trackId,
-                                                           std::unordered_set<juce::String>& resolving)
+                                                           std::vector<juce::String>& resolving)
 {
     if (const auto memo = resolvedColourById.find (trackId); memo != resolvedColourById.end())
         return memo->second;
 
     const auto found = tracksById.find (trackId);
-    if (found == tracksById.end() || found->second == nullptr || resolving.count (trackId) > 0)
+    if (found == tracksById.end() || found->second == nullptr || std::find (resolving.begin(), resolving.end(), trackId) != resolving.end())
         return kDefaultTrackColour;
 
     const auto& track = *found->second;
-    resolving.insert (trackId);
+    resolving.push_back (trackId);
 
     auto colour = kDefaultTrackColour;
 
@@ -372,7 +369,7 @@ juce::Colour TrackHierarchyController::resolveTrackColour (const juce::String& t
         colour = resolveTrackColour (*parentId, resolving);
     }
 
-    resolving.erase (trackId);
+    resolving.pop_back();
     resolvedColourById[trackId] = colour;
     return colour;
 }

@@ -107,7 +107,9 @@ private:
     std::vector<juce::String> resolveFolderPathIds (const Track& track) const;
     void indexParents();
     std::optional<juce::String> findIndexedParent (const juce::String& trackId) const;
-    juce::Colour resolveTrackColour (const juce::String& trackId, std::unordered_set<juce::String>& resolving);
+    /** `resolving` holds the ids whose colour is being resolved further up the call chain,
+        a few folders deep: a loop of parents ends at the default colour. */
+    juce::Colour resolveTrackColour (const juce::String& trackId, std::vector<juce::String>& resolving);
     juce::Colour resolveStemColour (const TrackGroupFolder& groupFolder) const;
 
     Edit& edit;

@@ -10,6 +10,12 @@
 
 namespace
 {
+bool namesAuxBusTrack (const Edit::TrackMap& trackMap, const juce::String& id)
+{
+    const auto it = trackMap.find (id);
+    return it != trackMap.end() && it->second != nullptr && it->second->getType() == TrackType::AuxBus;
+}
+
 /** The hierarchy's post-order restricted to ids that name tracks of the edit: an id without
     a track, or one met before, is skipped together with everything below it. */
 std::vector<juce::String> buildOrderedTrackIds (const TrackHierarchy& hierarchy, const Edit& edit)
@@ -43,9 +49,7 @@ TrackHierarchy TrackHierarchyProjection::normalizeForEdit (const TrackHierarchy&
 
         for (const auto& childId : children)
         {
-            const auto it = trackMap.find (childId);
-            const bool isAuxBus =
-                it != trackMap.end() && it->second != nullptr && it->second->getType() == TrackType::AuxBus;
+            const bool isAuxBus = namesAuxBusTrack (trackMap, childId);
             auxBusBeforeOther = auxBusBeforeOther || (! isAuxBus && ! auxBuses.empty());
             (isAuxBus ? auxBuses : others).push_back (childId);
         }
@@ -67,10 +71,25 @@ TrackHierarchy TrackHierarchyProjection::normalizeForEdit (const TrackHierarchy&
     return TrackHierarchy (hierarchy.getRootOrderTrackIds(), folders);
 }
 
+size_t TrackHierarchyProjection::findNormalizedAppendIndex (const TrackHierarchy::TrackIdList& folderChildren,
+                                                           const Track& track) const
+{
+    auto index = folderChildren.size();
+
+    if (track.getType() != TrackType::AuxBus)
+        while (index > 0 && namesAuxBusTrack (edit.getTrackMap(), folderChildren[index - 1]))
+            --index;
+
+    return index;
+}
+
 void TrackHierarchyProjection::applyHierarchyToTracks (const TrackHierarchy& hierarchy,
                                                        const TrackLifecycleAccessKey& key) const
 {
     const auto& trackMap = edit.getTrackMap();
+
+    // The parents no longer need to be those of the edit's hierarchy.
+    edit.setTrackHierarchyVerified (key, false);
 
     for (const auto& [id, track] : trackMap)
         if (track != nullptr)

@@ -4,6 +4,7 @@
 #include "Model/AddTrackAction.h"
 #include "Model/DeleteTracksAction.h"
 #include "Model/Edit.h"
+#include "Model/FolderTrack.h"
 #include "Model/GroupFolder.h"
 #include "Model/StoredIds.h"
 #include "Model/Track.h"
@@ -78,6 +79,17 @@ bool wouldCommitBeAccepted (const TrackHierarchy& hierarchy, const Edit& edit,
 
     return hierarchyReachesExactly (hierarchy, edit, removedTrackIds, addedTrackId) &&
            ! trackRouting::hierarchyHasRoutingCycle (edit, hierarchy, removedTrackIds, addedTrack);
+}
+
+/** Whether every entry of the root order and the folders' lists is an id the walk reaches,
+    each listed once: the walk then meets every id where it is listed. */
+bool listsEachReachedIdOnce (const TrackHierarchy& hierarchy)
+{
+    auto listed = hierarchy.getRootOrderTrackIds().size();
+    for (const auto& [folderId, children] : hierarchy.getChildrenOrderByFolderId())
+        listed += children.size();
+
+    return listed == hierarchy.getOrderedTrackIds().size();
 }
 
 /** The root takes group folders only; a folder takes any other track, never a group folder,
@@ -328,6 +340,10 @@ bool TrackLifecycleService::commitHierarchy (const TrackHierarchy& candidate, bo
 
     edit.setTrackHierarchy (makeAccessKey(), std::move (normalized));
     projection.applyHierarchyToTracks (edit.getTrackHierarchy(), makeAccessKey());
+
+    // Checked, here or by the caller: later adds need only check what they change, as long
+    // as the walk meets each track where it is listed.
+    edit.setTrackHierarchyVerified (makeAccessKey(), listsEachReachedIdOnce (edit.getTrackHierarchy()));
     edit.getTrackHierarchyController().rebuild();
     return true;
 }
@@ -368,6 +384,9 @@ bool TrackLifecycleService::attachTrackWithPreparedHierarchy (const std::shared_
     if (! prevalidateTrackPlacement (*track, parentFolderId))
         return false;
 
+    if (edit.isTrackHierarchyVerified())
+        return attachTrackToVerifiedHierarchy (track, parentFolderId);
+
     const auto trackId = track->getId();
     auto candidate = edit.getTrackHierarchy();
 
@@ -393,6 +412,67 @@ bool TrackLifecycleService::attachTrackWithPreparedHierarchy (const std::shared_
 
     rollbackInsertedTrack (trackId);
     return false;
+}
+
+bool TrackLifecycleService::attachTrackToVerifiedHierarchy (const std::shared_ptr<Track>& track,
+                                                            const std::optional<juce::String>& parentFolderId)
+{
+    // The hierarchy lists exactly the edit's tracks, each once, and the track list follows
+    // its post-order; no signal loops. So the new track can clash only with a folder entry
+    // of its own id, its place in the list follows from its neighbours, and a loop would
+    // have to run through it: each is checked locally, where a commit walks every track.
+    const auto& hierarchy = edit.getTrackHierarchy();
+    const auto& trackMap = edit.getTrackMap();
+    const auto& trackId = track->getId();
+
+    if (hierarchy.getChildrenOrderByFolderId().contains (trackId))
+        return false;
+
+    std::shared_ptr<Track> parent;
+    if (parentFolderId.has_value())
+        parent = TrackLookup::findTrackById (edit, *parentFolderId);
+
+    const auto* container = hierarchy.getContainer (parentFolderId);
+    const auto& siblings = container != nullptr ? *container : TrackHierarchy::emptyTrackIds();
+
+    // Where a commit's normalising would put it; the root order is not normalised.
+    const auto slot = parentFolderId.has_value()
+                          ? TrackHierarchyProjection (edit).findNormalizedAppendIndex (siblings, *track)
+                          : siblings.size();
+
+    // In post-order the new track comes just before the first id below the sibling that
+    // follows it, or just before its parent when it is last.
+    const Track* placeBefore = parent.get();
+    if (slot < siblings.size())
+    {
+        const auto* first = &siblings[slot];
+        for (size_t depth = 0; depth <= trackMap.size(); ++depth)
+        {
+            const auto& children = hierarchy.getChildrenOrderTrackIds (*first);
+            if (children.empty())
+                break;
+            first = &children.front();
+        }
+
+        const auto it = trackMap.find (*first);
+        placeBefore = it != trackMap.end() ? it->second.get() : nullptr;
+    }
+
+    auto* parentFolder = dynamic_cast<FolderTrack*> (parent.get());
+
+    if (trackRouting::wouldAttachedTrackCreateCycle (*track, parentFolder))
+        return false;
+
+    const TrackHierarchyController::RebuildBatch rebuildOnce (edit.getTrackHierarchyController());
+    edit.addTrack (makeAccessKey(), track, placeBefore);
+
+    auto& list = edit.getTrackHierarchyForChange (makeAccessKey()).getMutableContainer (parentFolderId);
+    list.insert (list.begin() + (std::ptrdiff_t) slot, trackId);
+    track->setParent (parentFolder);
+
+    edit.setTrackHierarchyVerified (makeAccessKey(), true);
+    edit.getTrackHierarchyController().rebuild();
+    return true;
 }
 
 bool TrackLifecycleService::prevalidateTrackPlacement (const Track& track,

@@ -28,6 +28,11 @@ class TrackGroupFolder;
     and the hierarchy controller is rebuilt. Every operation either ends in such a state or
     leaves the edit as it was; refusals are reported by the result only.
 
+    Adding one track to an edit whose hierarchy a checked commit left in place
+    (Edit::isTrackHierarchyVerified) changes the hierarchy in place instead, checking only
+    what the new track changes instead of walking every track: the same result, and
+    creating many tracks no longer repeats that walk for each.
+
     Stateless apart from its edit. Message thread only; the audio engine is told by the
     commands that call it.
 */
@@ -126,6 +131,10 @@ private:
     bool commitHierarchy (const TrackHierarchy& candidate, bool check);
     bool attachTrackWithPreparedHierarchy (const std::shared_ptr<Track>& track,
                                            const std::optional<juce::String>& parentFolderId);
+    /** attachTrackWithPreparedHierarchy for an edit whose hierarchy is verified
+        (Edit::isTrackHierarchyVerified): the same result, found without walking every track. */
+    bool attachTrackToVerifiedHierarchy (const std::shared_ptr<Track>& track,
+                                         const std::optional<juce::String>& parentFolderId);
     bool prevalidateTrackPlacement (const Track& track, const std::optional<juce::String>& parentFolderId) const;
     bool postvalidateInsertedTrack (const juce::String& trackId,
                                     const std::optional<juce::String>& expectedParentFolderId) const;

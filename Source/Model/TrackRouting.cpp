@@ -42,6 +42,14 @@ bool wouldOutputCreateCycle (const Track& track, const Track* newOutput)
     return false;
 }
 
+bool wouldAttachedTrackCreateCycle (const Track& track, const Track* parentFolder)
+{
+    if (const auto output = track.getOutput().lock())
+        return wouldOutputCreateCycle (track, output.get());
+
+    return wouldOutputCreateCycle (track, parentFolder);
+}
+
 bool hierarchyHasRoutingCycle (const Edit& edit, const TrackHierarchy& hierarchy,
                                const std::unordered_set<juce::String>& removedTrackIds,
                                const std::shared_ptr<Track>& addedTrack)

@@ -22,6 +22,13 @@ namespace trackRouting
     chain from the output runs into a loop of its own. False for a null output. */
 bool wouldOutputCreateCycle (const Track& track, const Track* newOutput);
 
+/** Whether a track joining the edit under the parent folder (null at the root) would make
+    its signal come back to it: its first step is its output, or the parent without one,
+    and every later step is taken as wouldOutputCreateCycle takes it. Only what the new
+    track reaches is walked, so a loop the edit already holds elsewhere goes unnoticed:
+    for edits known to hold none. */
+bool wouldAttachedTrackCreateCycle (const Track& track, const Track* parentFolder);
+
 /** Whether the edit, with the hierarchy as its folder structure, the removed ids taken
     out and the added track (may be null) put in, holds a track whose signal comes back to
     it. Outputs to removed tracks count as none (the deletion clears them); a track listed

@@ -528,6 +528,119 @@ TEST (TrackLifecycleService, ALoadedEditWhoseOutputsLoopIsNotAccepted)
 }
 
 //==============================================================================
+// Once a checked commit has stored the hierarchy, adds change it in place and check only the
+// new track: the result must be what a full commit of the same hierarchy gives.
+
+TEST_F (TrackLifecycleServiceTest, TracksAddedInPlaceEndWhereAFullCommitPutsThem)
+{
+    ASSERT_TRUE (edit.isTrackHierarchyVerified());
+
+    const auto bus = std::make_shared<AuxBusTrack> ("Bus", "family", "DIR");
+    ASSERT_TRUE (service().addExistingTrack (bus, dir->getId()));
+    addTrack (edit, TrackType::Audio, "E", dir);                 // before the aux bus track
+    const auto g = addTrack (edit, TrackType::Folder, "G", dir); // likewise
+    const auto h = addTrack (edit, TrackType::Audio, "H", g);    // first child of a new folder
+    const auto i = addTrack (edit, TrackType::Record, "I", f);   // last child of a folder
+    const auto mus = groupFolder (edit, "MUS");                  // last at the root
+    const auto j = addTrack (edit, TrackType::Aux, "J", mus);
+
+    EXPECT_EQ (trackNames (edit), (Names {"A", "B", "C", "I", "F", "D", "E", "H", "G", "Bus", "DIR", "FX", "J", "MUS"}));
+    EXPECT_EQ (childNames (edit, dir), (Names {"A", "F", "D", "E", "G", "Bus"}));
+    EXPECT_EQ (childNames (edit, f), (Names {"B", "C", "I"}));
+    EXPECT_EQ (h->getParent(), g.get());
+    EXPECT_EQ (i->getParent(), f.get());
+    EXPECT_EQ (j->getParent(), mus.get());
+    EXPECT_EQ (mus->getParent(), nullptr);
+    EXPECT_EQ (namesOf (edit, edit.getTrackHierarchy().getOrderedTrackIds()), trackNames (edit));
+    EXPECT_TRUE (edit.isTrackHierarchyVerified());
+
+    const auto* info = edit.getTrackHierarchyController().getTrackInfo (h->getId());
+    ASSERT_NE (info, nullptr);
+    EXPECT_EQ (info->folderPath.size(), 2u);
+
+    // A full commit of the same hierarchy changes nothing.
+    const auto before = EditSnapshot::of (edit);
+    service().refreshHierarchyProjection();
+    expectUnchanged (before, edit);
+}
+
+TEST_F (TrackLifecycleServiceTest, ALoopThroughAnAddedTrackIsRefusedAfterAddsInPlace)
+{
+    // Tracks already routed to the one being attached (as after an undone deletion): its
+    // signal must not come back to it.
+    struct Case
+    {
+        const char* what;
+        std::function<void (const std::shared_ptr<Track>&)> route;
+        std::function<std::shared_ptr<Track>()> parent;
+    };
+
+    const std::vector<Case> cases {
+        {"through its folder's output",
+         [&] (const std::shared_ptr<Track>& t)
+         {
+             a->setOutput (t);
+             f->setOutput (a);
+         },
+         [&] { return f; }},
+        {"through its own output",
+         [&] (const std::shared_ptr<Track>& t)
+         {
+             b->setOutput (t);
+             t->setOutput (b);
+         },
+         [&] { return std::shared_ptr<Track> (dir); }},
+    };
+
+    {
+        // The check holds inside a batch too, after many adds in place.
+        const TrackHierarchyController::RebuildBatch batch (edit.getTrackHierarchyController());
+        for (int n = 0; n < 20; ++n)
+            addTrack (edit, TrackType::Audio, "N", n % 2 == 0 ? f : std::shared_ptr<Track> (dir));
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto t = std::make_shared<AudioTrack> ("T");
+        c.route (t);
+        ASSERT_TRUE (edit.isTrackHierarchyVerified());
+        const auto before = EditSnapshot::of (edit);
+
+        EXPECT_FALSE (service().addExistingTrack (t, c.parent()->getId()));
+        expectUnchanged (before, edit);
+
+        // Routed elsewhere, the same track is accepted.
+        t->setOutput (d);
+        EXPECT_TRUE (service().addExistingTrack (t, c.parent()->getId()));
+        EXPECT_EQ (t->getParent(), c.parent().get());
+        EXPECT_EQ (edit.getTracksInHierarchyOrder().size(), edit.getTracks().size());
+    }
+}
+
+TEST_F (TrackLifecycleServiceTest, AHierarchyListingATrackTwiceIsAddedToByFullCommits)
+{
+    // Listed under F and under DIR, B could have either parent: adds walk every track again.
+    auto twice = edit.getTrackHierarchy();
+    twice.getMutableContainer (dir->getId()).push_back (b->getId());
+    ASSERT_TRUE (service().commitHierarchy (twice));
+    EXPECT_FALSE (edit.isTrackHierarchyVerified());
+
+    const auto e = addTrack (edit, TrackType::Audio, "E", f);
+    EXPECT_EQ (e->getParent(), f.get());
+    EXPECT_EQ (edit.getTracksInHierarchyOrder().size(), edit.getTracks().size());
+    EXPECT_FALSE (edit.isTrackHierarchyVerified());
+
+    // Once B is gone, each track is listed once again; a loaded track not yet placed then
+    // leaves nothing verified either.
+    ASSERT_FALSE (service().deleteTracks (deleteRequest ({b->getId()}, deleteChildren)).empty());
+    ASSERT_TRUE (edit.isTrackHierarchyVerified());
+    ASSERT_TRUE (service().addImportedTrack (std::make_shared<AudioTrack> ("Loaded")));
+    EXPECT_FALSE (edit.isTrackHierarchyVerified());
+    EXPECT_EQ (service().createTrack ({TrackType::Audio, "N", f->getId(), {}}), nullptr);
+}
+
+//==============================================================================
 TEST_F (TrackLifecycleServiceTest, AddingATrackRebuildsAndPublishesTheInfosOnceWithTheNewTrackIn)
 {
     struct RevisionCounter final : juce::ValueTree::Listener
