@@ -14,7 +14,12 @@
 namespace
 {
 thread_local SequentialAudioFileReads* innermostOnThisThread = nullptr;
+} // namespace
 
+// Named, not anonymous: the reader's own Window holds these blocks, and a type with linkage
+// must not hold a type without.
+namespace sequentialReadAhead
+{
 enum class BlockState : uint8_t
 {
     empty,  // holds nothing
@@ -23,7 +28,6 @@ enum class BlockState : uint8_t
     ready,  // holds its frames
     failed  // its bytes could not be read
 };
-} // namespace
 
 /** One block of a file read ahead: its frames converted, channel after channel. Its range and
     state change under ReadAhead::mutex; its samples belong to the thread that set it busy
@@ -35,6 +39,10 @@ struct AheadBlock
     int frameCount = 0;
     BlockState state = BlockState::empty;
 };
+} // namespace sequentialReadAhead
+
+using sequentialReadAhead::AheadBlock;
+using sequentialReadAhead::BlockState;
 
 struct SequentialAudioFileReads::Window
 {

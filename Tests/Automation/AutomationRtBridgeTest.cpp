@@ -127,7 +127,6 @@ protected:
     const ParameterId width = ParameterId::fromTrackId ("t1", NativeParameterKeys::width);
     const ParameterId volume = ParameterId::fromTrackId ("t1", NativeParameterKeys::volume);
 };
-} // namespace
 
 //==============================================================================
 TEST (AutomationRtParameterSnapshot, EvaluatesConstantsCurvesAndEmptyCurves)
@@ -942,3 +941,5 @@ TEST_F (AutomationRtBridgeTest, MessageThreadChangesNeitherAllocateNorFreeUnderT
     EXPECT_EQ (benchsupport::audioLockAllocationCount.load() - lockAllocationsBefore, 0);
     EXPECT_EQ (benchsupport::audioLockFreeCount.load() - lockFreesBefore, 0);
 }
+
+} // namespace

@@ -50,7 +50,6 @@ protected:
     test::TemporaryFolder folder;
     PersistenceAdapter adapter;
 };
-} // namespace
 
 TEST_F (PersistenceAdapterTest, FirstSaveIntoAnEmptyRootLeavesOnlyTheLock)
 {
@@ -232,3 +231,5 @@ TEST_F (PersistenceAdapterTest, CheckedWritesKeepTheOldFileWhenTheyFail)
     EXPECT_EQ (file.loadFileAsString(), "old");
     EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0);
 }
+
+} // namespace
