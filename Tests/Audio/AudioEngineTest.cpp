@@ -186,7 +186,6 @@ bool sameBindings (const std::vector<PluginAutomationBinding>& a, const std::vec
                        [] (const auto& x, const auto& y)
                        { return x.parameterId == y.parameterId && x.pluginInstanceId == y.pluginInstanceId; });
 }
-} // namespace
 
 //==============================================================================
 // Without a device, and without an edit
@@ -539,3 +538,5 @@ TEST_F (NativeTrackParameterValueAccessorTest, ReadsAndWritesTheEnginesCurrentPa
     EXPECT_EQ (shellAccessor.getValue (volume), std::nullopt);
     EXPECT_FALSE (shellAccessor.setValue (volume, -6.0f));
 }
+
+} // namespace

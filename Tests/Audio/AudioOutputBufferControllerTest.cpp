@@ -239,7 +239,6 @@ bool hasFourDecimals (const juce::String& number)
 }
 
 const juce::String stopDrainingPrefix = "[AudioOutputBufferController] stopDraining";
-} // namespace
 
 //==============================================================================
 TEST (AudioOutputBufferControllerStatistics, RenderDurationAccumulatorAveragesAndFlushesAtOneHundred)
@@ -900,3 +899,5 @@ TEST (AudioOutputBufferControllerDebugLogging, RenderDurationLineEveryHundredRen
     harness.prepare (199 * 512);
     EXPECT_EQ (logger.linesStartingWith ("[AudioOutputBufferController] renderDuration").size(), 2);
 }
+
+} // namespace

@@ -215,7 +215,6 @@ protected:
     std::atomic<bool> released {false};
     std::unique_ptr<AudioOutputManager> output;
 };
-} // namespace
 
 //==============================================================================
 TEST (AudioOutputManagerStatistics, CallbackIntervalAccumulatorCountsCallbacksAndIntervals)
@@ -586,3 +585,5 @@ TEST_F (AudioOutputManagerDebugLogging, CallbackAndSlowRenderLinesOnlyWithTheSwi
     EXPECT_GE (valueOf ("totalMs"), valueOf ("automationMs"));
     EXPECT_LT (valueOf ("automationCpuMs"), valueOf ("automationMs"));
 }
+
+} // namespace

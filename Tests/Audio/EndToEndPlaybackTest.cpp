@@ -303,7 +303,6 @@ protected:
         return result;
     }
 };
-} // namespace
 
 TEST_F (EndToEndPlaybackTest, TenSecondsThroughTheJackDeviceEqualTheOfflineRenderSampleForSample)
 {
@@ -338,3 +337,5 @@ TEST_F (EndToEndPlaybackTest, TenSecondsThroughTheJackDeviceEqualTheOfflineRende
     }
     EXPECT_TRUE (matched) << "the load of the machine disturbed every run:" << runs;
 }
+
+} // namespace

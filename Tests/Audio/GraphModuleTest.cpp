@@ -53,7 +53,6 @@ protected:
         edit->registerTrackSendVolumeParameter (track.getId(), destination->getId(), destination->getName());
     }
 };
-} // namespace
 
 TEST_F (GraphModuleTest, MonoTrackInAStereoProjectFeedsATwoChannelStripFromOneChannel)
 {
@@ -209,3 +208,5 @@ TEST_F (GraphModuleTest, ModuleNeedsALiveGraph)
         EXPECT_STREQ (error.what(), "GraphNode is nullptr");
     }
 }
+
+} // namespace

@@ -67,7 +67,6 @@ class GraphRuntimeTest : public GraphFixture
 protected:
     std::shared_ptr<TrackGroupFolder> dir = edittest::groupFolder (*edit, "DIR");
 };
-} // namespace
 
 //==============================================================================
 // Playback through the built graph
@@ -400,8 +399,6 @@ TEST_F (GraphRuntimeTest, AutomationPreparationIgnoresInvalidBlocks)
     EXPECT_NE (volumeHandle->getCurve(), nullptr);
 }
 
-namespace
-{
 struct CountingHook final : IPluginAutomationBlockHook
 {
     std::atomic<int> calls {0};
@@ -431,7 +428,6 @@ struct FakeRuntime
         calls.push_back ("block " + std::to_string (start) + " " + std::to_string (count));
     }
 };
-} // namespace
 
 TEST_F (GraphRuntimeTest, PluginAutomationRunsAfterTheCurvesAndIsSkippedWhileTheStoreChanges)
 {
@@ -484,3 +480,5 @@ TEST_F (GraphRuntimeTest, ShutdownRefusesRenderingAndClearsTheStore)
     instance->processBlock (buffer, midi);
     EXPECT_TRUE (channelIs (buffer, 0, 0.0f, 0.0f));
 }
+
+} // namespace

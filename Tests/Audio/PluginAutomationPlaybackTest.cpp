@@ -88,7 +88,6 @@ protected:
     ParameterId gainId;
     int64_t position = 0;
 };
-} // namespace
 
 TEST_F (PluginAutomationPlayback, AConstantLaneWritesTheParameterInItsFirstBlockOnly)
 {
@@ -128,3 +127,5 @@ TEST_F (PluginAutomationPlayback, AParameterMovedInItsEditorIsNotWrittenUntilThe
     renderBlocks (20);
     EXPECT_EQ (gainWrites(), afterDrive);
 }
+
+} // namespace

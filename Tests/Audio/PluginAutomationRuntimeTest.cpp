@@ -142,7 +142,6 @@ protected:
     PluginExternalDriveRegistry drives;
     PluginAutomationRuntime runtime {*edit, accessor, drives};
 };
-} // namespace
 
 //==============================================================================
 // Curve reuse
@@ -532,8 +531,6 @@ TEST_F (PluginAutomationRuntimeTest, PendingCommandsApplyRebuildThenRemovalsThen
 //==============================================================================
 // Command queue
 
-namespace
-{
 /** The drained commands as one line, ids in text form. */
 std::string describe (const PluginAutomationRuntimeCommandQueue::PendingCommands& p)
 {
@@ -565,7 +562,6 @@ std::string describe (const PluginAutomationRuntimeCommandQueue::PendingCommands
         parts.add ("invalidate[" + keysOf (p.invalidations) + "]");
     return parts.joinIntoString (" ").toStdString();
 }
-} // namespace
 
 TEST_F (PluginAutomationRuntimeTest, TheQueueMergesCommandsUntilTheyAreDrained)
 {
@@ -765,3 +761,5 @@ TEST (PluginExternalDriveRegistryTest, StorageKeysAreUtf8AndFoundFromTheirParts)
     registry.endExternalDrive (instance, key);
     EXPECT_FALSE (registry.isExternallyDriven (instance, key));
 }
+
+} // namespace

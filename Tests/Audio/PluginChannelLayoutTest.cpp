@@ -224,7 +224,6 @@ protected:
     std::shared_ptr<TrackGroupFolder> dir = edittest::groupFolder (*edit, "DIR");
     int filesMade = 0;
 };
-} // namespace
 
 //==============================================================================
 TEST_F (PluginChannelLayoutTest, PluginsNarrowerThanTheTrackAreRefusedWithTheFormatInTheMessage)
@@ -322,8 +321,6 @@ TEST_F (PluginChannelLayoutTest, OfflineJobsRenderWhatThePluginMakesOnItsOwnLayo
     }
 }
 
-namespace
-{
 /** Records whether it was asked to process in non-real-time mode. */
 class ModeProbe final : public ParameterOnlyProcessor
 {
@@ -337,7 +334,6 @@ public:
 
     const juce::String getName() const override { return "ModeProbe"; }
 };
-} // namespace
 
 TEST_F (PluginChannelLayoutTest, OfflineJobsProcessInNonRealtimeModeAndRestoreItAfterwards)
 {
@@ -380,3 +376,5 @@ TEST_F (PluginChannelLayoutTest, InsertsArePreparedAgainWhenTheDeviceRateOrBlock
     EXPECT_EQ (processor->getBlockSize(), 1024);
     EXPECT_EQ (counters->prepareCount.load(), prepares + 2);
 }
+
+} // namespace

@@ -57,7 +57,6 @@ protected:
 
     PluginRuntimeFactory factory;
 };
-} // namespace
 
 //==============================================================================
 TEST_F (PluginRuntimeTest, FixtureIsPreparedLoggedAndMultipliesByItsGainExactly)
@@ -208,8 +207,6 @@ TEST_F (PluginRuntimeTest, PluginsReachedOutOfTheSearchLocationsAreRefused)
     }
 }
 
-namespace
-{
 juce::File libraryOf (const juce::File& bundle)
 {
     return juce::File (platform::getVst3BundleLibrary (bundle.getFullPathName().toStdString()));
@@ -254,7 +251,6 @@ bool catalogLists (const juce::File& bundle)
     }
     return catalog.get ("VST3:" + bundle.getFullPathName()) != nullptr;
 }
-} // namespace
 
 // The bundle lies inside a search location, but its library is a link to one outside.
 TEST_F (PluginRuntimeTest, BundleWhoseLibraryLinksOutOfTheLocationsIsRefusedAndNotListed)
@@ -514,3 +510,5 @@ TEST_F (PluginRuntimeTest, EditorIsCreatedOnceAndThenReused)
     editor.reset(); // editors go before their processors
     auto retired = store.clear();
 }
+
+} // namespace

@@ -253,7 +253,6 @@ protected:
     std::unique_ptr<AudioEngine> engine;
     std::unique_ptr<TimedOutput> timed;
 };
-} // namespace
 
 TEST_F (RealTimePathTest, AListenerThatSleepsInANotificationNeverDelaysTheAudio)
 {
@@ -440,12 +439,9 @@ TEST_F (RealTimePathTest, ATrackMutedWhileStoppedIsSilentFromTheFirstBlockPlayed
 }
 
 //==============================================================================
-namespace
-{
 class RenderedBlockLabel : public graphtest::GraphFixture
 {
 };
-} // namespace
 
 TEST_F (RenderedBlockLabel, ASeekDuringARenderNeverStoresOnePositionsAudioUnderAnothersLabel)
 {
@@ -483,3 +479,5 @@ TEST_F (RenderedBlockLabel, ASeekDuringARenderNeverStoresOnePositionsAudioUnderA
             ASSERT_EQ (afterSeek.getSample (channel, i), atZero.getSample (channel, i))
                 << "channel " << channel << ", sample " << i;
 }
+
+} // namespace

@@ -65,7 +65,6 @@ protected:
 
     juce::File recordings() const { return folder.getChildFile ("exports"); }
 };
-} // namespace
 
 //==============================================================================
 TEST_F (RecordSessionTest, TwoSecondsOnAnArmedTrackBecomeAFileAndAClip)
@@ -334,3 +333,5 @@ TEST_F (RecordSessionTest, ARecordingInterruptedWhileWrittenLeavesNoTakeAndIsRep
                (std::pair<juce::int64, int> {96000, 2}));
     EXPECT_TRUE (temporary.existsAsFile());
 }
+
+} // namespace

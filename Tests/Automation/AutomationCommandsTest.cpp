@@ -30,7 +30,6 @@ protected:
 
     AutomationCommands commands {edit};
 };
-} // namespace
 
 //==============================================================================
 TEST_F (AutomationCommandsTest, ASegmentJoinsTheOpenTransaction)
@@ -127,3 +126,5 @@ TEST_F (AutomationCommandsTest, AStopCommitsEveryPassOfATouchRunAsOneUndoStep)
     expectPoints (committed (volumeId), volumeAfter);
     expectPoints (committed (unitId), unitAfter);
 }
+
+} // namespace

@@ -56,7 +56,6 @@ using PreviewMode = GestureFixture;
 using PlaybackStop = GestureFixture;
 using PreviewClearing = GestureFixture;
 using SnapshotProvider = GestureFixture;
-} // namespace
 
 //==============================================================================
 TEST_F (LatchGesture, PassRunsFromTheTouchToTheStopAndIsHeardUntilThen)
@@ -535,3 +534,5 @@ TEST_F (TouchGesture, AParameterRemovedByAListenerDuringATickIsDroppedSafely)
     ASSERT_EQ (payload.size(), 1u);
     EXPECT_EQ (payload[0].id, cutoffId);
 }
+
+} // namespace

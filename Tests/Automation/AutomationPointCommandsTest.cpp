@@ -61,7 +61,6 @@ using InsertAutomationPointCommandTest = PointCommandsTest;
 using MoveAutomationPointCommandTest = PointCommandsTest;
 using MoveAutomationSegmentValueCommandTest = PointCommandsTest;
 using WriteConstantAutomationValueToRangeCommandTest = PointCommandsTest;
-} // namespace
 
 //==============================================================================
 TEST_F (DeleteAutomationPointCommandTest, DeletesInATransactionOfItsOwn)
@@ -302,3 +301,5 @@ TEST_F (WriteConstantAutomationValueToRangeCommandTest, TwoJoinedWritesUndoToget
     expectPoints (committed (otherUnitId), {{0, 0.5f}});
     EXPECT_FALSE (undoManager().canUndo());
 }
+
+} // namespace

@@ -127,7 +127,6 @@ protected:
     const ParameterId width = ParameterId::fromTrackId ("t1", NativeParameterKeys::width);
     const ParameterId volume = ParameterId::fromTrackId ("t1", NativeParameterKeys::volume);
 };
-} // namespace
 
 //==============================================================================
 TEST (AutomationRtParameterSnapshot, EvaluatesConstantsCurvesAndEmptyCurves)
@@ -1001,3 +1000,5 @@ TEST_F (AutomationRtBridgeTest, NewRegistrationsReuseTheCurvesOfConsumersThatAre
             ASSERT_FLOAT_EQ (curve.values[(size_t) sample], dip->evaluateAtSample (sample)) << sample;
     }
 }
+
+} // namespace

@@ -123,7 +123,6 @@ protected:
     std::shared_ptr<AudioClip> a1, a2, b1;
     CountingListener listenerA, listenerB;
 };
-} // namespace
 
 //==============================================================================
 // Point operations on one clip
@@ -578,3 +577,5 @@ TEST_F (ClipGainActionsTest, RenderWorkerSeesWholeEnvelopesOrSilence)
     EXPECT_GE (renders.load(), 100);
     EXPECT_EQ (unexpected.load(), 0);
 }
+
+} // namespace

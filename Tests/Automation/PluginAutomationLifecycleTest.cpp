@@ -54,7 +54,6 @@ protected:
     std::shared_ptr<Track> track;
     juce::String p1, p2;
 };
-} // namespace
 
 //==============================================================================
 TEST_F (PluginAutomationLifecycleTest, AddingRefusesInvalidAndRepeatedBindings)
@@ -137,3 +136,5 @@ TEST_F (PluginAutomationLifecycleTest, RemovingSeveralRefreshesOnlyWhenSomething
     EXPECT_TRUE (lifecycle().getBindings().empty());
     EXPECT_TRUE (edit.getPluginParameterRegistry().getAllRegistrations().empty());
 }
+
+} // namespace

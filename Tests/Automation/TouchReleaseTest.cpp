@@ -64,7 +64,6 @@ protected:
         return payload[0].segments.back().back().sample;
     }
 };
-} // namespace
 
 //==============================================================================
 TEST (TouchReleaseCurveProvider, LastsOneHundredMilliseconds)
@@ -276,3 +275,5 @@ TEST_F (TouchReleaseInManager, TheTimerIsSwitchedUnderTheDebugTimers)
     EXPECT_TRUE (node.hasType ("DEBUG_TIMER"));
     EXPECT_TRUE ((bool) node["enabled"]);
 }
+
+} // namespace

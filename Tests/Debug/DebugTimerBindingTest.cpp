@@ -12,7 +12,6 @@ protected:
     std::vector<bool> calls;
     std::function<void (bool)> record = [this] (bool enabled) { calls.push_back (enabled); };
 };
-} // namespace
 
 TEST_F (DebugTimerBindingTest, CreatesItsNodeWithTheDefaultAndFindsItAgain)
 {
@@ -91,3 +90,5 @@ TEST_F (DebugTimerBindingTest, WorksWithoutATreeOrAFunction)
     timers.getChild (0).setProperty ("enabled", false, nullptr);
     EXPECT_EQ (calls.size(), 1u);
 }
+
+} // namespace

@@ -100,7 +100,6 @@ protected:
     std::shared_ptr<AudioTrack> A, B;
     Ids ids;
 };
-} // namespace
 
 TEST_F (ActionRoundTripTest, UndoAndRedoGiveBackTheExactStatesWithTheirIds)
 {
@@ -168,3 +167,5 @@ TEST_F (ActionRoundTripTest, RenderingWhileEveryActionPerformsUndoesAndRedoes)
     EXPECT_EQ (tornStates.load(), 0);
     EXPECT_EQ (content(), start);
 }
+
+} // namespace

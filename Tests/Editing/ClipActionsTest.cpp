@@ -43,7 +43,6 @@ protected:
     std::shared_ptr<AudioTrack> a, b;
     CountingListener listenerA;
 };
-} // namespace
 
 TEST_F (ClipActionsTest, SplitsInsideAClipMakeThreeAndOnAnEdgeNothing)
 {
@@ -238,3 +237,5 @@ TEST_F (ClipActionsTest, AClipWhoseFileWentMissingSurvivesMovesUndoAndRedo)
     EXPECT_TRUE (a->getClips().empty());
     EXPECT_EQ (log.linesContaining ("restore refused").size(), 0);
 }
+
+} // namespace

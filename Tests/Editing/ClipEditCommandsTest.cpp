@@ -11,7 +11,6 @@ using CommandIdList = juce::Array<juce::CommandID>;
 class ClipCommandsTest : public editingtest::ClipEditCommandsTest
 {
 };
-} // namespace
 
 TEST_F (ClipCommandsTest, ListsTheNineteenCommandsWithTheirTextsAndIgnoresOthers)
 {
@@ -273,3 +272,5 @@ TEST_F (ClipCommandsTest, ClearSelectionIsNotUndoableAndKeepsTheTrackSelection)
     EXPECT_EQ (selection.getSelectedTrackIds(), (std::vector<juce::String> {a->getId()}));
     EXPECT_FALSE (edit.getUndoManager().canUndo());
 }
+
+} // namespace

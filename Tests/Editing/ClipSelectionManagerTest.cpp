@@ -36,7 +36,6 @@ protected:
     ClipSelectionManager manager {edit};
     RecordingListener listener;
 };
-} // namespace
 
 TEST_F (ClipSelectionManagerTest, AFacetChangeIsTheOldKeyRemovedAndTheNewAdded)
 {
@@ -137,3 +136,5 @@ TEST_F (ClipSelectionManagerTest, RemovingAClipRemovesItOnEveryTrack)
     EXPECT_EQ (manager.getSelectedClips(), (std::vector<EditState::SelectedClip> {{"C2", "T1"}}));
     EXPECT_EQ (sortedKeys (listener.deltas.back().removedClips), (Keys {"T1::C1::100", "T2::C1::100"}));
 }
+
+} // namespace

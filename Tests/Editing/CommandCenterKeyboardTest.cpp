@@ -88,7 +88,6 @@ protected:
     KeyForwardingContent content {*shell.center};
     juce::DocumentWindow window {"Keys", juce::Colours::black, 0};
 };
-} // namespace
 
 TEST_F (CommandCenterKeyboard, RealKeysReachTheirCommands)
 {
@@ -136,3 +135,5 @@ TEST_F (CommandCenterKeyboard, RealKeysReachTheirCommands)
     EXPECT_TRUE (waitFor ([&] { return edit.getEditState().getCursorSample() == 2000; }))
         << edit.getEditState().getCursorSample();
 }
+
+} // namespace

@@ -53,7 +53,6 @@ protected:
     Shell shell;
     std::shared_ptr<Track> dir;
 };
-} // namespace
 
 TEST_F (CommandCenterTest, RegistersTheSeventySevenCommandsInOrder)
 {
@@ -377,3 +376,5 @@ TEST_F (CommandCenterTest, KeysReachTheirSets)
     EXPECT_NE (edit().getEditState().getSelectedEditTool(), tool);
     EXPECT_FALSE (shell.press (K ('y', 0, 0)));
 }
+
+} // namespace

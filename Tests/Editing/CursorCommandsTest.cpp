@@ -47,7 +47,6 @@ protected:
     std::shared_ptr<AudioTrack> a, b;
     std::shared_ptr<Track> aux;
 };
-} // namespace
 
 TEST_F (CursorCommandsTest, TabStepsThroughTheCutsOfTheSelectedAudioTracks)
 {
@@ -141,3 +140,5 @@ TEST (CursorCommandsEmptyEditTest, GoToEndWithoutClipsIsZero)
     commands.moveCursorToSessionEnd (false);
     EXPECT_EQ (edit.getEditState().getCursorSample(), 0);
 }
+
+} // namespace

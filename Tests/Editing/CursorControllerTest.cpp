@@ -43,7 +43,6 @@ protected:
     SelectionManager selection {edit};
     CursorController cursor {edit, selection};
 };
-} // namespace
 
 TEST_F (CursorControllerTest, StoppedTheCursorCarriesThePlayPositionPlayingItDoesNot)
 {
@@ -158,3 +157,5 @@ TEST_F (CursorControllerTest, TheTimerRunsByDefaultAndHandlesTheStopEdge)
     transport().stop();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return cursor.getCursorSample() == 48000; }));
 }
+
+} // namespace

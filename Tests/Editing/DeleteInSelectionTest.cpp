@@ -31,7 +31,6 @@ protected:
     std::shared_ptr<AudioClip> a1, a2, b1;
     juce::String crossfadeId;
 };
-} // namespace
 
 TEST_F (DeleteInSelectionTest, ATimeSelectionCutsItsRangeOnlyFromContentViewTracks)
 {
@@ -165,3 +164,5 @@ TEST_F (DeleteInSelectionTest, RemovingFadesTellsTheTrackAfterTheLockIsReleased)
     EXPECT_GT (listener.calls, calls);
     b->removeListener (&listener);
 }
+
+} // namespace

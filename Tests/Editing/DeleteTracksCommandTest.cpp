@@ -36,7 +36,6 @@ protected:
     std::shared_ptr<TrackGroupFolder> dir;
     std::shared_ptr<Track> a, f, b;
 };
-} // namespace
 
 TEST_F (DeleteTracksCommandTest, RebuildNowReportsTheDeletedIdsAndRebuildsOnce)
 {
@@ -102,3 +101,5 @@ TEST_F (DeleteTracksCommandTest, WorksWithoutAHook)
     EXPECT_TRUE (command.run ({a->getId()}, Policy::KeepChildren, Rebuild::RebuildNow));
     EXPECT_EQ (graph.rebuilds, 1);
 }
+
+} // namespace

@@ -105,7 +105,6 @@ protected:
     enginetest::ScopedDeviceChoice noDevice {"none"};
     std::unique_ptr<AudioEngine> engine;
 };
-} // namespace
 
 TEST_F (LiveGraphCommandsTest, TracksAddedToALiveGraphRenderInTheNextBlock)
 {
@@ -160,3 +159,5 @@ TEST_F (LiveGraphCommandsTest, InsertsAppendedMovedAndRemovedRebuildTheChainThat
     ASSERT_TRUE (remove.run ({{a->getId(), zamId}}));
     EXPECT_TRUE (bothChannelsAre (renderSettled(), alone));
 }
+
+} // namespace

@@ -20,7 +20,6 @@ std::optional<SelectionRange> selectionOf (int64_t start, int64_t end)
 {
     return SelectionRange {start, end};
 }
-} // namespace
 
 TEST_F (MoveCommandsTest, OneFrameIsTheTransportRateOverTheFrameRateRoundedHalfAway)
 {
@@ -202,8 +201,6 @@ TEST_F (MoveCommandsTest, TheTypedDurationMovesByItsSizeInTheCommandsDirection)
 }
 
 //==============================================================================
-namespace
-{
 /** DIR holds A, B, the folder F and C (inside F): the audio tracks in hierarchy order are
     A, B, C. */
 class TrackStepTest : public editingtest::ClipEditCommandsTest
@@ -220,7 +217,6 @@ protected:
     std::shared_ptr<Track> f;
     std::shared_ptr<AudioTrack> c;
 };
-} // namespace
 
 TEST_F (TrackStepTest, ClipsStepOverFoldersAndStaySelectedWithTheirTracks)
 {
@@ -281,3 +277,5 @@ TEST_F (MoveCommandsTest, WithOneAudioTrackTheTrackStepsDoNothing)
     EXPECT_EQ (rangesOf (*only), (Ranges {{1000, 2000}}));
     EXPECT_FALSE (single.getUndoManager().canUndo());
 }
+
+} // namespace

@@ -77,7 +77,6 @@ protected:
     editingtest::CountingGraphActions graph;
     std::shared_ptr<Track> dir, a, b, f;
 };
-} // namespace
 
 TEST_F (PluginChainCommandsTest, AppendGivesEveryTrackItsOwnFormatOrNothingAtAll)
 {
@@ -307,3 +306,5 @@ TEST_F (PluginChainCommandsTest, DeletingTracksClosesTheirEditors)
     EXPECT_FALSE (window.shown.has_value());
     EXPECT_EQ (graph.rebuilds, 1) << "Deferred does not rebuild";
 }
+
+} // namespace

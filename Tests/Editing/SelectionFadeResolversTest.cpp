@@ -21,7 +21,6 @@ protected:
 
     std::shared_ptr<AudioTrack> track;
 };
-} // namespace
 
 TEST_F (SelectionFadeResolversTest, ResolvesFadesAndCrossfadesFromTheSelection)
 {
@@ -105,3 +104,5 @@ TEST_F (SelectionFadeResolversTest, FadeModelPairsButtingFades)
     EXPECT_EQ (model.crossfades[0].end, 1100);
     EXPECT_EQ (model.crossfades[0].cutSample, 1000);
 }
+
+} // namespace

@@ -66,7 +66,6 @@ protected:
     CursorController cursor {edit, selection};
     CountingSelectionListener listener;
 };
-} // namespace
 
 TEST_F (SelectionManagerTest, AReleaseWithinTwoTenthsOfAPercentIsAClick)
 {
@@ -204,3 +203,5 @@ TEST_F (SelectionManagerTest, HiddenSelectedTracksAreLeftOutOfOrderedReads)
     EXPECT_TRUE (selection.isSelected ("gone"));
     EXPECT_EQ (selection.getSelectedTrackIds(), block (1, 1));
 }
+
+} // namespace

@@ -48,7 +48,6 @@ protected:
     std::shared_ptr<AudioTrack> a, b;
     std::shared_ptr<Track> x, f, c;
 };
-} // namespace
 
 TEST_F (SingleCommandsTest, WriteAutomationToSelectionWritesTheCachedPreviewValueOnly)
 {
@@ -180,8 +179,6 @@ TEST_F (SingleCommandsTest, ClipGainTogglesShowAllUnlessAllAreShown)
 }
 
 //==============================================================================
-namespace
-{
 using Policy = DeleteTracksRequest::FolderChildrenPolicy;
 
 struct DeleteRecord
@@ -212,7 +209,6 @@ DeleteSelectedTracksCommand makeDeleteCommand (Edit& edit, SelectionManager& sel
                 record.second = std::move (deleteAll);
             }};
 }
-} // namespace
 
 TEST_F (SingleCommandsTest, DeleteSelectedTracksAsksTheFolderQuestionFirst)
 {
@@ -340,3 +336,5 @@ TEST (ShellCallbackCommandsTest, CallTheirCallbackAndSucceedWithout)
     EXPECT_EQ (info.shortName, "Export Template...");
     EXPECT_EQ (info.categoryName, "Session");
 }
+
+} // namespace

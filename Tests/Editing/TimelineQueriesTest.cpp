@@ -37,7 +37,6 @@ protected:
 
     std::shared_ptr<AudioTrack> a;
 };
-} // namespace
 
 TEST_F (TimelineQueriesTest, CutsAroundAPositionWithAndWithoutFadeEdges)
 {
@@ -111,8 +110,6 @@ TEST_F (TimelineQueriesTest, AnEditWhoseClipsEndBeforeZeroEndsAtZero)
 }
 
 //==============================================================================
-namespace
-{
 using TrimRequest = ClipTrimCommitPayloadResolver::Request;
 using SelectedEntry = EditState::SelectedClipEntry;
 
@@ -159,7 +156,6 @@ protected:
     std::shared_ptr<AudioTrack> t1, t2;
     std::shared_ptr<AudioClip> c1, c2;
 };
-} // namespace
 
 TEST_F (TrimPayloadTest, SelectedFadeInsMoveTheirHeadsByTheDraggedDistance)
 {
@@ -238,3 +234,5 @@ TEST_F (TrimPayloadTest, TailTrimsFollowSelectedFadeOutsAndMissingInputsGiveNoth
         ClipTrimCommitPayloadResolver::resolve (edit, outs, TrimRequest {t1->getId(), "gone", 10, false, false});
     EXPECT_EQ (trimsOf (lost), (std::vector<TrimRecord> {{"gone", 0, 10, false}}));
 }
+
+} // namespace

@@ -55,7 +55,6 @@ protected:
     TrackCommandManager manager {edit};
     std::shared_ptr<Track> dir, f1, f2, a, b, c, d;
 };
-} // namespace
 
 TEST_F (TrackSoloTest, SoloingATrackInNestedFoldersSolosItsFoldersAndMutesTheRestExceptSoloSafe)
 {
@@ -163,14 +162,11 @@ TEST_F (TrackSoloTest, ArmAndMonitoringToggle)
 }
 
 //==============================================================================
-namespace
-{
 class TrackSwitchUndoTest : public editingtest::EditingTest
 {
 protected:
     TrackCommandManager manager {edit};
 };
-} // namespace
 
 TEST_F (TrackSwitchUndoTest, EachSwitchIsItsOwnUndoStepAndNeverJoinsAnEarlierEdit)
 {
@@ -214,8 +210,6 @@ TEST_F (TrackSwitchUndoTest, EachSwitchIsItsOwnUndoStepAndNeverJoinsAnEarlierEdi
 }
 
 //==============================================================================
-namespace
-{
 /** Three visible tracks in DIR (four with the folder). */
 class TrackHeightTest : public ::testing::Test
 {
@@ -234,7 +228,6 @@ protected:
     std::vector<std::shared_ptr<Track>> tracks;
     int callbacks = 0;
 };
-} // namespace
 
 TEST_F (TrackHeightTest, StepsUpAndDown)
 {
@@ -319,3 +312,5 @@ TEST (TrackHeightFitTest, ThreeTracksShareAThousandAndAHundredGetTheFloor)
             EXPECT_FLOAT_EQ (track->getHeight(), count == 3 ? 1000.0f / 3.0f : 20.0f);
     }
 }
+
+} // namespace

@@ -59,7 +59,6 @@ protected:
     CountingTrackSelectionListener listener;
     std::shared_ptr<Track> dir, a, f, b, c, d;
 };
-} // namespace
 
 TEST_F (TrackCommandSetsTest, CommandTablesAndDispatch)
 {
@@ -220,3 +219,5 @@ TEST_F (TrackCommandSetsTest, AtTheEdgesNothingChangesAndNobodyIsTold)
     emptyCommands.selectPreviousTrack (true);
     EXPECT_TRUE (emptySelection.getSelectedTrackIds().empty());
 }
+
+} // namespace

@@ -36,7 +36,6 @@ protected:
     Edit edit;
     AddTracksCommand command {edit, nullptr};
 };
-} // namespace
 
 TEST_F (AddTracksCommandTest, NamesAreUniqueAndABaseAskedTwiceIsNumberedFromItsFirstCopy)
 {
@@ -155,3 +154,5 @@ TEST (RenameTracksCommandTest, RenamesToUniqueTrimmedNames)
     rename.run ({{a->getId(), "   "}});
     EXPECT_TRUE (a->getName().startsWith ("Dialog")) << "an empty name keeps the current one";
 }
+
+} // namespace

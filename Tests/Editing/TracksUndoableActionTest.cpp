@@ -28,7 +28,6 @@ protected:
 
 const juce::String noImpactLine =
     juce::CharPointer_UTF8 ("[TracksUndoableAction] perform had no impact \xe2\x80\x94 lambda returned false or no matching track");
-} // namespace
 
 TEST_F (TracksUndoableActionTest, NoMatchingAudioTrackLeavesNoStepAndSaysWhy)
 {
@@ -135,3 +134,5 @@ TEST_F (TracksUndoableActionTest, ASecondClipLockScopeOnOneThreadIsCaughtInstead
     EXPECT_TRUE (ClipLockScope::expectClipLockFree (*b));
     EXPECT_EQ (log.linesContaining ("[ClipLockScope] clip lock re-entered on track " + a->getId()).size(), 1);
 }
+
+} // namespace

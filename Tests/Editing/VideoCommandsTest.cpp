@@ -34,7 +34,6 @@ protected:
     RemoveVideoAtCursorCommand remove {edit};
     SetVideoStartTimecodeCommand setStart {edit};
 };
-} // namespace
 
 TEST_F (VideoCommandsTest, MountingGivesOneShotOverTheWholeVideoOrLeavesNothing)
 {
@@ -101,3 +100,5 @@ TEST_F (VideoCommandsTest, SetStartMovesTheVideoUnderTheCursorToTheTypedTimecode
     edit.getEditState().setCursorSample (48000 * 10); // frame 250: nothing there
     EXPECT_FALSE (setStart.run ("00:00:20:00"));
 }
+
+} // namespace

@@ -36,7 +36,6 @@ protected:
     int calls = 0;
     EditViewCommands commands {edit, [this] { ++calls; }, [this] { calls += 10; }};
 };
-} // namespace
 
 TEST_F (ViewCommandsTest, ZoomKeepsTheAnchorTheViewNames)
 {
@@ -190,8 +189,6 @@ TEST (WaveformCommandsTest, StepsOfAFifthNeverBelowATenth)
 }
 
 //==============================================================================
-namespace
-{
 class TransportCommandsTest : public editingtest::EditingTest
 {
 protected:
@@ -209,7 +206,6 @@ protected:
     CursorController cursor {edit, selection};
     TransportCommands commands {edit, cursor};
 };
-} // namespace
 
 TEST_F (TransportCommandsTest, LoopingPlaysTheSelectionOnlyWhenThereIsOne)
 {
@@ -290,3 +286,5 @@ TEST_F (TransportCommandsTest, InfosBringTheirDefaultKeys)
     EXPECT_TRUE (untouched.shortName.isEmpty());
     EXPECT_FALSE (commands.perform (invocationOf (0x2200)));
 }
+
+} // namespace

@@ -60,7 +60,6 @@ protected:
     RecordingDelegate declining {false}, first {true}, second {true};
     std::shared_ptr<AudioTrack> track;
 };
-} // namespace
 
 TEST_F (WheelControllerTest, StepsAccumulateIntoOneSessionOfTheFirstTakerAndCommitOnce)
 {
@@ -129,8 +128,6 @@ TEST_F (WheelControllerTest, StepsThatAreNotTaken)
 }
 
 //==============================================================================
-namespace
-{
 /** A (content view) holds clips ending at 5000, on [5000, 12000) and on [20000, 30000); B
     shows its pan lane. The selection is [5000, 15000). */
 class WheelDelegatesTest : public editingtest::EditingTest
@@ -169,7 +166,6 @@ protected:
     std::shared_ptr<AudioTrack> a, b;
     std::shared_ptr<AudioClip> before, inside, after;
 };
-} // namespace
 
 TEST_F (WheelDelegatesTest, ClipGainComesFirstAndOnlyOverlappingClipsAreTargets)
 {
@@ -325,3 +321,5 @@ TEST_F (WheelDelegatesTest, TheRenderWorkerNeverSeesAHalfWrittenEnvelopeDuringAS
     }
     EXPECT_NE (legal.front().getSample (0, 0), legal.back().getSample (0, 0)) << "the session changed the gain";
 }
+
+} // namespace

@@ -59,7 +59,6 @@ protected:
 
     test::TemporaryFolder folder;
 };
-} // namespace
 
 //==============================================================================
 TEST (AudioClip, ConstructorGivesTheInitialValues)
@@ -774,3 +773,5 @@ TEST_F (AudioClipWithFile, WaveformFollowsChangesOfTheClip)
     clip->setFileStartSample (100); // same length, other samples
     EXPECT_EQ (clip->getWaveformData()[5], rampValue (0, 105));
 }
+
+} // namespace

@@ -103,7 +103,6 @@ protected:
 
     test::TemporaryFolder folder;
 };
-} // namespace
 
 TEST_F (AudioFileTest, OneSharedObjectPerPathWhileHeldAndANewOneAfterRelease)
 {
@@ -366,3 +365,5 @@ TEST_F (AudioFileTest, GetsItsPeakFileOnlyWhenAPeakLocationIsKnown)
     EXPECT_EQ (blocks[0].max, PeakFile::quantise (sampleValue (0, 1023)));
     EXPECT_EQ (blocks[1].min, PeakFile::quantise (sampleValue (1, 1023)));
 }
+
+} // namespace

@@ -127,7 +127,6 @@ protected:
     std::shared_ptr<AudioTrack> track, other;
     CountingListener listener;
 };
-} // namespace
 
 //==============================================================================
 TEST_F (AudioTrackContentSnapshotTest, RoundTripKeepsIdsRangesFadesGainPointsAndCrossfades)
@@ -359,3 +358,5 @@ TEST_F (AudioTrackContentSnapshotTest, UndoAndRedoWorkOnATrackWhoseSourceWasDele
     EXPECT_FALSE (track->getClips()[0]->isUnresolvedAudioReference());
     EXPECT_EQ (track->getClips()[0]->getAudioFilePath(), file.getFullPathName());
 }
+
+} // namespace

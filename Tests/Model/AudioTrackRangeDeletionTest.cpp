@@ -286,7 +286,6 @@ TEST_F (RangeDeletionWithCrossfade, DeletingBothClipsLeavesNothingBehind)
     EXPECT_TRUE (track.getCrossfades().empty());
     EXPECT_EQ (takeNotifications(), 1);
 }
-} // namespace
 
 //==============================================================================
 // Range deletion and the overwrite rule remove exactly their range, whatever the fades, from
@@ -439,3 +438,5 @@ TEST_F (AudioTrackRangeDeletion, CutThenPasteInPlaceLeavesTheMaterialOnce)
             << "every sample of the clip must be played by exactly one clip";
     }
 }
+
+} // namespace

@@ -165,7 +165,6 @@ protected:
 
     test::TemporaryFolder folder;
 };
-} // namespace
 
 //==============================================================================
 TEST_F (AudioTrackRendering, StereoDcClipAddsExactlyItsValueToBothChannels)
@@ -654,3 +653,5 @@ TEST (ClipRenderGain, FadeOutOnlyWhenTheClipHoldsIt)
     EXPECT_EQ (evaluateFadeOutFactor (fadeOut, 1000, 1), 1.0f - 99.0f / 100.0f);
     EXPECT_EQ (evaluateFadeOutFactor (fadeOut, 99, 1), 1.0f); // clip shorter than its fade-out
 }
+
+} // namespace

@@ -18,7 +18,6 @@ protected:
     juce::UndoManager undoManager;
     EditActionStore store {state, undoManager};
 };
-} // namespace
 
 TEST (EditAction, FactoriesFillOnlyTheirOwnMembers)
 {
@@ -127,3 +126,5 @@ TEST_F (EditActionStoreTest, ListenersHearEveryDispatchOnce)
     store.removeListener (&second);
     store.removeListener (&second); // not there any more
 }
+
+} // namespace

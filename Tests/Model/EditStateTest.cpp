@@ -64,7 +64,6 @@ TrackHierarchyTrackInfo info (const juce::String& trackId, int depth = 0)
     result.depth = depth;
     return result;
 }
-} // namespace
 
 //==============================================================================
 // Structure and defaults
@@ -1209,3 +1208,5 @@ TEST_F (EditStateTest, VideoRevisionBumpsByOneWithoutUndo)
     state.bumpVideoTrackRevision();
     EXPECT_EQ ((int) globals()[EditState::kVideoTrackRevisionId], 2);
 }
+
+} // namespace

@@ -65,7 +65,6 @@ protected:
     std::shared_ptr<AudioTrack> track;
     CountingListener listener;
 };
-} // namespace
 
 //==============================================================================
 TEST_F (ImportClipActionTest, AppendsTheDraftRangeAtThePositionNamedAfterTheFile)
@@ -221,3 +220,5 @@ TEST_F (ImportClipActionTest, ImportFromDraftNeedsAStoredDraftWithAnAudioFileId)
     EXPECT_FALSE (ImportClipAction::importFromDraft (edit, ids, 0));
     EXPECT_TRUE (track->getClips().empty());
 }
+
+} // namespace

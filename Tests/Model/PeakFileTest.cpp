@@ -118,7 +118,6 @@ protected:
 
     test::TemporaryFolder folder;
 };
-} // namespace
 
 //==============================================================================
 TEST (PeakFileQuantise, ClampsRoundsHalvesAwayFromZeroAndZeroesNaN)
@@ -344,8 +343,6 @@ TEST_F (PeakFileTest, ReadBlocksForRangeCoversTheRequestUpToTheLength)
 }
 
 //==============================================================================
-namespace
-{
 /** A 1000-sample stereo peak file: levels of 8, 1 and 1 blocks at 96, 160 and 168; 176 bytes. */
 class CorruptPeakFileTest : public PeakFileTest
 {
@@ -412,7 +409,6 @@ protected:
     juce::File audio, reference;
     juce::MemoryBlock referenceBytes;
 };
-} // namespace
 
 TEST_F (CorruptPeakFileTest, AMalformedHeaderOrLevelTableDoesNotOpen)
 {
@@ -478,8 +474,6 @@ TEST_F (CorruptPeakFileTest, TheCacheRebuildsACorruptFileItFindsAtTheTarget)
 }
 
 //==============================================================================
-namespace
-{
 class PeakCacheManagerTest : public PeakFileTest
 {
 protected:
@@ -526,7 +520,6 @@ protected:
     juce::File audio, target;
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader;
 };
-} // namespace
 
 TEST_F (PeakCacheManagerTest, NoResolverOrNoUsableTargetGivesNoPeakFile)
 {
@@ -847,3 +840,5 @@ TEST_F (PeakFileTest, IntegerWavsGiveTheSamePeaksThroughTheMappingAsThroughTheFr
         EXPECT_EQ (bytesOf (mappedPeak), bytesOf (streamedPeak)) << bits << "-bit";
     }
 }
+
+} // namespace

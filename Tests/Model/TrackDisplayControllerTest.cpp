@@ -41,7 +41,6 @@ struct TrackDisplayControllerTwoRows : ::testing::Test
     std::shared_ptr<TrackGroupFolder> group;
     std::shared_ptr<Track> audio;
 };
-} // namespace
 
 //==============================================================================
 TEST (TrackDisplayController, AnEmptyEditAnswersEveryLookupWithNothing)
@@ -205,3 +204,5 @@ TEST (TrackContentTypeStore, SerialisedIdsAndOfferedTypes)
     for (const auto type : {TrackType::Aux, TrackType::AuxBus, TrackType::Folder, TrackType::GroupFolder})
         EXPECT_TRUE (TrackContentTypeStore::getAvailableForTrackType (type).empty());
 }
+
+} // namespace

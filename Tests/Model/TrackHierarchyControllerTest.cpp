@@ -85,7 +85,6 @@ bool commitImported (Edit& edit, const std::vector<std::shared_ptr<Track>>& trac
             return false;
     return lifecycle.commitHierarchy (TrackHierarchy (root, children));
 }
-} // namespace
 
 //==============================================================================
 TEST_F (TrackHierarchyControllerTwoGroupFolders, ResolvesDepthPositionAndTreeGuidesInDisplayOrder)
@@ -380,3 +379,5 @@ TEST (TrackHierarchyController, DebugDumpListsEveryVisibleRow)
     Edit empty;
     EXPECT_EQ (empty.getTrackHierarchyController().buildDebugDump(), "TrackHierarchyController dump\n");
 }
+
+} // namespace

@@ -35,7 +35,6 @@ protected:
 
     Edit edit;
 };
-} // namespace
 
 //==============================================================================
 TEST_F (TrackHierarchyProjectionTest, NormalisingPutsAuxBusTracksLastInEveryFolder)
@@ -119,3 +118,5 @@ TEST_F (TrackHierarchyProjectionTest, AnUnlistedTrackLosesItsParentAndAnIncomple
     EXPECT_EQ (a->getParent(), g.get());
     EXPECT_EQ (trackNames (edit), (std::vector<juce::String> {"B", "A", "G"}));
 }
+
+} // namespace

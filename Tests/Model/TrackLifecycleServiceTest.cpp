@@ -52,7 +52,6 @@ protected:
     std::shared_ptr<TrackGroupFolder> dir, fx;
     std::shared_ptr<Track> a, f, b, c, d;
 };
-} // namespace
 
 //==============================================================================
 TEST_F (TrackLifecycleServiceTest, TheSetUpIsCommittedInPostOrder)
@@ -668,3 +667,5 @@ TEST_F (TrackLifecycleServiceTest, AddingATrackRebuildsAndPublishesTheInfosOnceW
     EXPECT_EQ (info->parentFolderTrackId, std::optional<juce::String> (f->getId()));
     EXPECT_EQ (info->positionInFolder, 2);
 }
+
+} // namespace

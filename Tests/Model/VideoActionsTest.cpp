@@ -73,7 +73,6 @@ protected:
         return *found;
     }
 };
-} // namespace
 
 //==============================================================================
 TEST_F (VideoActionsTest, CursorFrameRoundsDown)
@@ -450,3 +449,5 @@ TEST_F (VideoActionsTest, SetVideoStartUsesFrameZeroWithoutRates)
     EXPECT_EQ (video ("a").getTimelineInFrame(), 500);
     EXPECT_EQ (video ("b").getTimelineInFrame(), 200);
 }
+
+} // namespace

@@ -36,7 +36,6 @@ protected:
     juce::File audio;
     const juce::String id {"3f2b8c1e-0d4a-4b6e-9f10-a2b3c4d5e6f7"};
 };
-} // namespace
 
 TEST (CityHash64, PublishedValuesAndLengthClasses)
 {
@@ -247,3 +246,5 @@ TEST_F (PeakPersistenceRepositoryTest, TheResolverOutlivesItsRepositoryWhileFile
     ASSERT_TRUE (audio.copyFileTo (last));
     EXPECT_NE (AudioFile::get (last)->getPeakFile(), nullptr);
 }
+
+} // namespace

@@ -50,7 +50,6 @@ protected:
     test::TemporaryFolder folder;
     PersistenceAdapter adapter;
 };
-} // namespace
 
 TEST_F (PersistenceAdapterTest, FirstSaveIntoAnEmptyRootLeavesOnlyTheLock)
 {
@@ -268,3 +267,4 @@ TEST_F (PersistenceAdapterTest, StreamedWritesPublishAllOrNothing)
     EXPECT_TRUE (error.startsWith ("Failed to stage draft file: ")) << error;
     EXPECT_EQ (target.loadFileAsString(), "one");
 }
+} // namespace

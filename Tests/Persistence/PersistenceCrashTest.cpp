@@ -70,7 +70,6 @@ protected:
 
     test::TemporaryFolder folder;
 };
-} // namespace
 
 TEST_F (PersistenceCrashTest, DyingAtEachStepLeavesAllOldOrAllNewFiles)
 {
@@ -177,3 +176,5 @@ TEST_F (PersistenceCrashTest, AnotherProcessHoldingTheLockMakesASaveFail)
     release.join();
     EXPECT_EQ (crashChildFiles::generationOf (root().getChildFile (crashChildFiles::names[4])), 1);
 }
+
+} // namespace

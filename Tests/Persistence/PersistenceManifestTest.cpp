@@ -44,7 +44,6 @@ protected:
     test::TemporaryFolder folder;
     juce::File root;
 };
-} // namespace
 
 TEST (PersistenceLayout, TextsAndTheDefaultLayout)
 {
@@ -190,3 +189,5 @@ TEST_F (PersistenceManifestTest, StrictValidation)
     EXPECT_EQ (validate (unmapped),
                "Missing required bucket file: " + root.getChildFile ("session_core.bmjson").getFullPathName());
 }
+
+} // namespace

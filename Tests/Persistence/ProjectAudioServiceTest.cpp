@@ -39,7 +39,6 @@ protected:
     test::TemporaryFolder folder;
     juce::File wav;
 };
-} // namespace
 
 TEST (AudioPersistenceRepository, UpsertKeepsIdsAndKeysConsistentAndOrderStable)
 {
@@ -188,3 +187,5 @@ TEST_F (ProjectAudioServiceTest, ResolvingStoredIds)
     EXPECT_EQ (service.resolvePersistedAudioPath (""), juce::File());
     EXPECT_EQ (service.resolveById ("rel").status, 0);
 }
+
+} // namespace

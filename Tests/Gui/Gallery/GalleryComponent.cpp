@@ -23,7 +23,11 @@ const juce::Colour galleryBase { 0xff0d0b0e };
 const juce::Colour gallerySurface { 0xff1a171c };
 const juce::Colour galleryText { 0xffe0dde3 };
 const juce::Colour gallerySecondary { 0xff8e8694 };
+} // namespace
 
+// Named, not anonymous: GalleryComponent::Widgets holds these.
+namespace galleryWidgets
+{
 /** A ruler-like cached layer: ticks and numbers, as the timeline ruler will draw. */
 struct GalleryRulerLayer : CachedPaintLayer
 {
@@ -78,7 +82,10 @@ struct GalleryScrollArea : juce::Component
     juce::Viewport viewport;
     ScrollBarLook look;
 };
+} // namespace galleryWidgets
 
+namespace
+{
 float constantPowerIn (float t) { return std::sin (t * juce::MathConstants<float>::halfPi); }
 } // namespace
 
@@ -91,8 +98,8 @@ struct GalleryComponent::Widgets
     ui::ToolbarButton moveTool { SVG_Assets::move, ui::ToolbarButton::InteractionMode::selectable };
     ui::ToolbarButton followTool { SVG_Assets::insertionFollowsPlayback, ui::ToolbarButton::InteractionMode::selectable };
     ui::ToolbarButton insertTool { SVG_Assets::insertClipSquare, ui::ToolbarButton::InteractionMode::momentary };
-    GalleryRulerLayer ruler;
-    GalleryScrollArea scrollArea;
+    galleryWidgets::GalleryRulerLayer ruler;
+    galleryWidgets::GalleryScrollArea scrollArea;
     RotaryFader volumeKnob;
     LabelledRotaryFader panKnob { "Pan" };
     LabelledRotaryFader widthKnob { "Width" };

@@ -31,7 +31,6 @@ struct GestureLog
 };
 
 constexpr float degreesPerRadian = 57.29578f;
-} // namespace
 
 //==============================================================================
 struct RotaryFaderTest : ::testing::Test
@@ -318,3 +317,5 @@ TEST (LabelledRotaryFader, KnobLeavesTheCaptionStrip)
     labelled.setBounds (0, 0, 50, 80);
     EXPECT_EQ (labelled.getFader().getBounds(), juce::Rectangle<int> (0, 0, 50, 64));
 }
+
+} // namespace

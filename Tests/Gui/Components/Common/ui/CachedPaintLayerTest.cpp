@@ -47,7 +47,6 @@ struct CachedPaintLayerTest : ::testing::Test
     Parent parent;
     CountingLayer layer { CachedPaintLayer::CacheOpacity::transparent, CachedPaintLayer::CacheScaleMode::physical };
 };
-} // namespace
 
 TEST_F (CachedPaintLayerTest, TwoPaintsRunTheSubclassPaintOnce)
 {
@@ -139,3 +138,5 @@ TEST_F (CachedPaintLayerTest, OpacityDecidesTheFormatAndTheOpaqueFlag)
     EXPECT_EQ (opaque.getCacheOpacity(), CachedPaintLayer::CacheOpacity::opaque);
     EXPECT_EQ (opaque.getCacheScaleMode(), CachedPaintLayer::CacheScaleMode::physical);
 }
+
+} // namespace
