@@ -34,6 +34,8 @@
 // outside the timing.
 //   rebuildMs     the updater's full rebuild
 //   refreshMs     republishing every lane's curve afterwards
+//   messageThreadMs what of it keeps the message thread waiting (today all of it: the build
+//                 and the republishing run there)
 //   freeRetiredMs freeing the previous graph's modules and parameters later, on the message
 //                 thread, once the render thread has moved to the new graph (not timed)
 
@@ -209,6 +211,7 @@ void BM_FullRebuild (benchmark::State& state)
     const auto n = (double) state.iterations();
     state.counters["rebuildMs"] = rebuildMs / n;
     state.counters["refreshMs"] = refreshMs / n;
+    state.counters["messageThreadMs"] = (rebuildMs + refreshMs) / n;
     state.counters["freeRetiredMs"] = freeMs / n;
     state.counters["retiredPending"] = (double) manager->getRetirementQueue().getPendingCount();
     state.SetLabel (describe (session));

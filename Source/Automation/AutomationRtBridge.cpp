@@ -292,11 +292,18 @@ float AutomationRtParameterSnapshot::evaluateAtSample (int64_t sample) const
 
 //==============================================================================
 AutomationRtBridge::CurveRenderState::CurveRenderState (juce::NormalisableRange<float> rangeIn,
-                                                        ParameterMappingKind kindIn)
+                                                        ParameterMappingKind kindIn,
+                                                        std::vector<std::shared_ptr<ResolvedParameterCurve>>& spares)
     : range (std::move (rangeIn)), mappingKind (kindIn)
 {
     for (auto& curve : curvePool)
     {
+        if (! spares.empty())
+        {
+            curve = std::move (spares.back());
+            spares.pop_back();
+            continue;
+        }
         curve = std::make_shared<ResolvedParameterCurve>();
         curve->values.reserve ((size_t) reservedBlockLength);
     }
@@ -317,7 +324,7 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     RtCurveConsumerRegistration registration;
     registration.parameterId = id;
     registration.mappingKind = mappingKindForKey (id.key);
-    registration.renderState = std::make_shared<CurveRenderState> (range, registration.mappingKind);
+    registration.renderState = std::make_shared<CurveRenderState> (range, registration.mappingKind, spareCurves);
     registration.range = std::move (range);
     registration.consumer = consumer;
     registration.snapshot = std::move (snapshot);
@@ -339,8 +346,12 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
                                  garbage.entry = std::move (inserted.node);
                              }
 
-                             // A full list moves into the longer one made before locking.
+                             // Registrations of consumers gone (a previous graph build's) leave
+                             // now, so that their curves serve the next registrations.
                              auto& list = entry->second;
+                             dropVanishedConsumersLocked (list, garbage);
+
+                             // A full list moves into the longer one made before locking.
                              if (list.size() == list.capacity())
                              {
                                  for (auto& existing : list)
@@ -590,7 +601,45 @@ void AutomationRtBridge::changeRegistrations (const juce::String* newKey, Change
 
     change (garbage);
     prepareRenderCapacityLocked (garbage);
+    const auto liveRegistrations = registrationCount;
     lock.reset();
+    recycleCurves (garbage, liveRegistrations);
+}
+
+void AutomationRtBridge::recycleCurves (Garbage& garbage, size_t liveRegistrations)
+{
+    // Room for the registrations there were before the change: never more curves than the
+    // bridge held at its fullest.
+    const auto room = curvePoolSize * (liveRegistrations + garbage.registrations.size() +
+                                       garbage.retiredRegistrations.size());
+    garbage.retiredRequests.clear(); // may hold the render states of dropped registrations
+    const auto recycle = [&] (std::vector<RtCurveConsumerRegistration>& dropped)
+    {
+        for (auto& registration : dropped)
+        {
+            registration.lastPublishedCurve.reset();
+            auto& state = registration.renderState;
+
+            // A render request still building from the state keeps it: its curves stay put.
+            if (state == nullptr || state.use_count() != 1)
+                continue;
+            std::atomic_thread_fence (std::memory_order_acquire);
+
+            for (auto& curve : state->curvePool)
+            {
+                if (spareCurves.size() >= room)
+                    return;
+                // Only the pool holds it: no consumer or request reads it any more.
+                if (curve != nullptr && curve.use_count() == 1)
+                {
+                    std::atomic_thread_fence (std::memory_order_acquire);
+                    spareCurves.push_back (std::move (curve));
+                }
+            }
+        }
+    };
+    recycle (garbage.registrations);
+    recycle (garbage.retiredRegistrations);
 }
 
 namespace
@@ -607,7 +656,14 @@ AutomationRtBridge::Room AutomationRtBridge::measureLocked (const juce::String* 
 {
     Room room;
     room.registrations = registrationCount + (newKey != nullptr ? 1 : 0);
-    room.entries = registrations.size();
+    // Adding a registration drops at most the dead ones of its own key. Sizing the garbage
+    // for every registration made each addition cost as much as all before it, and a graph
+    // build of N parameters cost N squared.
+    room.droppable = newKey != nullptr ? 0 : registrationCount;
+    if (newKey != nullptr)
+        if (const auto entry = registrations.find (*newKey); entry != registrations.end())
+            room.droppable = entry->second.size();
+    room.entries = newKey != nullptr ? 0 : registrations.size();
     room.renewRetiredRegistrations =
         ! retiredRegistrations.empty() || retiredRegistrations.capacity() < room.registrations;
     room.renewRetiredRequests = ! retiredCurveRequests.empty() || retiredCurveRequests.capacity() < room.registrations;
@@ -625,8 +681,8 @@ AutomationRtBridge::Room AutomationRtBridge::measureLocked (const juce::String* 
 
 bool AutomationRtBridge::Garbage::holds (const Room& room) const
 {
-    return registrations.capacity() >= room.registrations && snapshots.capacity() >= room.registrations &&
-           curves.capacity() >= room.registrations && entries.capacity() >= room.entries &&
+    return registrations.capacity() >= room.droppable && snapshots.capacity() >= room.droppable &&
+           curves.capacity() >= room.droppable && entries.capacity() >= room.entries &&
            (! room.renewRetiredRegistrations || retiredRegistrations.capacity() >= room.registrations) &&
            (! room.renewRetiredRequests || retiredRequests.capacity() >= room.registrations) &&
            (! room.growSpareRequests || spareRequests.capacity() >= room.registrations) &&
@@ -635,9 +691,9 @@ bool AutomationRtBridge::Garbage::holds (const Room& room) const
 
 void AutomationRtBridge::Garbage::prepare (const Room& room, const juce::String* key)
 {
-    registrations.reserve (room.registrations);
-    snapshots.reserve (room.registrations);
-    curves.reserve (room.registrations);
+    registrations.reserve (room.droppable);
+    snapshots.reserve (room.droppable);
+    curves.reserve (room.droppable);
     entries.reserve (room.entries);
 
     const auto renderRoom = renderListRoom (room.registrations);

@@ -155,7 +155,9 @@ private:
         pool, which only the render thread touches. */
     struct CurveRenderState
     {
-        CurveRenderState (juce::NormalisableRange<float> rangeIn, ParameterMappingKind kindIn);
+        /** Fills the pool from spares (message thread), making the curves that are missing. */
+        CurveRenderState (juce::NormalisableRange<float> rangeIn, ParameterMappingKind kindIn,
+                          std::vector<std::shared_ptr<ResolvedParameterCurve>>& spares);
 
         const juce::NormalisableRange<float> range;
         const ParameterMappingKind mappingKind;
@@ -180,7 +182,8 @@ private:
     struct Room
     {
         size_t registrations = 0;     ///< registrations after the change
-        size_t entries = 0;           ///< map entries, empty lists included
+        size_t droppable = 0;         ///< registrations the change may drop into the garbage
+        size_t entries = 0;           ///< map entries the change may drop, empty lists included
         bool renewRetiredRegistrations = false;
         bool renewRetiredRequests = false;
         bool growSpareRequests = false;
@@ -239,6 +242,12 @@ private:
         every registration, from the garbage's prepared lists. */
     void prepareRenderCapacityLocked (Garbage& garbage);
 
+    /** Message thread, not holding the lock: keeps the pooled curves of dropped registrations
+        that nobody holds any more for the next registrations, so that a graph rebuild reuses
+        the previous build's curves instead of allocating (and faulting in) new ones. Keeps
+        at most curvePoolSize spares per registration there were before the change. */
+    void recycleCurves (Garbage& garbage, size_t liveRegistrations);
+
     /** Expects the lock, render thread: the registration a request was made for, or null. */
     RtCurveConsumerRegistration* findRegistrationLocked (const HandleCurveRequest& request);
 
@@ -257,6 +266,10 @@ private:
     /** Requests whose snapshot the message thread replaced while the render thread built
         from it: freed on the message thread, never on the render thread. */
     std::vector<HandleCurveRequest> retiredCurveRequests;
+
+    // Message thread only: reserved curves of dropped registrations, never more than the
+    // registrations held at the fullest.
+    std::vector<std::shared_ptr<ResolvedParameterCurve>> spareCurves;
 
     // Render thread only (swapped with spareCurveRequests under the mutex).
     std::vector<HandleCurveRequest> curveRequests;

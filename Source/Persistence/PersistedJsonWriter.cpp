@@ -107,10 +107,35 @@ void appendDouble (std::string& out, double value)
     out.append (digits, (size_t) (end - digits));
 }
 
+/** The text being written: whole in `text`, or, with a sink, passed on in pieces of about
+    chunkBytes so a bucket of tens of megabytes never sits in memory at once. */
+struct JsonOutput
+{
+    static constexpr size_t chunkBytes = 1 << 20;
+
+    std::string text;
+    const PersistedJsonWriter::Sink* sink = nullptr;
+    bool refused = false;
+
+    void passOn()
+    {
+        if (! refused && ! text.empty())
+            refused = ! (*sink) (std::string_view (text));
+        text.clear();
+    }
+
+    void passOnWhenFull()
+    {
+        if (sink != nullptr && text.size() >= chunkBytes)
+            passOn();
+    }
+};
+
 // Nesting is bounded by what the guarded reader accepts and what writers build (a few
 // levels), so recursion here stays shallow.
-void appendJsonValue (std::string& out, const juce::var& v, int indent)
+void appendJsonValue (JsonOutput& output, const juce::var& v, int indent)
 {
+    auto& out = output.text;
     if (v.isString())
         appendJsonString (out, v.toString());
     else if (v.isBool())
@@ -125,11 +150,12 @@ void appendJsonValue (std::string& out, const juce::var& v, int indent)
         if (! array->isEmpty())
         {
             out += "\r\n";
-            for (int i = 0; i < array->size(); ++i)
+            for (int i = 0; i < array->size() && ! output.refused; ++i)
             {
                 out.append ((size_t) (indent + jsonIndentStep), ' ');
-                appendJsonValue (out, array->getReference (i), indent + jsonIndentStep);
+                appendJsonValue (output, array->getReference (i), indent + jsonIndentStep);
                 out += i < array->size() - 1 ? ",\r\n" : "\r\n";
+                output.passOnWhenFull();
             }
             out.append ((size_t) indent, ' ');
         }
@@ -139,13 +165,14 @@ void appendJsonValue (std::string& out, const juce::var& v, int indent)
     {
         const auto& properties = object->getProperties();
         out += "{\r\n";
-        for (int i = 0; i < properties.size(); ++i)
+        for (int i = 0; i < properties.size() && ! output.refused; ++i)
         {
             out.append ((size_t) (indent + jsonIndentStep), ' ');
             appendJsonString (out, properties.getName (i).toString());
             out += ": ";
-            appendJsonValue (out, properties.getValueAt (i), indent + jsonIndentStep);
+            appendJsonValue (output, properties.getValueAt (i), indent + jsonIndentStep);
             out += i < properties.size() - 1 ? ",\r\n" : "\r\n";
+            output.passOnWhenFull();
         }
         out.append ((size_t) indent, ' ');
         out += '}';
@@ -162,12 +189,22 @@ juce::String PersistedJsonWriter::toText (const juce::var& value)
     return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
-std::string PersistedJsonWriter::toUtf8 (const juce::var& value, size_t expectedBytes)
+std::string PersistedJsonWriter::toUtf8 (const juce::var& value)
 {
-    std::string out;
-    out.reserve (std::max<size_t> (1 << 16, expectedBytes));
-    appendJsonValue (out, value, 0);
-    return out;
+    JsonOutput output;
+    output.text.reserve (1 << 12);
+    appendJsonValue (output, value, 0);
+    return std::move (output.text);
+}
+
+bool PersistedJsonWriter::write (const juce::var& value, const Sink& sink)
+{
+    JsonOutput output;
+    output.sink = &sink;
+    output.text.reserve (JsonOutput::chunkBytes + (1 << 16));
+    appendJsonValue (output, value, 0);
+    output.passOn();
+    return ! output.refused;
 }
 
 juce::String PersistedJsonWriter::formatDouble (double value)

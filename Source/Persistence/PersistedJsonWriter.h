@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 /** Writes the text of every persisted JSON file (manifest, buckets, templates): the
     framework's multi-line layout (two-space indent, `"key": value`, one member or element
@@ -24,10 +26,16 @@ public:
 
     static juce::String toText (const juce::var& value);
 
-    /** The same text in UTF-8; for large texts, which the framework's string would copy
-        character by character. Room for expectedBytes is made up front (a text that
-        grows by doubling touches twice its size in new memory). */
-    static std::string toUtf8 (const juce::var& value, size_t expectedBytes = 0);
+    /** The same text in UTF-8. */
+    static std::string toUtf8 (const juce::var& value);
+
+    /** Receives the text piece by piece, in order; false stops the writing. */
+    using Sink = std::function<bool (std::string_view piece)>;
+
+    /** Passes the same text to the sink in pieces of about a megabyte as it is made: a
+        bucket of tens of megabytes goes to its file without ever being held whole (fresh
+        memory for it cost more than making it). False when the sink refused a piece. */
+    static bool write (const juce::var& value, const Sink& sink);
 
     /** A number as the writer writes it. */
     static juce::String formatDouble (double value);

@@ -56,3 +56,11 @@ bool PersistedTextFile::writeUtf8 (const juce::File& target, std::string_view ut
     const auto bytes = toStoredBytesOfUtf8 (utf8);
     return platform::replaceFileDurably (target, bytes.getData(), bytes.getSize());
 }
+
+bool PersistedTextFile::writeStreamed (const juce::File& target, const Producer& produce)
+{
+    platform::DurableFileReplacement file (target);
+    return file.isOpen()
+           && produce ([&file] (std::string_view piece) { return file.append (piece.data(), piece.size()); })
+           && file.commit();
+}

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string_view>
 
 /** The stored form of every persisted text and the checked way to write it: UTF-8 without
@@ -23,4 +24,13 @@ public:
     static bool write (const juce::File& target, const juce::String& text);
     /** The same for a text already in UTF-8 (large texts skip the framework's string). */
     static bool writeUtf8 (const juce::File& target, std::string_view utf8);
+
+    /** Takes the stored bytes piece by piece; false when they could not be written. */
+    using Sink = std::function<bool (std::string_view piece)>;
+    /** Passes the whole text, already in its stored form, to the sink; false on failure. */
+    using Producer = std::function<bool (const Sink& sink)>;
+
+    /** The same for a text made while it is written (large texts never held whole); a
+        failure of the producer or of a write keeps the old content. */
+    static bool writeStreamed (const juce::File& target, const Producer& produce);
 };

@@ -6,6 +6,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <optional>
 
 /** How every bucket and template reader turns parsed JSON values into model values, so
@@ -55,4 +58,16 @@ juce::String colourToken (juce::Colour colour);
 /** Trimmed and upper-cased, "#" put in front when missing; "#RRGGBB" is opaque,
     "#AARRGGBB" keeps its alpha; any other text (or a non-hexadecimal digit) gives none. */
 std::optional<juce::Colour> parseColourToken (const juce::String& text);
+
+/** Hashes a text by its UTF-8 bytes, for sets and maps of stored ids: the framework's own
+    hash decodes character by character, which showed in opening projects of tens of
+    thousands of clips. */
+struct Utf8Hash
+{
+    size_t operator() (const juce::String& text) const noexcept
+    {
+        const auto* bytes = text.toRawUTF8();
+        return std::hash<std::string_view>() (std::string_view (bytes, std::strlen (bytes)));
+    }
+};
 } // namespace persistedValues

@@ -254,6 +254,21 @@ bool PersistenceAdapter::stageTextWrite (const DraftTransaction& transaction, co
 bool PersistenceAdapter::stageUtf8Write (const DraftTransaction& transaction, const juce::File& target,
                                          std::string_view utf8, StagedWrite& out, juce::String* error) const
 {
+    return stageWith (transaction, target, out, error,
+                      [utf8] (const juce::File& staged) { return PersistedTextFile::writeUtf8 (staged, utf8); });
+}
+
+bool PersistenceAdapter::stageStreamedWrite (const DraftTransaction& transaction, const juce::File& target,
+                                             const PersistedTextFile::Producer& produce, StagedWrite& out,
+                                             juce::String* error) const
+{
+    return stageWith (transaction, target, out, error, [&produce] (const juce::File& staged)
+                      { return PersistedTextFile::writeStreamed (staged, produce); });
+}
+
+bool PersistenceAdapter::stageWith (const DraftTransaction& transaction, const juce::File& target, StagedWrite& out,
+                                    juce::String* error, const std::function<bool (const juce::File&)>& writeStaged)
+{
     if (! transaction.draftDir.isDirectory())
         return failWith (error, "Invalid draft transaction directory");
 
@@ -269,7 +284,7 @@ bool PersistenceAdapter::stageUtf8Write (const DraftTransaction& transaction, co
     if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
         return failWith (error, "Failed to create draft parent directory: " + parent.getFullPathName());
 
-    if (! PersistedTextFile::writeUtf8 (staged, utf8)
+    if (! writeStaged (staged)
         || ! passStep (CommitStep::staged, transaction.draftDir.getNumberOfChildFiles (juce::File::findFiles) - 1))
         return failWith (error, "Failed to stage draft file: " + staged.getFullPathName());
 

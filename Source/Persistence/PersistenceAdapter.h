@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Persistence/PersistedTextFile.h"
 #include "Platform/FileAccess.h"
 
 #include <juce_core/juce_core.h>
@@ -68,6 +69,10 @@ public:
     /** The same for a text already in UTF-8. */
     bool stageUtf8Write (const DraftTransaction& transaction, const juce::File& target, std::string_view utf8,
                          StagedWrite& out, juce::String* error = nullptr) const;
+    /** The same for a text in its stored form made while it is written. */
+    bool stageStreamedWrite (const DraftTransaction& transaction, const juce::File& target,
+                             const PersistedTextFile::Producer& produce, StagedWrite& out,
+                             juce::String* error = nullptr) const;
 
     /** Publishes the staged files in list order (put the manifest last). On failure the old
         files are back in place and the transaction's folders are gone, except backups that
@@ -111,4 +116,8 @@ public:
     /** Tests only: called at each step; returning false makes that step fail. */
     using StepHook = bool (*) (CommitStep step, int index);
     static void setStepHookForTesting (StepHook hook) noexcept;
+
+private:
+    static bool stageWith (const DraftTransaction& transaction, const juce::File& target, StagedWrite& out,
+                           juce::String* error, const std::function<bool (const juce::File& staged)>& writeStaged);
 };

@@ -9,6 +9,7 @@
 #include "Persistence/PathCanonicalizer.h"
 #include "Persistence/PeakPersistenceRepository.h"
 #include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/PersistedValueReader.h"
 #include "Persistence/PersistenceAdapter.h"
 #include "Persistence/PersistenceError.h"
 #include "Persistence/PersistenceLayout.h"
@@ -148,13 +149,25 @@ bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirec
     std::vector<PersistenceAdapter::StagedWrite> writes;
     for (size_t i = 0; i < buckets.size(); ++i)
     {
-        // The last save's size, with room to grow, spares the text its reallocations.
-        const auto text = PersistedJsonWriter::toUtf8 (*buckets[i].second, lastSavedBytes[i] + lastSavedBytes[i] / 8);
-        lastSavedBytes[i] = text.size();
-        phaseTimes.bucketBytes[i] = text.size();
-        phaseClock.lapInto (phaseTimes.text);
+        // The text goes to its draft file piece by piece as it is made: the time spent
+        // writing the pieces counts as staging, the rest as text.
+        size_t bytes = 0;
+        const auto produce = [&] (const PersistedTextFile::Sink& sink)
+        {
+            return PersistedJsonWriter::write (*buckets[i].second, [&] (std::string_view piece)
+            {
+                phaseClock.lapInto (phaseTimes.text);
+                bytes += piece.size();
+                const auto written = sink (piece);
+                phaseClock.lapInto (phaseTimes.staging);
+                return written;
+            });
+        };
         PersistenceAdapter::StagedWrite staged;
-        if (! adapter->stageUtf8Write (transaction, router.getBucketFile (buckets[i].first), text, staged, error))
+        const auto stagedOk =
+            adapter->stageStreamedWrite (transaction, router.getBucketFile (buckets[i].first), produce, staged, error);
+        phaseTimes.bucketBytes[i] = bytes;
+        if (! stagedOk)
             return false;
         writes.push_back (staged);
         phaseClock.lapInto (phaseTimes.staging);
@@ -298,7 +311,7 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
     PhaseTimes::Phase resolving;
     // Many clips share a file: each id is resolved once per open (a lookup, two file checks
     // and the cache's lock each time added up to a second on a large project).
-    std::unordered_map<juce::String, ResolveAudioFileResult> resolvedById;
+    std::unordered_map<juce::String, ResolveAudioFileResult, persistedValues::Utf8Hash> resolvedById;
     const auto resolver = [&audioService, &resolving, &resolvedById] (const juce::String& id)
     {
         auto found = resolvedById.find (id);

@@ -85,7 +85,6 @@ private:
     std::unique_ptr<ProjectAudioService> projectAudioService;
     std::recursive_mutex mutex;
     PhaseTimes phaseTimes;
-    std::array<size_t, 4> lastSavedBytes {}; ///< each bucket's text at the last save, to size the next
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PersistenceService)
 };

@@ -107,7 +107,7 @@ void logSkipped (const juce::String& what, const juce::String& id)
 
 /** One clip record as a clip, or null when it cannot be used. */
 std::shared_ptr<AudioClip> readClip (const juce::var& record, const SessionCoreRepository::AudioIdResolver& resolver,
-                                     std::unordered_set<juce::String>& seenClipIds)
+                                     std::unordered_set<juce::String, Utf8Hash>& seenClipIds)
 {
     const auto audioFileId = readStringProperty (record, clipKeys::audioFileId, {});
     if (audioFileId.isEmpty() || ! resolver)
@@ -311,7 +311,7 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
     if (! trackRecords::readTracks (value.getProperty ("tracks", {}), *newEdit, read, error))
         return false;
 
-    std::unordered_set<juce::String> seenClipIds;
+    std::unordered_set<juce::String, Utf8Hash> seenClipIds;
     for (const auto& [track, record] : read.tracks)
     {
         trackRecords::applyOutput (*track, record, read);

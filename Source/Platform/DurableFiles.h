@@ -17,6 +17,34 @@ namespace platform
     failure the target is unchanged and the temporary file removed. */
 bool replaceFileDurably (const juce::File& target, const void* data, size_t numBytes);
 
+/** The same, for bytes produced piece by piece: a large text goes to the file as it is
+    made, never held whole in memory. Write the pieces with append, then commit; a writer
+    destroyed without a successful commit removes its temporary file and leaves the target
+    as it was. One thread at a time. */
+class DurableFileReplacement
+{
+public:
+    /** Creates the temporary file beside the target; check isOpen. */
+    explicit DurableFileReplacement (const juce::File& target);
+    ~DurableFileReplacement();
+
+    bool isOpen() const noexcept { return fd >= 0; }
+
+    /** Writes every byte; false (and the writer unusable) on a failed write. */
+    bool append (const void* data, size_t numBytes);
+
+    /** Syncs and closes the temporary file, renames it over the target and syncs the folder. */
+    bool commit();
+
+private:
+    void discard() noexcept;
+
+    juce::File target, temporary;
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (DurableFileReplacement)
+};
+
 /** rename(2): replaces `to` by `from` in one step (fails when `to` is a non-empty folder). */
 bool renameReplacing (const juce::File& from, const juce::File& to);
 

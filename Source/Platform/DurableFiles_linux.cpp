@@ -82,13 +82,51 @@ bool syncPath (const juce::File& fileOrFolder)
 
 bool replaceFileDurably (const juce::File& target, const void* data, size_t numBytes)
 {
-    const auto temporary = temporarySibling (target);
-    if (! writeNewFileSynced (temporary, data, numBytes))
-        return false;
+    DurableFileReplacement replacement (target);
+    return replacement.isOpen() && replacement.append (data, numBytes) && replacement.commit();
+}
 
-    if (! renameReplacing (temporary, target))
+DurableFileReplacement::DurableFileReplacement (const juce::File& targetFile)
+    : target (targetFile), temporary (temporarySibling (targetFile))
+{
+    fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
+DurableFileReplacement::~DurableFileReplacement()
+{
+    discard();
+}
+
+void DurableFileReplacement::discard() noexcept
+{
+    if (fd < 0)
+        return;
+    ::close (fd);
+    fd = -1;
+    ::unlink (temporary.getFullPathName().toRawUTF8());
+}
+
+bool DurableFileReplacement::append (const void* data, size_t numBytes)
+{
+    if (fd < 0)
+        return false;
+    if (writeAllBytes (fd, static_cast<const char*> (data), numBytes))
+        return true;
+    discard();
+    return false;
+}
+
+bool DurableFileReplacement::commit()
+{
+    if (fd < 0)
+        return false;
+    const bool synced = syncDescriptor (fd);
+    const bool closed = closeChecked (fd);
+    fd = -1;
+    const auto path = temporary.getFullPathName();
+    if (! synced || ! closed || ! renameReplacing (temporary, target))
     {
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::unlink (path.toRawUTF8());
         return false;
     }
     return syncPath (target.getParentDirectory());

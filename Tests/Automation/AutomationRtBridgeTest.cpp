@@ -942,3 +942,62 @@ TEST_F (AutomationRtBridgeTest, MessageThreadChangesNeitherAllocateNorFreeUnderT
     EXPECT_EQ (benchsupport::audioLockAllocationCount.load() - lockAllocationsBefore, 0);
     EXPECT_EQ (benchsupport::audioLockFreeCount.load() - lockFreesBefore, 0);
 }
+
+// A graph rebuild registers every parameter again while the previous build's consumers go
+// away: the new registrations take over the curves those left (allocated and reserved for a
+// block each), and a reused curve carries nothing of its previous parameter.
+TEST_F (AutomationRtBridgeTest, NewRegistrationsReuseTheCurvesOfConsumersThatAreGone)
+{
+    const benchsupport::ScopedThreadWatch watch;
+    if (! watch.isWatching())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    constexpr int parameterCount = 20;
+    const auto idsOf = [] (const juce::String& prefix)
+    {
+        std::vector<ParameterId> ids;
+        for (int track = 0; track < parameterCount; ++track)
+            ids.push_back (ParameterId::fromTrackId (prefix + juce::String (track), NativeParameterKeys::pan));
+        return ids;
+    };
+    const auto previousBuild = idsOf ("old"), nextBuild = idsOf ("new");
+
+    // A peak in the middle of the block: one value per sample.
+    const auto peak = curveSnapshot ({{0, 0.0f}, {50, 1.0f}, {1000, 0.0f}});
+    const auto dip = curveSnapshot ({{0, 1.0f}, {50, 0.25f}, {1000, 1.0f}});
+    for (const auto& id : previousBuild)
+        table.set (id, peak);
+    for (const auto& id : nextBuild)
+        table.set (id, dip);
+
+    const auto registerAll = [this] (const std::vector<ParameterId>& ids, auto& consumers)
+    {
+        const auto before = benchsupport::allocationCount.load();
+        for (const auto& id : ids)
+            consumers.push_back (registerRecorder (id));
+        return benchsupport::allocationCount.load() - before;
+    };
+
+    std::vector<std::shared_ptr<BridgeRecordingConsumer>> previousConsumers, nextConsumers;
+    const auto firstAllocations = registerAll (previousBuild, previousConsumers);
+    bridge.publishCurvesForBlock (0, 100);
+    ASSERT_EQ (previousConsumers.front()->last().kind, 2);
+
+    previousConsumers.clear();
+    bridge.refreshAllFromLane();
+
+    const auto secondAllocations = registerAll (nextBuild, nextConsumers);
+    EXPECT_LE (secondAllocations, firstAllocations - parameterCount * 3)
+        << "the pooled curves of the consumers gone were not reused";
+
+    bridge.publishCurvesForBlock (0, 100);
+    for (const auto& consumer : nextConsumers)
+    {
+        ASSERT_EQ (consumer->curves.size(), 1u);
+        const auto& curve = consumer->last();
+        ASSERT_EQ (curve.kind, 2);
+        ASSERT_EQ (curve.values.size(), 100u);
+        for (int sample = 0; sample < 100; ++sample)
+            ASSERT_FLOAT_EQ (curve.values[(size_t) sample], dip->evaluateAtSample (sample)) << sample;
+    }
+}

@@ -308,3 +308,34 @@ TEST (GuardedJsonReader, IntegersReadWithoutUndefinedConversions)
         EXPECT_EQ (GuardedJsonReader::toInt32 (c.value), c.int32) << c.value.toString();
     }
 }
+
+// A bucket goes to its file in pieces as it is made: the pieces must join into exactly the
+// whole text, whatever falls on a piece's edge, and a refused piece ends the writing.
+TEST (PersistedJsonWriter, StreamedPiecesJoinIntoTheWholeText)
+{
+    juce::Array<juce::var> records;
+    for (int i = 0; i < 30000; ++i)
+        records.add (jsonObject ({{"id", "clip-" + juce::String (i)},
+                                  {"gain", 0.25 + i / 7.0},
+                                  {"name", juce::String::fromUTF8 ("Caf\xc3\xa9 \"") + juce::String (i)},
+                                  {"points", juce::Array<juce::var> {i, -i}}}));
+    const auto value = jsonObject ({{"schemaVersion", 3}, {"clips", records}, {"after", "end"}});
+    const auto whole = PersistedJsonWriter::toUtf8 (value);
+    ASSERT_GT (whole.size(), (size_t) 3 << 20);
+
+    std::string joined;
+    int pieces = 0;
+    ASSERT_TRUE (PersistedJsonWriter::write (value, [&] (std::string_view piece)
+    {
+        ++pieces;
+        joined.append (piece);
+        return true;
+    }));
+    EXPECT_GT (pieces, 2);
+    EXPECT_TRUE (joined == whole);
+    EXPECT_EQ (juce::String::fromUTF8 (whole.data(), (int) whole.size()), PersistedJsonWriter::toText (value));
+
+    int offered = 0;
+    EXPECT_FALSE (PersistedJsonWriter::write (value, [&] (std::string_view) { return ++offered < 2; }));
+    EXPECT_EQ (offered, 2);
+}

@@ -232,3 +232,39 @@ TEST_F (PersistenceAdapterTest, CheckedWritesKeepTheOldFileWhenTheyFail)
     EXPECT_EQ (file.loadFileAsString(), "old");
     EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0);
 }
+
+// A streamed text is written as it is made: a producer or a write that fails part-way must
+// leave the old file and no temporary file, and a staged stream fails the whole save.
+TEST_F (PersistenceAdapterTest, StreamedWritesPublishAllOrNothing)
+{
+    const auto file = folder.getChildFile ("bucket.bmjson");
+    ASSERT_TRUE (PersistedTextFile::write (file, "old"));
+    const auto pieces = [] (int count, bool failLast)
+    {
+        return [count, failLast] (const PersistedTextFile::Sink& sink)
+        {
+            for (int i = 0; i < count; ++i)
+                if (! sink ("piece " + std::to_string (i) + "\r\n"))
+                    return false;
+            return ! failLast;
+        };
+    };
+
+    EXPECT_FALSE (PersistedTextFile::writeStreamed (file, pieces (3, true)));
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_FALSE (PersistedTextFile::writeStreamed (folder.getChildFile ("no/such/folder/x"), pieces (3, false)));
+    EXPECT_EQ (folder.getFolder().getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0);
+
+    ASSERT_TRUE (PersistedTextFile::writeStreamed (file, pieces (3, false)));
+    EXPECT_EQ (file.loadFileAsString(), "piece 0\r\npiece 1\r\npiece 2\r\n");
+
+    const auto target = root().getChildFile ("a.bmjson");
+    ASSERT_EQ (save ({{"a.bmjson", "one"}}), "ok");
+    PersistenceAdapter::DraftTransaction transaction;
+    ASSERT_TRUE (adapter.beginDraftTransaction (root(), transaction));
+    PersistenceAdapter::StagedWrite write;
+    juce::String error;
+    EXPECT_FALSE (adapter.stageStreamedWrite (transaction, target, pieces (2, true), write, &error));
+    EXPECT_TRUE (error.startsWith ("Failed to stage draft file: ")) << error;
+    EXPECT_EQ (target.loadFileAsString(), "one");
+}
