@@ -67,12 +67,8 @@ AudioOutputBufferController::AudioOutputBufferController (RenderFunction renderF
 
 AudioOutputBufferController::~AudioOutputBufferController()
 {
-    {
-        const std::lock_guard<std::mutex> lock (requestMutex);
-        stopRequested = true;
-    }
-    requestCondition.notify_all();
-    workerIdleCondition.notify_all();
+    stopRequested = true;
+    wakeWorker();
     if (worker.joinable())
         worker.join();
 }
@@ -111,7 +107,7 @@ void AudioOutputBufferController::configure (int newNumChannels, int newBlockSiz
         const std::lock_guard<std::mutex> lock (requestMutex);
         reshaping = false;
     }
-    requestCondition.notify_all();
+    wakeWorker(); // a request may have arrived while the buffers were reshaped
 }
 
 void AudioOutputBufferController::invalidate()
@@ -236,9 +232,8 @@ void AudioOutputBufferController::requestPrepare (juce::int64 startSample, int n
         requestKind = kind;
         requestGeneration = ++generation;
         requestPending = true;
-        renderJobPending = true;
     }
-    requestCondition.notify_one();
+    wakeWorker();
 }
 
 void AudioOutputBufferController::requestDrainBlock (int numSamples)
@@ -340,7 +335,9 @@ void AudioOutputBufferController::noteContentChanged() noexcept
 
 bool AudioOutputBufferController::isRenderJobPending() const noexcept
 {
-    return renderJobPending.load();
+    // The worker is busy from before it takes a request until after it has let go of every
+    // lock, so there is no moment between the two where a job looks finished too early.
+    return requestPending.load() || workerBusy.load();
 }
 
 //==============================================================================
@@ -357,54 +354,71 @@ bool AudioOutputBufferController::isAdvanceDurationDebugEnabled()
 }
 
 //==============================================================================
+void AudioOutputBufferController::wakeWorker() noexcept
+{
+    // A futex wake when the worker sleeps: no lock, no allocation, safe on the device thread.
+    workerWakeups.fetch_add (1);
+    workerWakeups.notify_one();
+}
+
 void AudioOutputBufferController::workerLoop()
 {
     platform::raiseCurrentThreadToInteractivePriority();
 
-    std::unique_lock<std::mutex> lock (requestMutex);
-    while (! stopRequested)
+    for (;;)
     {
+        // The worker sleeps holding no lock, so that a callback never finds the request
+        // slot taken by a worker that has nothing to do. The wake-up count is read before
+        // the flags: a request made after they were read has changed it, and the wait
+        // returns at once.
+        const auto wakeups = workerWakeups.load();
+        if (stopRequested)
+            return;
         if (! requestPending || reshaping)
         {
-            requestCondition.wait (lock);
+            workerWakeups.wait (wakeups);
             continue;
         }
 
-        workerBusy = true;
-        // Checked after workerBusy is set: a callback that drops the request lock-free
-        // either sees the worker busy or the worker sees the request gone.
-        if (! requestPending)
+        std::optional<RenderJob> job;
         {
-            workerBusy = false;
-            continue;
-        }
-        const RenderJob job {requestStartSample, requestNumSamples, requestKind, requestGeneration,
-                             stateWord.load() >> 2, contentRevision.load()};
-        requestPending = false;
-        lock.unlock();
-
-        const auto silentAtStop = renderAndStore (job);
-
-        lock.lock();
-        // A state change since the job was taken has already decided the state (and reset
-        // the silence count): it must not be undone here.
-        auto drainingSinceTheJob = (job.stateChanges << 2) | (juce::int64) OutputState::Draining;
-        if (silentAtStop.has_value() &&
-            stateWord.compare_exchange_strong (drainingSinceTheJob,
-                                               (job.stateChanges << 2) | (juce::int64) OutputState::Stopped))
-        {
-            lock.unlock();
-            juce::Logger::writeToLog (
-                "[AudioOutputBufferController] stopDraining silentSamples=" + juce::String (*silentAtStop) +
-                " sampleRate=" + juce::String (sampleRate, 2) + " blockSize=" + juce::String (job.numSamples));
-            lock.lock();
+            const std::lock_guard<std::mutex> lock (requestMutex);
+            // Busy before the request is taken off the slot, so that isRenderJobPending
+            // never reads false while a job changes hands.
+            workerBusy = true;
+            if (requestPending && ! reshaping && ! stopRequested)
+            {
+                job = RenderJob {requestStartSample, requestNumSamples, requestKind, requestGeneration,
+                                 stateWord.load() >> 2, contentRevision.load()};
+                requestPending = false;
+            }
         }
 
+        if (job.has_value())
+        {
+            const auto silentAtStop = renderAndStore (*job);
+
+            // A state change since the job was taken has already decided the state (and
+            // reset the silence count): it must not be undone here.
+            auto drainingSinceTheJob = (job->stateChanges << 2) | (juce::int64) OutputState::Draining;
+            if (silentAtStop.has_value() &&
+                stateWord.compare_exchange_strong (drainingSinceTheJob,
+                                                   (job->stateChanges << 2) | (juce::int64) OutputState::Stopped))
+                juce::Logger::writeToLog (
+                    "[AudioOutputBufferController] stopDraining silentSamples=" + juce::String (*silentAtStop) +
+                    " sampleRate=" + juce::String (sampleRate, 2) + " blockSize=" + juce::String (job->numSamples));
+        }
+
+        // Idle only now that every lock is released. configure either sees this or is seen
+        // here waiting (both sides store, then load the other's flag, sequentially consistent).
         workerBusy = false;
-        // Still pending when a newer request arrived while this one rendered.
-        renderJobPending = requestPending.load();
         if (reshaping)
+        {
+            // Taken and released so that configure is either not yet waiting (it then
+            // sees the worker idle) or already waiting for this notification.
+            { const std::lock_guard<std::mutex> lock (requestMutex); }
             workerIdleCondition.notify_all();
+        }
     }
 }
 
@@ -489,10 +503,6 @@ void AudioOutputBufferController::dropPendingRequest() noexcept
 {
     requestPending = false;
     ++generation;
-    // Nothing is left to do unless the worker is still busy with a job it took earlier;
-    // it clears the flag itself when it finishes.
-    if (! workerBusy)
-        renderJobPending = false;
 }
 
 void AudioOutputBufferController::clearPreparedLocked() noexcept

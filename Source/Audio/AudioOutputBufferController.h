@@ -30,9 +30,9 @@
     callback uses (request*, copy*, commit*, enter*, has*, isDraining, invalidate,
     noteContentChanged) never wait: state changes are atomics, and the buffers and the
     request slot are only tried. When the worker holds them (it does so only to take a
-    request or to store a block, never while it renders) the callback falls back (no copy:
-    the last block or silence; no request: the next callback asks again) and counts it
-    (getBusyFallbackCount). They allocate nothing. configure allocates and may wait for a
+    request or to store a block, never while it renders or sleeps) the callback falls
+    back (no copy: the last block or silence; no request: the next callback asks again)
+    and counts it (getBusyFallbackCount). They allocate nothing. configure allocates and may wait for a
     render in progress, so it is for device set-up only. The render function runs on the
     worker with no lock of the controller held.
 */
@@ -196,6 +196,8 @@ private:
     };
 
     void workerLoop();
+    /** Wakes the worker to look at the request slot. Any thread, lock-free, no allocation. */
+    void wakeWorker() noexcept;
     /** Switches the state, drops a pending request and the drain, keeps the playback blocks. */
     void enterStateKeepingPlaybackBlocks (OutputState newState);
     /** Renders one job and stores it when it is still wanted. When a kept drain block
@@ -240,11 +242,15 @@ private:
 
     mutable std::mutex bufferMutex;
     mutable std::mutex requestMutex;
-    std::condition_variable requestCondition;
     std::thread worker;
 
-    // Guarded by requestMutex (requestPending is cleared lock-free by state changes).
-    bool stopRequested = false;
+    // Set once by the destructor; the worker stops at its next look.
+    std::atomic<bool> stopRequested {false};
+    // Bumped (and waited on) to wake the worker, which sleeps holding no lock.
+    std::atomic<juce::uint32> workerWakeups {0};
+
+    // Guarded by requestMutex (requestPending is read lock-free by the worker and cleared
+    // lock-free by state changes).
     std::atomic<bool> requestPending {false};
     juce::int64 requestStartSample = 0;
     int requestNumSamples = 0;
@@ -269,7 +275,6 @@ private:
     int lastCommittedNumSamples = 0;
 
     std::atomic<juce::int64> generation {0};
-    std::atomic<bool> renderJobPending {false};
     // The state in the low two bits, above them a count of state changes (invalidate counts
     // as one), so that the worker's silence stop can never override a change made since it
     // took its job: it swaps Draining for Stopped only if the count is still the job's.
@@ -288,10 +293,11 @@ private:
     const bool debugEnabled;
     RenderDurationDebugAccumulator renderDurationAccumulator; // worker only
 
-    // Keeps configure and the worker apart, so that the buffers are never reshaped under
-    // a render (guarded by requestMutex).
+    // Keep configure and the worker apart, so that the buffers are never reshaped under a
+    // render. reshaping is set under requestMutex; workerBusy is the worker's alone, true
+    // from before it takes a request until it has released every lock after the job.
     std::condition_variable workerIdleCondition;
     std::atomic<bool> workerBusy {false};
-    bool reshaping = false;
+    std::atomic<bool> reshaping {false};
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioOutputBufferController)
 };

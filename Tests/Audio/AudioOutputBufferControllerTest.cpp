@@ -486,6 +486,46 @@ TEST_F (AudioOutputBufferControllerTest, AContentChangeMakesThePreparedBlockStal
     EXPECT_EQ (renderer.getCalls(), (std::vector<RenderCall> {{0, 512}, {0, 512}}));
 }
 
+TEST_F (AudioOutputBufferControllerTest, TheWorkerNeverHoldsTheRequestSlotWhileItHasNothingToDo)
+{
+    // A callback asks for a block right after the device was set up, or right after the
+    // worker finished the previous block. A worker that still held the request slot then
+    // (waking to look, or going back to sleep) would lose the request: a repeated block while
+    // playing. The pauses after configure vary, so that the request meets the worker at every
+    // point of its wake-up.
+    constexpr int rounds = 1000;
+    const auto spinFor = [] (std::chrono::microseconds pause)
+    {
+        const auto until = std::chrono::steady_clock::now() + pause;
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+    };
+    // No pause: the next request follows the instant the worker reports it is done.
+    const auto spinUntilDone = [this]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (controller.isRenderJobPending())
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+        return true;
+    };
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        controller.configure (2, 512, 48000.0);
+        spinFor (std::chrono::microseconds (round % 100));
+        for (const juce::int64 start : {0, 512})
+        {
+            controller.requestPlaybackBlock (start, 512);
+            ASSERT_TRUE (spinUntilDone()) << "round " << round;
+            ASSERT_TRUE (controller.hasPreparedBlockFor (start, 512)) << "round " << round << ", block " << start;
+        }
+    }
+    EXPECT_EQ (controller.getBusyFallbackCount(), 0);
+    EXPECT_EQ (renderer.getCalls().size(), (size_t) (2 * rounds));
+}
+
 //==============================================================================
 TEST (AudioOutputBufferControllerDrain, StopsOnTheBlockThatReachesOneSecondAtThePeakThreshold)
 {

@@ -76,7 +76,7 @@ TEST_F (GraphRuntimeTest, StereoClipInGroupFolderReachesBothOutputs)
     auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
     build();
 
-    const auto block = render();
+    const auto block = renderPlayedBlock();
     ASSERT_EQ (block.getNumChannels(), 2);
     EXPECT_TRUE (channelIs (block, 0, 0.5f));
     EXPECT_TRUE (channelIs (block, 1, 0.5f));
@@ -94,7 +94,7 @@ TEST_F (GraphRuntimeTest, MonoClipIsPannedToTheCentreOfBothOutputs)
     addAudioTrack ("A", dir, ChannelsFormat::Mono, 0.5f);
     build();
 
-    const auto block = render();
+    const auto block = renderPlayedBlock();
     EXPECT_TRUE (channelIs (block, 0, centrePan));
     EXPECT_TRUE (channelIs (block, 1, centrePan));
 }
@@ -106,7 +106,7 @@ TEST_F (GraphRuntimeTest, MutedTrackIsSilentWithItsRealPreMeterAndAZeroPostMeter
     ASSERT_EQ (track->getMuteState(), TrackMuteState::MutedByUser);
     build();
 
-    const auto block = render();
+    const auto block = renderPlayedBlock();
     EXPECT_TRUE (channelIs (block, 0, 0.0f, 0.0f));
     EXPECT_TRUE (channelIs (block, 1, 0.0f, 0.0f));
 
@@ -131,7 +131,7 @@ TEST_F (GraphRuntimeTest, VolumeRampWrittenOnTheLaneIsAppliedDuringPlayback)
     build();
 
     edit->getTransport()->playing = true;
-    const auto block = render (0, 512);
+    const auto block = renderPlayedBlock (0, 512);
 
     // Over one block the dB curve is straight, so the strip ramps linearly in gain from the
     // first sample's level, one step short of the last sample's.
@@ -151,9 +151,9 @@ TEST_F (GraphRuntimeTest, VolumeRampWrittenOnTheLaneIsAppliedDuringPlayback)
     ASSERT_NE (raw, nullptr);
     EXPECT_NEAR (raw->load(), VolumeDbCurve::normalizedToDb (from + (to - from) * 511.0f / 1024.0f), 1.0e-4f);
 
-    // Stopped, the curve is ignored and the raw value plays.
+    // Stopped and outside the playback path, the curve is ignored and the raw value plays.
     edit->getTransport()->playing = false;
-    const auto stopped = render (0, 512);
+    const auto stopped = renderOutsidePlayback (0, 512);
     const float rawGain = std::pow (10.0f, raw->load() / 20.0f);
     EXPECT_TRUE (channelIs (stopped, 0, 0.5f * rawGain, 2.0e-6f));
 }
@@ -167,14 +167,15 @@ TEST_F (GraphRuntimeTest, SendsToAnAuxBusReachIt)
     const auto bus = buses.front();
     build();
 
+    // Outside the playback path the send plays its raw value, which is set below directly.
     // A new send is silent (-144 dB): only the track's own output is heard.
-    EXPECT_TRUE (channelIs (render(), 0, 0.5f));
+    EXPECT_TRUE (channelIs (renderOutsidePlayback(), 0, 0.5f));
     EXPECT_EQ (manager().getMeteringStore()->getTrackSnapshot (bus->getId(), MeteringTapPoint::Pre).peak[0], 0.0f);
 
     manager().getValueTreeManager()->setParameterValue (
         ParameterId::fromTrackId (track->getId(), NativeParameterKeys::sendVolume (bus->getId())), 0.0f);
 
-    const auto block = render();
+    const auto block = renderOutsidePlayback();
     const auto busPre = manager().getMeteringStore()->getTrackSnapshot (bus->getId(), MeteringTapPoint::Pre);
     EXPECT_FLOAT_EQ (busPre.peak[0], 0.5f);
     EXPECT_FLOAT_EQ (busPre.peak[1], 0.5f);
@@ -192,7 +193,7 @@ TEST_F (GraphRuntimeTest, FiveOneProjectDeliversSixChannelsFromTheMaster)
     build();
 
     EXPECT_EQ (instance->getGraph()->getTotalNumOutputChannels(), 6);
-    const auto block = render();
+    const auto block = renderPlayedBlock();
     ASSERT_EQ (block.getNumChannels(), 6);
     for (int channel = 0; channel < 6; ++channel)
         EXPECT_TRUE (channelIs (block, channel, 0.1f * (float) (channel + 1), 2.0e-6f)) << channel;
@@ -211,7 +212,7 @@ TEST_F (GraphRuntimeTest, TrackWithoutLiveOutputFeedsItsParentFolder)
     }
     build();
 
-    EXPECT_TRUE (channelIs (render(), 0, 0.5f));
+    EXPECT_TRUE (channelIs (renderPlayedBlock(), 0, 0.5f));
     EXPECT_EQ (connectionsByTrackId (manager()),
                (std::multiset<std::pair<juce::String, juce::String>> {{track->getId(), folderTrack->getId()},
                                                                       {folderTrack->getId(), dir->getId()}}));
@@ -229,7 +230,7 @@ TEST_F (GraphRuntimeTest, TrackWithNeitherOutputNorParentIsConnectedToNothing)
     ASSERT_NE (module, nullptr);
     for (const auto& connection : instance->getGraph()->getConnections())
         EXPECT_NE (connection.source.nodeID, module->getOutputNode()->nodeID);
-    EXPECT_TRUE (channelIs (render(), 0, 0.0f, 0.0f));
+    EXPECT_TRUE (channelIs (renderPlayedBlock(), 0, 0.0f, 0.0f));
     EXPECT_FLOAT_EQ (manager().getMeteringStore()->getTrackSnapshot (track->getId(), MeteringTapPoint::Post).peak[0],
                      0.5f);
 }
@@ -241,7 +242,7 @@ TEST_F (GraphRuntimeTest, IncrementalAddPlaysAtOnceAndAddingTwiceChangesNothing)
 
     auto added = addAudioTrack ("B", dir, ChannelsFormat::Stereo, 0.25f);
     ASSERT_TRUE (instance->getRuntimeUpdater()->addTrack (added, true));
-    EXPECT_TRUE (channelIs (render(), 1, 0.25f));
+    EXPECT_TRUE (channelIs (renderPlayedBlock(), 1, 0.25f));
 
     const auto modules = manager().getModules().size();
     const auto connections = instance->getGraph()->getConnections().size();
@@ -272,7 +273,7 @@ TEST_F (GraphRuntimeTest, RoutingThatLoopsBackIsCutAndRendersFinitely)
             EXPECT_FALSE (graph.isAnInputTo (*module->getOutputNode(), *module->getInputNode()))
                 << module->getGraphNode()->name << " feeds itself";
 
-    const auto block = render();
+    const auto block = renderPlayedBlock();
     for (int i = 0; i < block.getNumSamples(); ++i)
         ASSERT_TRUE (std::isfinite (block.getSample (0, i)));
 }
@@ -289,13 +290,13 @@ TEST_F (GraphRuntimeTest, FullRebuildKeepsThePluginProcessorAndListsTheConnectio
     auto* processor = processorOf ("a1");
     ASSERT_NE (processor, nullptr);
     processor->getParameters()[0]->setValue (0.5f); // gain 2
-    EXPECT_TRUE (channelIs (render(), 0, 1.0f));
+    EXPECT_TRUE (channelIs (renderPlayedBlock(), 0, 1.0f));
 
     const auto firstConnections = connectionsByTrackId (manager());
     instance->getRuntimeUpdater()->rebuildFromEdit();
 
     EXPECT_EQ (processorOf ("a1"), processor);
-    EXPECT_TRUE (channelIs (render(), 0, 1.0f)); // the new chain runs the same processor
+    EXPECT_TRUE (channelIs (renderPlayedBlock(), 0, 1.0f)); // the new chain runs the same processor
     EXPECT_EQ (connectionsByTrackId (manager()), firstConnections);
     EXPECT_EQ (manager().getDescription().connections.size(), 1u);
 }
@@ -322,8 +323,8 @@ TEST_F (GraphRuntimeTest, FailedPluginLeavesItsSlotEmptyAndTheRestOfTheChainPlay
                1);
 
     processorOf ("a2")->getParameters()[0]->setValue (0.5f); // gain 2
-    EXPECT_TRUE (channelIs (render(), 0, 1.0f));
-    EXPECT_TRUE (channelIs (render(), 1, 1.0f));
+    EXPECT_TRUE (channelIs (renderPlayedBlock(), 0, 1.0f));
+    EXPECT_TRUE (channelIs (renderPlayedBlock(), 1, 1.0f));
 }
 
 // An insert made mono (say, before the track became stereo) is checked against the
@@ -351,7 +352,7 @@ TEST_F (GraphRuntimeTest, AnInsertNarrowerThanTheTrackNowLeavesItsSlotEmptyAndTh
 
     for (int block = 0; block < 4; ++block)
     {
-        const auto output = render (block * 512);
+        const auto output = renderPlayedBlock (block * 512);
         EXPECT_TRUE (channelIs (output, 0, 0.5f));
         EXPECT_TRUE (channelIs (output, 1, 0.5f));
     }
@@ -372,7 +373,7 @@ TEST_F (GraphRuntimeTest, AdHocProcessorsAreRetiredNotDestroyedWhileRendering)
     manager().unregisterAdHocProcessor ("offline");
     EXPECT_EQ (processorOf ("offline"), nullptr);
     // No render call in progress and the current build rendered: freed at once.
-    render();
+    renderPlayedBlock();
     manager().getRetirementQueue().collect();
     EXPECT_EQ (manager().getRetirementQueue().getPendingCount(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include "Audio/GraphInstance.h"
 #include "Audio/GraphManager.h"
+#include "Audio/PlaybackRenderScope.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/PluginSearchLocations.h"
 #include "Audio/Transport.h"
@@ -119,8 +120,19 @@ protected:
 
     GraphManager& manager() { return *instance->getGraphManager(); }
 
-    /** One block as the render worker makes it: automation first, then the graph. */
-    juce::AudioBuffer<float> render (int64_t start = 0, int numSamples = 512)
+    /** The block at start as the render worker makes it for the device: inside a playback
+        scope (track sources read at start, strips follow their automation whether or not
+        the transport plays), automation first, then the graph. */
+    juce::AudioBuffer<float> renderPlayedBlock (int64_t start = 0, int numSamples = 512)
+    {
+        const PlaybackRenderScope playback (start);
+        return renderOutsidePlayback (start, numSamples);
+    }
+
+    /** One block outside the device's playback path, as a tool would ask for it: automation
+        is prepared for start, but track sources read at the transport's position, and strips
+        use their raw values unless the transport plays. */
+    juce::AudioBuffer<float> renderOutsidePlayback (int64_t start = 0, int numSamples = 512)
     {
         juce::AudioBuffer<float> buffer (manager().getOutputChannelCount(), numSamples);
         buffer.clear();

@@ -203,16 +203,13 @@ protected:
         return audio;
     }
 
-    /** Every block of the graph's output, per output channel, each rendered with the
-        transport at its start as a stopped engine steps through them (a track renders at the
-        transport's position outside playback). */
+    /** Every block of the graph's output, per output channel, played one after another. */
     LayoutChannels renderAll()
     {
         LayoutChannels output;
         for (int64_t start = 0; start < layoutLength; start += layoutBlock)
         {
-            edit->getTransport()->position = start;
-            const auto block = render (start, layoutBlock);
+            const auto block = renderPlayedBlock (start, layoutBlock);
             output.resize ((size_t) block.getNumChannels());
             for (int c = 0; c < block.getNumChannels(); ++c)
                 output[(size_t) c].insert (output[(size_t) c].end(), block.getReadPointer (c),

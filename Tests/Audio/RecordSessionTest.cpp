@@ -60,7 +60,7 @@ protected:
     void play (int64_t from, int64_t numSamples)
     {
         for (int64_t done = 0; done < numSamples; done += 500)
-            render (from + done, (int) std::min<int64_t> (500, numSamples - done));
+            renderPlayedBlock (from + done, (int) std::min<int64_t> (500, numSamples - done));
     }
 
     juce::File recordings() const { return folder.getChildFile ("exports"); }

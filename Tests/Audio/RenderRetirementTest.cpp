@@ -57,7 +57,7 @@ TEST_F (RenderRetirementTest, WithoutADeviceAHundredRebuildsLeaveOneScheduleAndN
     addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.25f);
     const auto before = RenderSchedule::getLiveCount();
     build();
-    const auto first = render();
+    const auto first = renderPlayedBlock();
 
     for (int i = 0; i < 100; ++i)
         instance->getRuntimeUpdater()->rebuildFromEdit();
@@ -69,7 +69,7 @@ TEST_F (RenderRetirementTest, WithoutADeviceAHundredRebuildsLeaveOneScheduleAndN
     EXPECT_EQ (RenderSchedule::getLiveCount(), before + 1);
 
     // The graph still plays what it played, on every channel.
-    const auto after = render();
+    const auto after = renderPlayedBlock();
     ASSERT_EQ (after.getNumChannels(), first.getNumChannels());
     for (int channel = 0; channel < first.getNumChannels(); ++channel)
         for (int i = 0; i < first.getNumSamples(); ++i)
@@ -162,7 +162,7 @@ TEST_F (RenderRetirementTest, AReadStuckInThePlugInStoreLeavesItToTheReadAndTheR
     auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
     ASSERT_TRUE (track->getPlugins().appendRestored (graphtest::makeInsert ("5c", test::getTestPluginBundle())));
     build();
-    const auto before = render();
+    const auto before = renderPlayedBlock();
     ASSERT_GT (before.getMagnitude (0, before.getNumSamples()), 0.0f);
 
     auto hook = std::make_unique<StuckAutomationHook>();
@@ -178,7 +178,7 @@ TEST_F (RenderRetirementTest, AReadStuckInThePlugInStoreLeavesItToTheReadAndTheR
 
     // The new build made its own plug-in and plays as the old one did, on every channel.
     ASSERT_NE (processorOf ("5c"), nullptr);
-    const auto after = render();
+    const auto after = renderPlayedBlock();
     ASSERT_EQ (after.getNumChannels(), before.getNumChannels());
     for (int channel = 0; channel < before.getNumChannels(); ++channel)
         for (int i = 0; i < before.getNumSamples(); ++i)

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -127,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P (
 // A render loop on another thread, paced like a device, plays a constant clip far from the
 // edited clips. A block of it is silent only when the render's single try of the lock
 // failed, that is while an edit held the lock; the other blocks must carry the clip's audio
-// exactly. An edit that holds the lock for its whole work silences the render in nearly
-// every edit; one that holds it only to swap its result in, almost never. Counting the
-// edits during which a block went silent, instead of timing anything, keeps the test
-// meaningful on a loaded machine: a thread preempted while it holds the lock costs one edit
-// however long it sleeps, and a starved render loop only sees fewer blocks.
+// exactly. So the share of silent blocks is the share of the editing thread's time spent
+// holding the lock: most of it for an edit that holds the lock for its whole work, a tiny
+// part for one that holds it only to swap its result in; a tenth is the limit. The share
+// compares two pieces of work on one thread, so it does not move with the machine's speed or
+// load (a thread is preempted while it holds the lock in proportion to that time too).
 TEST_F (AudioTrackEditLock, ARenderLoopStaysAudibleWhileTheTrackIsEditedElsewhere)
 {
     constexpr int clipCount = 120;
@@ -161,12 +160,10 @@ TEST_F (AudioTrackEditLock, ARenderLoopStaysAudibleWhileTheTrackIsEditedElsewher
     // The fixture's listener checks that the lock is free, which the render loop may hold.
     track.removeListener (&listener);
 
-    std::atomic<int> editNumber {0};
     std::atomic<bool> editing {true};
-    std::atomic<bool> rendering {false};
-    std::set<int> editsWithSilence;
+    std::atomic<int> blocks {0};
+    int silentBlocks = 0;
     int wrongBlocks = 0;
-    int blocks = 0;
 
     std::thread renderLoop (
         [&]
@@ -177,10 +174,7 @@ TEST_F (AudioTrackEditLock, ARenderLoopStaysAudibleWhileTheTrackIsEditedElsewher
 
             while (editing.load())
             {
-                const auto during = editNumber.load();
                 track.renderInto (output, scratch, position, true);
-                rendering = true;
-                ++blocks;
                 position = farAway + (position - farAway + 256) % 40000;
 
                 bool silent = true, exact = true;
@@ -193,26 +187,33 @@ TEST_F (AudioTrackEditLock, ARenderLoopStaysAudibleWhileTheTrackIsEditedElsewher
                     }
 
                 if (silent)
-                    editsWithSilence.insert (during);
+                    ++silentBlocks;
                 else if (! exact)
                     ++wrongBlocks;
+                ++blocks;
 
                 // Paced like a device: one block, then a pause.
                 std::this_thread::sleep_for (std::chrono::microseconds (500));
             }
         });
 
-    while (! rendering.load())
-        std::this_thread::yield();
-
-    // Splits, heals and range deletions away from the constant clip; each pair leaves the
-    // clips as they were, so the track does not grow.
-    for (int i = 0; i < 1000; ++i)
+    // Splits, heals and range deletions away from the constant clip; each group of four
+    // leaves the clips as they were, so the track does not grow. At least 1,000 edits, and
+    // on until enough blocks were rendered meanwhile for their share to mean something,
+    // however the two threads were scheduled.
+    constexpr int minimumBlocks = 400;
+    constexpr int maximumEdits = 200'000;
+    int edits = 0;
+    for (; edits < 1000 || edits % 4 != 0 || blocks.load() < minimumBlocks; ++edits)
     {
-        editNumber = i;
-        const auto k = 1 + (i / 4) % (clipCount - 2);
+        if (edits >= maximumEdits)
+        {
+            ADD_FAILURE() << "the render loop rendered " << blocks.load() << " blocks only";
+            break;
+        }
+        const auto k = 1 + (edits / 4) % (clipCount - 2);
         const auto middle = k * clipLength + clipLength / 2;
-        switch (i % 4)
+        switch (edits % 4)
         {
             case 0: track.splitClipsAtSample (middle); break;
             case 1: track.healClipsInRange (middle, middle); break;
@@ -226,8 +227,8 @@ TEST_F (AudioTrackEditLock, ARenderLoopStaysAudibleWhileTheTrackIsEditedElsewher
     track.addListener (&listener);
 
     EXPECT_EQ (wrongBlocks, 0) << "a block carried other audio than the untouched clip";
-    EXPECT_LE (editsWithSilence.size(), 10u)
-        << "of 1,000 edits, " << editsWithSilence.size() << " silenced the render (" << blocks << " blocks rendered)";
+    EXPECT_LE (silentBlocks * 10, blocks.load())
+        << silentBlocks << " of " << blocks.load() << " blocks were silent during " << edits << " edits";
     EXPECT_EQ (track.getClips().size(), (size_t) clipCount + 1) << "the edits should have cancelled out";
 }
 } // namespace

@@ -71,7 +71,7 @@ protected:
         auto* kept = processorOf ("a2");
         ASSERT_NE (kept, nullptr);
         kept->getParameters()[0]->setValue (0.5f); // gain 2 on 0..4
-        const auto output = render();
+        const auto output = renderPlayedBlock();
         EXPECT_TRUE (channelIs (output, 0, 1.0f));
         EXPECT_TRUE (channelIs (output, 1, 1.0f));
     }
