@@ -76,17 +76,18 @@ TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
 
     int result = -1;
     ContextualMenuBuilder::showAtMouseAsync (model, [&] (int chosen) { result = chosen; });
-    juce::Component::SafePointer<juce::Component> menuWindow;
+    // The framework closes a menu shortly after it finds no window of this process focused,
+    // which on a display without a window manager can be at once: the snapshot is taken the
+    // moment the menu is on screen, before any more messages run.
+    juce::Image menuImage;
     ASSERT_TRUE (test::pumpMessagesUntil ([&] {
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); ! before.contains (c) && c->isVisible())
-                menuWindow = c;
-        return menuWindow != nullptr;
-    }));
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
-    ASSERT_NE (menuWindow, nullptr);
-    ASSERT_TRUE (writePng (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds()),
-                           screenshotFolder().getChildFile ("menu.png")));
+            if (auto* c = desktop.getComponent (i); ! before.contains (c) && c->isVisible() && c->getWidth() > 20)
+                menuImage = c->createComponentSnapshot (c->getLocalBounds());
+        return menuImage.isValid();
+    })) << "the menu never appeared";
+    EXPECT_GT (distinctColours (menuImage), 2u);
+    ASSERT_TRUE (writePng (menuImage, screenshotFolder().getChildFile ("menu.png")));
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return result != -1; }));
 }
