@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 // Real key presses on a real window: the X server turns xdotool's keys into the events
 // JUCE's X11 layer delivers, and the window hands them to the command center as the main
 // component does. Keyboard focus is one per display, so this suite runs alone.
@@ -84,6 +86,21 @@ protected:
         return test::pumpMessagesUntil (condition, std::chrono::seconds (20));
     }
 
+    /** Sends the keys and waits for their effect. About one run in eight, the X server lost
+        the keypad key sent right after Ctrl+S (the save had finished; not understood): the
+        keys go once more when nothing happened within 5 s, after the display has settled. */
+    bool sendKeysAndWaitFor (const juce::String& keys, const std::function<bool()>& effect)
+    {
+        test::pumpMessagesFor (std::chrono::milliseconds (200));
+        sendKeys (keys);
+        if (test::pumpMessagesUntil (effect, std::chrono::seconds (5)))
+            return true;
+        std::cerr << "no effect of " << keys << " within 5 s: sent again\n";
+        test::pumpMessagesFor (std::chrono::milliseconds (500));
+        sendKeys (keys);
+        return waitFor (effect);
+    }
+
     commandcentertest::Shell shell;
     KeyForwardingContent content {*shell.center};
     juce::DocumentWindow window {"Keys", juce::Colours::black, 0};
@@ -122,17 +139,14 @@ TEST_F (CommandCenterKeyboard, RealKeysReachTheirCommands)
         EXPECT_TRUE (exports.getChildFile (name).existsAsFile()) << name;
 
     // Keypad + asks for the duration to move the selected clips by.
-    sendKeys ("KP_Add");
-    EXPECT_TRUE (waitFor ([&] { return shell.record.moveRequests == 1; }));
+    EXPECT_TRUE (sendKeysAndWaitFor ("KP_Add", [&] { return shell.record.moveRequests == 1; }));
 
     // Shift+; toggles mute on the selected track.
     const auto mute = edit.getEditState().getTrackUserMuteState (track->getId());
-    sendKeys ("shift+semicolon");
-    EXPECT_TRUE (waitFor ([&] { return edit.getEditState().getTrackUserMuteState (track->getId()) != mute; }));
+    EXPECT_TRUE (sendKeysAndWaitFor ("shift+semicolon", [&] { return edit.getEditState().getTrackUserMuteState (track->getId()) != mute; }));
 
     // Ctrl+Tab goes to the previous cut.
-    sendKeys ("ctrl+Tab");
-    EXPECT_TRUE (waitFor ([&] { return edit.getEditState().getCursorSample() == 2000; }))
+    EXPECT_TRUE (sendKeysAndWaitFor ("ctrl+Tab", [&] { return edit.getEditState().getCursorSample() == 2000; }))
         << edit.getEditState().getCursorSample();
 }
 
