@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/Fade.h"
+#include "Model/TrackIdHash.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -59,15 +60,6 @@ juce::String colourToken (juce::Colour colour);
     "#AARRGGBB" keeps its alpha; any other text (or a non-hexadecimal digit) gives none. */
 std::optional<juce::Colour> parseColourToken (const juce::String& text);
 
-/** Hashes a text by its UTF-8 bytes, for sets and maps of stored ids: the framework's own
-    hash decodes character by character, which showed in opening projects of tens of
-    thousands of clips. */
-struct Utf8Hash
-{
-    size_t operator() (const juce::String& text) const noexcept
-    {
-        const auto* bytes = text.toRawUTF8();
-        return std::hash<std::string_view>() (std::string_view (bytes, std::strlen (bytes)));
-    }
-};
+/** Stored ids hash by their UTF-8 bytes, as track ids do in the model. */
+using Utf8Hash = TrackIdHash;
 } // namespace persistedValues
