@@ -1,7 +1,9 @@
 #include "Audio/GraphInstance.h"
 #include "Audio/GraphManager.h"
 #include "Audio/GraphRuntimeUpdater.h"
+#include "Audio/RenderGraph.h"
 #include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
 #include "AllocationCounting.h"
 #include "GeneratedSession.h"
 #include "Model/Edit.h"
@@ -36,6 +38,10 @@
 //   refreshMs     republishing every lane's curve afterwards
 //   messageThreadMs what of it keeps the message thread waiting (today all of it: the build
 //                 and the republishing run there)
+//   firstMessageThreadMs the same for the first rebuild after the graph was built, which has
+//                 no curves of an earlier rebuild to reuse: it takes the ones a background
+//                 thread made after the build (the benchmark gives it the moment a user's
+//                 next edit would)
 //   freeRetiredMs freeing the previous graph's modules and parameters later, on the message
 //                 thread, once the render thread has moved to the new graph (not timed)
 
@@ -185,8 +191,9 @@ void BM_FullRebuild (benchmark::State& state)
     auto* updater = instance->getRuntimeUpdater();
     BlockPlayer player (*instance, *session.getEdit()->getTransport());
     player.renderNextBlock();
+    session.getEdit()->getAutomationManager().getRtBridge().waitForReadyCurves (std::chrono::seconds (30));
 
-    double rebuildMs = 0.0, refreshMs = 0.0, freeMs = 0.0;
+    double rebuildMs = 0.0, refreshMs = 0.0, freeMs = 0.0, firstMs = -1.0;
     for (auto _ : state)
     {
         const auto t0 = Clock::now();
@@ -203,6 +210,8 @@ void BM_FullRebuild (benchmark::State& state)
         const auto t4 = Clock::now();
         state.ResumeTiming();
 
+        if (firstMs < 0.0)
+            firstMs = microsecondsBetween (t0, t2) / 1000.0;
         rebuildMs += microsecondsBetween (t0, t1) / 1000.0;
         refreshMs += microsecondsBetween (t1, t2) / 1000.0;
         freeMs += microsecondsBetween (t3, t4) / 1000.0;
@@ -212,8 +221,11 @@ void BM_FullRebuild (benchmark::State& state)
     state.counters["rebuildMs"] = rebuildMs / n;
     state.counters["refreshMs"] = refreshMs / n;
     state.counters["messageThreadMs"] = (rebuildMs + refreshMs) / n;
+    state.counters["firstMessageThreadMs"] = firstMs;
     state.counters["freeRetiredMs"] = freeMs / n;
     state.counters["retiredPending"] = (double) manager->getRetirementQueue().getPendingCount();
+    if (const auto* schedule = manager->getGraph()->getSchedule())
+        state.counters["scheduleBuffers"] = (double) schedule->getBufferCount();
     state.SetLabel (describe (session));
 
     instance->shutdown();

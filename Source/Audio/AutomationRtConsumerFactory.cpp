@@ -13,7 +13,16 @@ std::shared_ptr<TrackParameterRtHandle> AutomationRtConsumerFactory::createTrack
     if (! definition.has_value())
         return {};
 
+    return createTrackParameterHandle (edit, id, *definition);
+}
+
+std::shared_ptr<TrackParameterRtHandle> AutomationRtConsumerFactory::createTrackParameterHandle (
+    Edit& edit, const ParameterId& id, const ParameterDefinition& definition)
+{
+    if (! id.isValid())
+        return {};
+
     auto handle = TrackParameterRtHandle::create();
-    edit.getAutomationManager().getRtBridge().registerRtCurveConsumer (id, definition->range, handle);
+    edit.getAutomationManager().getRtBridge().registerRtCurveConsumer (id, definition.range, handle);
     return handle;
 }

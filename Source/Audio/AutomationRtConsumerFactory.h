@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/TrackParameterRtHandle.h"
+#include "Automation/ParameterDefinition.h"
 #include "Automation/ParameterId.h"
 
 #include <memory>
@@ -16,4 +17,8 @@ struct AutomationRtConsumerFactory
         has no definition for it. The caller keeps the handle alive for as long as it wants
         curves: the bridge holds it only weakly. */
     static std::shared_ptr<TrackParameterRtHandle> createTrackParameterHandle (Edit& edit, const ParameterId& id);
+
+    /** The same with the id's definition looked up already (a graph build has it). */
+    static std::shared_ptr<TrackParameterRtHandle> createTrackParameterHandle (Edit& edit, const ParameterId& id,
+                                                                               const ParameterDefinition& definition);
 };

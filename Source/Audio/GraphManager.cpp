@@ -61,6 +61,16 @@ GraphManager::GraphManager (std::weak_ptr<Edit> editIn, std::shared_ptr<RenderGr
             });
     }
 
+    // Once a build's modules are freed, the next build's curves are made ahead; the buffers
+    // of a freed schedule serve the next one.
+    retirementQueue->setModulesFreedCallback ([this] { keepCurvesReadyForNextBuild(); });
+    retirementQueue->setScheduleFreedCallback (
+        [this] (std::unique_ptr<RenderSchedule> schedule)
+        {
+            if (graph != nullptr)
+                graph->reuseBuffersOf (std::move (schedule));
+        });
+
     valueTreeManager = std::make_unique<ValueTreeManager>();
     meteringStore = std::make_unique<TrackMeteringStore>();
     pluginStore = std::make_unique<PluginRuntimeInstanceStore>();
@@ -399,15 +409,20 @@ void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
     createFinalGraph (transport);
     attachAudioOutput();
 
+    // Every curve handle of this build took its lane's snapshot when it registered, moments
+    // ago, and the previous build's handles are on their way out: asking every lane again
+    // here (a tenth of a large rebuild) would change nothing.
+    constexpr bool republishCurves = false;
     if (transport != nullptr)
     {
-        prepareToPlay (transport->sampleRate.load(), transport->blockSize.load());
+        prepareGraph (transport->sampleRate.load(), transport->blockSize.load(), republishCurves);
     }
     else
     {
         const auto lockedEdit = edit.lock();
-        prepareToPlay (lockedEdit != nullptr ? lockedEdit->getEditState().getProjectSampleRate() : fallbackSampleRate,
-                       lockedEdit != nullptr ? lockedEdit->getEditState().getBufferSize() : fallbackBlockSize);
+        prepareGraph (lockedEdit != nullptr ? lockedEdit->getEditState().getProjectSampleRate() : fallbackSampleRate,
+                      lockedEdit != nullptr ? lockedEdit->getEditState().getBufferSize() : fallbackBlockSize,
+                      republishCurves);
     }
 }
 
@@ -460,6 +475,11 @@ void GraphManager::setProcessingFormat (double sampleRate, int blockSize) const
 
 void GraphManager::prepareToPlay (double sampleRate, int blockSize) const
 {
+    prepareGraph (sampleRate, blockSize, true);
+}
+
+void GraphManager::prepareGraph (double sampleRate, int blockSize, bool republishCurves) const
+{
     if (graph == nullptr)
         return;
 
@@ -473,8 +493,27 @@ void GraphManager::prepareToPlay (double sampleRate, int blockSize) const
     setProcessingFormat (sampleRate, blockSize);
     graph->prepareToPlay (sampleRate, blockSize);
 
+    // With nothing of an earlier build left to free (the first build), the curves of the
+    // build that will replace this one are made now; otherwise once that is freed.
+    if (retirementQueue->getPendingCount() == 0)
+        keepCurvesReadyForNextBuild();
+
+    if (! republishCurves)
+        return;
     if (const auto lockedEdit = edit.lock())
         lockedEdit->getAutomationManager().getRtBridge().refreshAllFromLane();
+}
+
+void GraphManager::keepCurvesReadyForNextBuild() const
+{
+    const auto lockedEdit = edit.lock();
+    if (lockedEdit == nullptr || isShutDown)
+        return;
+
+    size_t handles = masterModule != nullptr ? masterModule->getRtHandles().size() : 0;
+    for (const auto& module : modules)
+        handles += module->getRtHandles().size();
+    lockedEdit->getAutomationManager().getRtBridge().keepCurvesReadyFor (handles);
 }
 
 int GraphManager::getOutputChannelCount() const
@@ -488,6 +527,8 @@ void GraphManager::shutdown()
     if (isShutDown)
         return;
     isShutDown = true;
+    retirementQueue->setModulesFreedCallback (nullptr);
+    retirementQueue->setScheduleFreedCallback (nullptr);
 
     renderEpoch->close();
     const bool renderStopped = renderEpoch->waitForBlocksInProgress (shutdownTimeout);

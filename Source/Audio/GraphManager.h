@@ -106,7 +106,9 @@ public:
     /** Replaces every module, node and native parameter of the graph with new ones built
         from the edit (the old ones are retired, see the class description), keeping the
         processor graph, the meter entries and the plug-in processors; then prepares the
-        graph with the transport's rate and block size (the edit's without one). */
+        graph with the transport's rate and block size (the edit's without one). The new
+        curve handles take their lanes' snapshots as they register; the bridge's other
+        registrations are not refreshed here. */
     void rebuildFromEdit (const std::shared_ptr<Transport>& transport);
 
     /** Rebuilds the render schedule from the graph's current nodes and connections. */
@@ -203,6 +205,11 @@ private:
     std::unique_ptr<GraphModule> makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
                                              UpdateKind updateKind);
     void indexModule (GraphModule& module);
+    /** prepareToPlay; republishCurves: whether the edit's automation bridge publishes every
+        curve again afterwards. */
+    void prepareGraph (double sampleRate, int blockSize, bool republishCurves) const;
+    /** Has the edit's automation bridge make the curves of a build like this one ahead. */
+    void keepCurvesReadyForNextBuild() const;
     void addGenerationMarker();
     void retireGraphContents (GraphRetirementQueue::Batch& batch);
     bool connectUnlessFeedback (const GraphModule& source, const juce::AudioProcessorGraph::Node& sourceNode,

@@ -34,9 +34,11 @@ VolumeNode::BoundParameter createBoundParameter (ValueTreeManager* valueTreeMana
     if (valueTreeManager != nullptr)
         bound.rawValue = valueTreeManager->getRawParameterValue (id);
 
-    if (edit != nullptr && edit->getParameterStore().findTrackParameter (trackId, key).has_value())
+    const auto definition =
+        edit != nullptr ? edit->getParameterStore().findTrackParameter (trackId, key) : std::nullopt;
+    if (definition.has_value())
     {
-        if (auto handle = AutomationRtConsumerFactory::createTrackParameterHandle (*edit, id))
+        if (auto handle = AutomationRtConsumerFactory::createTrackParameterHandle (*edit, id, *definition))
         {
             bound.handle = handle.get();
             handles.push_back (std::move (handle));

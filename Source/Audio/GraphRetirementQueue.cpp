@@ -58,10 +58,12 @@ int GraphRetirementQueue::collect()
 
     // Freed outside the vector operation, oldest first.
     std::vector<Batch> freeable;
+    bool freesModules = false;
     for (auto it = pending.begin(); it != pending.end();)
     {
         if (canFree (*it))
         {
+            freesModules = freesModules || ! it->modules.empty();
             freeable.push_back (std::move (*it));
             it = pending.erase (it);
         }
@@ -70,7 +72,12 @@ int GraphRetirementQueue::collect()
             ++it;
         }
     }
+    for (auto& batch : freeable)
+        if (batch.schedule != nullptr && scheduleFreed != nullptr)
+            scheduleFreed (std::move (batch.schedule));
     freeable.clear();
+    if (freesModules && modulesFreed != nullptr)
+        modulesFreed();
 
     if (pending.empty())
         stopTimer();

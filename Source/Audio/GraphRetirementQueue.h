@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,17 @@ public:
         it, and false is returned. */
     bool releaseAfterRenderingStopped (std::chrono::milliseconds timeout);
 
+    /** Called (message thread) after a collect has freed modules, when the consumers they
+        held are gone; null for none. */
+    void setModulesFreedCallback (std::function<void()> callback) { modulesFreed = std::move (callback); }
+
+    /** Given (message thread) each replaced schedule the queue frees, before the rest of
+        its batch, to take what it can reuse; the callback frees it. Null for none. */
+    void setScheduleFreedCallback (std::function<void (std::unique_ptr<RenderSchedule>)> callback)
+    {
+        scheduleFreed = std::move (callback);
+    }
+
     /** Batches not freed yet. */
     int getPendingCount() const noexcept { return (int) pending.size(); }
 
@@ -83,6 +95,8 @@ private:
 
     std::shared_ptr<const RenderEpoch> epoch;
     std::vector<Batch> pending;
+    std::function<void()> modulesFreed;
+    std::function<void (std::unique_ptr<RenderSchedule>)> scheduleFreed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphRetirementQueue)
 };

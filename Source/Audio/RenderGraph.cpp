@@ -3,6 +3,8 @@
 #include "Audio/RenderEpoch.h"
 #include "Audio/RenderWaitPolicy.h"
 
+#include <utility>
+
 RenderGraph::RenderGraph (std::shared_ptr<RenderEpoch> epochIn) : epoch (std::move (epochIn)) {}
 
 RenderGraph::~RenderGraph()
@@ -24,7 +26,13 @@ void RenderGraph::rebuildSchedule()
         return;
 
     prepareNodes();
-    install (RenderSchedule::build (getNodes(), getConnections(), preparedBlockSize));
+    install (RenderSchedule::build (getNodes(), getConnections(), preparedBlockSize, std::exchange (spareBuffers, {})));
+}
+
+void RenderGraph::reuseBuffersOf (std::unique_ptr<RenderSchedule> freedSchedule)
+{
+    if (freedSchedule != nullptr)
+        spareBuffers = freedSchedule->releaseBuffers();
 }
 
 void RenderGraph::install (std::unique_ptr<RenderSchedule> schedule)

@@ -57,6 +57,10 @@ public:
         Nodes not yet prepared are prepared first. Nothing renders before prepareToPlay. */
     void rebuildSchedule();
 
+    /** Takes the buffers of a replaced schedule that nothing renders any more for the next
+        build, and frees the schedule. */
+    void reuseBuffersOf (std::unique_ptr<RenderSchedule> freedSchedule);
+
     /** Schedules added since the graph was made (for checks of the rebuild policy). */
     int getScheduleBuildCount() const noexcept { return scheduleBuilds; }
 
@@ -96,6 +100,7 @@ private:
     double preparedRate = 0.0;
     int preparedBlockSize = 0;
     std::set<juce::uint32> preparedNodes; ///< node uids prepared at the current settings
+    juce::AudioBuffer<float> spareBuffers; ///< of a freed schedule, for the next build
     int scheduleBuilds = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderGraph)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
+#include <utility>
 
 namespace renderschedule
 {
@@ -101,7 +102,8 @@ int RenderSchedule::getLiveCount() noexcept
 }
 
 std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCountedArray<Node>& nodes,
-                                                       const std::vector<Connection>& connections, int blockSizeIn)
+                                                       const std::vector<Connection>& connections, int blockSizeIn,
+                                                       juce::AudioBuffer<float> spareBuffers)
 {
     using namespace renderschedule;
 
@@ -437,7 +439,9 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
 
     // The buffers, and every step's channel pointers resolved once.
     auto& self = *schedule;
-    self.pool.setSize ((int) buffers.tagOfBuffer.size(), self.blockSize);
+    // Cleared here, so that the render thread does not fault the pages in.
+    self.pool = std::move (spareBuffers);
+    self.pool.setSize ((int) buffers.tagOfBuffer.size(), self.blockSize, false, false, true);
     self.pool.clear();
     self.poolPointers.assign (self.pool.getArrayOfWritePointers(),
                               self.pool.getArrayOfWritePointers() + self.pool.getNumChannels());
@@ -452,6 +456,13 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     self.outputMix.setSize (outputChannels, self.blockSize);
     self.midi.ensureSize (512);
     return schedule;
+}
+
+juce::AudioBuffer<float> RenderSchedule::releaseBuffers() noexcept
+{
+    channelPointers.assign (channelPointers.size(), nullptr);
+    poolPointers.assign (poolPointers.size(), nullptr);
+    return std::exchange (pool, juce::AudioBuffer<float>());
 }
 
 //==============================================================================

@@ -37,9 +37,16 @@ public:
     using Connection = juce::AudioProcessorGraph::Connection;
 
     /** Compiles the nodes and connections for blocks of up to blockSize samples (longer
-        blocks are rendered in pieces). */
+        blocks are rendered in pieces). The buffers are carved from spareBuffers when it
+        holds enough memory (see releaseBuffers), else allocated. */
     static std::unique_ptr<RenderSchedule> build (const juce::ReferenceCountedArray<Node>& nodes,
-                                                  const std::vector<Connection>& connections, int blockSize);
+                                                  const std::vector<Connection>& connections, int blockSize,
+                                                  juce::AudioBuffer<float> spareBuffers = {});
+
+    /** Hands the memory of the buffers over for a later build: a session of hundreds of
+        tracks renders with megabytes of them, which a new allocation would fault in page by
+        page. The schedule must not render again. */
+    juce::AudioBuffer<float> releaseBuffers() noexcept;
 
     ~RenderSchedule();
 

@@ -5,6 +5,7 @@
 #include "Model/Track.h"
 
 #include <unordered_set>
+#include <vector>
 
 ValueTreeManager::ValueTreeManager() = default;
 
@@ -16,7 +17,9 @@ ValueTreeManager::~ValueTreeManager()
 
 void ValueTreeManager::registerNativeParametersForAudioGraph (const Edit& edit)
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    // Gathered first and handed over at once: the layout's one-at-a-time add reserves room
+    // for exactly one more parameter each time, which copies the whole list per parameter.
+    std::vector<std::unique_ptr<juce::AudioParameterFloat>> parameters;
     std::unordered_set<juce::String> added;
 
     for (const auto& track : edit.getTracks())
@@ -30,11 +33,12 @@ void ValueTreeManager::registerNativeParametersForAudioGraph (const Edit& edit)
             if (! added.insert (idText).second)
                 continue;
 
-            layout.add (std::make_unique<juce::AudioParameterFloat> (
+            parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
                 juce::ParameterID {idText, 1}, definition.displayName, definition.range, definition.defaultValue));
         }
     }
 
+    juce::AudioProcessorValueTreeState::ParameterLayout layout (parameters.begin(), parameters.end());
     state.reset();
     host = std::make_unique<ParameterHost>();
     state = std::make_unique<juce::AudioProcessorValueTreeState> (*host, nullptr, juce::Identifier ("BM_Parameters"),

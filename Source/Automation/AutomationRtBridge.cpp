@@ -1,6 +1,7 @@
 #include "Automation/AutomationRtBridge.h"
 
 #include "Automation/AutomationCurveMath.h"
+#include "Automation/AutomationCurveStock.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Debug/AudioThreadLockScope.h"
@@ -28,6 +29,9 @@ constexpr float rampTolerance = 0.0001f;
 // Pooled curves are reserved for the transport's default block size on the message thread,
 // so the render thread only grows one when the device asks for longer blocks.
 constexpr int reservedBlockLength = 512;
+
+// Curves moved from the stock per visit, so that its lock is taken once per many registrations.
+constexpr size_t curvesTakenFromStockAtOnce = 96;
 
 using AutomationCurveMath::clampNormalized;
 
@@ -309,7 +313,36 @@ AutomationRtBridge::CurveRenderState::CurveRenderState (juce::NormalisableRange<
     }
 }
 
-AutomationRtBridge::AutomationRtBridge (SnapshotProvider provider) : snapshotProvider (std::move (provider)) {}
+AutomationRtBridge::AutomationRtBridge (SnapshotProvider provider)
+    : snapshotProvider (std::move (provider)), curveStock (std::make_unique<AutomationCurveStock> (reservedBlockLength))
+{
+}
+
+AutomationRtBridge::~AutomationRtBridge() = default;
+
+//==============================================================================
+void AutomationRtBridge::keepCurvesReadyFor (size_t newRegistrations)
+{
+    changeRegistrations (nullptr,
+                         [this] (Garbage& garbage)
+                         {
+                             for (auto entry = registrations.begin(); entry != registrations.end();)
+                             {
+                                 const auto current = entry++;
+                                 dropVanishedConsumersLocked (current->second, garbage);
+                                 eraseIfEmptyLocked (current, garbage);
+                             }
+                         });
+
+    // Curves of registrations gone are reused before stocked ones.
+    const auto needed = curvePoolSize * newRegistrations;
+    curveStock->setTarget (needed > spareCurves.size() ? needed - spareCurves.size() : 0);
+}
+
+bool AutomationRtBridge::waitForReadyCurves (std::chrono::milliseconds timeout) const
+{
+    return curveStock->waitUntilFilled (timeout);
+}
 
 //==============================================================================
 void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::NormalisableRange<float> range,
@@ -324,6 +357,8 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     RtCurveConsumerRegistration registration;
     registration.parameterId = id;
     registration.mappingKind = mappingKindForKey (id.key);
+    if (spareCurves.size() < curvePoolSize)
+        curveStock->takeInto (spareCurves, curvesTakenFromStockAtOnce);
     registration.renderState = std::make_shared<CurveRenderState> (range, registration.mappingKind, spareCurves);
     registration.range = std::move (range);
     registration.consumer = consumer;
@@ -659,10 +694,10 @@ AutomationRtBridge::Room AutomationRtBridge::measureLocked (const juce::String* 
     // Adding a registration drops at most the dead ones of its own key. Sizing the garbage
     // for every registration made each addition cost as much as all before it, and a graph
     // build of N parameters cost N squared.
+    const auto newKeyEntry = newKey != nullptr ? registrations.find (*newKey) : registrations.end();
     room.droppable = newKey != nullptr ? 0 : registrationCount;
-    if (newKey != nullptr)
-        if (const auto entry = registrations.find (*newKey); entry != registrations.end())
-            room.droppable = entry->second.size();
+    if (newKeyEntry != registrations.end())
+        room.droppable = newKeyEntry->second.size();
     room.entries = newKey != nullptr ? 0 : registrations.size();
     room.renewRetiredRegistrations =
         ! retiredRegistrations.empty() || retiredRegistrations.capacity() < room.registrations;
@@ -671,10 +706,9 @@ AutomationRtBridge::Room AutomationRtBridge::measureLocked (const juce::String* 
 
     if (newKey != nullptr)
     {
-        const auto entry = registrations.find (*newKey);
-        room.needsEntry = entry == registrations.end();
-        room.listIsFull = ! room.needsEntry && entry->second.size() == entry->second.capacity();
-        room.fullListSize = room.listIsFull ? entry->second.size() : 0;
+        room.needsEntry = newKeyEntry == registrations.end();
+        room.listIsFull = ! room.needsEntry && newKeyEntry->second.size() == newKeyEntry->second.capacity();
+        room.fullListSize = room.listIsFull ? newKeyEntry->second.size() : 0;
     }
     return room;
 }

@@ -6,13 +6,17 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class AutomationCurveStock;
 
 /** What a parameter follows now: a constant or a curve of normalised points.
     Immutable once built and shared read-only between threads. */
@@ -81,12 +85,25 @@ public:
     /** Message thread. */
     explicit AutomationRtBridge (SnapshotProvider provider);
 
+    /** Message thread (stops the background curve maker). */
+    ~AutomationRtBridge();
+
     /** Message thread: appends a registration for the parameter (several consumers may
         register for one id; nothing is deduplicated). Its snapshot is the provider's answer,
         and the next block publishes its first curve. The bridge keeps only a weak reference
         to the consumer. Nothing for an invalid id or an empty consumer. */
     void registerRtCurveConsumer (const ParameterId& id, juce::NormalisableRange<float> range,
                                   const std::shared_ptr<IAutomationRtCurveConsumer>& consumer);
+
+    /** Message thread: drops the registrations whose consumer is gone (their curves serve
+        the next registrations first) and has the curves that many new registrations need
+        made ahead on a background thread, so that registering them allocates none. A graph
+        build asks this for the build that will replace it. */
+    void keepCurvesReadyFor (size_t newRegistrations);
+
+    /** Any thread: waits until the curves asked for by keepCurvesReadyFor are made or the
+        timeout passes; true when they are. */
+    bool waitForReadyCurves (std::chrono::milliseconds timeout) const;
 
     /** Message thread: pulls a new snapshot for one parameter; the next block publishes it.
         Registrations whose consumer is gone are dropped. Nothing for an invalid id. */
@@ -145,7 +162,18 @@ public:
 
 private:
     //==============================================================================
-    using RegistrationMap = std::map<juce::String, std::vector<RtCurveConsumerRegistration>>;
+    /** Orders keys by their UTF-8 bytes, which is the order of their code points (the order
+        juce::String's own comparison gives), without decoding them character by character:
+        a graph build looks up every key it registers. */
+    struct KeyOrder
+    {
+        bool operator() (const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+        }
+    };
+
+    using RegistrationMap = std::map<juce::String, std::vector<RtCurveConsumerRegistration>, KeyOrder>;
 
     /** Curves a registration's pool holds: one with the consumer, one being read by a node,
         and one free to rebuild. */
@@ -268,8 +296,9 @@ private:
     std::vector<HandleCurveRequest> retiredCurveRequests;
 
     // Message thread only: reserved curves of dropped registrations, never more than the
-    // registrations held at the fullest.
+    // registrations held at the fullest, and curves taken from the stock.
     std::vector<std::shared_ptr<ResolvedParameterCurve>> spareCurves;
+    std::unique_ptr<AutomationCurveStock> curveStock;
 
     // Render thread only (swapped with spareCurveRequests under the mutex).
     std::vector<HandleCurveRequest> curveRequests;

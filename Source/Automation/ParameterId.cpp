@@ -1,5 +1,6 @@
 #include "Automation/ParameterId.h"
 
+#include <cstring>
 #include <iterator>
 
 ParameterId::ParameterId (AutomationOwnerType type, juce::String ownerIdIn, juce::String keyIn)
@@ -118,6 +119,27 @@ int compareCodePoints (NextA nextA, NextB nextB) noexcept
 
 int ParameterId::compareTextForms (const ParameterId& a, const ParameterId& b) noexcept
 {
+    // The common case, in every map keyed by id: the same owner type, so the same "<token>:".
+    // UTF-8 bytes sort as their code points do, so the rest compares byte by byte, unless
+    // one owner id ends where the other goes on (then a ":" meets the longer one's text).
+    if (a.ownerType == b.ownerType)
+    {
+        const auto* x = a.ownerId.getCharPointer().getAddress();
+        const auto* y = b.ownerId.getCharPointer().getAddress();
+        while (*x != 0 && *x == *y)
+        {
+            ++x;
+            ++y;
+        }
+        if (*x != 0 && *y != 0)
+            return (unsigned char) *x < (unsigned char) *y ? -1 : 1;
+        if (*x == 0 && *y == 0)
+        {
+            const auto keys = std::strcmp (a.key.getCharPointer().getAddress(), b.key.getCharPointer().getAddress());
+            return (keys > 0) - (keys < 0);
+        }
+    }
+
     TextFormCursor cursorA (a);
     TextFormCursor cursorB (b);
     return compareCodePoints ([&]() noexcept { return cursorA.next(); }, [&]() noexcept { return cursorB.next(); });

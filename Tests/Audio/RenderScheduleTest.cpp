@@ -306,3 +306,41 @@ TEST (RenderScheduleTest, AnOutputChannelTheNodeNeverWritesIsSilent)
     }
 }
 } // namespace
+
+namespace
+{
+// A schedule built on the buffers of one that rendered before (a rebuild reusing a freed
+// schedule's memory) starts from silence: every block equals the framework's bit for bit,
+// the inputs fed by nothing included.
+TEST (RenderScheduleTest, ABuildOnAFreedSchedulesBuffersRendersLikeAFreshOne)
+{
+    Graph reference;
+    buildSampleGraph (reference);
+    reference.prepareToPlay (48000.0, scheduleBlock);
+
+    RenderGraph scheduled (nullptr);
+    buildSampleGraph (scheduled);
+    scheduled.setRetirementSink ([&scheduled] (std::unique_ptr<RenderSchedule> replaced, uint64_t)
+                                 { scheduled.reuseBuffersOf (std::move (replaced)); });
+    scheduled.prepareToPlay (48000.0, scheduleBlock);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        if (block > 0)
+            scheduled.rebuildSchedule(); // on the buffers the previous block left full
+
+        juce::AudioBuffer<float> expected (2, scheduleBlock), actual (2, scheduleBlock);
+        fillInput (expected, block);
+        fillInput (actual, block);
+        reference.processBlock (expected, midi);
+        scheduled.processBlock (actual, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < scheduleBlock; ++i)
+                ASSERT_EQ (std::bit_cast<uint32_t> (actual.getSample (channel, i)),
+                           std::bit_cast<uint32_t> (expected.getSample (channel, i)))
+                    << "block " << block << " channel " << channel << " sample " << i;
+    }
+}
+} // namespace

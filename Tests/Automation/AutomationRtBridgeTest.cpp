@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <limits>
 #include <set>
@@ -988,6 +989,60 @@ TEST_F (AutomationRtBridgeTest, NewRegistrationsReuseTheCurvesOfConsumersThatAre
     const auto secondAllocations = registerAll (nextBuild, nextConsumers);
     EXPECT_LE (secondAllocations, firstAllocations - parameterCount * 3)
         << "the pooled curves of the consumers gone were not reused";
+
+    bridge.publishCurvesForBlock (0, 100);
+    for (const auto& consumer : nextConsumers)
+    {
+        ASSERT_EQ (consumer->curves.size(), 1u);
+        const auto& curve = consumer->last();
+        ASSERT_EQ (curve.kind, 2);
+        ASSERT_EQ (curve.values.size(), 100u);
+        for (int sample = 0; sample < 100; ++sample)
+            ASSERT_FLOAT_EQ (curve.values[(size_t) sample], dip->evaluateAtSample (sample)) << sample;
+    }
+}
+
+// After a graph build the curves of the build that will replace it are made on a
+// background thread: the next build's registrations take them instead of allocating their
+// own, and a curve made ahead holds exactly what the render thread builds into it.
+TEST_F (AutomationRtBridgeTest, CurvesMadeAheadServeTheNextBuildsRegistrations)
+{
+    const benchsupport::ScopedThreadWatch watch;
+    if (! watch.isWatching())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    constexpr int parameterCount = 20;
+    const auto idsOf = [] (const juce::String& prefix)
+    {
+        std::vector<ParameterId> ids;
+        for (int track = 0; track < parameterCount; ++track)
+            ids.push_back (ParameterId::fromTrackId (prefix + juce::String (track), NativeParameterKeys::pan));
+        return ids;
+    };
+    const auto firstBuild = idsOf ("first"), nextBuild = idsOf ("next");
+    const auto dip = curveSnapshot ({{0, 1.0f}, {50, 0.25f}, {1000, 1.0f}});
+    for (const auto& id : firstBuild)
+        table.set (id, dip);
+    for (const auto& id : nextBuild)
+        table.set (id, dip);
+
+    const auto registerAll = [this] (const std::vector<ParameterId>& ids, auto& consumers)
+    {
+        const auto before = benchsupport::allocationCount.load();
+        for (const auto& id : ids)
+            consumers.push_back (registerRecorder (id));
+        return benchsupport::allocationCount.load() - before;
+    };
+
+    // The first build's consumers stay: nothing of theirs can be reused.
+    std::vector<std::shared_ptr<BridgeRecordingConsumer>> firstConsumers, nextConsumers;
+    const auto firstAllocations = registerAll (firstBuild, firstConsumers);
+    bridge.keepCurvesReadyFor ((size_t) parameterCount);
+    ASSERT_TRUE (bridge.waitForReadyCurves (std::chrono::seconds (30)));
+
+    const auto nextAllocations = registerAll (nextBuild, nextConsumers);
+    EXPECT_LE (nextAllocations, firstAllocations - parameterCount * 3)
+        << "the registrations allocated curves that were made ahead for them";
 
     bridge.publishCurvesForBlock (0, 100);
     for (const auto& consumer : nextConsumers)

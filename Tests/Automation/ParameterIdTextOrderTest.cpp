@@ -48,6 +48,39 @@ TEST (ParameterIdTextOrder, ComparisonsMatchTheTextFormsCodePointByCodePoint)
         }
 }
 
+// Ids of one owner type (every lookup of a graph build) compare by their bytes: where an
+// owner id or a key holds characters beyond ASCII, ends inside the other, or is empty, the
+// order is still that of the texts.
+TEST (ParameterIdTextOrder, IdsOfOneOwnerTypeCompareAsTheirTexts)
+{
+    const auto accented = juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    const auto beyondBmp = juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb5"));
+    const std::vector<ParameterId> ids = {
+        ParameterId::fromTrackId ("z", "k"),
+        ParameterId::fromTrackId (accented, "k"),
+        ParameterId::fromTrackId (beyondBmp, "k"),
+        ParameterId::fromTrackId ("a" + accented, "k"),
+        ParameterId::fromTrackId ("a", accented),
+        ParameterId::fromTrackId ("a", "z"),
+        ParameterId::fromTrackId ("a", ""),
+        ParameterId::fromTrackId ("", "a"),
+        ParameterId::fromTrackId ("a9", "k"),
+        ParameterId::fromTrackId ("a", "9"),
+        ParameterId::fromTrackId ("track-0001", "native.send.volume.bus-2"),
+        ParameterId::fromTrackId ("track-0001", "native.send.volume.bus-10"),
+        ParameterId::fromTrackId ("track-00010", "native.pan"),
+    };
+    for (const auto& a : ids)
+        for (const auto& b : ids)
+        {
+            SCOPED_TRACE (a.toString() + " vs " + b.toString());
+            const auto expected = sign (a.toString().compare (b.toString()));
+            EXPECT_EQ (sign (ParameterId::compareTextForms (a, b)), expected);
+            EXPECT_EQ (a < b, expected < 0);
+            EXPECT_EQ (a == b, expected == 0);
+        }
+}
+
 TEST (ParameterIdTextOrder, IdsWithTheSameTextAreTheSameParameter)
 {
     // The owner id may itself contain the separator: only the texts count.
