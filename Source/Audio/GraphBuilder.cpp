@@ -56,7 +56,7 @@ GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* trac
 
     context.tracksInProgress.insert (trackId);
 
-    if (auto* existing = getNodeById (trackId, nodes))
+    if (auto* existing = findNode (trackId, nodes, context))
     {
         followOutput (outputFormat, *track, *existing, nodes, seen, connections, context);
         context.tracksInProgress.erase (trackId);
@@ -71,7 +71,7 @@ GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* trac
         if (send == nullptr)
             continue;
 
-        if (getNodeById (trackId, nodes) != nullptr)
+        if (findNode (trackId, nodes, context) != nullptr)
             continue;
 
         const auto destination = send->getDestination().lock();
@@ -167,6 +167,17 @@ void GraphBuilder::addUniqueConnection (GraphNode* source, GraphNode* destinatio
 
     if (seen.emplace (source->uuid, destination->uuid).second)
         connections.push_back ({source->uuid, destination->uuid});
+}
+
+GraphNode* GraphBuilder::findNode (const juce::String& id, const std::vector<std::shared_ptr<GraphNode>>& nodes,
+                                   FillContext& context)
+{
+    for (; context.indexedNodes < nodes.size(); ++context.indexedNodes)
+        if (const auto& node = nodes[context.indexedNodes]; node != nullptr)
+            context.nodesById.emplace (node->id, node.get()); // keeps the first
+
+    const auto found = context.nodesById.find (id);
+    return found != context.nodesById.end() ? found->second : nullptr;
 }
 
 GraphNode* GraphBuilder::getNodeById (const juce::String& id, const std::vector<std::shared_ptr<GraphNode>>& nodes)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -56,7 +57,15 @@ private:
     {
         std::unordered_set<juce::String> tracksInProgress; ///< tracks whose fill has not returned
         bool cycleLogged = false;                          ///< the loop line is written once
+        std::unordered_map<juce::String, GraphNode*> nodesById; ///< the first node per id
+        size_t indexedNodes = 0;                                ///< of the node list, indexed so far
     };
+
+    /** getNodeById through the context's index, which takes in the nodes appended since the
+        last call (the list only grows while a description is filled): one search per track
+        would make a description of N tracks cost N squared. */
+    static GraphNode* findNode (const juce::String& id, const std::vector<std::shared_ptr<GraphNode>>& nodes,
+                                FillContext& context);
 
     GraphNode* fillGraphNode (ChannelsFormat outputFormat, Track* track, std::vector<std::shared_ptr<GraphNode>>& nodes,
                               SeenConnections& seen, std::vector<GraphConnectionDescription>& connections,

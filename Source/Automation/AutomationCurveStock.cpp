@@ -33,6 +33,7 @@ AutomationCurveStock::~AutomationCurveStock()
         const std::lock_guard lock (mutex);
         stopping = true;
     }
+    maker->signalThreadShouldExit();
     changed.notify_all();
     maker->stopThread (makerStopTimeoutMs);
 }
@@ -74,8 +75,9 @@ void AutomationCurveStock::setTarget (size_t count)
     if (isShort && maker == nullptr)
     {
         maker = std::make_unique<Maker> (*this);
-        if (! maker->startThread (juce::Thread::Priority::background))
-            maker->startThread();
+        // Low, not background: an idle-class thread can starve on a loaded machine, and
+        // stopping the stock waits for it.
+        maker->startThread (juce::Thread::Priority::low);
     }
     changed.notify_all();
 }
@@ -109,7 +111,7 @@ void AutomationCurveStock::makeCurves()
             missing = target - curves.size();
         }
 
-        for (size_t i = 0; i < std::min (missing, curvesPerPass); ++i)
+        for (size_t i = 0; i < std::min (missing, curvesPerPass) && ! maker->threadShouldExit(); ++i)
         {
             auto curve = std::make_shared<ResolvedParameterCurve>();
             curve->values.reserve ((size_t) reservedLength);

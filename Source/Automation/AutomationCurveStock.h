@@ -15,10 +15,9 @@ struct ResolvedParameterCurve;
     for a block, so that a graph build registering thousands of parameters takes its curves
     ready instead of allocating (and faulting in) each one on the message thread.
 
-    The thread is made the first time a target above 0 is set and runs at background
-    priority: it only uses time no other thread wants. The render thread never touches the
-    stock, and its lock is held only for moving curves in and out (never while one is made
-    or freed).
+    The thread is made the first time a target above 0 is set and runs at low priority. The
+    render thread never touches the stock, and its lock is held only for moving curves in
+    and out (never while a curve is made or freed).
 
     Threads: message thread, except waitUntilFilled and getStockedCount (any thread).
 */

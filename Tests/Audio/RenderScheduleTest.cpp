@@ -107,6 +107,16 @@ void fillInput (juce::AudioBuffer<float>& buffer, int block)
             buffer.setSample (channel, i, 0.01f * (float) ((block * 7 + i * 3 + channel) % 23) - 0.11f);
 }
 
+/** The same bits on every channel and sample. */
+void expectSameBits (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int block)
+{
+    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (std::bit_cast<uint32_t> (actual.getSample (channel, i)),
+                       std::bit_cast<uint32_t> (expected.getSample (channel, i)))
+                << "block " << block << " channel " << channel << " sample " << i;
+}
+
 //==============================================================================
 TEST (RenderScheduleTest, RendersTheSameBitsAsTheFrameworksProcessorGraph)
 {
@@ -131,11 +141,9 @@ TEST (RenderScheduleTest, RendersTheSameBitsAsTheFrameworksProcessorGraph)
         reference.processBlock (expected, midi);
         scheduled.processBlock (actual, midi);
 
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < samples; ++i)
-                ASSERT_EQ (std::bit_cast<uint32_t> (actual.getSample (channel, i)),
-                           std::bit_cast<uint32_t> (expected.getSample (channel, i)))
-                    << "block " << block << " channel " << channel << " sample " << i;
+        expectSameBits (actual, expected, block);
+        if (::testing::Test::HasFatalFailure())
+            return;
         EXPECT_GT (actual.getMagnitude (0, samples), 0.0f);
     }
 }
@@ -236,11 +244,9 @@ TEST (RenderScheduleTest, ABusSumsEachSourceAsSoonAsItHasRunInTheFrameworksOrder
         reference.processBlock (expected, midi);
         scheduled.processBlock (actual, midi);
 
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < scheduleBlock; ++i)
-                ASSERT_EQ (std::bit_cast<uint32_t> (actual.getSample (channel, i)),
-                           std::bit_cast<uint32_t> (expected.getSample (channel, i)))
-                    << "block " << block << " channel " << channel << " sample " << i;
+        expectSameBits (actual, expected, block);
+        if (::testing::Test::HasFatalFailure())
+            return;
         EXPECT_GT (actual.getMagnitude (0, scheduleBlock), 0.0f);
     }
 }
@@ -336,11 +342,9 @@ TEST (RenderScheduleTest, ABuildOnAFreedSchedulesBuffersRendersLikeAFreshOne)
         reference.processBlock (expected, midi);
         scheduled.processBlock (actual, midi);
 
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < scheduleBlock; ++i)
-                ASSERT_EQ (std::bit_cast<uint32_t> (actual.getSample (channel, i)),
-                           std::bit_cast<uint32_t> (expected.getSample (channel, i)))
-                    << "block " << block << " channel " << channel << " sample " << i;
+        expectSameBits (actual, expected, block);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 } // namespace

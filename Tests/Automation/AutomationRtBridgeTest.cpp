@@ -103,6 +103,35 @@ private:
     std::shared_ptr<int> calls;
 };
 
+/** A build's worth of pan parameters, one per track. */
+constexpr int reuseParameterCount = 20;
+std::vector<ParameterId> panIdsOfTracks (const juce::String& prefix)
+{
+    std::vector<ParameterId> ids;
+    for (int track = 0; track < reuseParameterCount; ++track)
+        ids.push_back (ParameterId::fromTrackId (prefix + juce::String (track), NativeParameterKeys::pan));
+    return ids;
+}
+
+// A peak or a dip in the middle of the block: one value per sample.
+const SnapshotPtr midBlockPeak = curveSnapshot ({{0, 0.0f}, {50, 1.0f}, {1000, 0.0f}});
+const SnapshotPtr midBlockDip = curveSnapshot ({{0, 1.0f}, {50, 0.25f}, {1000, 1.0f}});
+
+/** Every consumer got one per-sample curve of 100 samples, exactly the snapshot's values. */
+void expectEachFollows (const std::vector<std::shared_ptr<BridgeRecordingConsumer>>& consumers,
+                        const SnapshotPtr& snapshot)
+{
+    for (const auto& consumer : consumers)
+    {
+        ASSERT_EQ (consumer->curves.size(), 1u);
+        const auto& curve = consumer->last();
+        ASSERT_EQ (curve.kind, 2);
+        ASSERT_EQ (curve.values.size(), 100u);
+        for (int sample = 0; sample < 100; ++sample)
+            ASSERT_FLOAT_EQ (curve.values[(size_t) sample], snapshot->evaluateAtSample (sample)) << sample;
+    }
+}
+
 class AutomationRtBridgeTest : public ::testing::Test
 {
 protected:
@@ -119,6 +148,17 @@ protected:
                                                 MappingKind kind = MappingKind::Range) const
     {
         return bridge.buildResolvedParameterCurve (snapshot, range, kind, start, length);
+    }
+
+    using RecordingConsumers = std::vector<std::shared_ptr<BridgeRecordingConsumer>>;
+
+    /** Registers a consumer per id; returns what the calling thread allocated for them. */
+    int64_t registerCountingAllocations (const std::vector<ParameterId>& ids, RecordingConsumers& consumers)
+    {
+        const auto before = benchsupport::allocationCount.load();
+        for (const auto& id : ids)
+            consumers.push_back (registerRecorder (id));
+        return benchsupport::allocationCount.load() - before;
     }
 
     SnapshotTable table;
@@ -952,54 +992,26 @@ TEST_F (AutomationRtBridgeTest, NewRegistrationsReuseTheCurvesOfConsumersThatAre
     if (! watch.isWatching())
         GTEST_SKIP() << "allocation counting is not available in this build";
 
-    constexpr int parameterCount = 20;
-    const auto idsOf = [] (const juce::String& prefix)
-    {
-        std::vector<ParameterId> ids;
-        for (int track = 0; track < parameterCount; ++track)
-            ids.push_back (ParameterId::fromTrackId (prefix + juce::String (track), NativeParameterKeys::pan));
-        return ids;
-    };
-    const auto previousBuild = idsOf ("old"), nextBuild = idsOf ("new");
-
-    // A peak in the middle of the block: one value per sample.
-    const auto peak = curveSnapshot ({{0, 0.0f}, {50, 1.0f}, {1000, 0.0f}});
-    const auto dip = curveSnapshot ({{0, 1.0f}, {50, 0.25f}, {1000, 1.0f}});
+    const auto previousBuild = panIdsOfTracks ("old"), nextBuild = panIdsOfTracks ("new");
     for (const auto& id : previousBuild)
-        table.set (id, peak);
+        table.set (id, midBlockPeak);
     for (const auto& id : nextBuild)
-        table.set (id, dip);
+        table.set (id, midBlockDip);
 
-    const auto registerAll = [this] (const std::vector<ParameterId>& ids, auto& consumers)
-    {
-        const auto before = benchsupport::allocationCount.load();
-        for (const auto& id : ids)
-            consumers.push_back (registerRecorder (id));
-        return benchsupport::allocationCount.load() - before;
-    };
-
-    std::vector<std::shared_ptr<BridgeRecordingConsumer>> previousConsumers, nextConsumers;
-    const auto firstAllocations = registerAll (previousBuild, previousConsumers);
+    RecordingConsumers previousConsumers, nextConsumers;
+    const auto firstAllocations = registerCountingAllocations (previousBuild, previousConsumers);
     bridge.publishCurvesForBlock (0, 100);
     ASSERT_EQ (previousConsumers.front()->last().kind, 2);
 
     previousConsumers.clear();
     bridge.refreshAllFromLane();
 
-    const auto secondAllocations = registerAll (nextBuild, nextConsumers);
-    EXPECT_LE (secondAllocations, firstAllocations - parameterCount * 3)
+    const auto secondAllocations = registerCountingAllocations (nextBuild, nextConsumers);
+    EXPECT_LE (secondAllocations, firstAllocations - reuseParameterCount * 3)
         << "the pooled curves of the consumers gone were not reused";
 
     bridge.publishCurvesForBlock (0, 100);
-    for (const auto& consumer : nextConsumers)
-    {
-        ASSERT_EQ (consumer->curves.size(), 1u);
-        const auto& curve = consumer->last();
-        ASSERT_EQ (curve.kind, 2);
-        ASSERT_EQ (curve.values.size(), 100u);
-        for (int sample = 0; sample < 100; ++sample)
-            ASSERT_FLOAT_EQ (curve.values[(size_t) sample], dip->evaluateAtSample (sample)) << sample;
-    }
+    expectEachFollows (nextConsumers, midBlockDip);
 }
 
 // After a graph build the curves of the build that will replace it are made on a
@@ -1011,49 +1023,24 @@ TEST_F (AutomationRtBridgeTest, CurvesMadeAheadServeTheNextBuildsRegistrations)
     if (! watch.isWatching())
         GTEST_SKIP() << "allocation counting is not available in this build";
 
-    constexpr int parameterCount = 20;
-    const auto idsOf = [] (const juce::String& prefix)
-    {
-        std::vector<ParameterId> ids;
-        for (int track = 0; track < parameterCount; ++track)
-            ids.push_back (ParameterId::fromTrackId (prefix + juce::String (track), NativeParameterKeys::pan));
-        return ids;
-    };
-    const auto firstBuild = idsOf ("first"), nextBuild = idsOf ("next");
-    const auto dip = curveSnapshot ({{0, 1.0f}, {50, 0.25f}, {1000, 1.0f}});
+    const auto firstBuild = panIdsOfTracks ("first"), nextBuild = panIdsOfTracks ("next");
     for (const auto& id : firstBuild)
-        table.set (id, dip);
+        table.set (id, midBlockDip);
     for (const auto& id : nextBuild)
-        table.set (id, dip);
-
-    const auto registerAll = [this] (const std::vector<ParameterId>& ids, auto& consumers)
-    {
-        const auto before = benchsupport::allocationCount.load();
-        for (const auto& id : ids)
-            consumers.push_back (registerRecorder (id));
-        return benchsupport::allocationCount.load() - before;
-    };
+        table.set (id, midBlockDip);
 
     // The first build's consumers stay: nothing of theirs can be reused.
-    std::vector<std::shared_ptr<BridgeRecordingConsumer>> firstConsumers, nextConsumers;
-    const auto firstAllocations = registerAll (firstBuild, firstConsumers);
-    bridge.keepCurvesReadyFor ((size_t) parameterCount);
+    RecordingConsumers firstConsumers, nextConsumers;
+    const auto firstAllocations = registerCountingAllocations (firstBuild, firstConsumers);
+    bridge.keepCurvesReadyFor ((size_t) reuseParameterCount);
     ASSERT_TRUE (bridge.waitForReadyCurves (std::chrono::seconds (30)));
 
-    const auto nextAllocations = registerAll (nextBuild, nextConsumers);
-    EXPECT_LE (nextAllocations, firstAllocations - parameterCount * 3)
+    const auto nextAllocations = registerCountingAllocations (nextBuild, nextConsumers);
+    EXPECT_LE (nextAllocations, firstAllocations - reuseParameterCount * 3)
         << "the registrations allocated curves that were made ahead for them";
 
     bridge.publishCurvesForBlock (0, 100);
-    for (const auto& consumer : nextConsumers)
-    {
-        ASSERT_EQ (consumer->curves.size(), 1u);
-        const auto& curve = consumer->last();
-        ASSERT_EQ (curve.kind, 2);
-        ASSERT_EQ (curve.values.size(), 100u);
-        for (int sample = 0; sample < 100; ++sample)
-            ASSERT_FLOAT_EQ (curve.values[(size_t) sample], dip->evaluateAtSample (sample)) << sample;
-    }
+    expectEachFollows (nextConsumers, midBlockDip);
 }
 
 } // namespace

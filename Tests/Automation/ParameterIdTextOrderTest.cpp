@@ -13,6 +13,21 @@ int sign (int value)
 {
     return (value > 0) - (value < 0);
 }
+
+void expectEveryPairComparesAsItsTexts (const std::vector<ParameterId>& ids)
+{
+    for (const auto& a : ids)
+        for (const auto& b : ids)
+        {
+            SCOPED_TRACE (a.toString() + " vs " + b.toString());
+            const auto expected = sign (a.toString().compare (b.toString()));
+            EXPECT_EQ (sign (ParameterId::compareTextForms (a, b)), expected);
+            EXPECT_EQ (sign (ParameterId::compareTextForm (a, b.toString())), expected);
+            EXPECT_EQ (a < b, expected < 0);
+            EXPECT_EQ (a == b, expected == 0);
+            EXPECT_EQ (a != b, expected != 0);
+        }
+}
 } // namespace
 
 TEST (ParameterIdTextOrder, ComparisonsMatchTheTextFormsCodePointByCodePoint)
@@ -35,17 +50,7 @@ TEST (ParameterIdTextOrder, ComparisonsMatchTheTextFormsCodePointByCodePoint)
         ParameterId::fromPluginId ("", "fx"),
     };
 
-    for (const auto& a : ids)
-        for (const auto& b : ids)
-        {
-            SCOPED_TRACE (a.toString() + " vs " + b.toString());
-            const auto expected = sign (a.toString().compare (b.toString()));
-            EXPECT_EQ (sign (ParameterId::compareTextForms (a, b)), expected);
-            EXPECT_EQ (sign (ParameterId::compareTextForm (a, b.toString())), expected);
-            EXPECT_EQ (a < b, expected < 0);
-            EXPECT_EQ (a == b, expected == 0);
-            EXPECT_EQ (a != b, expected != 0);
-        }
+    expectEveryPairComparesAsItsTexts (ids);
 }
 
 // Ids of one owner type (every lookup of a graph build) compare by their bytes: where an
@@ -70,15 +75,7 @@ TEST (ParameterIdTextOrder, IdsOfOneOwnerTypeCompareAsTheirTexts)
         ParameterId::fromTrackId ("track-0001", "native.send.volume.bus-10"),
         ParameterId::fromTrackId ("track-00010", "native.pan"),
     };
-    for (const auto& a : ids)
-        for (const auto& b : ids)
-        {
-            SCOPED_TRACE (a.toString() + " vs " + b.toString());
-            const auto expected = sign (a.toString().compare (b.toString()));
-            EXPECT_EQ (sign (ParameterId::compareTextForms (a, b)), expected);
-            EXPECT_EQ (a < b, expected < 0);
-            EXPECT_EQ (a == b, expected == 0);
-        }
+    expectEveryPairComparesAsItsTexts (ids);
 }
 
 TEST (ParameterIdTextOrder, IdsWithTheSameTextAreTheSameParameter)
