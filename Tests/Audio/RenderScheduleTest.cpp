@@ -117,6 +117,20 @@ void expectSameBits (const juce::AudioBuffer<float>& actual, const juce::AudioBu
                 << "block " << block << " channel " << channel << " sample " << i;
 }
 
+/** Renders the next block of the sample graph through both graphs, from the same input,
+    and expects the same bits; returns the peak over every channel. */
+float expectTheSameBlock (Graph& reference, RenderGraph& scheduled, int block, int samples)
+{
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> expected (2, samples), actual (2, samples);
+    fillInput (expected, block);
+    fillInput (actual, block);
+    reference.processBlock (expected, midi);
+    scheduled.processBlock (actual, midi);
+    expectSameBits (actual, expected, block);
+    return actual.getMagnitude (0, samples);
+}
+
 //==============================================================================
 TEST (RenderScheduleTest, RendersTheSameBitsAsTheFrameworksProcessorGraph)
 {
@@ -129,22 +143,14 @@ TEST (RenderScheduleTest, RendersTheSameBitsAsTheFrameworksProcessorGraph)
     scheduled.prepareToPlay (48000.0, scheduleBlock);
     ASSERT_NE (scheduled.getSchedule(), nullptr);
 
-    juce::MidiBuffer midi;
     for (int block = 0; block < 4; ++block)
     {
         // A longer block than prepared is rendered in pieces by both.
         const int samples = block == 3 ? scheduleBlock * 2 + 5 : scheduleBlock;
-        juce::AudioBuffer<float> expected (2, samples), actual (2, samples);
-        fillInput (expected, block);
-        fillInput (actual, block);
-
-        reference.processBlock (expected, midi);
-        scheduled.processBlock (actual, midi);
-
-        expectSameBits (actual, expected, block);
+        const auto peak = expectTheSameBlock (reference, scheduled, block, samples);
         if (::testing::Test::HasFatalFailure())
             return;
-        EXPECT_GT (actual.getMagnitude (0, samples), 0.0f);
+        EXPECT_GT (peak, 0.0f);
     }
 }
 
@@ -330,19 +336,12 @@ TEST (RenderScheduleTest, ABuildOnAFreedSchedulesBuffersRendersLikeAFreshOne)
                                  { scheduled.reuseBuffersOf (std::move (replaced)); });
     scheduled.prepareToPlay (48000.0, scheduleBlock);
 
-    juce::MidiBuffer midi;
     for (int block = 0; block < 4; ++block)
     {
         if (block > 0)
             scheduled.rebuildSchedule(); // on the buffers the previous block left full
 
-        juce::AudioBuffer<float> expected (2, scheduleBlock), actual (2, scheduleBlock);
-        fillInput (expected, block);
-        fillInput (actual, block);
-        reference.processBlock (expected, midi);
-        scheduled.processBlock (actual, midi);
-
-        expectSameBits (actual, expected, block);
+        expectTheSameBlock (reference, scheduled, block, scheduleBlock);
         if (::testing::Test::HasFatalFailure())
             return;
     }
