@@ -38,7 +38,7 @@ extern char** environ;
 // BM_DeviceCallbackWhileRendering/<period>: a thread of ours plays the device: it calls
 // AudioOutputManager::audioDeviceIOCallbackWithContext every <period> samples at 48 kHz, on
 // an absolute schedule and, when the system allows it, at SCHED_FIFO priority like a JACK
-// client thread, while the output manager's render worker renders the graph one block
+// client thread, while the output manager's render worker renders the graph up to two blocks
 // ahead. The output first runs stopped for half a second (as a device does before play),
 // then plays for 10 s; only the playing callbacks are measured.
 //   p50Us, p99Us, maxUs, meanUs  duration of the callback (not of the render), wall clock

@@ -91,7 +91,8 @@ void AudioOutputBufferController::configure (int newNumChannels, int newBlockSiz
         blockSize = std::max (0, newBlockSize);
         sampleRate = newSampleRate;
 
-        for (auto* buffer : {&preparedBuffer, &drainBuffer, &renderBuffer, &lastCommittedBuffer})
+        for (auto* buffer : {&preparedBlocks[0].buffer, &preparedBlocks[1].buffer, &drainBuffer, &renderBuffer,
+                             &lastCommittedBuffer})
         {
             buffer->setSize (numChannels, blockSize);
             buffer->clear();
@@ -209,7 +210,7 @@ void AudioOutputBufferController::requestPrepare (juce::int64 startSample, int n
             return;
         }
         applyPendingResetsLocked();
-        if (preparedBlockMatchesLocked (startSample, numSamples))
+        if (findPreparedLocked (startSample, numSamples) != nullptr)
             return;
     }
 
@@ -227,6 +228,11 @@ void AudioOutputBufferController::requestPrepare (juce::int64 startSample, int n
             requestStartSample == startSample && requestNumSamples == numSamples)
             return;
 
+        // Already coming as the block rendered ahead: asking again would drop that render.
+        if (kind == RenderKind::Playback && isComingAheadLocked (startSample, numSamples))
+            return;
+
+        aheadPending = false; // the new request's generation makes it stale
         requestStartSample = startSample;
         requestNumSamples = numSamples;
         requestKind = kind;
@@ -234,6 +240,49 @@ void AudioOutputBufferController::requestPrepare (juce::int64 startSample, int n
         requestPending = true;
     }
     wakeWorker();
+}
+
+void AudioOutputBufferController::requestAheadBlock (juce::int64 startSample, int numSamples)
+{
+    // Device callback: never waits, like requestPrepare.
+    if (numSamples < 1 || numSamples > blockSize || currentState() != OutputState::Playing)
+        return;
+
+    {
+        std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+        if (! lockedForCallback (lock) || findPreparedLocked (startSample, numSamples) != nullptr)
+            return;
+    }
+
+    {
+        std::unique_lock<std::mutex> lock (requestMutex, std::try_to_lock);
+        if (! lock.owns_lock())
+        {
+            busyFallbackCount.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+        if (currentState() != OutputState::Playing || isComingAheadLocked (startSample, numSamples) ||
+            (aheadPending && aheadGeneration == generation.load()))
+            return;
+        if (requestPending && requestKind == RenderKind::Playback && requestStartSample == startSample &&
+            requestNumSamples == numSamples)
+            return;
+
+        aheadStartSample = startSample;
+        aheadNumSamples = numSamples;
+        aheadGeneration = generation.load();
+        aheadPending = true;
+    }
+    wakeWorker();
+}
+
+bool AudioOutputBufferController::isComingAheadLocked (juce::int64 startSample, int numSamples) const noexcept
+{
+    const auto current = generation.load();
+    return (aheadPending && aheadGeneration == current && aheadStartSample == startSample &&
+            aheadNumSamples == numSamples) ||
+           (aheadRenderingNumSamples > 0 && aheadRenderingGeneration == current &&
+            aheadRenderingStartSample == startSample && aheadRenderingNumSamples == numSamples);
 }
 
 void AudioOutputBufferController::requestDrainBlock (int numSamples)
@@ -248,9 +297,10 @@ bool AudioOutputBufferController::copyPreparedBlockTo (juce::int64 startSample, 
                                                        juce::AudioBuffer<float>& destination)
 {
     std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
-    if (! lockedForCallback (lock) || ! preparedBlockMatchesLocked (startSample, numSamples))
+    if (! lockedForCallback (lock))
         return false;
-    return copyStoredBlock (preparedBuffer, numSamples, destination);
+    const auto* block = findPreparedLocked (startSample, numSamples);
+    return block != nullptr && copyStoredBlock (block->buffer, numSamples, destination);
 }
 
 bool AudioOutputBufferController::copyLatestDrainBlockTo (int numSamples, juce::AudioBuffer<float>& destination)
@@ -273,10 +323,13 @@ bool AudioOutputBufferController::copyLastCommittedPlaybackBlockTo (juce::AudioB
 void AudioOutputBufferController::commitPreparedBlockAsLastPlayback (juce::int64 startSample, int numSamples)
 {
     std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
-    if (! lockedForCallback (lock) || ! preparedBlockMatchesLocked (startSample, numSamples))
+    if (! lockedForCallback (lock))
+        return;
+    const auto* block = findPreparedLocked (startSample, numSamples);
+    if (block == nullptr)
         return;
 
-    copyStoredBlock (preparedBuffer, numSamples, lastCommittedBuffer);
+    copyStoredBlock (block->buffer, numSamples, lastCommittedBuffer);
     hasLastCommittedBlock = true;
     lastCommittedStartSample = startSample;
     lastCommittedNumSamples = numSamples;
@@ -285,7 +338,7 @@ void AudioOutputBufferController::commitPreparedBlockAsLastPlayback (juce::int64
 bool AudioOutputBufferController::hasPreparedBlockFor (juce::int64 startSample, int numSamples) const
 {
     std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
-    return lockedForCallback (lock) && preparedBlockMatchesLocked (startSample, numSamples);
+    return lockedForCallback (lock) && findPreparedLocked (startSample, numSamples) != nullptr;
 }
 
 bool AudioOutputBufferController::hasLastCommittedPlaybackBlock() const
@@ -297,9 +350,10 @@ bool AudioOutputBufferController::hasLastCommittedPlaybackBlock() const
 std::optional<juce::int64> AudioOutputBufferController::getPreparedSample() const
 {
     const std::lock_guard<std::mutex> lock (bufferMutex);
-    if (! hasPreparedBlock || (pendingResets.load() & resetPrepared) != 0)
+    const auto* newest = newestPreparedLocked();
+    if (newest == nullptr || (pendingResets.load() & resetPrepared) != 0)
         return std::nullopt;
-    return preparedStartSample;
+    return newest->startSample;
 }
 
 bool AudioOutputBufferController::lockedForCallback (std::unique_lock<std::mutex>& lock) const noexcept
@@ -314,10 +368,24 @@ bool AudioOutputBufferController::lockedForCallback (std::unique_lock<std::mutex
     return true;
 }
 
-bool AudioOutputBufferController::preparedBlockMatchesLocked (juce::int64 startSample, int numSamples) const noexcept
+const AudioOutputBufferController::PreparedBlock*
+    AudioOutputBufferController::findPreparedLocked (juce::int64 startSample, int numSamples) const noexcept
 {
-    return hasPreparedBlock && preparedStartSample == startSample && preparedNumSamples == numSamples &&
-           preparedContentRevision == contentRevision.load();
+    const auto revision = contentRevision.load();
+    for (const auto& block : preparedBlocks)
+        if (block.held && block.startSample == startSample && block.numSamples == numSamples &&
+            block.contentRevision == revision)
+            return &block;
+    return nullptr;
+}
+
+const AudioOutputBufferController::PreparedBlock* AudioOutputBufferController::newestPreparedLocked() const noexcept
+{
+    const PreparedBlock* newest = nullptr;
+    for (const auto& block : preparedBlocks)
+        if (block.held && (newest == nullptr || block.storedAt > newest->storedAt))
+            newest = &block;
+    return newest;
 }
 
 juce::int64 AudioOutputBufferController::getBusyFallbackCount() const noexcept
@@ -337,7 +405,7 @@ bool AudioOutputBufferController::isRenderJobPending() const noexcept
 {
     // The worker is busy from before it takes a request until after it has let go of every
     // lock, so there is no moment between the two where a job looks finished too early.
-    return requestPending.load() || workerBusy.load();
+    return requestPending.load() || aheadPending.load() || workerBusy.load();
 }
 
 //==============================================================================
@@ -361,12 +429,24 @@ void AudioOutputBufferController::wakeWorker() noexcept
     workerWakeups.notify_one();
 }
 
+void AudioOutputBufferController::keepWorkerBelowDeviceThread (int priority) noexcept
+{
+    deviceThreadPriority.store (priority);
+}
+
 void AudioOutputBufferController::workerLoop()
 {
     platform::raiseCurrentThreadToInteractivePriority();
+    int followedPriority = noPriorityGiven;
 
     for (;;)
     {
+        if (const auto priority = deviceThreadPriority.load(); priority != followedPriority)
+        {
+            followedPriority = priority;
+            platform::placeCurrentThreadBelowRealtimePriority (priority);
+        }
+
         // The worker sleeps holding no lock, so that a callback never finds the request
         // slot taken by a worker that has nothing to do. The wake-up count is read before
         // the flags: a request made after they were read has changed it, and the wait
@@ -374,7 +454,7 @@ void AudioOutputBufferController::workerLoop()
         const auto wakeups = workerWakeups.load();
         if (stopRequested)
             return;
-        if (! requestPending || reshaping)
+        if ((! requestPending && ! aheadPending) || reshaping)
         {
             workerWakeups.wait (wakeups);
             continue;
@@ -392,6 +472,19 @@ void AudioOutputBufferController::workerLoop()
                                  stateWord.load() >> 2, contentRevision.load()};
                 requestPending = false;
             }
+            else if (aheadPending && ! reshaping && ! stopRequested)
+            {
+                // Only when no other request waits; one made stale since is not rendered.
+                aheadPending = false;
+                if (aheadGeneration == generation.load())
+                {
+                    job = RenderJob {aheadStartSample, aheadNumSamples, RenderKind::Playback, aheadGeneration,
+                                     stateWord.load() >> 2, contentRevision.load(), true};
+                    aheadRenderingStartSample = aheadStartSample;
+                    aheadRenderingNumSamples = aheadNumSamples;
+                    aheadRenderingGeneration = aheadGeneration;
+                }
+            }
         }
 
         if (job.has_value())
@@ -407,6 +500,12 @@ void AudioOutputBufferController::workerLoop()
                 juce::Logger::writeToLog (
                     "[AudioOutputBufferController] stopDraining silentSamples=" + juce::String (*silentAtStop) +
                     " sampleRate=" + juce::String (sampleRate, 2) + " blockSize=" + juce::String (job->numSamples));
+
+            if (job->ahead)
+            {
+                const std::lock_guard<std::mutex> lock (requestMutex);
+                aheadRenderingNumSamples = 0;
+            }
         }
 
         // Idle only now that every lock is released. configure either sees this or is seen
@@ -459,12 +558,20 @@ std::optional<juce::int64> AudioOutputBufferController::renderAndStore (const Re
 
     if (job.kind == RenderKind::Playback)
     {
-        copyStoredBlock (renderBuffer, blockSize, preparedBuffer);
-        preparedContentRevision = job.contentRevision;
-        preparedStartSample = job.startSample;
-        preparedNumSamples = job.numSamples;
-        hasPreparedBlock = true;
-        preparedGeneration = job.generation;
+        // Over the block stored longest ago: the device has played it (or skipped it) by the
+        // time the block after the next one is ready.
+        auto* block = &preparedBlocks[0];
+        for (auto& candidate : preparedBlocks)
+            if (! candidate.held || candidate.storedAt < block->storedAt)
+                block = &candidate;
+
+        copyStoredBlock (renderBuffer, blockSize, block->buffer);
+        block->contentRevision = job.contentRevision;
+        block->startSample = job.startSample;
+        block->numSamples = job.numSamples;
+        block->held = true;
+        block->generation = job.generation;
+        block->storedAt = ++preparedStoreCount;
         return std::nullopt;
     }
 
@@ -502,16 +609,21 @@ void AudioOutputBufferController::writeRenderDurationLine (int numSamples)
 void AudioOutputBufferController::dropPendingRequest() noexcept
 {
     requestPending = false;
+    aheadPending = false;
     ++generation;
 }
 
 void AudioOutputBufferController::clearPreparedLocked() noexcept
 {
-    preparedBuffer.clear();
-    preparedStartSample = 0;
-    preparedNumSamples = 0;
-    hasPreparedBlock = false;
-    preparedGeneration = 0;
+    for (auto& block : preparedBlocks)
+    {
+        block.buffer.clear();
+        block.startSample = 0;
+        block.numSamples = 0;
+        block.held = false;
+        block.generation = 0;
+        block.storedAt = 0;
+    }
 }
 
 void AudioOutputBufferController::clearLastCommittedLocked() noexcept

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,11 @@
     counter (bumped by every request and every state change) and the output state decide
     which rendered blocks are kept: a render that finishes after a newer request or a
     state change is dropped.
+
+    While playback flows the callback also asks for the block after its next one
+    (requestAheadBlock), which the worker renders when nothing else waits; the two newest
+    playback blocks are kept, so that a device period that comes right after a late one
+    still finds its block.
 
     Threads: every public operation is for the device callback thread, or for the thread
     that sets the device up or stops it while no callback runs. The operations the
@@ -127,6 +133,17 @@ public:
         pending one and takes a new generation. */
     void requestPrepare (juce::int64 startSample, int numSamples, RenderKind kind);
 
+    /** While playing, asks the worker for the block after the one the device plays next, to
+        be rendered when no other request waits: the device then finds a block ready even
+        when two of its periods come back to back (a period that came late, and the one that
+        catches up with it), which one block ahead cannot absorb. Ignored unless playing,
+        when numSamples is below 1 or above the configured block, when the block is prepared,
+        asked for or being rendered already, and while an earlier block is still waiting to
+        be rendered ahead (it is the nearer one). Never replaces the pending request and
+        never drops a render: it takes the current generation and is dropped by whatever
+        drops the others. */
+    void requestAheadBlock (juce::int64 startSample, int numSamples);
+
     /** Asks for the next drain block (rendered at the stop position) while draining;
         ignored otherwise or when numSamples is below 1. Never coalesced. */
     void requestDrainBlock (int numSamples);
@@ -162,6 +179,13 @@ public:
         Any thread, lock-free, no allocation. */
     void noteContentChanged() noexcept;
 
+    /** Keeps the worker's scheduling below the device thread's real-time priority (-1: the
+        device thread is not real-time; the worker then stays at its interactive priority).
+        A worker above the device thread would take its core for a whole render each time
+        the callback wakes it, and delay the device's next periods. The worker applies it
+        before its next job. Device callback: lock-free, no allocation. */
+    void keepWorkerBelowDeviceThread (int deviceThreadPriority) noexcept;
+
     /** The worker thread's id, for diagnostics that watch what the worker does. Any thread. */
     std::thread::id getWorkerThreadId() const noexcept { return worker.get_id(); }
 
@@ -193,7 +217,23 @@ private:
         juce::int64 generation = 0;
         juce::int64 stateChanges = 0;
         juce::uint64 contentRevision = 0;
+        bool ahead = false; ///< asked for with requestAheadBlock
     };
+
+    /** One kept playback block. Guarded by bufferMutex. */
+    struct PreparedBlock
+    {
+        juce::AudioBuffer<float> buffer;
+        juce::int64 startSample = 0;
+        int numSamples = 0;
+        bool held = false;
+        juce::int64 generation = 0;
+        juce::uint64 contentRevision = 0;
+        juce::uint64 storedAt = 0; ///< order of storing, for replacing the oldest
+    };
+
+    /** The block the device plays next and the one rendered ahead of it. */
+    static constexpr size_t preparedBlockCount = 2;
 
     void workerLoop();
     /** Wakes the worker to look at the request slot. Any thread, lock-free, no allocation. */
@@ -209,8 +249,12 @@ private:
     void changeState (OutputState newState) noexcept;
     OutputState currentState() const noexcept;
 
-    /** Drops the pending request and bumps the generation. Lock-free. */
+    /** Drops the pending requests and bumps the generation. Lock-free. */
     void dropPendingRequest() noexcept;
+
+    /** Caller holds requestMutex: the block is asked for ahead, or rendered ahead now, for
+        the current generation. */
+    bool isComingAheadLocked (juce::int64 startSample, int numSamples) const noexcept;
 
     /** Flags of the stored blocks a state change forgets. */
     static constexpr unsigned int resetPrepared = 1, resetLastCommitted = 2, resetDrain = 4;
@@ -223,8 +267,11 @@ private:
     /** True when the callback's try-lock succeeded (resets applied); counts a fallback
         otherwise. */
     bool lockedForCallback (std::unique_lock<std::mutex>& lock) const noexcept;
-    /** Caller holds bufferMutex: the prepared block is this block, of the current content. */
-    bool preparedBlockMatchesLocked (juce::int64 startSample, int numSamples) const noexcept;
+    /** Caller holds bufferMutex: the prepared block that is this block, of the current
+        content, or null. */
+    const PreparedBlock* findPreparedLocked (juce::int64 startSample, int numSamples) const noexcept;
+    /** Caller holds bufferMutex: the block stored last, or null. */
+    const PreparedBlock* newestPreparedLocked() const noexcept;
     void clearPreparedLocked() noexcept;
     void clearLastCommittedLocked() noexcept;
     void clearDrainLocked() noexcept;
@@ -246,6 +293,10 @@ private:
 
     // Set once by the destructor; the worker stops at its next look.
     std::atomic<bool> stopRequested {false};
+    // The device thread's real-time priority the worker keeps below (-1: not real-time),
+    // noPriorityGiven until the device tells it.
+    static constexpr int noPriorityGiven = -2;
+    std::atomic<int> deviceThreadPriority {noPriorityGiven};
     // Bumped (and waited on) to wake the worker, which sleeps holding no lock.
     std::atomic<juce::uint32> workerWakeups {0};
 
@@ -257,16 +308,22 @@ private:
     RenderKind requestKind = RenderKind::Playback;
     juce::int64 requestGeneration = 0;
 
+    // The block asked to be rendered ahead, and the one the worker renders ahead now
+    // (aheadRenderingNumSamples 0: none), guarded by requestMutex like the request slot.
+    std::atomic<bool> aheadPending {false};
+    juce::int64 aheadStartSample = 0;
+    int aheadNumSamples = 0;
+    juce::int64 aheadGeneration = 0;
+    juce::int64 aheadRenderingStartSample = 0;
+    int aheadRenderingNumSamples = 0;
+    juce::int64 aheadRenderingGeneration = 0;
+
     // Guarded by bufferMutex (renderBuffer: the worker's while it renders).
-    juce::AudioBuffer<float> preparedBuffer;
+    std::array<PreparedBlock, preparedBlockCount> preparedBlocks;
+    juce::uint64 preparedStoreCount = 0;
     juce::AudioBuffer<float> drainBuffer;
     juce::AudioBuffer<float> renderBuffer;
     juce::AudioBuffer<float> lastCommittedBuffer;
-    juce::int64 preparedStartSample = 0;
-    int preparedNumSamples = 0;
-    bool hasPreparedBlock = false;
-    juce::int64 preparedGeneration = 0;
-    juce::uint64 preparedContentRevision = 0;
     int drainNumSamples = 0;
     bool hasDrainBlock = false;
     juce::int64 drainGeneration = 0;

@@ -8,6 +8,7 @@
 #include "Audio/Transport.h"
 #include "Debug/DebugSwitches.h"
 #include "Platform/ThreadCpuClock.h"
+#include "Platform/ThreadPriority.h"
 
 #include <algorithm>
 #include <thread>
@@ -185,6 +186,7 @@ void AudioOutputManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
     bufferController->invalidate();
 
     wasPlaying = false;
+    deviceThreadPriorityGiven = false;
     lastCallbackTime.reset();
 }
 
@@ -208,6 +210,13 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
 
     // 1. Silence unless a block is found.
     callbackBuffer.clear();
+
+    // The device's thread, once per start: the worker must never outrank it.
+    if (! deviceThreadPriorityGiven && bufferController != nullptr)
+    {
+        deviceThreadPriorityGiven = true;
+        bufferController->keepWorkerBelowDeviceThread (platform::getCurrentThreadRealtimePriority());
+    }
 
     // 2. The transport, read once.
     const auto lockedTransport = transport.lock();
@@ -248,6 +257,7 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
     };
     Request request = Request::None;
     juce::int64 requestStart = 0;
+    bool playedPreparedBlock = false;
 
     if (auto* controller = bufferController.get())
     {
@@ -265,6 +275,7 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
                     if (controller->copyPreparedBlockTo (pos, n, callbackBuffer))
                     {
                         controller->commitPreparedBlockAsLastPlayback (pos, n);
+                        playedPreparedBlock = true;
                         request = Request::Playback;
                         requestStart = pos + n;
                     }
@@ -283,7 +294,10 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
             else
             {
                 if (controller->copyPreparedBlockTo (pos, n, callbackBuffer))
+                {
                     controller->commitPreparedBlockAsLastPlayback (pos, n);
+                    playedPreparedBlock = true;
+                }
                 else if (controller->copyLastCommittedPlaybackBlockTo (callbackBuffer))
                     repeatedBlockCount.fetch_add (1, std::memory_order_relaxed);
                 else
@@ -342,7 +356,13 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
     if (auto* controller = bufferController.get())
     {
         if (request == Request::Playback)
+        {
             controller->requestPlaybackBlock (requestStart, n);
+            // Once blocks flow, the one after the next too: a period that comes right
+            // after a late one then finds its block ready.
+            if (playedPreparedBlock)
+                controller->requestAheadBlock (requestStart + n, n);
+        }
         else if (request == Request::Drain)
             controller->requestDrainBlock (n);
     }

@@ -23,8 +23,9 @@ class Transport;
 
     The callback never renders: it reads the shared Transport, copies the block that the
     worker prepared for the current position into the device's buffers (or repeats the
-    last block it played, or outputs silence), asks the worker for the next block and
-    advances the position, stopping or looping at the end of a ranged play. While stopped
+    last block it played, or outputs silence), asks the worker for the next block (and,
+    once prepared blocks play, for the one after it, to be rendered ahead) and advances
+    the position, stopping or looping at the end of a ranged play. While stopped
     it keeps the worker rendering the block at the current position, so that playback
     starts from a prepared block; after a stop it plays the graph's tail until the worker
     has heard one second of silence.
@@ -162,6 +163,7 @@ private:
     CallbackIntervalDebugAccumulator callbackIntervalAccumulator;
     std::optional<std::chrono::steady_clock::time_point> lastCallbackTime;
     bool wasPlaying = false;
+    bool deviceThreadPriorityGiven = false; ///< device thread: the worker was told its priority
     juce::uint64 lastContentRevision = 0; ///< device thread: the transport's revision last seen
 
     RenderGate renderGate; ///< renders reach the graph only through it

@@ -404,6 +404,25 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         entry.endOp = (int) ops.size();
         entry.channelCount = (int) stepChannels.size() - entry.firstChannel;
 
+        // One of our nodes whose every channel was just cleared: the node's buffer is cleared
+        // instead, so that the node sees it marked clear.
+        if (ownNode != nullptr && entry.kind == StepKind::process && entry.channelCount > 0 &&
+            entry.endOp - entry.firstOp == entry.channelCount)
+        {
+            bool allCleared = true;
+            for (int c = 0; c < entry.channelCount && allCleared; ++c)
+            {
+                const auto& op = ops[(size_t) (entry.firstOp + c)];
+                allCleared = op.kind == OpKind::clear && op.to == stepChannels[(size_t) (entry.firstChannel + c)];
+            }
+            if (allCleared)
+            {
+                ops.resize ((size_t) entry.firstOp);
+                entry.endOp = entry.firstOp;
+                entry.startsSilent = true;
+            }
+        }
+
         summedAlready.clear();
         for (int channel = 0; channel < numOuts; ++channel)
         {
@@ -508,6 +527,8 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
                         ? 0
                         : step.channelCount;
                 juce::AudioBuffer<float> view (const_cast<float* const*> (channels), count, numSamples);
+                if (step.startsSilent)
+                    view.clear();
                 midi.clear();
 
                 const juce::ScopedLock callbackLock (processor.getCallbackLock());

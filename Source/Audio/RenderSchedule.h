@@ -101,6 +101,10 @@ private:
         int endPostOp = 0; ///< ops [endOp, endPostOp) add its outputs into later nodes' sums
         int firstChannel = 0; ///< into channelPointers
         int channelCount = 0;
+        /** Every channel of one of our nodes starts silent (inputs fed by nothing): cleared
+            through the node's buffer, which then knows it is clear and does not clear it
+            again. Its gathering ops are left out. */
+        bool startsSilent = false;
     };
 
     RenderSchedule();

@@ -71,6 +71,21 @@ public:
         }
     }
 
+    /** Brings a reader's own reference up to date: reads the slot again only when something
+        was published since the reference was taken (seenVersion, 0 with no reference yet),
+        and otherwise costs one atomic load. For a reader that looks every block, such as the
+        render thread: it keeps its reference between blocks instead of copying it each
+        time. The reference it drops only lowers a count, as with publish. */
+    void refresh (std::shared_ptr<const T>& held, uint64_t& seenVersion) const noexcept
+    {
+        // The version is read first: the object read after it is at least as new.
+        const auto current = version.load();
+        if (current == seenVersion)
+            return;
+        held = read();
+        seenVersion = current;
+    }
+
     /** Counts publications. */
     uint64_t getVersion() const noexcept { return version.load(); }
 

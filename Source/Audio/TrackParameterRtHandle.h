@@ -16,7 +16,7 @@
 
     The render worker must not free a curve, and it does not: the bridge builds each curve
     in a small per-registration pool that keeps its own reference, so the previous curve
-    released by publishCurve (and the reference a node drops after its block) only lowers
+    released by publishCurve (and the reference a node replaces when it reads a newer one) only lowers
     a count; the last reference of a pooled curve goes with the bridge's registration on
     the message thread. A handle is created and destroyed on the message thread.
 
@@ -37,6 +37,14 @@ public:
 
     /** The last published curve; empty before the first publication. Lock-free. */
     std::shared_ptr<const ResolvedParameterCurve> getCurve() const;
+
+    /** Brings a reader's reference to the last published curve up to date, reading again
+        only after a publication (RtSharedSlot::refresh); seenPublications starts at 0.
+        Lock-free, no allocation; what it drops only lowers a count. */
+    void refreshCurve (std::shared_ptr<const ResolvedParameterCurve>& held, uint64_t& seenPublications) const noexcept
+    {
+        curve.refresh (held, seenPublications);
+    }
 
 private:
     //==============================================================================

@@ -71,9 +71,9 @@ double elapsedMilliseconds (std::chrono::steady_clock::time_point from, std::chr
 } // namespace
 
 //==============================================================================
-VolumeNode::BlockCurve::BlockCurve (std::shared_ptr<const ResolvedParameterCurve> publishedCurve, float fallback,
+VolumeNode::BlockCurve::BlockCurve (const ResolvedParameterCurve* publishedCurve, float fallback,
                                     int numSamples) noexcept
-    : published (std::move (publishedCurve)), constant (makeConstantCurve (fallback, numSamples))
+    : published (publishedCurve), constant (makeConstantCurve (fallback, numSamples))
 {
 }
 
@@ -501,11 +501,14 @@ VolumeNode::BlockCurve VolumeNode::resolveParameterCurve (const BoundParameter& 
 {
     const float fallback = parameter.rawValue != nullptr ? parameter.rawValue->load() : defaultValue;
 
-    std::shared_ptr<const ResolvedParameterCurve> published;
+    const ResolvedParameterCurve* published = nullptr;
     if (automationActive && numSamples > 0 && parameter.handle != nullptr)
-        published = parameter.handle->getCurve();
+    {
+        parameter.handle->refreshCurve (parameter.heldCurve, parameter.heldPublications);
+        published = parameter.heldCurve.get();
+    }
 
-    return BlockCurve (std::move (published), fallback, numSamples);
+    return BlockCurve (published, fallback, numSamples);
 }
 
 ResolvedParameterCurve VolumeNode::makeConstantCurve (float value, int numSamples) noexcept

@@ -68,6 +68,11 @@ public:
     {
         std::atomic<float>* rawValue = nullptr;   ///< plain value in the parameter tree
         TrackParameterRtHandle* handle = nullptr; ///< automation curves; null without a definition
+
+        // Render worker: the handle's curve as last read and its publication count then, so
+        // that a block whose curve did not change reads no reference again.
+        mutable std::shared_ptr<const ResolvedParameterCurve> heldCurve {};
+        mutable uint64_t heldPublications = 0;
     };
 
     /** The channel block of one send. */
@@ -92,15 +97,15 @@ public:
     class BlockCurve
     {
     public:
-        /** The published curve when there is one, else a constant at the fallback. */
-        BlockCurve (std::shared_ptr<const ResolvedParameterCurve> publishedCurve, float fallback,
-                    int numSamples) noexcept;
+        /** The published curve when there is one (held by its BoundParameter until that next
+            reads one), else a constant at the fallback. */
+        BlockCurve (const ResolvedParameterCurve* publishedCurve, float fallback, int numSamples) noexcept;
 
         const ResolvedParameterCurve& get() const noexcept { return published != nullptr ? *published : constant; }
         bool isPublished() const noexcept { return published != nullptr; }
 
     private:
-        std::shared_ptr<const ResolvedParameterCurve> published;
+        const ResolvedParameterCurve* published = nullptr;
         ResolvedParameterCurve constant;
     };
 

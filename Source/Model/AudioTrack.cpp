@@ -172,6 +172,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 contexts.push_back (context);
             }
         }
+        std::vector<std::pair<int64_t, int64_t>> soundingRanges;
+        soundingRanges.reserve (draft.clips.size());
+        for (size_t i = 0; i < draft.clips.size(); ++i)
+            soundingRanges.push_back (draft.clips[i] != nullptr ? soundingRangeOf (*draft.clips[i], contexts[i])
+                                                                : std::pair<int64_t, int64_t> {0, 0});
 
         // Swapping vectors and maps moves their buffers, so the index still points into
         // the installed crossfades.
@@ -181,6 +186,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         crossfades.swap (draft.crossfades);
         crossfadeByClipId.swap (index);
         crossfadesByClipPosition.swap (contexts);
+        soundingRangeByClipPosition.swap (soundingRanges);
         for (const auto& [original, duplicate] : contentSwaps)
             original->swapContent (*duplicate);
     }

@@ -218,6 +218,11 @@ public:
     void renderIntoWaitingForLock (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch,
                                    int64_t blockStart, bool applyClipGain) const;
 
+    /** Where a clip sounds: its own range [first, end), widened over the part of its
+        crossfades outside it. Any thread. */
+    static std::pair<int64_t, int64_t> soundingRangeOf (const AudioClip& clip,
+                                                        const ClipCrossfadeContext& context) noexcept;
+
 private:
     //==============================================================================
     std::vector<std::shared_ptr<AudioClip>> clips;
@@ -226,6 +231,11 @@ private:
     /** Per entry of clips, its crossfades (pointers into crossfades), found when the lists
         are installed, so that rendering looks no clip id up. */
     std::vector<ClipCrossfadeContext> crossfadesByClipPosition;
+    /** Per entry of clips, the session samples [first, end) where it sounds, found with
+        its crossfades: a block passes the clips it does not reach without reading them
+        (hundreds of tracks of many clips would otherwise fetch every clip from memory
+        for every block). */
+    std::vector<std::pair<int64_t, int64_t>> soundingRangeByClipPosition;
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
 

@@ -368,6 +368,52 @@ void renderClipSpan (const AudioClip& clip, const ClipCrossfadeContext& context,
         addSource (chunkStart, chunkEnd, static_cast<const float*> (gains));
     }
 }
+
+/** Adds every clip of the list that sounds in [blockStart, blockStart + output samples)
+    into the output, in list order (the order changes the sum only by rounding). Where the
+    clips' sounding ranges are known, the clips a block does not reach are passed without
+    reading them. */
+template <typename ContextAt>
+void renderClipList (const std::vector<std::shared_ptr<AudioClip>>& clips,
+                     const std::vector<std::pair<int64_t, int64_t>>* soundingRanges, ContextAt contextAt,
+                     juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
+                     bool applyClipGain)
+{
+    const auto blockEnd = blockStart + output.getNumSamples();
+
+    for (size_t position = 0; position < clips.size(); ++position)
+    {
+        if (soundingRanges != nullptr && std::max ((*soundingRanges)[position].first, blockStart) >=
+                                             std::min ((*soundingRanges)[position].second, blockEnd))
+            continue;
+
+        const auto* clipPointer = clips[position].get();
+        if (clipPointer == nullptr)
+            continue;
+
+        const auto& clip = *clipPointer;
+        const auto context = contextAt (position, clip);
+        const auto [from, to] =
+            soundingRanges != nullptr ? (*soundingRanges)[position] : AudioTrack::soundingRangeOf (clip, context);
+
+        const auto first = std::max (from, blockStart);
+        const auto last = std::min (to, blockEnd);
+        if (last <= first)
+            continue;
+
+        renderClipSpan (clip, context, output, scratch, blockStart, first, (int) (last - first), applyClipGain);
+    }
+}
+
+[[gnu::noinline]] void renderWithCrossfadeIndex (const std::vector<std::shared_ptr<AudioClip>>& clips,
+                                                 const std::vector<TrackCrossfade>& crossfades,
+                                                 juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch,
+                                                 int64_t blockStart, bool applyClipGain)
+{
+    const ClipCrossfadeIndex index (crossfades);
+    renderClipList (clips, nullptr, [&index] (size_t, const AudioClip& clip) { return index.find (clip.getId()); },
+                    output, scratch, blockStart, applyClipGain);
+}
 } // namespace
 
 //==============================================================================
@@ -401,46 +447,33 @@ void AudioTrack::renderIntoWaitingForLock (juce::AudioBuffer<float>& output, juc
     renderLocked (output, scratch, blockStart, applyClipGain);
 }
 
+std::pair<int64_t, int64_t> AudioTrack::soundingRangeOf (const AudioClip& clip,
+                                                         const ClipCrossfadeContext& context) noexcept
+{
+    // A clip in a crossfade also sounds over the part of the crossfade region outside its
+    // own range.
+    auto from = clip.getSessionStartSample();
+    auto to = clip.getSessionEndSample();
+    if (context.incoming != nullptr)
+        from = std::min (from, context.incoming->getStartSample());
+    if (context.outgoing != nullptr)
+        to = std::max (to, context.outgoing->getEndSample());
+    return {from, to};
+}
+
 void AudioTrack::renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
                                bool applyClipGain) const
 {
-    const auto numSamples = output.getNumSamples();
-    if (numSamples <= 0 || output.getNumChannels() <= 0)
+    if (output.getNumSamples() <= 0 || output.getNumChannels() <= 0)
         return;
 
-    const auto blockEnd = blockStart + numSamples;
+    // The contexts and ranges found when the lists were installed; a list installed another
+    // way is indexed here, once for the block, in a frame of its own: the index is 32 KB,
+    // which every block of every track would otherwise set up on the stack.
+    if (crossfadesByClipPosition.size() != clips.size())
+        return renderWithCrossfadeIndex (clips, crossfades, output, scratch, blockStart, applyClipGain);
 
-    // The contexts found when the lists were installed; a list installed another way is
-    // indexed here, once for the block.
-    const bool prepared = crossfadesByClipPosition.size() == clips.size();
-    std::optional<ClipCrossfadeIndex> crossfadeIndex;
-    if (! prepared)
-        crossfadeIndex.emplace (crossfades);
-
-    // List order; the order changes the sum only by rounding.
-    for (size_t position = 0; position < clips.size(); ++position)
-    {
-        const auto* clipPointer = clips[position].get();
-        if (clipPointer == nullptr)
-            continue;
-
-        const auto& clip = *clipPointer;
-        const auto context = prepared ? crossfadesByClipPosition[position] : crossfadeIndex->find (clip.getId());
-
-        // A clip in a crossfade also sounds over the part of the crossfade region outside
-        // its own range.
-        auto from = clip.getSessionStartSample();
-        auto to = clip.getSessionEndSample();
-        if (context.incoming != nullptr)
-            from = std::min (from, context.incoming->getStartSample());
-        if (context.outgoing != nullptr)
-            to = std::max (to, context.outgoing->getEndSample());
-
-        const auto first = std::max (from, blockStart);
-        const auto last = std::min (to, blockEnd);
-        if (last <= first)
-            continue;
-
-        renderClipSpan (clip, context, output, scratch, blockStart, first, (int) (last - first), applyClipGain);
-    }
+    const auto* ranges = soundingRangeByClipPosition.size() == clips.size() ? &soundingRangeByClipPosition : nullptr;
+    renderClipList (clips, ranges, [this] (size_t position, const AudioClip&) { return crossfadesByClipPosition[position]; },
+                    output, scratch, blockStart, applyClipGain);
 }

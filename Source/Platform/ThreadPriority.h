@@ -11,4 +11,16 @@ namespace platform
     the caller: when the system refuses, the thread keeps its scheduling unchanged.
     Returns whether the priority was raised. The calling thread only; no allocation. */
 bool raiseCurrentThreadToInteractivePriority() noexcept;
+
+/** The calling thread's real-time priority, or -1 when it runs under an ordinary
+    (time-sharing) policy. Cheap enough for a device callback to call once: no allocation,
+    no lock. The calling thread only. */
+int getCurrentThreadRealtimePriority() noexcept;
+
+/** Schedules the calling thread as raiseCurrentThreadToInteractivePriority does, but never
+    above a thread of the given real-time priority (-1: that thread is not real-time, and
+    nothing lowers the raise): at most one step below it, at least the lowest real-time
+    priority. A thread that must finish work for that one then never takes its core while
+    it runs. Returns whether the scheduling was set. The calling thread only; no allocation. */
+bool placeCurrentThreadBelowRealtimePriority (int otherThreadPriority) noexcept;
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "Audio/AudioOutputBufferController.h"
 
 #include "Debug/DebugSwitches.h"
+#include "Platform/ThreadPriority.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -484,6 +486,106 @@ TEST_F (AudioOutputBufferControllerTest, AContentChangeMakesThePreparedBlockStal
     harness.prepare (0);
     EXPECT_TRUE (controller.copyPreparedBlockTo (0, 512, destination));
     EXPECT_EQ (renderer.getCalls(), (std::vector<RenderCall> {{0, 512}, {0, 512}}));
+}
+
+TEST_F (AudioOutputBufferControllerTest, ABlockAskedAheadIsRenderedAfterThePendingOneAndBothStayPrepared)
+{
+    controller.configure (2, 512, 48000.0);
+    controller.requestAheadBlock (512, 512); // not playing: ignored
+    ASSERT_TRUE (harness.waitForWorker());
+    EXPECT_TRUE (renderer.getCalls().empty());
+
+    controller.enterPlaying();
+    renderer.hold();
+    controller.requestPlaybackBlock (0, 512);
+    ASSERT_TRUE (renderer.waitUntilEntered (1));
+    controller.requestPlaybackBlock (512, 512);
+    controller.requestAheadBlock (1024, 512);
+    controller.requestAheadBlock (1536, 512); // an earlier block still waits: ignored
+    renderer.release();
+    ASSERT_TRUE (harness.waitForWorker());
+
+    // The running render was dropped by the newer request; the ahead block waited for it.
+    EXPECT_EQ (renderer.getCalls(), (std::vector<RenderCall> {{0, 512}, {512, 512}, {1024, 512}}));
+    juce::AudioBuffer<float> destination (2, 512);
+    for (const juce::int64 start : {512, 1024})
+    {
+        ASSERT_TRUE (controller.copyPreparedBlockTo (start, 512, destination)) << start;
+        EXPECT_TRUE (holdsPattern (destination, 2, start, 512)) << start;
+    }
+    EXPECT_EQ (controller.getPreparedSample(), std::optional<juce::int64> (1024));
+
+    // A third block replaces the oldest one.
+    controller.requestAheadBlock (1536, 512);
+    ASSERT_TRUE (harness.waitForWorker());
+    EXPECT_FALSE (controller.hasPreparedBlockFor (512, 512));
+    EXPECT_TRUE (controller.hasPreparedBlockFor (1024, 512));
+    EXPECT_TRUE (controller.hasPreparedBlockFor (1536, 512));
+}
+
+TEST_F (AudioOutputBufferControllerTest, ABlockComingAheadIsNotRenderedAgainAndANewerRequestOrAStopDropsIt)
+{
+    controller.configure (2, 512, 48000.0);
+    controller.enterPlaying();
+
+    // Asked for while it is rendered ahead: rendered once.
+    renderer.hold();
+    controller.requestAheadBlock (0, 512);
+    ASSERT_TRUE (renderer.waitUntilEntered (1));
+    controller.requestPlaybackBlock (0, 512);
+    controller.requestAheadBlock (0, 512);
+    renderer.release();
+    ASSERT_TRUE (harness.waitForWorker());
+    EXPECT_EQ (renderer.getCalls(), (std::vector<RenderCall> {{0, 512}}));
+    EXPECT_TRUE (controller.hasPreparedBlockFor (0, 512));
+
+    // A request for another block (a seek) makes a waiting ahead block stale...
+    renderer.hold();
+    controller.requestPlaybackBlock (512, 512);
+    ASSERT_TRUE (renderer.waitUntilEntered (2));
+    controller.requestAheadBlock (1024, 512);
+    controller.requestPlaybackBlock (4096, 512);
+    renderer.release();
+    ASSERT_TRUE (harness.waitForWorker());
+    EXPECT_TRUE (controller.hasPreparedBlockFor (4096, 512));
+
+    // ... and so does a stop.
+    renderer.hold();
+    controller.requestPlaybackBlock (8192, 512);
+    ASSERT_TRUE (renderer.waitUntilEntered (4));
+    controller.requestAheadBlock (8704, 512);
+    controller.enterStopped();
+    renderer.release();
+    ASSERT_TRUE (harness.waitForWorker());
+
+    EXPECT_EQ (renderer.getCalls(), (std::vector<RenderCall> {{0, 512}, {512, 512}, {4096, 512}, {8192, 512}}));
+    EXPECT_FALSE (controller.hasPreparedBlockFor (512, 512));
+    EXPECT_FALSE (controller.hasPreparedBlockFor (8192, 512));
+}
+
+TEST_F (AudioOutputBufferControllerTest, TheWorkerRendersBelowTheDeviceThreadItIsToldOf)
+{
+    // Where the system grants real-time scheduling the worker starts at its interactive
+    // priority; a device thread below it pulls it down one step under the device.
+    std::atomic<int> renderPriority {-2};
+    renderer.setFill ([&] (juce::int64, int, juce::AudioBuffer<float>&)
+                      { renderPriority = platform::getCurrentThreadRealtimePriority(); });
+    controller.configure (2, 512, 48000.0);
+    harness.prepare (0);
+    const auto initial = renderPriority.load();
+    if (initial < 0)
+        GTEST_SKIP() << "no real-time scheduling here: the worker runs as an ordinary thread";
+
+    const auto device = sched_get_priority_min (SCHED_FIFO) + 5;
+    ASSERT_LT (device, initial);
+    controller.keepWorkerBelowDeviceThread (device);
+    harness.prepare (512);
+    EXPECT_EQ (renderPriority.load(), device - 1);
+
+    // A device thread that is not real-time gives the interactive priority back.
+    controller.keepWorkerBelowDeviceThread (-1);
+    harness.prepare (1024);
+    EXPECT_EQ (renderPriority.load(), initial);
 }
 
 TEST_F (AudioOutputBufferControllerTest, TheWorkerNeverHoldsTheRequestSlotWhileItHasNothingToDo)

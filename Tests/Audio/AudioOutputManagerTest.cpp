@@ -339,6 +339,32 @@ TEST_F (AudioOutputManagerTest, LoopWrapRepeatsTheLastBlockOnceAndResumesOneBloc
     EXPECT_TRUE (transport->playing.load());
 }
 
+TEST_F (AudioOutputManagerTest, APeriodRightAfterALateOneStillFindsItsBlock)
+{
+    callback();
+    transport->play();
+    EXPECT_EQ (blockStartOf (callback()), 0);
+    EXPECT_EQ (blockStartOf (callback()), blockSize);
+
+    // The worker is stuck in the block after next while two periods come back to back, as
+    // after a period the device delivered late: the second one plays the block rendered
+    // ahead, and the block being rendered is not asked for a second time.
+    hook->hold();
+    const auto enteredBefore = hook->getEntered();
+    EXPECT_EQ (blockStartOf (callbackWithoutWaiting()), 2 * blockSize);
+    ASSERT_TRUE (hook->waitForEntered (enteredBefore + 1));
+    EXPECT_EQ (blockStartOf (callbackWithoutWaiting()), 3 * blockSize);
+    hook->release();
+    ASSERT_TRUE (waitForWorker());
+
+    EXPECT_EQ (blockStartOf (callback()), 4 * blockSize);
+    EXPECT_EQ (blockStartOf (callback()), 5 * blockSize);
+    EXPECT_EQ (output->getRepeatedBlockCount(), 0);
+    EXPECT_EQ (output->getSilentBlockCount(), 0);
+    // Every block rendered once: the stopped start block, then 512 to 6 × 512 (the last two ahead).
+    EXPECT_EQ (output->getRenderCount(), 8);
+}
+
 TEST_F (AudioOutputManagerTest, EndOfARangeOutputsItsBlockAndTheNextCallbackDrains)
 {
     callback();

@@ -346,4 +346,50 @@ TEST (RenderScheduleTest, ABuildOnAFreedSchedulesBuffersRendersLikeAFreshOne)
             return;
     }
 }
+
+/** Notes what its buffer holds when it runs. */
+class InputWatchingNode final : public AudioNode
+{
+public:
+    InputWatchingNode() : AudioNode (1, 1) {}
+    const juce::String getName() const override { return "InputWatchingNode"; }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        markedClear = buffer.hasBeenCleared();
+        magnitude = buffer.getMagnitude (0, 0, buffer.getNumSamples());
+        buffer.clear(); // nothing of its own, as a track past its clips
+    }
+
+    bool markedClear = false;
+    float magnitude = -1.0f;
+};
+
+// A node of ours that nothing feeds (a track source) starts from silence in a buffer that
+// says so, whatever another node left in the buffer it reuses: it need not clear it again.
+TEST (RenderScheduleTest, ANodeFedByNothingStartsFromASilentBufferMarkedClear)
+{
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, 1, 48000.0, scheduleBlock);
+    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
+                                              {}, UpdateKind::async);
+    const auto loud = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (0, 3, 5), {}, UpdateKind::async);
+    auto watching = std::make_unique<InputWatchingNode>();
+    auto* watcher = watching.get();
+    const auto source = graph.Graph::addNode (std::move (watching), {}, UpdateKind::async);
+    // The loud node's unread channels are free again before the source runs.
+    graph.Graph::addConnection ({{loud->nodeID, 0}, {output->nodeID, 0}}, UpdateKind::async);
+    graph.Graph::addConnection ({{source->nodeID, 0}, {output->nodeID, 0}}, UpdateKind::async);
+    graph.prepareToPlay (48000.0, scheduleBlock);
+
+    juce::AudioBuffer<float> buffer (1, scheduleBlock);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 3; ++block)
+    {
+        graph.processBlock (buffer, midi);
+        EXPECT_EQ (watcher->magnitude, 0.0f) << "block " << block;
+        EXPECT_TRUE (watcher->markedClear) << "block " << block;
+        EXPECT_GT (buffer.getMagnitude (0, 0, scheduleBlock), 0.0f);
+    }
+}
 } // namespace

@@ -61,3 +61,55 @@ TEST (ThreadPriority, OnlyTheCallingThreadChanges)
     EXPECT_EQ (after.policy, before.policy);
     EXPECT_EQ (after.priority, before.priority);
 }
+
+// A thread that works for another (the render worker for the device thread) is placed one
+// step below it, never above its own interactive priority, and never out of real time.
+TEST (ThreadPriority, PlacesTheThreadBelowAnotherRealtimeThread)
+{
+    const auto lowest = sched_get_priority_min (SCHED_FIFO);
+    const auto interactive = lowest + 10;
+    struct Case
+    {
+        int other;
+        int expected;
+    };
+    const Case cases[] = {
+        {lowest + 5, lowest + 4}, // a device thread below the interactive priority
+        {70, interactive},        // one far above: the raise is not lifted
+        {lowest, lowest},         // nothing is below the lowest
+        {-1, interactive},        // not real-time: the usual raise
+    };
+
+    for (const auto& c : cases)
+    {
+        Scheduling after;
+        int readBack = -2;
+        bool placed = false;
+        std::thread thread (
+            [&]
+            {
+                placed = platform::placeCurrentThreadBelowRealtimePriority (c.other);
+                after = currentScheduling();
+                readBack = platform::getCurrentThreadRealtimePriority();
+            });
+        thread.join();
+
+        // Without the right to real-time scheduling nothing can be checked but the refusal.
+        if (! placed)
+        {
+            EXPECT_EQ (readBack, -1);
+            continue;
+        }
+        EXPECT_EQ (after.policy, SCHED_FIFO) << "other thread at " << c.other;
+        EXPECT_EQ (after.priority, c.expected) << "other thread at " << c.other;
+        EXPECT_EQ (readBack, c.expected);
+    }
+}
+
+TEST (ThreadPriority, AnOrdinaryThreadHasNoRealtimePriority)
+{
+    int priority = 0;
+    std::thread thread ([&] { priority = platform::getCurrentThreadRealtimePriority(); });
+    thread.join();
+    EXPECT_EQ (priority, -1);
+}
