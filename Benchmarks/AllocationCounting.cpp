@@ -2,6 +2,7 @@
 
 #include "Debug/AudioThreadLockScope.h"
 #include "Debug/PluginCallScope.h"
+#include "Debug/SanitizerBuild.h"
 
 #include <array>
 #include <cstdlib>
@@ -9,7 +10,7 @@
 
 // A sanitizer owns malloc: replacing it too would run our counter inside the sanitizer's
 // own start-up, before it can take calls.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if BRINDLEMOOR_ADDRESS_SANITIZER || BRINDLEMOOR_THREAD_SANITIZER
  #define BRINDLEMOOR_COUNT_WITH_SANITIZER_HOOKS 1
 // The sanitizer runtime's hook installer (GCC ships the runtime but not this header).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, size_t),

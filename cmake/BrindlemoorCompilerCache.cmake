@@ -10,4 +10,10 @@ if(BRINDLEMOOR_CCACHE)
         ${BRINDLEMOOR_CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${BRINDLEMOOR_CCACHE_LAUNCHER})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${BRINDLEMOOR_CCACHE_LAUNCHER})
+    # Clang stamps a precompiled header with its inputs' modification times and refuses
+    # it when they differ, as they do for a header restored from the cache after a touch
+    # or a fresh checkout.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+    endif()
 endif()

@@ -1,5 +1,7 @@
 #include "Audio/RenderWaitPolicy.h"
 
+#include "Platform/LoadedLibrary.h"
+
 #include <mutex>
 #include <vector>
 
@@ -14,6 +16,10 @@ void abandonPointer (void* object)
 
     const std::lock_guard<std::mutex> lock (*mutex);
     abandoned->push_back (object);
+
+    // What is given up may hold a plug-in whose code still runs (the stuck call, or the
+    // plug-in's own threads): its library must outlive the process's own shutdown.
+    platform::keepLoadedLibrariesUntilExit();
 }
 
 void logAbandoned (const juce::String& who, const juce::String& what)

@@ -18,7 +18,8 @@ namespace RenderWaitPolicy
 inline constexpr std::chrono::milliseconds timeout {2000};
 
 /** Keeps the object for the rest of the process without ever freeing it (it stays
-    reachable, so that leak checkers see a deliberate choice, not a lost pointer). */
+    reachable, so that leak checkers see a deliberate choice, not a lost pointer), and
+    every shared library loaded so far stays loaded with it. */
 void abandonPointer (void* object);
 
 template <typename T>

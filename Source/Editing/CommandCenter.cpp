@@ -19,9 +19,7 @@ constexpr std::array<int, 6> automationIdsInOrder {0x2501, 0x2502, 0x2503, 0x250
 CommandCenter::CommandCenter (Edit& e, Session& s, ProjectAudioService& projectAudio, CursorController& cursor,
                               SelectionManager& selection, TrackCommandManager& trackCommandManager,
                               ShellCallbacks callbacks)
-    : edit (e),
-      session (s),
-      transportCommands (e, cursor),
+    : transportCommands (e, cursor),
       editViewCommands (e, std::move (callbacks.toggleDebugWatch), std::move (callbacks.logAudioGraph)),
       timelineClipboardCommands (e, selection),
       clipEditCommands (e, selection, {}),

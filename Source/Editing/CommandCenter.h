@@ -103,9 +103,6 @@ public:
 
 private:
     //==============================================================================
-    Edit& edit;
-    Session& session;
-
     // Declaration order is construction order.
     juce::ApplicationCommandManager commandManager;
     TransportCommands transportCommands;

@@ -18,4 +18,11 @@ std::string getVst3BundleLibrary (const std::string& bundlePath);
     names now. Empty when no library is loaded under that path or its file cannot be
     told (a file deleted since it was loaded gives empty too). Any thread. */
 std::string getLoadedLibraryFile (const std::string& loadPath);
+
+/** Keeps every shared library the process has loaded so far loaded until the process
+    ends, whoever closes it: a thread that a plug-in started, or a render call stuck in
+    one, may still run its code after the host has given its objects up. Any thread;
+    allocates and takes the loader's lock.
+*/
+void keepLoadedLibrariesUntilExit();
 } // namespace platform

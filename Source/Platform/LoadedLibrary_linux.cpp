@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -84,5 +85,25 @@ std::string getLoadedLibraryFile (const std::string& loadPath)
 
     dlclose (handle);
     return file;
+}
+
+void keepLoadedLibrariesUntilExit()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr (
+        [] (dl_phdr_info* info, size_t, void* list)
+        {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*> (list)->emplace_back (info->dlpi_name);
+            return 0;
+        },
+        &names);
+
+    // Opening a loaded library again with RTLD_NODELETE marks it as never unloaded; the
+    // reference taken here is returned at once. Done outside the iteration, which holds
+    // the loader's lock.
+    for (const auto& name : names)
+        if (auto* handle = dlopen (name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose (handle);
 }
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "Audio/PluginCatalog.h"
 #include "Audio/PluginSearchLocations.h"
+#include "Debug/SanitizerBuild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if BRINDLEMOOR_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -90,7 +91,7 @@ TEST (PluginCatalog, ScanListsTheSearchLocationsSortedAndNothingReachedThroughLi
 
     PluginCatalog catalog (PluginFileFormat::VST3);
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRINDLEMOOR_ADDRESS_SANITIZER
         // ZamVerb and ZamHeadX2 leak their convolvers when the scan instantiates them to
         // read their buses; that memory belongs to the installed plug-ins, not to us.
         __lsan::ScopedDisabler thirdPartyLeaks;

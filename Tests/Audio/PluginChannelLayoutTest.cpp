@@ -4,6 +4,7 @@
 #include "Audio/PluginInsertChannels.h"
 #include "Audio/PluginRuntimeFactory.h"
 #include "Audio/TrackChainRenderer.h"
+#include "Debug/SanitizerBuild.h"
 #include "GraphTestSupport.h"
 #include "LogCapture.h"
 #include "Model/TrackGroupFolder.h"
@@ -16,7 +17,7 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if BRINDLEMOOR_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -144,7 +145,7 @@ class KnownPluginLeaks
 public:
     explicit KnownPluginLeaks (const LayoutCase& c) : active (juce::String (c.plugin) == "ZamVerb")
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRINDLEMOOR_ADDRESS_SANITIZER
         if (active)
             __lsan_disable();
 #endif
@@ -152,7 +153,7 @@ public:
 
     ~KnownPluginLeaks()
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRINDLEMOOR_ADDRESS_SANITIZER
         if (active)
             __lsan_enable();
 #endif

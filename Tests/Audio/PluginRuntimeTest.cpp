@@ -2,6 +2,7 @@
 #include "Audio/PluginRuntimeFactory.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/PluginSearchLocations.h"
+#include "Debug/SanitizerBuild.h"
 #include "GraphTestSupport.h"
 #include "Platform/LoadedLibrary.h"
 #include "TestPluginCountersAccess.h"
@@ -14,7 +15,7 @@
 
 #include <cmath>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if BRINDLEMOOR_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -243,7 +244,7 @@ bool catalogLists (const juce::File& bundle)
 {
     PluginCatalog catalog (PluginFileFormat::VST3);
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRINDLEMOOR_ADDRESS_SANITIZER
         // ZamVerb and ZamHeadX2 leak their convolvers when the scan instantiates them.
         __lsan::ScopedDisabler thirdPartyLeaks;
 #endif

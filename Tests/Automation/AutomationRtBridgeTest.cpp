@@ -576,7 +576,7 @@ TEST_F (AutomationRtBridgeTest, SnapshotChangeBetweenScanAndStoreIsPublishedOnly
 
         snapshots.set (second, constantSnapshot (0.5f));
         bool changed = false;
-        firstConsumer->onPublish = [&] (const ResolvedParameterCurve&)
+        firstConsumer->onPublish = [&, &change = change] (const ResolvedParameterCurve&)
         {
             if (! std::exchange (changed, true))
                 change (rtBridge);
