@@ -1,5 +1,6 @@
-# The test build instruments every target, JUCE included, so that a report
-# anywhere in the process fails the run. The vptr check is left out: hosted
+# The test build instruments our own code, so that a report anywhere in it fails
+# the run (JUCE's module sources opt out in BrindlemoorJuce.cmake; the process still
+# runs under the sanitizers' allocator and leak check). The vptr check is left out: hosted
 # third-party plug-ins carry their own type information, and every call across
 # the VST3 interfaces would be reported as a dynamic type mismatch.
 #
