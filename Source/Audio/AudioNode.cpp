@@ -8,7 +8,18 @@ constexpr int initialNodeBlockSize = 512;
 
 AudioNode::AudioNode (int numInputChannels, int numOutputChannels)
 {
-    setPlayConfigDetails (numInputChannels, numOutputChannels, initialSampleRate, initialNodeBlockSize);
+    // Both buses in one layout change, as setPlayConfigDetails would leave them: every
+    // change has the framework describe each bus's speakers again, and a rebuild of
+    // hundreds of tracks makes thousands of nodes.
+    auto layout = getBusesLayout();
+    if (getTotalNumInputChannels() != numInputChannels)
+        layout.getChannelSet (true, 0) = juce::AudioChannelSet::canonicalChannelSet (numInputChannels);
+    if (getTotalNumOutputChannels() != numOutputChannels)
+        layout.getChannelSet (false, 0) = juce::AudioChannelSet::canonicalChannelSet (numOutputChannels);
+    [[maybe_unused]] const auto applied = setBusesLayout (layout);
+    jassert (applied && getTotalNumInputChannels() == numInputChannels &&
+             getTotalNumOutputChannels() == numOutputChannels);
+    setRateAndBufferSizeDetails (initialSampleRate, initialNodeBlockSize);
 }
 
 AudioNode::~AudioNode() = default;
@@ -51,6 +62,12 @@ const juce::String AudioNode::getProgramName (int)
 void AudioNode::changeProgramName (int, const juce::String&) {}
 void AudioNode::getStateInformation (juce::MemoryBlock&) {}
 void AudioNode::setStateInformation (const void*, int) {}
+void AudioNode::processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                         juce::AudioBuffer<float>&)
+{
+    processBlock (buffer, midi);
+}
+
 bool AudioNode::writesEveryOutputChannel() const
 {
     return false;

@@ -36,6 +36,18 @@ public:
 
     using juce::AudioProcessor::processBlock;
 
+    //==============================================================================
+    /** Channels of the scratch buffer a render schedule lends its nodes. */
+    static constexpr int scratchChannels = 8;
+
+    /** Render thread: processBlock, with a scratch buffer lent for this call only. It holds
+        room for scratchChannels channels of the block's length and may be resized within
+        that room; what it holds before and after the call means nothing. A render schedule
+        renders its nodes one after another on one thread and lends every node the same
+        one, so that hundreds of nodes do not each hold their own. The default ignores it. */
+    virtual void processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          juce::AudioBuffer<float>& scratch);
+
     /** True when processBlock writes every output channel beyond the inputs before it
         reads it: the graph then hands those channels over as they are instead of clearing
         them first. False unless a node says otherwise. Message thread. */

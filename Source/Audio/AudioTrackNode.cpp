@@ -6,21 +6,11 @@
 #include "Audio/Transport.h"
 #include "Model/AudioTrack.h"
 
-#include <algorithm>
-
-namespace
-{
-/** Clip sources have at most eight channels (the widest channel format). */
-constexpr int maxSourceChannels = 8;
-constexpr int initialBlockSize = 512;
-} // namespace
-
 AudioTrackNode::AudioTrackNode (std::weak_ptr<AudioTrack> trackIn, std::weak_ptr<Transport> transportIn,
                                 GraphNode* graphNodeIn, ChannelsFormat formatIn)
     : AudioNode (getChannelCount (formatIn), getChannelCount (formatIn)), transport (std::move (transportIn)),
       track (std::move (trackIn)), graphNode (graphNodeIn), format (formatIn)
 {
-    reserveScratch (initialBlockSize);
 }
 
 AudioTrackNode::~AudioTrackNode() = default;
@@ -30,21 +20,21 @@ const juce::String AudioTrackNode::getName() const
     return (graphNode != nullptr ? graphNode->name : juce::String ("NoName")) + ":AudioTrackNode";
 }
 
-void AudioTrackNode::prepareToPlay (double, int maximumExpectedSamplesPerBlock)
+void AudioTrackNode::processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&,
+                                              juce::AudioBuffer<float>& scratch)
 {
-    reserveScratch (maximumExpectedSamplesPerBlock);
-}
-
-void AudioTrackNode::reserveScratch (int blockSize)
-{
-    // The track renderer resizes the scratch to each clip source; with room for the widest
-    // source it only ever shrinks the view, never reallocates.
-    scratch.setSize (maxSourceChannels, std::max (blockSize, initialBlockSize), false, false, true);
+    render (buffer, &scratch);
 }
 
 void AudioTrackNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // Render worker: no allocation, no logging; the track's clip lock is only tried.
+    render (buffer, nullptr);
+}
+
+void AudioTrackNode::render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* scratch)
+{
+    // Render worker (with a scratch): no allocation, no logging; the track's clip lock is
+    // only tried.
     const auto lockedTransport = transport.lock();
     const auto lockedTrack = track.lock();
     if (lockedTransport == nullptr || lockedTrack == nullptr)
@@ -60,7 +50,10 @@ void AudioTrackNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // outside the playback path (tests, tools) follow the transport.
     const auto position = PlaybackRenderScope::getBlockStart().value_or (
         lockedTransport->position.load (std::memory_order_acquire));
-    lockedTrack->renderInto (buffer, scratch, position, true);
+    if (scratch != nullptr)
+        lockedTrack->renderInto (buffer, *scratch, position, true);
+    else
+        lockedTrack->renderInto (buffer, position, true);
 }
 
 void AudioTrackNode::setActiveRecorder (Recorder* recorder) noexcept

@@ -20,10 +20,11 @@ class Transport;
 
     Inputs and outputs are both the track format's channel count (0 for a value above 7).
 
-    Threads: built and configured on the message thread; processBlock on the render
-    worker (no allocation once the scratch buffer is large enough, no lock apart from the
-    track's try-lock, no logging). setActiveRecorder on the message thread while the node
-    may be processing: the pointer is published atomically.
+    Threads: built and configured on the message thread; processBlockWithScratch on the
+    render worker (no allocation: clip samples that are not read ahead go into the scratch
+    the render schedule lends; no lock apart from the track's try-lock, no logging).
+    processBlock is for callers outside a schedule (tests, tools). setActiveRecorder on the
+    message thread while the node may be processing: the pointer is published atomically.
 */
 class AudioTrackNode : public AudioNode
 {
@@ -36,10 +37,12 @@ public:
     /** The graph node's name followed by ":AudioTrackNode", or "NoName:AudioTrackNode". */
     const juce::String getName() const override;
 
-    /** Sizes the scratch buffer for the block size, so that rendering does not allocate. */
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-
     /** Render worker: see the class description. */
+    void processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                  juce::AudioBuffer<float>& scratch) override;
+
+    /** The same with a scratch buffer made for the call, which allocates when a clip's
+        samples are not read ahead: for callers outside a render schedule only. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     //==============================================================================
@@ -60,15 +63,14 @@ public:
 
 private:
     //==============================================================================
-    /** Reserves the scratch for the widest clip source and the block size. */
-    void reserveScratch (int blockSize);
+    /** The block with that scratch, or with one made for the call when null. */
+    void render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* scratch);
 
     std::weak_ptr<Transport> transport;
     std::weak_ptr<AudioTrack> track;
     GraphNode* graphNode = nullptr;
     ChannelsFormat format;
     std::atomic<Recorder*> activeRecorder {nullptr};
-    juce::AudioBuffer<float> scratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrackNode)
 };

@@ -3,6 +3,7 @@
 #include "Audio/RenderEpoch.h"
 #include "Audio/RenderWaitPolicy.h"
 
+#include <algorithm>
 #include <utility>
 
 RenderGraph::RenderGraph (std::shared_ptr<RenderEpoch> epochIn) : epoch (std::move (epochIn)) {}
@@ -60,15 +61,21 @@ void RenderGraph::install (std::unique_ptr<RenderSchedule> schedule)
     }
 }
 
+bool RenderGraph::isPrepared (juce::uint32 uid) const
+{
+    return std::binary_search (preparedNodes.begin(), preparedNodes.end(), uid);
+}
+
 void RenderGraph::prepareNodes()
 {
     // Each node once per rate and block size, as a host prepares a processor it adds.
-    std::set<juce::uint32> stillThere;
+    std::vector<juce::uint32> stillThere;
+    stillThere.reserve ((size_t) getNodes().size());
     for (auto* node : getNodes())
     {
         const auto uid = node->nodeID.uid;
-        stillThere.insert (uid);
-        if (preparedNodes.count (uid) != 0)
+        stillThere.push_back (uid);
+        if (isPrepared (uid))
             continue;
 
         auto* processor = node->getProcessor();
@@ -76,6 +83,8 @@ void RenderGraph::prepareNodes()
         processor->setRateAndBufferSizeDetails (preparedRate, preparedBlockSize);
         processor->prepareToPlay (preparedRate, preparedBlockSize);
     }
+    // The graph lists its nodes by id; sorted all the same, as the lookups rely on it.
+    std::sort (stillThere.begin(), stillThere.end());
     preparedNodes = std::move (stillThere);
 }
 
@@ -116,7 +125,7 @@ void RenderGraph::releaseResources()
     previous.reset();
 
     for (auto* node : getNodes())
-        if (preparedNodes.count (node->nodeID.uid) != 0)
+        if (isPrepared (node->nodeID.uid))
             node->getProcessor()->releaseResources();
     preparedNodes.clear();
     prepared = false;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
+#include <vector>
 
 class RenderEpoch;
 
@@ -91,6 +91,7 @@ private:
     void handleAsyncUpdate() override;
     void topologyChanged (UpdateKind updateKind);
     void prepareNodes();
+    bool isPrepared (juce::uint32 uid) const;
     void install (std::unique_ptr<RenderSchedule> schedule);
 
     std::shared_ptr<RenderEpoch> epoch;
@@ -99,8 +100,8 @@ private:
     bool prepared = false;
     double preparedRate = 0.0;
     int preparedBlockSize = 0;
-    std::set<juce::uint32> preparedNodes; ///< node uids prepared at the current settings
-    juce::AudioBuffer<float> spareBuffers; ///< of a freed schedule, for the next build
+    std::vector<juce::uint32> preparedNodes; ///< node uids prepared at the current settings, ascending
+    RenderSchedule::Buffers spareBuffers; ///< of a freed schedule, for the next build
     int scheduleBuilds = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderGraph)

@@ -103,7 +103,7 @@ int RenderSchedule::getLiveCount() noexcept
 
 std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCountedArray<Node>& nodes,
                                                        const std::vector<Connection>& connections, int blockSizeIn,
-                                                       juce::AudioBuffer<float> spareBuffers)
+                                                       Buffers spareBuffers)
 {
     using namespace renderschedule;
 
@@ -295,6 +295,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         Step entry;
         entry.node = node;
         entry.processor = processor;
+        entry.ownNode = dynamic_cast<AudioNode*> (processor);
         entry.firstOp = (int) ops.size();
         entry.firstChannel = (int) stepChannels.size();
         if (auto* io = dynamic_cast<IOProcessor*> (processor))
@@ -390,7 +391,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         }
 
         // Output-only channels: cleared unless the node writes them before reading them.
-        const auto* ownNode = dynamic_cast<const AudioNode*> (processor);
+        const auto* ownNode = entry.ownNode;
         const bool clearOutputs = ownNode == nullptr || ! ownNode->writesEveryOutputChannel();
         for (int channel = numIns; channel < numOuts; ++channel)
         {
@@ -459,9 +460,13 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     // The buffers, and every step's channel pointers resolved once.
     auto& self = *schedule;
     // Cleared here, so that the render thread does not fault the pages in.
-    self.pool = std::move (spareBuffers);
+    self.pool = std::move (spareBuffers.pool);
     self.pool.setSize ((int) buffers.tagOfBuffer.size(), self.blockSize, false, false, true);
     self.pool.clear();
+    self.scratch = std::move (spareBuffers.scratch);
+    self.scratch.setSize (AudioNode::scratchChannels, self.blockSize, false, false, true);
+    for (int c = 0; c < self.scratch.getNumChannels(); ++c)
+        juce::FloatVectorOperations::clear (self.scratch.getWritePointer (c), self.blockSize);
     self.poolPointers.assign (self.pool.getArrayOfWritePointers(),
                               self.pool.getArrayOfWritePointers() + self.pool.getNumChannels());
     self.channelPointers.resize (std::max<size_t> (1, stepChannels.size()));
@@ -477,11 +482,11 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     return schedule;
 }
 
-juce::AudioBuffer<float> RenderSchedule::releaseBuffers() noexcept
+RenderSchedule::Buffers RenderSchedule::releaseBuffers() noexcept
 {
     channelPointers.assign (channelPointers.size(), nullptr);
     poolPointers.assign (poolPointers.size(), nullptr);
-    return std::exchange (pool, juce::AudioBuffer<float>());
+    return {std::exchange (pool, juce::AudioBuffer<float>()), std::exchange (scratch, juce::AudioBuffer<float>())};
 }
 
 //==============================================================================
@@ -536,6 +541,8 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
                     view.clear();
                 else if (step.node->isBypassed() && processor.getBypassParameter() == nullptr)
                     processor.processBlockBypassed (view, midi);
+                else if (step.ownNode != nullptr)
+                    step.ownNode->processBlockWithScratch (view, midi, scratch);
                 else
                     processor.processBlock (view, midi);
                 break;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class AudioNode;
+
 /** One compiled plan for rendering a processor graph's nodes: the nodes in an order where
     every node comes after the nodes that feed it, each with the channel buffers it
     processes in place, and before each node the few buffer operations (clear, copy, add)
@@ -24,7 +26,9 @@
     (inserts run inside the channel strip).
 
     Building is linear in nodes plus connections and allocates everything the render
-    needs; the schedule holds a reference to every node it renders.
+    needs; the schedule holds a reference to every node it renders. Our nodes render with
+    one scratch buffer of the schedule's (AudioNode::processBlockWithScratch), which they
+    take turns to use.
 
     Threads: build on any thread that may read the graph's nodes and connections (the
     message thread); render on the render thread, one block at a time, allocation-free
@@ -36,17 +40,24 @@ public:
     using Node = juce::AudioProcessorGraph::Node;
     using Connection = juce::AudioProcessorGraph::Connection;
 
+    /** The memory a schedule renders with, handed from a freed schedule to a later build. */
+    struct Buffers
+    {
+        juce::AudioBuffer<float> pool;    ///< the channel buffers of the steps
+        juce::AudioBuffer<float> scratch; ///< lent to every node in turn
+    };
+
     /** Compiles the nodes and connections for blocks of up to blockSize samples (longer
-        blocks are rendered in pieces). The buffers are carved from spareBuffers when it
-        holds enough memory (see releaseBuffers), else allocated. */
+        blocks are rendered in pieces). The buffers are carved from spareBuffers when they
+        hold enough memory (see releaseBuffers), else allocated. */
     static std::unique_ptr<RenderSchedule> build (const juce::ReferenceCountedArray<Node>& nodes,
                                                   const std::vector<Connection>& connections, int blockSize,
-                                                  juce::AudioBuffer<float> spareBuffers = {});
+                                                  Buffers spareBuffers = {});
 
     /** Hands the memory of the buffers over for a later build: a session of hundreds of
         tracks renders with megabytes of them, which a new allocation would fault in page by
         page. The schedule must not render again. */
-    juce::AudioBuffer<float> releaseBuffers() noexcept;
+    Buffers releaseBuffers() noexcept;
 
     ~RenderSchedule();
 
@@ -95,6 +106,7 @@ private:
     {
         Node::Ptr node;
         juce::AudioProcessor* processor = nullptr;
+        AudioNode* ownNode = nullptr; ///< the processor when it is one of ours
         StepKind kind = StepKind::process;
         int firstOp = 0;
         int endOp = 0;     ///< ops [firstOp, endOp) gather the inputs before the node runs
@@ -117,6 +129,7 @@ private:
     std::vector<float*> channelPointers;
     std::vector<float*> poolPointers;
     juce::AudioBuffer<float> pool;
+    juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> outputMix;
     juce::MidiBuffer midi;
     int blockSize = 0;

@@ -1,8 +1,10 @@
+#include "../Benchmarks/AllocationCounting.h"
 #include "Audio/AudioTrackNode.h"
 #include "Audio/AuxTrackNode.h"
 #include "Audio/CurveProcessors.h"
 #include "Audio/GraphNode.h"
 #include "Audio/Recorder.h"
+#include "Audio/RenderGraph.h"
 #include "Audio/TrackMeteringStore.h"
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/Transport.h"
@@ -312,6 +314,66 @@ TEST_F (AudioTrackNodeTest, ActiveRecorderReceivesTheIncomingBlockBeforeTheClips
     auto next = blockOf (1, 32, {0.7f});
     node.processBlock (next, midi);
     EXPECT_EQ (recorder.getWritePosition(), 32);
+}
+
+// The render schedule lends its track nodes one scratch, in turn. A 7.1 source fills all of
+// it; a mono track rendered in the same block must still read its own samples, and no
+// channel of either may come out of the other's source. Nothing is allocated while the
+// graph renders, whatever order the schedule picks.
+TEST_F (AudioTrackNodeTest, TracksOfOneScheduleTakeTurnsWithItsScratchWithoutAllocating)
+{
+    constexpr int wideChannels = 8;
+    constexpr int block = 64;
+    const auto wideValue = [] (int channel, juce::int64 i) { return -(float) (channel + 1) * sourceValue (i); };
+    const auto wideFile = folder.getChildFile ("wide.wav");
+    ASSERT_TRUE (test::writeFloatWavFile (wideFile, wideChannels, 1000, 48000.0, wideValue));
+    auto wideSource = AudioFile::get (wideFile);
+    ASSERT_NE (wideSource, nullptr);
+    auto wide = std::make_shared<AudioTrack> ("Wide");
+    wide->setFormat (ChannelsFormat::SevenOne);
+    wide->replaceClips ({AudioClip::create (wideSource, 10, 100, 600)});
+
+    using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, wideChannels + 1, 48000.0, block);
+    const auto output = graph.addNode (std::make_unique<IO> (IO::audioOutputNode));
+    const auto wideNode = graph.addNode (
+        std::make_unique<AudioTrackNode> (wide, transport, nullptr, ChannelsFormat::SevenOne));
+    const auto monoNode = graph.addNode (
+        std::make_unique<AudioTrackNode> (track, transport, graphNode.get(), ChannelsFormat::Mono));
+    for (int c = 0; c < wideChannels; ++c)
+        graph.addConnection ({{wideNode->nodeID, c}, {output->nodeID, c}});
+    graph.addConnection ({{monoNode->nodeID, 0}, {output->nodeID, wideChannels}});
+    graph.prepareToPlay (48000.0, block);
+
+    juce::AudioBuffer<float> buffer (wideChannels + 1, block);
+    juce::MidiBuffer midi;
+    transport->position = 0;
+    graph.processBlock (buffer, midi); // first reads of the files, outside the count
+
+    for (const juce::int64 position : {juce::int64 (90), juce::int64 (300), juce::int64 (580)})
+    {
+        transport->position = position;
+        buffer.clear();
+        {
+            const benchsupport::ScopedThreadWatch watch;
+            const auto allocationsBefore = benchsupport::allocationCount.load();
+            graph.processBlock (buffer, midi);
+            if (watch.isWatching())
+                EXPECT_EQ (benchsupport::allocationCount.load() - allocationsBefore, 0) << "position " << position;
+        }
+
+        for (int i = 0; i < block; ++i)
+        {
+            const auto s = position + i;
+            const auto inClip = s >= 100 && s < 600;
+            for (int c = 0; c < wideChannels; ++c)
+                ASSERT_EQ (buffer.getSample (c, i), inClip ? wideValue (c, s - 100 + 10) : 0.0f)
+                    << "position " << position << " channel " << c << " sample " << i;
+            ASSERT_EQ (buffer.getSample (wideChannels, i), expectedAt (s))
+                << "position " << position << " mono sample " << i;
+        }
+    }
 }
 
 TEST_F (AudioTrackNodeTest, ArmStateAndTrackFollowTheTrack)
