@@ -80,7 +80,7 @@ GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* trac
         if (target == nullptr)
             continue;
 
-        if (reaches (target, node.get()))
+        if (reaches (target, node.get(), context))
         {
             logCycle (*track, context);
             continue;
@@ -116,7 +116,7 @@ void GraphBuilder::followOutput (ChannelsFormat outputFormat, Track& track, Grap
 
     // A track met again after its fill returned has its node already; linking it to a node
     // that already feeds it would close a loop.
-    if (reaches (target, &node))
+    if (reaches (target, &node, context))
     {
         logCycle (track, context);
         return;
@@ -137,10 +137,12 @@ void GraphBuilder::logCycle (const Track& track, FillContext& context)
                               " routeBackLeftOut=true");
 }
 
-bool GraphBuilder::reaches (const GraphNode* from, const GraphNode* to)
+bool GraphBuilder::reaches (const GraphNode* from, const GraphNode* to, FillContext& context)
 {
-    std::vector<const GraphNode*> pending {from};
-    std::unordered_set<const GraphNode*> visited;
+    auto& pending = context.pendingWalk;
+    auto& visited = context.visitedWalk;
+    pending.assign (1, from);
+    visited.clear();
 
     while (! pending.empty())
     {
@@ -165,7 +167,7 @@ void GraphBuilder::addUniqueConnection (GraphNode* source, GraphNode* destinatio
     if (source == nullptr || destination == nullptr)
         return;
 
-    if (seen.emplace (source->uuid, destination->uuid).second)
+    if (seen.emplace (source, destination).second)
         connections.push_back ({source->uuid, destination->uuid});
 }
 

@@ -2,6 +2,7 @@
 
 #include "Audio/GraphDescription.h"
 #include "Model/ChannelsFormat.h"
+#include "Model/TrackIdHash.h"
 
 #include <juce_core/juce_core.h>
 
@@ -29,8 +30,9 @@ class Track;
 class GraphBuilder
 {
 public:
-    /** The (source uuid, destination uuid) pairs already recorded. */
-    using SeenConnections = std::set<std::pair<juce::String, juce::String>>;
+    /** The (source, destination) node pairs already recorded. Each node has a uuid of its
+        own, so a pair of nodes stands for the pair of uuids the connection records. */
+    using SeenConnections = std::set<std::pair<const GraphNode*, const GraphNode*>>;
 
     /** The description of the edit's tracks in hierarchy order with the project output
         format; empty when the hierarchy and the track list disagree. */
@@ -55,10 +57,14 @@ private:
     /** What one description keeps while it follows the routing. */
     struct FillContext
     {
-        std::unordered_set<juce::String> tracksInProgress; ///< tracks whose fill has not returned
-        bool cycleLogged = false;                          ///< the loop line is written once
-        std::unordered_map<juce::String, GraphNode*> nodesById; ///< the first node per id
-        size_t indexedNodes = 0;                                ///< of the node list, indexed so far
+        std::unordered_set<juce::String, TrackIdHash> tracksInProgress; ///< tracks whose fill has not returned
+        bool cycleLogged = false;                                        ///< the loop line is written once
+        std::unordered_map<juce::String, GraphNode*, TrackIdHash> nodesById; ///< the first node per id
+        size_t indexedNodes = 0; ///< of the node list, indexed so far
+
+        // The walk of reaches, kept between calls: one per output and send.
+        std::vector<const GraphNode*> pendingWalk;
+        std::unordered_set<const GraphNode*> visitedWalk;
     };
 
     /** getNodeById through the context's index, which takes in the nodes appended since the
@@ -75,7 +81,7 @@ private:
     static void logCycle (const Track& track, FillContext& context);
 
     /** True when following outputs and sends from `from` arrives at `to`. */
-    static bool reaches (const GraphNode* from, const GraphNode* to);
+    static bool reaches (const GraphNode* from, const GraphNode* to, FillContext& context);
 
     /** Follows the track's output (never a group folder's) and links node to it. */
     void followOutput (ChannelsFormat outputFormat, Track& track, GraphNode& node,
