@@ -8,6 +8,7 @@
 #include "Audio/RenderGraph.h"
 #include "Audio/RenderWaitPolicy.h"
 #include "Audio/RenderEpoch.h"
+#include "Model/TrackIdHash.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
@@ -239,7 +240,7 @@ private:
     std::shared_ptr<RenderEpoch> renderEpoch;
     std::unique_ptr<GraphRetirementQueue> retirementQueue;
     PluginStoreAccessGate pluginStoreGate;
-    std::unordered_map<juce::String, GraphModule*> modulesByTrackId; ///< first module per track id
+    std::unordered_map<juce::String, GraphModule*, TrackIdHash> modulesByTrackId; ///< first module per track id
     /** Per module, the modules its strip or sends were connected to by the track routing. */
     std::unordered_map<const GraphModule*, std::vector<const GraphModule*>> moduleOutputs;
     juce::AudioProcessorGraph::Node::Ptr generationMarker;

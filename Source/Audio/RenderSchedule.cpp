@@ -277,7 +277,17 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
 
     BufferAssigner buffers (outputSlots);
     std::vector<std::pair<int, int>> summedAlready; ///< (buffer, tag) added into a sum after a step
-    std::vector<std::vector<std::pair<int, int>>> releases (order.size()); ///< (buffer, tag) after a step
+    // The (buffer, tag) pairs freed after each step, in the order they were planned: one
+    // list per step, threaded through a single array instead of a vector per step.
+    struct Release
+    {
+        int buffer;
+        int tag;
+        int next; ///< the step's next release, or -1
+    };
+    std::vector<Release> releases;
+    releases.reserve (nodeCount * 2);
+    std::vector<int> firstRelease (order.size(), -1), lastRelease (order.size(), -1);
     auto& steps = schedule->steps;
     auto& ops = schedule->ops;
     auto& stepChannels = schedule->stepChannels;
@@ -447,14 +457,18 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
                 continue;
             const auto tag = buffers.tagOfBuffer[(size_t) buffer];
             const auto last = tag >= 0 ? std::max (step, lastReader[(size_t) tag].step) : step;
-            releases[(size_t) last].emplace_back (buffer, tag);
+            releases.push_back ({buffer, tag, -1});
+            const auto added = (int) releases.size() - 1;
+            if (lastRelease[(size_t) last] < 0)
+                firstRelease[(size_t) last] = added;
+            else
+                releases[(size_t) lastRelease[(size_t) last]].next = added;
+            lastRelease[(size_t) last] = added;
         }
         for (const auto& [buffer, tag] : summedAlready)
             buffers.release (buffer, tag);
-        for (const auto& [buffer, tag] : releases[stepIndex])
-            buffers.release (buffer, tag);
-        releases[stepIndex].clear();
-        releases[stepIndex].shrink_to_fit();
+        for (auto r = firstRelease[stepIndex]; r >= 0; r = releases[(size_t) r].next)
+            buffers.release (releases[(size_t) r].buffer, releases[(size_t) r].tag);
     }
 
     // The buffers, and every step's channel pointers resolved once.
