@@ -83,8 +83,9 @@ void RenderGraph::prepareNodes()
         processor->setRateAndBufferSizeDetails (preparedRate, preparedBlockSize);
         processor->prepareToPlay (preparedRate, preparedBlockSize);
     }
-    // The graph lists its nodes by id; sorted all the same, as the lookups rely on it.
-    std::sort (stillThere.begin(), stillThere.end());
+    // The graph lists its nodes by id; the lookups rely on the order, so it is checked.
+    if (! std::is_sorted (stillThere.begin(), stillThere.end()))
+        std::sort (stillThere.begin(), stillThere.end());
     preparedNodes = std::move (stillThere);
 }
 
