@@ -57,10 +57,10 @@ private:
     /** What one description keeps while it follows the routing. */
     struct FillContext
     {
-        std::unordered_set<juce::String, TrackIdHash> tracksInProgress; ///< tracks whose fill has not returned
-        bool cycleLogged = false;                                        ///< the loop line is written once
+        std::unordered_set<juce::String, TrackIdHash> tracksInProgress;      ///< tracks whose fill has not returned
+        bool cycleLogged = false;                                            ///< the loop line is written once
         std::unordered_map<juce::String, GraphNode*, TrackIdHash> nodesById; ///< the first node per id
-        size_t indexedNodes = 0; ///< of the node list, indexed so far
+        size_t indexedNodes = 0;                                             ///< of the node list, indexed so far
 
         // The walk of reaches, kept between calls: one per output and send.
         std::vector<const GraphNode*> pendingWalk;

@@ -90,8 +90,6 @@ VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNo
       panProcessFn (getPanProcessFn (panStrategy)), pluginChain (std::move (pluginChainIn)), preEntry (preEntryIn),
       postEntry (postEntryIn), inputChannelCount (getChannelCount (inputFormatIn))
 {
-    pluginChannelPointers.resize ((size_t) inputChannelCount, nullptr);
-
     // Inserts whose layout differs from the block's channels (the track's, or fewer when a
     // block is narrower) run on a scratch buffer of their own width, allocated here rather
     // than on the render thread.
@@ -256,7 +254,7 @@ bool VolumeNode::isMuted() const noexcept
 
 void VolumeNode::updatePluginProcessingBuffer (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const int channels = std::min (inputChannelCount, buffer.getNumChannels());
+    const int channels = std::min ({inputChannelCount, buffer.getNumChannels(), (int) pluginChannelPointers.size()});
     for (int channel = 0; channel < channels; ++channel)
         pluginChannelPointers[(size_t) channel] = buffer.getWritePointer (channel);
 

@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -218,7 +219,7 @@ private:
     TrackMeteringStore::Entry* postEntry = nullptr;
 
     int inputChannelCount = 0;
-    std::vector<float*> pluginChannelPointers;       ///< sized to the input channel count
+    std::array<float*, 8> pluginChannelPointers {};  ///< the input channels (eight in the widest format)
     juce::AudioBuffer<float> pluginProcessingBuffer; ///< refers to the block's first channels
     PluginInsertChannels insertChannels;             ///< for inserts whose layout is not the track's
     SlowPluginCallLog* slowCallLog = nullptr;        ///< where slow insert calls are reported; set when there are inserts

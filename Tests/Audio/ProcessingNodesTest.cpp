@@ -337,10 +337,10 @@ TEST_F (AudioTrackNodeTest, TracksOfOneScheduleTakeTurnsWithItsScratchWithoutAll
     RenderGraph graph (nullptr);
     graph.setPlayConfigDetails (0, wideChannels + 1, 48000.0, block);
     const auto output = graph.addNode (std::make_unique<IO> (IO::audioOutputNode));
-    const auto wideNode = graph.addNode (
-        std::make_unique<AudioTrackNode> (wide, transport, nullptr, ChannelsFormat::SevenOne));
-    const auto monoNode = graph.addNode (
-        std::make_unique<AudioTrackNode> (track, transport, graphNode.get(), ChannelsFormat::Mono));
+    const auto wideNode =
+        graph.addNode (std::make_unique<AudioTrackNode> (wide, transport, nullptr, ChannelsFormat::SevenOne));
+    const auto monoNode =
+        graph.addNode (std::make_unique<AudioTrackNode> (track, transport, graphNode.get(), ChannelsFormat::Mono));
     for (int c = 0; c < wideChannels; ++c)
         graph.addConnection ({{wideNode->nodeID, c}, {output->nodeID, c}});
     graph.addConnection ({{monoNode->nodeID, 0}, {output->nodeID, wideChannels}});
