@@ -135,8 +135,7 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
         postEntry = meteringStore->registerEntry (nodeId, MeteringTapPoint::Post, getChannelCount (outputFormat));
     }
 
-    // Native parameters.
-    // In the order VolumeNode::forEachBoundParameter visits them.
+    // Native parameters, in the order VolumeNode::forEachBoundParameter visits them.
     auto* editPtr = lockedEdit.get();
     auto volume = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::volume, rtHandles,
                                         parameterPositions);

@@ -4,17 +4,19 @@
 #include "Model/Edit.h"
 #include "Model/Track.h"
 
+#include <unordered_set>
+
 //==============================================================================
 int ValueTreeManager::ParameterList::find (const juce::String& trackId, const juce::String& key) const
 {
-    const auto track = keysByTrack.find (trackId);
-    if (track == keysByTrack.end())
+    const auto track = entriesByTrack.find (trackId);
+    if (track == entriesByTrack.end())
         return -1;
 
     const auto [first, count] = track->second;
     for (size_t i = first; i < first + count; ++i)
-        if (keys[i].key == key)
-            return keys[i].position;
+        if (entries[i].definition.key == key)
+            return (int) i;
     return -1;
 }
 
@@ -41,7 +43,6 @@ void ValueTreeManager::registerNativeParametersForAudioGraph (const Edit& edit)
 std::shared_ptr<const ValueTreeManager::ParameterList> ValueTreeManager::gatherParameters (const Edit& edit)
 {
     auto gathered = std::make_shared<ParameterList>();
-    std::unordered_map<juce::String, int> positionById;
 
     for (const auto& track : edit.getTracks())
     {
@@ -49,20 +50,12 @@ std::shared_ptr<const ValueTreeManager::ParameterList> ValueTreeManager::gatherP
             continue;
 
         const auto& trackId = track->getId();
-        const auto firstKey = gathered->keys.size();
+        const auto first = gathered->entries.size();
         for (auto& definition : edit.getParameterStore().getTrackParameters (trackId))
-        {
-            auto idText = ParameterId::fromTrackId (trackId, definition.key).toString();
-            const auto [existing, isNew] = positionById.emplace (idText, (int) gathered->entries.size());
+            gathered->entries.push_back ({trackId, std::move (definition)});
 
-            // The tree holds each id once: a repeat reads the first's value.
-            gathered->keys.push_back ({definition.key, existing->second});
-            if (isNew)
-                gathered->entries.push_back ({std::move (idText), std::move (definition)});
-        }
-
-        // A track listed twice keeps its first keys (the second's ids all repeat them).
-        gathered->keysByTrack.emplace (trackId, std::make_pair (firstKey, gathered->keys.size() - firstKey));
+        // A track listed twice is found at its first entries (the second's ids repeat them).
+        gathered->entriesByTrack.emplace (trackId, std::make_pair (first, gathered->entries.size() - first));
     }
 
     return gathered;
@@ -70,15 +63,27 @@ std::shared_ptr<const ValueTreeManager::ParameterList> ValueTreeManager::gatherP
 
 std::unique_ptr<ValueTreeManager::Tree> ValueTreeManager::makeTree (const ParameterList& parameterList)
 {
+    const auto& entries = parameterList.getEntries();
+    std::vector<juce::String> idTexts;
+    idTexts.reserve (entries.size());
+    for (const auto& entry : entries)
+        idTexts.push_back (ParameterId::fromTrackId (entry.trackId, entry.definition.key).toString());
+
     // Handed to the layout at once: its one-at-a-time add reserves room for exactly one
     // more parameter each time, which copies the whole list per parameter.
-    const auto& entries = parameterList.getEntries();
     std::vector<std::unique_ptr<juce::AudioParameterFloat>> parameters;
     parameters.reserve (entries.size());
-    for (const auto& entry : entries)
+    std::unordered_set<juce::String> added;
+    added.reserve (entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (! added.insert (idTexts[i]).second)
+            continue;
+
+        const auto& definition = entries[i].definition;
         parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID {entry.idText, 1}, entry.definition.displayName, entry.definition.range,
-            entry.definition.defaultValue));
+            juce::ParameterID {idTexts[i], 1}, definition.displayName, definition.range, definition.defaultValue));
+    }
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout (parameters.begin(), parameters.end());
 
@@ -88,10 +93,11 @@ std::unique_ptr<ValueTreeManager::Tree> ValueTreeManager::makeTree (const Parame
                                                                         juce::Identifier ("BM_Parameters"),
                                                                         std::move (layout));
 
-    // Resolved once here, so that binding a strip later is an index, not a search.
+    // Resolved once here, so that binding a strip later is an index, not a search; a
+    // repeated id finds the one parameter its text names.
     made->rawValues.reserve (entries.size());
-    for (const auto& entry : entries)
-        made->rawValues.push_back (made->state->getRawParameterValue (entry.idText));
+    for (const auto& idText : idTexts)
+        made->rawValues.push_back (made->state->getRawParameterValue (idText));
 
     return made;
 }

@@ -50,43 +50,35 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterHost)
     };
 
-    /** The parameters a tree is made of, in tree order, each id once; and where each
-        (track id, key) of the edit sits among them. Never changed once gathered, so any
-        thread may read it. */
+    /** Every track parameter of the edit, in the order the tree adds them, and where each
+        (track id, key) sits among them. Never changed once gathered, so any thread may read
+        it. The id texts are left to makeTree: it is the part of gathering that costs. */
     class ParameterList
     {
     public:
-        /** One parameter of the tree. */
+        /** One track parameter. */
         struct Entry
         {
-            juce::String idText;           ///< the ParameterId text, the tree's parameter id
-            ParameterDefinition definition; ///< name, range and default
+            juce::String trackId;
+            ParameterDefinition definition; ///< key, name, range and default
         };
 
         const std::vector<Entry>& getEntries() const noexcept { return entries; }
 
         /** The position of the track's parameter in getEntries(); -1 when it is not listed.
-            A key whose id text repeats an earlier one (ids that contain ":") shares that
-            entry's position, as a lookup by id text would. One hash of the track id and a
-            scan of that track's few keys. */
+            One hash of the track id and a scan of that track's few keys. */
         int find (const juce::String& trackId, const juce::String& key) const;
 
     private:
         friend class ValueTreeManager;
 
-        struct TrackKey
-        {
-            juce::String key;
-            int position = -1;
-        };
-
-        std::vector<Entry> entries;
-        std::vector<TrackKey> keys; ///< every track's keys, one track's contiguous
-        std::unordered_map<juce::String, std::pair<size_t, size_t>> keysByTrack; ///< first key, count
+        std::vector<Entry> entries; ///< one track's contiguous
+        std::unordered_map<juce::String, std::pair<size_t, size_t>> entriesByTrack; ///< first entry, count
     };
 
     /** A tree made from a list: its host, the framework's tree state, and each list
-        position's parameter and raw value. Destroyed on the message thread: the tree state
+        position's raw value (an id that repeats an earlier one, possible with ids that
+        contain ":", is one parameter: both positions read it). Destroyed on the message thread: the tree state
         is a timer. */
     class Tree
     {
@@ -133,9 +125,12 @@ public:
     static std::shared_ptr<const ParameterList> gatherParameters (const Edit& edit);
 
     /** The second step: a tree of type "BM_Parameters" holding the list's parameters at
-        their defaults, every raw value resolved by position. Any thread: it touches nothing
-        but what it makes (the tree state starts its timer, whose callbacks come on the
-        message thread). Destroy the result on the message thread. */
+        their defaults, each id once (a repeated id is skipped), every raw value resolved by
+        position. Any thread: it touches nothing
+        but what it makes. The tree state starts a timer whose callbacks run on the message
+        thread when it next dispatches messages: a caller off the message thread keeps the
+        message thread from dispatching until the tree is made (a graph build waits for it).
+        Destroy the result on the message thread. */
     static std::unique_ptr<Tree> makeTree (const ParameterList& list);
 
     /** Takes the list the next tree will be made of, dropping the current tree and its raw

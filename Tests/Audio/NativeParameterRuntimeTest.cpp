@@ -373,13 +373,14 @@ TEST (ValueTreeManager, TreeMadeOnAnotherThreadFromTheGatheredListMatchesTheSing
     EXPECT_EQ (describeTree (*parallel.getState()), expected);
     ASSERT_EQ (list->getEntries().size(), expected.size());
 
-    // Every track key is found at the position of its own entry, whose raw value is the
-    // one the tree holds under its id.
+    // Every track key is found at its own entry, whose raw value is the one the tree holds
+    // under its id.
     for (const auto& trackPtr : e.edit.getTracks())
         for (const auto& definition : e.edit.getParameterStore().getTrackParameters (trackPtr->getId()))
         {
             const auto position = parallel.findInList (trackPtr->getId(), definition.key);
             ASSERT_GE (position, 0) << definition.key;
+            EXPECT_EQ (list->getEntries()[(size_t) position].trackId, trackPtr->getId());
             EXPECT_EQ (list->getEntries()[(size_t) position].definition.key, definition.key);
             EXPECT_EQ (parallel.getRawValueAt (position),
                        parallel.getRawParameterValue (trackPtr->getId(), definition.key));
