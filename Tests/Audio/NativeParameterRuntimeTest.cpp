@@ -368,8 +368,14 @@ TEST (ValueTreeManager, TreeMadeOnAnotherThreadFromTheGatheredListMatchesTheSing
     ASSERT_NE (parallel.getState(), nullptr);
     EXPECT_EQ (parallel.getState()->state.getType().toString(), "BM_Parameters");
 
-    const auto expected = describeTree (*single.getState());
+    // The edit's track order, then each track's definitions in the store's order.
+    std::vector<std::tuple<juce::String, juce::String, float>> expected;
+    for (const auto& trackPtr : e.edit.getTracks())
+        for (const auto& definition : e.edit.getParameterStore().getTrackParameters (trackPtr->getId()))
+            expected.emplace_back (ParameterId::fromTrackId (trackPtr->getId(), definition.key).toString(),
+                                   definition.displayName, definition.defaultValue);
     ASSERT_FALSE (expected.empty());
+    EXPECT_EQ (describeTree (*single.getState()), expected);
     EXPECT_EQ (describeTree (*parallel.getState()), expected);
     ASSERT_EQ (list->getEntries().size(), expected.size());
 
