@@ -458,8 +458,18 @@ void AutomationRtBridge::refreshFromLane (const ParameterId& id)
 
 void AutomationRtBridge::refreshAllFromLane()
 {
+    refreshFromLanes (false);
+}
+
+void AutomationRtBridge::refreshStaleFromLane()
+{
+    refreshFromLanes (true);
+}
+
+void AutomationRtBridge::refreshFromLanes (bool onlyStale)
+{
     const auto stateVersion = currentStateVersion();
-    const bool versioned = stateVersion != noStateVersion;
+    const bool versioned = onlyStale && stateVersion != noStateVersion;
 
     // A parameter needs the provider only when none of its registrations is current; with a
     // current one, the others take its snapshot.

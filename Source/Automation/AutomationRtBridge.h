@@ -125,13 +125,17 @@ public:
         Registrations whose consumer is gone are dropped. Nothing for an invalid id. */
     void refreshFromLane (const ParameterId& id);
 
-    /** Message thread: brings every registration's snapshot up to the current state and
-        republishes the curves whose snapshot changed. A registration already at the current
-        state version costs nothing; a parameter with a current registration gives its
-        snapshot to the others; only the rest ask the provider (once per parameter). Without
-        a version provider every parameter is asked and every curve republished.
-        Cost: linear in registrations when nothing is stale. */
+    /** Message thread: pulls new snapshots for every registered parameter, asking the
+        provider once per parameter; the next block republishes every curve. */
     void refreshAllFromLane();
+
+    /** Message thread: brings every registration's snapshot up to the current state and
+        republishes only the curves whose snapshot changed. A registration already at the
+        current state version costs nothing; a parameter with a current registration gives
+        its snapshot to the others; only the rest ask the provider (once per parameter).
+        Without a version provider it is refreshAllFromLane.
+        Cost: one walk over the registrations when nothing is stale. */
+    void refreshStaleFromLane();
 
     /** Message thread: replaces the parameter's snapshot by a constant (clamped to [0, 1])
         at once and drops the last curve; the next block publishes it. Nothing for an invalid
@@ -301,6 +305,9 @@ private:
     void refreshEntryLocked (RegistrationMap::iterator entry,
                              const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot,
                              uint64_t stateVersion, bool onlyChanged, Garbage& garbage);
+
+    /** Message thread: refreshAllFromLane, or refreshStaleFromLane with onlyStale. */
+    void refreshFromLanes (bool onlyStale);
 
     /** Message thread: the current state version, or noStateVersion without a provider. */
     uint64_t currentStateVersion() const;

@@ -686,9 +686,10 @@ TEST_F (AutomationManagerListeners, PreviewAvailabilityIsSentOnlyWhenItChanges)
 }
 
 //==============================================================================
-// A full refresh republishes what changed since a registration took its snapshot, whatever
-// changed it, and nothing else; a plug-in parameter registered with the bridge too.
-TEST_F (AutomationManagerRtBridge, FullRefreshRepublishesOnlyWhatChanged)
+// A refresh of what is stale republishes what changed since a registration took its
+// snapshot, whatever changed it, and nothing else; a plug-in parameter registered with the
+// bridge too.
+TEST_F (AutomationManagerRtBridge, RefreshingWhatIsStaleRepublishesOnlyWhatChanged)
 {
     registerTrack ("t1");
     registerPlugin ("p1");
@@ -716,7 +717,7 @@ TEST_F (AutomationManagerRtBridge, FullRefreshRepublishesOnlyWhatChanged)
         ASSERT_NE (publishBlock (*consumer, 0), nullptr);
 
         // Unchanged: nothing is republished.
-        manager->getRtBridge().refreshAllFromLane();
+        manager->getRtBridge().refreshStaleFromLane();
         EXPECT_EQ (publishBlock (*consumer, 64), nullptr);
 
         // A preview value heard at once, then the same state asked for again: no new curve.
@@ -725,14 +726,14 @@ TEST_F (AutomationManagerRtBridge, FullRefreshRepublishesOnlyWhatChanged)
         const auto preview = publishBlock (*consumer, 128);
         ASSERT_NE (preview, nullptr);
         EXPECT_FLOAT_EQ (preview->constantValue, c.previewValue);
-        manager->getRtBridge().refreshAllFromLane();
+        manager->getRtBridge().refreshStaleFromLane();
         EXPECT_EQ (publishBlock (*consumer, 192), nullptr);
 
-        // The flag switched off in the edit state, which tells the bridge nothing: the full
+        // The flag switched off in the edit state, which tells the bridge nothing: the
         // refresh finds the lane again.
         const auto otherCurves = other->curves.size();
         setPreview (false);
-        manager->getRtBridge().refreshAllFromLane();
+        manager->getRtBridge().refreshStaleFromLane();
         const auto lane = publishBlock (*consumer, 256);
         ASSERT_NE (lane, nullptr);
         EXPECT_FLOAT_EQ (lane->constantValue, c.laneValue);

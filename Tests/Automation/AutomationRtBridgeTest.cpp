@@ -1082,7 +1082,7 @@ protected:
     AutomationRtBridge versionedBridge {table.provider(), [this] { return stateVersion; }};
 };
 
-TEST_F (VersionedRtBridgeTest, FullRefreshRepublishesOnlyWhatChanged)
+TEST_F (VersionedRtBridgeTest, RefreshingWhatIsStaleRepublishesOnlyWhatChanged)
 {
     const std::vector<ParameterId> ids {pan, width, volume};
     for (const auto& id : ids)
@@ -1091,7 +1091,7 @@ TEST_F (VersionedRtBridgeTest, FullRefreshRepublishesOnlyWhatChanged)
     ASSERT_EQ (publishedBy (0, consumers), (std::vector<size_t> {1, 1, 1}));
 
     // Nothing changed since the registrations: nobody is asked, nothing is published.
-    versionedBridge.refreshAllFromLane();
+    versionedBridge.refreshStaleFromLane();
     EXPECT_EQ (requestsFor (ids), (std::vector<int> {1, 1, 1}));
     EXPECT_EQ (publishedBy (100, consumers), (std::vector<size_t> {0, 0, 0}));
 
@@ -1100,24 +1100,29 @@ TEST_F (VersionedRtBridgeTest, FullRefreshRepublishesOnlyWhatChanged)
     ++stateVersion;
     table.set (pan, curveSnapshot ({{0, 0.25f}}));
     table.set (width, curveSnapshot ({{0, 0.75f}}));
-    versionedBridge.refreshAllFromLane();
+    versionedBridge.refreshStaleFromLane();
     EXPECT_EQ (requestsFor (ids), (std::vector<int> {2, 2, 2}));
     EXPECT_EQ (publishedBy (200, consumers), (std::vector<size_t> {0, 1, 0}));
     EXPECT_EQ (consumers[1]->last().constantValue, 0.75f);
 
-    // An override is not the lane's state: the next full refresh brings the lane back,
+    // An override is not the lane's state: the next refresh brings the lane back,
     // asking only for that parameter.
     versionedBridge.publishConstantOverride (pan, 0.9f);
     ASSERT_EQ (publishedBy (300, consumers), (std::vector<size_t> {1, 0, 0}));
     EXPECT_EQ (consumers[0]->last().constantValue, 0.9f);
-    versionedBridge.refreshAllFromLane();
+    versionedBridge.refreshStaleFromLane();
     EXPECT_EQ (requestsFor (ids), (std::vector<int> {3, 2, 2}));
     ASSERT_EQ (publishedBy (400, consumers), (std::vector<size_t> {1, 0, 0}));
     EXPECT_EQ (consumers[0]->last().constantValue, 0.25f);
 
-    // A single parameter's refresh still republishes whatever it brings.
+    // A single parameter's refresh and a full one still republish whatever they bring.
     versionedBridge.refreshFromLane (volume);
     EXPECT_EQ (publishedBy (500, consumers), (std::vector<size_t> {0, 0, 1}));
+    versionedBridge.refreshAllFromLane();
+    EXPECT_EQ (requestsFor (ids), (std::vector<int> {4, 3, 4}));
+    EXPECT_EQ (publishedBy (600, consumers), (std::vector<size_t> {1, 1, 1}));
+    versionedBridge.refreshStaleFromLane();
+    EXPECT_EQ (requestsFor (ids), (std::vector<int> {4, 3, 4}));
 }
 
 TEST_F (VersionedRtBridgeTest, RegistrationsShareTheCurrentSnapshotOfTheirParameter)
@@ -1129,13 +1134,13 @@ TEST_F (VersionedRtBridgeTest, RegistrationsShareTheCurrentSnapshotOfTheirParame
     versionedBridge.publishCurvesForBlock (0, 100);
     expectEachFollows ({previousBuild, nextBuild}, midBlockPeak);
 
-    // The lane changed before a third registration: it asks, and a full refresh hands
+    // The lane changed before a third registration: it asks, and the refresh hands
     // its snapshot to the two stale ones without asking again.
     ++stateVersion;
     table.set (pan, midBlockDip);
     const auto third = registerVersioned (pan);
     EXPECT_EQ (table.requestsFor (pan), 2);
-    versionedBridge.refreshAllFromLane();
+    versionedBridge.refreshStaleFromLane();
     EXPECT_EQ (table.requestsFor (pan), 2);
 
     // The block the first two already had, rebuilt from the new snapshot.
@@ -1174,4 +1179,36 @@ TEST (AutomationRtParameterSnapshot, SameCurveComparesEverythingAnEvaluationRead
     }
     EXPECT_TRUE (constantSnapshot (0.5f)->sameCurveAs (*constantSnapshot (0.5f)));
     EXPECT_FALSE (constantSnapshot (0.5f)->sameCurveAs (*constantSnapshot (0.25f)));
+}
+
+// Sharing a snapshot and replacing stale ones frees what the bridge held last outside the lock.
+TEST_F (VersionedRtBridgeTest, RefreshingWhatIsStaleNeitherAllocatesNorFreesUnderTheLock)
+{
+    const benchsupport::ScopedThreadWatch watch;
+    if (! watch.isWatching())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    const auto lockAllocationsBefore = benchsupport::audioLockAllocationCount.load();
+    const auto lockFreesBefore = benchsupport::audioLockFreeCount.load();
+
+    RecordingConsumers consumers;
+    for (int round = 0; round < 3; ++round)
+    {
+        // The previous round's snapshots are held by the bridge alone.
+        ++stateVersion;
+        table.set (pan, curveSnapshot ({{0, 0.1f * (float) round}, {5000, 1.0f}}));
+        table.set (width, curveSnapshot ({{0, 0.5f}}));
+        consumers.push_back (registerVersioned (pan));   // asks
+        consumers.push_back (registerVersioned (pan));   // shares
+        consumers.push_back (registerVersioned (width)); // asks
+        table.snapshots.clear();
+        versionedBridge.refreshStaleFromLane(); // the older registrations take the new snapshots
+        versionedBridge.publishCurvesForBlock (round * 1000, 100);
+    }
+
+    EXPECT_EQ (benchsupport::audioLockAllocationCount.load() - lockAllocationsBefore, 0);
+    EXPECT_EQ (benchsupport::audioLockFreeCount.load() - lockFreesBefore, 0);
+    // The first registration follows the last round's lane.
+    EXPECT_FLOAT_EQ (consumers.front()->last().lastValue,
+                     curveSnapshot ({{0, 0.2f}, {5000, 1.0f}})->evaluateAtSample (2099));
 }
