@@ -1451,6 +1451,8 @@ uint64_t AutomationManager::getRtStateVersion()
 {
     // The mode and the preview flag live in the edit state, which changes without us: they
     // are compared here, where the bridge asks, rather than trusted to a listener's order.
+    // Under the data mutex, like the snapshots they stamp.
+    const ScopedDataLock lock (std::as_const (*this));
     const auto mode = editState.getAutomationMode();
     const bool previewEnabled = editState.getIsAutomationPreviewEnabled();
     if (mode != rtStateMode || previewEnabled != rtStatePreviewEnabled)
