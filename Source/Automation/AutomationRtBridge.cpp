@@ -406,6 +406,7 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     registration.needsRefresh = true;
     registration.snapshotVersion = 1;
     registration.stateVersion = stateVersion;
+    noteStampedAt (stateVersion);
 
     changeRegistrations (&key,
                          [&] (Garbage& garbage)
@@ -454,6 +455,7 @@ void AutomationRtBridge::refreshFromLane (const ParameterId& id)
                              if (entry != registrations.end())
                                  refreshEntryLocked (entry, snapshot, stateVersion, false, garbage);
                          });
+    noteStampedAt (stateVersion);
 }
 
 void AutomationRtBridge::refreshAllFromLane()
@@ -470,6 +472,12 @@ void AutomationRtBridge::refreshFromLanes (bool onlyStale)
 {
     const auto stateVersion = currentStateVersion();
     const bool versioned = onlyStale && stateVersion != noStateVersion;
+
+    // Every registration was stamped at this version since the last walk: nothing to look at.
+    if (versioned && everyRegistrationAt == stateVersion)
+        return;
+    const auto stampsBefore = stampChanges;
+    bool everyOneBrought = true;
 
     // A parameter needs the provider only when none of its registrations is current; with a
     // current one, the others take its snapshot.
@@ -514,9 +522,20 @@ void AutomationRtBridge::refreshFromLanes (bool onlyStale)
         targets.reserve (entries);
     }
 
+    // Only this walk stamped registrations meanwhile (a listener the provider's lock
+    // delivered to may have registered more): then every one is at the version.
+    const auto noteEveryOneAtVersion = [&]
+    {
+        if (everyOneBrought && stampChanges == stampsBefore)
+            everyRegistrationAt = stateVersion;
+    };
+
     // Nothing changed since every snapshot was taken: nothing to republish.
     if (targets.empty())
+    {
+        noteEveryOneAtVersion();
         return;
+    }
 
     std::vector<std::shared_ptr<const AutomationRtParameterSnapshot>> snapshots;
     snapshots.reserve (targets.size());
@@ -540,12 +559,16 @@ void AutomationRtBridge::refreshFromLanes (bool onlyStale)
                                      // stale and the next refresh asks the provider.
                                      const auto* current = findCurrentLocked (entry->second, stateVersion);
                                      if (current == nullptr)
+                                     {
+                                         everyOneBrought = false;
                                          continue;
+                                     }
                                      snapshots[i] = current->snapshot; // still held there: no free
                                  }
                                  refreshEntryLocked (entry, snapshots[i], stateVersion, versioned, garbage);
                              }
                          });
+    noteEveryOneAtVersion();
 }
 
 void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float normalisedValue)
@@ -558,6 +581,8 @@ void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float n
     snapshot->constantNormalized = clampNormalized (normalisedValue);
     snapshot->stepped = false;
     const std::shared_ptr<const AutomationRtParameterSnapshot> constant = std::move (snapshot);
+
+    noteStampedAt (noStateVersion);
 
     // Built before locking: nothing allocates inside the lock the render thread takes.
     const auto key = id.toString();
@@ -906,6 +931,13 @@ void AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
         registration.stateVersion = stateVersion;
     }
     eraseIfEmptyLocked (entry, garbage);
+}
+
+void AutomationRtBridge::noteStampedAt (uint64_t stateVersion)
+{
+    ++stampChanges;
+    if (stateVersion != everyRegistrationAt)
+        everyRegistrationAt = noStateVersion;
 }
 
 uint64_t AutomationRtBridge::currentStateVersion() const

@@ -309,6 +309,10 @@ private:
     /** Message thread: refreshAllFromLane, or refreshStaleFromLane with onlyStale. */
     void refreshFromLanes (bool onlyStale);
 
+    /** Message thread: registrations were stamped at the version (noStateVersion: with no
+        lane state); everyRegistrationAt stays only if it is the same. */
+    void noteStampedAt (uint64_t stateVersion);
+
     /** Message thread: the current state version, or noStateVersion without a provider. */
     uint64_t currentStateVersion() const;
 
@@ -360,6 +364,12 @@ private:
 
     // Message thread only: the emptied drop lists of the last change, kept for the next.
     Garbage reusableGarbage;
+
+    // Message thread only: the state version every registration is known to be stamped at
+    // (noStateVersion: unknown), and a count of stampings, so that a refresh of what is
+    // stale skips its walk when nothing can be.
+    uint64_t everyRegistrationAt = 0;
+    uint64_t stampChanges = 0;
 
     // Render thread only (swapped with spareCurveRequests under the mutex).
     std::vector<HandleCurveRequest> curveRequests;
