@@ -68,12 +68,12 @@ public:
     With a state version provider, each registration remembers the version of the
     automation state its snapshot was taken at: a registration finds a current snapshot of
     its parameter among the existing registrations instead of asking the provider again,
-    and a full refresh leaves current registrations alone and republishes only the curves
-    whose snapshot really changed. Without one, nothing counts as current.
+    and refreshStaleFromLane leaves current registrations alone and republishes only the
+    curves whose snapshot really changed. Without one, nothing counts as current.
 
     Thread rules are given per method. Lock order: the automation manager's data mutex,
     then this bridge's registrations mutex; the render thread never holds both, and the
-    bridge never calls the snapshot provider while it holds its own mutex.
+    bridge never calls the snapshot or the version provider while it holds its own mutex.
 */
 class AutomationRtBridge
 {
@@ -134,7 +134,8 @@ public:
         current state version costs nothing; a parameter with a current registration gives
         its snapshot to the others; only the rest ask the provider (once per parameter).
         Without a version provider it is refreshAllFromLane.
-        Cost: one walk over the registrations when nothing is stale. */
+        Cost: nothing when every registration is known to be current, else at least one
+        walk over the registrations. */
     void refreshStaleFromLane();
 
     /** Message thread: replaces the parameter's snapshot by a constant (clamped to [0, 1])
