@@ -1451,8 +1451,7 @@ uint64_t AutomationManager::getRtStateVersion()
 {
     // The mode and the preview flag live in the edit state, which changes without us: they
     // are compared here, where the bridge asks, rather than trusted to a listener's order.
-    // Under the data mutex, like the snapshots they stamp.
-    const ScopedDataLock lock (std::as_const (*this));
+    // No data mutex: a graph build asks once per parameter, on the message thread.
     const auto mode = editState.getAutomationMode();
     const bool previewEnabled = editState.getIsAutomationPreviewEnabled();
     if (mode != rtStateMode || previewEnabled != rtStatePreviewEnabled)

@@ -511,8 +511,8 @@ private:
     std::vector<ParameterId> pluginCurvesToPublish; ///< guarded by the data mutex
     std::vector<PendingNotification> pendingNotifications; ///< guarded by the data mutex
     std::atomic<uint64_t> rtStateVersion {1}; ///< moved on under the data mutex; see getRtStateVersion
-    AutomationMode rtStateMode = AutomationMode::Read; ///< the mode at the last getRtStateVersion
-    bool rtStatePreviewEnabled = false; ///< the preview flag at the last getRtStateVersion
+    AutomationMode rtStateMode = AutomationMode::Read; ///< message thread: the mode at the last getRtStateVersion
+    bool rtStatePreviewEnabled = false; ///< message thread: the preview flag at the last getRtStateVersion
     std::unique_ptr<DebugTimerBinding> debugTimerBinding;
     std::unique_ptr<RenderSettingsMirror> renderSettings;
 
