@@ -346,6 +346,9 @@ void AutomationRtBridge::keepCurvesReadyFor (size_t newRegistrations)
                              }
                          });
 
+    // The next registrations are the next build's, most likely in this build's order.
+    buildOrderCursor = 0;
+
     // Curves of registrations gone are reused before stocked ones.
     const auto needed = curvePoolSize * newRegistrations;
     curveStock->setTarget (needed > spareCurves.size() ? needed - spareCurves.size() : 0);
@@ -376,7 +379,7 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     if (stateVersion != noStateVersion)
     {
         Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
-        const auto entry = registrations.find (key);
+        const auto entry = findEntryInBuildOrderLocked (key);
         hint = EntryHint {entry, mapGeneration}; // spares the change a second search
         if (entry != registrations.end())
         {
@@ -408,6 +411,7 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     registration.stateVersion = stateVersion;
     noteStampedAt (stateVersion);
 
+    EntryHint registered;
     changeRegistrations (&key,
                          [&] (Garbage& garbage)
                          {
@@ -418,6 +422,7 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
                                  entry = inserted.position;
                                  garbage.entry = std::move (inserted.node);
                              }
+                             registered = {entry, mapGeneration};
 
                              // Registrations of consumers gone (a previous graph build's) leave
                              // now, so that their curves serve the next registrations.
@@ -435,6 +440,7 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
                              ++registrationCount;
                          },
                          hint.has_value() ? &*hint : nullptr);
+    noteRegisteredEntry (registered);
 }
 
 void AutomationRtBridge::refreshFromLane (const ParameterId& id)
@@ -931,6 +937,41 @@ void AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
         registration.stateVersion = stateVersion;
     }
     eraseIfEmptyLocked (entry, garbage);
+}
+
+AutomationRtBridge::RegistrationMap::iterator AutomationRtBridge::findEntryInBuildOrderLocked (const juce::String& key)
+{
+    // Clearing keeps the capacity: nothing is freed under the lock.
+    if (buildOrderGeneration != mapGeneration)
+    {
+        buildOrder.clear();
+        buildOrderCursor = 0;
+        buildOrderGeneration = mapGeneration;
+    }
+
+    if (buildOrderCursor < buildOrder.size())
+    {
+        const auto candidate = buildOrder[buildOrderCursor];
+        if (std::strcmp (candidate->first.toRawUTF8(), key.toRawUTF8()) == 0)
+            return candidate;
+    }
+    return registrations.find (key);
+}
+
+void AutomationRtBridge::noteRegisteredEntry (const EntryHint& registered)
+{
+    if (registered.generation != buildOrderGeneration)
+    {
+        buildOrder.clear();
+        buildOrderCursor = 0;
+        buildOrderGeneration = registered.generation;
+    }
+
+    if (buildOrderCursor < buildOrder.size())
+        buildOrder[buildOrderCursor] = registered.entry;
+    else
+        buildOrder.push_back (registered.entry);
+    ++buildOrderCursor;
 }
 
 void AutomationRtBridge::noteStampedAt (uint64_t stateVersion)

@@ -310,6 +310,14 @@ private:
     /** Message thread: refreshAllFromLane, or refreshStaleFromLane with onlyStale. */
     void refreshFromLanes (bool onlyStale);
 
+    /** Expects the lock, message thread: the key's entry (or the map's end), trying the
+        entry the previous build registered at this point of its order before searching. */
+    RegistrationMap::iterator findEntryInBuildOrderLocked (const juce::String& key);
+
+    /** Message thread, not holding the lock: records where a registration went in the
+        order of this build. */
+    void noteRegisteredEntry (const EntryHint& registered);
+
     /** Message thread: registrations were stamped at the version (noStateVersion: with no
         lane state); everyRegistrationAt stays only if it is the same. */
     void noteStampedAt (uint64_t stateVersion);
@@ -371,6 +379,14 @@ private:
     // stale skips its walk when nothing can be.
     uint64_t everyRegistrationAt = 0;
     uint64_t stampChanges = 0;
+
+    // Message thread only: the entries registered for, in the order they came since the
+    // last keepCurvesReadyFor. A graph build registers the keys of the build before it in
+    // the same order, so each is found with one comparison instead of a search. Valid while
+    // mapGeneration is buildOrderGeneration; read under the lock, grown outside it.
+    std::vector<RegistrationMap::iterator> buildOrder;
+    size_t buildOrderCursor = 0;
+    uint64_t buildOrderGeneration = 0;
 
     // Render thread only (swapped with spareCurveRequests under the mutex).
     std::vector<HandleCurveRequest> curveRequests;

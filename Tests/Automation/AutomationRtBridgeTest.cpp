@@ -1212,3 +1212,40 @@ TEST_F (VersionedRtBridgeTest, RefreshingWhatIsStaleNeitherAllocatesNorFreesUnde
     EXPECT_FLOAT_EQ (consumers.front()->last().lastValue,
                      curveSnapshot ({{0, 0.2f}, {5000, 1.0f}})->evaluateAtSample (2099));
 }
+
+// Builds register the keys of the build before them in the same order; one whose parameter
+// went away in between, or that comes in another order, still lands in its own entry.
+TEST_F (VersionedRtBridgeTest, EachBuildsRegistrationsReachTheirOwnParameter)
+{
+    const std::vector<ParameterId> ids {ParameterId::fromTrackId ("t1", NativeParameterKeys::pan),
+                                        ParameterId::fromTrackId ("t2", NativeParameterKeys::pan),
+                                        ParameterId::fromTrackId ("t3", NativeParameterKeys::pan)};
+    const float values[] {0.1f, 0.2f, 0.3f};
+    for (size_t i = 0; i < ids.size(); ++i)
+        table.set (ids[i], curveSnapshot ({{0, values[i]}}));
+
+    const auto build = [&] (const std::vector<size_t>& order)
+    {
+        RecordingConsumers consumers (ids.size());
+        for (const auto i : order)
+            consumers[i] = registerVersioned (ids[i]);
+        versionedBridge.keepCurvesReadyFor (ids.size());
+        versionedBridge.publishCurvesForBlock (0, 64);
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            EXPECT_EQ (consumers[i]->curves.size(), 1u) << i;
+            EXPECT_EQ (consumers[i]->last().constantValue, values[i]) << i;
+        }
+        return consumers;
+    };
+
+    auto first = build ({0, 1, 2});
+    auto second = build ({0, 1, 2});
+    first.clear();
+    second[1].reset(); // the second parameter's entry empties and goes at the next change
+    versionedBridge.keepCurvesReadyFor (ids.size());
+    const auto third = build ({0, 1, 2});
+    const auto fourth = build ({2, 0, 1});
+    EXPECT_EQ (table.requestsFor (ids[1]), 2) << "only the entry made again asked again";
+    EXPECT_EQ (table.requestsFor (ids[2]), 1);
+}
