@@ -93,4 +93,12 @@ juce::File getTestPluginFolder()
 {
     return getTestPluginBundle().getParentDirectory();
 }
+
+bool hasThreadNamed (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            return true;
+    return false;
+}
 } // namespace test

@@ -42,4 +42,7 @@ bool writeFloatWavFile (const juce::File& file, int numChannels, juce::int64 num
 /** The in-tree VST3 test plug-in bundle and the folder that holds it. */
 juce::File getTestPluginBundle();
 juce::File getTestPluginFolder();
+
+/** Whether a thread of this process carries the name (Linux: /proc/self/task). */
+bool hasThreadNamed (const juce::String& name);
 } // namespace test

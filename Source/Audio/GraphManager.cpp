@@ -88,10 +88,7 @@ void GraphManager::createGraphFromEdit()
     if (lockedEdit == nullptr)
         return;
 
-    logTrackPlugins (*lockedEdit);
-
-    description = builder.buildDescription (*lockedEdit);
-    nodes = description.nodes;
+    describeEdit (*lockedEdit);
 
     // A tree that nodes may still read is never re-registered in place: it is retired and
     // freed once a later build has rendered (rebuildFromEdit hands over an empty one).
@@ -105,6 +102,34 @@ void GraphManager::createGraphFromEdit()
     }
 
     valueTreeManager->registerNativeParametersForAudioGraph (*lockedEdit);
+}
+
+void GraphManager::describeEdit (const Edit& lockedEdit)
+{
+    logTrackPlugins (lockedEdit);
+
+    description = builder.buildDescription (lockedEdit);
+    nodes = description.nodes;
+}
+
+void GraphManager::beginParameterTree (const Edit& lockedEdit)
+{
+    // The modules find their parameters' positions in the list while the worker makes the
+    // tree; rebuildFromEdit handed over an empty manager, so nothing reads a tree here.
+    jassert (valueTreeManager->getState() == nullptr);
+    auto list = ValueTreeManager::gatherParameters (lockedEdit);
+    valueTreeManager->setParameterList (list);
+    treeWorker.beginMaking (std::move (list));
+}
+
+void GraphManager::finishParameterTree()
+{
+    valueTreeManager->adoptTree (treeWorker.takeTree());
+
+    for (const auto& module : modules)
+        module->bindNativeParameters (*valueTreeManager);
+    if (masterModule != nullptr)
+        masterModule->bindNativeParameters (*valueTreeManager);
 }
 
 void GraphManager::logTrackPlugins (const Edit& lockedEdit)
@@ -405,9 +430,17 @@ void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
     graph->clear (GraphUpdates::kBatched);
     retirementQueue->retire (std::move (batch));
 
-    createGraphFromEdit();
+    // The parameter tree (a quarter of a large build) is made on the worker thread while the
+    // modules are built here; they are bound to it before the graph is prepared, so the
+    // render thread never sees a strip without its raw values.
+    if (const auto lockedEdit = edit.lock())
+    {
+        describeEdit (*lockedEdit);
+        beginParameterTree (*lockedEdit);
+    }
     createFinalGraph (transport);
     attachAudioOutput();
+    finishParameterTree();
 
     // Every curve handle of this build took its lane's snapshot when it registered, moments
     // ago, and the previous build's handles are on their way out: asking every lane again
@@ -527,6 +560,7 @@ void GraphManager::shutdown()
     if (isShutDown)
         return;
     isShutDown = true;
+    treeWorker.stop();
     retirementQueue->setModulesFreedCallback (nullptr);
     retirementQueue->setScheduleFreedCallback (nullptr);
 

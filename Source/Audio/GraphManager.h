@@ -4,6 +4,7 @@
 #include "Audio/GraphDescription.h"
 #include "Audio/GraphModule.h"
 #include "Audio/GraphRetirementQueue.h"
+#include "Audio/ParameterTreeWorker.h"
 #include "Audio/PluginStoreAccessGate.h"
 #include "Audio/RenderGraph.h"
 #include "Audio/RenderWaitPolicy.h"
@@ -27,7 +28,6 @@ class Track;
 class TrackMeteringStore;
 class TrackParameterRtHandle;
 class Transport;
-class ValueTreeManager;
 
 /** Builds the processor graph from the edit and rebuilds it: one GraphModule per described
     node plus the master, the connections between them (a track's strip feeds its output
@@ -53,7 +53,8 @@ class ValueTreeManager;
     (GraphUpdates), in time linear in nodes plus connections.
 
     Message thread only, except the render-side objects it hands out (getRenderEpoch,
-    getPluginStoreAccessGate).
+    getPluginStoreAccessGate). One worker thread of its own (ParameterTreeWorker, started
+    by the first rebuild, stopped in shutdown) makes each rebuild's parameter tree.
 */
 class GraphManager
 {
@@ -108,7 +109,9 @@ public:
         processor graph, the meter entries and the plug-in processors; then prepares the
         graph with the transport's rate and block size (the edit's without one). The new
         curve handles take their lanes' snapshots as they register; the bridge's other
-        registrations are not refreshed here. */
+        registrations are not refreshed here. The new parameter tree is made on the
+        manager's worker thread while the modules are built, and waited for before they are
+        bound to it and the graph is prepared. */
     void rebuildFromEdit (const std::shared_ptr<Transport>& transport);
 
     /** Rebuilds the render schedule from the graph's current nodes and connections. */
@@ -123,7 +126,8 @@ public:
     /** Configures the graph as prepareToPlay does, without preparing it. */
     void setProcessingFormat (double sampleRate, int blockSize) const;
 
-    /** Shuts rendering off (render calls are refused from now on), waits up to
+    /** Stops the parameter tree worker thread, shuts rendering off (render calls are
+        refused from now on), waits up to
         shutdownTimeout for the render call in progress, then frees the modules, nodes,
         plug-in processors and meters and releases the graph. What the render thread still
         uses after the timeout is leaked rather than freed under it. */
@@ -205,6 +209,14 @@ private:
     std::unique_ptr<GraphModule> makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
                                              UpdateKind updateKind);
     void indexModule (GraphModule& module);
+    /** Logs the inserts, builds the description and copies its nodes. */
+    void describeEdit (const Edit& lockedEdit);
+    /** Gathers the native parameters into the (empty) manager's list and has the worker
+        make their tree. */
+    void beginParameterTree (const Edit& lockedEdit);
+    /** Waits for the tree begun last, hands it to the manager and binds every module's
+        strip parameters to it. */
+    void finishParameterTree();
     /** prepareToPlay; republishCurves: whether the edit's automation bridge publishes every
         curve again afterwards. */
     void prepareGraph (double sampleRate, int blockSize, bool republishCurves) const;
@@ -233,6 +245,7 @@ private:
     GraphDescription description;
     RecordSession* recordSession = nullptr;
     std::unique_ptr<ValueTreeManager> valueTreeManager;
+    ParameterTreeWorker treeWorker;
     std::unique_ptr<TrackMeteringStore> meteringStore;
     std::unique_ptr<PluginRuntimeInstanceStore> pluginStore;
 

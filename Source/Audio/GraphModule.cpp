@@ -23,17 +23,21 @@ namespace
 using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
 
 /** The raw value and, when the edit's parameter store defines the key for the track, a curve
-    handle (kept alive in handles) of one native parameter. Either may be null. */
-VolumeNode::BoundParameter createBoundParameter (ValueTreeManager* valueTreeManager, Edit* edit,
+    handle (kept alive in handles) of one native parameter; either may be null. The
+    parameter's position in the manager's list is appended to positions (-1 when it is not
+    listed), for binding the raw value once the tree is made; until then it is null. */
+VolumeNode::BoundParameter createBoundParameter (const ValueTreeManager* valueTreeManager, Edit* edit,
                                                  const juce::String& trackId, const juce::String& key,
-                                                 std::vector<std::shared_ptr<TrackParameterRtHandle>>& handles)
+                                                 std::vector<std::shared_ptr<TrackParameterRtHandle>>& handles,
+                                                 std::vector<int>& positions)
 {
-    const auto id = ParameterId::fromTrackId (trackId, key);
-
     VolumeNode::BoundParameter bound;
+    const auto position = valueTreeManager != nullptr ? valueTreeManager->findInList (trackId, key) : -1;
+    positions.push_back (position);
     if (valueTreeManager != nullptr)
-        bound.rawValue = valueTreeManager->getRawParameterValue (id);
+        bound.rawValue = valueTreeManager->getRawValueAt (position);
 
+    const auto id = ParameterId::fromTrackId (trackId, key);
     const auto definition =
         edit != nullptr ? edit->getParameterStore().findTrackParameter (trackId, key) : std::nullopt;
     if (definition.has_value())
@@ -131,11 +135,14 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
         postEntry = meteringStore->registerEntry (nodeId, MeteringTapPoint::Post, getChannelCount (outputFormat));
     }
 
-    // Native parameters.
+    // Native parameters, in the order VolumeNode::forEachBoundParameter visits them.
     auto* editPtr = lockedEdit.get();
-    auto volume = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::volume, rtHandles);
-    auto pan = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::pan, rtHandles);
-    auto width = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::width, rtHandles);
+    auto volume = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::volume, rtHandles,
+                                        parameterPositions);
+    auto pan = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::pan, rtHandles,
+                                     parameterPositions);
+    auto width = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::width, rtHandles,
+                                       parameterPositions);
 
     // Output channels: the main output, then one block per send position (empty slots
     // keep theirs, so later sends keep their channels).
@@ -158,9 +165,13 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
             if (const auto destination = send->getDestination().lock())
             {
                 routing.destinationTrackId = destination->getId();
-                routing.level =
-                    createBoundParameter (valueTreeManager, editPtr, nodeId,
-                                          NativeParameterKeys::sendVolume (destination->getId()), rtHandles);
+                routing.level = createBoundParameter (valueTreeManager, editPtr, nodeId,
+                                                      NativeParameterKeys::sendVolume (destination->getId()),
+                                                      rtHandles, parameterPositions);
+            }
+            else
+            {
+                parameterPositions.push_back (-1);
             }
             routing.outputStartChannel = ((int) position + 1) * layout.mainOutputChannelCount;
             routing.channelCount = layout.mainOutputChannelCount;
@@ -218,6 +229,22 @@ VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track
 }
 
 //==============================================================================
+void GraphModule::bindNativeParameters (const ValueTreeManager& manager)
+{
+    auto* strip = getVolumeNode();
+    if (strip == nullptr)
+        return;
+
+    size_t next = 0;
+    strip->forEachBoundParameter (
+        [&] (VolumeNode::BoundParameter& parameter)
+        {
+            const auto position = next < parameterPositions.size() ? parameterPositions[next] : -1;
+            ++next;
+            parameter.rawValue = manager.getRawValueAt (position);
+        });
+}
+
 VolumeNode* GraphModule::getVolumeNode() const noexcept
 {
     return outputNode != nullptr ? dynamic_cast<VolumeNode*> (outputNode->getProcessor()) : nullptr;

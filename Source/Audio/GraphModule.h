@@ -23,7 +23,8 @@ class ValueTreeManager;
 /** The runtime counterpart of one described node: creates the node's processors (an
     AudioTrackNode feeding a VolumeNode for an audio track, a VolumeNode alone otherwise),
     adds them to the processor graph, registers the node's meters, binds its native
-    parameters and collects the runtime instances of the track's inserts.
+    parameters (at once when the manager has its tree, else by bindNativeParameters once
+    it is made) and collects the runtime instances of the track's inserts.
 
     The processor graph owns the processors; the module keeps references to its two nodes
     and owns the curve handles the volume node points at. Destroying a module does not
@@ -68,6 +69,12 @@ public:
         slot that holds its processor. Empty for a node without inserts. */
     const juce::StringArray& getInsertErrors() const noexcept { return insertErrors; }
 
+    /** Points the strip's native parameters (volume, pan, width, send levels) at the raw
+        values of the manager's current tree, by the list positions found when the module
+        was built; a parameter the list lacks reads none. For a tree made while the module
+        was built: message thread, before the graph is prepared with the module's nodes. */
+    void bindNativeParameters (const ValueTreeManager& manager);
+
     /** The curve handles the volume node reads. */
     const std::vector<std::shared_ptr<TrackParameterRtHandle>>& getRtHandles() const noexcept { return rtHandles; }
 
@@ -109,6 +116,7 @@ private:
     PluginRuntimeInstanceStore* pluginStore = nullptr;
     TrackMeteringStore* meteringStore = nullptr;
     std::vector<std::shared_ptr<TrackParameterRtHandle>> rtHandles;
+    std::vector<int> parameterPositions; ///< list position per bound strip parameter, in visiting order
     juce::StringArray insertErrors;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphModule)

@@ -5,46 +5,121 @@
 #include "Model/Track.h"
 
 #include <unordered_set>
-#include <vector>
 
-ValueTreeManager::ValueTreeManager() = default;
+//==============================================================================
+int ValueTreeManager::ParameterList::find (const juce::String& trackId, const juce::String& key) const
+{
+    const auto track = entriesByTrack.find (trackId);
+    if (track == entriesByTrack.end())
+        return -1;
 
-ValueTreeManager::~ValueTreeManager()
+    const auto [first, count] = track->second;
+    for (size_t i = first; i < first + count; ++i)
+        if (entries[i].definition.key == key)
+            return (int) i;
+    return -1;
+}
+
+ValueTreeManager::Tree::~Tree()
 {
     state.reset();
     host.reset();
 }
 
+//==============================================================================
+ValueTreeManager::ValueTreeManager() = default;
+
+ValueTreeManager::~ValueTreeManager()
+{
+    tree.reset();
+}
+
 void ValueTreeManager::registerNativeParametersForAudioGraph (const Edit& edit)
 {
-    // Gathered first and handed over at once: the layout's one-at-a-time add reserves room
-    // for exactly one more parameter each time, which copies the whole list per parameter.
-    std::vector<std::unique_ptr<juce::AudioParameterFloat>> parameters;
-    std::unordered_set<juce::String> added;
+    setParameterList (gatherParameters (edit));
+    adoptTree (makeTree (*list));
+}
+
+std::shared_ptr<const ValueTreeManager::ParameterList> ValueTreeManager::gatherParameters (const Edit& edit)
+{
+    auto gathered = std::make_shared<ParameterList>();
 
     for (const auto& track : edit.getTracks())
     {
         if (track == nullptr)
             continue;
 
-        for (const auto& definition : edit.getParameterStore().getTrackParameters (track->getId()))
-        {
-            const auto idText = ParameterId::fromTrackId (track->getId(), definition.key).toString();
-            if (! added.insert (idText).second)
-                continue;
+        const auto& trackId = track->getId();
+        const auto first = gathered->entries.size();
+        for (auto& definition : edit.getParameterStore().getTrackParameters (trackId))
+            gathered->entries.push_back ({trackId, std::move (definition)});
 
-            parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID {idText, 1}, definition.displayName, definition.range, definition.defaultValue));
-        }
+        // A track listed twice is found at its first entries (the second's ids repeat them).
+        gathered->entriesByTrack.emplace (trackId, std::make_pair (first, gathered->entries.size() - first));
+    }
+
+    return gathered;
+}
+
+std::unique_ptr<ValueTreeManager::Tree> ValueTreeManager::makeTree (const ParameterList& parameterList)
+{
+    const auto& entries = parameterList.getEntries();
+    std::vector<juce::String> idTexts;
+    idTexts.reserve (entries.size());
+    for (const auto& entry : entries)
+        idTexts.push_back (ParameterId::fromTrackId (entry.trackId, entry.definition.key).toString());
+
+    // Handed to the layout at once: its one-at-a-time add reserves room for exactly one
+    // more parameter each time, which copies the whole list per parameter.
+    std::vector<std::unique_ptr<juce::AudioParameterFloat>> parameters;
+    parameters.reserve (entries.size());
+    std::unordered_set<juce::String> added;
+    added.reserve (entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (! added.insert (idTexts[i]).second)
+            continue;
+
+        const auto& definition = entries[i].definition;
+        parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID {idTexts[i], 1}, definition.displayName, definition.range, definition.defaultValue));
     }
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout (parameters.begin(), parameters.end());
-    state.reset();
-    host = std::make_unique<ParameterHost>();
-    state = std::make_unique<juce::AudioProcessorValueTreeState> (*host, nullptr, juce::Identifier ("BM_Parameters"),
-                                                                  std::move (layout));
+
+    std::unique_ptr<Tree> made (new Tree());
+    made->host = std::make_unique<ParameterHost>();
+    made->state = std::make_unique<juce::AudioProcessorValueTreeState> (*made->host, nullptr,
+                                                                        juce::Identifier ("BM_Parameters"),
+                                                                        std::move (layout));
+
+    // Resolved once here, so that binding a strip later is an index, not a search; a
+    // repeated id finds the one parameter its text names.
+    made->rawValues.reserve (entries.size());
+    for (const auto& idText : idTexts)
+        made->rawValues.push_back (made->state->getRawParameterValue (idText));
+
+    return made;
 }
 
+void ValueTreeManager::setParameterList (std::shared_ptr<const ParameterList> newList)
+{
+    tree.reset();
+    list = std::move (newList);
+}
+
+void ValueTreeManager::adoptTree (std::unique_ptr<Tree> newTree)
+{
+    jassert (newTree == nullptr || list == nullptr || newTree->rawValues.size() == list->getEntries().size());
+    tree = std::move (newTree);
+}
+
+int ValueTreeManager::findInList (const juce::String& trackId, const juce::String& key) const
+{
+    return list != nullptr ? list->find (trackId, key) : -1;
+}
+
+//==============================================================================
 std::atomic<float>* ValueTreeManager::getRawParameterValue (const juce::String& trackId, const juce::String& key) const
 {
     return getRawParameterValue (ParameterId::fromTrackId (trackId, key));
@@ -52,10 +127,10 @@ std::atomic<float>* ValueTreeManager::getRawParameterValue (const juce::String& 
 
 std::atomic<float>* ValueTreeManager::getRawParameterValue (const ParameterId& id) const
 {
-    if (state == nullptr)
-        return nullptr;
+    if (auto* state = getState())
+        return state->getRawParameterValue (id.toString());
 
-    return state->getRawParameterValue (id.toString());
+    return nullptr;
 }
 
 float ValueTreeManager::getParameterValue (const ParameterId& id) const
@@ -74,8 +149,8 @@ void ValueTreeManager::setParameterValue (const ParameterId& id, float plainValu
 
 juce::RangedAudioParameter* ValueTreeManager::findParameter (const ParameterId& id) const
 {
-    if (state == nullptr)
-        return nullptr;
+    if (auto* state = getState())
+        return state->getParameter (id.toString());
 
-    return state->getParameter (id.toString());
+    return nullptr;
 }

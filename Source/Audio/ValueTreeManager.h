@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/ParameterOnlyProcessor.h"
+#include "Automation/ParameterDefinition.h"
 #include "Automation/ParameterId.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,6 +9,9 @@
 
 #include <atomic>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class Edit;
 
@@ -20,9 +24,15 @@ class Edit;
     Every graph build registers a new tree, so every native parameter starts at its
     definition's default; raw-value pointers of an earlier tree must not outlive it.
 
-    Threads: registration on the message thread; the lookups and setters on the message
-    thread; the render thread reads and writes only through the raw-value pointers, which
-    are atomics.
+    A tree is made in two steps, so that a graph build can make it on another thread while
+    it builds the strips: gatherParameters reads the edit into a ParameterList (message
+    thread), makeTree makes the tree of a list (any thread). Strips find their parameters'
+    positions in the list first and their raw values by position once the tree is in
+    (adoptTree). registerNativeParametersForAudioGraph does both steps at once.
+
+    Threads: gathering, adopting, registration, the lookups and setters on the message
+    thread; makeTree on any thread; the render thread reads and writes only through the
+    raw-value pointers, which are atomics.
 */
 class ValueTreeManager
 {
@@ -40,6 +50,62 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterHost)
     };
 
+    /** Every track parameter of the edit, in the order the tree adds them, and where each
+        (track id, key) sits among them. Never changed once gathered, so any thread may read
+        it. The id texts are left to makeTree: it is the part of gathering that costs. */
+    class ParameterList
+    {
+    public:
+        /** One track parameter. */
+        struct Entry
+        {
+            juce::String trackId;
+            ParameterDefinition definition; ///< key, name, range and default
+        };
+
+        const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+        /** The position of the track's parameter in getEntries(); -1 when it is not listed.
+            One hash of the track id and a scan of that track's few keys. */
+        int find (const juce::String& trackId, const juce::String& key) const;
+
+    private:
+        friend class ValueTreeManager;
+
+        std::vector<Entry> entries; ///< one track's contiguous
+        std::unordered_map<juce::String, std::pair<size_t, size_t>> entriesByTrack; ///< first entry, count
+    };
+
+    /** A tree made from a list: its host, the framework's tree state, and each list
+        position's raw value (an id that repeats an earlier one, possible with ids that
+        contain ":", is one parameter: both positions read it). Destroyed on the message thread: the tree state
+        is a timer. */
+    class Tree
+    {
+    public:
+        ~Tree();
+
+        juce::AudioProcessorValueTreeState& getState() const noexcept { return *state; }
+
+        /** The raw value at the list position; null outside the list. No lookup. */
+        std::atomic<float>* getRawValue (int position) const noexcept
+        {
+            return position >= 0 && (size_t) position < rawValues.size() ? rawValues[(size_t) position] : nullptr;
+        }
+
+    private:
+        friend class ValueTreeManager;
+        Tree() = default;
+
+        // The tree stays attached to its host for life (the host keeps its parameters);
+        // the tree goes before its host.
+        std::unique_ptr<ParameterHost> host;
+        std::unique_ptr<juce::AudioProcessorValueTreeState> state;
+        std::vector<std::atomic<float>*> rawValues; ///< by list position
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tree)
+    };
+
     /** No tree until the first registration. */
     ValueTreeManager();
     ~ValueTreeManager();
@@ -54,6 +120,42 @@ public:
         store. */
     void registerNativeParametersForAudioGraph (const Edit& edit);
 
+    /** The first step: the parameters registerNativeParametersForAudioGraph would put in
+        the tree, in its order. Message thread. Linear in the edit's track parameters. */
+    static std::shared_ptr<const ParameterList> gatherParameters (const Edit& edit);
+
+    /** The second step: a tree of type "BM_Parameters" holding the list's parameters at
+        their defaults, each id once (a repeated id is skipped), every raw value resolved by
+        position. Any thread: it touches nothing
+        but what it makes. The tree state starts a timer whose callbacks run on the message
+        thread when it next dispatches messages: a caller off the message thread keeps the
+        message thread from dispatching until the tree is made (a graph build waits for it).
+        Destroy the result on the message thread. */
+    static std::unique_ptr<Tree> makeTree (const ParameterList& list);
+
+    /** Takes the list the next tree will be made of, dropping the current tree and its raw
+        values: until adoptTree, positions are found but raw values are null. Message thread,
+        while no node reads the current tree. */
+    void setParameterList (std::shared_ptr<const ParameterList> list);
+
+    /** Takes the tree made from the current list. Message thread. */
+    void adoptTree (std::unique_ptr<Tree> tree);
+
+    /** The current list; null before the first. */
+    const std::shared_ptr<const ParameterList>& getParameterList() const noexcept { return list; }
+
+    /** The track parameter's position in the current list; -1 without a list or when it is
+        not listed. */
+    int findInList (const juce::String& trackId, const juce::String& key) const;
+
+    /** The raw value at a position of the current list; null without a tree or outside the
+        list. No lookup. */
+    std::atomic<float>* getRawValueAt (int position) const noexcept
+    {
+        return tree != nullptr ? tree->getRawValue (position) : nullptr;
+    }
+
+    //==============================================================================
     /** The atomic plain value of the track's parameter, or null when there is no tree or no
         such parameter. The pointer lives as long as the current tree. */
     std::atomic<float>* getRawParameterValue (const juce::String& trackId, const juce::String& key) const;
@@ -68,16 +170,14 @@ public:
     void setParameterValue (const ParameterId& id, float plainValue);
 
     /** The current tree, or null before the first registration. */
-    juce::AudioProcessorValueTreeState* getState() const noexcept { return state.get(); }
+    juce::AudioProcessorValueTreeState* getState() const noexcept { return tree != nullptr ? tree->state.get() : nullptr; }
 
 private:
     //==============================================================================
     juce::RangedAudioParameter* findParameter (const ParameterId& id) const;
 
-    // A tree stays attached to its host for life (the host keeps its parameters), so each
-    // registration makes a fresh host; the tree goes before its host.
-    std::unique_ptr<ParameterHost> host;
-    std::unique_ptr<juce::AudioProcessorValueTreeState> state;
+    std::shared_ptr<const ParameterList> list;
+    std::unique_ptr<Tree> tree;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeManager)
 };

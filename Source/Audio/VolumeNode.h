@@ -133,6 +133,20 @@ public:
     using AudioNode::processBlock;
 
     //==============================================================================
+    /** Visits the strip's bound parameters in a fixed order: volume, pan, width, then each
+        send's level in layout order. Message thread, while no block can render the strip
+        (before its schedule is installed): a graph build points them at the raw values of
+        a parameter tree made meanwhile. */
+    template <typename Visit>
+    void forEachBoundParameter (Visit&& visit)
+    {
+        visit (volume);
+        visit (pan);
+        visit (width);
+        for (auto& send : routingLayout.sends)
+            visit (send.level);
+    }
+
     /** The output channel layout, for connecting the send blocks. */
     const RoutingLayout& getRoutingLayout() const noexcept { return routingLayout; }
     PanStrategy getPanStrategy() const noexcept { return panStrategy; }

@@ -2,6 +2,7 @@
 #include "Audio/GraphNode.h"
 #include "Audio/GraphRuntimeUpdater.h"
 #include "Audio/IPluginAutomationBlockHook.h"
+#include "Audio/ParameterTreeWorker.h"
 #include "Audio/RecordSession.h"
 #include "Audio/RenderEpoch.h"
 #include "Audio/TrackMeteringStore.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <set>
@@ -299,6 +301,77 @@ TEST_F (GraphRuntimeTest, FullRebuildKeepsThePluginProcessorAndListsTheConnectio
     EXPECT_TRUE (channelIs (renderPlayedBlock(), 0, 1.0f)); // the new chain runs the same processor
     EXPECT_EQ (connectionsByTrackId (manager()), firstConnections);
     EXPECT_EQ (manager().getDescription().connections.size(), 1u);
+}
+
+TEST_F (GraphRuntimeTest, AfterARebuildEveryStripReadsAndPlaysTheNewParameterTree)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    ASSERT_TRUE (edit->getAuxBuses().createFamily ("FX"));
+    const auto bus = edit->getAuxBuses()
+                         .getConcreteTracksForFamily (edit->getAuxBuses().getFamilies().front().id)
+                         .front();
+    build();
+
+    const auto idOf = [] (const std::shared_ptr<Track>& t, const juce::String& key)
+    { return ParameterId::fromTrackId (t->getId(), key); };
+    const auto trackVolume = idOf (track, NativeParameterKeys::volume);
+    const auto sendLevel = idOf (track, NativeParameterKeys::sendVolume (bus->getId()));
+    const auto busVolume = idOf (bus, NativeParameterKeys::volume);
+    const auto folderVolume = idOf (dir, NativeParameterKeys::volume);
+
+    auto* before = manager().getValueTreeManager();
+    before->setParameterValue (trackVolume, -20.0f);
+    before->setParameterValue (sendLevel, -20.0f);
+    instance->getRuntimeUpdater()->rebuildFromEdit();
+
+    // A new tree at the defaults, and every strip's parameters point into it.
+    auto* tree = manager().getValueTreeManager();
+    ASSERT_NE (tree, before);
+    EXPECT_EQ (tree->getRawParameterValue (trackVolume)->load(), 0.0f);
+    EXPECT_EQ (tree->getRawParameterValue (sendLevel)->load(), -144.0f);
+
+    const juce::StringArray stripKeys {NativeParameterKeys::volume, NativeParameterKeys::pan, NativeParameterKeys::width};
+    for (const auto& t : std::vector<std::shared_ptr<Track>> {track, bus, dir})
+    {
+        auto* strip = manager().getGraphModuleByTrackId (t->getId())->getVolumeNode();
+        ASSERT_NE (strip, nullptr);
+        std::vector<std::atomic<float>*> bound;
+        strip->forEachBoundParameter ([&] (VolumeNode::BoundParameter& p) { bound.push_back (p.rawValue); });
+
+        std::vector<std::atomic<float>*> expected;
+        for (const auto& key : stripKeys)
+            expected.push_back (tree->getRawParameterValue (idOf (t, key)));
+        for (const auto& send : strip->getRoutingLayout().sends)
+            expected.push_back (tree->getRawParameterValue (idOf (t, NativeParameterKeys::sendVolume (send.destinationTrackId))));
+        EXPECT_EQ (bound, expected) << t->getName();
+        EXPECT_EQ (std::count (bound.begin(), bound.end(), nullptr), 0) << t->getName();
+    }
+
+    // What is set through the new tree is what plays: the track at -6 dB, its send at 0 dB
+    // into the bus at -12 dB, both summed by the folder at -3 dB.
+    tree->setParameterValue (trackVolume, -6.0f);
+    tree->setParameterValue (sendLevel, 0.0f);
+    tree->setParameterValue (busVolume, -12.0f);
+    tree->setParameterValue (folderVolume, -3.0f);
+    const auto gain = [] (float db) { return std::pow (10.0f, db / 20.0f); };
+    const float expected = gain (-3.0f) * (0.5f * gain (-6.0f) + 0.5f * gain (-6.0f) * gain (-12.0f));
+
+    const auto block = renderOutsidePlayback();
+    ASSERT_EQ (block.getNumChannels(), 2);
+    EXPECT_TRUE (channelIs (block, 0, expected, 2.0e-6f));
+    EXPECT_TRUE (channelIs (block, 1, expected, 2.0e-6f));
+}
+
+TEST_F (GraphRuntimeTest, ShutdownAfterRebuildsLeavesNoParameterTreeThread)
+{
+    addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    build();
+    for (int i = 0; i < 3; ++i)
+        instance->getRuntimeUpdater()->rebuildFromEdit();
+    EXPECT_TRUE (test::hasThreadNamed (ParameterTreeWorker::threadName));
+
+    instance->shutdown();
+    EXPECT_FALSE (test::hasThreadNamed (ParameterTreeWorker::threadName));
 }
 
 TEST_F (GraphRuntimeTest, FailedPluginLeavesItsSlotEmptyAndTheRestOfTheChainPlays)

@@ -1,15 +1,19 @@
 #include "Audio/AutomationRtConsumerFactory.h"
 #include "Audio/CurveProcessors.h"
+#include "Audio/ParameterTreeWorker.h"
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/ValueTreeManager.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Model/Edit.h"
 #include "Model/EditTestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -316,6 +320,119 @@ TEST (ValueTreeManager, SetAndGetGoThroughTheRangeAndEachBuildStartsAtDefaults)
     manager.registerNativeParametersForAudioGraph (e.edit);
     EXPECT_EQ (manager.getParameterValue (volumeId), 0.0f);
     EXPECT_EQ (manager.getRawParameterValue (volumeId)->load(), 0.0f);
+}
+
+namespace
+{
+/** Id, name and default of every parameter of a tree, in the host's order. */
+std::vector<std::tuple<juce::String, juce::String, float>> describeTree (const juce::AudioProcessorValueTreeState& state)
+{
+    std::vector<std::tuple<juce::String, juce::String, float>> result;
+    for (auto* parameter : state.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+        result.emplace_back (ranged->paramID, ranged->getName (100), ranged->convertFrom0to1 (ranged->getDefaultValue()));
+    }
+    return result;
+}
+
+struct TwoTracksWithSends : OneTrackEdit
+{
+    std::shared_ptr<Track> second = addTrack (edit, TrackType::Audio, "B", group);
+
+    TwoTracksWithSends()
+    {
+        edit.registerTrackSendVolumeParameter (track->getId(), second->getId(), "B");
+        edit.registerTrackSendVolumeParameter (second->getId(), "dest", "Dest");
+    }
+};
+} // namespace
+
+TEST (ValueTreeManager, TreeMadeOnAnotherThreadFromTheGatheredListMatchesTheSingleCallForm)
+{
+    TwoTracksWithSends e;
+    ValueTreeManager single;
+    single.registerNativeParametersForAudioGraph (e.edit);
+
+    const auto list = ValueTreeManager::gatherParameters (e.edit);
+    std::unique_ptr<ValueTreeManager::Tree> tree;
+    std::thread maker ([&] { tree = ValueTreeManager::makeTree (*list); });
+    maker.join();
+
+    ValueTreeManager parallel;
+    parallel.setParameterList (list);
+    EXPECT_EQ (parallel.getState(), nullptr);
+    parallel.adoptTree (std::move (tree));
+    ASSERT_NE (parallel.getState(), nullptr);
+    EXPECT_EQ (parallel.getState()->state.getType().toString(), "BM_Parameters");
+
+    // The edit's track order, then each track's definitions in the store's order.
+    std::vector<std::tuple<juce::String, juce::String, float>> expected;
+    for (const auto& trackPtr : e.edit.getTracks())
+        for (const auto& definition : e.edit.getParameterStore().getTrackParameters (trackPtr->getId()))
+            expected.emplace_back (ParameterId::fromTrackId (trackPtr->getId(), definition.key).toString(),
+                                   definition.displayName, definition.defaultValue);
+    ASSERT_FALSE (expected.empty());
+    EXPECT_EQ (describeTree (*single.getState()), expected);
+    EXPECT_EQ (describeTree (*parallel.getState()), expected);
+    ASSERT_EQ (list->getEntries().size(), expected.size());
+
+    // Every track key is found at its own entry, whose raw value is the one the tree holds
+    // under its id.
+    for (const auto& trackPtr : e.edit.getTracks())
+        for (const auto& definition : e.edit.getParameterStore().getTrackParameters (trackPtr->getId()))
+        {
+            const auto position = parallel.findInList (trackPtr->getId(), definition.key);
+            ASSERT_GE (position, 0) << definition.key;
+            EXPECT_EQ (list->getEntries()[(size_t) position].trackId, trackPtr->getId());
+            EXPECT_EQ (list->getEntries()[(size_t) position].definition.key, definition.key);
+            EXPECT_EQ (parallel.getRawValueAt (position),
+                       parallel.getRawParameterValue (trackPtr->getId(), definition.key));
+            EXPECT_EQ (parallel.getRawValueAt (position)->load(), definition.defaultValue);
+        }
+
+    EXPECT_EQ (parallel.findInList (e.track->getId(), "native.unknown"), -1);
+    EXPECT_EQ (parallel.findInList ("no such track", NativeParameterKeys::volume), -1);
+    EXPECT_EQ (parallel.getRawValueAt (-1), nullptr);
+    EXPECT_EQ (parallel.getRawValueAt ((int) expected.size()), nullptr);
+}
+
+TEST (ParameterTreeWorker, MakesEachTreeOnOneThreadAndLeavesNoneBehindWhenStopped)
+{
+    TwoTracksWithSends e;
+    const auto list = ValueTreeManager::gatherParameters (e.edit);
+    ParameterTreeWorker worker;
+    EXPECT_EQ (worker.takeTree(), nullptr); // nothing begun
+    EXPECT_FALSE (worker.isThreadRunning());
+
+    worker.beginMaking (list);
+    const auto first = worker.takeTree();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getState().processor.getParameters().size(), (int) list->getEntries().size());
+    EXPECT_TRUE (worker.isThreadRunning());
+    EXPECT_TRUE (test::hasThreadNamed (ParameterTreeWorker::threadName));
+    EXPECT_EQ (worker.takeTree(), nullptr); // taken already
+
+    // A tree nobody takes is dropped when the next is begun, and the same thread serves.
+    worker.beginMaking (list);
+    worker.beginMaking (list);
+    EXPECT_NE (worker.takeTree(), nullptr);
+
+    // Stopped with a tree in progress: it is finished, dropped, and the thread is gone.
+    worker.beginMaking (list);
+    worker.stop();
+    EXPECT_FALSE (worker.isThreadRunning());
+    EXPECT_FALSE (test::hasThreadNamed (ParameterTreeWorker::threadName));
+    EXPECT_EQ (worker.takeTree(), nullptr);
+
+    // After stop, trees are made on the caller's thread.
+    worker.beginMaking (list);
+    EXPECT_FALSE (worker.isThreadRunning());
+    const auto madeHere = worker.takeTree();
+    ASSERT_NE (madeHere, nullptr);
+    EXPECT_EQ (describeTree (madeHere->getState()), describeTree (first->getState()));
 }
 
 //==============================================================================
