@@ -120,7 +120,7 @@ void GraphInstance::setPluginAutomationBlockHook (std::unique_ptr<IPluginAutomat
 void GraphInstance::refreshAutomationRtHandles()
 {
     if (edit != nullptr)
-        edit->getAutomationManager().getRtBridge().refreshAllFromLane();
+        edit->getAutomationManager().getRtBridge().refreshStaleFromLane();
 }
 
 void GraphInstance::shutdown()

@@ -82,7 +82,8 @@ public:
         the render thread no longer uses the previous hook, which has been destroyed. */
     void setPluginAutomationBlockHook (std::unique_ptr<IPluginAutomationBlockHook> hook);
 
-    /** Has the edit's automation bridge pull every lane again. */
+    /** Brings the edit's automation bridge up to date after a build: the curves whose lane
+        changed since their handles took it are republished, nothing else. Message thread. */
     void refreshAutomationRtHandles();
 
     /** Detaches the plug-in automation, shuts the graph manager down (render calls are

@@ -1,11 +1,12 @@
 #include "Audio/TrackParameterRtHandle.h"
 
-TrackParameterRtHandle::TrackParameterRtHandle() = default;
+TrackParameterRtHandle::TrackParameterRtHandle (CreationKey) {}
 TrackParameterRtHandle::~TrackParameterRtHandle() = default;
 
 std::shared_ptr<TrackParameterRtHandle> TrackParameterRtHandle::create()
 {
-    return std::shared_ptr<TrackParameterRtHandle> (new TrackParameterRtHandle());
+    // A graph build makes one per parameter: handle and count in one allocation.
+    return std::make_shared<TrackParameterRtHandle> (CreationKey());
 }
 
 void TrackParameterRtHandle::publishCurve (std::shared_ptr<const ResolvedParameterCurve> newCurve)

@@ -26,9 +26,18 @@
 class TrackParameterRtHandle : public IAutomationRtCurveConsumer,
                                public std::enable_shared_from_this<TrackParameterRtHandle>
 {
+    /** Only create() makes handles; the key lets it do so in one allocation. */
+    struct CreationKey
+    {
+        explicit CreationKey() = default;
+    };
+
 public:
     /** A new handle with no curve, owned by a shared reference. */
     static std::shared_ptr<TrackParameterRtHandle> create();
+
+    /** For create() only. */
+    explicit TrackParameterRtHandle (CreationKey);
 
     ~TrackParameterRtHandle() override;
 
@@ -48,8 +57,6 @@ public:
 
 private:
     //==============================================================================
-    TrackParameterRtHandle();
-
     RtSharedSlot<ResolvedParameterCurve> curve;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackParameterRtHandle)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -96,7 +97,8 @@ private:
 AutomationManager::AutomationManager (EditState& editStateIn, std::shared_ptr<Transport> transportIn)
     : editState (editStateIn), transport (std::move (transportIn)),
       passes (std::make_unique<AutomationPassController>()),
-      rtBridge ([this] (const ParameterId& id) { return buildRtParameterSnapshot (id); })
+      rtBridge ([this] (const ParameterId& id) { return buildRtParameterSnapshot (id); },
+                [this] { return getRtStateVersion(); })
 {
     sampleRate = 48000.0;
     if (transport != nullptr && transport->sampleRate.load() > 0)
@@ -105,6 +107,8 @@ AutomationManager::AutomationManager (EditState& editStateIn, std::shared_ptr<Tr
     touchReleaseTimerEnabled = true;
 
     lastAutomationMode = editState.getAutomationMode();
+    rtStateMode = lastAutomationMode;
+    rtStatePreviewEnabled = editState.getIsAutomationPreviewEnabled();
 
     debugTimerBinding = std::make_unique<DebugTimerBinding> (
         editState.getDebugTimersRoot(), "AutomationManager",
@@ -568,15 +572,31 @@ void AutomationManager::notifyPreviewDataAvailabilityIfChangedLocked()
 }
 
 //==============================================================================
+AutomationManager::ScopedDataLock::ScopedDataLock (AutomationManager& managerIn) : ScopedDataLock (managerIn, true)
+{
+}
+
 AutomationManager::ScopedDataLock::ScopedDataLock (const AutomationManager& managerIn)
-    : manager (const_cast<AutomationManager&> (managerIn)), lock (manager.automationDataMutex)
+    : ScopedDataLock (const_cast<AutomationManager&> (managerIn), false)
+{
+}
+
+AutomationManager::ScopedDataLock::ScopedDataLock (AutomationManager& managerIn, bool changesDataIn)
+    : manager (managerIn), lock (manager.automationDataMutex), changesData (changesDataIn)
 {
     if (manager.dataLockDepth++ == 0)
         manager.dataLockOwner.store (std::this_thread::get_id());
+    if (changesData)
+        manager.rtStateVersion.fetch_add (1);
 }
 
 AutomationManager::ScopedDataLock::~ScopedDataLock()
 {
+    // Before anything is told of the change: a listener that refreshes the bridge finds
+    // every snapshot taken under this hold out of date.
+    if (changesData)
+        manager.rtStateVersion.fetch_add (1);
+
     if (manager.dataLockDepth > 1)
     {
         --manager.dataLockDepth;
@@ -1341,19 +1361,26 @@ void AutomationManager::runTouchReleaseJobs (juce::int64 currentSample)
 
 void AutomationManager::timerCallback()
 {
-    const ScopedDataLock lock (*this);
+    // Most ticks change nothing: a reading hold keeps every snapshot the bridge holds
+    // current, and only the changes below take a changing one.
+    const ScopedDataLock lock (std::as_const (*this));
     pluginCurves.collectRetired();
 
     const auto mode = editState.getAutomationMode();
     if (mode != lastAutomationMode)
     {
+        const ScopedDataLock change (*this);
         const auto keys = passes->keysWhere ([] (const auto& r) { return r.gesture.has_value(); });
         passes->clearAllGestures();
         lastAutomationMode = mode;
         refreshKeysLocked (keys);
     }
 
-    runTouchReleaseJobs (getPlayheadSample());
+    if (! passes->glideKeysInStartOrder().empty())
+    {
+        const ScopedDataLock change (*this);
+        runTouchReleaseJobs (getPlayheadSample());
+    }
     notifyPreviewDataAvailabilityIfChangedLocked();
 }
 
@@ -1418,6 +1445,22 @@ AutomationManager::buildRtParameterSnapshot (const ParameterId& id) const
     }
 
     return snapshot;
+}
+
+uint64_t AutomationManager::getRtStateVersion()
+{
+    // The mode and the preview flag live in the edit state, which changes without us: they
+    // are compared here, where the bridge asks, rather than trusted to a listener's order.
+    // No data mutex: a graph build asks once per parameter, on the message thread.
+    const auto mode = editState.getAutomationMode();
+    const bool previewEnabled = editState.getIsAutomationPreviewEnabled();
+    if (mode != rtStateMode || previewEnabled != rtStatePreviewEnabled)
+    {
+        rtStateMode = mode;
+        rtStatePreviewEnabled = previewEnabled;
+        rtStateVersion.fetch_add (1);
+    }
+    return rtStateVersion.load();
 }
 
 //==============================================================================

@@ -386,6 +386,11 @@ public:
         null without a definition or a lane. */
     std::shared_ptr<const AutomationRtParameterSnapshot> buildRtParameterSnapshot (const ParameterId& id) const;
 
+    /** The bridge's state version: changes whenever anything buildRtParameterSnapshot reads
+        may have changed (every change of the automation data, the automation mode and the
+        preview flag); never 0. Message thread. */
+    uint64_t getRtStateVersion();
+
     /** Starts the timer at 100 Hz unless its debug switch turned it off. */
     void startTouchReleaseTimer();
 
@@ -416,16 +421,25 @@ private:
     };
 
     /** The message thread's hold of the data mutex. The outermost one delivers the
-        notifications posted under it after releasing the mutex. */
+        notifications posted under it after releasing the mutex. Taken through a non-const
+        manager it may change the data: it moves the bridge's state version on as it is
+        taken and again as it is released, so that no snapshot taken in between stays
+        current. */
     class ScopedDataLock
     {
     public:
+        /** A hold that may change the data. */
+        explicit ScopedDataLock (AutomationManager& manager);
+        /** A hold that only reads. */
         explicit ScopedDataLock (const AutomationManager& manager);
         ~ScopedDataLock();
 
     private:
+        ScopedDataLock (AutomationManager& manager, bool changesData);
+
         AutomationManager& manager;
         std::unique_lock<std::recursive_mutex> lock;
+        const bool changesData;
         JUCE_DECLARE_NON_COPYABLE (ScopedDataLock)
     };
 
@@ -496,6 +510,9 @@ private:
     PluginCurveSnapshots pluginCurves;
     std::vector<ParameterId> pluginCurvesToPublish; ///< guarded by the data mutex
     std::vector<PendingNotification> pendingNotifications; ///< guarded by the data mutex
+    std::atomic<uint64_t> rtStateVersion {1}; ///< moved on under the data mutex; see getRtStateVersion
+    AutomationMode rtStateMode = AutomationMode::Read; ///< message thread: the mode at the last getRtStateVersion
+    bool rtStatePreviewEnabled = false; ///< message thread: the preview flag at the last getRtStateVersion
     std::unique_ptr<DebugTimerBinding> debugTimerBinding;
     std::unique_ptr<RenderSettingsMirror> renderSettings;
 

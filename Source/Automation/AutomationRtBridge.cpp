@@ -294,6 +294,17 @@ float AutomationRtParameterSnapshot::evaluateAtSample (int64_t sample) const
     return AutomationCurveMath::evaluate (points, sample, stepped).value_or (0.0f);
 }
 
+bool AutomationRtParameterSnapshot::sameCurveAs (const AutomationRtParameterSnapshot& other) const noexcept
+{
+    if (useCurve != other.useCurve || stepped != other.stepped)
+        return false;
+    if (! useCurve)
+        return constantNormalized == other.constantNormalized;
+    return std::equal (points.begin(), points.end(), other.points.begin(), other.points.end(),
+                       [] (const Automation::Point& a, const Automation::Point& b)
+                       { return a.sample == b.sample && a.value == b.value; });
+}
+
 //==============================================================================
 AutomationRtBridge::CurveRenderState::CurveRenderState (juce::NormalisableRange<float> rangeIn,
                                                         ParameterMappingKind kindIn,
@@ -313,8 +324,9 @@ AutomationRtBridge::CurveRenderState::CurveRenderState (juce::NormalisableRange<
     }
 }
 
-AutomationRtBridge::AutomationRtBridge (SnapshotProvider provider)
-    : snapshotProvider (std::move (provider)), curveStock (std::make_unique<AutomationCurveStock> (reservedBlockLength))
+AutomationRtBridge::AutomationRtBridge (SnapshotProvider provider, StateVersionProvider versionProvider)
+    : snapshotProvider (std::move (provider)), stateVersionProvider (std::move (versionProvider)),
+      curveStock (std::make_unique<AutomationCurveStock> (reservedBlockLength))
 {
 }
 
@@ -334,6 +346,9 @@ void AutomationRtBridge::keepCurvesReadyFor (size_t newRegistrations)
                              }
                          });
 
+    // The next registrations are the next build's, most likely in this build's order.
+    buildOrderCursor = 0;
+
     // Curves of registrations gone are reused before stocked ones.
     const auto needed = curvePoolSize * newRegistrations;
     curveStock->setTarget (needed > spareCurves.size() ? needed - spareCurves.size() : 0);
@@ -351,8 +366,34 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     if (! id.isValid() || consumer == nullptr)
         return;
 
+    // Read before the snapshot is taken: a change in between leaves the registration stale,
+    // never a stale snapshot marked current.
+    const auto stateVersion = currentStateVersion();
+    const auto key = id.toString();
+
+    // A graph build registers every parameter the build it replaces registered moments
+    // before: their snapshot is reused unless the automation state changed since.
+    std::shared_ptr<const AutomationRtParameterSnapshot> snapshot;
+    bool reused = false;
+    std::optional<EntryHint> hint;
+    if (stateVersion != noStateVersion)
+    {
+        Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+        const auto entry = findEntryInBuildOrderLocked (key);
+        hint = EntryHint {entry, mapGeneration}; // spares the change a second search
+        if (entry != registrations.end())
+        {
+            if (const auto* current = findCurrentLocked (entry->second, stateVersion))
+            {
+                snapshot = current->snapshot; // that registration still holds it: no free here
+                reused = true;
+            }
+        }
+    }
+
     // The provider takes the automation manager's data mutex: ask it before taking ours.
-    auto snapshot = snapshotProvider != nullptr ? snapshotProvider (id) : nullptr;
+    if (! reused && snapshotProvider != nullptr)
+        snapshot = snapshotProvider (id);
 
     RtCurveConsumerRegistration registration;
     registration.parameterId = id;
@@ -367,19 +408,21 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     registration.curveValidUntilSample = 0;
     registration.needsRefresh = true;
     registration.snapshotVersion = 1;
+    registration.stateVersion = stateVersion;
+    noteStampedAt (stateVersion);
 
-    const auto key = id.toString();
-
+    EntryHint registered;
     changeRegistrations (&key,
                          [&] (Garbage& garbage)
                          {
-                             auto entry = registrations.find (key);
+                             auto entry = garbage.newKeyEntry;
                              if (entry == registrations.end())
                              {
                                  auto inserted = registrations.insert (std::move (garbage.entry));
                                  entry = inserted.position;
                                  garbage.entry = std::move (inserted.node);
                              }
+                             registered = {entry, mapGeneration};
 
                              // Registrations of consumers gone (a previous graph build's) leave
                              // now, so that their curves serve the next registrations.
@@ -395,7 +438,9 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
                              }
                              list.push_back (std::move (registration));
                              ++registrationCount;
-                         });
+                         },
+                         hint.has_value() ? &*hint : nullptr);
+    noteRegisteredEntry (registered);
 }
 
 void AutomationRtBridge::refreshFromLane (const ParameterId& id)
@@ -403,6 +448,7 @@ void AutomationRtBridge::refreshFromLane (const ParameterId& id)
     if (! id.isValid())
         return;
 
+    const auto stateVersion = currentStateVersion();
     const std::shared_ptr<const AutomationRtParameterSnapshot> snapshot =
         snapshotProvider != nullptr ? snapshotProvider (id) : nullptr;
 
@@ -413,16 +459,45 @@ void AutomationRtBridge::refreshFromLane (const ParameterId& id)
                          {
                              const auto entry = registrations.find (key);
                              if (entry != registrations.end())
-                                 refreshEntryLocked (entry, snapshot, garbage);
+                                 refreshEntryLocked (entry, snapshot, stateVersion, false, garbage);
                          });
+    noteStampedAt (stateVersion);
 }
 
 void AutomationRtBridge::refreshAllFromLane()
 {
+    refreshFromLanes (false);
+}
+
+void AutomationRtBridge::refreshStaleFromLane()
+{
+    refreshFromLanes (true);
+}
+
+void AutomationRtBridge::refreshFromLanes (bool onlyStale)
+{
+    const auto stateVersion = currentStateVersion();
+    const bool versioned = onlyStale && stateVersion != noStateVersion;
+
+    // Every registration was stamped at this version since the last walk: nothing to look at.
+    if (versioned && everyRegistrationAt == stateVersion)
+        return;
+    const auto stampsBefore = stampChanges;
+    bool everyOneBrought = true;
+
+    // A parameter needs the provider only when none of its registrations is current; with a
+    // current one, the others take its snapshot.
+    struct Target
+    {
+        juce::String key;
+        ParameterId id;
+        bool fromCurrentRegistration = false;
+    };
+
     // The provider is asked outside our lock, so the render thread never waits for the
     // automation data while this walks every parameter. The list of targets is sized before
     // locking and filled under the lock.
-    std::vector<std::pair<juce::String, ParameterId>> targets;
+    std::vector<Target> targets;
     for (;;)
     {
         size_t entries = 0;
@@ -432,29 +507,74 @@ void AutomationRtBridge::refreshAllFromLane()
             if (targets.capacity() >= entries)
             {
                 for (const auto& [key, list] : registrations)
-                    if (! list.empty())
-                        targets.emplace_back (key, list.front().parameterId);
+                {
+                    if (list.empty())
+                        continue;
+                    if (! versioned)
+                    {
+                        targets.push_back ({key, list.front().parameterId, false});
+                        continue;
+                    }
+                    const bool stale = std::any_of (list.begin(), list.end(),
+                                                    [stateVersion] (const RtCurveConsumerRegistration& registration)
+                                                    { return registration.stateVersion != stateVersion; });
+                    if (stale)
+                        targets.push_back (
+                            {key, list.front().parameterId, findCurrentLocked (list, stateVersion) != nullptr});
+                }
                 break;
             }
         }
         targets.reserve (entries);
     }
 
+    // Only this walk stamped registrations meanwhile (a listener the provider's lock
+    // delivered to may have registered more): then every one is at the version.
+    const auto noteEveryOneAtVersion = [&]
+    {
+        if (everyOneBrought && stampChanges == stampsBefore)
+            everyRegistrationAt = stateVersion;
+    };
+
+    // Nothing changed since every snapshot was taken: nothing to republish.
+    if (targets.empty())
+    {
+        noteEveryOneAtVersion();
+        return;
+    }
+
     std::vector<std::shared_ptr<const AutomationRtParameterSnapshot>> snapshots;
     snapshots.reserve (targets.size());
     for (const auto& target : targets)
-        snapshots.push_back (snapshotProvider != nullptr ? snapshotProvider (target.second) : nullptr);
+        snapshots.push_back (snapshotProvider != nullptr && ! target.fromCurrentRegistration
+                                 ? snapshotProvider (target.id)
+                                 : nullptr);
 
     changeRegistrations (nullptr,
                          [&] (Garbage& garbage)
                          {
                              for (size_t i = 0; i < targets.size(); ++i)
                              {
-                                 const auto entry = registrations.find (targets[i].first);
-                                 if (entry != registrations.end())
-                                     refreshEntryLocked (entry, snapshots[i], garbage);
+                                 const auto entry = registrations.find (targets[i].key);
+                                 if (entry == registrations.end())
+                                     continue;
+
+                                 if (targets[i].fromCurrentRegistration)
+                                 {
+                                     // Gone meanwhile (its consumer went): the others stay
+                                     // stale and the next refresh asks the provider.
+                                     const auto* current = findCurrentLocked (entry->second, stateVersion);
+                                     if (current == nullptr)
+                                     {
+                                         everyOneBrought = false;
+                                         continue;
+                                     }
+                                     snapshots[i] = current->snapshot; // still held there: no free
+                                 }
+                                 refreshEntryLocked (entry, snapshots[i], stateVersion, versioned, garbage);
                              }
                          });
+    noteEveryOneAtVersion();
 }
 
 void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float normalisedValue)
@@ -467,6 +587,8 @@ void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float n
     snapshot->constantNormalized = clampNormalized (normalisedValue);
     snapshot->stepped = false;
     const std::shared_ptr<const AutomationRtParameterSnapshot> constant = std::move (snapshot);
+
+    noteStampedAt (noStateVersion);
 
     // Built before locking: nothing allocates inside the lock the render thread takes.
     const auto key = id.toString();
@@ -486,6 +608,8 @@ void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float n
                                  registration.curveValidUntilSample = 0;
                                  registration.needsRefresh = false;
                                  ++registration.snapshotVersion;
+                                 // Not the lane's state: the next full refresh brings the lane back.
+                                 registration.stateVersion = noStateVersion;
                              }
                              eraseIfEmptyLocked (entry, garbage);
                          });
@@ -617,17 +741,24 @@ AutomationRtBridge::CurveBuildResult AutomationRtBridge::buildResolvedParameterC
 
 //==============================================================================
 template <typename Change>
-void AutomationRtBridge::changeRegistrations (const juce::String* newKey, Change&& change)
+void AutomationRtBridge::changeRegistrations (const juce::String* newKey, Change&& change, const EntryHint* hint)
 {
     // Message thread. The render thread only ever shrinks the registrations and appends to
     // its retirement lists within their room, so a room measured under one lock still
     // holds under the next; it is measured again all the same.
     Garbage garbage; // outlives the lock
+    // The lists of the last change, emptied: a graph build makes one change per parameter,
+    // and each would otherwise allocate its own.
+    garbage.registrations.swap (reusableGarbage.registrations);
+    garbage.snapshots.swap (reusableGarbage.snapshots);
+    garbage.curves.swap (reusableGarbage.curves);
+    garbage.entries.swap (reusableGarbage.entries);
     std::optional<Lock> lock;
     for (;;)
     {
         lock.emplace (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
-        const auto room = measureLocked (newKey);
+        const auto room = measureLocked (newKey, hint);
+        garbage.newKeyEntry = room.newKeyEntry;
         if (garbage.holds (room))
             break;
         lock.reset();
@@ -639,6 +770,16 @@ void AutomationRtBridge::changeRegistrations (const juce::String* newKey, Change
     const auto liveRegistrations = registrationCount;
     lock.reset();
     recycleCurves (garbage, liveRegistrations);
+
+    // What the change took out is freed here, outside the lock; the lists stay for the next.
+    garbage.registrations.clear();
+    garbage.snapshots.clear();
+    garbage.curves.clear();
+    garbage.entries.clear();
+    garbage.registrations.swap (reusableGarbage.registrations);
+    garbage.snapshots.swap (reusableGarbage.snapshots);
+    garbage.curves.swap (reusableGarbage.curves);
+    garbage.entries.swap (reusableGarbage.entries);
 }
 
 void AutomationRtBridge::recycleCurves (Garbage& garbage, size_t liveRegistrations)
@@ -687,14 +828,17 @@ size_t renderListRoom (size_t registrations)
 }
 } // namespace
 
-AutomationRtBridge::Room AutomationRtBridge::measureLocked (const juce::String* newKey) const
+AutomationRtBridge::Room AutomationRtBridge::measureLocked (const juce::String* newKey, const EntryHint* hint)
 {
     Room room;
     room.registrations = registrationCount + (newKey != nullptr ? 1 : 0);
     // Adding a registration drops at most the dead ones of its own key. Sizing the garbage
     // for every registration made each addition cost as much as all before it, and a graph
     // build of N parameters cost N squared.
-    const auto newKeyEntry = newKey != nullptr ? registrations.find (*newKey) : registrations.end();
+    auto newKeyEntry = registrations.end();
+    if (newKey != nullptr)
+        newKeyEntry = hint != nullptr && hint->generation == mapGeneration ? hint->entry : registrations.find (*newKey);
+    room.newKeyEntry = newKeyEntry;
     room.droppable = newKey != nullptr ? 0 : registrationCount;
     if (newKeyEntry != registrations.end())
         room.droppable = newKeyEntry->second.size();
@@ -767,17 +911,90 @@ void AutomationRtBridge::dropVanishedConsumersLocked (std::vector<RtCurveConsume
 
 void AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
                                              const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot,
-                                             Garbage& garbage)
+                                             uint64_t stateVersion, bool onlyChanged, Garbage& garbage)
 {
     dropVanishedConsumersLocked (entry->second, garbage);
     for (auto& registration : entry->second)
     {
+        if (onlyChanged)
+        {
+            if (registration.stateVersion == stateVersion)
+                continue;
+
+            // The same curve again: the published one stays valid for the same blocks.
+            const auto& held = registration.snapshot;
+            if (held == snapshot || (held != nullptr && snapshot != nullptr && held->sameCurveAs (*snapshot)))
+            {
+                registration.stateVersion = stateVersion;
+                continue;
+            }
+        }
+
         garbage.snapshots.push_back (std::exchange (registration.snapshot, snapshot));
         registration.needsRefresh = true;
         registration.curveValidUntilSample = 0;
         ++registration.snapshotVersion;
+        registration.stateVersion = stateVersion;
     }
     eraseIfEmptyLocked (entry, garbage);
+}
+
+AutomationRtBridge::RegistrationMap::iterator AutomationRtBridge::findEntryInBuildOrderLocked (const juce::String& key)
+{
+    // Clearing keeps the capacity: nothing is freed under the lock.
+    if (buildOrderGeneration != mapGeneration)
+    {
+        buildOrder.clear();
+        buildOrderCursor = 0;
+        buildOrderGeneration = mapGeneration;
+    }
+
+    if (buildOrderCursor < buildOrder.size())
+    {
+        const auto candidate = buildOrder[buildOrderCursor];
+        if (std::strcmp (candidate->first.toRawUTF8(), key.toRawUTF8()) == 0)
+            return candidate;
+    }
+    return registrations.find (key);
+}
+
+void AutomationRtBridge::noteRegisteredEntry (const EntryHint& registered)
+{
+    if (registered.generation != buildOrderGeneration)
+    {
+        buildOrder.clear();
+        buildOrderCursor = 0;
+        buildOrderGeneration = registered.generation;
+    }
+
+    if (buildOrderCursor < buildOrder.size())
+        buildOrder[buildOrderCursor] = registered.entry;
+    else
+        buildOrder.push_back (registered.entry);
+    ++buildOrderCursor;
+}
+
+void AutomationRtBridge::noteStampedAt (uint64_t stateVersion)
+{
+    ++stampChanges;
+    if (stateVersion != everyRegistrationAt)
+        everyRegistrationAt = noStateVersion;
+}
+
+uint64_t AutomationRtBridge::currentStateVersion() const
+{
+    return stateVersionProvider != nullptr ? stateVersionProvider() : noStateVersion;
+}
+
+const AutomationRtBridge::RtCurveConsumerRegistration*
+AutomationRtBridge::findCurrentLocked (const std::vector<RtCurveConsumerRegistration>& list, uint64_t stateVersion)
+{
+    if (stateVersion == noStateVersion)
+        return nullptr;
+    for (const auto& registration : list)
+        if (registration.stateVersion == stateVersion)
+            return &registration;
+    return nullptr;
 }
 
 void AutomationRtBridge::eraseIfEmptyLocked (RegistrationMap::iterator entry, Garbage& garbage)

@@ -31,6 +31,10 @@ struct AutomationRtParameterSnapshot
         points, else the lane evaluation rule with this snapshot's stepped flag.
         Any thread; no allocation. */
     float evaluateAtSample (int64_t sample) const;
+
+    /** True when both give the same value at every sample: the same kind, constant, flag
+        and points, compared exactly. Any thread; no allocation. */
+    bool sameCurveAs (const AutomationRtParameterSnapshot& other) const noexcept;
 };
 
 /** One block's curve of a parameter in plain units (dB for volumes). Immutable once
@@ -61,14 +65,24 @@ public:
     registers consumers and refreshes snapshots; the render thread publishes one curve per
     out-of-date registration and block without touching the automation data.
 
+    With a state version provider, each registration remembers the version of the
+    automation state its snapshot was taken at: a registration finds a current snapshot of
+    its parameter among the existing registrations instead of asking the provider again,
+    and refreshStaleFromLane leaves current registrations alone and republishes only the
+    curves whose snapshot really changed. Without one, nothing counts as current.
+
     Thread rules are given per method. Lock order: the automation manager's data mutex,
     then this bridge's registrations mutex; the render thread never holds both, and the
-    bridge never calls the snapshot provider while it holds its own mutex.
+    bridge never calls the snapshot or the version provider while it holds its own mutex.
 */
 class AutomationRtBridge
 {
 public:
     using SnapshotProvider = std::function<std::shared_ptr<const AutomationRtParameterSnapshot> (const ParameterId&)>;
+
+    /** The version of everything the snapshot provider reads: it must change whenever any
+        snapshot the provider would give may have changed, and never be 0. Message thread. */
+    using StateVersionProvider = std::function<uint64_t()>;
 
     enum class ParameterMappingKind
     {
@@ -82,16 +96,18 @@ public:
         int64_t validUntilSample = 0; ///< the curve may be reused for a block ending before this sample
     };
 
-    /** Message thread. */
-    explicit AutomationRtBridge (SnapshotProvider provider);
+    /** Message thread. Without a version provider every registration asks the provider and
+        every full refresh republishes every curve. */
+    explicit AutomationRtBridge (SnapshotProvider provider, StateVersionProvider versionProvider = {});
 
     /** Message thread (stops the background curve maker). */
     ~AutomationRtBridge();
 
     /** Message thread: appends a registration for the parameter (several consumers may
-        register for one id; nothing is deduplicated). Its snapshot is the provider's answer,
-        and the next block publishes its first curve. The bridge keeps only a weak reference
-        to the consumer. Nothing for an invalid id or an empty consumer. */
+        register for one id; nothing is deduplicated). Its snapshot is the one a live
+        registration of the parameter holds at the current state version, else the
+        provider's answer; the next block publishes its first curve. The bridge keeps only a
+        weak reference to the consumer. Nothing for an invalid id or an empty consumer. */
     void registerRtCurveConsumer (const ParameterId& id, juce::NormalisableRange<float> range,
                                   const std::shared_ptr<IAutomationRtCurveConsumer>& consumer);
 
@@ -110,8 +126,17 @@ public:
     void refreshFromLane (const ParameterId& id);
 
     /** Message thread: pulls new snapshots for every registered parameter, asking the
-        provider once per parameter. */
+        provider once per parameter; the next block republishes every curve. */
     void refreshAllFromLane();
+
+    /** Message thread: brings every registration's snapshot up to the current state and
+        republishes only the curves whose snapshot changed. A registration already at the
+        current state version costs nothing; a parameter with a current registration gives
+        its snapshot to the others; only the rest ask the provider (once per parameter).
+        Without a version provider it is refreshAllFromLane.
+        Cost: nothing when every registration is known to be current, else at least one
+        walk over the registrations. */
+    void refreshStaleFromLane();
 
     /** Message thread: replaces the parameter's snapshot by a constant (clamped to [0, 1])
         at once and drops the last curve; the next block publishes it. Nothing for an invalid
@@ -149,6 +174,10 @@ public:
         int64_t curveValidUntilSample = 0;
         bool needsRefresh = true;
         uint64_t snapshotVersion = 1;
+
+        /** The automation state version the snapshot was taken at; noStateVersion for a
+            constant override or without a version provider (never current). */
+        uint64_t stateVersion = 0;
 
         /** The first block start the last curve may be reused for: its own start for a
             constant, never (the largest 64-bit value) for a ramp or per-sample curve, which
@@ -218,6 +247,15 @@ private:
         bool needsEntry = false;      ///< a registration for a key without an entry
         size_t fullListSize = 0;      ///< a registration for a key whose list is full: its size
         bool listIsFull = false;
+        RegistrationMap::iterator newKeyEntry; ///< the new key's entry, or the map's end
+    };
+
+    /** Where a key's entry was found (or found missing) under an earlier lock: still right
+        while mapGeneration is unchanged, since only erasing an entry moves entries. */
+    struct EntryHint
+    {
+        RegistrationMap::iterator entry;
+        uint64_t generation = 0;
     };
 
     /** What a message-thread change takes out from under the lock, with room for it made
@@ -242,25 +280,54 @@ private:
         std::vector<HandleCurveRequest> spareRequests;
         RegistrationMap::node_type entry;
         std::vector<RtCurveConsumerRegistration> list;
+
+        /** The new key's entry as measured under the change's lock, or the map's end. */
+        RegistrationMap::iterator newKeyEntry;
     };
 
     /** Runs a message-thread change of the registrations under the lock, with the garbage
         made large enough first (newKey: the key a registration is added for). The lock is
         released, then the garbage freed, when this returns. */
     template <typename Change>
-    void changeRegistrations (const juce::String* newKey, Change&& change);
+    void changeRegistrations (const juce::String* newKey, Change&& change, const EntryHint* hint = nullptr);
 
-    /** Expects the lock: what a change (adding a registration for newKey) may need. */
-    Room measureLocked (const juce::String* newKey) const;
+    /** Expects the lock: what a change (adding a registration for newKey, whose entry the
+        hint may already know) may need. */
+    Room measureLocked (const juce::String* newKey, const EntryHint* hint);
 
     /** Expects the lock: moves the registrations whose consumer is gone into the garbage. */
     void dropVanishedConsumersLocked (std::vector<RtCurveConsumerRegistration>& list, Garbage& garbage);
 
     /** Expects the lock, message thread: gives every live registration of the entry the
         snapshot (the next block rebuilds its curve), dropping those whose consumer is gone
-        and the entry when nothing is left. */
+        and the entry when nothing is left. The snapshot was taken at stateVersion. With
+        onlyChanged, registrations at that version and those whose snapshot gives the same
+        curve keep their snapshot and curve. */
     void refreshEntryLocked (RegistrationMap::iterator entry,
-                             const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot, Garbage& garbage);
+                             const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot,
+                             uint64_t stateVersion, bool onlyChanged, Garbage& garbage);
+
+    /** Message thread: refreshAllFromLane, or refreshStaleFromLane with onlyStale. */
+    void refreshFromLanes (bool onlyStale);
+
+    /** Expects the lock, message thread: the key's entry (or the map's end), trying the
+        entry the previous build registered at this point of its order before searching. */
+    RegistrationMap::iterator findEntryInBuildOrderLocked (const juce::String& key);
+
+    /** Message thread, not holding the lock: records where a registration went in the
+        order of this build. */
+    void noteRegisteredEntry (const EntryHint& registered);
+
+    /** Message thread: registrations were stamped at the version (noStateVersion: with no
+        lane state); everyRegistrationAt stays only if it is the same. */
+    void noteStampedAt (uint64_t stateVersion);
+
+    /** Message thread: the current state version, or noStateVersion without a provider. */
+    uint64_t currentStateVersion() const;
+
+    /** Expects the lock: a snapshot of the list taken at the state version, or null. */
+    static const RtCurveConsumerRegistration* findCurrentLocked (const std::vector<RtCurveConsumerRegistration>& list,
+                                                                 uint64_t stateVersion);
 
     /** Expects the lock: drops the map entry into the garbage when its list is empty. */
     void eraseIfEmptyLocked (RegistrationMap::iterator entry, Garbage& garbage);
@@ -282,7 +349,11 @@ private:
     /** Render thread: a free curve of the pool, or a new one when every pooled curve is held. */
     static std::shared_ptr<ResolvedParameterCurve> acquireCurve (CurveRenderState& state, int blockLength);
 
+    /** A state version no snapshot is ever current at. */
+    static constexpr uint64_t noStateVersion = 0;
+
     SnapshotProvider snapshotProvider;
+    StateVersionProvider stateVersionProvider;
     RegistrationMap registrations;
     std::mutex rtCurveConsumerRegistrationsMutex;
 
@@ -299,6 +370,23 @@ private:
     // registrations held at the fullest, and curves taken from the stock.
     std::vector<std::shared_ptr<ResolvedParameterCurve>> spareCurves;
     std::unique_ptr<AutomationCurveStock> curveStock;
+
+    // Message thread only: the emptied drop lists of the last change, kept for the next.
+    Garbage reusableGarbage;
+
+    // Message thread only: the state version every registration is known to be stamped at
+    // (noStateVersion: unknown), and a count of stampings, so that a refresh of what is
+    // stale skips its walk when nothing can be.
+    uint64_t everyRegistrationAt = 0;
+    uint64_t stampChanges = 0;
+
+    // Message thread only: the entries registered for, in the order they came since the
+    // last keepCurvesReadyFor. A graph build registers the keys of the build before it in
+    // the same order, so each is found with one comparison instead of a search. Valid while
+    // mapGeneration is buildOrderGeneration; read under the lock, grown outside it.
+    std::vector<RegistrationMap::iterator> buildOrder;
+    size_t buildOrderCursor = 0;
+    uint64_t buildOrderGeneration = 0;
 
     // Render thread only (swapped with spareCurveRequests under the mutex).
     std::vector<HandleCurveRequest> curveRequests;

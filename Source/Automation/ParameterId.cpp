@@ -55,7 +55,13 @@ std::optional<AutomationOwnerType> ParameterId::automationOwnerTypeFromToken (co
 
 juce::String ParameterId::toString() const
 {
-    return automationOwnerTypeToToken (ownerType) + ":" + ownerId + ":" + key;
+    // One allocation: a graph build makes one key per parameter, and joining the parts with
+    // operator+ made a string per step.
+    const char* token = automationOwnerTypeTokenLiteral (ownerType);
+    juce::String text;
+    text.preallocateBytes (std::strlen (token) + ownerId.getNumBytesAsUTF8() + key.getNumBytesAsUTF8() + 3);
+    text << token << ':' << ownerId << ':' << key;
+    return text;
 }
 
 std::optional<ParameterId> ParameterId::fromString (const juce::String& text)

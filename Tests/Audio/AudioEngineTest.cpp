@@ -136,6 +136,21 @@ public:
     std::atomic<int> count {0};
 };
 
+/** Curves published per consumer by the next block (always the same block, so that only a
+    refresh makes a new one). */
+std::vector<int> publishedByNextBlock (AutomationRtBridge& bridge,
+                                       const std::vector<std::shared_ptr<CountingConsumer>>& consumers)
+{
+    std::vector<int> before;
+    for (const auto& consumer : consumers)
+        before.push_back (consumer->count.load());
+    bridge.publishCurvesForBlock (0, 512);
+    std::vector<int> published;
+    for (size_t i = 0; i < consumers.size(); ++i)
+        published.push_back (consumers[i]->count.load() - before[i]);
+    return published;
+}
+
 class AudioEngineTest : public graphtest::GraphFixture
 {
 protected:
@@ -388,39 +403,60 @@ TEST_F (AudioEngineTest, EachCursorMoveRefreshesEveryCurveOnceAndOtherChangesRef
         bridge.registerRtCurveConsumer (id, definition->range, consumers.back());
     }
 
-    // Curves published per consumer by the next block (always the same block, so that
-    // only a refresh makes a new one).
-    const auto publishedByNextBlock = [&]
-    {
-        std::vector<int> before;
-        for (const auto& consumer : consumers)
-            before.push_back (consumer->count.load());
-        bridge.publishCurvesForBlock (0, 512);
-        std::vector<int> published;
-        for (size_t i = 0; i < consumers.size(); ++i)
-            published.push_back (consumers[i]->count.load() - before[i]);
-        return published;
-    };
-
-    EXPECT_EQ (publishedByNextBlock(), (std::vector<int> {1, 1})) << "the first curves";
-    EXPECT_EQ (publishedByNextBlock(), (std::vector<int> {0, 0})) << "nothing changed";
+    EXPECT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {1, 1})) << "the first curves";
+    EXPECT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {0, 0})) << "nothing changed";
 
     auto& state = edit->getEditState();
     for (const int64_t cursor : {48000, 96000, 0})
     {
         state.setCursorSample (cursor);
-        EXPECT_EQ (publishedByNextBlock(), (std::vector<int> {1, 1})) << "cursor at " << cursor;
+        EXPECT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {1, 1})) << "cursor at " << cursor;
     }
 
     state.setSelectionRange (100, 2000);
     state.setViewStartSampleF (1000.0);
     state.setTrackSelectedDisplayMode (a->getId(), "automation");
-    EXPECT_EQ (publishedByNextBlock(), (std::vector<int> {0, 0})) << "other properties";
+    EXPECT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {0, 0})) << "other properties";
 
     // After shutdown the cursor is no longer watched.
     engine->shutdown();
     state.setCursorSample (12345);
-    EXPECT_EQ (publishedByNextBlock(), (std::vector<int> {0, 0})) << "after shutdown";
+    EXPECT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {0, 0})) << "after shutdown";
+}
+
+// A rebuild republishes only the curves whose lane changed since their handles took it.
+TEST_F (AudioEngineTest, ARebuildRepublishesOnlyWhatChanged)
+{
+    auto a = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    auto b = addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.5f);
+    makeEngine();
+
+    auto& automation = edit->getAutomationManager();
+    auto& bridge = automation.getRtBridge();
+    std::vector<std::shared_ptr<CountingConsumer>> consumers;
+    std::vector<ParameterId> ids;
+    for (const auto& track : {a, b})
+    {
+        ids.push_back (ParameterId::fromTrackId (track->getId(), NativeParameterKeys::pan));
+        const auto definition = edit->getParameterStore().findParameter (ids.back());
+        ASSERT_TRUE (definition.has_value());
+        consumers.push_back (std::make_shared<CountingConsumer>());
+        bridge.registerRtCurveConsumer (ids.back(), definition->range, consumers.back());
+    }
+
+    ASSERT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {1, 1}));
+
+    engine->rebuildFromEdit();
+    EXPECT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {0, 0})) << "nothing changed";
+
+    // A change the edit state makes on its own (the preview flag hides a cached preview
+    // value) reaches only the parameter it affects.
+    edit->getEditState().setIsAutomationPreviewEnabled (true);
+    automation.beginPreviewLaneGesture (ids[0], 0.5f);
+    ASSERT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {1, 0}));
+    edit->getEditState().setIsAutomationPreviewEnabled (false);
+    engine->rebuildFromEdit();
+    EXPECT_EQ (publishedByNextBlock (bridge, consumers), (std::vector<int> {1, 0})) << "the lane again";
 }
 
 //==============================================================================

@@ -20,6 +20,7 @@ using AutomationManagerLaneEdits = ManagerFixture;
 using AutomationManagerQueries = ManagerFixture;
 using AutomationManagerPluginCurve = ManagerFixture;
 using AutomationManagerListeners = ManagerFixture;
+using AutomationManagerRtBridge = ManagerFixture;
 
 std::vector<std::string> idTexts (const std::vector<ParameterId>& ids)
 {
@@ -682,4 +683,62 @@ TEST_F (AutomationManagerListeners, PreviewAvailabilityIsSentOnlyWhenItChanges)
     manager->clearPreviewRuntimeState();
     EXPECT_EQ (listener.events.back(), "preview 0");
     EXPECT_FALSE (manager->hasPreviewData());
+}
+
+//==============================================================================
+// A refresh of what is stale republishes what changed since a registration took its
+// snapshot, whatever changed it, and nothing else; a plug-in parameter registered with the
+// bridge too.
+TEST_F (AutomationManagerRtBridge, RefreshingWhatIsStaleRepublishesOnlyWhatChanged)
+{
+    registerTrack ("t1");
+    registerPlugin ("p1");
+    struct Case
+    {
+        const char* name;
+        ParameterId id;
+        ParameterDefinition definition;
+        float laneValue; ///< plain
+        float previewValue; ///< plain
+    };
+    const Case cases[] {
+        {"track volume", volumeId, volumeDefinition(), -20.0f, -6.0f},
+        {"plug-in parameter", cutoffId, unitDefinition(), 0.25f, 0.75f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto normalised = [&] (float plain) { return AutomationManager::toNormalizedValue (c.definition, plain); };
+        ASSERT_TRUE (manager->restoreCommittedPoints (c.id, {{0, normalised (c.laneValue)}}));
+        setPreview (false);
+        auto consumer = attachConsumer (c.id, c.definition);
+        auto other = attachConsumer (panId, panDefinition());
+        ASSERT_NE (publishBlock (*consumer, 0), nullptr);
+
+        // Unchanged: nothing is republished.
+        manager->getRtBridge().refreshStaleFromLane();
+        EXPECT_EQ (publishBlock (*consumer, 64), nullptr);
+
+        // A preview value heard at once, then the same state asked for again: no new curve.
+        setPreview (true);
+        manager->beginPreviewLaneGesture (c.id, c.previewValue);
+        const auto preview = publishBlock (*consumer, 128);
+        ASSERT_NE (preview, nullptr);
+        EXPECT_FLOAT_EQ (preview->constantValue, c.previewValue);
+        manager->getRtBridge().refreshStaleFromLane();
+        EXPECT_EQ (publishBlock (*consumer, 192), nullptr);
+
+        // The flag switched off in the edit state, which tells the bridge nothing: the
+        // refresh finds the lane again.
+        const auto otherCurves = other->curves.size();
+        setPreview (false);
+        manager->getRtBridge().refreshStaleFromLane();
+        const auto lane = publishBlock (*consumer, 256);
+        ASSERT_NE (lane, nullptr);
+        EXPECT_FLOAT_EQ (lane->constantValue, c.laneValue);
+        EXPECT_EQ (other->curves.size(), otherCurves) << "an unchanged parameter was republished";
+
+        manager->clearPreviewRuntimeState();
+    }
 }

@@ -1044,3 +1044,208 @@ TEST_F (AutomationRtBridgeTest, CurvesMadeAheadServeTheNextBuildsRegistrations)
 }
 
 } // namespace
+
+//==============================================================================
+// With a state version, a registration at the current version is left alone by a full
+// refresh, and the others get a new curve only when their snapshot changed.
+class VersionedRtBridgeTest : public AutomationRtBridgeTest
+{
+protected:
+    std::shared_ptr<BridgeRecordingConsumer> registerVersioned (const ParameterId& id)
+    {
+        auto consumer = std::make_shared<BridgeRecordingConsumer>();
+        versionedBridge.registerRtCurveConsumer (id, unitRange, consumer);
+        return consumer;
+    }
+
+    /** How many curves each consumer got from one block. */
+    std::vector<size_t> publishedBy (int64_t start, const RecordingConsumers& consumers, int length = 100)
+    {
+        std::vector<size_t> before, published;
+        for (const auto& consumer : consumers)
+            before.push_back (consumer->curves.size());
+        versionedBridge.publishCurvesForBlock (start, length);
+        for (size_t i = 0; i < consumers.size(); ++i)
+            published.push_back (consumers[i]->curves.size() - before[i]);
+        return published;
+    }
+
+    std::vector<int> requestsFor (const std::vector<ParameterId>& ids) const
+    {
+        std::vector<int> requests;
+        for (const auto& id : ids)
+            requests.push_back (table.requestsFor (id));
+        return requests;
+    }
+
+    uint64_t stateVersion = 1;
+    AutomationRtBridge versionedBridge {table.provider(), [this] { return stateVersion; }};
+};
+
+TEST_F (VersionedRtBridgeTest, RefreshingWhatIsStaleRepublishesOnlyWhatChanged)
+{
+    const std::vector<ParameterId> ids {pan, width, volume};
+    for (const auto& id : ids)
+        table.set (id, curveSnapshot ({{0, 0.25f}}));
+    const RecordingConsumers consumers {registerVersioned (pan), registerVersioned (width), registerVersioned (volume)};
+    ASSERT_EQ (publishedBy (0, consumers), (std::vector<size_t> {1, 1, 1}));
+
+    // Nothing changed since the registrations: nobody is asked, nothing is published.
+    versionedBridge.refreshStaleFromLane();
+    EXPECT_EQ (requestsFor (ids), (std::vector<int> {1, 1, 1}));
+    EXPECT_EQ (publishedBy (100, consumers), (std::vector<size_t> {0, 0, 0}));
+
+    // The state moved on: every parameter is asked once, and only the one whose curve
+    // changed is republished (pan's snapshot is new but says the same).
+    ++stateVersion;
+    table.set (pan, curveSnapshot ({{0, 0.25f}}));
+    table.set (width, curveSnapshot ({{0, 0.75f}}));
+    versionedBridge.refreshStaleFromLane();
+    EXPECT_EQ (requestsFor (ids), (std::vector<int> {2, 2, 2}));
+    EXPECT_EQ (publishedBy (200, consumers), (std::vector<size_t> {0, 1, 0}));
+    EXPECT_EQ (consumers[1]->last().constantValue, 0.75f);
+
+    // An override is not the lane's state: the next refresh brings the lane back,
+    // asking only for that parameter.
+    versionedBridge.publishConstantOverride (pan, 0.9f);
+    ASSERT_EQ (publishedBy (300, consumers), (std::vector<size_t> {1, 0, 0}));
+    EXPECT_EQ (consumers[0]->last().constantValue, 0.9f);
+    versionedBridge.refreshStaleFromLane();
+    EXPECT_EQ (requestsFor (ids), (std::vector<int> {3, 2, 2}));
+    ASSERT_EQ (publishedBy (400, consumers), (std::vector<size_t> {1, 0, 0}));
+    EXPECT_EQ (consumers[0]->last().constantValue, 0.25f);
+
+    // A single parameter's refresh and a full one still republish whatever they bring.
+    versionedBridge.refreshFromLane (volume);
+    EXPECT_EQ (publishedBy (500, consumers), (std::vector<size_t> {0, 0, 1}));
+    versionedBridge.refreshAllFromLane();
+    EXPECT_EQ (requestsFor (ids), (std::vector<int> {4, 3, 4}));
+    EXPECT_EQ (publishedBy (600, consumers), (std::vector<size_t> {1, 1, 1}));
+    versionedBridge.refreshStaleFromLane();
+    EXPECT_EQ (requestsFor (ids), (std::vector<int> {4, 3, 4}));
+}
+
+TEST_F (VersionedRtBridgeTest, RegistrationsShareTheCurrentSnapshotOfTheirParameter)
+{
+    table.set (pan, midBlockPeak);
+    const auto previousBuild = registerVersioned (pan);
+    const auto nextBuild = registerVersioned (pan);
+    EXPECT_EQ (table.requestsFor (pan), 1) << "the second registration asked again";
+    versionedBridge.publishCurvesForBlock (0, 100);
+    expectEachFollows ({previousBuild, nextBuild}, midBlockPeak);
+
+    // The lane changed before a third registration: it asks, and the refresh hands
+    // its snapshot to the two stale ones without asking again.
+    ++stateVersion;
+    table.set (pan, midBlockDip);
+    const auto third = registerVersioned (pan);
+    EXPECT_EQ (table.requestsFor (pan), 2);
+    versionedBridge.refreshStaleFromLane();
+    EXPECT_EQ (table.requestsFor (pan), 2);
+
+    // The block the first two already had, rebuilt from the new snapshot.
+    RecordingConsumers all {previousBuild, nextBuild, third};
+    EXPECT_EQ (publishedBy (0, all), (std::vector<size_t> {1, 1, 1}));
+    for (const auto& consumer : all)
+    {
+        const auto& curve = consumer->last();
+        ASSERT_EQ (curve.kind, 2);
+        for (int sample = 0; sample < 100; ++sample)
+            ASSERT_FLOAT_EQ (curve.values[(size_t) sample], midBlockDip->evaluateAtSample (sample)) << sample;
+    }
+}
+
+TEST (AutomationRtParameterSnapshot, SameCurveComparesEverythingAnEvaluationReads)
+{
+    const auto ramp = curveSnapshot ({{0, 0.0f}, {100, 1.0f}});
+    struct Case
+    {
+        const char* name;
+        SnapshotPtr other;
+        bool same;
+    };
+    const Case cases[] {
+        {"equal points", curveSnapshot ({{0, 0.0f}, {100, 1.0f}}), true},
+        {"moved point", curveSnapshot ({{0, 0.0f}, {101, 1.0f}}), false},
+        {"other value", curveSnapshot ({{0, 0.0f}, {100, 0.999f}}), false},
+        {"extra point", curveSnapshot ({{0, 0.0f}, {100, 1.0f}, {200, 1.0f}}), false},
+        {"stepped", curveSnapshot ({{0, 0.0f}, {100, 1.0f}}, true), false},
+        {"constant", constantSnapshot (0.0f), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (ramp->sameCurveAs (*c.other), c.same) << c.name;
+        EXPECT_EQ (c.other->sameCurveAs (*ramp), c.same) << c.name;
+    }
+    EXPECT_TRUE (constantSnapshot (0.5f)->sameCurveAs (*constantSnapshot (0.5f)));
+    EXPECT_FALSE (constantSnapshot (0.5f)->sameCurveAs (*constantSnapshot (0.25f)));
+}
+
+// Sharing a snapshot and replacing stale ones frees what the bridge held last outside the lock.
+TEST_F (VersionedRtBridgeTest, RefreshingWhatIsStaleNeitherAllocatesNorFreesUnderTheLock)
+{
+    const benchsupport::ScopedThreadWatch watch;
+    if (! watch.isWatching())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    const auto lockAllocationsBefore = benchsupport::audioLockAllocationCount.load();
+    const auto lockFreesBefore = benchsupport::audioLockFreeCount.load();
+
+    RecordingConsumers consumers;
+    for (int round = 0; round < 3; ++round)
+    {
+        // The previous round's snapshots are held by the bridge alone.
+        ++stateVersion;
+        table.set (pan, curveSnapshot ({{0, 0.1f * (float) round}, {5000, 1.0f}}));
+        table.set (width, curveSnapshot ({{0, 0.5f}}));
+        consumers.push_back (registerVersioned (pan));   // asks
+        consumers.push_back (registerVersioned (pan));   // shares
+        consumers.push_back (registerVersioned (width)); // asks
+        table.snapshots.clear();
+        versionedBridge.refreshStaleFromLane(); // the older registrations take the new snapshots
+        versionedBridge.publishCurvesForBlock (round * 1000, 100);
+    }
+
+    EXPECT_EQ (benchsupport::audioLockAllocationCount.load() - lockAllocationsBefore, 0);
+    EXPECT_EQ (benchsupport::audioLockFreeCount.load() - lockFreesBefore, 0);
+    // The first registration follows the last round's lane.
+    EXPECT_FLOAT_EQ (consumers.front()->last().lastValue,
+                     curveSnapshot ({{0, 0.2f}, {5000, 1.0f}})->evaluateAtSample (2099));
+}
+
+// Builds register the keys of the build before them in the same order; one whose parameter
+// went away in between, or that comes in another order, still lands in its own entry.
+TEST_F (VersionedRtBridgeTest, EachBuildsRegistrationsReachTheirOwnParameter)
+{
+    const std::vector<ParameterId> ids {ParameterId::fromTrackId ("t1", NativeParameterKeys::pan),
+                                        ParameterId::fromTrackId ("t2", NativeParameterKeys::pan),
+                                        ParameterId::fromTrackId ("t3", NativeParameterKeys::pan)};
+    const float values[] {0.1f, 0.2f, 0.3f};
+    for (size_t i = 0; i < ids.size(); ++i)
+        table.set (ids[i], curveSnapshot ({{0, values[i]}}));
+
+    const auto build = [&] (const std::vector<size_t>& order)
+    {
+        RecordingConsumers consumers (ids.size());
+        for (const auto i : order)
+            consumers[i] = registerVersioned (ids[i]);
+        versionedBridge.keepCurvesReadyFor (ids.size());
+        versionedBridge.publishCurvesForBlock (0, 64);
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            EXPECT_EQ (consumers[i]->curves.size(), 1u) << i;
+            EXPECT_EQ (consumers[i]->last().constantValue, values[i]) << i;
+        }
+        return consumers;
+    };
+
+    auto first = build ({0, 1, 2});
+    auto second = build ({0, 1, 2});
+    first.clear();
+    second[1].reset(); // the second parameter's entry empties and goes at the next change
+    versionedBridge.keepCurvesReadyFor (ids.size());
+    const auto third = build ({0, 1, 2});
+    const auto fourth = build ({2, 0, 1});
+    EXPECT_EQ (table.requestsFor (ids[1]), 2) << "only the entry made again asked again";
+    EXPECT_EQ (table.requestsFor (ids[2]), 1);
+}
