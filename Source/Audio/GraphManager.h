@@ -128,10 +128,10 @@ public:
     void setProcessingFormat (double sampleRate, int blockSize) const;
 
     /** Stops the parameter tree worker thread, shuts rendering off (render calls are
-        refused from now on), waits up to
-        shutdownTimeout for the render call in progress, then frees the modules, nodes,
-        plug-in processors and meters and releases the graph. What the render thread still
-        uses after the timeout is leaked rather than freed under it. */
+        refused from now on), waits up to shutdownTimeout for the render call in progress,
+        then frees the modules, nodes, plug-in processors and meters and releases the graph.
+        What the render thread still uses after the timeout is leaked rather than freed
+        under it. */
     void shutdown();
 
     //==============================================================================

@@ -22,20 +22,23 @@ namespace
 {
 using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
 
+/** The track parameter's raw value in the manager's current tree; null without a tree (one
+    being made meanwhile is bound later) or when the list lacks the parameter. */
+std::atomic<float>* findRawValue (const ValueTreeManager* valueTreeManager, const juce::String& trackId,
+                                  const juce::String& key)
+{
+    return valueTreeManager != nullptr ? valueTreeManager->getRawValueAt (valueTreeManager->findInList (trackId, key))
+                                       : nullptr;
+}
+
 /** The raw value and, when the edit's parameter store defines the key for the track, a curve
-    handle (kept alive in handles) of one native parameter; either may be null. The
-    parameter's position in the manager's list is appended to positions (-1 when it is not
-    listed), for binding the raw value once the tree is made; until then it is null. */
+    handle (kept alive in handles) of one native parameter; either may be null. */
 VolumeNode::BoundParameter createBoundParameter (const ValueTreeManager* valueTreeManager, Edit* edit,
                                                  const juce::String& trackId, const juce::String& key,
-                                                 std::vector<std::shared_ptr<TrackParameterRtHandle>>& handles,
-                                                 std::vector<int>& positions)
+                                                 std::vector<std::shared_ptr<TrackParameterRtHandle>>& handles)
 {
     VolumeNode::BoundParameter bound;
-    const auto position = valueTreeManager != nullptr ? valueTreeManager->findInList (trackId, key) : -1;
-    positions.push_back (position);
-    if (valueTreeManager != nullptr)
-        bound.rawValue = valueTreeManager->getRawValueAt (position);
+    bound.rawValue = findRawValue (valueTreeManager, trackId, key);
 
     const auto id = ParameterId::fromTrackId (trackId, key);
     const auto definition =
@@ -135,14 +138,11 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
         postEntry = meteringStore->registerEntry (nodeId, MeteringTapPoint::Post, getChannelCount (outputFormat));
     }
 
-    // Native parameters, in the order VolumeNode::forEachBoundParameter visits them.
+    // Native parameters.
     auto* editPtr = lockedEdit.get();
-    auto volume = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::volume, rtHandles,
-                                        parameterPositions);
-    auto pan = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::pan, rtHandles,
-                                     parameterPositions);
-    auto width = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::width, rtHandles,
-                                       parameterPositions);
+    auto volume = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::volume, rtHandles);
+    auto pan = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::pan, rtHandles);
+    auto width = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::width, rtHandles);
 
     // Output channels: the main output, then one block per send position (empty slots
     // keep theirs, so later sends keep their channels).
@@ -167,11 +167,7 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
                 routing.destinationTrackId = destination->getId();
                 routing.level = createBoundParameter (valueTreeManager, editPtr, nodeId,
                                                       NativeParameterKeys::sendVolume (destination->getId()),
-                                                      rtHandles, parameterPositions);
-            }
-            else
-            {
-                parameterPositions.push_back (-1);
+                                                      rtHandles);
             }
             routing.outputStartChannel = ((int) position + 1) * layout.mainOutputChannelCount;
             routing.channelCount = layout.mainOutputChannelCount;
@@ -235,14 +231,9 @@ void GraphModule::bindNativeParameters (const ValueTreeManager& manager)
     if (strip == nullptr)
         return;
 
-    size_t next = 0;
-    strip->forEachBoundParameter (
-        [&] (VolumeNode::BoundParameter& parameter)
-        {
-            const auto position = next < parameterPositions.size() ? parameterPositions[next] : -1;
-            ++next;
-            parameter.rawValue = manager.getRawValueAt (position);
-        });
+    const auto& trackId = graphNode->id;
+    strip->forEachBoundParameter ([&] (VolumeNode::BoundParameter& parameter, const juce::String& key)
+                                  { parameter.rawValue = findRawValue (&manager, trackId, key); });
 }
 
 VolumeNode* GraphModule::getVolumeNode() const noexcept

@@ -70,8 +70,8 @@ public:
     const juce::StringArray& getInsertErrors() const noexcept { return insertErrors; }
 
     /** Points the strip's native parameters (volume, pan, width, send levels) at the raw
-        values of the manager's current tree, by the list positions found when the module
-        was built; a parameter the list lacks reads none. For a tree made while the module
+        values of the manager's current tree, found by their positions in its list; a
+        parameter the list lacks reads none. For a tree made while the module
         was built: message thread, before the graph is prepared with the module's nodes. */
     void bindNativeParameters (const ValueTreeManager& manager);
 
@@ -116,7 +116,6 @@ private:
     PluginRuntimeInstanceStore* pluginStore = nullptr;
     TrackMeteringStore* meteringStore = nullptr;
     std::vector<std::shared_ptr<TrackParameterRtHandle>> rtHandles;
-    std::vector<int> parameterPositions; ///< list position per bound strip parameter, in visiting order
     juce::StringArray insertErrors;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphModule)

@@ -78,8 +78,8 @@ public:
 
     /** A tree made from a list: its host, the framework's tree state, and each list
         position's raw value (an id that repeats an earlier one, possible with ids that
-        contain ":", is one parameter: both positions read it). Destroyed on the message thread: the tree state
-        is a timer. */
+        contain ":", is one parameter: both positions read it). Destroyed on the message
+        thread: the tree state is a timer. */
     class Tree
     {
     public:
@@ -126,11 +126,11 @@ public:
 
     /** The second step: a tree of type "BM_Parameters" holding the list's parameters at
         their defaults, each id once (a repeated id is skipped), every raw value resolved by
-        position. Any thread: it touches nothing
-        but what it makes. The tree state starts a timer whose callbacks run on the message
-        thread when it next dispatches messages: a caller off the message thread keeps the
-        message thread from dispatching until the tree is made (a graph build waits for it).
-        Destroy the result on the message thread. */
+        position. Any thread: it touches nothing but what it makes. The tree state starts a
+        timer whose callbacks run on the message thread when it next dispatches messages: a
+        caller off the message thread keeps the message thread from dispatching until the
+        tree is made (a graph build waits for it). Destroy the result on the message
+        thread. */
     static std::unique_ptr<Tree> makeTree (const ParameterList& list);
 
     /** Takes the list the next tree will be made of, dropping the current tree and its raw
@@ -140,9 +140,6 @@ public:
 
     /** Takes the tree made from the current list. Message thread. */
     void adoptTree (std::unique_ptr<Tree> tree);
-
-    /** The current list; null before the first. */
-    const std::shared_ptr<const ParameterList>& getParameterList() const noexcept { return list; }
 
     /** The track parameter's position in the current list; -1 without a list or when it is
         not listed. */

@@ -5,6 +5,7 @@
 #include "Audio/PluginInsertChannels.h"
 #include "Audio/TrackMeteringStore.h"
 #include "Automation/AutomationRtBridge.h"
+#include "Automation/NativeParameterKeys.h"
 #include "Model/ChannelsFormat.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -134,18 +135,19 @@ public:
     using AudioNode::processBlock;
 
     //==============================================================================
-    /** Visits the strip's bound parameters in a fixed order: volume, pan, width, then each
-        send's level in layout order. Message thread, while no block can render the strip
-        (before its schedule is installed): a graph build points them at the raw values of
-        a parameter tree made meanwhile. */
+    /** Visits each bound parameter with its native key: volume, pan, width, then the level
+        of each send that has a destination. Message thread, while no block can render the
+        strip (before its schedule is installed): a graph build points them at the raw values
+        of a parameter tree made meanwhile. */
     template <typename Visit>
     void forEachBoundParameter (Visit&& visit)
     {
-        visit (volume);
-        visit (pan);
-        visit (width);
+        visit (volume, NativeParameterKeys::volume);
+        visit (pan, NativeParameterKeys::pan);
+        visit (width, NativeParameterKeys::width);
         for (auto& send : routingLayout.sends)
-            visit (send.level);
+            if (send.destinationTrackId.isNotEmpty())
+                visit (send.level, NativeParameterKeys::sendVolume (send.destinationTrackId));
     }
 
     /** The output channel layout, for connecting the send blocks. */

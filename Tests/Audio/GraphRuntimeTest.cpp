@@ -330,21 +330,24 @@ TEST_F (GraphRuntimeTest, AfterARebuildEveryStripReadsAndPlaysTheNewParameterTre
     EXPECT_EQ (tree->getRawParameterValue (trackVolume)->load(), 0.0f);
     EXPECT_EQ (tree->getRawParameterValue (sendLevel)->load(), -144.0f);
 
-    const juce::StringArray stripKeys {NativeParameterKeys::volume, NativeParameterKeys::pan, NativeParameterKeys::width};
     for (const auto& t : std::vector<std::shared_ptr<Track>> {track, bus, dir})
     {
         auto* strip = manager().getGraphModuleByTrackId (t->getId())->getVolumeNode();
         ASSERT_NE (strip, nullptr);
-        std::vector<std::atomic<float>*> bound;
-        strip->forEachBoundParameter ([&] (VolumeNode::BoundParameter& p) { bound.push_back (p.rawValue); });
+        juce::StringArray keys;
+        strip->forEachBoundParameter (
+            [&] (VolumeNode::BoundParameter& p, const juce::String& key)
+            {
+                keys.add (key);
+                EXPECT_NE (p.rawValue, nullptr) << t->getName() << " " << key;
+                EXPECT_EQ (p.rawValue, tree->getRawParameterValue (idOf (t, key))) << t->getName() << " " << key;
+            });
 
-        std::vector<std::atomic<float>*> expected;
-        for (const auto& key : stripKeys)
-            expected.push_back (tree->getRawParameterValue (idOf (t, key)));
+        juce::StringArray expectedKeys {NativeParameterKeys::volume, NativeParameterKeys::pan, NativeParameterKeys::width};
         for (const auto& send : strip->getRoutingLayout().sends)
-            expected.push_back (tree->getRawParameterValue (idOf (t, NativeParameterKeys::sendVolume (send.destinationTrackId))));
-        EXPECT_EQ (bound, expected) << t->getName();
-        EXPECT_EQ (std::count (bound.begin(), bound.end(), nullptr), 0) << t->getName();
+            if (send.destinationTrackId.isNotEmpty())
+                expectedKeys.add (NativeParameterKeys::sendVolume (send.destinationTrackId));
+        EXPECT_EQ (keys, expectedKeys) << t->getName();
     }
 
     // What is set through the new tree is what plays: the track at -6 dB, its send at 0 dB
