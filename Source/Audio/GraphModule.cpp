@@ -31,6 +31,9 @@ std::atomic<float>* findRawValue (const ValueTreeManager* valueTreeManager, cons
                                        : nullptr;
 }
 
+// Volume, pan, width and a few sends: a strip's handles fit without regrowing.
+constexpr size_t likelyParametersPerStrip = 8;
+
 /** The raw value and, when the edit's parameter store defines the key for the track, a curve
     handle (kept alive in handles) of one native parameter; either may be null. */
 VolumeNode::BoundParameter createBoundParameter (const ValueTreeManager* valueTreeManager, Edit* edit,
@@ -40,13 +43,17 @@ VolumeNode::BoundParameter createBoundParameter (const ValueTreeManager* valueTr
     VolumeNode::BoundParameter bound;
     bound.rawValue = findRawValue (valueTreeManager, trackId, key);
 
-    const auto id = ParameterId::fromTrackId (trackId, key);
-    const auto definition =
-        edit != nullptr ? edit->getParameterStore().findTrackParameter (trackId, key) : std::nullopt;
-    if (definition.has_value())
+    // The store, not the tree's list, says whether the parameter has a curve: a module made
+    // after the build (a track added since) may find the list out of date.
+    const auto* definition =
+        edit != nullptr ? edit->getParameterStore().findTrackParameterDefinition (trackId, key) : nullptr;
+    if (definition != nullptr)
     {
-        if (auto handle = AutomationRtConsumerFactory::createTrackParameterHandle (*edit, id, *definition))
+        if (auto handle = AutomationRtConsumerFactory::createTrackParameterHandle (
+                *edit, ParameterId::fromTrackId (trackId, key), *definition))
         {
+            if (handles.empty())
+                handles.reserve (likelyParametersPerStrip);
             bound.handle = handle.get();
             handles.push_back (std::move (handle));
         }

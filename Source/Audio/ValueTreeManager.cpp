@@ -4,6 +4,7 @@
 #include "Model/Edit.h"
 #include "Model/Track.h"
 
+#include <cstring>
 #include <unordered_set>
 
 //==============================================================================
@@ -13,10 +14,15 @@ int ValueTreeManager::ParameterList::find (const juce::String& trackId, const ju
     if (track == entriesByTrack.end())
         return -1;
 
+    // Keys are mostly the same shared texts (the native keys), so the address often settles it.
+    const auto* wanted = key.toRawUTF8();
     const auto [first, count] = track->second;
     for (size_t i = first; i < first + count; ++i)
-        if (entries[i].definition.key == key)
+    {
+        const auto* listed = entries[i].definition.key.toRawUTF8();
+        if (listed == wanted || std::strcmp (listed, wanted) == 0)
             return (int) i;
+    }
     return -1;
 }
 
@@ -43,16 +49,24 @@ void ValueTreeManager::registerNativeParametersForAudioGraph (const Edit& edit)
 std::shared_ptr<const ValueTreeManager::ParameterList> ValueTreeManager::gatherParameters (const Edit& edit)
 {
     auto gathered = std::make_shared<ParameterList>();
+    const auto& tracks = edit.getTracks();
+    const auto& store = edit.getParameterStore();
 
-    for (const auto& track : edit.getTracks())
+    // Volume, pan, width and mute per track, and a send or two on most: room for that
+    // spares most of the list's regrowth.
+    constexpr size_t likelyParametersPerTrack = 6;
+    gathered->entries.reserve (tracks.size() * likelyParametersPerTrack);
+    gathered->entriesByTrack.reserve (tracks.size());
+
+    for (const auto& track : tracks)
     {
         if (track == nullptr)
             continue;
 
         const auto& trackId = track->getId();
         const auto first = gathered->entries.size();
-        for (auto& definition : edit.getParameterStore().getTrackParameters (trackId))
-            gathered->entries.push_back ({trackId, std::move (definition)});
+        store.forEachParameterOf (trackId, [&] (const ParameterDefinition& definition)
+                                  { gathered->entries.push_back ({trackId, definition}); });
 
         // A track listed twice is found at its first entries (the second's ids repeat them).
         gathered->entriesByTrack.emplace (trackId, std::make_pair (first, gathered->entries.size() - first));

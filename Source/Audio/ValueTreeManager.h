@@ -3,6 +3,7 @@
 #include "Audio/ParameterOnlyProcessor.h"
 #include "Automation/ParameterDefinition.h"
 #include "Automation/ParameterId.h"
+#include "Model/TrackIdHash.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
@@ -66,14 +67,15 @@ public:
         const std::vector<Entry>& getEntries() const noexcept { return entries; }
 
         /** The position of the track's parameter in getEntries(); -1 when it is not listed.
-            One hash of the track id and a scan of that track's few keys. */
+            One hash of the track id's bytes and a byte comparison with each of that track's
+            few keys; no allocation. */
         int find (const juce::String& trackId, const juce::String& key) const;
 
     private:
         friend class ValueTreeManager;
 
         std::vector<Entry> entries; ///< one track's contiguous
-        std::unordered_map<juce::String, std::pair<size_t, size_t>> entriesByTrack; ///< first entry, count
+        std::unordered_map<juce::String, std::pair<size_t, size_t>, TrackIdHash> entriesByTrack; ///< first entry, count
     };
 
     /** A tree made from a list: its host, the framework's tree state, and each list

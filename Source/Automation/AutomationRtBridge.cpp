@@ -369,7 +369,6 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     // Read before the snapshot is taken: a change in between leaves the registration stale,
     // never a stale snapshot marked current.
     const auto stateVersion = currentStateVersion();
-    const auto key = id.toString();
 
     // A graph build registers every parameter the build it replaces registered moments
     // before: their snapshot is reused unless the automation state changed since.
@@ -379,7 +378,7 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     if (stateVersion != noStateVersion)
     {
         Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
-        const auto entry = findEntryInBuildOrderLocked (key);
+        const auto entry = findEntryInBuildOrderLocked (id);
         hint = EntryHint {entry, mapGeneration}; // spares the change a second search
         if (entry != registrations.end())
         {
@@ -412,7 +411,7 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     noteStampedAt (stateVersion);
 
     EntryHint registered;
-    changeRegistrations (&key,
+    changeRegistrations (&id,
                          [&] (Garbage& garbage)
                          {
                              auto entry = garbage.newKeyEntry;
@@ -741,7 +740,7 @@ AutomationRtBridge::CurveBuildResult AutomationRtBridge::buildResolvedParameterC
 
 //==============================================================================
 template <typename Change>
-void AutomationRtBridge::changeRegistrations (const juce::String* newKey, Change&& change, const EntryHint* hint)
+void AutomationRtBridge::changeRegistrations (const ParameterId* newKey, Change&& change, const EntryHint* hint)
 {
     // Message thread. The render thread only ever shrinks the registrations and appends to
     // its retirement lists within their room, so a room measured under one lock still
@@ -828,7 +827,7 @@ size_t renderListRoom (size_t registrations)
 }
 } // namespace
 
-AutomationRtBridge::Room AutomationRtBridge::measureLocked (const juce::String* newKey, const EntryHint* hint)
+AutomationRtBridge::Room AutomationRtBridge::measureLocked (const ParameterId* newKey, const EntryHint* hint)
 {
     Room room;
     room.registrations = registrationCount + (newKey != nullptr ? 1 : 0);
@@ -867,7 +866,7 @@ bool AutomationRtBridge::Garbage::holds (const Room& room) const
            (! room.needsEntry || ! entry.empty()) && (! room.listIsFull || list.capacity() > room.fullListSize);
 }
 
-void AutomationRtBridge::Garbage::prepare (const Room& room, const juce::String* key)
+void AutomationRtBridge::Garbage::prepare (const Room& room, const ParameterId* key)
 {
     registrations.reserve (room.droppable);
     snapshots.reserve (room.droppable);
@@ -884,8 +883,9 @@ void AutomationRtBridge::Garbage::prepare (const Room& room, const juce::String*
 
     if (room.needsEntry && entry.empty() && key != nullptr)
     {
+        // The only place a registration builds its key's text: a new parameter's entry.
         RegistrationMap staging;
-        staging[*key].reserve (4);
+        staging[key->toString()].reserve (4);
         entry = staging.extract (staging.begin());
     }
     if (room.listIsFull)
@@ -939,7 +939,7 @@ void AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
     eraseIfEmptyLocked (entry, garbage);
 }
 
-AutomationRtBridge::RegistrationMap::iterator AutomationRtBridge::findEntryInBuildOrderLocked (const juce::String& key)
+AutomationRtBridge::RegistrationMap::iterator AutomationRtBridge::findEntryInBuildOrderLocked (const ParameterId& id)
 {
     // Clearing keeps the capacity: nothing is freed under the lock.
     if (buildOrderGeneration != mapGeneration)
@@ -951,11 +951,14 @@ AutomationRtBridge::RegistrationMap::iterator AutomationRtBridge::findEntryInBui
 
     if (buildOrderCursor < buildOrder.size())
     {
+        // Compared through a registration's id: byte by byte, where the entry's text would
+        // be decoded character by character.
         const auto candidate = buildOrder[buildOrderCursor];
-        if (std::strcmp (candidate->first.toRawUTF8(), key.toRawUTF8()) == 0)
+        const auto& list = candidate->second;
+        if (! list.empty() ? list.front().parameterId == id : ParameterId::compareTextForm (id, candidate->first) == 0)
             return candidate;
     }
-    return registrations.find (key);
+    return registrations.find (id);
 }
 
 void AutomationRtBridge::noteRegisteredEntry (const EntryHint& registered)

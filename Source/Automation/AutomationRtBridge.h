@@ -2,6 +2,7 @@
 
 #include "Automation/Automation.h"
 #include "Automation/ParameterId.h"
+#include "Automation/Utf8TextOrder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -191,14 +192,22 @@ public:
 
 private:
     //==============================================================================
-    /** Orders keys by their UTF-8 bytes, which is the order of their code points (the order
-        juce::String's own comparison gives), without decoding them character by character:
-        a graph build looks up every key it registers. */
-    struct KeyOrder
+    /** Orders keys by their UTF-8 bytes, the order of their code points: a graph build looks
+        up every key it registers. A key is found by its parameter's id as well, without the
+        id's text being built. */
+    struct KeyOrder : Utf8TextOrder
     {
-        bool operator() (const juce::String& a, const juce::String& b) const noexcept
+        using is_transparent = void;
+        using Utf8TextOrder::operator();
+
+        bool operator() (const juce::String& a, const ParameterId& b) const noexcept
         {
-            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+            return ParameterId::compareTextForm (b, a) > 0;
+        }
+
+        bool operator() (const ParameterId& a, const juce::String& b) const noexcept
+        {
+            return ParameterId::compareTextForm (a, b) < 0;
         }
     };
 
@@ -266,8 +275,9 @@ private:
         /** True when everything the room asks for was made. */
         bool holds (const Room& room) const;
 
-        /** Makes the room (message thread, not holding the lock). */
-        void prepare (const Room& room, const juce::String* key);
+        /** Makes the room (message thread, not holding the lock); a new entry is made for
+            the id's text form. */
+        void prepare (const Room& room, const ParameterId* key);
 
         std::vector<RtCurveConsumerRegistration> registrations;
         std::vector<std::shared_ptr<const AutomationRtParameterSnapshot>> snapshots;
@@ -286,14 +296,14 @@ private:
     };
 
     /** Runs a message-thread change of the registrations under the lock, with the garbage
-        made large enough first (newKey: the key a registration is added for). The lock is
-        released, then the garbage freed, when this returns. */
+        made large enough first (newKey: the parameter a registration is added for). The lock
+        is released, then the garbage freed, when this returns. */
     template <typename Change>
-    void changeRegistrations (const juce::String* newKey, Change&& change, const EntryHint* hint = nullptr);
+    void changeRegistrations (const ParameterId* newKey, Change&& change, const EntryHint* hint = nullptr);
 
     /** Expects the lock: what a change (adding a registration for newKey, whose entry the
         hint may already know) may need. */
-    Room measureLocked (const juce::String* newKey, const EntryHint* hint);
+    Room measureLocked (const ParameterId* newKey, const EntryHint* hint);
 
     /** Expects the lock: moves the registrations whose consumer is gone into the garbage. */
     void dropVanishedConsumersLocked (std::vector<RtCurveConsumerRegistration>& list, Garbage& garbage);
@@ -310,9 +320,9 @@ private:
     /** Message thread: refreshAllFromLane, or refreshStaleFromLane with onlyStale. */
     void refreshFromLanes (bool onlyStale);
 
-    /** Expects the lock, message thread: the key's entry (or the map's end), trying the
+    /** Expects the lock, message thread: the parameter's entry (or the map's end), trying the
         entry the previous build registered at this point of its order before searching. */
-    RegistrationMap::iterator findEntryInBuildOrderLocked (const juce::String& key);
+    RegistrationMap::iterator findEntryInBuildOrderLocked (const ParameterId& id);
 
     /** Message thread, not holding the lock: records where a registration went in the
         order of this build. */

@@ -1,5 +1,7 @@
 #include "Automation/NativeParameterKeys.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr const char* sendPrefix = "native.send.";
@@ -8,7 +10,12 @@ constexpr const char* sendVolumeSuffix = ".volume";
 
 juce::String NativeParameterKeys::sendVolume (const juce::String& destinationTrackId)
 {
-    return sendPrefix + destinationTrackId + sendVolumeSuffix;
+    // One allocation: a graph build makes one key per send.
+    juce::String key;
+    key.preallocateBytes (std::strlen (sendPrefix) + destinationTrackId.getNumBytesAsUTF8() +
+                          std::strlen (sendVolumeSuffix));
+    key << sendPrefix << destinationTrackId << sendVolumeSuffix;
+    return key;
 }
 
 bool NativeParameterKeys::isSendVolume (const juce::String& key)

@@ -83,44 +83,29 @@ std::optional<ParameterId> ParameterId::fromString (const juce::String& text)
 
 namespace
 {
-/** Walks the code points of an id's text form "<token>:<owner id>:<key>" without building it. */
-class TextFormCursor
+/** Walks the UTF-8 bytes of an id's text form "<token>:<owner id>:<key>" without building it.
+    UTF-8 bytes sort as their code points do, so comparing bytes gives the text order. */
+class TextFormBytes
 {
 public:
-    explicit TextFormCursor (const ParameterId& id) noexcept
-        : pieces {juce::CharPointer_UTF8 (ParameterId::automationOwnerTypeTokenLiteral (id.ownerType)),
-                  juce::CharPointer_UTF8 (colon), id.ownerId.getCharPointer(), juce::CharPointer_UTF8 (colon),
-                  id.key.getCharPointer()}
+    explicit TextFormBytes (const ParameterId& id) noexcept
+        : pieces {ParameterId::automationOwnerTypeTokenLiteral (id.ownerType), ":", id.ownerId.toRawUTF8(), ":",
+                  id.key.toRawUTF8()}
     {
     }
 
-    /** The next code point; 0 at the end. */
-    juce::juce_wchar next() noexcept
+    /** The next byte; 0 at the end. */
+    unsigned char next() noexcept
     {
-        while (piece < std::size (pieces) && pieces[piece].isEmpty())
+        while (piece < std::size (pieces) && *pieces[piece] == 0)
             ++piece;
-        return piece < std::size (pieces) ? pieces[piece].getAndAdvance() : 0;
+        return piece < std::size (pieces) ? (unsigned char) *pieces[piece]++ : 0;
     }
 
 private:
-    static constexpr char colon[] = ":";
-    juce::CharPointer_UTF8 pieces[5];
+    const char* pieces[5];
     size_t piece = 0;
 };
-
-template <typename NextA, typename NextB>
-int compareCodePoints (NextA nextA, NextB nextB) noexcept
-{
-    for (;;)
-    {
-        const auto a = nextA();
-        const auto b = nextB();
-        if (a != b)
-            return a < b ? -1 : 1;
-        if (a == 0)
-            return 0;
-    }
-}
 } // namespace
 
 int ParameterId::compareTextForms (const ParameterId& a, const ParameterId& b) noexcept
@@ -128,33 +113,58 @@ int ParameterId::compareTextForms (const ParameterId& a, const ParameterId& b) n
     // The common case, in every map keyed by id: the same owner type, so the same "<token>:".
     // UTF-8 bytes sort as their code points do, so the rest compares byte by byte, unless
     // one owner id ends where the other goes on (then a ":" meets the longer one's text).
+    // Ids of one parameter mostly share their texts (a track's id, a native key): the same
+    // address settles a piece without reading it.
     if (a.ownerType == b.ownerType)
     {
-        const auto* x = a.ownerId.getCharPointer().getAddress();
-        const auto* y = b.ownerId.getCharPointer().getAddress();
-        while (*x != 0 && *x == *y)
+        const auto* x = a.ownerId.toRawUTF8();
+        const auto* y = b.ownerId.toRawUTF8();
+        bool sameOwner = x == y;
+        if (! sameOwner)
         {
-            ++x;
-            ++y;
+            while (*x != 0 && *x == *y)
+            {
+                ++x;
+                ++y;
+            }
+            if (*x != 0 && *y != 0)
+                return (unsigned char) *x < (unsigned char) *y ? -1 : 1;
+            sameOwner = *x == 0 && *y == 0;
         }
-        if (*x != 0 && *y != 0)
-            return (unsigned char) *x < (unsigned char) *y ? -1 : 1;
-        if (*x == 0 && *y == 0)
+        if (sameOwner)
         {
-            const auto keys = std::strcmp (a.key.getCharPointer().getAddress(), b.key.getCharPointer().getAddress());
+            const auto* keyA = a.key.toRawUTF8();
+            const auto* keyB = b.key.toRawUTF8();
+            if (keyA == keyB)
+                return 0;
+            const auto keys = std::strcmp (keyA, keyB);
             return (keys > 0) - (keys < 0);
         }
     }
 
-    TextFormCursor cursorA (a);
-    TextFormCursor cursorB (b);
-    return compareCodePoints ([&]() noexcept { return cursorA.next(); }, [&]() noexcept { return cursorB.next(); });
+    TextFormBytes bytesA (a);
+    TextFormBytes bytesB (b);
+    for (;;)
+    {
+        const auto x = bytesA.next();
+        const auto y = bytesB.next();
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
 }
 
 int ParameterId::compareTextForm (const ParameterId& id, const juce::String& text) noexcept
 {
-    TextFormCursor cursor (id);
-    auto other = text.getCharPointer();
-    return compareCodePoints ([&]() noexcept { return cursor.next(); },
-                              [&]() noexcept { return other.getAndAdvance(); });
+    // Maps keyed by text forms search with this: the pieces of the id's text form are
+    // compared with the text byte by byte, nothing decoded.
+    const char* pieces[] = {automationOwnerTypeTokenLiteral (id.ownerType), ":", id.ownerId.toRawUTF8(), ":",
+                            id.key.toRawUTF8()};
+    const auto* other = text.toRawUTF8();
+    for (const auto* piece : pieces)
+        for (; *piece != 0; ++piece, ++other)
+            if (*piece != *other) // also where the text ends first
+                return (unsigned char) *piece < (unsigned char) *other ? -1 : 1;
+    return *other == 0 ? 0 : -1;
 }

@@ -54,8 +54,9 @@ struct ParameterId
     static const char* automationOwnerTypeTokenLiteral (AutomationOwnerType type) noexcept;
     static std::optional<AutomationOwnerType> automationOwnerTypeFromToken (const juce::String& token);
 
-    /** Compares the text forms of two ids code point by code point (the order of
-        juce::String::compare) without building them: negative, zero or positive.
+    /** Compares the text forms of two ids in the order of their code points (the order of
+        juce::String::compare) without building them: negative, zero or positive. The UTF-8
+        bytes are compared, which sort as the code points do; nothing is decoded.
         Any thread; no allocation, so render-thread maps can be keyed by ParameterId. */
     static int compareTextForms (const ParameterId& a, const ParameterId& b) noexcept;
 

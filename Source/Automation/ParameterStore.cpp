@@ -34,20 +34,27 @@ std::optional<ParameterDefinition> ParameterStore::findParameter (const Paramete
     if (! id.isValid())
         return std::nullopt;
 
-    const auto entry = definitionsByOwner.find (id.ownerId);
-    if (entry == definitionsByOwner.end())
-        return std::nullopt;
-
-    const auto found = entry->second.find (id.key);
-    if (found == entry->second.end())
-        return std::nullopt;
-    return found->second;
+    return findTrackParameter (id.ownerId, id.key);
 }
 
 std::optional<ParameterDefinition> ParameterStore::findTrackParameter (const juce::String& trackId,
                                                                        const juce::String& key) const
 {
-    return findParameter (ParameterId::fromTrackId (trackId, key));
+    if (const auto* definition = findTrackParameterDefinition (trackId, key))
+        return *definition;
+    return std::nullopt;
+}
+
+const ParameterDefinition* ParameterStore::findTrackParameterDefinition (const juce::String& trackId,
+                                                                         const juce::String& key) const
+{
+    // Owners are told apart by id alone, so a track's parameter is any owner's.
+    const auto entry = definitionsByOwner.find (trackId);
+    if (entry == definitionsByOwner.end())
+        return nullptr;
+
+    const auto found = entry->second.find (key);
+    return found != entry->second.end() ? &found->second : nullptr;
 }
 
 void ParameterStore::removeParameters (const AutomationOwner& owner)

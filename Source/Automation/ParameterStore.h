@@ -2,6 +2,7 @@
 
 #include "Automation/ParameterDefinition.h"
 #include "Automation/ParameterId.h"
+#include "Automation/Utf8TextOrder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,12 +32,28 @@ public:
     /** The definitions of the track's parameters in key order. */
     std::vector<ParameterDefinition> getTrackParameters (const juce::String& trackId) const;
 
+    /** Calls visit (const ParameterDefinition&) for each definition of the owner id in key
+        order, copying none; nothing for an unknown owner id. The store must not change
+        during the visit. */
+    template <typename Visit>
+    void forEachParameterOf (const juce::String& ownerId, Visit&& visit) const
+    {
+        const auto entry = definitionsByOwner.find (ownerId);
+        if (entry != definitionsByOwner.end())
+            for (const auto& [key, definition] : entry->second)
+                visit (definition);
+    }
+
     /** The definition of the parameter, found by owner id and key; empty for an invalid id,
         an unknown owner id or an unknown key. */
     std::optional<ParameterDefinition> findParameter (const ParameterId& id) const;
 
     /** The definition of the track's parameter with that key. */
     std::optional<ParameterDefinition> findTrackParameter (const juce::String& trackId, const juce::String& key) const;
+
+    /** The same without copying it: the stored definition, valid until the store next
+        changes; null when there is none. */
+    const ParameterDefinition* findTrackParameterDefinition (const juce::String& trackId, const juce::String& key) const;
 
     /** Drops every definition of the owner. Nothing for an empty owner id. */
     void removeParameters (const AutomationOwner& owner);
@@ -51,7 +68,9 @@ public:
 
 private:
     //==============================================================================
-    std::map<juce::String, std::map<juce::String, ParameterDefinition>> definitionsByOwner;
+    // Byte order is the key order the definitions are listed in, found without decoding.
+    std::map<juce::String, std::map<juce::String, ParameterDefinition, Utf8TextOrder>, Utf8TextOrder>
+        definitionsByOwner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterStore)
 };

@@ -16,6 +16,7 @@
 #include "Model/AuxBusTrack.h"
 #include "Model/AuxBuses.h"
 #include "Model/AuxTrack.h"
+#include "Model/DeleteTracksRequest.h"
 #include "Model/FolderTrack.h"
 #include "Model/Send.h"
 #include "Model/TrackGroupFolder.h"
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -363,6 +366,123 @@ TEST_F (GraphRuntimeTest, AfterARebuildEveryStripReadsAndPlaysTheNewParameterTre
     ASSERT_EQ (block.getNumChannels(), 2);
     EXPECT_TRUE (channelIs (block, 0, expected, 2.0e-6f));
     EXPECT_TRUE (channelIs (block, 1, expected, 2.0e-6f));
+}
+
+// A strip's parameters are found by track and key at every build: whatever changed the
+// tracks and sends in between, each strip follows its own track's lanes (each lane here holds
+// a value no other parameter holds) and reads its own entries of the new tree.
+TEST_F (GraphRuntimeTest, AfterEachKindOfChangeEveryStripFollowsItsOwnTracksParameters)
+{
+    auto a = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    auto b = addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.5f);
+    auto c = addAudioTrack ("C", dir, ChannelsFormat::Stereo, 0.5f);
+    auto& buses = edit->getAuxBuses();
+    ASSERT_TRUE (buses.createFamily ("FX"));
+    ASSERT_TRUE (buses.createFamily ("VERB"));
+    build();
+
+    auto& store = edit->getParameterStore();
+    auto& automation = edit->getAutomationManager();
+    const auto isLevel = [] (const juce::String& key)
+    { return key == NativeParameterKeys::volume || NativeParameterKeys::isSendVolume (key); };
+
+    // Gives every native parameter of every track a lane at its own value, other than the
+    // last pass's; returns the plain value each should follow, by id text.
+    int pass = 0;
+    const auto writeDistinctLanes = [&]
+    {
+        std::map<juce::String, float> expected;
+        int next = 0;
+        ++pass;
+        for (const auto& track : edit->getTracks())
+        {
+            for (const auto& definition : store.getTrackParameters (track->getId()))
+            {
+                if (definition.key == NativeParameterKeys::mute)
+                    continue;
+                const auto id = ParameterId::fromTrackId (track->getId(), definition.key);
+                const float normalised = 0.2f + 0.05f * (float) pass + 0.003f * (float) next++;
+                EXPECT_TRUE (automation.restoreCommittedPoints (id, {{0, normalised}})) << id.toString();
+                expected[id.toString()] =
+                    isLevel (definition.key)
+                        ? juce::jlimit (definition.range.start, definition.range.end,
+                                        VolumeDbCurve::normalizedToDb (normalised))
+                        : definition.range.convertFrom0to1 (normalised);
+            }
+        }
+        return expected;
+    };
+
+    // unlisted: a track the tree's list does not hold, whose raw values are not looked at.
+    const auto expectEveryStripBoundToItsOwnTrack = [&] (const char* change, const Track* unlisted)
+    {
+        const auto expected = writeDistinctLanes();
+        renderPlayedBlock(); // publishes the block's curves
+
+        auto* tree = manager().getValueTreeManager();
+        size_t checked = 0;
+        for (const auto& track : edit->getTracks())
+        {
+            auto* module = manager().getGraphModuleByTrackId (track->getId());
+            auto* strip = module != nullptr ? module->getVolumeNode() : nullptr;
+            ASSERT_NE (strip, nullptr) << change << ": " << track->getName();
+
+            strip->forEachBoundParameter (
+                [&] (VolumeNode::BoundParameter& parameter, const juce::String& key)
+                {
+                    const auto id = ParameterId::fromTrackId (track->getId(), key);
+                    const auto where = juce::String (change) + ": " + track->getName() + " " + key;
+                    if (! store.findTrackParameter (track->getId(), key).has_value()) // a mono track's width
+                    {
+                        EXPECT_EQ (parameter.handle, nullptr) << where;
+                        return;
+                    }
+                    ASSERT_NE (parameter.handle, nullptr) << where;
+                    const auto curve = parameter.handle->getCurve();
+                    ASSERT_NE (curve, nullptr) << where;
+                    EXPECT_EQ (curve->kind, 0) << where;
+                    ASSERT_EQ (expected.count (id.toString()), 1u) << where;
+                    EXPECT_FLOAT_EQ (curve->constantValue, expected.at (id.toString())) << where;
+                    if (track.get() != unlisted)
+                        EXPECT_EQ (parameter.rawValue, tree->getRawParameterValue (id)) << where;
+                    ++checked;
+                });
+        }
+        EXPECT_EQ (checked, expected.size()) << change;
+    };
+
+    const auto rebuild = [&] { instance->getRuntimeUpdater()->rebuildFromEdit(); };
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes {
+        {"nothing", [] {}},
+        {"tracks reordered",
+         [&] { edit->getTrackLifecycleService().reorderTracksInContainingFolder ({c->getId()}, dir->getId(), 0); }},
+        {"the first family's sends removed", [&] { ASSERT_TRUE (buses.deleteFamily (buses.getFamilies().front().id)); }},
+        {"a track deleted",
+         [&]
+         {
+             DeleteTracksRequest request;
+             request.trackIds = {b->getId()};
+             ASSERT_EQ (edit->getTrackLifecycleService().deleteTracks (request).size(), 1u);
+         }},
+        {"a family added", [&] { ASSERT_TRUE (buses.createFamily ("DLY")); }},
+    };
+    for (const auto& change : changes)
+    {
+        change.apply();
+        rebuild();
+        expectEveryStripBoundToItsOwnTrack (change.name, nullptr);
+    }
+
+    // A track added to the running graph is not in the tree's list until the next rebuild:
+    // its curves are found all the same.
+    auto added = addAudioTrack ("D", dir, ChannelsFormat::Stereo, 0.5f);
+    ASSERT_TRUE (instance->getRuntimeUpdater()->addTrack (added, true));
+    expectEveryStripBoundToItsOwnTrack ("a track added without a rebuild", added.get());
 }
 
 TEST_F (GraphRuntimeTest, ShutdownAfterRebuildsLeavesNoParameterTreeThread)

@@ -33,8 +33,16 @@ void expectEveryPairComparesAsItsTexts (const std::vector<ParameterId>& ids)
 TEST (ParameterIdTextOrder, ComparisonsMatchTheTextFormsCodePointByCodePoint)
 {
     const auto unicode = juce::String (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9"));
+    // Ids that share their owner's or key's text (as a graph build's do) and ids that hold
+    // equal texts of their own.
+    const juce::String sharedOwner ("a");
+    const juce::String sharedKey ("native.volume");
     const std::vector<ParameterId> ids = {
         {},
+        ParameterId::fromTrackId (sharedOwner, sharedKey),
+        ParameterId::fromTrackId (sharedOwner, "native.pan"),
+        ParameterId::fromTrackId ("ab", sharedKey),
+        ParameterId::fromPluginId (sharedOwner, sharedKey),
         ParameterId::fromTrackId ("a", "native.volume"),
         ParameterId::fromTrackId ("a", "native.pan"),
         ParameterId::fromTrackId ("a:b", "c"),
