@@ -3,11 +3,13 @@
 #include "Automation/ParameterDefinition.h"
 #include "Automation/ParameterId.h"
 #include "Automation/Utf8TextOrder.h"
+#include "Model/TrackIdHash.h"
 
 #include <juce_core/juce_core.h>
 
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 /** The definitions of every automatable parameter of the edit, track and plug-in alike, by
@@ -68,8 +70,9 @@ public:
 
 private:
     //==============================================================================
-    // Byte order is the key order the definitions are listed in, found without decoding.
-    std::map<juce::String, std::map<juce::String, ParameterDefinition, Utf8TextOrder>, Utf8TextOrder>
+    // Owners by a hash of their id's bytes: a graph build looks one up per parameter. An
+    // owner's keys in byte order, the order the definitions are listed in.
+    std::unordered_map<juce::String, std::map<juce::String, ParameterDefinition, Utf8TextOrder>, TrackIdHash>
         definitionsByOwner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterStore)

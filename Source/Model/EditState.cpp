@@ -535,7 +535,10 @@ void EditState::setIsAutomationSuspendEnabled (bool enabled, juce::UndoManager* 
 
 AutomationMode EditState::getAutomationMode() const
 {
-    const auto text = globals.getProperty (prop::automationMode, "Read").toString();
+    // Read without a default text: the automation bridge asks once per parameter of a graph
+    // build, and a default would be a new string each time.
+    const auto* stored = globals.getPropertyPointer (prop::automationMode);
+    const auto text = stored != nullptr ? stored->toString() : juce::String();
     if (text == "Latch")
         return AutomationMode::Latch;
     if (text == "Touch")
