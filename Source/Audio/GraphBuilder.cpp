@@ -79,12 +79,13 @@ GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* trac
     const auto format = track->isAudioTrack() ? track->getFormat() : outputFormat;
     auto node = GraphNode::create (trackId, track->isAudioTrack(), format, track->getName());
 
+    // No node of this track can be appended while its sends are followed: a route back to
+    // it stops at the check above, so nothing is looked up per send.
+    node->sends.reserve (track->getSends().size());
+
     for (const auto& send : track->getSends())
     {
         if (send == nullptr)
-            continue;
-
-        if (findNode (trackId, nodes, context) != nullptr)
             continue;
 
         const auto destination = send->getDestination().lock();
