@@ -265,6 +265,30 @@ enum class LoopShape
 
 class GraphBuilderLoop : public ::testing::TestWithParam<LoopShape>
 {
+protected:
+    static void closeLoop (LoopShape shape, const std::shared_ptr<Track>& a, const std::shared_ptr<Track>& b,
+                           const std::shared_ptr<Track>& c)
+    {
+        switch (shape)
+        {
+            case LoopShape::TwoOutputs:
+                a->setOutput (b);
+                b->setOutput (a);
+                break;
+            case LoopShape::ThreeOutputs:
+                a->setOutput (b);
+                b->setOutput (c);
+                c->setOutput (a);
+                break;
+            case LoopShape::SendThenOutput:
+                a->addSend (Send::create (b, {}));
+                b->setOutput (a);
+                break;
+            case LoopShape::SelfOutput:
+                a->setOutput (a);
+                break;
+        }
+    }
 };
 
 TEST_P (GraphBuilderLoop, StopsLogsOnceAndLeavesNoCycle)
@@ -275,25 +299,7 @@ TEST_P (GraphBuilderLoop, StopsLogsOnceAndLeavesNoCycle)
     const auto b = addTrack (edit, TrackType::Aux, "B", group);
     const auto c = addTrack (edit, TrackType::Aux, "C", group);
 
-    switch (GetParam())
-    {
-        case LoopShape::TwoOutputs:
-            a->setOutput (b);
-            b->setOutput (a);
-            break;
-        case LoopShape::ThreeOutputs:
-            a->setOutput (b);
-            b->setOutput (c);
-            c->setOutput (a);
-            break;
-        case LoopShape::SendThenOutput:
-            a->addSend (Send::create (b, {}));
-            b->setOutput (a);
-            break;
-        case LoopShape::SelfOutput:
-            a->setOutput (a);
-            break;
-    }
+    closeLoop (GetParam(), a, b, c);
 
     audiotest::LogCapture log;
     const auto description = GraphBuilder().buildDescription (edit);
@@ -332,25 +338,7 @@ TEST_P (GraphBuilderLoop, WithoutConnectionsTheNodesAndLinksAreTheSame)
     d->addSend (Send::create (b, {}));
     d->setOutput (c);
 
-    switch (GetParam())
-    {
-        case LoopShape::TwoOutputs:
-            a->setOutput (b);
-            b->setOutput (a);
-            break;
-        case LoopShape::ThreeOutputs:
-            a->setOutput (b);
-            b->setOutput (c);
-            c->setOutput (a);
-            break;
-        case LoopShape::SendThenOutput:
-            a->addSend (Send::create (b, {}));
-            b->setOutput (a);
-            break;
-        case LoopShape::SelfOutput:
-            a->setOutput (a);
-            break;
-    }
+    closeLoop (GetParam(), a, b, c);
 
     // Each node as its id, its output's id, its sends' ids and whether it is a root.
     using NodeView = std::tuple<juce::String, juce::String, juce::StringArray, bool>;
