@@ -156,17 +156,20 @@ void GraphBuilder::logCycle (const Track& track, FillContext& context)
 bool GraphBuilder::reaches (const GraphNode* from, const GraphNode* to, FillContext& context)
 {
     auto& pending = context.pendingWalk;
-    auto& visited = context.visitedWalk;
+    const auto walk = ++context.walks;
     pending.assign (1, from);
-    visited.clear();
 
     while (! pending.empty())
     {
         const auto* node = pending.back();
         pending.pop_back();
 
-        if (node == nullptr || ! visited.insert (node).second)
+        if (node == nullptr)
             continue;
+        auto& mark = context.walkMarks[node];
+        if (mark == walk)
+            continue;
+        mark = walk;
         if (node == to)
             return true;
 

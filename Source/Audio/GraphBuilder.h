@@ -6,10 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -73,7 +73,10 @@ private:
 
         // The walk of reaches, kept between calls: one per output and send.
         std::vector<const GraphNode*> pendingWalk;
-        std::unordered_set<const GraphNode*> visitedWalk;
+        /** Per node met, the last walk that visited it: a walk marks with its own number,
+            so nothing is cleared or allocated per walk once its nodes have been met. */
+        std::unordered_map<const GraphNode*, uint64_t> walkMarks;
+        uint64_t walks = 0; ///< walks made so far
     };
 
     /** getNodeById through the context's index, which takes in the nodes appended since the
