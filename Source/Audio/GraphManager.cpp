@@ -88,7 +88,7 @@ void GraphManager::createGraphFromEdit()
     if (lockedEdit == nullptr)
         return;
 
-    describeEdit (*lockedEdit);
+    describeEdit (*lockedEdit, lockedEdit->getTracksInHierarchyOrder(), true);
 
     // A tree that nodes may still read is never re-registered in place: it is retired and
     // freed once a later build has rendered (rebuildFromEdit hands over an empty one).
@@ -104,12 +104,11 @@ void GraphManager::createGraphFromEdit()
     valueTreeManager->registerNativeParametersForAudioGraph (*lockedEdit);
 }
 
-void GraphManager::describeEdit (const Edit& lockedEdit)
+void GraphManager::describeEdit (const Edit& lockedEdit, const TrackOrder& order, bool listConnections)
 {
-    const auto order = lockedEdit.getTracksInHierarchyOrder();
     logTrackPlugins (order);
 
-    description = builder.buildDescription (lockedEdit, order, true);
+    description = builder.buildDescription (lockedEdit, order, listConnections);
     nodes = description.nodes;
 }
 
@@ -479,10 +478,8 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
     // render thread never sees a strip without its raw values.
     if (lockedEdit != nullptr)
     {
-        logTrackPlugins (order);
         // The connections are listed as the graph is wired, below.
-        description = builder.buildDescription (*lockedEdit, order, false);
-        nodes = description.nodes;
+        describeEdit (*lockedEdit, order, false);
         beginParameterTree (*lockedEdit);
     }
     makeModules (transport);

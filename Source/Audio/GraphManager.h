@@ -229,8 +229,9 @@ private:
                                                             const TrackOrder& order);
     /** connectGroupFoldersToMaster over the tracks given. */
     void connectGroupFoldersToMaster (UpdateKind updateKind, const TrackOrder& order);
-    /** Logs the inserts, builds the description and copies its nodes. */
-    void describeEdit (const Edit& lockedEdit);
+    /** Logs the inserts, builds the description of the tracks in the order given (its
+        connections only with listConnections) and copies its nodes. */
+    void describeEdit (const Edit& lockedEdit, const TrackOrder& order, bool listConnections);
     /** Gathers the native parameters into the (empty) manager's list and has the worker
         make their tree. */
     void beginParameterTree (const Edit& lockedEdit);
