@@ -43,7 +43,7 @@ public:
     /** The memory a schedule renders with, handed from a freed schedule to a later build. */
     struct Buffers
     {
-        juce::AudioBuffer<float> pool;    ///< the channel buffers of the steps
+        std::vector<float> pool;          ///< the channel buffers of the steps, one after another
         juce::AudioBuffer<float> scratch; ///< lent to every node in turn
     };
 
@@ -71,7 +71,7 @@ public:
     std::vector<const Node*> getOrder() const;
 
     /** Channel buffers the schedule renders with (the silent one included). */
-    int getBufferCount() const noexcept { return pool.getNumChannels(); }
+    int getBufferCount() const noexcept { return poolChannels; }
 
     int getBlockSize() const noexcept { return blockSize; }
 
@@ -128,7 +128,8 @@ private:
     std::vector<int> stepChannels; ///< pool channel per step channel
     std::vector<float*> channelPointers;
     std::vector<float*> poolPointers;
-    juce::AudioBuffer<float> pool;
+    std::vector<float> pool; ///< poolChannels buffers of blockSize samples (rounded up to 16)
+    int poolChannels = 0;
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> outputMix;
     juce::MidiBuffer midi;

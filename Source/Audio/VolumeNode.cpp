@@ -103,11 +103,19 @@ VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNo
         insertChannels.prepare (insertChannelCount, insertScratchSamples);
         slowCallLog = SlowPluginCallLog::getInstance();
     }
+
+    // Fixed by the layout; asked by every schedule build.
+    writesEveryOutput = computeWritesEveryOutputChannel();
 }
 
 VolumeNode::~VolumeNode() = default;
 
 bool VolumeNode::writesEveryOutputChannel() const
+{
+    return writesEveryOutput;
+}
+
+bool VolumeNode::computeWritesEveryOutputChannel() const
 {
     // The inputs are processed in place; the rest of the main output only when a pan law
     // widens it, and each send block as far as the main output reaches. A channel nothing
