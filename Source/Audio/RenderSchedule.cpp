@@ -345,7 +345,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         entry.ownNode = dynamic_cast<AudioNode*> (processor);
         entry.firstOp = (int) ops.size();
         entry.firstChannel = (int) stepChannels.size();
-        if (auto* io = dynamic_cast<IOProcessor*> (processor))
+        if (auto* io = entry.ownNode == nullptr ? dynamic_cast<IOProcessor*> (processor) : nullptr)
         {
             switch (io->getType())
             {
