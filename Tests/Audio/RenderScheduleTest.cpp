@@ -118,18 +118,32 @@ void expectSameBits (const juce::AudioBuffer<float>& actual, const juce::AudioBu
                 << "block " << block << " channel " << channel << " sample " << i;
 }
 
-/** Renders the next block of the sample graph through both graphs, from the same input,
-    and expects the same bits; returns the peak over every channel. */
-float expectTheSameBlock (Graph& reference, RenderGraph& scheduled, int block, int samples)
+/** Renders the next block through the reference graph and through render, from the same
+    input, and expects the same bits; returns the peak over every channel. */
+template <typename Render>
+float expectTheSameBlockAs (Graph& reference, Render&& render, int block, int samples)
 {
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> expected (2, samples), actual (2, samples);
     fillInput (expected, block);
     fillInput (actual, block);
     reference.processBlock (expected, midi);
-    scheduled.processBlock (actual, midi);
+    render (actual);
     expectSameBits (actual, expected, block);
     return actual.getMagnitude (0, samples);
+}
+
+/** The same through the render graph. */
+float expectTheSameBlock (Graph& reference, RenderGraph& scheduled, int block, int samples)
+{
+    return expectTheSameBlockAs (
+        reference,
+        [&scheduled] (juce::AudioBuffer<float>& buffer)
+        {
+            juce::MidiBuffer midi;
+            scheduled.processBlock (buffer, midi);
+        },
+        block, samples);
 }
 
 //==============================================================================
@@ -325,17 +339,29 @@ namespace
 // A schedule built on the buffers of one that rendered before (a rebuild reusing a freed
 // schedule's memory) starts from silence: every block equals the framework's bit for bit,
 // the inputs fed by nothing included.
+/** The sample graph in the framework's graph and in a render graph whose every build takes
+    the buffers of the schedule it replaces, both prepared. */
+struct SampleGraphsReusingBuffers
+{
+    SampleGraphsReusingBuffers()
+    {
+        buildSampleGraph (reference);
+        reference.prepareToPlay (48000.0, scheduleBlock);
+
+        buildSampleGraph (scheduled);
+        scheduled.setRetirementSink ([this] (std::unique_ptr<RenderSchedule> replaced, uint64_t)
+                                     { scheduled.reuseBuffersOf (std::move (replaced)); });
+        scheduled.prepareToPlay (48000.0, scheduleBlock);
+    }
+
+    Graph reference;
+    RenderGraph scheduled {nullptr};
+};
+
 TEST (RenderScheduleTest, ABuildOnAFreedSchedulesBuffersRendersLikeAFreshOne)
 {
-    Graph reference;
-    buildSampleGraph (reference);
-    reference.prepareToPlay (48000.0, scheduleBlock);
-
-    RenderGraph scheduled (nullptr);
-    buildSampleGraph (scheduled);
-    scheduled.setRetirementSink ([&scheduled] (std::unique_ptr<RenderSchedule> replaced, uint64_t)
-                                 { scheduled.reuseBuffersOf (std::move (replaced)); });
-    scheduled.prepareToPlay (48000.0, scheduleBlock);
+    SampleGraphsReusingBuffers graphs;
+    auto& [reference, scheduled] = graphs;
 
     for (int block = 0; block < 4; ++block)
     {
@@ -397,24 +423,6 @@ TEST (RenderScheduleTest, ANodeFedByNothingStartsFromASilentBufferMarkedClear)
 
 namespace
 {
-/** Renders blocks of the graph through the schedule and through the reference from the same
-    input, and expects the same bits on every channel. */
-void expectTheSameBlocks (Graph& reference, RenderSchedule& schedule, int blocks)
-{
-    juce::MidiBuffer midi;
-    for (int block = 0; block < blocks; ++block)
-    {
-        juce::AudioBuffer<float> expected (2, scheduleBlock), actual (2, scheduleBlock);
-        fillInput (expected, block);
-        fillInput (actual, block);
-        reference.processBlock (expected, midi);
-        schedule.render (actual, nullptr);
-        expectSameBits (actual, expected, block);
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
-}
-
 // A build takes the memory of a freed schedule as it is, without clearing it: nothing that
 // memory held may reach the output. Built on memory full of NaNs, every graph renders what
 // the framework's graph renders, the silent buffer (an output channel nothing feeds) included.
@@ -461,7 +469,10 @@ TEST (RenderScheduleTest, NothingAFreedSchedulesMemoryHeldIsHeard)
                                                std::move (poisoned));
         ASSERT_LE ((size_t) schedule->getBufferCount() * scheduleBlock, (size_t) scheduleBlock * 256)
             << "the poisoned memory is too small to be reused";
-        expectTheSameBlocks (reference, *schedule, 3);
+        for (int block = 0; block < 3 && ! ::testing::Test::HasFatalFailure(); ++block)
+            expectTheSameBlockAs (
+                reference, [&schedule] (juce::AudioBuffer<float>& buffer) { schedule->render (buffer, nullptr); }, block,
+                scheduleBlock);
     }
 }
 
@@ -501,15 +512,8 @@ TEST (RenderScheduleTest, ConnectionsAddedAndRemovedBetweenBuildsRenderAsTheFram
         {"a bus disconnected", [&] (Graph& graph) { return graph.Graph::disconnectNode (busB, UpdateKind::sync); }},
     };
 
-    Graph reference;
-    buildSampleGraph (reference);
-    reference.prepareToPlay (48000.0, scheduleBlock);
-
-    RenderGraph scheduled (nullptr);
-    buildSampleGraph (scheduled);
-    scheduled.setRetirementSink ([&scheduled] (std::unique_ptr<RenderSchedule> replaced, uint64_t)
-                                 { scheduled.reuseBuffersOf (std::move (replaced)); });
-    scheduled.prepareToPlay (48000.0, scheduleBlock);
+    SampleGraphsReusingBuffers graphs;
+    auto& [reference, scheduled] = graphs;
     ASSERT_NE (reference.getNodeForId (master), nullptr);
 
     int block = 0;
