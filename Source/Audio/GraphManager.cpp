@@ -405,6 +405,11 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
 
 void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
 {
+    rebuilds.run ([&] { rebuildOnce (transport); });
+}
+
+void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
+{
     if (graph == nullptr)
         return;
 

@@ -6,6 +6,7 @@
 #include "Audio/GraphRetirementQueue.h"
 #include "Audio/ParameterTreeWorker.h"
 #include "Audio/PluginStoreAccessGate.h"
+#include "Audio/RebuildCoalescer.h"
 #include "Audio/RenderGraph.h"
 #include "Audio/RenderWaitPolicy.h"
 #include "Audio/RenderEpoch.h"
@@ -112,8 +113,13 @@ public:
         curve handles take their lanes' snapshots as they register; the bridge's other
         registrations are not refreshed here. The new parameter tree is made on the
         manager's worker thread while the modules are built, and waited for before they are
-        bound to it and the graph is prepared. */
+        bound to it and the graph is prepared. Asked for again while it runs (by something
+        the build calls), it builds once more when the running build ends, whatever the
+        number of requests. */
     void rebuildFromEdit (const std::shared_ptr<Transport>& transport);
+
+    /** Whether a rebuild is running (this is then called from inside it). */
+    bool isRebuilding() const noexcept { return rebuilds.isRunning(); }
 
     /** Rebuilds the render schedule from the graph's current nodes and connections. */
     void rebuildRuntimeGraph();
@@ -207,6 +213,7 @@ public:
 
 private:
     //==============================================================================
+    void rebuildOnce (const std::shared_ptr<Transport>& transport);
     std::unique_ptr<GraphModule> makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
                                              UpdateKind updateKind);
     void indexModule (GraphModule& module);
@@ -259,6 +266,7 @@ private:
     juce::AudioProcessorGraph::Node::Ptr generationMarker;
     uint64_t buildGeneration = 0; ///< the generation the nodes being built belong to
     bool isShutDown = false;
+    RebuildCoalescer rebuilds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphManager)
 };
