@@ -49,7 +49,9 @@ public:
 
     /** Compiles the nodes and connections for blocks of up to blockSize samples (longer
         blocks are rendered in pieces). The buffers are carved from spareBuffers when they
-        hold enough memory (see releaseBuffers), else allocated. */
+        hold enough memory (see releaseBuffers), else allocated and zeroed here. What spare
+        memory holds is never cleared nor read: every buffer is cleared or written before a
+        node reads it, but the silent one, which is cleared here. */
     static std::unique_ptr<RenderSchedule> build (const juce::ReferenceCountedArray<Node>& nodes,
                                                   const std::vector<Connection>& connections, int blockSize,
                                                   Buffers spareBuffers = {});
