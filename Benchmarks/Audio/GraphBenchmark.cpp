@@ -38,6 +38,8 @@
 //   refreshMs     republishing every lane's curve afterwards
 //   messageThreadMs what of it keeps the message thread waiting (today all of it: the build
 //                 and the republishing run there)
+//   steadyMessageThreadMs the same for the rebuilds after the first, each following one
+//                 whose retired graph was freed (as a running device lets happen at once)
 //   firstMessageThreadMs the same for the first rebuild after the graph was built, which has
 //                 no curves of an earlier rebuild to reuse: it takes the ones a background
 //                 thread made after the build (the benchmark gives it the moment a user's
@@ -193,7 +195,7 @@ void BM_FullRebuild (benchmark::State& state)
     player.renderNextBlock();
     session.getEdit()->getAutomationManager().getRtBridge().waitForReadyCurves (std::chrono::seconds (30));
 
-    double rebuildMs = 0.0, refreshMs = 0.0, freeMs = 0.0, firstMs = -1.0;
+    double rebuildMs = 0.0, refreshMs = 0.0, freeMs = 0.0, firstMs = -1.0, steadyMs = 0.0;
     for (auto _ : state)
     {
         const auto t0 = Clock::now();
@@ -212,6 +214,8 @@ void BM_FullRebuild (benchmark::State& state)
 
         if (firstMs < 0.0)
             firstMs = microsecondsBetween (t0, t2) / 1000.0;
+        else
+            steadyMs += microsecondsBetween (t0, t2) / 1000.0;
         rebuildMs += microsecondsBetween (t0, t1) / 1000.0;
         refreshMs += microsecondsBetween (t1, t2) / 1000.0;
         freeMs += microsecondsBetween (t3, t4) / 1000.0;
@@ -222,6 +226,8 @@ void BM_FullRebuild (benchmark::State& state)
     state.counters["refreshMs"] = refreshMs / n;
     state.counters["messageThreadMs"] = (rebuildMs + refreshMs) / n;
     state.counters["firstMessageThreadMs"] = firstMs;
+    if (n > 1.0)
+        state.counters["steadyMessageThreadMs"] = steadyMs / (n - 1.0);
     state.counters["freeRetiredMs"] = freeMs / n;
     state.counters["retiredPending"] = (double) manager->getRetirementQueue().getPendingCount();
     if (const auto* schedule = manager->getGraph()->getSchedule())
@@ -233,6 +239,54 @@ void BM_FullRebuild (benchmark::State& state)
 
 BENCHMARK (BM_FullRebuild)->Arg (50)->Iterations (20)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_FullRebuild)->Arg (200)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_FullRebuild)->Arg (500)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_FullRebuild)->Arg (1000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FullRebuild)->Arg (500)->Iterations (6)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FullRebuild)->Arg (1000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+//==============================================================================
+// BM_ScheduleBuild/<tracks>: compiling the render schedule alone from a built graph's nodes
+// and connections and swapping it in (what the graph does at the end of every build), on
+// the message thread.
+//   scheduleMs   per schedule
+//   buffers      channel buffers the schedule renders with
+void BM_ScheduleBuild (benchmark::State& state)
+{
+    const bench::DiscardingLogger logger;
+    bench::GeneratedSession session ((int) state.range (0));
+    if (session.getError().isNotEmpty())
+        return state.SkipWithError (session.getError().toRawUTF8());
+
+    auto instance = session.buildGraph();
+    auto* manager = instance->getGraphManager();
+    BlockPlayer player (*instance, *session.getEdit()->getTransport());
+    player.renderNextBlock();
+
+    double scheduleMs = 0.0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        manager->getGraph()->rebuildSchedule();
+        scheduleMs += microsecondsBetween (t0, Clock::now()) / 1000.0;
+
+        state.PauseTiming();
+        player.renderNextBlock(); // the replaced schedule can be freed
+        manager->getRetirementQueue().collect();
+        state.ResumeTiming();
+    }
+
+    state.counters["scheduleMs"] = scheduleMs / (double) state.iterations();
+    if (const auto* schedule = manager->getGraph()->getSchedule())
+        state.counters["buffers"] = (double) schedule->getBufferCount();
+    state.SetLabel (describe (session));
+
+    instance->shutdown();
+}
+
+BENCHMARK (BM_ScheduleBuild)
+    ->Arg (50)
+    ->Arg (200)
+    ->Arg (500)
+    ->Arg (1000)
+    ->Iterations (10)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace

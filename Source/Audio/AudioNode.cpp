@@ -7,19 +7,41 @@ constexpr int initialNodeBlockSize = 512;
 } // namespace
 
 AudioNode::AudioNode (int numInputChannels, int numOutputChannels)
+    : juce::AudioProcessor (makeDisabledBuses (numInputChannels, numOutputChannels))
 {
-    // Both buses in one layout change, as setPlayConfigDetails would leave them: every
-    // change has the framework describe each bus's speakers again, and a rebuild of
-    // hundreds of tracks makes thousands of nodes.
-    auto layout = getBusesLayout();
-    if (getTotalNumInputChannels() != numInputChannels)
-        layout.getChannelSet (true, 0) = juce::AudioChannelSet::canonicalChannelSet (numInputChannels);
-    if (getTotalNumOutputChannels() != numOutputChannels)
-        layout.getChannelSet (false, 0) = juce::AudioChannelSet::canonicalChannelSet (numOutputChannels);
-    [[maybe_unused]] const auto applied = setBusesLayout (layout);
-    jassert (applied && getTotalNumInputChannels() == numInputChannels &&
-             getTotalNumOutputChannels() == numOutputChannels);
+    // Both buses enabled in one layout change: the framework describes each enabled bus's
+    // speakers in text again at every change (and at the creation of each bus), a dozen
+    // small allocations each time, and a rebuild of hundreds of tracks makes thousands of
+    // nodes. Disabled buses have nothing to describe.
+    if (numInputChannels > 0 || numOutputChannels > 0)
+    {
+        BusesLayout layout;
+        layout.inputBuses.add (channelSetOf (numInputChannels));
+        layout.outputBuses.add (channelSetOf (numOutputChannels));
+        [[maybe_unused]] const auto applied = setBusesLayout (layout);
+        jassert (applied);
+    }
+    jassert (getTotalNumInputChannels() == numInputChannels && getTotalNumOutputChannels() == numOutputChannels);
     setRateAndBufferSizeDetails (initialSampleRate, initialNodeBlockSize);
+}
+
+juce::AudioChannelSet AudioNode::channelSetOf (int numChannels)
+{
+    return numChannels > 0 ? juce::AudioChannelSet::canonicalChannelSet (numChannels)
+                           : juce::AudioChannelSet::disabled();
+}
+
+juce::AudioProcessor::BusesProperties AudioNode::makeDisabledBuses (int numInputChannels, int numOutputChannels)
+{
+    // A side without channels keeps the framework's default bus (stereo, disabled).
+    static const juce::String inputName ("Input"), outputName ("Output");
+    const auto layoutOf = [] (int channels)
+    { return channels > 0 ? juce::AudioChannelSet::canonicalChannelSet (channels) : juce::AudioChannelSet::stereo(); };
+
+    BusesProperties buses;
+    buses.inputLayouts.add ({inputName, layoutOf (numInputChannels), false});
+    buses.outputLayouts.add ({outputName, layoutOf (numOutputChannels), false});
+    return buses;
 }
 
 AudioNode::~AudioNode() = default;

@@ -54,5 +54,12 @@ public:
     virtual bool writesEveryOutputChannel() const;
 
 private:
+    //==============================================================================
+    /** One main bus each way, disabled, whose layout once enabled has that many channels. */
+    static BusesProperties makeDisabledBuses (int numInputChannels, int numOutputChannels);
+
+    /** The canonical layout of that many channels; disabled for none. */
+    static juce::AudioChannelSet channelSetOf (int numChannels);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNode)
 };

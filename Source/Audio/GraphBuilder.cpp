@@ -3,6 +3,8 @@
 #include "Model/Edit.h"
 #include "Model/Track.h"
 
+#include <algorithm>
+
 namespace
 {
 void logEmptyTrack()
@@ -13,13 +15,23 @@ void logEmptyTrack()
 
 GraphDescription GraphBuilder::buildDescription (const Edit& edit) const
 {
+    return buildDescription (edit, edit.getTracksInHierarchyOrder(), true);
+}
+
+GraphDescription GraphBuilder::buildDescription (const Edit& edit,
+                                                 const std::vector<std::shared_ptr<Track>>& tracksInHierarchyOrder,
+                                                 bool listConnections) const
+{
     const auto outputFormat = edit.getEditState().getProjectOutputFormat();
 
     GraphDescription description;
+    description.nodes.reserve (tracksInHierarchyOrder.size());
     SeenConnections seen;
     FillContext context;
+    context.listConnections = listConnections;
+    context.nodesById.reserve (tracksInHierarchyOrder.size());
 
-    for (const auto& track : edit.getTracksInHierarchyOrder())
+    for (const auto& track : tracksInHierarchyOrder)
         fillGraphNode (outputFormat, track.get(), description.nodes, seen, description.connections, context);
 
     return description;
@@ -48,30 +60,32 @@ GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* trac
 
     // Coming back to a track whose fill has not returned means its outputs or sends loop
     // back to it: without this stop the recursion would never end.
-    if (context.tracksInProgress.count (trackId) != 0)
+    const auto& inProgress = context.tracksInProgress;
+    if (std::any_of (inProgress.rbegin(), inProgress.rend(), [&] (const auto* id) { return *id == trackId; }))
     {
         logCycle (*track, context);
         return nullptr;
     }
 
-    context.tracksInProgress.insert (trackId);
+    context.tracksInProgress.push_back (&trackId);
 
     if (auto* existing = findNode (trackId, nodes, context))
     {
         followOutput (outputFormat, *track, *existing, nodes, seen, connections, context);
-        context.tracksInProgress.erase (trackId);
+        context.tracksInProgress.pop_back();
         return existing;
     }
 
     const auto format = track->isAudioTrack() ? track->getFormat() : outputFormat;
     auto node = GraphNode::create (trackId, track->isAudioTrack(), format, track->getName());
 
+    // No node of this track can be appended while its sends are followed: a route back to
+    // it stops at the check above, so nothing is looked up per send.
+    node->sends.reserve (track->getSends().size());
+
     for (const auto& send : track->getSends())
     {
         if (send == nullptr)
-            continue;
-
-        if (findNode (trackId, nodes, context) != nullptr)
             continue;
 
         const auto destination = send->getDestination().lock();
@@ -88,12 +102,13 @@ GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* trac
 
         target->isRoot = false;
         node->sends.push_back (target);
-        addUniqueConnection (node.get(), target, seen, connections);
+        if (context.listConnections)
+            addUniqueConnection (node.get(), target, seen, connections);
     }
 
     followOutput (outputFormat, *track, *node, nodes, seen, connections, context);
 
-    context.tracksInProgress.erase (trackId);
+    context.tracksInProgress.pop_back();
     nodes.push_back (node);
     return node.get();
 }
@@ -124,7 +139,8 @@ void GraphBuilder::followOutput (ChannelsFormat outputFormat, Track& track, Grap
 
     target->isRoot = false;
     node.output = target;
-    addUniqueConnection (&node, target, seen, connections);
+    if (context.listConnections)
+        addUniqueConnection (&node, target, seen, connections);
 }
 
 void GraphBuilder::logCycle (const Track& track, FillContext& context)
@@ -140,17 +156,20 @@ void GraphBuilder::logCycle (const Track& track, FillContext& context)
 bool GraphBuilder::reaches (const GraphNode* from, const GraphNode* to, FillContext& context)
 {
     auto& pending = context.pendingWalk;
-    auto& visited = context.visitedWalk;
+    const auto walk = ++context.walks;
     pending.assign (1, from);
-    visited.clear();
 
     while (! pending.empty())
     {
         const auto* node = pending.back();
         pending.pop_back();
 
-        if (node == nullptr || ! visited.insert (node).second)
+        if (node == nullptr)
             continue;
+        auto& mark = context.walkMarks[node];
+        if (mark == walk)
+            continue;
+        mark = walk;
         if (node == to)
             return true;
 

@@ -6,10 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -38,6 +38,12 @@ public:
         format; empty when the hierarchy and the track list disagree. */
     GraphDescription buildDescription (const Edit& edit) const;
 
+    /** The same over the edit's hierarchy order that the caller has already walked
+        (Edit::getTracksInHierarchyOrder). Without listConnections the description's
+        connections stay empty, for a caller that lists them itself as it wires the graph. */
+    GraphDescription buildDescription (const Edit& edit, const std::vector<std::shared_ptr<Track>>& tracksInHierarchyOrder,
+                                       bool listConnections) const;
+
     /** The node of the track, made together with every node it feeds when it is not in the
         list yet. An audio track keeps its own format; other kinds take the output format.
         Null (after the log line "Got into an empty Track ???") for a null track, and null
@@ -57,14 +63,20 @@ private:
     /** What one description keeps while it follows the routing. */
     struct FillContext
     {
-        std::unordered_set<juce::String, TrackIdHash> tracksInProgress;      ///< tracks whose fill has not returned
+        /** The ids of the tracks whose fill has not returned, outermost first: the recursion's
+            own stack, searched from the top (it is as deep as the routing is long). */
+        std::vector<const juce::String*> tracksInProgress;
         bool cycleLogged = false;                                            ///< the loop line is written once
+        bool listConnections = true;                                         ///< whether connections are recorded
         std::unordered_map<juce::String, GraphNode*, TrackIdHash> nodesById; ///< the first node per id
         size_t indexedNodes = 0;                                             ///< of the node list, indexed so far
 
         // The walk of reaches, kept between calls: one per output and send.
         std::vector<const GraphNode*> pendingWalk;
-        std::unordered_set<const GraphNode*> visitedWalk;
+        /** Per node met, the last walk that visited it: a walk marks with its own number,
+            so nothing is cleared or allocated per walk once its nodes have been met. */
+        std::unordered_map<const GraphNode*, uint64_t> walkMarks;
+        uint64_t walks = 0; ///< walks made so far
     };
 
     /** getNodeById through the context's index, which takes in the nodes appended since the

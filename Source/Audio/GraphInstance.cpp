@@ -38,8 +38,10 @@ void GraphInstance::build() const
         return;
 
     // Building again over a built graph would re-register the parameter tree under the
-    // nodes that read it: that is what a rebuild is for.
-    if (! graphManager->getModules().empty() || graphManager->getMasterModule() != nullptr)
+    // nodes that read it: that is what a rebuild is for (and one asked for while a rebuild
+    // runs, which has taken the modules out meanwhile, follows it).
+    if (graphManager->isRebuilding() || ! graphManager->getModules().empty() ||
+        graphManager->getMasterModule() != nullptr)
     {
         graphManager->rebuildFromEdit (transport);
         return;

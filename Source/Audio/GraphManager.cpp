@@ -88,7 +88,7 @@ void GraphManager::createGraphFromEdit()
     if (lockedEdit == nullptr)
         return;
 
-    describeEdit (*lockedEdit);
+    describeEdit (*lockedEdit, lockedEdit->getTracksInHierarchyOrder(), true);
 
     // A tree that nodes may still read is never re-registered in place: it is retired and
     // freed once a later build has rendered (rebuildFromEdit hands over an empty one).
@@ -104,11 +104,11 @@ void GraphManager::createGraphFromEdit()
     valueTreeManager->registerNativeParametersForAudioGraph (*lockedEdit);
 }
 
-void GraphManager::describeEdit (const Edit& lockedEdit)
+void GraphManager::describeEdit (const Edit& lockedEdit, const TrackOrder& order, bool listConnections)
 {
-    logTrackPlugins (lockedEdit);
+    logTrackPlugins (order);
 
-    description = builder.buildDescription (lockedEdit);
+    description = builder.buildDescription (lockedEdit, order, listConnections);
     nodes = description.nodes;
 }
 
@@ -132,22 +132,29 @@ void GraphManager::finishParameterTree()
         masterModule->bindNativeParameters (*valueTreeManager);
 }
 
-void GraphManager::logTrackPlugins (const Edit& lockedEdit)
+void GraphManager::logTrackPlugins (const TrackOrder& order)
 {
     logGraphBuild ("=== Track plugin lists during graph build ===");
 
-    for (const auto& track : lockedEdit.getTracksInHierarchyOrder())
+    // One buffer serves every line: a line costs one string, not one per piece.
+    juce::MemoryOutputStream line;
+    for (const auto& track : order)
     {
         if (track == nullptr)
             continue;
 
-        juce::StringArray inserts;
+        line.reset();
+        line << "[TrackPlugins] " << track->getName() << " | id=" << track->getId() << " | plugins=[";
+        const char* separator = "";
         for (const auto& insert : track->getPlugins().getInstances())
-            inserts.add (insert.getEntry().name + " {instanceId=" + insert.getInstanceId() +
-                         ", catalogEntryId=" + insert.getEntry().id + "}");
+        {
+            line << separator << insert.getEntry().name << " {instanceId=" << insert.getInstanceId()
+                 << ", catalogEntryId=" << insert.getEntry().id << "}";
+            separator = ", ";
+        }
+        line << "]";
 
-        logGraphBuild ("[TrackPlugins] " + track->getName() + " | id=" + track->getId() + " | plugins=" +
-                       (inserts.isEmpty() ? juce::String ("[]") : "[" + inserts.joinIntoString (", ") + "]"));
+        logGraphBuild (juce::String::fromUTF8 (static_cast<const char*> (line.getData()), (int) line.getDataSize()));
     }
 }
 
@@ -156,6 +163,15 @@ void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport
     if (graph == nullptr)
         return;
 
+    makeModules (transport);
+
+    if (const auto lockedEdit = edit.lock())
+        connectTracks (lockedEdit->getTracksInHierarchyOrder());
+}
+
+void GraphManager::makeModules (const std::shared_ptr<Transport>& transport)
+{
+    modulesByTrackId.reserve (modulesByTrackId.size() + nodes.size());
     {
         // Modules create plug-in instances: the render thread must not look into the store
         // meanwhile.
@@ -170,13 +186,14 @@ void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport
             indexModule (*modules.back());
         }
     }
+}
 
-    const auto lockedEdit = edit.lock();
-    if (lockedEdit == nullptr)
-        return;
-
+void GraphManager::connectTracks (const TrackOrder& order)
+{
     description.connections.clear();
-    for (const auto& track : lockedEdit->getTracksInHierarchyOrder())
+    description.connections.reserve (order.size());
+    moduleOutputs.reserve (order.size());
+    for (const auto& track : order)
         if (track != nullptr)
             buildOutgoingConnectionsForTrack (*track, getGraphModuleByTrackId (track->getId()), GraphUpdates::kBatched);
 }
@@ -200,6 +217,15 @@ juce::AudioProcessorGraph::Node::Ptr GraphManager::attachAudioOutput()
         return {};
 
     const auto lockedEdit = edit.lock();
+    return attachAudioOutput (lockedEdit, lockedEdit != nullptr ? lockedEdit->getTracksInHierarchyOrder() : TrackOrder());
+}
+
+juce::AudioProcessorGraph::Node::Ptr GraphManager::attachAudioOutput (const std::shared_ptr<Edit>& lockedEdit,
+                                                                      const TrackOrder& order)
+{
+    if (graph == nullptr)
+        return {};
+
     const auto format = outputFormatOf (lockedEdit);
     const auto transport = lockedEdit != nullptr ? lockedEdit->getTransport() : std::shared_ptr<Transport>();
 
@@ -211,7 +237,7 @@ juce::AudioProcessorGraph::Node::Ptr GraphManager::attachAudioOutput()
     masterNode = GraphNode::createMaster ("master", format, "Master");
     masterModule = makeModule (masterNode.get(), transport, GraphUpdates::kBatched);
 
-    connectGroupFoldersToMaster (GraphUpdates::kBatched);
+    connectGroupFoldersToMaster (GraphUpdates::kBatched, order);
     addGenerationMarker();
 
     auto outputNode = graph->addNode (std::make_unique<juce::AudioProcessorGraph::AudioGraphIOProcessor> (
@@ -237,14 +263,19 @@ void GraphManager::addGenerationMarker()
 
 void GraphManager::connectGroupFoldersToMaster (UpdateKind updateKind)
 {
-    const auto lockedEdit = edit.lock();
-    if (graph == nullptr || masterModule == nullptr || masterModule->getInputNode() == nullptr || lockedEdit == nullptr)
+    if (const auto lockedEdit = edit.lock())
+        connectGroupFoldersToMaster (updateKind, lockedEdit->getTracksInHierarchyOrder());
+}
+
+void GraphManager::connectGroupFoldersToMaster (UpdateKind updateKind, const TrackOrder& order)
+{
+    if (graph == nullptr || masterModule == nullptr || masterModule->getInputNode() == nullptr)
         return;
 
     const auto masterChannels = getChannelCount (masterNode->format);
     const auto masterInput = masterModule->getInputNode()->nodeID;
 
-    for (const auto& track : lockedEdit->getTracksInHierarchyOrder())
+    for (const auto& track : order)
     {
         if (track == nullptr || track->getType() != TrackType::GroupFolder)
             continue;
@@ -328,34 +359,37 @@ bool GraphManager::connectUnlessFeedback (const GraphModule& source, const juce:
                         connected;
 
     if (connected)
-        moduleOutputs[&source].push_back (&target);
+        moduleOutputs[&source].outputs.push_back (&target);
 
     return true;
 }
 
-bool GraphManager::moduleFeeds (const GraphModule& from, const GraphModule& to) const
+bool GraphManager::moduleFeeds (const GraphModule& from, const GraphModule& to)
 {
     // Over the track routing made so far, module by module: a module's input always reaches
     // its own output, and the master feeds nothing but the audio output. The framework's own
     // query walks every connection of the graph per step, which made builds quadratic.
+    // Called once per connection: the walk marks what it visited with its own number and
+    // keeps its list between calls, so that it allocates nothing once grown.
     if (&from == &to)
         return true;
 
-    std::vector<const GraphModule*> pending {&from};
-    std::unordered_set<const GraphModule*> visited {&from};
+    const auto walk = ++routingWalks;
+    auto& pending = routingWalkPending;
+    pending.assign (1, &from);
     while (! pending.empty())
     {
         const auto found = moduleOutputs.find (pending.back());
         pending.pop_back();
-        if (found == moduleOutputs.end())
+        if (found == moduleOutputs.end() || found->second.lastWalk == walk)
             continue;
 
-        for (const auto* next : found->second)
+        found->second.lastWalk = walk;
+        for (const auto* next : found->second.outputs)
         {
             if (next == &to)
                 return true;
-            if (visited.insert (next).second)
-                pending.push_back (next);
+            pending.push_back (next);
         }
     }
     return false;
@@ -405,6 +439,11 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
 
 void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
 {
+    rebuilds.run ([&] { rebuildOnce (transport); });
+}
+
+void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
+{
     if (graph == nullptr)
         return;
 
@@ -430,16 +469,23 @@ void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
     graph->clear (GraphUpdates::kBatched);
     retirementQueue->retire (std::move (batch));
 
+    // The hierarchy order is walked once and serves the whole build.
+    const auto lockedEdit = edit.lock();
+    const auto order = lockedEdit != nullptr ? lockedEdit->getTracksInHierarchyOrder() : TrackOrder();
+
     // The parameter tree (a quarter of a large build) is made on the worker thread while the
     // modules are built here; they are bound to it before the graph is prepared, so the
     // render thread never sees a strip without its raw values.
-    if (const auto lockedEdit = edit.lock())
+    if (lockedEdit != nullptr)
     {
-        describeEdit (*lockedEdit);
+        // The connections are listed as the graph is wired, below.
+        describeEdit (*lockedEdit, order, false);
         beginParameterTree (*lockedEdit);
     }
-    createFinalGraph (transport);
-    attachAudioOutput();
+    makeModules (transport);
+    if (lockedEdit != nullptr)
+        connectTracks (order);
+    attachAudioOutput (lockedEdit, order);
     finishParameterTree();
 
     // Every curve handle of this build took its lane's snapshot when it registered, moments
@@ -452,7 +498,6 @@ void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
     }
     else
     {
-        const auto lockedEdit = edit.lock();
         prepareGraph (lockedEdit != nullptr ? lockedEdit->getEditState().getProjectSampleRate() : fallbackSampleRate,
                       lockedEdit != nullptr ? lockedEdit->getEditState().getBufferSize() : fallbackBlockSize,
                       republishCurves);
@@ -462,20 +507,25 @@ void GraphManager::rebuildFromEdit (const std::shared_ptr<Transport>& transport)
 void GraphManager::retireGraphContents (GraphRetirementQueue::Batch& batch)
 {
     // Modules last first, as they were made; the master's with them.
+    batch.modules.reserve (batch.modules.size() + modules.size() + 1);
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)
         batch.modules.push_back (std::move (*it));
     modules.clear();
-    modulesByTrackId.clear();
-    moduleOutputs.clear();
     if (masterModule != nullptr)
         batch.modules.push_back (std::move (masterModule));
 
+    // The build's lookups and its list of connections go with it too: freeing thousands of
+    // entries here would keep the next build waiting.
+    batch.keep (std::exchange (modulesByTrackId, {}));
+    batch.keep (std::exchange (moduleOutputs, {}));
+    batch.keep (std::exchange (description.connections, {}));
+
     batch.nodes = std::move (nodes);
     nodes.clear();
+    batch.nodes.reserve (batch.nodes.size() + description.nodes.size() + 1);
     for (auto& node : description.nodes)
         batch.nodes.push_back (std::move (node));
     description.nodes.clear();
-    description.connections.clear();
     if (masterNode != nullptr)
         batch.nodes.push_back (std::move (masterNode));
 

@@ -6,6 +6,7 @@
 #include "Audio/GraphRetirementQueue.h"
 #include "Audio/ParameterTreeWorker.h"
 #include "Audio/PluginStoreAccessGate.h"
+#include "Audio/RebuildCoalescer.h"
 #include "Audio/RenderGraph.h"
 #include "Audio/RenderWaitPolicy.h"
 #include "Audio/RenderEpoch.h"
@@ -112,8 +113,13 @@ public:
         curve handles take their lanes' snapshots as they register; the bridge's other
         registrations are not refreshed here. The new parameter tree is made on the
         manager's worker thread while the modules are built, and waited for before they are
-        bound to it and the graph is prepared. */
+        bound to it and the graph is prepared. Asked for again while it runs (by something
+        the build calls), it builds once more when the running build ends, whatever the
+        number of requests. */
     void rebuildFromEdit (const std::shared_ptr<Transport>& transport);
+
+    /** Whether a rebuild is running (this is then called from inside it). */
+    bool isRebuilding() const noexcept { return rebuilds.isRunning(); }
 
     /** Rebuilds the render schedule from the graph's current nodes and connections. */
     void rebuildRuntimeGraph();
@@ -207,11 +213,25 @@ public:
 
 private:
     //==============================================================================
+    /** The edit's tracks in hierarchy order, walked once per build and handed down. */
+    using TrackOrder = std::vector<std::shared_ptr<Track>>;
+
+    void rebuildOnce (const std::shared_ptr<Transport>& transport);
     std::unique_ptr<GraphModule> makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
                                              UpdateKind updateKind);
     void indexModule (GraphModule& module);
-    /** Logs the inserts, builds the description and copies its nodes. */
-    void describeEdit (const Edit& lockedEdit);
+    /** One module per described node. */
+    void makeModules (const std::shared_ptr<Transport>& transport);
+    /** Each track's outgoing connections, in the order given; lists them in the description. */
+    void connectTracks (const TrackOrder& order);
+    /** attachAudioOutput with the edit (or null) and its hierarchy order. */
+    juce::AudioProcessorGraph::Node::Ptr attachAudioOutput (const std::shared_ptr<Edit>& lockedEdit,
+                                                            const TrackOrder& order);
+    /** connectGroupFoldersToMaster over the tracks given. */
+    void connectGroupFoldersToMaster (UpdateKind updateKind, const TrackOrder& order);
+    /** Logs the inserts, builds the description of the tracks in the order given (its
+        connections only with listConnections) and copies its nodes. */
+    void describeEdit (const Edit& lockedEdit, const TrackOrder& order, bool listConnections);
     /** Gathers the native parameters into the (empty) manager's list and has the worker
         make their tree. */
     void beginParameterTree (const Edit& lockedEdit);
@@ -228,9 +248,11 @@ private:
     bool connectUnlessFeedback (const GraphModule& source, const juce::AudioProcessorGraph::Node& sourceNode,
                                 const GraphModule& target, int sourceStart, int count, UpdateKind updateKind);
     /** Whether the track routing made so far leads from one module to the other (or they are
-        the same). Linear in the modules and connections it reaches. */
-    bool moduleFeeds (const GraphModule& from, const GraphModule& to) const;
-    static void logTrackPlugins (const Edit& edit);
+        the same). Linear in the modules and connections it reaches; allocates nothing once
+        its list has grown. */
+    bool moduleFeeds (const GraphModule& from, const GraphModule& to);
+    /** One "[TrackPlugins] ..." line per track, in the order given, after the heading line. */
+    static void logTrackPlugins (const TrackOrder& order);
     /** With a store write not held (a render read stuck past the timeout): logs, abandons
         the store to the read and continues with an empty one. */
     void leaveStoreToStuckRead (const char* change);
@@ -254,11 +276,19 @@ private:
     std::unique_ptr<GraphRetirementQueue> retirementQueue;
     PluginStoreAccessGate pluginStoreGate;
     std::unordered_map<juce::String, GraphModule*, TrackIdHash> modulesByTrackId; ///< first module per track id
-    /** Per module, the modules its strip or sends were connected to by the track routing. */
-    std::unordered_map<const GraphModule*, std::vector<const GraphModule*>> moduleOutputs;
+    /** Where one module's strip or sends were connected by the track routing. */
+    struct ModuleRouting
+    {
+        std::vector<const GraphModule*> outputs; ///< the modules fed, in connection order
+        uint64_t lastWalk = 0;                   ///< the moduleFeeds walk that last visited it
+    };
+    std::unordered_map<const GraphModule*, ModuleRouting> moduleOutputs; ///< only modules that feed something
+    std::vector<const GraphModule*> routingWalkPending; ///< moduleFeeds' list, kept between walks
+    uint64_t routingWalks = 0;                          ///< walks made by moduleFeeds
     juce::AudioProcessorGraph::Node::Ptr generationMarker;
     uint64_t buildGeneration = 0; ///< the generation the nodes being built belong to
     bool isShutDown = false;
+    RebuildCoalescer rebuilds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphManager)
 };

@@ -101,12 +101,12 @@ GraphModule::GraphModule (GraphNode* graphNodeIn, std::weak_ptr<juce::AudioProce
             const auto audioTrack = getAudioTrackById (graphNode->id);
             const auto inputFormat = audioTrack != nullptr ? audioTrack->getFormat() : ChannelsFormat::Mono;
 
-            inputNode = graphRef.addNode (
-                std::make_unique<AudioTrackNode> (audioTrack, transport, graphNode, inputFormat), {}, updateKind);
+            auto source = std::make_unique<AudioTrackNode> (audioTrack, transport, graphNode, inputFormat);
+            auto* sourceNode = source.get();
+            inputNode = graphRef.addNode (std::move (source), {}, updateKind);
 
             if (inputNode != nullptr && recordSession != nullptr)
-                recordSession->registerTrackNode (graphNode->id,
-                                                  dynamic_cast<AudioTrackNode*> (inputNode->getProcessor()));
+                recordSession->registerTrackNode (graphNode->id, sourceNode);
 
             outputNode = buildVolumeNode (graphRef, inputFormat, outputFormat, updateKind);
 
@@ -137,13 +137,9 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
         chain = buildPluginChain (track, *lockedEdit, inputFormat);
 
     // Meters.
-    TrackMeteringStore::Entry* preEntry = nullptr;
-    TrackMeteringStore::Entry* postEntry = nullptr;
+    TrackMeteringStore::TrackEntries meters;
     if (meteringStore != nullptr)
-    {
-        preEntry = meteringStore->registerEntry (nodeId, MeteringTapPoint::Pre, getChannelCount (inputFormat));
-        postEntry = meteringStore->registerEntry (nodeId, MeteringTapPoint::Post, getChannelCount (outputFormat));
-    }
+        meters = meteringStore->registerTrack (nodeId, getChannelCount (inputFormat), getChannelCount (outputFormat));
 
     // Native parameters.
     auto* editPtr = lockedEdit.get();
@@ -182,10 +178,9 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
         }
     }
 
-    return graphRef.addNode (std::make_unique<VolumeNode> (transport, graphNode, track, inputFormat, outputFormat,
-                                                           std::move (layout), volume, pan, width, std::move (chain),
-                                                           preEntry, postEntry),
-                             {}, updateKind);
+    auto strip = std::make_unique<VolumeNode> (transport, graphNode, track, inputFormat, outputFormat, std::move (layout),
+                                               volume, pan, width, std::move (chain), meters.pre, meters.post);
+    return graphRef.addNode (std::move (strip), {}, updateKind);
 }
 
 VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track>& owner, Edit& lockedEdit,

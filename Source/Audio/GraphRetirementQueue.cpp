@@ -24,6 +24,7 @@ GraphRetirementQueue::Batch::~Batch()
     valueTreeManager.reset();
     graphNodes.clear();
     nodes.clear();
+    leftovers.clear();
 
     // Stopped before they go, as a host stops a plug-in before deleting it.
     for (auto& processor : processors)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class GraphModule;
@@ -44,6 +46,16 @@ public:
         std::vector<juce::AudioProcessorGraph::Node::Ptr> graphNodes;
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> processors;
         std::unique_ptr<RenderSchedule> schedule; ///< a render schedule that was replaced
+        /** Anything else the build held that nothing renders from (its lookups, its lists):
+            freed with the batch rather than while the next build waits. */
+        std::vector<std::shared_ptr<void>> leftovers;
+
+        /** Keeps a value (moved in) until the batch is freed. */
+        template <typename Value>
+        void keep (Value&& value)
+        {
+            leftovers.push_back (std::make_shared<std::decay_t<Value>> (std::forward<Value> (value)));
+        }
 
         Batch();
         Batch (Batch&&) noexcept;

@@ -48,7 +48,23 @@ void RecordSession::registerTrackNode (const juce::String& trackId, AudioTrackNo
     if (node == nullptr)
         return;
 
-    auto& entry = trackNodes[trackId];
+    auto found = trackNodes.find (trackId);
+    if (found == trackNodes.end())
+    {
+        if (spareTrackNodeEntries.empty())
+        {
+            found = trackNodes.emplace (trackId, nullptr).first;
+        }
+        else
+        {
+            auto spare = std::move (spareTrackNodeEntries.back());
+            spareTrackNodeEntries.pop_back();
+            spare.key() = trackId;
+            found = trackNodes.insert (std::move (spare)).position;
+        }
+    }
+
+    auto& entry = found->second;
     if (entry != nullptr && entry != node)
         entry->setActiveRecorder (nullptr); // the replaced node must not keep writing
 
@@ -77,7 +93,13 @@ void RecordSession::clearTrackNodes()
     if (active)
         detachAllNodes();
 
-    trackNodes.clear();
+    spareTrackNodeEntries.reserve (spareTrackNodeEntries.size() + trackNodes.size());
+    while (! trackNodes.empty())
+    {
+        auto spare = trackNodes.extract (trackNodes.begin());
+        spare.mapped() = nullptr;
+        spareTrackNodeEntries.push_back (std::move (spare));
+    }
 }
 
 //==============================================================================

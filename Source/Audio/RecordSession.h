@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/Recorder.h"
+#include "Model/TrackIdHash.h"
 
 #include <juce_core/juce_core.h>
 
@@ -89,7 +90,10 @@ public:
     int getBlockSize() const noexcept { return blockSize; }
 
     /** The registered nodes by track id. */
-    const std::unordered_map<juce::String, AudioTrackNode*>& getTrackNodes() const noexcept { return trackNodes; }
+    const std::unordered_map<juce::String, AudioTrackNode*, TrackIdHash>& getTrackNodes() const noexcept
+    {
+        return trackNodes;
+    }
 
     /** The tracks being recorded (empty when idle). */
     const std::vector<ActiveRecorder>& getActiveRecorders() const noexcept { return activeRecorders; }
@@ -110,7 +114,11 @@ private:
     void releaseHeldRecorders();
     bool renderThreadLetGo() const;
 
-    std::unordered_map<juce::String, AudioTrackNode*> trackNodes;
+    using TrackNodeMap = std::unordered_map<juce::String, AudioTrackNode*, TrackIdHash>;
+    TrackNodeMap trackNodes;
+    /** Entries of the registry's last clear, reused by the next registrations: every rebuild
+        registers each audio track again. */
+    std::vector<TrackNodeMap::node_type> spareTrackNodeEntries;
     std::vector<ActiveRecorder> activeRecorders;
     bool active = false;
     int64_t startSample = 0;

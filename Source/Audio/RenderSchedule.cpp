@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
+#include <limits>
 #include <utility>
 
 namespace renderschedule
@@ -72,6 +72,46 @@ struct BufferAssigner
     }
 };
 
+/** The position of each node in the graph's list by node id. Ids are handed out one after
+    another, so a table from the lowest id finds them without hashing; ids chosen by a caller
+    far apart are searched in a sorted list instead. */
+class NodeIndex
+{
+public:
+    explicit NodeIndex (const juce::ReferenceCountedArray<juce::AudioProcessorGraph::Node>& nodes)
+    {
+        byId.reserve ((size_t) nodes.size());
+        for (int i = 0; i < nodes.size(); ++i)
+            byId.emplace_back (nodes.getUnchecked (i)->nodeID.uid, i);
+        if (! std::is_sorted (byId.begin(), byId.end()))
+            std::sort (byId.begin(), byId.end());
+        if (byId.empty())
+            return;
+
+        lowest = byId.front().first;
+        const auto span = (uint64_t) byId.back().first - lowest + 1;
+        if (span > 4 * (uint64_t) byId.size() + 64)
+            return;
+        table.assign ((size_t) span, -1);
+        for (const auto& [uid, index] : byId)
+            table[(size_t) (uid - lowest)] = index;
+    }
+
+    /** The node's position, or -1. */
+    int find (juce::uint32 uid) const noexcept
+    {
+        if (! table.empty())
+            return uid >= lowest && (size_t) (uid - lowest) < table.size() ? table[(size_t) (uid - lowest)] : -1;
+        const auto found = std::lower_bound (byId.begin(), byId.end(), std::make_pair (uid, std::numeric_limits<int>::min()));
+        return found != byId.end() && found->first == uid ? found->second : -1;
+    }
+
+private:
+    std::vector<std::pair<juce::uint32, int>> byId;
+    std::vector<int> table;
+    juce::uint32 lowest = 0;
+};
+
 /** The last step that reads an output channel, and how many of its inputs read it there. */
 struct LastReader
 {
@@ -111,15 +151,13 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     schedule->blockSize = std::max (1, blockSizeIn);
 
     const auto nodeCount = (size_t) nodes.size();
-    std::unordered_map<juce::uint32, int> indexOf;
-    indexOf.reserve (nodeCount * 2);
+    const NodeIndex indexOf (nodes);
 
     // Channel counts and the first slot of each node's inputs and outputs.
     std::vector<int> ins (nodeCount), outs (nodeCount), firstInput (nodeCount + 1), firstOutput (nodeCount + 1);
     for (size_t i = 0; i < nodeCount; ++i)
     {
         auto* processor = nodes.getUnchecked ((int) i)->getProcessor();
-        indexOf.emplace (nodes.getUnchecked ((int) i)->nodeID.uid, (int) i);
         ins[i] = processor->getTotalNumInputChannels();
         outs[i] = processor->getTotalNumOutputChannels();
         firstInput[i + 1] = firstInput[i] + ins[i];
@@ -143,10 +181,9 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
             continue;
         const auto source = indexOf.find (connection.source.nodeID.uid);
         const auto destination = indexOf.find (connection.destination.nodeID.uid);
-        if (source == indexOf.end() || destination == indexOf.end())
+        if (source < 0 || destination < 0)
             continue;
-        const Edge edge {source->second, connection.source.channelIndex, destination->second,
-                         connection.destination.channelIndex};
+        const Edge edge {source, connection.source.channelIndex, destination, connection.destination.channelIndex};
         if (edge.sourceChannel < 0 || edge.sourceChannel >= outs[(size_t) edge.sourceNode] ||
             edge.destinationChannel < 0 || edge.destinationChannel >= ins[(size_t) edge.destinationNode])
             continue;
@@ -308,7 +345,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         entry.ownNode = dynamic_cast<AudioNode*> (processor);
         entry.firstOp = (int) ops.size();
         entry.firstChannel = (int) stepChannels.size();
-        if (auto* io = dynamic_cast<IOProcessor*> (processor))
+        if (auto* io = entry.ownNode == nullptr ? dynamic_cast<IOProcessor*> (processor) : nullptr)
         {
             switch (io->getType())
             {
@@ -473,16 +510,24 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
 
     // The buffers, and every step's channel pointers resolved once.
     auto& self = *schedule;
-    // Cleared here, so that the render thread does not fault the pages in.
+    self.poolChannels = (int) buffers.tagOfBuffer.size();
+    const auto stride = (size_t) ((self.blockSize + 15) & ~15); // keeps every channel aligned as the first
+    const auto poolSize = (size_t) self.poolChannels * stride;
     self.pool = std::move (spareBuffers.pool);
-    self.pool.setSize ((int) buffers.tagOfBuffer.size(), self.blockSize, false, false, true);
-    self.pool.clear();
+    if (poolSize > self.pool.capacity())
+        self.pool = std::vector<float> (poolSize); // zeroed here, so the render thread faults no page in
+    else
+        self.pool.resize (poolSize);
+    // What a freed schedule left in its memory is never read: the ops clear or write every
+    // buffer before a node reads it, but the silent one, which nothing writes.
+    std::fill_n (self.pool.data(), stride, 0.0f);
     self.scratch = std::move (spareBuffers.scratch);
     self.scratch.setSize (AudioNode::scratchChannels, self.blockSize, false, false, true);
     for (int c = 0; c < self.scratch.getNumChannels(); ++c)
         juce::FloatVectorOperations::clear (self.scratch.getWritePointer (c), self.blockSize);
-    self.poolPointers.assign (self.pool.getArrayOfWritePointers(),
-                              self.pool.getArrayOfWritePointers() + self.pool.getNumChannels());
+    self.poolPointers.resize ((size_t) self.poolChannels);
+    for (size_t c = 0; c < self.poolPointers.size(); ++c)
+        self.poolPointers[c] = self.pool.data() + c * stride;
     self.channelPointers.resize (std::max<size_t> (1, stepChannels.size()));
     for (size_t c = 0; c < stepChannels.size(); ++c)
         self.channelPointers[c] = self.poolPointers[(size_t) stepChannels[c]];
@@ -500,7 +545,7 @@ RenderSchedule::Buffers RenderSchedule::releaseBuffers() noexcept
 {
     channelPointers.assign (channelPointers.size(), nullptr);
     poolPointers.assign (poolPointers.size(), nullptr);
-    return {std::exchange (pool, juce::AudioBuffer<float>()), std::exchange (scratch, juce::AudioBuffer<float>())};
+    return {std::exchange (pool, {}), std::exchange (scratch, juce::AudioBuffer<float>())};
 }
 
 //==============================================================================

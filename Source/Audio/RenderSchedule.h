@@ -43,13 +43,15 @@ public:
     /** The memory a schedule renders with, handed from a freed schedule to a later build. */
     struct Buffers
     {
-        juce::AudioBuffer<float> pool;    ///< the channel buffers of the steps
+        std::vector<float> pool;          ///< the channel buffers of the steps, one after another
         juce::AudioBuffer<float> scratch; ///< lent to every node in turn
     };
 
     /** Compiles the nodes and connections for blocks of up to blockSize samples (longer
         blocks are rendered in pieces). The buffers are carved from spareBuffers when they
-        hold enough memory (see releaseBuffers), else allocated. */
+        hold enough memory (see releaseBuffers), else allocated and zeroed here. What spare
+        memory holds is never cleared nor read: every buffer is cleared or written before a
+        node reads it, but the silent one, which is cleared here. */
     static std::unique_ptr<RenderSchedule> build (const juce::ReferenceCountedArray<Node>& nodes,
                                                   const std::vector<Connection>& connections, int blockSize,
                                                   Buffers spareBuffers = {});
@@ -71,7 +73,7 @@ public:
     std::vector<const Node*> getOrder() const;
 
     /** Channel buffers the schedule renders with (the silent one included). */
-    int getBufferCount() const noexcept { return pool.getNumChannels(); }
+    int getBufferCount() const noexcept { return poolChannels; }
 
     int getBlockSize() const noexcept { return blockSize; }
 
@@ -128,7 +130,8 @@ private:
     std::vector<int> stepChannels; ///< pool channel per step channel
     std::vector<float*> channelPointers;
     std::vector<float*> poolPointers;
-    juce::AudioBuffer<float> pool;
+    std::vector<float> pool; ///< poolChannels buffers of blockSize samples (rounded up to 16)
+    int poolChannels = 0;
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> outputMix;
     juce::MidiBuffer midi;

@@ -3,24 +3,31 @@
 #include <algorithm>
 #include <cstdint>
 
-std::size_t TrackMeteringStore::TrackTapKeyHash::operator() (const TrackTapKey& key) const noexcept
+TrackMeteringStore::TrackTaps& TrackMeteringStore::findOrCreate (const juce::String& trackId)
 {
-    const auto idHash = static_cast<uint64_t> (key.trackId.hashCode64());
-    return static_cast<std::size_t> ((idHash << 1) ^ static_cast<uint64_t> (key.tapPoint));
+    // Found before inserting: a rebuild registers every track again, and most are here.
+    if (const auto found = entries.find (trackId); found != entries.end())
+        return *found->second;
+    return *entries.emplace (trackId, std::make_unique<TrackTaps>()).first->second;
 }
 
 TrackMeteringStore::Entry* TrackMeteringStore::registerEntry (const juce::String& trackId, MeteringTapPoint tapPoint,
                                                               int channelCount)
 {
-    const auto count = sanitizeChannelCount (channelCount);
     const std::lock_guard<std::mutex> lock (mutex);
+    auto& entry = findOrCreate (trackId).get (tapPoint);
+    entry.channelCount.store (sanitizeChannelCount (channelCount), std::memory_order_release);
+    return &entry;
+}
 
-    auto& slot = entries[TrackTapKey {trackId, tapPoint}];
-    if (slot == nullptr)
-        slot = std::make_unique<Entry>();
-
-    slot->channelCount.store (count, std::memory_order_release);
-    return slot.get();
+TrackMeteringStore::TrackEntries TrackMeteringStore::registerTrack (const juce::String& trackId, int preChannelCount,
+                                                                    int postChannelCount)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto& taps = findOrCreate (trackId);
+    taps.pre.channelCount.store (sanitizeChannelCount (preChannelCount), std::memory_order_release);
+    taps.post.channelCount.store (sanitizeChannelCount (postChannelCount), std::memory_order_release);
+    return {&taps.pre, &taps.post};
 }
 
 int TrackMeteringStore::sanitizeChannelCount (int channelCount) noexcept
@@ -47,8 +54,8 @@ MeteringLevelSnapshot TrackMeteringStore::getTrackSnapshot (const juce::String& 
     const Entry* entry = nullptr;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (const auto found = entries.find (TrackTapKey {trackId, tapPoint}); found != entries.end())
-            entry = found->second.get();
+        if (const auto found = entries.find (trackId); found != entries.end())
+            entry = &found->second->get (tapPoint);
     }
 
     // Entries are only removed on this thread, so the pointer stays valid without the lock.
@@ -66,6 +73,5 @@ MeteringLevelSnapshot TrackMeteringStore::getTrackSnapshot (const juce::String& 
 void TrackMeteringStore::clearTrack (const juce::String& trackId)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    entries.erase (TrackTapKey {trackId, MeteringTapPoint::Pre});
-    entries.erase (TrackTapKey {trackId, MeteringTapPoint::Post});
+    entries.erase (trackId);
 }

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -24,24 +23,6 @@
 class TrackMeteringStore final : public MeteringProvider
 {
 public:
-    /** Identifies one entry. */
-    struct TrackTapKey
-    {
-        juce::String trackId;
-        MeteringTapPoint tapPoint = MeteringTapPoint::Pre;
-
-        bool operator== (const TrackTapKey& other) const noexcept
-        {
-            return tapPoint == other.tapPoint && trackId == other.trackId;
-        }
-    };
-
-    /** Hashes a key as (the id's 64-bit hash shifted left by one bit) XOR the tap value. */
-    struct TrackTapKeyHash
-    {
-        std::size_t operator() (const TrackTapKey& key) const noexcept;
-    };
-
     /** The published levels of one tap. The channel count is stored with release ordering
         before the peaks; a reader acquires it, then reads the peaks relaxed. A reader may
         therefore see a new count with peaks of the previous block, which meters accept. */
@@ -55,11 +36,22 @@ public:
     ~TrackMeteringStore() override = default;
 
     //==============================================================================
-    /** The entry of that key, created with all peaks 0 when absent. The channel count is
-        clamped to [0, 8]; an existing entry keeps its peaks and takes the new count.
+    /** The entry of that track and tap, created with all peaks 0 when absent. The channel
+        count is clamped to [0, 8]; an existing entry keeps its peaks and takes the new count.
         Registering a key twice gives the same pointer, valid while the store lives (or
         until clearTrack removes it). Message thread only. */
     Entry* registerEntry (const juce::String& trackId, MeteringTapPoint tapPoint, int channelCount);
+
+    /** Both entries of a track. */
+    struct TrackEntries
+    {
+        Entry* pre = nullptr;
+        Entry* post = nullptr;
+    };
+
+    /** registerEntry for both taps of the track at once (one lookup: a graph build registers
+        every track again, and the entries of most are there already). Message thread only. */
+    TrackEntries registerTrack (const juce::String& trackId, int preChannelCount, int postChannelCount);
 
     /** The value clamped to [0, 8]. Any thread. */
     static int sanitizeChannelCount (int channelCount) noexcept;
@@ -79,8 +71,20 @@ public:
 
 private:
     //==============================================================================
+    /** Both taps of one track, kept together so that one lookup finds them. */
+    struct TrackTaps
+    {
+        Entry pre;
+        Entry post;
+
+        Entry& get (MeteringTapPoint tapPoint) noexcept { return tapPoint == MeteringTapPoint::Pre ? pre : post; }
+    };
+
+    /** The track's taps, created when absent. Called with the mutex held. */
+    TrackTaps& findOrCreate (const juce::String& trackId);
+
     mutable std::mutex mutex;
-    std::unordered_map<TrackTapKey, std::unique_ptr<Entry>, TrackTapKeyHash> entries;
+    std::unordered_map<juce::String, std::unique_ptr<TrackTaps>> entries;
 
     static_assert (std::atomic<int>::is_always_lock_free && std::atomic<float>::is_always_lock_free,
                    "meter publishing must stay lock-free");

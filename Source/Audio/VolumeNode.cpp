@@ -103,31 +103,44 @@ VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNo
         insertChannels.prepare (insertChannelCount, insertScratchSamples);
         slowCallLog = SlowPluginCallLog::getInstance();
     }
+
+    // Fixed by the layout; asked by every schedule build.
+    writesEveryOutput = computeWritesEveryOutputChannel();
 }
 
 VolumeNode::~VolumeNode() = default;
 
 bool VolumeNode::writesEveryOutputChannel() const
 {
+    return writesEveryOutput;
+}
+
+bool VolumeNode::computeWritesEveryOutputChannel() const
+{
     // The inputs are processed in place; the rest of the main output only when a pan law
     // widens it, and each send block as far as the main output reaches. A channel nothing
     // writes (a send slot left empty, a main output wider than a bypassed input) must be
     // cleared by the graph.
-    const auto total = getTotalNumOutputChannels();
-    std::vector<bool> written ((size_t) std::max (0, total), false);
-    auto mark = [&] (int start, int count)
+    const auto within = [] (int channel, int start, int count) { return channel >= start && channel < start + count; };
+    const auto isWritten = [&] (int channel)
     {
-        for (int channel = std::max (0, start); channel < std::min (total, start + count); ++channel)
-            written[(size_t) channel] = true;
+        if (channel < inputChannelCount)
+            return true;
+        if (panStrategy != PanStrategy::Bypass &&
+            within (channel, routingLayout.mainOutputStartChannel, routingLayout.mainOutputChannelCount))
+            return true;
+        return std::any_of (routingLayout.sends.begin(), routingLayout.sends.end(),
+                            [&] (const SendOutputRouting& send)
+                            {
+                                return within (channel, send.outputStartChannel,
+                                               std::min (send.channelCount, routingLayout.mainOutputChannelCount));
+                            });
     };
 
-    mark (0, inputChannelCount);
-    if (panStrategy != PanStrategy::Bypass)
-        mark (routingLayout.mainOutputStartChannel, routingLayout.mainOutputChannelCount);
-    for (const auto& send : routingLayout.sends)
-        mark (send.outputStartChannel, std::min (send.channelCount, routingLayout.mainOutputChannelCount));
-
-    return std::all_of (written.begin(), written.end(), [] (bool w) { return w; });
+    for (int channel = 0; channel < getTotalNumOutputChannels(); ++channel)
+        if (! isWritten (channel))
+            return false;
+    return true;
 }
 
 const juce::String VolumeNode::getName() const

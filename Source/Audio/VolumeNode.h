@@ -219,6 +219,7 @@ private:
     /** Sets infinite and NaN samples of the first numChannels channels to 0. */
     static void scrubInvalidSamples (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     bool writesEveryOutputChannel() const override;
+    bool computeWritesEveryOutputChannel() const;
     static int computeOutputChannelCount (const RoutingLayout& layout) noexcept;
 
     std::weak_ptr<Transport> transport;
@@ -239,6 +240,7 @@ private:
     juce::AudioBuffer<float> pluginProcessingBuffer; ///< refers to the block's first channels
     PluginInsertChannels insertChannels;             ///< for inserts whose layout is not the track's
     SlowPluginCallLog* slowCallLog = nullptr;        ///< where slow insert calls are reported; set when there are inserts
+    bool writesEveryOutput = false;                  ///< see writesEveryOutputChannel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeNode)
 };

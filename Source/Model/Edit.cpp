@@ -165,8 +165,10 @@ std::vector<std::shared_ptr<Track>> Edit::getTracksInHierarchyOrder() const
 
     std::vector<std::shared_ptr<Track>> result;
     result.reserve (orderedIds.size());
-    std::unordered_set<juce::String, TrackIdHash> taken;
-    taken.reserve (orderedIds.size());
+    // An id listed twice finds the same entry of the map: entries are compared, not ids,
+    // so that the walk (every rebuild of the graph makes one) hashes each id only once.
+    std::vector<const void*> entries;
+    entries.reserve (orderedIds.size());
 
     for (const auto& id : orderedIds)
     {
@@ -175,11 +177,16 @@ std::vector<std::shared_ptr<Track>> Edit::getTracksInHierarchyOrder() const
 
         const auto it = trackMap.find (id);
 
-        if (it == trackMap.end() || it->second == nullptr || ! taken.insert (id).second)
+        if (it == trackMap.end() || it->second == nullptr)
             return {};
 
+        entries.push_back (&*it);
         result.push_back (it->second);
     }
+
+    std::sort (entries.begin(), entries.end());
+    if (std::adjacent_find (entries.begin(), entries.end()) != entries.end())
+        return {};
 
     if (result.size() != tracks.size())
         return {};

@@ -1,6 +1,7 @@
 #include "Model/Uuid.h"
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 #include <random>
 
@@ -24,8 +25,6 @@ namespace
 
         std::mutex mutex;
         std::mt19937_64 engine;
-        std::uniform_int_distribution<int> hexDigit {0, 15};
-        std::uniform_int_distribution<int> variantDigit {8, 11};
     };
 
     Generator& generator()
@@ -38,30 +37,46 @@ namespace
 juce::String generate_uuid_v4()
 {
     static constexpr char digits[] = "0123456789abcdef";
-    char text[36];
-    int pos = 0;
 
+    // Two draws give the 122 random bits, four to a digit: a graph rebuild makes hundreds
+    // of ids, and a draw per digit was most of their cost.
+    std::uint64_t words[2];
     auto& g = generator();
     {
         const std::lock_guard<std::mutex> lock (g.mutex);
-        const auto hex = [&] (int count)
-        {
-            for (int i = 0; i < count; ++i)
-                text[pos++] = digits[g.hexDigit (g.engine)];
-        };
-
-        hex (8);
-        text[pos++] = '-';
-        hex (4);
-        text[pos++] = '-';
-        text[pos++] = '4';
-        hex (3);
-        text[pos++] = '-';
-        text[pos++] = digits[g.variantDigit (g.engine)];
-        hex (3);
-        text[pos++] = '-';
-        hex (12);
+        words[0] = g.engine();
+        words[1] = g.engine();
     }
+
+    char text[36];
+    int pos = 0;
+    int word = 0, nibble = 0;
+    const auto nextNibble = [&]
+    {
+        if (nibble == 16)
+        {
+            ++word;
+            nibble = 0;
+        }
+        return (int) ((words[word] >> (4 * nibble++)) & 0xf);
+    };
+    const auto hex = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            text[pos++] = digits[nextNibble()];
+    };
+
+    hex (8);
+    text[pos++] = '-';
+    hex (4);
+    text[pos++] = '-';
+    text[pos++] = '4';
+    hex (3);
+    text[pos++] = '-';
+    text[pos++] = digits[8 + (nextNibble() & 3)]; // the variant: 8, 9, a or b
+    hex (3);
+    text[pos++] = '-';
+    hex (12);
 
     return juce::String (text, 36);
 }

@@ -279,6 +279,79 @@ TEST_F (AudioEngineTest, RebuildWithoutAGraphLeavesEvenThePluginBindingsAlone)
     EXPECT_EQ (engine->getGraphInstance(), nullptr);
 }
 
+/** Asks the engine for a rebuild from inside a build (the build's own log line), as a
+    callback of the build might: the seam where requests arrive while a build runs. */
+class RebuildAskingLogger final : public juce::Logger
+{
+public:
+    RebuildAskingLogger (std::function<void()> askToUse, int timesToAsk)
+        : ask (std::move (askToUse)), timesLeft (timesToAsk)
+    {
+        juce::Logger::setCurrentLogger (this);
+    }
+    ~RebuildAskingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& message) override
+    {
+        if (! message.startsWith ("=== Track plugin lists during graph build ==="))
+            return;
+        ++builds;
+        // Several requests while the first build runs, none afterwards.
+        for (; builds == 1 && timesLeft > 0; --timesLeft)
+            ask();
+    }
+
+    int builds = 0;
+
+private:
+    std::function<void()> ask;
+    int timesLeft;
+};
+
+TEST_F (AudioEngineTest, RebuildsAskedForDuringABuildMakeOneMoreBuildAfterIt)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.25f);
+    makeEngine();
+    const auto trackCount = engineManager().getModules().size();
+    const auto reference = renderEngineBlock();
+    ASSERT_GT (reference.getSample (0, 0), 0.5f);
+
+    struct Case
+    {
+        const char* name;
+        int requests;
+        std::function<void()> build;
+    };
+    const Case cases[] = {
+        {"through the engine", 3, [this] { engine->rebuildFromEdit(); }},
+        {"through the graph's updater", 2, [this] { engine->getGraphInstance()->build(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RebuildAskingLogger logger (c.build, c.requests);
+        c.build();
+        EXPECT_EQ (logger.builds, 2) << "one build asked for, one more for all the requests made during it";
+
+        // The graph is the last build's alone: one module per track, the same sound on
+        // every channel, and its strips follow the current parameter tree.
+        EXPECT_EQ (engineManager().getModules().size(), trackCount);
+        const auto block = renderEngineBlock();
+        for (int channel = 0; channel < reference.getNumChannels(); ++channel)
+            EXPECT_TRUE (graphtest::channelIs (block, channel, reference.getSample (channel, 0), 0.0f)) << channel;
+
+        auto* volume = engineManager().getValueTreeManager()->getRawParameterValue (
+            ParameterId::fromTrackId (track->getId(), NativeParameterKeys::volume));
+        ASSERT_NE (volume, nullptr);
+        volume->store (-60.0f);
+        const auto quieter = renderEngineBlock();
+        volume->store (0.0f);
+        for (int channel = 0; channel < reference.getNumChannels(); ++channel)
+            EXPECT_LT (quieter.getSample (channel, 100), reference.getSample (channel, 100)) << channel;
+    }
+}
+
 TEST_F (AudioEngineTest, AdHocProcessorIsDestroyedWithoutAGraphAndKeptByOne)
 {
     addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -263,6 +265,30 @@ enum class LoopShape
 
 class GraphBuilderLoop : public ::testing::TestWithParam<LoopShape>
 {
+protected:
+    static void closeLoop (LoopShape shape, const std::shared_ptr<Track>& a, const std::shared_ptr<Track>& b,
+                           const std::shared_ptr<Track>& c)
+    {
+        switch (shape)
+        {
+            case LoopShape::TwoOutputs:
+                a->setOutput (b);
+                b->setOutput (a);
+                break;
+            case LoopShape::ThreeOutputs:
+                a->setOutput (b);
+                b->setOutput (c);
+                c->setOutput (a);
+                break;
+            case LoopShape::SendThenOutput:
+                a->addSend (Send::create (b, {}));
+                b->setOutput (a);
+                break;
+            case LoopShape::SelfOutput:
+                a->setOutput (a);
+                break;
+        }
+    }
 };
 
 TEST_P (GraphBuilderLoop, StopsLogsOnceAndLeavesNoCycle)
@@ -273,25 +299,7 @@ TEST_P (GraphBuilderLoop, StopsLogsOnceAndLeavesNoCycle)
     const auto b = addTrack (edit, TrackType::Aux, "B", group);
     const auto c = addTrack (edit, TrackType::Aux, "C", group);
 
-    switch (GetParam())
-    {
-        case LoopShape::TwoOutputs:
-            a->setOutput (b);
-            b->setOutput (a);
-            break;
-        case LoopShape::ThreeOutputs:
-            a->setOutput (b);
-            b->setOutput (c);
-            c->setOutput (a);
-            break;
-        case LoopShape::SendThenOutput:
-            a->addSend (Send::create (b, {}));
-            b->setOutput (a);
-            break;
-        case LoopShape::SelfOutput:
-            a->setOutput (a);
-            break;
-    }
+    closeLoop (GetParam(), a, b, c);
 
     audiotest::LogCapture log;
     const auto description = GraphBuilder().buildDescription (edit);
@@ -315,6 +323,48 @@ TEST_P (GraphBuilderLoop, StopsLogsOnceAndLeavesNoCycle)
     const auto connections = connectionsByTrackId (description);
     EXPECT_EQ (EdgeSet (connections.begin(), connections.end()), pointerEdges);
     EXPECT_EQ (connections.size(), pointerEdges.size());
+}
+
+// The graph manager's rebuild walks the hierarchy once and lists the connections as it wires
+// them: the description it asks for must hold the same nodes and links.
+TEST_P (GraphBuilderLoop, WithoutConnectionsTheNodesAndLinksAreTheSame)
+{
+    Edit edit;
+    const auto group = groupFolder (edit);
+    const auto a = addTrack (edit, TrackType::Audio, "A", group);
+    const auto b = addTrack (edit, TrackType::Aux, "B", group);
+    const auto c = addTrack (edit, TrackType::Aux, "C", group);
+    const auto d = addTrack (edit, TrackType::Audio, "D", group);
+    d->addSend (Send::create (b, {}));
+    d->setOutput (c);
+
+    closeLoop (GetParam(), a, b, c);
+
+    // Each node as its id, its output's id, its sends' ids and whether it is a root.
+    using NodeView = std::tuple<juce::String, juce::String, juce::StringArray, bool>;
+    const auto view = [] (const GraphDescription& description)
+    {
+        std::vector<NodeView> result;
+        for (const auto& node : description.nodes)
+        {
+            juce::StringArray sends;
+            for (const auto* target : node->sends)
+                sends.add (target->id);
+            result.emplace_back (node->id, node->output != nullptr ? node->output->id : juce::String(), sends,
+                                 node->isRoot);
+        }
+        return result;
+    };
+
+    audiotest::LogCapture log;
+    const auto listed = GraphBuilder().buildDescription (edit);
+    const auto unlisted = GraphBuilder().buildDescription (edit, edit.getTracksInHierarchyOrder(), false);
+
+    EXPECT_EQ (log.linesContaining ("[GraphBuilder] routingCycle").size(), 2);
+    EXPECT_EQ (view (unlisted), view (listed));
+    EXPECT_EQ (unlisted.nodes.size(), 5u);
+    EXPECT_FALSE (listed.connections.empty());
+    EXPECT_TRUE (unlisted.connections.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P (Shapes, GraphBuilderLoop,

@@ -125,6 +125,64 @@ TEST_F (GraphRuntimeTest, MutedTrackIsSilentWithItsRealPreMeterAndAZeroPostMeter
     EXPECT_EQ (post.peak[1], 0.0f);
 }
 
+// Each rebuild registers every strip's meters again in the store, which keeps them across
+// builds: after tracks come and go, each track's taps still show what its own strip plays.
+TEST_F (GraphRuntimeTest, MetersShowEachTracksOwnLevelsAfterRebuilds)
+{
+    struct Case
+    {
+        const char* name;
+        ChannelsFormat format;
+        float value;
+    };
+    const std::vector<Case> cases {{"Mono", ChannelsFormat::Mono, 0.5f},
+                                   {"Stereo", ChannelsFormat::Stereo, 0.25f},
+                                   {"Quiet", ChannelsFormat::Mono, 0.125f}};
+
+    std::vector<std::shared_ptr<AudioTrack>> tracks;
+    for (const auto& c : cases)
+        tracks.push_back (addAudioTrack (c.name, dir, c.format, c.value));
+    auto gone = addAudioTrack ("Gone", dir, ChannelsFormat::Stereo, 0.75f);
+    build();
+    renderPlayedBlock();
+
+    DeleteTracksRequest request;
+    request.trackIds = {gone->getId()};
+    edit->getTrackLifecycleService().deleteTracks (request);
+    tracks.push_back (addAudioTrack ("Added", dir, ChannelsFormat::Stereo, 0.0625f));
+    std::vector<Case> expected = cases;
+    expected.push_back ({"Added", ChannelsFormat::Stereo, 0.0625f});
+
+    for (int rebuild = 0; rebuild < 2; ++rebuild)
+    {
+        instance->getRuntimeUpdater()->rebuildFromEdit();
+        renderPlayedBlock();
+
+        auto* store = manager().getMeteringStore();
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const auto& c = expected[i];
+            const auto inputs = getChannelCount (c.format);
+            // A mono track is panned to the centre of the stereo output.
+            const auto out = c.format == ChannelsFormat::Mono ? c.value * std::cos (juce::MathConstants<float>::pi / 4.0f)
+                                                              : c.value;
+            const auto pre = store->getTrackSnapshot (tracks[i]->getId(), MeteringTapPoint::Pre);
+            const auto post = store->getTrackSnapshot (tracks[i]->getId(), MeteringTapPoint::Post);
+            ASSERT_EQ (pre.channelCount, inputs) << c.name << " rebuild " << rebuild;
+            ASSERT_EQ (post.channelCount, 2) << c.name << " rebuild " << rebuild;
+            for (int channel = 0; channel < inputs; ++channel)
+                EXPECT_FLOAT_EQ (pre.peak[(size_t) channel], c.value) << c.name << " pre " << channel;
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_NEAR (post.peak[(size_t) channel], out, 1.0e-6f) << c.name << " post " << channel;
+        }
+    }
+
+    // The folder sums them all.
+    const auto folder = manager().getMeteringStore()->getTrackSnapshot (dir->getId(), MeteringTapPoint::Pre);
+    const auto centre = std::cos (juce::MathConstants<float>::pi / 4.0f);
+    EXPECT_NEAR (folder.peak[0], 0.5f * centre + 0.25f + 0.125f * centre + 0.0625f, 1.0e-6f);
+}
+
 TEST_F (GraphRuntimeTest, VolumeRampWrittenOnTheLaneIsAppliedDuringPlayback)
 {
     auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);

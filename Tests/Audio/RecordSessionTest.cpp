@@ -230,6 +230,46 @@ TEST_F (RecordSessionTest, RebuildRegistersTheNewNodesAndRecordingGoesOn)
     EXPECT_EQ (track->getClips()[0]->getSessionEndSample(), 2000);
 }
 
+// The registry reuses its entries from one build to the next: after tracks come and go it
+// names exactly the audio tracks of the edit, each with the node that renders it now.
+TEST_F (RecordSessionTest, AfterRebuildsTheRegistryNamesEachTracksCurrentNode)
+{
+    auto kept = addArmedTrack ("Kept");
+    auto gone = addAudioTrack ("Gone", dir, ChannelsFormat::Mono, 0.0f);
+    build();
+    ASSERT_EQ (session().getTrackNodes().size(), 2u);
+
+    DeleteTracksRequest request;
+    request.trackIds = {gone->getId()};
+    edit->getTrackLifecycleService().deleteTracks (request);
+    auto added = addAudioTrack ("Added", dir, ChannelsFormat::Stereo, 0.0f);
+    auto another = addAudioTrack ("Another", dir, ChannelsFormat::Mono, 0.0f);
+
+    for (int rebuild = 0; rebuild < 2; ++rebuild)
+    {
+        instance->getRuntimeUpdater()->rebuildFromEdit();
+        const auto& nodes = session().getTrackNodes();
+        ASSERT_EQ (nodes.size(), 3u) << "rebuild " << rebuild;
+        EXPECT_EQ (nodes.count (gone->getId()), 0u);
+        for (const auto& track : {kept, added, another})
+        {
+            ASSERT_EQ (nodes.count (track->getId()), 1u) << track->getName();
+            auto* node = nodes.at (track->getId());
+            ASSERT_NE (node, nullptr) << track->getName();
+            EXPECT_EQ (node->getTrack(), track) << track->getName();
+            EXPECT_EQ (dynamic_cast<AudioTrackNode*> (
+                           manager().getGraphModuleByTrackId (track->getId())->getInputNode()->getProcessor()),
+                       node)
+                << track->getName();
+        }
+    }
+
+    // Recording reaches the node the registry names.
+    session().begin (0, 48000.0, 512);
+    ASSERT_EQ (session().getActiveRecorders().size(), 1u);
+    EXPECT_NE (session().getTrackNodes().at (kept->getId())->getActiveRecorder(), nullptr);
+}
+
 TEST_F (RecordSessionTest, StartAndStopRecordingFollowTheTransport)
 {
     auto track = addArmedTrack ("Voice");

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -117,18 +118,32 @@ void expectSameBits (const juce::AudioBuffer<float>& actual, const juce::AudioBu
                 << "block " << block << " channel " << channel << " sample " << i;
 }
 
-/** Renders the next block of the sample graph through both graphs, from the same input,
-    and expects the same bits; returns the peak over every channel. */
-float expectTheSameBlock (Graph& reference, RenderGraph& scheduled, int block, int samples)
+/** Renders the next block through the reference graph and through render, from the same
+    input, and expects the same bits; returns the peak over every channel. */
+template <typename Render>
+float expectTheSameBlockAs (Graph& reference, Render&& render, int block, int samples)
 {
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> expected (2, samples), actual (2, samples);
     fillInput (expected, block);
     fillInput (actual, block);
     reference.processBlock (expected, midi);
-    scheduled.processBlock (actual, midi);
+    render (actual);
     expectSameBits (actual, expected, block);
     return actual.getMagnitude (0, samples);
+}
+
+/** The same through the render graph. */
+float expectTheSameBlock (Graph& reference, RenderGraph& scheduled, int block, int samples)
+{
+    return expectTheSameBlockAs (
+        reference,
+        [&scheduled] (juce::AudioBuffer<float>& buffer)
+        {
+            juce::MidiBuffer midi;
+            scheduled.processBlock (buffer, midi);
+        },
+        block, samples);
 }
 
 //==============================================================================
@@ -324,17 +339,29 @@ namespace
 // A schedule built on the buffers of one that rendered before (a rebuild reusing a freed
 // schedule's memory) starts from silence: every block equals the framework's bit for bit,
 // the inputs fed by nothing included.
+/** The sample graph in the framework's graph and in a render graph whose every build takes
+    the buffers of the schedule it replaces, both prepared. */
+struct SampleGraphsReusingBuffers
+{
+    SampleGraphsReusingBuffers()
+    {
+        buildSampleGraph (reference);
+        reference.prepareToPlay (48000.0, scheduleBlock);
+
+        buildSampleGraph (scheduled);
+        scheduled.setRetirementSink ([this] (std::unique_ptr<RenderSchedule> replaced, uint64_t)
+                                     { scheduled.reuseBuffersOf (std::move (replaced)); });
+        scheduled.prepareToPlay (48000.0, scheduleBlock);
+    }
+
+    Graph reference;
+    RenderGraph scheduled {nullptr};
+};
+
 TEST (RenderScheduleTest, ABuildOnAFreedSchedulesBuffersRendersLikeAFreshOne)
 {
-    Graph reference;
-    buildSampleGraph (reference);
-    reference.prepareToPlay (48000.0, scheduleBlock);
-
-    RenderGraph scheduled (nullptr);
-    buildSampleGraph (scheduled);
-    scheduled.setRetirementSink ([&scheduled] (std::unique_ptr<RenderSchedule> replaced, uint64_t)
-                                 { scheduled.reuseBuffersOf (std::move (replaced)); });
-    scheduled.prepareToPlay (48000.0, scheduleBlock);
+    SampleGraphsReusingBuffers graphs;
+    auto& [reference, scheduled] = graphs;
 
     for (int block = 0; block < 4; ++block)
     {
@@ -390,6 +417,120 @@ TEST (RenderScheduleTest, ANodeFedByNothingStartsFromASilentBufferMarkedClear)
         EXPECT_EQ (watcher->magnitude, 0.0f) << "block " << block;
         EXPECT_TRUE (watcher->markedClear) << "block " << block;
         EXPECT_GT (buffer.getMagnitude (0, 0, scheduleBlock), 0.0f);
+    }
+}
+} // namespace
+
+namespace
+{
+// A build takes the memory of a freed schedule as it is, without clearing it: nothing that
+// memory held may reach the output. Built on memory full of NaNs, every graph renders what
+// the framework's graph renders, the silent buffer (an output channel nothing feeds) included.
+TEST (RenderScheduleTest, NothingAFreedSchedulesMemoryHeldIsHeard)
+{
+    struct Case
+    {
+        const char* name;
+        void (*build) (Graph&);
+    };
+    const Case cases[] {
+        {"sample graph", &buildSampleGraph<Graph>},
+        {"buses", &buildBusGraph<Graph>},
+        {"one output channel fed", [] (Graph& graph)
+         {
+             graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
+             const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                           Graph::AudioGraphIOProcessor::audioOutputNode),
+                                                       {}, UpdateKind::async);
+             const auto source = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (0, 1, 4), {}, UpdateKind::async);
+             graph.Graph::addConnection ({{source->nodeID, 0}, {output->nodeID, 0}}, UpdateKind::async);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Graph reference;
+        c.build (reference);
+        reference.prepareToPlay (48000.0, scheduleBlock);
+
+        RenderGraph nodes (nullptr); // prepares the nodes the schedule renders
+        c.build (nodes);
+        nodes.prepareToPlay (48000.0, scheduleBlock);
+
+        const auto nan = std::numeric_limits<float>::quiet_NaN();
+        RenderSchedule::Buffers poisoned;
+        poisoned.pool.assign ((size_t) scheduleBlock * 256, nan);
+        poisoned.scratch.setSize (AudioNode::scratchChannels, scheduleBlock);
+        for (int channel = 0; channel < AudioNode::scratchChannels; ++channel)
+            juce::FloatVectorOperations::fill (poisoned.scratch.getWritePointer (channel), nan, scheduleBlock);
+
+        auto schedule = RenderSchedule::build (nodes.getNodes(), nodes.getConnections(), scheduleBlock,
+                                               std::move (poisoned));
+        ASSERT_LE ((size_t) schedule->getBufferCount() * scheduleBlock, (size_t) scheduleBlock * 256)
+            << "the poisoned memory is too small to be reused";
+        for (int block = 0; block < 3 && ! ::testing::Test::HasFatalFailure(); ++block)
+            expectTheSameBlockAs (
+                reference, [&schedule] (juce::AudioBuffer<float>& buffer) { schedule->render (buffer, nullptr); }, block,
+                scheduleBlock);
+    }
+}
+
+// Each rebuild compiles the connections as they are now, on the memory of the schedule it
+// replaces: after every change the graph renders what the framework's graph renders.
+TEST (RenderScheduleTest, ConnectionsAddedAndRemovedBetweenBuildsRenderAsTheFrameworksGraph)
+{
+    // Node ids in the order buildSampleGraph adds them.
+    const Graph::NodeID source0 {3}, strip {9}, busA {10}, busB {11}, master {12}, unconnected {13};
+    const auto connect = [] (Graph& graph, Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
+    { return graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::sync); };
+
+    struct Change
+    {
+        const char* name;
+        std::function<bool (Graph&)> apply;
+    };
+    const std::vector<Change> changes {
+        {"a send pair removed",
+         [&] (Graph& graph)
+         {
+             return graph.Graph::removeConnection ({{strip, 2}, {busB, 0}}, UpdateKind::sync) &&
+                    graph.Graph::removeConnection ({{strip, 3}, {busB, 1}}, UpdateKind::sync);
+         }},
+        {"a source read by a second bus", [&] (Graph& graph) { return connect (graph, source0, 0, busB, 0); }},
+        {"a node fed by nothing now fed", [&] (Graph& graph) { return connect (graph, strip, 4, unconnected, 0); }},
+        {"a bus removed with its connections",
+         [&] (Graph& graph) { return graph.Graph::removeNode (busA, UpdateKind::sync) != nullptr; }},
+        {"a node added between a bus and the master",
+         [&] (Graph& graph)
+         {
+             const auto added =
+                 graph.Graph::addNode (std::make_unique<ScheduleTestNode> (2, 2, 20), {}, UpdateKind::sync)->nodeID;
+             return connect (graph, busB, 0, added, 0) && connect (graph, busB, 1, added, 1) &&
+                    connect (graph, added, 0, master, 0) && connect (graph, added, 1, master, 1);
+         }},
+        {"a bus disconnected", [&] (Graph& graph) { return graph.Graph::disconnectNode (busB, UpdateKind::sync); }},
+    };
+
+    SampleGraphsReusingBuffers graphs;
+    auto& [reference, scheduled] = graphs;
+    ASSERT_NE (reference.getNodeForId (master), nullptr);
+
+    int block = 0;
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        ASSERT_TRUE (change.apply (reference));
+        ASSERT_TRUE (change.apply (scheduled));
+        scheduled.rebuildSchedule();
+        ASSERT_EQ (scheduled.getSchedule()->getOrder().size(), (size_t) reference.getNodes().size());
+
+        for (int i = 0; i < 2; ++i, ++block)
+        {
+            expectTheSameBlock (reference, scheduled, block, scheduleBlock);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
     }
 }
 } // namespace

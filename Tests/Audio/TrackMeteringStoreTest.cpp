@@ -209,3 +209,28 @@ TEST (TrackMeteringStore, ReadsDuringPublishingSeeOnlyPublishedValues)
         ++reads;
     }
 }
+
+TEST (TrackMeteringStore, RegisteringATrackGivesTheEntriesRegisteringEachTapWould)
+{
+    TrackMeteringStore store;
+    auto* pre = store.registerEntry ("track", MeteringTapPoint::Pre, 2);
+    TrackMeteringStore::publish (pre, makeSnapshot (2, 0.5f));
+
+    // Again, as each rebuild registers it: the same entries, the peaks kept, the new counts.
+    const auto both = store.registerTrack ("track", 1, 12);
+    EXPECT_EQ (both.pre, pre);
+    EXPECT_EQ (both.post, store.registerEntry ("track", MeteringTapPoint::Post, 12));
+    ASSERT_NE (both.pre, both.post);
+    EXPECT_EQ (both.post->channelCount.load(), 8);
+
+    const auto read = store.getTrackSnapshot ("track", MeteringTapPoint::Pre);
+    EXPECT_EQ (read.channelCount, 1);
+    EXPECT_EQ (read.peak[0], 0.5f);
+
+    const auto other = store.registerTrack ("other", 2, 2);
+    EXPECT_NE (other.pre, both.pre);
+    EXPECT_NE (other.post, both.post);
+    TrackMeteringStore::publish (other.post, makeSnapshot (2, 0.25f));
+    EXPECT_EQ (store.getTrackSnapshot ("other", MeteringTapPoint::Post).peak[0], 0.25f);
+    EXPECT_EQ (store.getTrackSnapshot ("track", MeteringTapPoint::Post).peak[0], 0.0f);
+}
