@@ -951,6 +951,15 @@ AutomationRtBridge::RegistrationMap::iterator AutomationRtBridge::findEntryInBui
 
     if (buildOrderCursor < buildOrder.size())
     {
+        // The previous build's entries lie far apart in memory and the next registrations
+        // most likely come in this order: the next entries are fetched while their strips are
+        // built, the one after next first, then the registrations of the next.
+        if (buildOrderCursor + 2 < buildOrder.size())
+            __builtin_prefetch (&*buildOrder[buildOrderCursor + 2]);
+        if (buildOrderCursor + 1 < buildOrder.size())
+            if (const auto& nextList = buildOrder[buildOrderCursor + 1]->second; ! nextList.empty())
+                __builtin_prefetch (nextList.data());
+
         // Compared through a registration's id: byte by byte, where the entry's text would
         // be decoded character by character.
         const auto candidate = buildOrder[buildOrderCursor];
