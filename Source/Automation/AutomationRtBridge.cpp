@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -37,8 +38,8 @@ using AutomationCurveMath::clampNormalized;
 
 MappingKind mappingKindForKey (const juce::String& key)
 {
-    return key == NativeParameterKeys::volume || NativeParameterKeys::isSendVolume (key) ? MappingKind::VolumeDb
-                                                                                         : MappingKind::Range;
+    const bool isVolume = std::strcmp (key.toRawUTF8(), NativeParameterKeys::volume.toRawUTF8()) == 0;
+    return isVolume || NativeParameterKeys::isSendVolume (key) ? MappingKind::VolumeDb : MappingKind::Range;
 }
 
 /** A normalised value in plain units through the parameter range. */

@@ -20,5 +20,11 @@ juce::String NativeParameterKeys::sendVolume (const juce::String& destinationTra
 
 bool NativeParameterKeys::isSendVolume (const juce::String& key)
 {
-    return key.startsWith (sendPrefix) && key.endsWith (sendVolumeSuffix);
+    // Bytes, not decoded characters: the automation bridge asks for every curve it registers.
+    const auto* text = key.toRawUTF8();
+    const auto length = std::strlen (text);
+    const auto prefixLength = std::strlen (sendPrefix);
+    const auto suffixLength = std::strlen (sendVolumeSuffix);
+    return length >= prefixLength && length >= suffixLength && std::memcmp (text, sendPrefix, prefixLength) == 0 &&
+           std::memcmp (text + length - suffixLength, sendVolumeSuffix, suffixLength) == 0;
 }

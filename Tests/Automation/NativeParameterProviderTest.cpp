@@ -36,6 +36,16 @@ TEST (NativeParameterKeys, SendVolumeKeysAreBuiltAndRecognisedByPrefixAndSuffix)
     EXPECT_FALSE (NativeParameterKeys::isSendVolume ("native.volume"));
     EXPECT_FALSE (NativeParameterKeys::isSendVolume ("native.send.bus-7.pan"));
     EXPECT_FALSE (NativeParameterKeys::isSendVolume ("send.bus-7.volume"));
+
+    // Texts shorter than the prefix or the suffix, and one where they share the dot.
+    EXPECT_FALSE (NativeParameterKeys::isSendVolume (""));
+    EXPECT_FALSE (NativeParameterKeys::isSendVolume (".volume"));
+    EXPECT_FALSE (NativeParameterKeys::isSendVolume ("native.send."));
+    EXPECT_TRUE (NativeParameterKeys::isSendVolume ("native.send.volume"));
+
+    const auto unicodeId = juce::String (juce::CharPointer_UTF8 ("b\xc3\xbcs"));
+    EXPECT_EQ (NativeParameterKeys::sendVolume (unicodeId), "native.send." + unicodeId + ".volume");
+    EXPECT_TRUE (NativeParameterKeys::isSendVolume (NativeParameterKeys::sendVolume (unicodeId)));
 }
 
 TEST (NativeParamDef, TableRowsInOrder)
