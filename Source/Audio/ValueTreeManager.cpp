@@ -87,7 +87,7 @@ std::unique_ptr<ValueTreeManager::Tree> ValueTreeManager::makeTree (const Parame
     // more parameter each time, which copies the whole list per parameter.
     std::vector<std::unique_ptr<juce::AudioParameterFloat>> parameters;
     parameters.reserve (entries.size());
-    std::unordered_set<juce::String> added;
+    std::unordered_set<juce::String, TrackIdHash> added; // ids are hashed by their bytes, as track ids are
     added.reserve (entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
     {
