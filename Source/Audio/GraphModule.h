@@ -70,9 +70,9 @@ public:
     const juce::StringArray& getInsertErrors() const noexcept { return insertErrors; }
 
     /** Points the strip's native parameters (volume, pan, width, send levels) at the raw
-        values of the manager's current tree, found by their positions in its list; a
-        parameter the list lacks reads none. For a tree made while the module
-        was built: message thread, before the graph is prepared with the module's nodes. */
+        values of the manager's current tree, found in its list by track id and key; a
+        parameter the list lacks reads none. For a tree made while the module was built:
+        message thread, before the graph is prepared with the module's nodes. */
     void bindNativeParameters (const ValueTreeManager& manager);
 
     /** The curve handles the volume node reads. */
