@@ -2,6 +2,7 @@
 
 #include "Audio/MeteringProvider.h"
 #include "Audio/MeteringTypes.h"
+#include "Model/TrackIdHash.h"
 
 #include <juce_core/juce_core.h>
 
@@ -84,7 +85,7 @@ private:
     TrackTaps& findOrCreate (const juce::String& trackId);
 
     mutable std::mutex mutex;
-    std::unordered_map<juce::String, std::unique_ptr<TrackTaps>> entries;
+    std::unordered_map<juce::String, std::unique_ptr<TrackTaps>, TrackIdHash> entries;
 
     static_assert (std::atomic<int>::is_always_lock_free && std::atomic<float>::is_always_lock_free,
                    "meter publishing must stay lock-free");
