@@ -234,7 +234,7 @@ struct TransactionFiles
              ! code && it != end; it.increment (code))
         {
             if (++entries > maxEntries || it.depth() > maxDepth)
-                return failWith (error, "Backup folder holds too many files: " + backupDir.getFullPathName());
+                return failWith (error, "Backup folder is too large or too deep: " + backupDir.getFullPathName());
             if (it->symlink_status (code).type() != std::filesystem::file_type::regular)
                 continue; // only files are ever backed up
             const juce::File backup (juce::String::fromUTF8 (it->path().c_str()));
