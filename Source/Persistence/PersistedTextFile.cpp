@@ -37,13 +37,13 @@ juce::MemoryBlock PersistedTextFile::toStoredBytesOfUtf8 (std::string_view utf8)
     return bytes;
 }
 
-bool PersistedTextFile::write (const juce::File& target, const juce::String& text)
+bool PersistedTextFile::write (const juce::File& target, const juce::String& text, int* errorNumber)
 {
     const auto bytes = toStoredBytes (text);
-    return platform::replaceFileDurably (target, bytes.getData(), bytes.getSize());
+    return platform::replaceFileDurably (target, bytes.getData(), bytes.getSize(), errorNumber);
 }
 
-bool PersistedTextFile::writeUtf8 (const juce::File& target, std::string_view utf8)
+bool PersistedTextFile::writeUtf8 (const juce::File& target, std::string_view utf8, int* errorNumber)
 {
     // Texts from the JSON writer end every line with CR LF already: written as they are,
     // without a copy of tens of megabytes.
@@ -51,16 +51,19 @@ bool PersistedTextFile::writeUtf8 (const juce::File& target, std::string_view ut
     for (size_t at = utf8.find ('\n'); at != std::string_view::npos && ! bareLineFeed; at = utf8.find ('\n', at + 1))
         bareLineFeed = at == 0 || utf8[at - 1] != '\r';
     if (! bareLineFeed)
-        return platform::replaceFileDurably (target, utf8.data(), utf8.size());
+        return platform::replaceFileDurably (target, utf8.data(), utf8.size(), errorNumber);
 
     const auto bytes = toStoredBytesOfUtf8 (utf8);
-    return platform::replaceFileDurably (target, bytes.getData(), bytes.getSize());
+    return platform::replaceFileDurably (target, bytes.getData(), bytes.getSize(), errorNumber);
 }
 
-bool PersistedTextFile::writeStreamed (const juce::File& target, const Producer& produce)
+bool PersistedTextFile::writeStreamed (const juce::File& target, const Producer& produce, int* errorNumber)
 {
     platform::DurableFileReplacement file (target);
-    return file.isOpen()
-           && produce ([&file] (std::string_view piece) { return file.append (piece.data(), piece.size()); })
-           && file.commit();
+    const bool ok = file.isOpen()
+                    && produce ([&file] (std::string_view piece) { return file.append (piece.data(), piece.size()); })
+                    && file.commit();
+    if (! ok && errorNumber != nullptr)
+        *errorNumber = file.getErrorNumber();
+    return ok;
 }

@@ -20,10 +20,12 @@ public:
     /** The same for a text already in UTF-8. */
     static juce::MemoryBlock toStoredBytesOfUtf8 (std::string_view utf8);
 
-    /** Replaces the file's content with the text; false, the old content kept, on failure. */
-    static bool write (const juce::File& target, const juce::String& text);
+    /** Replaces the file's content with the text; false, the old content kept, on failure,
+        with the failed file operation's errno in errorNumber when given (0 when no file
+        operation failed). */
+    static bool write (const juce::File& target, const juce::String& text, int* errorNumber = nullptr);
     /** The same for a text already in UTF-8 (large texts skip the framework's string). */
-    static bool writeUtf8 (const juce::File& target, std::string_view utf8);
+    static bool writeUtf8 (const juce::File& target, std::string_view utf8, int* errorNumber = nullptr);
 
     /** Takes the stored bytes piece by piece; false when they could not be written. */
     using Sink = std::function<bool (std::string_view piece)>;
@@ -32,5 +34,5 @@ public:
 
     /** The same for a text made while it is written (large texts never held whole); a
         failure of the producer or of a write keeps the old content. */
-    static bool writeStreamed (const juce::File& target, const Producer& produce);
+    static bool writeStreamed (const juce::File& target, const Producer& produce, int* errorNumber = nullptr);
 };

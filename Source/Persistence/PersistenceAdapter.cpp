@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <atomic>
+#include <filesystem>
 #include <set>
 
 namespace
@@ -42,6 +43,60 @@ juce::File lockFileOf (const juce::File& root)
 juce::String lockedMessage (const juce::File& root)
 {
     return "Persistence root is locked by another process: " + root.getFullPathName();
+}
+
+juce::String linkedPathMessage (const juce::File& file)
+{
+    return "A symbolic link lies on the path of a project file: " + file.getFullPathName();
+}
+
+juce::String notAFolderMessage (const juce::File& folder)
+{
+    return platform::kindOfPath (folder) == platform::PathKind::symbolicLink
+               ? "Folder is a symbolic link: " + folder.getFullPathName()
+               : "Not a folder: " + folder.getFullPathName();
+}
+
+// ".bm" holds the lock, the drafts and the backups: through a link they would all lie
+// outside the project, so only a real folder is used.
+bool checkTransactionalRoot (const juce::File& root, bool create, juce::String* error)
+{
+    const auto transactional = transactionalRoot (root);
+    const auto kind = platform::kindOfPath (transactional);
+    if (kind == platform::PathKind::folder)
+        return true;
+    if (kind != platform::PathKind::missing)
+        return failWith (error, "Transactional root must be a real folder. " + notAFolderMessage (transactional));
+    if (create && transactional.createDirectory().wasOk()
+        && platform::kindOfPath (transactional) == platform::PathKind::folder)
+        return true;
+    return failWith (error, "Failed to create transactional root: " + transactional.getFullPathName());
+}
+
+/** Takes the root's lock, trying once or, with a time, waiting for another holder. */
+bool takeLock (const juce::File& root, platform::ExclusiveFileLock& lock, int timeoutMs, juce::String* error)
+{
+    using Attempt = platform::ExclusiveFileLock::Attempt;
+    const auto file = lockFileOf (root);
+    switch (timeoutMs > 0 ? lock.acquireWithin (file, timeoutMs) : lock.tryAcquire (file))
+    {
+        case Attempt::acquired:
+            return true;
+        case Attempt::heldElsewhere:
+            return failWith (error, lockedMessage (root));
+        case Attempt::notARegularFile:
+            return failWith (error, "Lock file is not a regular file: " + file.getFullPathName());
+        case Attempt::failed:
+            break;
+    }
+    return failWith (error, "Failed to open lock file: " + file.getFullPathName() + ": "
+                                + platform::describeSystemError (lock.getErrorNumber()));
+}
+
+/** The files a save may write: inside the root, not in ".bm", reached through no link. */
+bool isProjectFile (const juce::File& root, const juce::File& file)
+{
+    return file.isAChildOf (root) && ! file.isAChildOf (transactionalRoot (root));
 }
 
 bool isTransactionId (const juce::String& id)
@@ -88,6 +143,14 @@ std::optional<juce::File> insideFolder (const juce::File& folder, const juce::St
     return file;
 }
 
+// A save that fails while staging (a full disk, most often) removes what it staged at once,
+// rather than keeping the disk full until the next save.
+void removeTransactionFolders (const juce::File& draftDir, const juce::File& backupDir)
+{
+    deleteIfPresent (backupDir);
+    deleteIfPresent (draftDir);
+}
+
 bool readJournal (const juce::File& journal, const juce::File& root, juce::String& state,
                   std::vector<JournalRecord>& records)
 {
@@ -106,7 +169,8 @@ bool readJournal (const juce::File& journal, const juce::File& root, juce::Strin
     for (const auto& entry : *list)
     {
         JournalRecord record {entry.getProperty ("target", {}).toString(), (bool) entry.getProperty ("backup", false)};
-        if (! insideFolder (root, record.relativePath))
+        const auto target = insideFolder (root, record.relativePath);
+        if (! target || ! isProjectFile (root, *target))
             return false;
         records.push_back (record);
     }
@@ -135,6 +199,66 @@ struct TransactionFiles
     juce::File targetOf (const JournalRecord& r) const { return root.getChildFile (r.relativePath); }
     juce::File stagedOf (const JournalRecord& r) const { return draftDir.getChildFile (r.relativePath); }
     juce::File backupOf (const JournalRecord& r) const { return backupDir.getChildFile (r.relativePath); }
+
+    /** Every path the transaction would move or delete lies in the project, reached through
+        no link: a journal of a crafted folder must not lead a recovery outside it. */
+    bool pathsStayInside (juce::String* error) const
+    {
+        for (const auto& r : records)
+            for (const auto& file : {targetOf (r), stagedOf (r), backupOf (r)})
+                if (! platform::liesBelowWithoutLinks (root, file))
+                    return failWith (error, linkedPathMessage (file));
+        return true;
+    }
+
+    /** A save interrupted while it moved its targets aside holds the only copy of those files
+        in its backup folder: each backed-up file whose target is gone goes back there, so the
+        folder may then be deleted. False, with the folder kept, when one cannot. */
+    bool restoreMissingTargets (juce::String* error) const
+    {
+        // Bounds for a folder that comes from anywhere; a save backs up a handful of files.
+        constexpr size_t maxEntries = 10000;
+        constexpr int maxDepth = 16;
+
+        if (platform::kindOfPath (backupDir) == platform::PathKind::missing)
+            return true;
+        if (platform::kindOfPath (backupDir) != platform::PathKind::folder)
+            return failWith (error, "Backup folder must be a real folder. " + notAFolderMessage (backupDir));
+
+        // Listed first, moved afterwards: the walk does not follow links and sees the
+        // folder as it was.
+        std::vector<std::pair<juce::File, juce::File>> toRestore;
+        std::error_code code;
+        size_t entries = 0;
+        for (std::filesystem::recursive_directory_iterator it (backupDir.getFullPathName().toStdString(), code), end;
+             ! code && it != end; it.increment (code))
+        {
+            if (++entries > maxEntries || it.depth() > maxDepth)
+                return failWith (error, "Backup folder is too large or too deep: " + backupDir.getFullPathName());
+            if (it->symlink_status (code).type() != std::filesystem::file_type::regular)
+                continue; // only files are ever backed up
+            const juce::File backup (juce::String::fromUTF8 (it->path().c_str()));
+            const auto target = insideFolder (root, backup.getRelativePathFrom (backupDir));
+            if (! target || ! isProjectFile (root, *target))
+                continue; // never a backup of a save
+            if (! platform::liesBelowWithoutLinks (root, *target))
+                return failWith (error, linkedPathMessage (*target));
+            if (platform::kindOfPath (*target) == platform::PathKind::missing)
+                toRestore.emplace_back (backup, *target);
+        }
+        if (code)
+            return failWith (error, "Failed to read backup folder: " + backupDir.getFullPathName());
+
+        std::set<juce::String> folders;
+        for (const auto& [backup, target] : toRestore)
+        {
+            if (! target.getParentDirectory().createDirectory().wasOk() || ! platform::renameReplacing (backup, target))
+                return failWith (error, "Failed to restore backup: " + target.getFullPathName());
+            folders.insert (target.getParentDirectory().getFullPathName());
+            spdlog::warn ("Put back the only copy of {} from an interrupted save", target.getFullPathName().toStdString());
+        }
+        return syncFolders (folders) || failWith (error, "Failed to restore backup: " + backupDir.getFullPathName());
+    }
 
     std::set<juce::String> targetFolders() const
     {
@@ -218,17 +342,19 @@ bool PersistenceAdapter::beginDraftTransaction (const juce::File& root, DraftTra
     if (! root.isDirectory() && ! root.createDirectory().wasOk())
         return failWith (error, "Failed to create persistence root: " + root.getFullPathName());
 
+    if (! checkTransactionalRoot (root, true, error))
+        return false;
     const auto transactional = transactionalRoot (root);
-    if (! transactional.isDirectory() && ! transactional.createDirectory().wasOk())
-        return failWith (error, "Failed to create transactional root: " + transactional.getFullPathName());
 
     auto lock = std::make_shared<platform::ExclusiveFileLock>();
-    if (! lock->tryAcquire (lockFileOf (root)))
-        return failWith (error, lockedMessage (root));
+    if (! takeLock (root, *lock, 0, error))
+        return false;
 
+    // A save over an unfinished transaction could later see that transaction rolled back
+    // over its own newer files.
     juce::String recoveryError;
     if (! recoverInterruptedTransactions (root, &recoveryError))
-        spdlog::error ("Recovery of interrupted saves incomplete: {}", recoveryError.toStdString());
+        return failWith (error, "An interrupted save could not be recovered: " + recoveryError);
 
     const auto id = juce::Uuid().toString(); // 32 lower-case hex digits
     const auto draftDir = transactional.getChildFile (draftPrefix + id);
@@ -254,39 +380,54 @@ bool PersistenceAdapter::stageTextWrite (const DraftTransaction& transaction, co
 bool PersistenceAdapter::stageUtf8Write (const DraftTransaction& transaction, const juce::File& target,
                                          std::string_view utf8, StagedWrite& out, juce::String* error) const
 {
-    return stageWith (transaction, target, out, error,
-                      [utf8] (const juce::File& staged) { return PersistedTextFile::writeUtf8 (staged, utf8); });
+    return stageWith (transaction, target, out, error, [utf8] (const juce::File& staged, int& errorNumber)
+                      { return PersistedTextFile::writeUtf8 (staged, utf8, &errorNumber); });
 }
 
 bool PersistenceAdapter::stageStreamedWrite (const DraftTransaction& transaction, const juce::File& target,
                                              const PersistedTextFile::Producer& produce, StagedWrite& out,
                                              juce::String* error) const
 {
-    return stageWith (transaction, target, out, error, [&produce] (const juce::File& staged)
-                      { return PersistedTextFile::writeStreamed (staged, produce); });
+    return stageWith (transaction, target, out, error, [&produce] (const juce::File& staged, int& errorNumber)
+                      { return PersistedTextFile::writeStreamed (staged, produce, &errorNumber); });
 }
 
 bool PersistenceAdapter::stageWith (const DraftTransaction& transaction, const juce::File& target, StagedWrite& out,
-                                    juce::String* error, const std::function<bool (const juce::File&)>& writeStaged)
+                                    juce::String* error, const std::function<bool (const juce::File&, int&)>& writeStaged)
 {
     if (! transaction.draftDir.isDirectory())
         return failWith (error, "Invalid draft transaction directory");
 
     // getRelativePathFrom gives "../x" for a file beside the root: only true children count.
-    if (! target.isAChildOf (transaction.root) || target.isAChildOf (transactionalRoot (transaction.root)))
+    if (! isProjectFile (transaction.root, target))
         return failWith (error, "Target file must be inside transaction root");
     const auto relative = target.getRelativePathFrom (transaction.root);
     if (relative == journalFileName)
         return failWith (error, "Target file name is reserved: " + target.getFullPathName());
 
     const auto staged = transaction.draftDir.getChildFile (relative);
+    for (const auto& file : {target, staged})
+        if (! platform::liesBelowWithoutLinks (transaction.root, file))
+        {
+            removeTransactionFolders (transaction.draftDir, transaction.backupDir);
+            return failWith (error, linkedPathMessage (file));
+        }
+
     const auto parent = staged.getParentDirectory();
     if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
+    {
+        removeTransactionFolders (transaction.draftDir, transaction.backupDir);
         return failWith (error, "Failed to create draft parent directory: " + parent.getFullPathName());
+    }
 
-    if (! writeStaged (staged)
+    int errorNumber = 0;
+    if (! writeStaged (staged, errorNumber)
         || ! passStep (CommitStep::staged, transaction.draftDir.getNumberOfChildFiles (juce::File::findFiles) - 1))
-        return failWith (error, "Failed to stage draft file: " + staged.getFullPathName());
+    {
+        removeTransactionFolders (transaction.draftDir, transaction.backupDir);
+        return failWith (error, "Failed to stage draft file: " + staged.getFullPathName()
+                                    + (errorNumber != 0 ? ": " + platform::describeSystemError (errorNumber) : juce::String()));
+    }
 
     out = StagedWrite {target, staged};
     return true;
@@ -321,13 +462,20 @@ bool PersistenceAdapter::commitStagedWrites (const DraftTransaction& transaction
             files.discard(); // a failed save leaves no folders behind
             return failWith (error, "Missing staged draft file: " + write.staged.getFullPathName());
         }
-        if (! write.target.isAChildOf (transaction.root)
+        if (! isProjectFile (transaction.root, write.target)
             || write.staged != transaction.draftDir.getChildFile (write.target.getRelativePathFrom (transaction.root)))
         {
             files.discard();
             return failWith (error, "Target file must be inside transaction root");
         }
         files.records.push_back ({write.target.getRelativePathFrom (transaction.root), false});
+    }
+    // Checked again here: a link may have appeared since staging.
+    juce::String linked;
+    if (! files.pathsStayInside (&linked))
+    {
+        files.discard();
+        return failWith (error, linked);
     }
 
     // Back up by hard link: the targets stay in place until they are replaced, so a crash
@@ -440,15 +588,18 @@ bool PersistenceAdapter::prepareRootForReading (const juce::File& root, ReadAcce
 {
     out = {};
     const auto transactional = transactionalRoot (root);
-    const bool writable = root.hasWriteAccess()
-                          && (transactional.isDirectory() || transactional.createDirectory().wasOk())
-                          && transactional.hasWriteAccess();
-    if (! writable)
+    if (! root.hasWriteAccess())
         return true; // a read-only project is read as it is
+    const auto kind = platform::kindOfPath (transactional);
+    if (kind != platform::PathKind::folder && kind != platform::PathKind::missing)
+        return checkTransactionalRoot (root, false, error);
+    if (! (kind == platform::PathKind::folder || transactional.createDirectory().wasOk())
+        || ! transactional.hasWriteAccess())
+        return true;
 
     auto lock = std::make_shared<platform::ExclusiveFileLock>();
-    if (! lock->acquireWithin (lockFileOf (root), loadLockTimeoutMs))
-        return failWith (error, lockedMessage (root));
+    if (! takeLock (root, *lock, loadLockTimeoutMs, error))
+        return false;
 
     juce::String recoveryError;
     if (! recoverInterruptedTransactions (root, &recoveryError))
@@ -461,46 +612,79 @@ bool PersistenceAdapter::prepareRootForReading (const juce::File& root, ReadAcce
 bool PersistenceAdapter::recoverInterruptedTransactions (const juce::File& root, juce::String* error) const
 {
     const auto transactional = transactionalRoot (root);
-    if (! transactional.isDirectory())
+    if (platform::kindOfPath (transactional) == platform::PathKind::missing)
         return true;
+    if (! checkTransactionalRoot (root, false, error))
+        return false;
+
+    // Transaction folders are ours only when they are real folders: a link named like one
+    // would lead the recovery outside the project.
+    const auto transactionFolders = [&transactional] (const juce::String& prefix)
+    {
+        return transactional.findChildFiles (juce::File::findFilesAndDirectories, false, prefix + "*",
+                                             juce::File::FollowSymlinks::no);
+    };
 
     bool ok = true;
-    for (const auto& draftDir : transactional.findChildFiles (juce::File::findDirectories, false, draftPrefix + "*"))
+    for (const auto& draftDir : transactionFolders (draftPrefix))
     {
         const auto id = draftDir.getFileName().fromFirstOccurrenceOf (draftPrefix, false, false);
         if (! isTransactionId (id))
             continue;
 
         TransactionFiles files {root, draftDir, transactional.getChildFile (backupPrefix + id), {}};
-        const auto journal = draftDir.getChildFile (journalFileName);
-        if (! journal.exists())
+        if (platform::kindOfPath (draftDir) != platform::PathKind::folder)
         {
-            // Never reached its commit point: the targets were not touched.
-            if (! files.discard())
+            ok = failWith (error, "Transaction folder must be a real folder. " + notAFolderMessage (draftDir));
+            continue;
+        }
+
+        juce::String failure;
+        const auto journal = draftDir.getChildFile (journalFileName);
+        if (platform::kindOfPath (journal) == platform::PathKind::missing)
+        {
+            // Never reached its commit point: the targets were not replaced, but some may
+            // have been moved aside.
+            if (! files.restoreMissingTargets (&failure))
+                ok = failWith (error, failure);
+            else if (! files.discard())
                 ok = failWith (error, "Failed to remove abandoned transaction: " + draftDir.getFullPathName());
             continue;
         }
 
         juce::String state;
-        if (! readJournal (journal, root, state, files.records))
+        if (platform::kindOfPath (journal) != platform::PathKind::regularFile
+            || ! readJournal (journal, root, state, files.records))
         {
             // Nothing is deleted on a guess: the backups may be the only copy.
             ok = failWith (error, "Unreadable transaction journal: " + journal.getFullPathName());
             continue;
         }
+        if (! files.pathsStayInside (&failure))
+        {
+            ok = failWith (error, failure);
+            continue;
+        }
 
-        juce::String failure;
         if (state == "forward" ? ! files.finishForward (&failure) : ! files.rollBack())
             ok = failWith (error, failure.isNotEmpty() ? failure
-                                                             : "Failed to restore backups: " + files.backupDir.getFullPathName());
+                                                       : "Failed to restore backups: " + files.backupDir.getFullPathName());
     }
 
-    // A backup folder without its draft holds nothing a recovery could use.
-    for (const auto& backupDir : transactional.findChildFiles (juce::File::findDirectories, false, backupPrefix + "*"))
+    // A backup folder without its draft is removed, once no file in it is the only copy.
+    for (const auto& backupDir : transactionFolders (backupPrefix))
     {
         const auto id = backupDir.getFileName().fromFirstOccurrenceOf (backupPrefix, false, false);
-        if (isTransactionId (id) && ! transactional.getChildFile (draftPrefix + id).exists())
-            backupDir.deleteRecursively();
+        const auto draftDir = transactional.getChildFile (draftPrefix + id);
+        if (! isTransactionId (id) || platform::kindOfPath (draftDir) != platform::PathKind::missing)
+            continue;
+
+        const TransactionFiles files {root, draftDir, backupDir, {}};
+        juce::String failure;
+        if (! files.restoreMissingTargets (&failure))
+            ok = failWith (error, failure);
+        else if (! deleteIfPresent (backupDir))
+            ok = failWith (error, "Failed to remove abandoned transaction: " + backupDir.getFullPathName());
     }
     return ok;
 }

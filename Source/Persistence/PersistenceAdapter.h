@@ -24,6 +24,10 @@ class ExclusiveFileLock;
     journalled transaction, completes a rollback, or discards a transaction that never
     reached its journal.
 
+    A project folder comes from anywhere: ".bm" must be a real folder, the lock a regular
+    file, and no path a save or a recovery moves, links or deletes may pass through a
+    symbolic link below the root.
+
     Saves and recovery hold an exclusive lock on the root's ".bm/lock" from
     beginDraftTransaction until the end of commitStagedWrites (or until the last copy of the
     transaction record goes), so a second process cannot save into the same root meanwhile.
@@ -58,12 +62,15 @@ public:
 
     //==============================================================================
     /** Creates the root and ".bm" when missing, takes the root's lock (failing at once when
-        another process holds it), recovers interrupted transactions and creates the draft
-        and backup folders of a new id. */
+        another process holds it), recovers interrupted transactions (failing, with the
+        recovery's text, while one cannot be) and creates the draft and backup folders of a
+        new id. */
     bool beginDraftTransaction (const juce::File& root, DraftTransaction& out, juce::String* error = nullptr) const;
 
     /** Writes the text, in its stored form, to the draft copy of a target inside the root,
-        every step checked. */
+        every step checked. When the write fails (a full disk; the error then ends with the
+        system's text for the cause) or a link lies on the target's path, the transaction's
+        folders are removed: the caller gives the transaction up. */
     bool stageTextWrite (const DraftTransaction& transaction, const juce::File& target, const juce::String& text,
                          StagedWrite& out, juce::String* error = nullptr) const;
     /** The same for a text already in UTF-8. */
@@ -97,8 +104,10 @@ public:
     bool prepareRootForReading (const juce::File& root, ReadAccess& out, juce::String* error = nullptr) const;
 
     /** Finishes, completes or discards every transaction left under the root's ".bm";
-        idempotent. The caller holds the root's lock. False (with the first failure's text)
-        when something could not be recovered now; it is retried next time. */
+        idempotent. A transaction without a journal, or a backup folder without its draft,
+        is deleted only after each backed-up file whose target is missing has been put
+        back. The caller holds the root's lock. False (with the last failure's text) when
+        something could not be recovered now; it is retried next time. */
     bool recoverInterruptedTransactions (const juce::File& root, juce::String* error = nullptr) const;
 
     //==============================================================================
@@ -119,5 +128,6 @@ public:
 
 private:
     static bool stageWith (const DraftTransaction& transaction, const juce::File& target, StagedWrite& out,
-                           juce::String* error, const std::function<bool (const juce::File& staged)>& writeStaged);
+                           juce::String* error,
+                           const std::function<bool (const juce::File& staged, int& errorNumber)>& writeStaged);
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,7 +33,10 @@ bool writeAllBytes (int fd, const char* data, size_t numBytes) noexcept
             return false;
         }
         if (written == 0)
+        {
+            errno = EIO; // a write that makes no progress would loop for ever
             return false;
+        }
         data += written;
         numBytes -= (size_t) written;
     }
@@ -80,16 +84,28 @@ bool syncPath (const juce::File& fileOrFolder)
     return closeChecked (fd) && ok;
 }
 
-bool replaceFileDurably (const juce::File& target, const void* data, size_t numBytes)
+bool replaceFileDurably (const juce::File& target, const void* data, size_t numBytes, int* errorNumber)
 {
     DurableFileReplacement replacement (target);
-    return replacement.isOpen() && replacement.append (data, numBytes) && replacement.commit();
+    const bool ok = replacement.isOpen() && replacement.append (data, numBytes) && replacement.commit();
+    if (! ok && errorNumber != nullptr)
+        *errorNumber = replacement.getErrorNumber();
+    return ok;
+}
+
+juce::String describeSystemError (int errorNumber)
+{
+    char buffer[256] = {};
+    // The GNU strerror_r returns its text, which need not be in the buffer.
+    return juce::String::fromUTF8 (::strerror_r (errorNumber, buffer, sizeof (buffer)));
 }
 
 DurableFileReplacement::DurableFileReplacement (const juce::File& targetFile)
     : target (targetFile), temporary (temporarySibling (targetFile))
 {
     fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        errorNumber = errno;
 }
 
 DurableFileReplacement::~DurableFileReplacement()
@@ -106,12 +122,20 @@ void DurableFileReplacement::discard() noexcept
     ::unlink (temporary.getFullPathName().toRawUTF8());
 }
 
+void DurableFileReplacement::fail() noexcept
+{
+    // The first failure is the cause; what cleaning up meets afterwards is not.
+    if (errorNumber == 0)
+        errorNumber = errno != 0 ? errno : EIO;
+}
+
 bool DurableFileReplacement::append (const void* data, size_t numBytes)
 {
     if (fd < 0)
         return false;
     if (writeAllBytes (fd, static_cast<const char*> (data), numBytes))
         return true;
+    fail();
     discard();
     return false;
 }
@@ -120,16 +144,29 @@ bool DurableFileReplacement::commit()
 {
     if (fd < 0)
         return false;
-    const bool synced = syncDescriptor (fd);
-    const bool closed = closeChecked (fd);
-    fd = -1;
-    const auto path = temporary.getFullPathName();
-    if (! synced || ! closed || ! renameReplacing (temporary, target))
+    bool ok = syncDescriptor (fd);
+    if (! ok)
+        fail();
+    if (! closeChecked (fd) && ok)
     {
-        ::unlink (path.toRawUTF8());
+        fail();
+        ok = false;
+    }
+    fd = -1;
+    if (ok && ! renameReplacing (temporary, target))
+    {
+        fail();
+        ok = false;
+    }
+    if (! ok)
+    {
+        ::unlink (temporary.getFullPathName().toRawUTF8());
         return false;
     }
-    return syncPath (target.getParentDirectory());
+    if (syncPath (target.getParentDirectory()))
+        return true;
+    fail();
+    return false;
 }
 
 bool renameReplacing (const juce::File& from, const juce::File& to)
@@ -157,38 +194,85 @@ uint64_t getSyncCount() noexcept
 }
 
 //==============================================================================
+PathKind kindOfPath (const juce::File& path)
+{
+    struct stat status {};
+    if (::lstat (path.getFullPathName().toRawUTF8(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::missing : PathKind::other;
+    if (S_ISLNK (status.st_mode))
+        return PathKind::symbolicLink;
+    if (S_ISDIR (status.st_mode))
+        return PathKind::folder;
+    return S_ISREG (status.st_mode) ? PathKind::regularFile : PathKind::other;
+}
+
+bool liesBelowWithoutLinks (const juce::File& root, const juce::File& path)
+{
+    if (! path.isAChildOf (root))
+        return false;
+    auto current = root;
+    for (const auto& part : juce::StringArray::fromTokens (path.getRelativePathFrom (root), "/", {}))
+    {
+        if (part.isEmpty())
+            continue;
+        if (part == "." || part == "..")
+            return false; // a path text that climbs could leave the root
+        current = current.getChildFile (part);
+        const auto kind = kindOfPath (current);
+        if (kind == PathKind::missing)
+            return true; // nothing further down exists to lead anywhere
+        if (kind == PathKind::symbolicLink)
+            return false;
+    }
+    return true;
+}
+
+//==============================================================================
 ExclusiveFileLock::~ExclusiveFileLock()
 {
     release();
 }
 
-bool ExclusiveFileLock::tryAcquire (const juce::File& lockFile)
+ExclusiveFileLock::Attempt ExclusiveFileLock::tryAcquire (const juce::File& lockFile)
 {
     if (fd >= 0)
-        return true;
+        return Attempt::acquired;
 
-    const int handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // O_NOFOLLOW: a link at the lock's name would make us create or lock the file it
+    // points to. O_NONBLOCK: a FIFO there must not block the open.
+    const int handle = ::open (lockFile.getFullPathName().toRawUTF8(),
+                               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (handle < 0)
-        return false;
+    {
+        errorNumber = errno;
+        return errorNumber == ELOOP || errorNumber == EISDIR || errorNumber == ENXIO ? Attempt::notARegularFile
+                                                                                       : Attempt::failed;
+    }
+
+    struct stat status {};
+    if (::fstat (handle, &status) != 0 || ! S_ISREG (status.st_mode))
+    {
+        ::close (handle);
+        return Attempt::notARegularFile;
+    }
 
     if (::flock (handle, LOCK_EX | LOCK_NB) != 0)
     {
         ::close (handle);
-        return false;
+        return Attempt::heldElsewhere;
     }
     fd = handle;
-    return true;
+    return Attempt::acquired;
 }
 
-bool ExclusiveFileLock::acquireWithin (const juce::File& lockFile, int timeoutMs)
+ExclusiveFileLock::Attempt ExclusiveFileLock::acquireWithin (const juce::File& lockFile, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
     for (;;)
     {
-        if (tryAcquire (lockFile))
-            return true;
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
+        const auto attempt = tryAcquire (lockFile);
+        if (attempt != Attempt::heldElsewhere || juce::Time::getMillisecondCounter() >= deadline)
+            return attempt;
         juce::Thread::sleep (20);
     }
 }

@@ -40,6 +40,13 @@ protected:
         return names;
     }
 
+    /** Writes a file, creating its folders. */
+    static void put (const juce::File& file, const juce::String& text)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+
     static juce::MemoryBlock bytesOf (const juce::File& file)
     {
         juce::MemoryBlock bytes;
@@ -193,6 +200,179 @@ TEST_F (PersistenceAdapterTest, RecoveryDiscardsTransactionsThatNeverReachedThei
         EXPECT_TRUE (adapter.recoverInterruptedTransactions (root()));
         EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "old");
         EXPECT_EQ (transactionFolders(), juce::StringArray ({"draft-not-ours", "lock"}));
+    }
+}
+
+// A project folder comes from anywhere: links inside it must never lead a save or a
+// recovery to create, replace or delete a file outside it.
+TEST_F (PersistenceAdapterTest, LinksInsideTheProjectNeverLeadOutside)
+{
+    ASSERT_EQ (save ({{"a.bmjson", "old"}}), "ok");
+    const auto outside = folder.getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory().wasOk());
+    const auto transactional = root().getChildFile (".bm");
+    const auto lock = transactional.getChildFile ("lock");
+    PersistenceAdapter::DraftTransaction transaction;
+    PersistenceAdapter::ReadAccess access;
+    juce::String error;
+
+    // ".bm/lock" as a link: opening it would create the file it points to.
+    ASSERT_TRUE (lock.deleteFile());
+    ASSERT_TRUE (outside.getChildFile ("planted").createSymbolicLink (lock, true));
+    EXPECT_FALSE (adapter.beginDraftTransaction (root(), transaction, &error));
+    EXPECT_EQ (error, "Lock file is not a regular file: " + lock.getFullPathName());
+    EXPECT_FALSE (adapter.prepareRootForReading (root(), access, &error));
+    EXPECT_EQ (error, "Lock file is not a regular file: " + lock.getFullPathName());
+    EXPECT_FALSE (outside.getChildFile ("planted").exists());
+
+    // A folder there is not "locked by another process".
+    ASSERT_TRUE (lock.deleteFile());
+    ASSERT_TRUE (lock.getChildFile ("x").create().wasOk());
+    EXPECT_FALSE (adapter.beginDraftTransaction (root(), transaction, &error));
+    EXPECT_EQ (error, "Lock file is not a regular file: " + lock.getFullPathName());
+
+    // ".bm" as a link would put the lock, the drafts and the backups outside.
+    ASSERT_TRUE (transactional.deleteRecursively());
+    ASSERT_TRUE (outside.createSymbolicLink (transactional, true));
+    EXPECT_FALSE (adapter.beginDraftTransaction (root(), transaction, &error));
+    EXPECT_EQ (error, "Transactional root must be a real folder. Folder is a symbolic link: "
+                          + transactional.getFullPathName());
+    EXPECT_FALSE (adapter.prepareRootForReading (root(), access, &error));
+    EXPECT_TRUE (error.startsWith ("Transactional root must be a real folder.")) << error;
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // A target under a linked folder is refused before anything is written there.
+    ASSERT_TRUE (transactional.deleteFile());
+    ASSERT_TRUE (outside.createSymbolicLink (root().getChildFile ("sub"), true));
+    EXPECT_EQ (save ({{"sub/x.bmjson", "new"}}),
+               "A symbolic link lies on the path of a project file: " + root().getChildFile ("sub/x.bmjson").getFullPathName());
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (transactionFolders(), juce::StringArray ("lock")) << transactionFolders().joinIntoString (",");
+}
+
+TEST_F (PersistenceAdapterTest, RecoveryNeverFollowsALinkOutOfTheProject)
+{
+    const auto outside = folder.getChildFile ("outside");
+    const auto precious = outside.getChildFile ("x.bmjson");
+    const juce::String id ("0123456789abcdef0123456789abcdef");
+    const auto draft = root().getChildFile (".bm/draft-" + id);
+    const auto backup = root().getChildFile (".bm/backup-" + id);
+    const auto journal = [] (const char* state, const char* target)
+    { return juce::String ("{\"state\": \"") + state + "\", \"records\": [{\"target\": \"" + target + "\", \"backup\": false}]}"; };
+
+    const auto linkedSub = "A symbolic link lies on the path of a project file: "
+                           + root().getChildFile ("sub/x.bmjson").getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> craft;
+        juce::String error;
+        const char* outsideAfter; // x.bmjson outside, or "-" for none
+    };
+    const Case cases[] = {
+        {"a forward journal would overwrite a file under a linked folder",
+         [&] {
+             ASSERT_TRUE (outside.createSymbolicLink (root().getChildFile ("sub"), true));
+             put (draft.getChildFile ("journal"), journal ("forward", "sub/x.bmjson"));
+             put (draft.getChildFile ("sub/x.bmjson"), "draft");
+         },
+         linkedSub, "precious"},
+        {"a rollback journal would delete a file under a linked folder",
+         [&] {
+             ASSERT_TRUE (outside.createSymbolicLink (root().getChildFile ("sub"), true));
+             put (draft.getChildFile ("journal"), journal ("rollback", "sub/x.bmjson"));
+         },
+         linkedSub, "precious"},
+        {"a linked draft would move an outside file into the project",
+         [&] {
+             put (outside.getChildFile ("journal"), journal ("forward", "x.bmjson"));
+             ASSERT_TRUE (outside.createSymbolicLink (draft, true));
+         },
+         "Transaction folder must be a real folder. Folder is a symbolic link: " + draft.getFullPathName(), "precious"},
+        {"a linked orphan backup would move an outside file into the project",
+         [&] { ASSERT_TRUE (outside.createSymbolicLink (backup, true)); },
+         "Backup folder must be a real folder. Folder is a symbolic link: " + backup.getFullPathName(), "precious"},
+        {"a backup put back under a linked folder would land outside",
+         [&] {
+             ASSERT_TRUE (precious.deleteFile());
+             ASSERT_TRUE (outside.createSymbolicLink (root().getChildFile ("sub"), true));
+             put (backup.getChildFile ("sub/x.bmjson"), "backed up");
+             ASSERT_TRUE (draft.createDirectory().wasOk());
+         },
+         linkedSub, "-"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (root().deleteRecursively() && outside.deleteRecursively());
+        ASSERT_EQ (save ({{"a.bmjson", "old"}}), "ok");
+        put (precious, "precious");
+        c.craft();
+
+        juce::String error;
+        EXPECT_FALSE (adapter.recoverInterruptedTransactions (root(), &error));
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (save ({{"a.bmjson", "new"}}), "An interrupted save could not be recovered: " + c.error);
+        EXPECT_EQ (precious.existsAsFile() ? precious.loadFileAsString() : "-", c.outsideAfter);
+        EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "old");
+    }
+}
+
+TEST_F (PersistenceAdapterTest, ASaveWaitsForAnUnfinishedTransactionToBeRecovered)
+{
+    ASSERT_EQ (save ({{"a.bmjson", "old a"}, {"b.bmjson", "old b"}}), "ok");
+    // A failed publish whose rollback cannot put a's backup back either.
+    PersistenceAdapter::setStepHookForTesting ([] (PersistenceAdapter::CommitStep step, int index)
+                                               { return ! ((step == PersistenceAdapter::CommitStep::published && index == 1)
+                                                           || step == PersistenceAdapter::CommitStep::rollback); });
+    ASSERT_NE (save ({{"a.bmjson", "new a"}, {"b.bmjson", "new b"}}), "ok");
+
+    // While the rollback still fails, a new save would publish over the unfinished one, whose
+    // later rollback would then put the old files back over the newer ones.
+    PersistenceAdapter::setStepHookForTesting ([] (PersistenceAdapter::CommitStep step, int)
+                                               { return step != PersistenceAdapter::CommitStep::rollback; });
+    const auto error = save ({{"a.bmjson", "newer a"}, {"b.bmjson", "newer b"}});
+    EXPECT_TRUE (error.startsWith ("An interrupted save could not be recovered: Failed to restore backups: "
+                                   + root().getChildFile (".bm/backup-").getFullPathName()))
+        << error;
+    EXPECT_EQ (transactionFolders().size(), 3); // the unfinished transaction, nothing new
+
+    PersistenceAdapter::setStepHookForTesting (nullptr);
+    EXPECT_EQ (save ({{"a.bmjson", "newer a"}, {"b.bmjson", "newer b"}}), "ok");
+    EXPECT_TRUE (adapter.recoverInterruptedTransactions (root()));
+    EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "newer a");
+    EXPECT_EQ (root().getChildFile ("b.bmjson").loadFileAsString(), "newer b");
+}
+
+// A save interrupted while it moved its targets aside leaves the only copy of those files
+// in its backup folder: a recovery puts them back before it deletes anything.
+TEST_F (PersistenceAdapterTest, RecoveryPutsBackTheOnlyCopyBeforeDeleting)
+{
+    const juce::String id ("0123456789abcdef0123456789abcdef");
+    for (const bool withDraft : {true, false})
+    {
+        SCOPED_TRACE (withDraft ? "a draft without its journal" : "a backup folder without its draft");
+        ASSERT_TRUE (root().deleteRecursively());
+        ASSERT_EQ (save ({{"a.bmjson", "a"}, {"sub/b.bmjson", "b"}, {"c.bmjson", "c"}}), "ok");
+
+        const auto backup = root().getChildFile (".bm/backup-" + id);
+        for (const auto* moved : {"a.bmjson", "sub/b.bmjson"})
+        {
+            ASSERT_TRUE (backup.getChildFile (moved).getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (root().getChildFile (moved).moveFileTo (backup.getChildFile (moved)));
+        }
+        ASSERT_TRUE (root().getChildFile ("sub").deleteRecursively()); // its parent may be gone too
+        // A target still in place is newer than its backup and stays.
+        put (backup.getChildFile ("c.bmjson"), "older c");
+        if (withDraft)
+            put (root().getChildFile (".bm/draft-" + id + "/c.bmjson"), "staged c");
+
+        EXPECT_TRUE (adapter.recoverInterruptedTransactions (root()));
+        EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "a");
+        EXPECT_EQ (root().getChildFile ("sub/b.bmjson").loadFileAsString(), "b");
+        EXPECT_EQ (root().getChildFile ("c.bmjson").loadFileAsString(), "c");
+        EXPECT_EQ (transactionFolders(), juce::StringArray ("lock"));
     }
 }
 

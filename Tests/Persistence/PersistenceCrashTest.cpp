@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 // A child process saves the five project files and dies at each step of the commit, or at
@@ -136,6 +138,8 @@ TEST_F (PersistenceCrashTest, RandomKillsWhileSavingNeverMixGenerations)
     EXPECT_GT (sawNew, 0); // the kills did not all land before the first commit
 }
 
+// A write refused by the system (here the file size limit, EFBIG, as a full disk gives
+// ENOSPC) fails the save with the system's reason, and removes what was staged at once.
 TEST_F (PersistenceCrashTest, AFileSizeLimitFailsTheStageAndKeepsTheProject)
 {
     saveGeneration (1);
@@ -143,7 +147,8 @@ TEST_F (PersistenceCrashTest, AFileSizeLimitFailsTheStageAndKeepsTheProject)
     EXPECT_EQ (code, 1);
     EXPECT_TRUE (output.startsWith ("Failed to stage draft file: " + root().getChildFile (".bm/draft-").getFullPathName()))
         << output;
-    EXPECT_TRUE (output.endsWith ("/session_core.bmjson")) << output;
+    EXPECT_TRUE (output.endsWith ("/session_core.bmjson: " + juce::String (std::strerror (EFBIG)))) << output;
+    EXPECT_EQ (root().getChildFile (".bm").findChildFiles (juce::File::findDirectories, false).size(), 0);
     EXPECT_EQ (reopenedGeneration(), 1);
 }
 
