@@ -46,7 +46,8 @@ public:
     std::shared_ptr<Edit> getEditShared() const;
 
     /** The folder chosen for a new project. Installs the project's peak places at once, so
-        audio imported before the first save gets its waveform cache. */
+        audio imported before the first save gets its waveform cache; when they cannot be
+        made they are withdrawn, with the log line "Peak files are off: " and the reason. */
     void setProjectDirectory (const juce::File& folder);
     const juce::File& getProjectDirectory() const noexcept { return projectDirectory; }
 

@@ -54,6 +54,9 @@ TEST_F (SessionTest, SavesWhereTheProjectWasOpened)
     writeProject (bmk.getParentDirectory());
     ASSERT_TRUE (bmk.getSiblingFile ("brindlemoor.manifest.json").copyFileTo (bmk));
     writeProject (bmk.getParentDirectory()); // the copy is older than the root's manifest now
+    const auto lone = folder.getChildFile ("S/Lone.bmk"); // a copy beside no manifest at all
+    writeProject (lone.getParentDirectory());
+    ASSERT_TRUE (lone.getSiblingFile ("brindlemoor.manifest.json").moveFileTo (lone));
 
     const struct
     {
@@ -61,7 +64,8 @@ TEST_F (SessionTest, SavesWhereTheProjectWasOpened)
     } cases[] = {{p.getChildFile ("brindlemoor.manifest.json"), p, p.getParentDirectory()},
                  {q.getChildFile ("brindlemoor.manifest.json"), q, q},
                  {q, q, q},
-                 {bmk, bmk.getParentDirectory(), bmk.getParentDirectory()}};
+                 {bmk, bmk.getParentDirectory(), bmk.getParentDirectory()},
+                 {lone, lone.getParentDirectory(), lone.getParentDirectory()}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.entry.getFullPathName());
