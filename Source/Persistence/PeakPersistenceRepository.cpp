@@ -2,6 +2,7 @@
 
 #include "Model/StoredIds.h"
 #include "Persistence/CityHash64.h"
+#include "Persistence/PersistenceError.h"
 #include "Platform/FileTimes.h"
 
 #include <atomic>
@@ -29,31 +30,67 @@ PeakPersistenceRepository::PeakPersistenceRepository() : roots (std::make_shared
 
 PeakPersistenceRepository::~PeakPersistenceRepository()
 {
-    const void* ours = roots.get();
-    if (installedPeakRoots.compare_exchange_strong (ours, nullptr))
-        PeakCacheManager::get().setResolvePeakStorageTargetFn ({});
+    withdraw();
 }
 
-void PeakPersistenceRepository::setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot)
+bool PeakPersistenceRepository::setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot,
+                                                           juce::String* error)
 {
     if (portableRoot.getFullPathName().isEmpty() || localRoot.getFullPathName().isEmpty())
-        return;
+        return failWith (error, "Peak folders are not set");
 
     for (const auto& folder : {portableRoot, localRoot})
         if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-            return;
+            return failWith (error, "Failed to create peak folder: " + folder.getFullPathName());
 
     {
         const juce::ScopedLock sl (roots->lock);
         roots->portableRoot = portableRoot;
         roots->localRoot = localRoot;
     }
+    install();
+    return true;
+}
 
+PeakPersistenceRepository::Places PeakPersistenceRepository::getPlaces() const
+{
+    Places places;
+    {
+        const juce::ScopedLock sl (roots->lock);
+        places.portableRoot = roots->portableRoot;
+        places.localRoot = roots->localRoot;
+    }
+    places.installed = installedPeakRoots.load() == roots.get();
+    return places;
+}
+
+void PeakPersistenceRepository::restorePlaces (const Places& places)
+{
+    {
+        const juce::ScopedLock sl (roots->lock);
+        roots->portableRoot = places.portableRoot;
+        roots->localRoot = places.localRoot;
+    }
+    if (places.installed)
+        install();
+    else
+        withdraw();
+}
+
+void PeakPersistenceRepository::install()
+{
     std::shared_ptr<Roots> shared = roots;
     installedPeakRoots.store (roots.get());
     PeakCacheManager::get().setResolvePeakStorageTargetFn (
         [shared] (const juce::File& audioFile, const std::optional<juce::String>& audioFileId)
         { return resolve (*shared, audioFile, audioFileId); });
+}
+
+void PeakPersistenceRepository::withdraw()
+{
+    const void* ours = roots.get();
+    if (installedPeakRoots.compare_exchange_strong (ours, nullptr))
+        PeakCacheManager::get().setResolvePeakStorageTargetFn ({});
 }
 
 void PeakPersistenceRepository::registerProjectAudio (const juce::String&, const juce::File&) {}

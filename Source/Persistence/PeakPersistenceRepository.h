@@ -25,9 +25,24 @@ public:
     ~PeakPersistenceRepository() override;
 
     /** When both folders are non-empty, creates those that are missing, stores both and
-        installs resolvePeakStorageTarget into PeakCacheManager; otherwise (or when a folder
-        cannot be created) changes nothing. Message thread. */
-    void setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot) override;
+        installs resolvePeakStorageTarget into PeakCacheManager. Otherwise (or when a folder
+        cannot be created) changes nothing and returns false with the reason in *error: the
+        caller decides what the project does without its places. Message thread. */
+    bool setDerivedRootDirectories (const juce::File& portableRoot, const juce::File& localRoot,
+                                    juce::String* error = nullptr) override;
+
+    /** The places in use, and whether this repository's function is the one installed. */
+    struct Places
+    {
+        juce::File portableRoot, localRoot;
+        bool installed = false;
+    };
+    Places getPlaces() const;
+
+    /** Puts back places taken by getPlaces (after a load that changed them failed): stores
+        the folders, creating nothing, and installs this repository's function, or withdraws
+        it when it was not installed. Places{} withdraws every place. Message thread. */
+    void restorePlaces (const Places& places);
 
     /** Hooks of the project audio service; they keep nothing. */
     void registerProjectAudio (const juce::String& audioFileId, const juce::File& file) override;
@@ -71,6 +86,8 @@ private:
                                                                        const std::optional<juce::String>& audioFileId);
     static juce::File projectPlace (const Roots& roots, const juce::String& audioFileId);
     static juce::File externalPlace (const Roots& roots, const juce::File& audioFile);
+    void install();  // this repository's function becomes the one PeakCacheManager asks
+    void withdraw(); // takes it out again, when it is still the one installed
 
     std::shared_ptr<Roots> roots;
 

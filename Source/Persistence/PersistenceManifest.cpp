@@ -1,5 +1,6 @@
 #include "Persistence/PersistenceManifest.h"
 
+#include "Model/StoredIds.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistenceError.h"
 
@@ -43,7 +44,17 @@ juce::var PersistenceManifest::toVar (const PersistenceManifestData& data)
     object->setProperty ("bucketFiles", juce::var (bucketFiles));
     object->setProperty ("domainToBucket", juce::var (domains));
     object->setProperty ("derivedRoots", juce::var (derived));
+    // A manifest no save has stamped keeps the older form, which every version reads.
+    if (data.projectId.isNotEmpty())
+        object->setProperty ("projectId", data.projectId);
+    if (data.generation > 0)
+        object->setProperty ("generation", data.generation);
     return juce::var (object);
+}
+
+juce::int64 PersistenceManifest::nextGeneration (juce::int64 generation)
+{
+    return generation >= 0 && generation < maxGeneration ? generation + 1 : 1;
 }
 
 bool PersistenceManifest::isPlainFileName (const juce::String& name)
@@ -114,6 +125,24 @@ std::optional<PersistenceManifestData> PersistenceManifest::fromVar (const juce:
                 return manifestFailure (error, "Manifest derived root path cannot be empty");
             data.derivedRoots[*derivedRoot] = path;
         }
+    }
+
+    if (root->hasProperty ("projectId"))
+    {
+        const auto id = value.getProperty ("projectId", {});
+        if (! id.isString() || ! storedIds::isWellFormed (id.toString()))
+            return manifestFailure (error, "Manifest projectId must be a text of hexadecimal digits and '-'");
+        data.projectId = id.toString();
+    }
+    if (root->hasProperty ("generation"))
+    {
+        // Only a JSON integer: a text or a fraction is no count of saves.
+        const auto generation = value.getProperty ("generation", {});
+        const auto number = generation.isInt() || generation.isInt64() ? (juce::int64) generation : (juce::int64) -1;
+        if (number < 0 || number > maxGeneration)
+            return manifestFailure (error, "Manifest generation must be a whole number from 0 to "
+                                               + juce::String (maxGeneration));
+        data.generation = number;
     }
 
     data.derivedRoots.try_emplace (PersistenceDerivedRoot::PortableDerived, "cache");

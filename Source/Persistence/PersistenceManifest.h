@@ -15,6 +15,8 @@ struct PersistenceManifestData
     std::map<PersistenceBucket, juce::String> bucketFiles;
     std::map<PersistenceDomain, PersistenceBucket> domainToBucket;
     std::map<PersistenceDerivedRoot, juce::String> derivedRoots;
+    juce::String projectId;     ///< made when the project is first saved; empty in older manifests
+    juce::int64 generation = 0; ///< bumped by every save; 0 in older manifests
 };
 
 /** The manifest file "brindlemoor.manifest.json" and its JSON form. Pure functions; any
@@ -25,15 +27,23 @@ class PersistenceManifest
 public:
     static juce::String defaultFilename() { return "brindlemoor.manifest.json"; }
 
+    /** The largest generation read or written: whole numbers up to it stay exact in any JSON
+        reader. The save after it starts again at 1. */
+    static constexpr juce::int64 maxGeneration = ((juce::int64) 1 << 53) - 1;
+    static juce::int64 nextGeneration (juce::int64 generation);
+
     static PersistenceManifestData createFromLayout (const PersistenceLayout& layout, int schemaVersion);
 
     /** One object: "schemaVersion", "layoutVersion", "bucketFiles", "domainToBucket",
-        "derivedRoots", inner properties in the enumerations' order. */
+        "derivedRoots", inner properties in the enumerations' order, then "projectId" and
+        "generation" when a save has set them. */
     static juce::var toVar (const PersistenceManifestData& data);
 
     /** Reads a manifest value; empty with the reason in *error on the first failure. A
         bucket file name must be a plain file name (no folder part), since it names a file
-        inside the project. Missing derived roots default to "cache" and "../.bm". */
+        inside the project. Missing derived roots default to "cache" and "../.bm". A present
+        "projectId" must be a well-formed stored id and a present "generation" a whole number
+        from 0 to maxGeneration; older manifests without them read with none and 0. */
     static std::optional<PersistenceManifestData> fromVar (const juce::var& value, juce::String* error = nullptr);
 
     /** True for a name that stays inside the folder it is joined to: no separator, not "."

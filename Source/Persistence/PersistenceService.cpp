@@ -21,6 +21,8 @@
 #include "Persistence/VideoPersistenceRepository.h"
 #include "Platform/ThreadCpuClock.h"
 
+#include <spdlog/spdlog.h>
+
 #include <array>
 #include <unordered_map>
 
@@ -66,6 +68,58 @@ PersistenceLayout layoutOf (const PersistenceManifestData& manifest)
         layout.derivedRootDirectories[root] = path.trim();
     return layout;
 }
+
+/** What a root's manifest shows now: nothing, its data, or why it cannot be read. */
+struct ManifestOnDisk
+{
+    bool exists = false;
+    std::optional<PersistenceManifestData> data;
+    juce::String error;
+};
+
+ManifestOnDisk readManifestOnDisk (const PersistenceAdapter& adapter, const juce::File& manifestFile)
+{
+    ManifestOnDisk found;
+    if (! manifestFile.exists())
+        return found;
+    found.exists = true;
+    juce::String text;
+    if (adapter.readTextFile (manifestFile, text, &found.error))
+        found.data = PersistenceManifest::fromVar (GuardedJsonReader::parse (text).value_or (juce::var()), &found.error);
+    return found;
+}
+
+/** True when the root is missing or holds nothing but what a session makes before its first
+    save: the portable cache and the transactions' ".bm" folder. */
+bool holdsNoProject (const juce::File& root, const PersistenceRouter& router)
+{
+    if (! root.exists())
+        return true;
+    if (! root.isDirectory())
+        return false;
+    const auto cache = router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived);
+    const auto transactions = root.getChildFile (".bm");
+    for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories))
+        if (! entry.isDirectory() || (entry.getFile() != cache && entry.getFile() != transactions))
+            return false;
+    return true;
+}
+
+/** Why a save under this claim may not replace what the root holds; empty when it may. */
+juce::String refusalFor (const ProjectClaim& claim, const juce::File& root, const ManifestOnDisk& onDisk,
+                         const PersistenceRouter& router)
+{
+    if (claim.holds (root))
+    {
+        const bool unchanged = claim.hasManifest ? onDisk.data.has_value() && onDisk.data->projectId == claim.projectId
+                                                       && onDisk.data->generation == claim.generation
+                                                 : ! onDisk.exists;
+        return unchanged ? juce::String() : juce::String ("The project was changed by another program since it was opened");
+    }
+    if (holdsNoProject (root, router))
+        return {};
+    return "Refusing to save into " + root.getFullPathName() + ": it holds files of a project this session did not open";
+}
 } // namespace persistenceServiceSteps
 } // namespace
 
@@ -108,6 +162,34 @@ AudioPersistenceRepository& PersistenceService::getAudioRepository()
 //==============================================================================
 bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirectory, juce::String* error)
 {
+    return save (edit, rootDirectory, nullptr, error);
+}
+
+bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirectory, ProjectClaim& claim,
+                                   juce::String* error)
+{
+    return save (edit, rootDirectory, &claim, error);
+}
+
+bool PersistenceService::usePeakPlacesOf (const juce::File& rootDirectory, juce::String* error)
+{
+    const std::lock_guard<std::recursive_mutex> guard (mutex);
+    const PersistenceRouter router (rootDirectory, PersistenceLayout::createDefaultV1());
+    return usePeakPlaces (router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived),
+                          router.getDerivedRootDirectory (PersistenceDerivedRoot::LocalDerived), error);
+}
+
+bool PersistenceService::usePeakPlaces (const juce::File& portableRoot, const juce::File& localRoot, juce::String* error)
+{
+    if (peakRepository->setDerivedRootDirectories (portableRoot, localRoot, error))
+        return true;
+    peakRepository->restorePlaces ({});
+    return false;
+}
+
+bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory, ProjectClaim* claim, juce::String* error)
+{
+    using namespace persistenceServiceSteps;
     const std::lock_guard<std::recursive_mutex> guard (mutex);
     phaseTimes = {};
     persistenceServiceSteps::PhaseClock phaseClock;
@@ -117,15 +199,37 @@ bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirec
         return failWith (error, "Persistence layout is incomplete");
     const PersistenceRouter router (rootDirectory, layout);
 
+    // A refused save touches nothing, not even the root's lock or its recovery: checked once
+    // here, and again under the lock, where no other save can move the manifest any more.
+    if (claim != nullptr)
+        if (const auto refusal = refusalFor (*claim, rootDirectory, readManifestOnDisk (*adapter, router.getManifestFile()), router);
+            refusal.isNotEmpty())
+            return failWith (error, refusal);
+
     // The transaction takes the root's lock first, so another process never sees this save
     // half-way, even while the caches are being prepared.
     PersistenceAdapter::DraftTransaction transaction;
     if (! adapter->beginDraftTransaction (rootDirectory, transaction, error))
         return false;
 
-    peakRepository->setDerivedRootDirectories (router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived),
-                                               router.getDerivedRootDirectory (PersistenceDerivedRoot::LocalDerived));
-    const auto manifestData = router.createManifestData (1);
+    const auto onDisk = readManifestOnDisk (*adapter, router.getManifestFile());
+    if (claim != nullptr)
+        if (const auto refusal = refusalFor (*claim, rootDirectory, onDisk, router); refusal.isNotEmpty())
+        {
+            adapter->commitStagedWrites (transaction, {}); // removes the empty draft, releases the lock
+            return failWith (error, refusal);
+        }
+
+    if (juce::String peakError; ! usePeakPlacesOf (rootDirectory, &peakError))
+        spdlog::warn ("Peak files are off for {}: {}", rootDirectory.getFullPathName().toStdString(),
+                      peakError.toStdString());
+
+    // The project keeps its id from save to save; the generation tells every other session
+    // holding the project that a save happened since it looked.
+    auto manifestData = router.createManifestData (1);
+    const bool hasId = onDisk.data.has_value() && onDisk.data->projectId.isNotEmpty();
+    manifestData.projectId = hasId ? onDisk.data->projectId : juce::Uuid().toString();
+    manifestData.generation = PersistenceManifest::nextGeneration (onDisk.data ? onDisk.data->generation : 0);
 
     juce::String bucketError;
     const auto sessionCore = sessionCoreRepository->serialize (edit, &bucketError);
@@ -183,6 +287,8 @@ bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirec
 
     const auto committed = adapter->commitStagedWrites (transaction, writes, error);
     phaseClock.lapInto (phaseTimes.commit);
+    if (committed && claim != nullptr)
+        *claim = ProjectClaim {rootDirectory, true, manifestData.projectId, manifestData.generation};
     return committed;
 }
 
@@ -207,7 +313,7 @@ bool PersistenceService::findManifestFile (const juce::File& entry, juce::File& 
     return true;
 }
 
-std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juce::String* error)
+std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juce::String* error, ProjectClaim* claim)
 {
     using namespace persistenceServiceSteps;
     const std::lock_guard<std::recursive_mutex> guard (mutex);
@@ -235,11 +341,13 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
 
     auto& audioService = getProjectAudioService();
     const auto previousRoot = audioService.getPersistenceRootDirectory();
+    const auto previousPeakPlaces = peakRepository->getPlaces();
     audioService.setPersistenceRootDirectory (root);
     const auto fail = [&] (const juce::String* message) -> std::shared_ptr<Edit> {
         if (message != nullptr && error != nullptr)
             *error = *message;
         audioService.setPersistenceRootDirectory (previousRoot);
+        peakRepository->restorePlaces (previousPeakPlaces);
         return {};
     };
 
@@ -258,8 +366,11 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
         if (message.isNotEmpty())
             return fail (&message);
     }
-    peakRepository->setDerivedRootDirectories (router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived),
-                                               router.getDerivedRootDirectory (PersistenceDerivedRoot::LocalDerived));
+    // A project on a medium that cannot be written opens without peak files.
+    if (juce::String peakError; ! usePeakPlaces (router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived),
+                                                 router.getDerivedRootDirectory (PersistenceDerivedRoot::LocalDerived),
+                                                 &peakError))
+        spdlog::warn ("Peak files are off for {}: {}", root.getFullPathName().toStdString(), peakError.toStdString());
 
     std::array<juce::var, 4> values;
     for (size_t i = 0; i < bucketOrder.size(); ++i)
@@ -287,6 +398,18 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
             message = "Failed to parse bucket JSON: " + name;
             return fail (&message);
         }
+    }
+
+    // What a later save must find in the root: its own manifest as it is now (a ".bmk" entry
+    // is a copy that saves do not update).
+    ProjectClaim loadedClaim {root, true, manifest->projectId, manifest->generation};
+    if (const auto rootManifest = router.getManifestFile(); manifestFile != rootManifest)
+    {
+        const auto onDisk = readManifestOnDisk (*adapter, rootManifest);
+        if (onDisk.exists && ! onDisk.data)
+            return fail (&onDisk.error);
+        loadedClaim = onDisk.data ? ProjectClaim {root, true, onDisk.data->projectId, onDisk.data->generation}
+                                  : ProjectClaim {root, false, {}, 0};
     }
     access = {};
 
@@ -333,5 +456,7 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
     phaseTimes.resolve = resolving;
     phaseTimes.build.cpuMs -= resolving.cpuMs;
     phaseTimes.build.wallMs -= resolving.wallMs;
+    if (claim != nullptr)
+        *claim = loadedClaim;
     return edit;
 }

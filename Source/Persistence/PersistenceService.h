@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Persistence/ProjectClaim.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -37,16 +39,35 @@ public:
     PersistenceService();
     ~PersistenceService();
 
-    /** Saves the edit into the root. On failure the project's published files are
-        unchanged and the reason is in *error. The edit is only read. */
+    /** Saves the edit into the root, whatever project it holds (tools and tests that own
+        the folder). On failure the project's published files are unchanged and the reason
+        is in *error. The edit is only read. Like every save it keeps the root's project id
+        (or makes one) and bumps its generation, so other sessions see the change. */
     bool saveEdit (const Edit& edit, const juce::File& rootDirectory, juce::String* error = nullptr);
+
+    /** Saves only over the project the claim holds, as the claim last saw it: when the
+        claim holds another root (or none), this root must hold nothing but its caches and
+        ".bm" ("Refusing to save into ..."); when it holds this root, the root's manifest must
+        show the claim's id and generation ("The project was changed by another program since
+        it was opened"). Checked under the root's lock before anything is staged; a refused
+        save changes nothing. On success the claim holds this root at its new generation. */
+    bool saveEdit (const Edit& edit, const juce::File& rootDirectory, ProjectClaim& claim,
+                   juce::String* error = nullptr);
 
     /** Opens a project from its persistence folder, its manifest, a ".bmk" copy of the
         manifest (its folder is the root) or a "brindlemoor.json" beside the manifest.
-        Empty with the reason in *error on failure; the audio repository and the audio
-        service's root are then as they were before the call. Clips whose audio cannot be
-        found load unresolved. */
-    std::shared_ptr<Edit> loadEdit (const juce::File& entry, juce::String* error = nullptr);
+        Empty with the reason in *error on failure; the audio repository, the audio
+        service's root and the peak places are then as they were before the call. Clips
+        whose audio cannot be found load unresolved. On success *claim (when given) holds the
+        root as its manifest "brindlemoor.manifest.json" shows it, read under the same lock
+        as the buckets (for a ".bmk" entry that is the root's manifest, not the copy). */
+    std::shared_ptr<Edit> loadEdit (const juce::File& entry, juce::String* error = nullptr,
+                                    ProjectClaim* claim = nullptr);
+
+    /** Installs the peak places of the project saved into rootDirectory (a new project's,
+        before its first save). When they cannot be made the peak places are withdrawn, so
+        that no peak file lands in another project, and false comes with the reason. */
+    bool usePeakPlacesOf (const juce::File& rootDirectory, juce::String* error = nullptr);
 
     /** The manifest file an entry names, or none ("Legacy brindlemoor.json loading is
         unsupported. Expected brindlemoor.manifest.json", "Invalid persistence entry point.
@@ -73,6 +94,9 @@ public:
     PeakPersistenceRepository& getPeakRepository() { return *peakRepository; }
 
 private:
+    bool save (const Edit& edit, const juce::File& rootDirectory, ProjectClaim* claim, juce::String* error);
+    bool usePeakPlaces (const juce::File& portableRoot, const juce::File& localRoot, juce::String* error);
+
     std::unique_ptr<PersistenceAdapter> adapter;
     std::shared_ptr<PathCanonicalizer> pathCanonicalizer;
     std::shared_ptr<AudioFileResolver> audioFileResolver;

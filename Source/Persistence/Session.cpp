@@ -1,10 +1,7 @@
 #include "Persistence/Session.h"
 
 #include "Model/Edit.h"
-#include "Persistence/PeakPersistenceRepository.h"
-#include "Persistence/PersistenceLayout.h"
 #include "Persistence/PersistenceManifest.h"
-#include "Persistence/PersistenceRouter.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/TemplateLoader.h"
 
@@ -25,6 +22,7 @@ void Session::initEmpty()
 {
     edit = std::make_shared<Edit>();
     projectFile = juce::File();
+    claim = {};
 }
 
 bool Session::initFromFile (const juce::File& entry)
@@ -32,23 +30,22 @@ bool Session::initFromFile (const juce::File& entry)
     juce::Logger::writeToLog ("Session load start: " + entry.getFullPathName());
     auto& service = getPersistenceService();
 
+    // The previous project stays until the new one has loaded: a failed open must leave the
+    // session saving what it held, where it held it.
     juce::String diagnostic;
-    edit.reset();
-    edit = service.loadEdit (entry, &diagnostic);
-    if (edit == nullptr)
+    ProjectClaim loadedClaim;
+    auto loaded = service.loadEdit (entry, &diagnostic, &loadedClaim);
+    if (loaded == nullptr)
     {
         lastLoadDiagnostic = diagnostic;
-        juce::File manifest;
-        // An entry that names no manifest identified no project: nothing to protect.
-        failedProjectRoot = PersistenceService::findManifestFile (entry, manifest) ? manifest.getParentDirectory()
-                                                                                    : juce::File();
         juce::Logger::writeToLog ("Session load failed: path=" + entry.getFullPathName()
                                   + " diagnostic=" + diagnostic);
         return false;
     }
 
+    edit = std::move (loaded);
+    claim = loadedClaim;
     lastLoadDiagnostic = {};
-    failedProjectRoot = juce::File();
     const auto manifestName = PersistenceManifest::defaultFilename();
     if (entry.isDirectory())
         projectFile = entry.getChildFile (manifestName);
@@ -66,7 +63,7 @@ void Session::initFromTemplate (const juce::File& templateFile)
     {
         edit = std::move (loaded);
         projectFile = juce::File();
-        failedProjectRoot = juce::File();
+        claim = {};
         return;
     }
     juce::Logger::writeToLog ("Template load failed: path=" + templateFile.getFullPathName()
@@ -92,10 +89,9 @@ void Session::setProjectDirectory (const juce::File& folder)
     if (folder == juce::File())
         return;
 
-    const PersistenceRouter router (getExportDirectory(), PersistenceLayout::createDefaultV1());
-    getPersistenceService().getPeakRepository().setDerivedRootDirectories (
-        router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived),
-        router.getDerivedRootDirectory (PersistenceDerivedRoot::LocalDerived));
+    juce::String diagnostic;
+    if (! getPersistenceService().usePeakPlacesOf (getExportDirectory(), &diagnostic))
+        juce::Logger::writeToLog ("Peak files are off: " + diagnostic);
 }
 
 ProjectAudioService& Session::getProjectAudioService()
@@ -135,40 +131,34 @@ juce::File Session::getBaseWorkingDirectory() const
 
 juce::File Session::getExportDirectory() const
 {
+    if (projectFile != juce::File())
+        return projectFile.getParentDirectory();
     return getBaseWorkingDirectory().getChildFile (exportsFolderName);
-}
-
-bool Session::isInsideFailedProject (const juce::File& root) const
-{
-    return failedProjectRoot != juce::File() && (root == failedProjectRoot || root.getParentDirectory() == failedProjectRoot);
 }
 
 bool Session::save()
 {
-    if (edit == nullptr)
+    const auto fail = [this] (const juce::String& diagnostic)
+    {
+        lastSaveDiagnostic = diagnostic;
         return false;
+    };
+    if (edit == nullptr)
+        return fail ("No project is open to save");
 
     const auto base = getBaseWorkingDirectory();
-    const auto root = base.getChildFile (exportsFolderName);
-    if (isInsideFailedProject (root))
-    {
-        lastSaveDiagnostic = "Refusing to save into a project that failed to open: " + failedProjectRoot.getFullPathName();
-        juce::Logger::writeToLog ("Session save failed: " + lastSaveDiagnostic);
-        return false;
-    }
-    if (! root.isDirectory() && ! root.createDirectory().wasOk())
-    {
-        lastSaveDiagnostic = "Failed to create folder: " + root.getFullPathName();
-        return false;
-    }
+    const auto root = getExportDirectory();
+    // The root the session holds is never made again: a folder gone since it was opened is
+    // the service's to refuse.
+    if (! claim.holds (root) && ! root.isDirectory() && ! root.createDirectory().wasOk())
+        return fail ("Failed to create folder: " + root.getFullPathName());
 
     edit->setWorkingDirectory (base.getFullPathName());
     juce::String diagnostic;
-    if (! getPersistenceService().saveEdit (*edit, root, &diagnostic))
+    if (! getPersistenceService().saveEdit (*edit, root, claim, &diagnostic))
     {
-        lastSaveDiagnostic = diagnostic;
         juce::Logger::writeToLog ("Session save failed: " + diagnostic);
-        return false;
+        return fail (diagnostic);
     }
     lastSaveDiagnostic = {};
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Persistence/ProjectClaim.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -9,12 +11,15 @@ class PersistenceService;
 class ProjectAudioService;
 
 /** Owns the current edit and is the application's entry to persistence: it starts empty,
-    from a template or from a project on disk, and saves into the "exports" child of the
-    project's base working directory.
+    from a template or from a project on disk. An opened project is saved where it was
+    opened; a new one into the "exports" child of the project's base working directory.
 
-    A failed open keeps its diagnostic for the shell to show, and the session then refuses
-    to save into the folder that failed to open (an empty edit saved there would replace
-    the project the user meant to open). A failed save keeps its diagnostic too.
+    A session saves only over the project it holds (ProjectClaim): the one it opened, or
+    the one its first save created in a folder that held no project. Any other folder with
+    project files is refused (a failed open falls back to the working directory, which may
+    hold another project), and so is a save after another program saved the project. A
+    failed open keeps the previous edit, project and claim, and its diagnostic for the shell
+    to show; a failed save keeps its diagnostic too.
 
     Message thread only; takes no lock (the persistence service locks its own operations).
 */
@@ -25,11 +30,11 @@ public:
     ~Session();
 
     //==============================================================================
-    /** A new default edit; the project file is cleared. */
+    /** A new default edit; the project file and the claim on it are cleared. */
     void initEmpty();
 
     /** Loads a project from a folder, a manifest, a ".bmk" file or "brindlemoor.json".
-        On failure the session has no edit, the project file is kept and the diagnostic is
+        On failure the previous edit, project file and claim are kept and the diagnostic is
         in getLastLoadDiagnostic; logs "Session load failed: path=... diagnostic=...". */
     bool initFromFile (const juce::File& entry);
 
@@ -41,7 +46,8 @@ public:
     std::shared_ptr<Edit> getEditShared() const;
 
     /** The folder chosen for a new project. Installs the project's peak places at once, so
-        audio imported before the first save gets its waveform cache. */
+        audio imported before the first save gets its waveform cache; when they cannot be
+        made they are withdrawn, with the log line "Peak files are off: " and the reason. */
     void setProjectDirectory (const juce::File& folder);
     const juce::File& getProjectDirectory() const noexcept { return projectDirectory; }
 
@@ -59,12 +65,14 @@ public:
     /** Empty without a project file; else its folder, or that folder's parent when the
         folder is named exactly "exports". */
     juce::File resolveBaseWorkingDirectoryFromLoadedManifest() const;
-    /** The base working directory's child "exports": where saves go. */
+    /** Where saves go: the folder the project file lies in (the root it was opened from),
+        else the base working directory's child "exports". */
     juce::File getExportDirectory() const;
 
     /** Saves into getExportDirectory (created when missing), setting the edit's working
-        directory to the base first. False without an edit, when the folder cannot be made,
-        when it is the folder of a failed open, or when the save fails. */
+        directory to the base first, over nothing but the project the session holds. False,
+        with the reason in getLastSaveDiagnostic, without an edit, when the folder holds
+        another project or was saved by another program since, or when the save fails. */
     bool save();
 
     /** The diagnostic of the last failed initFromFile; empty after a successful one. */
@@ -74,13 +82,11 @@ public:
 
 private:
     //==============================================================================
-    bool isInsideFailedProject (const juce::File& root) const;
-
     mutable std::shared_ptr<Edit> edit;
     juce::File projectFile;
     juce::File projectDirectory;
     mutable std::unique_ptr<PersistenceService> persistenceService;
-    juce::File failedProjectRoot;
+    ProjectClaim claim;
     juce::String lastLoadDiagnostic;
     juce::String lastSaveDiagnostic;
 

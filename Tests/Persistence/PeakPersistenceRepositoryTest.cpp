@@ -78,7 +78,7 @@ TEST (CityHash64, PublishedValuesAndLengthClasses)
 TEST_F (PeakPersistenceRepositoryTest, SettingTheRootsCreatesThemAndInstallsTheResolver)
 {
     PeakPersistenceRepository repository;
-    repository.setDerivedRootDirectories (portable(), local());
+    EXPECT_TRUE (repository.setDerivedRootDirectories (portable(), local()));
     EXPECT_TRUE (portable().isDirectory());
     EXPECT_TRUE (local().isDirectory());
     EXPECT_EQ (repository.getLocalDerivedRootDirectory(), local());
@@ -94,13 +94,16 @@ TEST_F (PeakPersistenceRepositoryTest, SettingTheRootsCreatesThemAndInstallsTheR
 TEST_F (PeakPersistenceRepositoryTest, RootsThatAreEmptyOrCannotBeCreatedChangeNothing)
 {
     PeakPersistenceRepository repository;
-    repository.setDerivedRootDirectories (juce::File(), local());
-    repository.setDerivedRootDirectories (portable(), juce::File());
+    juce::String error;
+    EXPECT_FALSE (repository.setDerivedRootDirectories (juce::File(), local(), &error));
+    EXPECT_EQ (error, "Peak folders are not set");
+    EXPECT_FALSE (repository.setDerivedRootDirectories (portable(), juce::File()));
     EXPECT_FALSE (local().exists());
 
     const auto aFile = folder.getChildFile ("plain");
     ASSERT_TRUE (aFile.replaceWithText ("x"));
-    repository.setDerivedRootDirectories (portable(), aFile.getChildFile ("below"));
+    EXPECT_FALSE (repository.setDerivedRootDirectories (portable(), aFile.getChildFile ("below"), &error));
+    EXPECT_EQ (error, "Failed to create peak folder: " + aFile.getChildFile ("below").getFullPathName());
 
     EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, id).has_value()); // no portable root
     EXPECT_EQ (repository.resolveProjectPeakFilePath (id), juce::File());

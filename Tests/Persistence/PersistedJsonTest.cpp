@@ -52,6 +52,18 @@ TEST (PersistedJsonWriter, TheDefaultManifestByteForByte)
                                   "}";
     EXPECT_EQ (PersistedJsonWriter::toText (manifest), expected);
     EXPECT_EQ (PersistedJsonWriter::toText (manifest), juce::JSON::toString (manifest, false));
+
+    // A saved manifest carries the project's id and generation last.
+    auto saved = PersistenceManifest::createFromLayout (PersistenceLayout::createDefaultV1(), 1);
+    saved.projectId = "0123456789abcdef0123456789abcdef";
+    saved.generation = 9007199254740991;
+    EXPECT_EQ (PersistedJsonWriter::toText (PersistenceManifest::toVar (saved)),
+               expected.dropLastCharacters (1)
+                   .replace ("\"LocalDerived\": \"../.bm\"\r\n  }\r\n",
+                             "\"LocalDerived\": \"../.bm\"\r\n  },\r\n"
+                             "  \"projectId\": \"0123456789abcdef0123456789abcdef\",\r\n"
+                             "  \"generation\": 9007199254740991\r\n")
+                   + "}");
 }
 
 TEST (PersistedJsonWriter, NumbersEscapesAndEmptyContainers)

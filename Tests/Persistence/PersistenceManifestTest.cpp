@@ -117,7 +117,24 @@ TEST_F (PersistenceManifestTest, ReadingFailuresInOrder)
         {manifestWith ("\"LocalDerived\"", "\"Remote\""), "Unknown derived root in manifest: Remote"},
         {manifestWith ("\"cache\"", "\"\""), "Manifest derived root path cannot be empty"},
     };
-    for (const auto& c : cases)
+    const juce::String badId ("Manifest projectId must be a text of hexadecimal digits and '-'");
+    const juce::String badGeneration ("Manifest generation must be a whole number from 0 to 9007199254740991");
+    const juce::String lastMembers[][2] = {
+        {"\"projectId\": 7", badId},
+        {"\"projectId\": \"\"", badId},
+        {"\"projectId\": \"../../x\"", badId},
+        {"\"projectId\": \"" + juce::String::repeatedString ("a", 65) + "\"", badId},
+        {"\"generation\": \"3\"", badGeneration},
+        {"\"generation\": 1.5", badGeneration},
+        {"\"generation\": -1", badGeneration},
+        {"\"generation\": 9007199254740992", badGeneration},
+        {"\"generation\": true", badGeneration},
+    };
+    std::vector<Case> withMembers (std::begin (cases), std::end (cases));
+    for (const auto& [member, message] : lastMembers)
+        withMembers.push_back ({manifestWith ("\"schemaVersion\": 1,", "\"schemaVersion\": 1, " + member + ","),
+                                message.toRawUTF8()});
+    for (const auto& c : withMembers)
     {
         juce::String error;
         EXPECT_FALSE (PersistenceManifest::fromVar (c.value, &error).has_value()) << c.error;
@@ -144,6 +161,20 @@ TEST_F (PersistenceManifestTest, ReadsDefaultsAndRoundTrips)
     EXPECT_EQ (withoutRoots->derivedRoots.at (PersistenceDerivedRoot::PortableDerived), "cache");
     EXPECT_EQ (withoutRoots->derivedRoots.at (PersistenceDerivedRoot::LocalDerived), "../.bm");
     EXPECT_EQ (withoutRoots->bucketFiles.at (PersistenceBucket::Video), "42");
+    EXPECT_EQ (withoutRoots->projectId, "") << "a manifest written before ids has none";
+    EXPECT_EQ (withoutRoots->generation, 0);
+
+    // The project's id and generation survive the round trip, up to the largest generation.
+    auto stamped = written;
+    stamped.projectId = "0123456789abcdef0123456789abcdef";
+    stamped.generation = PersistenceManifest::maxGeneration;
+    const auto stampedRead = PersistenceManifest::fromVar (
+        *GuardedJsonReader::parse (PersistedJsonWriter::toText (PersistenceManifest::toVar (stamped))));
+    ASSERT_TRUE (stampedRead.has_value());
+    EXPECT_EQ (stampedRead->projectId, stamped.projectId);
+    EXPECT_EQ (stampedRead->generation, PersistenceManifest::maxGeneration);
+    EXPECT_EQ (PersistenceManifest::nextGeneration (41), 42);
+    EXPECT_EQ (PersistenceManifest::nextGeneration (PersistenceManifest::maxGeneration), 1);
 }
 
 TEST_F (PersistenceManifestTest, StrictValidation)

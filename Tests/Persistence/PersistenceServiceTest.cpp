@@ -1,4 +1,5 @@
 #include "Model/AudioFile.h"
+#include "Model/PeakFile.h"
 #include "Persistence/AudioPersistenceRepository.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistenceService.h"
@@ -101,9 +102,21 @@ TEST_F (PersistenceServiceTest, OpensOneProjectFromEveryEntry)
 TEST_F (PersistenceServiceTest, SavingTwiceGivesTheSameBytesAndLeavesOnlyTheProject)
 {
     save();
-    const auto first = readProjectFiles();
+    auto first = readProjectFiles();
     save();
-    EXPECT_EQ (readProjectFiles(), first);
+    auto second = readProjectFiles();
+
+    // The manifest keeps the project's id and counts the saves; the rest is byte for byte.
+    const auto manifestOf = [] (const juce::MemoryBlock& bytes) { return juce::JSON::parse (bytes.toString()); };
+    const auto before = manifestOf (first["brindlemoor.manifest.json"]);
+    const auto after = manifestOf (second["brindlemoor.manifest.json"]);
+    EXPECT_EQ (before.getProperty ("projectId", {}).toString().length(), 32);
+    EXPECT_EQ (after.getProperty ("projectId", {}), before.getProperty ("projectId", {}));
+    EXPECT_EQ ((int) before.getProperty ("generation", {}), 1);
+    EXPECT_EQ ((int) after.getProperty ("generation", {}), 2);
+    first.erase ("brindlemoor.manifest.json");
+    second.erase ("brindlemoor.manifest.json");
+    EXPECT_EQ (second, first);
 
     juce::StringArray names;
     for (const auto& entry : juce::RangedDirectoryIterator (root(), false, "*", juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles))
@@ -192,6 +205,50 @@ TEST_F (PersistenceServiceTest, AFailedLoadLeavesTheAudioRecordsAsTheyWere)
     ASSERT_EQ (after.size(), 1u);
     EXPECT_EQ (after[0].audioFileId, records[0].audioFileId);
     EXPECT_EQ (service.getProjectAudioService().getPersistenceRootDirectory(), root());
+}
+
+TEST_F (PersistenceServiceTest, AFailedLoadPutsThePeakPlacesBack)
+{
+    const auto& peaks = service.getPeakRepository();
+    int opened = 0;
+    // Where the peaks of an audio file opened by path go now, as the process-wide cache asks.
+    const auto externalPeakFolder = [&]
+    {
+        const auto copy = folder.getChildFile ("Media/copy" + juce::String (++opened) + ".wav");
+        EXPECT_TRUE (wav.copyFileTo (copy));
+        const auto peak = AudioFile::get (copy)->getPeakFile();
+        return peak == nullptr ? juce::File() : peak->getFile().getParentDirectory();
+    };
+
+    save();
+    const auto other = folder.getChildFile ("Other/exports");
+    ASSERT_TRUE (service.saveEdit (*edit, other));
+    ASSERT_TRUE (other.getChildFile ("session_core.bmjson").replaceWithText ("{\"schemaVersion\": 9}"));
+    ASSERT_NE (service.loadEdit (root()), nullptr);
+    const auto projectPlace = root().getChildFile ("cache/peak/" + audioId + ".peak");
+    EXPECT_EQ (peaks.resolveProjectPeakFilePath (audioId), projectPlace);
+    EXPECT_EQ (externalPeakFolder(), project().getChildFile (".bm/peak"));
+
+    EXPECT_EQ (loadFailure (other), "Unsupported session_core bucket schemaVersion");
+    EXPECT_EQ (peaks.resolveProjectPeakFilePath (audioId), projectPlace);
+    EXPECT_EQ (externalPeakFolder(), project().getChildFile (".bm/peak"));
+
+    // A project whose caches cannot be made opens without peak places rather than with
+    // those of the project open before it.
+    const auto readOnlyCaches = folder.getChildFile ("NoCache/exports");
+    ASSERT_TRUE (service.saveEdit (*edit, readOnlyCaches));
+    ASSERT_TRUE (readOnlyCaches.getChildFile ("cache").deleteRecursively());
+    ASSERT_TRUE (readOnlyCaches.getChildFile ("cache").replaceWithText ("in the way"));
+    ASSERT_NE (service.loadEdit (root()), nullptr);
+    juce::String error;
+    ASSERT_NE (service.loadEdit (readOnlyCaches, &error), nullptr) << error;
+    EXPECT_EQ (peaks.resolveProjectPeakFilePath (audioId), juce::File());
+    EXPECT_EQ (externalPeakFolder(), juce::File());
+
+    juce::String peakError;
+    EXPECT_FALSE (service.getPeakRepository().setDerivedRootDirectories (readOnlyCaches.getChildFile ("cache"),
+                                                                         project().getChildFile (".bm"), &peakError));
+    EXPECT_EQ (peakError, "Failed to create peak folder: " + readOnlyCaches.getChildFile ("cache").getFullPathName());
 }
 
 TEST_F (PersistenceServiceTest, ClipsWhoseAudioIsMissingLoadUnresolvedAndKeepTheirCrossfade)

@@ -50,26 +50,129 @@ TEST_F (SessionTest, SavesWhereTheProjectWasOpened)
     const auto q = folder.getChildFile ("Q");
     writeProject (p);
     writeProject (q);
+    const auto bmk = folder.getChildFile ("R/Film.bmk");
+    writeProject (bmk.getParentDirectory());
+    ASSERT_TRUE (bmk.getSiblingFile ("brindlemoor.manifest.json").copyFileTo (bmk));
+    writeProject (bmk.getParentDirectory()); // the copy is older than the root's manifest now
+    const auto lone = folder.getChildFile ("S/Lone.bmk"); // a copy beside no manifest at all
+    writeProject (lone.getParentDirectory());
+    ASSERT_TRUE (lone.getSiblingFile ("brindlemoor.manifest.json").moveFileTo (lone));
 
     const struct
     {
-        juce::File entry;
-        juce::File base;
-    } cases[] = {{p.getChildFile ("brindlemoor.manifest.json"), p.getParentDirectory()},
-                 {q.getChildFile ("brindlemoor.manifest.json"), q}};
+        juce::File entry, root, base;
+    } cases[] = {{p.getChildFile ("brindlemoor.manifest.json"), p, p.getParentDirectory()},
+                 {q.getChildFile ("brindlemoor.manifest.json"), q, q},
+                 {q, q, q},
+                 {bmk, bmk.getParentDirectory(), bmk.getParentDirectory()},
+                 {lone, lone.getParentDirectory(), lone.getParentDirectory()}};
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.entry.getFullPathName());
         Session session;
         ASSERT_TRUE (session.initFromFile (c.entry)) << session.getLastLoadDiagnostic();
         EXPECT_EQ (session.getBaseWorkingDirectory(), c.base);
-        EXPECT_EQ (session.getExportDirectory(), c.base.getChildFile ("exports"));
-        for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (session.getExportDirectory(), c.root);
+        for (const auto* name : {"Reel 2", "Reel 3"})
         {
+            session.getEdit().getEditState().getProjectSettings().setProjectName (name);
             ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
-            EXPECT_TRUE (c.base.getChildFile ("exports/session_core.bmjson").existsAsFile());
             EXPECT_EQ (session.getEdit().getWorkingDirectory(), c.base.getFullPathName());
+
+            // Opening the same entry again shows what was saved.
+            Session reopened;
+            ASSERT_TRUE (reopened.initFromFile (c.entry)) << reopened.getLastLoadDiagnostic();
+            EXPECT_EQ (reopened.getEdit().getEditState().getProjectSettings().getProjectName(), name);
         }
+        if (c.root != p)
+            EXPECT_FALSE (c.root.getChildFile ("exports").exists()) << "nothing saved beside the opened project";
     }
+}
+
+TEST_F (SessionTest, SavesOnlyOverTheProjectItHolds)
+{
+    const auto a = folder.getChildFile ("A");
+    const auto b = folder.getChildFile ("B");
+    writeProject (a.getChildFile ("exports"));
+    writeProject (b.getChildFile ("exports"));
+    ASSERT_TRUE (b.getChildFile ("exports/session_core.bmjson").replaceWithText ("{\"schemaVersion\": 2}"));
+    const auto aBefore = bytesOf (a);
+    const auto refusal = "Refusing to save into " + a.getChildFile ("exports").getFullPathName()
+                         + ": it holds files of a project this session did not open";
+
+    // Started inside project A, the user opens broken project B: the session keeps what it
+    // had (nothing), says why a save cannot happen, and once the shell starts empty a save
+    // refuses A, which the session never opened.
+    const ScopedWorkingDirectory cwd (a);
+    Session session;
+    EXPECT_FALSE (session.initFromFile (b.getChildFile ("exports")));
+    EXPECT_FALSE (session.save());
+    EXPECT_EQ (session.getLastSaveDiagnostic(), "No project is open to save");
+    session.initEmpty();
+    EXPECT_FALSE (session.save());
+    EXPECT_EQ (session.getLastSaveDiagnostic(), refusal);
+    EXPECT_EQ (bytesOf (a), aBefore);
+
+    // Nor is a new project made over an existing one, even one whose manifest has no id.
+    const auto legacyManifest = a.getChildFile ("exports/brindlemoor.manifest.json");
+    ASSERT_TRUE (legacyManifest.replaceWithText (
+        legacyManifest.loadFileAsString().replace ("\"projectId\"", "\"x\"").replace ("\"generation\"", "\"y\"")));
+    const auto legacyBefore = bytesOf (a);
+    Session fresh;
+    fresh.initEmpty();
+    fresh.setProjectDirectory (a);
+    EXPECT_FALSE (fresh.save());
+    EXPECT_EQ (fresh.getLastSaveDiagnostic(), refusal);
+    EXPECT_EQ (bytesOf (a), legacyBefore);
+
+    // The session that opened that older project saves it, and the manifest gains an id.
+    ASSERT_TRUE (session.initFromFile (a.getChildFile ("exports"))) << session.getLastLoadDiagnostic();
+    ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
+    const auto saved = juce::JSON::parse (legacyManifest.loadFileAsString());
+    EXPECT_EQ (saved.getProperty ("projectId", {}).toString().length(), 32);
+    EXPECT_EQ ((int) saved.getProperty ("generation", {}), 1);
+
+    // A failed open keeps the edit and the project it replaced: saves still go to A.
+    const auto held = session.getEditShared();
+    EXPECT_FALSE (session.initFromFile (b.getChildFile ("exports")));
+    EXPECT_EQ (session.getEditShared(), held);
+    EXPECT_EQ (session.getProjectFile(), legacyManifest);
+    ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
+    EXPECT_EQ ((int) juce::JSON::parse (legacyManifest.loadFileAsString()).getProperty ("generation", {}), 2);
+}
+
+TEST_F (SessionTest, ASaveAfterAnotherProgramSavedChangesNothing)
+{
+    const auto root = folder.getChildFile ("Shared/exports");
+    writeProject (root);
+    Session first, second;
+    ASSERT_TRUE (first.initFromFile (root)) << first.getLastLoadDiagnostic();
+    ASSERT_TRUE (second.initFromFile (root)) << second.getLastLoadDiagnostic();
+
+    first.getEdit().getEditState().getProjectSettings().setProjectName ("First");
+    ASSERT_TRUE (first.save()) << first.getLastSaveDiagnostic();
+    ASSERT_TRUE (first.save()) << "its own last save moved the generation: " << first.getLastSaveDiagnostic();
+    const auto afterFirst = bytesOf (root.getParentDirectory());
+
+    const juce::String changed ("The project was changed by another program since it was opened");
+    LogCapture log;
+    second.getEdit().getEditState().getProjectSettings().setProjectName ("Second");
+    EXPECT_FALSE (second.save());
+    EXPECT_EQ (second.getLastSaveDiagnostic(), changed);
+    EXPECT_EQ (log.count ("Session save failed: " + changed), 1);
+    EXPECT_EQ (bytesOf (root.getParentDirectory()), afterFirst) << "no byte written, no draft left";
+    EXPECT_EQ (root.getChildFile (".bm").getNumberOfChildFiles (juce::File::findDirectories), 0);
+
+    // A program that saves without looking still bumps the generation; so does a manifest
+    // put back by hand.
+    PersistenceService other;
+    ASSERT_TRUE (other.saveEdit (*makeEveryKindEdit(), root));
+    EXPECT_FALSE (first.save());
+    EXPECT_EQ (first.getLastSaveDiagnostic(), changed);
+
+    // Reopened, the session saves again.
+    ASSERT_TRUE (second.initFromFile (root)) << second.getLastLoadDiagnostic();
+    EXPECT_TRUE (second.save()) << second.getLastSaveDiagnostic();
 }
 
 TEST_F (SessionTest, ANewProjectFolderIsMadeByTheFirstSave)
@@ -122,8 +225,8 @@ TEST_F (SessionTest, AFailedOpenKeepsItsDiagnosticAndNeverSavesIntoThatProject)
     session.initEmpty();
     const ScopedWorkingDirectory cwd (project);
     EXPECT_FALSE (session.save());
-    EXPECT_EQ (session.getLastSaveDiagnostic(),
-               "Refusing to save into a project that failed to open: " + root.getFullPathName());
+    EXPECT_EQ (session.getLastSaveDiagnostic(), "Refusing to save into " + root.getFullPathName()
+                                                    + ": it holds files of a project this session did not open");
     EXPECT_EQ (bytesOf (project), before);
 }
 
@@ -149,11 +252,23 @@ TEST_F (SessionTest, PeakPlacesAreInstalledWhenTheProjectDirectoryIsSet)
     const auto project = folder.getChildFile ("Fresh");
     Session session;
     session.initEmpty();
-    EXPECT_EQ (session.getPersistenceService().getPeakRepository().resolveProjectPeakFilePath ("f1"), juce::File());
+    const auto& peaks = session.getPersistenceService().getPeakRepository();
+    EXPECT_EQ (peaks.resolveProjectPeakFilePath ("f1"), juce::File());
 
     session.setProjectDirectory (project);
-    EXPECT_EQ (session.getPersistenceService().getPeakRepository().resolveProjectPeakFilePath ("f1"),
-               project.getChildFile ("exports/cache/peak/f1.peak"));
+    EXPECT_EQ (peaks.resolveProjectPeakFilePath ("f1"), project.getChildFile ("exports/cache/peak/f1.peak"));
+
+    // A folder whose caches cannot be made takes the places away, with a line saying so:
+    // the new project's peak files never land in the previous one.
+    const auto blocked = folder.getChildFile ("Blocked");
+    ASSERT_TRUE (blocked.getChildFile ("exports").createDirectory().wasOk());
+    ASSERT_TRUE (blocked.getChildFile ("exports/cache").replaceWithText ("in the way"));
+    LogCapture log;
+    session.setProjectDirectory (blocked);
+    EXPECT_EQ (peaks.resolveProjectPeakFilePath ("f1"), juce::File());
+    EXPECT_EQ (log.count ("Peak files are off: Failed to create peak folder: "
+                          + blocked.getChildFile ("exports/cache").getFullPathName()),
+               1);
 }
 
 TEST_F (SessionTest, AFailedTemplateStartsEmptyWithALogLine)
