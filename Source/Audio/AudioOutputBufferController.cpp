@@ -436,6 +436,9 @@ void AudioOutputBufferController::keepWorkerBelowDeviceThread (int priority) noe
 
 void AudioOutputBufferController::workerLoop()
 {
+    // Denormals cost up to a hundred times a normal sample in filters and reverb tails:
+    // flushed to zero for the thread's whole life.
+    const juce::ScopedNoDenormals flushDenormalsToZero;
     platform::raiseCurrentThreadToInteractivePriority();
     int followedPriority = noPriorityGiven;
 

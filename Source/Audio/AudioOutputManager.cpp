@@ -257,6 +257,8 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
     };
     Request request = Request::None;
     juce::int64 requestStart = 0;
+    // The block after a played one: asked for where the advance leaves the position.
+    bool requestFollowsAdvance = false;
     bool playedPreparedBlock = false;
 
     if (auto* controller = bufferController.get())
@@ -277,7 +279,7 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
                         controller->commitPreparedBlockAsLastPlayback (pos, n);
                         playedPreparedBlock = true;
                         request = Request::Playback;
-                        requestStart = pos + n;
+                        requestFollowsAdvance = true;
                     }
                     else
                     {
@@ -304,7 +306,7 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
                     silentBlockCount.fetch_add (1, std::memory_order_relaxed);
 
                 request = Request::Playback;
-                requestStart = pos + n;
+                requestFollowsAdvance = true;
             }
         }
         else
@@ -348,7 +350,12 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
 
     // 6. Advance (or loop, or stop at the range end) after a block of the playing path.
     if (playing)
+    {
         lockedTransport->advanceAfterPlayedBlock (n);
+        // Across a loop's wrap the next block starts at the range start, not at pos + n.
+        if (requestFollowsAdvance)
+            requestStart = lockedTransport->getBlockStartSample();
+    }
 
     // 7. A stop at the range end in this callback is seen by the next one.
     wasPlaying = playing;
@@ -361,7 +368,7 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
             // Once blocks flow, the one after the next too: a period that comes right
             // after a late one then finds its block ready.
             if (playedPreparedBlock)
-                controller->requestAheadBlock (requestStart + n, n);
+                controller->requestAheadBlock (lockedTransport->getStartOfBlockAfter (requestStart, n), n);
         }
         else if (request == Request::Drain)
             controller->requestDrainBlock (n);

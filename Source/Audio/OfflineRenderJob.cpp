@@ -30,6 +30,8 @@ void OfflineRenderJob::cancelAndWait()
 
 void OfflineRenderJob::run()
 {
+    // As on the render worker: denormals flushed to zero, in arithmetic and in what is read.
+    const juce::ScopedNoDenormals flushDenormalsToZero;
     // The sources are read from start to end: copied from the page cache, not faulted in,
     // and read and converted on other cores ahead of the render.
     const SequentialAudioFileReads sequentialReads (SequentialAudioFileReads::readAheadThreadsForOfflineJobs());

@@ -1,5 +1,6 @@
 #include "Audio/TrackChainRenderer.h"
 
+#include "Audio/SampleScrub.h"
 #include "Model/AudioTrack.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ void TrackChainRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int64_t 
         buffer.clear();
 
     processChain (buffer);
+    // What is written to a file is what a device would be given.
+    samplescrub::scrubForOutput (buffer);
 }
 
 void TrackChainRenderer::processChain (juce::AudioBuffer<float>& buffer)

@@ -1,6 +1,8 @@
 #include "Audio/Transport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 void Transport::play()
 {
@@ -62,18 +64,31 @@ void Transport::advanceAfterPlayedBlock (int numSamples) noexcept
     else
         position.store (0);
 
-    if (ranged.load() && position.load() > rangeEnd.load())
+    if (const auto next = startAfterPassingRangeEnd (position.load()))
     {
-        if (looping.load())
-        {
-            position.store (rangeStart.load());
-        }
-        else
-        {
-            position.store (rangeEnd.load());
+        position.store (*next);
+        if (! looping.load())
             stop();
-        }
     }
+}
+
+juce::int64 Transport::getStartOfBlockAfter (juce::int64 blockStart, int numSamples) const noexcept
+{
+    const auto length = (juce::int64) std::max (0, numSamples);
+    juce::int64 reached = 0;
+    if (blockStart > std::numeric_limits<juce::int64>::max() - length)
+        reached = std::numeric_limits<juce::int64>::max();
+    else if (blockStart > -length)
+        reached = blockStart + length;
+
+    return startAfterPassingRangeEnd (reached).value_or (reached);
+}
+
+std::optional<juce::int64> Transport::startAfterPassingRangeEnd (juce::int64 reached) const noexcept
+{
+    if (! ranged.load() || reached <= rangeEnd.load())
+        return std::nullopt;
+    return looping.load() ? rangeStart.load() : rangeEnd.load();
 }
 
 double Transport::nowMs() noexcept

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 // The playback state shared by the message thread, the audio device callback and the
 // processing nodes. A plain record of independent atomics: no lock, no listeners. Every
@@ -88,6 +89,18 @@ public:
         Lock-free, allocation-free. */
     void advanceAfterPlayedBlock (int numSamples) noexcept;
 
+    /** Where the block after the one at `blockStart` of `numSamples` samples starts, by the
+        rule advanceAfterPlayedBlock applies: the sum (0 when not positive), or for a ranged
+        play that has passed `rangeEnd`, `rangeStart` when looping and `rangeEnd` otherwise.
+        Lets the device callback ask ahead for the block that will really play next, across
+        a loop's wrap too. Any thread; lock-free, allocation-free. */
+    juce::int64 getStartOfBlockAfter (juce::int64 blockStart, int numSamples) const noexcept;
+
     /** Milliseconds on the steady clock, the time base of `playStartMs`. */
     static double nowMs() noexcept;
+
+private:
+    /** For a ranged play whose next block would start at `reached`, past `rangeEnd`: where
+        it starts instead. Empty while the range end is not passed. */
+    std::optional<juce::int64> startAfterPassingRangeEnd (juce::int64 reached) const noexcept;
 };

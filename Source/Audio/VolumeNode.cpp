@@ -3,6 +3,7 @@
 #include "Audio/CurveProcessors.h"
 #include "Audio/GraphNode.h"
 #include "Audio/PlaybackRenderScope.h"
+#include "Audio/SampleScrub.h"
 #include "Audio/SlowPluginCallLog.h"
 #include "Audio/TrackParameterRtHandle.h"
 #include "Audio/Transport.h"
@@ -173,7 +174,7 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     //    ever sees them. Only the input channels can hold outside values: the graph clears
     //    the other outputs or this node writes them before reading them.
     const int inputChannels = std::min (inputChannelCount, numChannels);
-    scrubInvalidSamples (buffer, inputChannels);
+    samplescrub::scrubInvalid (buffer, inputChannels, samplescrub::Infinities::toZero);
 
     // 2. Pre meter.
     publishSnapshot (preEntry, createPeakSnapshot (buffer, std::min (inputChannelCount, numChannels)));
@@ -192,7 +193,7 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     // 4. Inserts, whose output is scrubbed as the input was.
     if (runInserts (buffer, midi, lockedTransport.get()))
-        scrubInvalidSamples (buffer, inputChannels);
+        samplescrub::scrubInvalid (buffer, inputChannels, samplescrub::Infinities::toZero);
 
     // 5. Volume.
     applyVolume (buffer, automationActive);
@@ -207,49 +208,12 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     // 7. Sends: the post-volume, post-pan main output into each send's block.
     applySends (buffer, automationActive);
 
-    // 8. Post meter.
+    // 8. What leaves the strip: a gain above unity can turn a huge sample into an infinity,
+    //    and nothing after this point may hear it.
+    samplescrub::scrubForOutput (buffer);
+
+    // 9. Post meter.
     publishSnapshot (postEntry, createPeakSnapshot (buffer, postChannels));
-}
-
-void VolumeNode::scrubInvalidSamples (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
-{
-    // A block marked clear holds zeros: nothing to scrub, and it stays marked clear.
-    if (buffer.hasBeenCleared())
-        return;
-
-    constexpr uint32_t magnitudeMask = 0x7fffffffu;
-    constexpr uint32_t infinityBits = 0x7f800000u; // every infinity or NaN is at or above it
-
-    const int numSamples = buffer.getNumSamples();
-    for (int channel = 0; channel < std::min (numChannels, buffer.getNumChannels()); ++channel)
-    {
-        // Read-only first, four samples at a time: a valid block (nearly always) is left
-        // untouched; only a channel holding an invalid sample is rewritten.
-        const auto* readable = buffer.getReadPointer (channel);
-        int i = 0;
-        bool invalid = false;
-#if defined(__SSE2__)
-        const auto mask = _mm_set1_epi32 ((int) magnitudeMask);
-        const auto limit = _mm_set1_epi32 ((int) infinityBits - 1);
-        auto found = _mm_setzero_si128();
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            const auto bits = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (readable + i)), mask);
-            found = _mm_or_si128 (found, _mm_cmpgt_epi32 (bits, limit)); // magnitudes fit in 31 bits
-        }
-        invalid = _mm_movemask_epi8 (found) != 0;
-#endif
-        for (; i < numSamples && ! invalid; ++i)
-            invalid = (std::bit_cast<uint32_t> (readable[i]) & magnitudeMask) >= infinityBits;
-
-        if (! invalid)
-            continue;
-
-        auto* samples = buffer.getWritePointer (channel);
-        for (int j = 0; j < numSamples; ++j)
-            if ((std::bit_cast<uint32_t> (samples[j]) & magnitudeMask) >= infinityBits)
-                samples[j] = 0.0f;
-    }
 }
 
 bool VolumeNode::isMuted() const noexcept

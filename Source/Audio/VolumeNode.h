@@ -47,8 +47,8 @@ struct VolumeNodePluginChain
 
 /** The channel strip of every node of the audio graph. Per block, in this order: scrubs
     infinite and NaN samples, meters the input (Pre), applies the track's mute, runs the
-    inserts (and scrubs what they return), applies the volume curve, the pan or width law and the sends, and meters the
-    main output (Post).
+    inserts (and scrubs what they return), applies the volume curve, the pan or width law and the sends, scrubs
+    every output channel (NaN and denormals to 0, infinities clamped), and meters the main output (Post).
 
     Output channels: the main output from channel 0 (the output format's channels), then
     one block of as many channels per send of the track at (position + 1) x main count;
@@ -216,8 +216,6 @@ private:
     void applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept;
     void applySends (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept;
 
-    /** Sets infinite and NaN samples of the first numChannels channels to 0. */
-    static void scrubInvalidSamples (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     bool writesEveryOutputChannel() const override;
     bool computeWritesEveryOutputChannel() const;
     static int computeOutputChannelCount (const RoutingLayout& layout) noexcept;

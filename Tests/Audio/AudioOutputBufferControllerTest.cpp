@@ -1043,3 +1043,22 @@ TEST (AudioOutputBufferControllerDebugLogging, RenderDurationLineEveryHundredRen
 }
 
 } // namespace
+
+TEST (AudioOutputBufferController, TheRenderWorkerFlushesDenormals)
+{
+    std::atomic<int> flushes {-1};
+    AudioOutputBufferController controller (
+        [&flushes] (juce::int64, int, juce::AudioBuffer<float>&)
+        {
+            volatile float small = 1.0e-39f;
+            flushes = (small * 0.5f) == 0.0f ? 1 : 0;
+        },
+        {});
+    controller.configure (2, 512, 48000.0);
+    controller.requestPlaybackBlock (0, 512);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (flushes.load() < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_EQ (flushes.load(), 1);
+}

@@ -321,20 +321,24 @@ TEST_F (AudioOutputManagerTest, SeekWhilePlayingRepeatsOneBlockThenPlaysFromOneB
     EXPECT_EQ (output->getRepeatedBlockCount(), 1);
 }
 
-TEST_F (AudioOutputManagerTest, LoopWrapRepeatsTheLastBlockOnceAndResumesOneBlockAfterTheRangeStart)
+TEST_F (AudioOutputManagerTest, ALoopWrapPlaysTheRangeStartNextWithNoBlockRepeated)
 {
     transport->position = 1000;
     callback();
     transport->playRange (2500, true);
 
-    EXPECT_EQ (blockStartOf (callback()), 1000);
-    EXPECT_EQ (blockStartOf (callback()), 1512);
-    EXPECT_EQ (blockStartOf (callback()), 2024); // ends past 2500: the position jumps back
-    EXPECT_EQ (transport->position.load(), 1000);
-
-    EXPECT_EQ (blockStartOf (callback()), 2024); // repeated; the block at 1000 is not heard
-    EXPECT_EQ (blockStartOf (callback()), 1512);
-    EXPECT_EQ (output->getRepeatedBlockCount(), 1);
+    // Three wraps: every block of the loop in order, the range start right after the block
+    // that passes the range end.
+    for (int wrap = 0; wrap < 3; ++wrap)
+    {
+        SCOPED_TRACE (wrap);
+        EXPECT_EQ (blockStartOf (callback()), 1000);
+        EXPECT_EQ (blockStartOf (callback()), 1512);
+        EXPECT_EQ (blockStartOf (callback()), 2024); // ends past 2500: the position jumps back
+        EXPECT_EQ (transport->position.load(), 1000);
+    }
+    EXPECT_EQ (output->getRepeatedBlockCount(), 0);
+    EXPECT_EQ (output->getSilentBlockCount(), 0);
     EXPECT_TRUE (transport->looping.load());
     EXPECT_TRUE (transport->playing.load());
 }

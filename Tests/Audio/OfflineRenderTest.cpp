@@ -1,3 +1,4 @@
+#include "Audio/AudioNode.h"
 #include "Audio/OfflineRenderJob.h"
 #include "Audio/TrackChainRenderer.h"
 #include "Audio/WavAudioWriter.h"
@@ -587,4 +588,65 @@ TEST (OfflineRenderJob, WithoutAListenerItStillWritesTheFile)
     job.startThread();
     ASSERT_TRUE (job.waitForThreadToExit (60000));
     EXPECT_EQ (readWav (output).audio.getNumSamples(), 6000);
+}
+
+//==============================================================================
+namespace
+{
+/** An insert that multiplies by a gain, and records whether the thread it runs on flushes
+    denormals (a denormal times 0.5 is 0 only then). */
+class DenormalProbe final : public AudioNode
+{
+public:
+    DenormalProbe() : AudioNode (2, 2) {}
+
+    const juce::String getName() const override { return "DenormalProbe"; }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        volatile float small = 1.0e-39f;
+        flushes = (small * 0.5f) == 0.0f;
+        buffer.applyGain (2.0f);
+    }
+
+    using AudioNode::processBlock;
+
+    std::atomic<bool> flushes {false};
+};
+} // namespace
+
+// A file holding NaN, infinities, denormals and the largest floats, rendered through an
+// insert with gain 2: the written file holds only finite samples, and no denormal.
+TEST (OfflineRenderJob, WritesOnlyFiniteSamplesFromAFileThatHoldsInvalidOnes)
+{
+    test::TemporaryFolder folder;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max();
+    const float in[] = {nan, inf, -inf, 1.0e-40f, 3.4e38f, -3.4e38f, 0.25f};
+    const float out[] = {0.0f, largest, -largest, 0.0f, largest, -largest, 0.5f};
+    constexpr int kinds = (int) std::size (in);
+
+    const auto file = folder.getChildFile ("invalid.wav");
+    ASSERT_TRUE (test::writeFloatWavFile (file, 2, 1000, 48000.0,
+                                          [&] (int, juce::int64 sample) { return in[sample % kinds]; }));
+    auto source = AudioFile::get (file);
+    ASSERT_NE (source, nullptr);
+    auto track = std::make_shared<AudioTrack> ("Invalid");
+    track->replaceClips ({AudioClip::create (source, 0, 0, 1000)});
+
+    DenormalProbe probe;
+    probe.setPlayConfigDetails (2, 2, 48000.0, 512);
+    probe.prepareToPlay (48000.0, 512);
+    const auto run = flattenWithFakeWriter (track, 0, 1000, false, {&probe}, {}, folder.getChildFile ("out.wav"));
+    ASSERT_EQ (run.listenerLog->finished, 1);
+    EXPECT_TRUE (probe.flushes.load()) << "the offline thread does not flush denormals";
+
+    ASSERT_EQ (run.writerLog->audio.size(), 2u);
+    for (int c = 0; c < 2; ++c)
+    {
+        ASSERT_EQ (run.writerLog->audio[(size_t) c].size(), 1000u);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (run.writerLog->audio[(size_t) c][(size_t) i], out[i % kinds]) << "channel " << c << " sample " << i;
+    }
 }

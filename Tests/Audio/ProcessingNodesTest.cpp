@@ -420,6 +420,33 @@ TEST (VolumeNode, InvalidSamplesAreZeroBeforeThePreMeter)
     expectChannel (buffer, 1, 0.0f);
 }
 
+// A gain above unity turns the largest finite sample into an infinity after the input
+// scrub: what leaves the strip, sends included, is clamped, and denormals are flushed, so
+// the post meter, the buses and the device only ever see finite samples.
+TEST (VolumeNode, WhatLeavesTheStripIsFiniteAndFreeOfDenormalsOnEveryChannel)
+{
+    const float largest = std::numeric_limits<float>::max();
+    struct Case
+    {
+        float in, out;
+    };
+    for (const auto& c : {Case {3.4e38f, largest}, Case {-3.4e38f, -largest}, Case {1.0e-40f, 0.0f}})
+    {
+        Strip strip;
+        strip.volumeDb = 6.0f;
+        auto layout = strip.layoutFor (ChannelsFormat::Stereo, {0.0f});
+        auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
+
+        auto buffer = blockOf (4, 16, {c.in, sentinel, sentinel, sentinel});
+        Strip::process (*node, buffer);
+
+        for (int channel = 0; channel < 4; ++channel)
+            expectChannel (buffer, channel, c.out, channel < 2 ? "main" : "send");
+        EXPECT_EQ (strip.postMeter().peak[0], std::abs (c.out));
+        EXPECT_EQ (strip.postMeter().peak[1], std::abs (c.out));
+    }
+}
+
 TEST (VolumeNode, MuteStatesOneAndTwoSilenceEverythingButKeepThePreMeter)
 {
     struct Case

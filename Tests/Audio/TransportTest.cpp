@@ -264,3 +264,44 @@ TEST (Transport, BlockStartIsClampedWhileStopped)
     transport.position = 2400;
     EXPECT_EQ (transport.getBlockStartSample(), 2400);
 }
+
+TEST (Transport, TheBlockAfterOneFollowsTheRuleOfTheAdvance)
+{
+    struct Row
+    {
+        bool ranged, looping;
+        juce::int64 blockStart;
+        juce::int64 expected;
+    };
+    // Range 1000..2500; blocks of 512.
+    const Row rows[] = {
+        {false, false, 2024, 2536},                                   // unranged: the sum
+        {true, false, 1512, 2024},                                    // inside the range
+        {true, true, 1988, 2500},                                     // ends on the range end: not past it
+        {true, true, 2024, 1000},                                     // a loop wraps to its start
+        {true, false, 2024, 2500},                                    // a ranged play stops at its end
+        {false, false, -700, 0},                                      // a sum that is not positive
+        {false, false, std::numeric_limits<juce::int64>::max() - 10, // no overflow
+         std::numeric_limits<juce::int64>::max()},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.blockStart);
+        Transport transport;
+        transport.position = 1000;
+        if (row.ranged)
+            transport.playRange (2500, row.looping);
+        else
+            transport.play();
+
+        EXPECT_EQ (transport.getStartOfBlockAfter (row.blockStart, 512), row.expected);
+
+        // The advance itself lands on the same sample (but where a seek-safe sum saturates).
+        if (row.blockStart < std::numeric_limits<juce::int64>::max() - 512)
+        {
+            transport.position = row.blockStart;
+            transport.advanceAfterPlayedBlock (512);
+            EXPECT_EQ (transport.position.load(), row.expected);
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#include "Audio/SampleScrub.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float largest = std::numeric_limits<float>::max();
+constexpr float denormal = 1.0e-40f;
+constexpr int kindsOfSample = 13;
+
+/** Compares bits, so that -0 and NaN are told apart from 0. */
+void expectSameSample (float actual, float expected, const char* what, int index)
+{
+    EXPECT_EQ (std::bit_cast<uint32_t> (actual), std::bit_cast<uint32_t> (expected))
+        << what << " sample " << index << ": " << actual << " instead of " << expected;
+}
+} // namespace
+
+TEST (SampleScrub, EachRuleMapsEveryKindOfSampleOnEveryChannel)
+{
+    // Long enough for the four-at-a-time check and its tail; every kind in both.
+    const float in[] = {0.25f, notANumber, inf, -inf, denormal, -denormal, 3.4e38f, -0.5f, 0.0f,
+                        0.125f, -notANumber, inf, denormal};
+    constexpr int n = kindsOfSample;
+    struct Row
+    {
+        const char* name;
+        float expected[kindsOfSample];
+    };
+    const Row toZero {"input rule", {0.25f, 0.0f, 0.0f, 0.0f, denormal, -denormal, 3.4e38f, -0.5f, 0.0f,
+                                     0.125f, 0.0f, 0.0f, denormal}};
+    const Row output {"output rule", {0.25f, 0.0f, largest, -largest, 0.0f, 0.0f, 3.4e38f, -0.5f, 0.0f,
+                                      0.125f, 0.0f, largest, 0.0f}};
+
+    for (const auto* row : {&toZero, &output})
+    {
+        juce::AudioBuffer<float> buffer (3, n);
+        for (int c = 0; c < 3; ++c)
+            buffer.copyFrom (c, 0, in, n);
+
+        if (row == &toZero)
+            samplescrub::scrubInvalid (buffer, 3, samplescrub::Infinities::toZero);
+        else
+            samplescrub::scrubForOutput (buffer);
+
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < n; ++i)
+                expectSameSample (buffer.getSample (c, i), row->expected[i], row->name, i);
+    }
+}
+
+TEST (SampleScrub, OnlyTheNamedChannelsAndNoValidBlockAreTouched)
+{
+    juce::AudioBuffer<float> buffer (2, 5);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 5; ++i)
+            buffer.setSample (c, i, i == 2 ? notANumber : 0.5f);
+
+    samplescrub::scrubInvalid (buffer, 1, samplescrub::Infinities::clamp);
+    EXPECT_EQ (buffer.getSample (0, 2), 0.0f);
+    EXPECT_TRUE (std::isnan (buffer.getSample (1, 2)));
+
+    // A block marked clear is left alone, and stays marked.
+    juce::AudioBuffer<float> cleared (2, 8);
+    cleared.clear();
+    samplescrub::scrubForOutput (cleared);
+    EXPECT_TRUE (cleared.hasBeenCleared());
+}
