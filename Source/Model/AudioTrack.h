@@ -109,8 +109,9 @@ public:
     /** The vector becomes the clip list; crossfades that no longer fit are pruned. */
     void replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips);
 
-    /** Re-points one clip to another source; positions, fades and gain stay. False when no
-        clip has the id. An empty audio-file id keeps the clip's old one. */
+    /** Re-points one clip to another source; positions, fades and gain stay. False, changing
+        nothing, when no clip has the id or a non-empty audio-file id is not a well-formed
+        stored id (storedIds::isWellFormed). An empty audio-file id keeps the clip's old one. */
     bool replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
                                const juce::String& audioFileId, int64_t fileStartSample);
 

@@ -578,6 +578,11 @@ TEST_F (ClipFromFileActionsTest, CreateAppendsTheClipAsGivenAndReplaceRePointsIt
 
     EXPECT_FALSE (perform (
         new ReplaceClipAudioFileAction (edit, a->getId(), "0f3f4a52-4b8e-4e0a-9b43-1b6f43c5d001", take, fileId, 0)));
+
+    // An ill-formed audio-file id: no step, and the clip stays as it was.
+    EXPECT_FALSE (perform (new ReplaceClipAudioFileAction (edit, a->getId(), clip->getId(), take, "../take", 0)));
+    EXPECT_TRUE (a->getClips()[0]->isUnresolvedAudioReference());
+    EXPECT_EQ (a->getClips()[0]->getAudioFileId(), fileId);
     ASSERT_TRUE (undo());
     placementtest::expectTrackPlays (*a, 2000, {{500, 1500, 7000, 4}});
 }
