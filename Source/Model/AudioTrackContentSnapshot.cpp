@@ -3,6 +3,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
+#include "Model/StoredIds.h"
 #include "Model/Track.h"
 #include "Model/TrackCrossfade.h"
 
@@ -79,31 +80,42 @@ AudioTrackContentSnapshot serializeAudioTrackContent (const AudioTrack& track)
 }
 
 //==============================================================================
+std::shared_ptr<AudioClip> createClipOnSourceOrUnresolved (const juce::String& audioFilePath,
+                                                           const juce::String& audioFileId, int64_t fileStart,
+                                                           int64_t sessionStart, int64_t sessionEnd)
+{
+    // Stored ids come from files: a malformed one would be dropped by the clip's setter and
+    // leave a clip that no longer names its media.
+    if (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId))
+        return {};
+
+    std::shared_ptr<AudioClip> clip;
+    if (const auto source = openSource (audioFilePath))
+    {
+        source->bindAudioFileId (audioFileId);
+        clip = AudioClip::create (source, fileStart, sessionStart, sessionEnd);
+        if (audioFileId.isNotEmpty())
+            clip->setAudioFileId (audioFileId);
+    }
+    else
+    {
+        clip = AudioClip::createUnresolved (audioFileId, fileStart, sessionStart, sessionEnd);
+    }
+    return clip;
+}
+
 std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& s)
 {
     // A missing source must not make the clip unrestorable: undo and redo of every edit on
     // its track would then silently do nothing. Without a source the clip comes back
     // unresolved and keeps everything else, also an empty audio-file id (its clip id still
     // identifies it on the track).
-    const auto source = openSource (s.audioFilePath);
+    auto clip = createClipOnSourceOrUnresolved (s.audioFilePath, s.audioFileId, s.fileStartSample,
+                                                s.sessionStartSample, s.sessionEndSample);
 
-    std::shared_ptr<AudioClip> clip;
-    if (source != nullptr)
-    {
-        source->bindAudioFileId (s.audioFileId);
-        clip = AudioClip::create (source, s.fileStartSample, s.sessionStartSample, s.sessionEndSample);
-    }
-    else
-    {
-        clip = AudioClip::createUnresolved (s.audioFileId, s.fileStartSample, s.sessionStartSample, s.sessionEndSample);
-    }
-
-    if (clip == nullptr)
-        return {};
-
-    // Stored ids come from files: a malformed one fails the restore as a whole rather than
-    // leave a clip under an id nobody asked for. An empty audio-file id stays empty.
-    if (! clip->setIdForRestore (s.clipId) || (s.audioFileId.isNotEmpty() && ! clip->setAudioFileId (s.audioFileId)))
+    // A malformed stored id fails the restore as a whole rather than leave a clip under an
+    // id nobody asked for.
+    if (clip == nullptr || ! clip->setIdForRestore (s.clipId))
         return {};
     clip->setSampleRate (s.sampleRate);
     clip->setFormat (s.format);

@@ -74,6 +74,16 @@ ClipSnapshot serializeClip (const AudioClip& clip, const Track& track);
 /** Copies the track's non-empty clips and its crossfades, in list order. Never fails. */
 AudioTrackContentSnapshot serializeAudioTrackContent (const AudioTrack& track);
 
+/** A new clip (with a new id) on the audio file at the path, covering [sessionStart,
+    sessionEnd) from fileStart and carrying the audio-file id. When there is no path, the
+    file is gone or it cannot be opened, the clip is made unresolved instead: no source, the
+    audio-file id kept (possibly empty), so that a clip whose media is offline survives
+    whatever copies it. Null when a non-empty audio-file id is not a well-formed stored id
+    (storedIds::isWellFormed). */
+std::shared_ptr<AudioClip> createClipOnSourceOrUnresolved (const juce::String& audioFilePath,
+                                                           const juce::String& audioFileId, int64_t fileStart,
+                                                           int64_t sessionStart, int64_t sessionEnd);
+
 /** A new clip with the snapshot's identity and content.
 
     The source is looked up by the snapshot's path. When there is no path, the file is
