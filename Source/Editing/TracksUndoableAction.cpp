@@ -1,6 +1,5 @@
 #include "Editing/TracksUndoableAction.h"
 
-#include "Editing/ClipLockScope.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 
@@ -22,18 +21,13 @@ bool TracksUndoableAction::perform()
         return false;
 
     if (hasAfterSnapshots)
-    {
-        restoreSnapshots (edit, afterSnapshots);
-        return true;
-    }
+        return restoreSnapshots (edit, afterSnapshots, "redo");
 
     beforeSnapshots = snapshotTracks (edit, trackIds);
 
     bool changed = false;
     for (auto* track : findAudioTracks (edit, makeTrackIdSet (trackIds)))
     {
-        // Edit functions call track operations, which take the clip lock themselves.
-        ClipLockScope::expectClipLockFree (*track);
         if (boolEdit != nullptr)
         {
             changed = boolEdit (*track) || changed;
@@ -66,8 +60,7 @@ bool TracksUndoableAction::undo()
         juce::Logger::writeToLog ("[TracksUndoableAction] undo called with no before-snapshot");
         return false;
     }
-    restoreSnapshots (edit, beforeSnapshots);
-    return true;
+    return restoreSnapshots (edit, beforeSnapshots, "undo");
 }
 
 size_t TracksUndoableAction::getSnapshotBytes() const
@@ -110,23 +103,32 @@ std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const s
     return snapshots;
 }
 
-bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots)
+bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots, const juce::String& what)
 {
-    bool allRestored = true;
+    // Every track's content is rebuilt and checked before any is changed: a refusal leaves
+    // the whole edit as it was.
+    std::vector<std::pair<AudioTrack*, RestoredTrackContent>> restores;
+    restores.reserve (snapshots.size());
     for (const auto& snapshot : snapshots)
     {
-        if (snapshot.trackId.isEmpty())
-            continue;
-        auto* track = findAudioTrack (edit, snapshot.trackId);
-        if (track == nullptr || ! ClipLockScope::expectClipLockFree (*track))
-            continue;
-        if (! restoreAudioTrackContent (*track, snapshot))
+        auto* track = snapshot.trackId.isNotEmpty() ? findAudioTrack (edit, snapshot.trackId) : nullptr;
+        if (track == nullptr)
+            continue; // a deleted track: the others are still restored
+
+        juce::String reason;
+        auto content = prepareAudioTrackRestore (*track, snapshot, reason);
+        if (! content.has_value())
         {
-            juce::Logger::writeToLog ("[TracksUndoableAction] restore refused for track: " + snapshot.trackId);
-            allRestored = false;
+            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + snapshot.trackId
+                                      + ": " + reason + "; nothing was changed");
+            return false;
         }
+        restores.emplace_back (track, std::move (*content));
     }
-    return allRestored;
+
+    for (auto& [track, content] : restores)
+        track->replaceContent (std::move (content.clips), std::move (content.crossfades));
+    return true;
 }
 
 size_t estimateSnapshotBytes (const AudioTrackContentSnapshot& snapshot)

@@ -185,8 +185,7 @@ bool AudioTrack::splitClipsAtSample (int64_t sessionSample)
     if (! splitEveryClipAt (draft.clips, sessionSample))
         return false;
 
-    commitEdit (draft);
-    return true;
+    return commitSucceeded (draft);
 }
 
 bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
@@ -215,8 +214,7 @@ bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
     if (! joined)
         return false;
 
-    commitEdit (draft);
-    return true;
+    return commitSucceeded (draft);
 }
 
 void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)

@@ -3,12 +3,14 @@
 #include "Model/ChannelsFormat.h"
 #include "Model/ClipGainEnvelope.h"
 #include "Model/Fade.h"
+#include "Model/TrackCrossfade.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AudioClip;
@@ -95,8 +97,28 @@ std::shared_ptr<AudioClip> createClipOnSourceOrUnresolved (const juce::String& a
     non-empty audio-file id, is not a well-formed stored id (storedIds::isWellFormed). */
 std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& snapshot);
 
-/** Puts the snapshot back onto the track: its clip list, then its crossfade list (the
-    listeners hear twice). False, with the track untouched, when the snapshot names
-    another track (or none), when a clip cannot be restored or when a crossfade lacks a
-    clip id or has a malformed id. Crossfades are validated only as every change does: invalid ones are pruned. */
+/** What a snapshot holds, rebuilt as new clips and crossfades that carry the stored ids. */
+struct RestoredTrackContent
+{
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    std::vector<TrackCrossfade> crossfades;
+};
+
+/** Checks that the snapshot can be put back onto the track and rebuilds its content,
+    changing nothing yet. Empty, with the reason in `reason`, when the snapshot names
+    another track (or none), when this thread is already writing the track (ClipLockScope),
+    when a clip cannot be restored or when a crossfade lacks a clip id or has a malformed
+    id. */
+std::optional<RestoredTrackContent> prepareAudioTrackRestore (const AudioTrack& track,
+                                                              const AudioTrackContentSnapshot& snapshot,
+                                                              juce::String& reason);
+
+/** Puts the snapshot back onto the track: both lists in one commit (replaceContent), so the
+    render worker never sees the restored clips with the crossfades of before; the
+    listeners hear once. False, with the track untouched and the reason in `reason`, when
+    prepareAudioTrackRestore refuses. Crossfades are validated only as every change does:
+    invalid ones are pruned. */
+bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot, juce::String& reason);
+
+/** The same without the reason. */
 bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot);
