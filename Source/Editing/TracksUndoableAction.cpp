@@ -3,6 +3,9 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 
+#include <algorithm>
+#include <limits>
+
 TracksUndoableAction::TracksUndoableAction (Edit& editToUse, std::vector<juce::String> ids, VoidEditFunction function)
     : edit (editToUse), trackIds (std::move (ids)), voidEdit (std::move (function))
 {
@@ -43,6 +46,9 @@ bool TracksUndoableAction::perform()
     {
         afterSnapshots = snapshotTracks (edit, trackIds);
         hasAfterSnapshots = true;
+        // Measured once: the undo manager asks again when it drops the step and must be
+        // told the same size.
+        sizeInBytes = getSnapshotBytes();
         return true;
     }
 
@@ -61,6 +67,14 @@ bool TracksUndoableAction::undo()
         return false;
     }
     return restoreSnapshots (edit, beforeSnapshots, "undo");
+}
+
+int TracksUndoableAction::getSizeInUnits()
+{
+    // The undo manager sums sizes in an int; capping each step keeps the sum of a history
+    // bound far below 2 GB from overflowing while one huge step waits to be dropped.
+    constexpr size_t largest = (size_t) std::numeric_limits<int>::max() / 8;
+    return (int) std::min (std::max<size_t> (sizeInBytes, 1), largest);
 }
 
 size_t TracksUndoableAction::getSnapshotBytes() const

@@ -23,6 +23,9 @@ class Edit;
 
     Message thread only; every write happens under the tracks' clip locks (track operations
     and snapshot restores take them), never while listeners hear.
+
+    Its size for the undo manager is the bytes its snapshots hold, so that the edit's
+    history is bounded in memory whatever the tracks hold (Edit::undoHistoryBytes).
 */
 class TracksUndoableAction : public juce::UndoableAction
 {
@@ -43,6 +46,11 @@ public:
         returns false. */
     bool undo() override;
 
+    /** The bytes the snapshots hold, measured once after the first run (at least 1, capped
+        at an eighth of the int range): the edit's undo manager bounds its history by
+        bytes. */
+    int getSizeInUnits() override;
+
     /** The bytes the snapshots hold (an estimate of strings and vectors); for measurements. */
     size_t getSnapshotBytes() const;
 
@@ -59,6 +67,7 @@ private:
     std::vector<AudioTrackContentSnapshot> beforeSnapshots;
     std::vector<AudioTrackContentSnapshot> afterSnapshots;
     bool hasAfterSnapshots = false;
+    size_t sizeInBytes = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TracksUndoableAction)
 };

@@ -235,4 +235,69 @@ TEST_F (TracksUndoableActionTest, UndoAndRedoCommitClipsAndCrossfadesTogether)
     }
 }
 
+TEST_F (TracksUndoableActionTest, ItsSizeIsTheBytesItsSnapshotsHold)
+{
+    constexpr int clipCount = 500;
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (int i = 0; i < clipCount; ++i)
+        clips.push_back (AudioClip::create (source, 0, i * 100, i * 100 + 50));
+    a->replaceClips (std::move (clips));
+
+    auto* action = splitAction (edit, {a->getId()}, 25);
+    ASSERT_TRUE (perform (action));
+    // Two whole-track snapshots of at least 500 clips each.
+    EXPECT_GE ((size_t) action->getSizeInUnits(), 2 * clipCount * sizeof (ClipSnapshot));
+    EXPECT_EQ ((size_t) action->getSizeInUnits(), action->getSnapshotBytes());
+}
+
+/** An action that gives the first clip of the named tracks a fade-in of that length: steps
+    of one size, since the clip count stays. */
+TracksUndoableAction* fadeAction (Edit& edit, const std::vector<juce::String>& ids, int64_t length)
+{
+    return new TracksUndoableAction (
+        edit, ids, TracksUndoableAction::BoolEditFunction (
+                       [length] (AudioTrack& t)
+                       {
+                           return t.writeClips (
+                               [length] (AudioTrack::ClipWriter& writer)
+                               { writer.forWrite (*writer.getClips()[0])->setFadeInLength (length, FadeCurveType::Linear, 2.0f); });
+                       }));
+}
+
+TEST_F (TracksUndoableActionTest, TheHistoryIsBoundedByBytesOldestStepsFirstNeverTheCurrentOne)
+{
+    std::vector<TrackContent> states {TrackContent::of (*a)};
+    auto* first = fadeAction (edit, {a->getId()}, 10);
+    ASSERT_TRUE (perform (first));
+    states.push_back (TrackContent::of (*a));
+    const auto stepBytes = first->getSizeInUnits();
+
+    // Room for three steps, not four: the two oldest of five go.
+    edit.setUndoHistoryLimit (stepBytes * 3 + stepBytes / 2);
+    for (int64_t length : {20, 30, 40, 50})
+    {
+        ASSERT_TRUE (perform (fadeAction (edit, {a->getId()}, length)));
+        states.push_back (TrackContent::of (*a));
+    }
+    EXPECT_EQ (edit.getUndoManager().getNumberOfUnitsTakenUpByStoredCommands(), stepBytes * 3);
+
+    for (size_t undone = 1; undone <= 3; ++undone)
+    {
+        ASSERT_TRUE (undo());
+        EXPECT_EQ (TrackContent::of (*a), states[states.size() - 1 - undone]);
+    }
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+
+    // A step larger than the whole bound is kept while it is the current one.
+    edit.getUndoManager().clearUndoHistory();
+    edit.setUndoHistoryLimit (1);
+    ASSERT_TRUE (perform (fadeAction (edit, {a->getId()}, 60)));
+    const auto beforeLast = TrackContent::of (*a);
+    ASSERT_TRUE (perform (fadeAction (edit, {a->getId()}, 70)));
+    EXPECT_EQ (edit.getUndoManager().getUndoDescriptions().size(), 1);
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (TrackContent::of (*a), beforeLast);
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+}
+
 } // namespace
