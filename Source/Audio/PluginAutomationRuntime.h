@@ -21,7 +21,8 @@ class IPluginExternalDriveRegistry;
     valid for ever until its source, the automation mode or the preview flag changes),
     evaluated at the block's middle sample and written into the plug-in's parameter when the
     value changed by more than 2^-23, unless the user is moving that parameter in the
-    plug-in's own editor.
+    plug-in's own editor. Only plug-in parameters have such curves: a binding of a track or
+    clip parameter id resolves none and writes nothing.
 
     The bindings change only through the commands the render worker drains from
     PluginAutomationRuntimeCommandQueue at the start of each block.

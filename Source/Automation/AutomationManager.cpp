@@ -864,7 +864,7 @@ AutomationManager::PluginCurveView::resolve (const ParameterId& id, juce::int64 
 {
     // Render thread: the sources are found without building the id's text, and the edit
     // state tree is read through the mirror, never directly.
-    if (blockStart < 0 || blockLength <= 0)
+    if (blockStart < 0 || blockLength <= 0 || id.ownerType != AutomationOwnerType::plugin)
         return std::nullopt;
     const auto* source = reader.find (id);
     if (source == nullptr)

@@ -275,7 +275,8 @@ public:
         /** The version of the parameter's source; 0 when it has none. */
         uint64_t getSourceVersion (const ParameterId& id) const noexcept;
 
-        /** The block's curve of the parameter, normalised; see getResolvedPluginParameterCurve. */
+        /** The block's curve of a plug-in parameter, normalised; empty for other owner
+            types. See getResolvedPluginParameterCurve. */
         std::optional<ResolvedPluginParameterCurve> resolve (const ParameterId& id, juce::int64 blockStart,
                                                              int blockLength) const noexcept;
 
@@ -290,7 +291,11 @@ public:
     /** The block's curve of an automated plug-in parameter, normalised: the cached preview
         value while the preview flag is on, else the gesture value in Latch or Touch, else the
         committed points around the block. A constant after the last point stays valid until
-        the lane changes. Render thread (any thread): lock-free, no allocation. Empty for an
+        the lane changes. Render thread (any thread): lock-free, no allocation.
+
+        Plug-in parameters only (owner type plugin): only their curve sources are published
+        for the render thread; track and clip parameters reach it through the real-time
+        bridge. Empty for any other owner type, even with a definition and a lane, for an
         invalid id, a negative start, a length below 1, or without definition, lane or
         committed point. */
     std::optional<ResolvedPluginParameterCurve>

@@ -239,13 +239,20 @@ bool ClipGainActions::editClipUnderTrackLock (Edit& edit, const ClipGainTarget& 
     if (track == nullptr)
         return false;
 
-    auto* clip = findClipOnTrack (*track, target.clipId);
-    if (clip == nullptr)
+    if (findClipOnTrack (*track, target.clipId) == nullptr)
         return false;
 
-    // The render worker only tries this lock and skips the track's block while it is held.
-    const juce::SpinLock::ScopedLockType lock (track->getClipsLock());
-    return clipEdit (*clip);
+    // Written like every clip change: on a stand-in, handed over under the lock by the
+    // track's commit. The callers tell the listeners once for a whole gesture.
+    bool edited = false;
+    track->writeClips (
+        [&] (AudioTrack::ClipWriter& writer)
+        {
+            if (auto* clip = writer.findForWrite (target.clipId))
+                edited = clipEdit (*clip);
+        },
+        false);
+    return edited;
 }
 
 void ClipGainActions::notifyClipsChanged (Edit& edit, const std::vector<ClipGainTarget>& targets)

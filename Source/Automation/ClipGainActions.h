@@ -23,8 +23,8 @@ class Edit;
 
     Message thread only. The render worker reads a clip's envelope under the owning audio
     track's clip lock, so the point operations on a clip that lies in a track's list must
-    be called while holding that lock (editClipUnderTrackLock does so); they never notify
-    listeners, which must be told afterwards with the lock released (notifyClipsChanged).
+    go through the track's clip write (editClipUnderTrackLock does so); they never notify
+    listeners, which must be told afterwards (notifyClipsChanged).
 */
 class ClipGainActions
 {
@@ -72,10 +72,11 @@ public:
     static AudioClip* findClipByTarget (Edit& edit, const ClipGainTarget& target);
     static const AudioClip* findClipByTarget (const Edit& edit, const ClipGainTarget& target);
 
-    /** Resolves the target and runs the edit on its clip while holding the owning track's
-        clip lock, so that the render worker never reads a half-stored envelope. The edit
-        must not notify. False, without calling the edit, when the target names no clip;
-        otherwise the edit's result. */
+    /** Resolves the target and runs the edit on its clip through the owning track's clip
+        write (AudioTrack::writeClips, listeners not told), so that the render worker never
+        reads a half-stored envelope. The edit must not notify nor call a track operation.
+        False, without calling the edit, when the target names no clip or the track is
+        already being written on this thread; otherwise the edit's result. */
     static bool editClipUnderTrackLock (Edit& edit, const ClipGainTarget& target,
                                         const std::function<bool (AudioClip&)>& clipEdit);
 

@@ -46,11 +46,14 @@ ReplaceClipAudioFileAction::ReplaceClipAudioFileAction (Edit& e, const juce::Str
                             BoolEditFunction (
                                 [clipId, audioFile, audioFileId, fileStart] (AudioTrack& track)
                                 {
-                                    auto file = AudioFile::get (audioFile);
+                                    // Bound only once the track took the id: a refused
+                                    // replacement leaves the shared file as it was.
+                                    const auto file = AudioFile::get (audioFile);
+                                    if (! track.replaceClipAudioFile (clipId, file, audioFileId, fileStart))
+                                        return false;
                                     if (file != nullptr)
                                         file->bindAudioFileId (audioFileId);
-                                    return track.replaceClipAudioFile (clipId, std::move (file), audioFileId,
-                                                                       fileStart);
+                                    return true;
                                 }))
 {
 }

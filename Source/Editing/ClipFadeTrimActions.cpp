@@ -1,6 +1,5 @@
 #include "Editing/ClipFadeTrimActions.h"
 
-#include "Editing/ClipLockScope.h"
 #include "Editing/ClipRangeActions.h"
 #include "Editing/TrackActionImpact.h"
 #include "Model/AudioClip.h"
@@ -44,14 +43,17 @@ bool trimTrackToCursor (AudioTrack& track, const EditState& state, int64_t c, Tr
             if (head ? ! inFadeOut : ! inFadeIn)
                 continue;
 
-            return writeClipsThenNotify (track,
-                                         [&]
-                                         {
-                                             if (head)
-                                                 clip->setFadeOutLength (e - c, fadeOut.curveType, fadeOut.curveExponent);
-                                             else
-                                                 clip->setFadeInLength (c - s, fadeIn.curveType, fadeIn.curveExponent);
-                                         });
+            return track.writeClips (
+                [&] (AudioTrack::ClipWriter& writer)
+                {
+                    auto* written = writer.forWrite (*clip);
+                    if (written == nullptr)
+                        return;
+                    if (head)
+                        written->setFadeOutLength (e - c, fadeOut.curveType, fadeOut.curveExponent);
+                    else
+                        written->setFadeInLength (c - s, fadeIn.curveType, fadeIn.curveExponent);
+                });
         }
     }
 
@@ -138,13 +140,13 @@ TrimClipFadeAction::TrimClipFadeAction (Edit& e, std::vector<juce::String> ids, 
               {
                   if (trims->empty() || track.getClips().empty())
                       return false;
-                  return writeClipsThenNotify (track,
-                                               [&]
-                                               {
-                                                   for (const auto& trim : *trims)
-                                                       if (auto* clip = findFirstClipById (track, trim.clipId))
-                                                           applyFadeTrim (*clip, trim);
-                                               });
+                  return track.writeClips (
+                      [&] (AudioTrack::ClipWriter& writer)
+                      {
+                          for (const auto& trim : *trims)
+                              if (auto* clip = writer.findForWrite (trim.clipId))
+                                  applyFadeTrim (*clip, trim);
+                      });
               }))
 {
 }

@@ -1,6 +1,5 @@
 #include "Editing/RemoveClipFadeAction.h"
 
-#include "Editing/ClipLockScope.h"
 #include "Editing/ClipRangeActions.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
@@ -14,15 +13,14 @@ bool removeTrackFades (AudioTrack& track, const std::vector<RemoveClipFadeAction
     if (removals.empty())
         return false;
 
-    return writeClipsThenNotify (
-        track,
-        [&]
+    return track.writeClips (
+        [&] (AudioTrack::ClipWriter& writer)
         {
             for (const auto& removal : removals)
             {
                 if (removal.clipId.isEmpty())
                     continue;
-                auto* clip = findFirstClipById (track, removal.clipId);
+                auto* clip = writer.findForWrite (removal.clipId);
                 if (clip == nullptr)
                     continue;
                 if (removal.side == 1)

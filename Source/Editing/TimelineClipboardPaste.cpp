@@ -1,8 +1,8 @@
 #include "Editing/TimelineClipboardPaste.h"
 
 #include "Model/AudioClip.h"
-#include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
+#include "Model/AudioTrackContentSnapshot.h"
 #include "Model/TrackCrossfade.h"
 
 #include <algorithm>
@@ -12,10 +12,12 @@
 
 namespace clipboardpaste
 {
-/** The new clip for a fragment, or null when the fragment cannot be placed. */
+/** The new clip for a fragment, or null when the fragment cannot be placed. A fragment
+    whose media is offline (no path, or a file that cannot be opened now) becomes an
+    unresolved clip that keeps its audio-file id, as an undo would restore it. */
 std::shared_ptr<AudioClip> makeClipFromFragment (const ClipboardClipFragment& fragment, int64_t pasteStartSample)
 {
-    if (fragment.audioFileId.isEmpty() || fragment.audioFilePath.isEmpty() || fragment.lengthSamples <= 0)
+    if (fragment.audioFileId.isEmpty() || fragment.lengthSamples <= 0)
         return nullptr;
 
     int64_t start = 0, end = 0;
@@ -23,13 +25,11 @@ std::shared_ptr<AudioClip> makeClipFromFragment (const ClipboardClipFragment& fr
         __builtin_add_overflow (start, fragment.lengthSamples, &end))
         return nullptr;
 
-    // The cache logs a missing file; a file it cannot read comes back without channels.
-    const auto file = AudioFile::get (juce::File (fragment.audioFilePath));
-    if (file == nullptr || file->getChannelCount() == 0)
+    auto clip = createClipOnSourceOrUnresolved (fragment.audioFilePath, fragment.audioFileId,
+                                                fragment.fileStartSample, start, end);
+    if (clip == nullptr)
         return nullptr;
 
-    auto clip = AudioClip::create (file, fragment.fileStartSample, start, end);
-    clip->setAudioFileId (fragment.audioFileId);
     clip->setSampleRate (fragment.sampleRate);
     clip->setFormat (fragment.format);
     clip->setName (fragment.name);

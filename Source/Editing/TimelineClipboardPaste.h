@@ -15,9 +15,11 @@ class AudioTrack;
     never cut each other), then the transitions come back as crossfades with new ids
     between the new clips where the track accepts them.
 
-    A fragment without an audio-file id or path, whose file cannot be opened or that would
-    start before sample 0 is passed over; the others are pasted. The track's other clips
-    are all kept, whatever state their media is in.
+    A fragment without an audio-file id, or that would start before sample 0, is passed
+    over; the others are pasted. A fragment whose media is offline (no path, or a file that
+    cannot be opened now) is pasted as an unresolved clip that keeps its audio-file id, so
+    that cutting and pasting such a clip keeps it. The track's other clips are all kept,
+    whatever state their media is in.
 
     Fills fragmentToClipIds with the new clip's id per pasted fragment (pass a fresh map).
     True when it changed the track; false, the track untouched, when nothing was pasted.

@@ -1,8 +1,10 @@
 #include "Editing/TracksUndoableAction.h"
 
-#include "Editing/ClipLockScope.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
+
+#include <algorithm>
+#include <limits>
 
 TracksUndoableAction::TracksUndoableAction (Edit& editToUse, std::vector<juce::String> ids, VoidEditFunction function)
     : edit (editToUse), trackIds (std::move (ids)), voidEdit (std::move (function))
@@ -22,18 +24,13 @@ bool TracksUndoableAction::perform()
         return false;
 
     if (hasAfterSnapshots)
-    {
-        restoreSnapshots (edit, afterSnapshots);
-        return true;
-    }
+        return restoreSnapshots (edit, afterSnapshots, "redo");
 
     beforeSnapshots = snapshotTracks (edit, trackIds);
 
     bool changed = false;
     for (auto* track : findAudioTracks (edit, makeTrackIdSet (trackIds)))
     {
-        // Edit functions call track operations, which take the clip lock themselves.
-        ClipLockScope::expectClipLockFree (*track);
         if (boolEdit != nullptr)
         {
             changed = boolEdit (*track) || changed;
@@ -49,6 +46,9 @@ bool TracksUndoableAction::perform()
     {
         afterSnapshots = snapshotTracks (edit, trackIds);
         hasAfterSnapshots = true;
+        // Measured once: the undo manager asks again when it drops the step and must be
+        // told the same size.
+        sizeInBytes = getSnapshotBytes();
         return true;
     }
 
@@ -66,8 +66,15 @@ bool TracksUndoableAction::undo()
         juce::Logger::writeToLog ("[TracksUndoableAction] undo called with no before-snapshot");
         return false;
     }
-    restoreSnapshots (edit, beforeSnapshots);
-    return true;
+    return restoreSnapshots (edit, beforeSnapshots, "undo");
+}
+
+int TracksUndoableAction::getSizeInUnits()
+{
+    // The undo manager sums sizes in an int; capping each step keeps the sum of a history
+    // bound far below 2 GB from overflowing while one huge step waits to be dropped.
+    constexpr size_t largest = (size_t) std::numeric_limits<int>::max() / 8;
+    return (int) std::min (std::max<size_t> (sizeInBytes, 1), largest);
 }
 
 size_t TracksUndoableAction::getSnapshotBytes() const
@@ -110,23 +117,32 @@ std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const s
     return snapshots;
 }
 
-bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots)
+bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots, const juce::String& what)
 {
-    bool allRestored = true;
+    // Every track's content is rebuilt and checked before any is changed: a refusal leaves
+    // the whole edit as it was.
+    std::vector<std::pair<AudioTrack*, RestoredTrackContent>> restores;
+    restores.reserve (snapshots.size());
     for (const auto& snapshot : snapshots)
     {
-        if (snapshot.trackId.isEmpty())
-            continue;
-        auto* track = findAudioTrack (edit, snapshot.trackId);
-        if (track == nullptr || ! ClipLockScope::expectClipLockFree (*track))
-            continue;
-        if (! restoreAudioTrackContent (*track, snapshot))
+        auto* track = snapshot.trackId.isNotEmpty() ? findAudioTrack (edit, snapshot.trackId) : nullptr;
+        if (track == nullptr)
+            continue; // a deleted track: the others are still restored
+
+        juce::String reason;
+        auto content = prepareAudioTrackRestore (*track, snapshot, reason);
+        if (! content.has_value())
         {
-            juce::Logger::writeToLog ("[TracksUndoableAction] restore refused for track: " + snapshot.trackId);
-            allRestored = false;
+            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + snapshot.trackId
+                                      + ": " + reason + "; nothing was changed");
+            return false;
         }
+        restores.emplace_back (track, std::move (*content));
     }
-    return allRestored;
+
+    for (auto& [track, content] : restores)
+        track->replaceContent (std::move (content.clips), std::move (content.crossfades));
+    return true;
 }
 
 size_t estimateSnapshotBytes (const AudioTrackContentSnapshot& snapshot)

@@ -23,6 +23,9 @@ class Edit;
 
     Message thread only; every write happens under the tracks' clip locks (track operations
     and snapshot restores take them), never while listeners hear.
+
+    Its size for the undo manager is the bytes its snapshots hold, so that the edit's
+    history is bounded in memory whatever the tracks hold (Edit::undoHistoryBytes).
 */
 class TracksUndoableAction : public juce::UndoableAction
 {
@@ -36,8 +39,17 @@ public:
     TracksUndoableAction (Edit& edit, std::vector<juce::String> trackIds, BoolEditFunction editFunction);
     ~TracksUndoableAction() override;
 
+    /** The first run, or a redo. A redo whose restore is refused (see restoreSnapshots)
+        logs why, changes nothing and returns false. */
     bool perform() override;
+    /** Puts the before-snapshots back; a refused restore logs why, changes nothing and
+        returns false. */
     bool undo() override;
+
+    /** The bytes the snapshots hold, measured once after the first run (at least 1, capped
+        at an eighth of the int range): the edit's undo manager bounds its history by
+        bytes. */
+    int getSizeInUnits() override;
 
     /** The bytes the snapshots hold (an estimate of strings and vectors); for measurements. */
     size_t getSnapshotBytes() const;
@@ -55,6 +67,7 @@ private:
     std::vector<AudioTrackContentSnapshot> beforeSnapshots;
     std::vector<AudioTrackContentSnapshot> afterSnapshots;
     bool hasAfterSnapshots = false;
+    size_t sizeInBytes = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TracksUndoableAction)
 };
@@ -67,9 +80,12 @@ std::unordered_set<juce::String> makeTrackIdSet (const std::vector<juce::String>
 /** Snapshots of the named audio tracks, in the edit's track order. */
 std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const std::vector<juce::String>& trackIds);
 
-/** Puts each snapshot back onto its track; a missing track is skipped and a refused
-    restore is logged, leaving that track as it is. False when any restore was refused. */
-bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots);
+/** Puts each snapshot back onto its track, each track in one commit; a missing track is
+    skipped. All or nothing: when any snapshot's content cannot be rebuilt, or a track is
+    being written on this thread, one line says which and why ("[TracksUndoableAction]
+    <what> refused for track ..."), no track changes and the result is false. */
+bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots,
+                       const juce::String& what = "restore");
 
 /** The audio tracks of the edit, in its track order, whose ids are in the set. */
 std::vector<AudioTrack*> findAudioTracks (const Edit& edit, const std::unordered_set<juce::String>& ids);

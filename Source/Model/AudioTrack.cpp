@@ -2,6 +2,7 @@
 
 #include "Model/AudioClip.h"
 #include "Model/AudioTrackEditSupport.h"
+#include "Model/ClipLockScope.h"
 
 #include <algorithm>
 
@@ -109,6 +110,20 @@ audiotrack::TrackContentDraft AudioTrack::beginEditFrom (std::vector<std::shared
 
 bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify)
 {
+    bool refused = false;
+    return commitEdit (draft, notify, refused);
+}
+
+bool AudioTrack::commitSucceeded (audiotrack::TrackContentDraft& draft, Notify notify)
+{
+    bool refused = false;
+    commitEdit (draft, notify, refused);
+    return ! refused;
+}
+
+bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify, bool& refused)
+{
+    refused = false;
     audiotrack::pruneInvalidCrossfadesInDraft (draft);
 
     // The list to install holds the track's own clips where the draft holds duplicates;
@@ -180,7 +195,12 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
 
         // Swapping vectors and maps moves their buffers, so the index still points into
         // the installed crossfades.
-        const juce::SpinLock::ScopedLockType lock (clipsLock);
+        const ClipLockScope lock (*this);
+        if (! lock.entered())
+        {
+            refused = true;
+            return false;
+        }
         const LockHoldTimer timer;
         clips.swap (newClips);
         crossfades.swap (draft.crossfades);
@@ -197,4 +217,64 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         notifyClipsChanged();
 
     return changed;
+}
+
+//==============================================================================
+AudioClip* AudioTrack::ClipWriter::forWrite (const AudioClip& clip)
+{
+    for (const auto& [duplicate, original] : draft.originals)
+        if (original.get() == &clip || duplicate == &clip)
+            return const_cast<AudioClip*> (duplicate);
+
+    const auto held = std::find_if (trackClips.begin(), trackClips.end(),
+                                    [&clip] (const auto& c) { return c.get() == &clip; });
+    if (held == trackClips.end())
+        return nullptr;
+
+    // The track's clip stays as it is until the commit hands the stand-in's content over.
+    auto original = *held;
+    auto duplicate = original->duplicateForEdit();
+    for (auto& entry : draft.clips)
+        if (entry == original)
+            entry = duplicate;
+
+    const auto at = std::lower_bound (draft.originals.begin(), draft.originals.end(), duplicate.get(),
+                                      [] (const auto& entry, const AudioClip* c) { return entry.first < c; });
+    draft.originals.emplace (at, duplicate.get(), std::move (original));
+    return duplicate.get();
+}
+
+AudioClip* AudioTrack::ClipWriter::findForWrite (const juce::String& clipId)
+{
+    const auto clip = audiotrack::findFirstClip (trackClips, clipId);
+    return clip != nullptr ? forWrite (*clip) : nullptr;
+}
+
+bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, bool notifyListeners)
+{
+    if (! write)
+        return false;
+
+    auto draft = beginEdit (false);
+    {
+        // Marks the track as written while the write runs: a track operation it calls is
+        // refused instead of committing under it.
+        const ClipLockScope writing (*this, ClipLockScope::Mode::markWriting);
+        if (! writing.entered())
+            return false;
+
+        ClipWriter writer (clips, draft);
+        write (writer);
+    }
+    return commitEdit (draft, notifyListeners ? Notify::whenChanged : Notify::never);
+}
+
+bool AudioTrack::replaceContent (std::vector<std::shared_ptr<AudioClip>> newClips,
+                                 std::vector<TrackCrossfade> newCrossfades)
+{
+    // Taken over as they are, like replaceClips: they are the caller's, not the track's.
+    auto draft = beginEdit (false);
+    draft.clips = std::move (newClips);
+    draft.crossfades = std::move (newCrossfades);
+    return commitEdit (draft, Notify::always);
 }

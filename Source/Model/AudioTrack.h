@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -85,7 +86,9 @@ public:
     public:
         virtual ~LockHoldProbe() = default;
 
-        /** Called on the message thread after an edit held the lock for that long. */
+        /** Called on the message thread at the end of each hold of the lock by an edit,
+            with the lock still held: the track's lists are then what the render worker
+            reads next. */
         virtual void clipLockHeld (int64_t nanoseconds) = 0;
     };
 
@@ -109,8 +112,49 @@ public:
     /** The vector becomes the clip list; crossfades that no longer fit are pruned. */
     void replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips);
 
-    /** Re-points one clip to another source; positions, fades and gain stay. False when no
-        clip has the id. An empty audio-file id keeps the clip's old one. */
+    /** Both lists at once, in one commit: the render worker sees the old content or the
+        new one, never the new clips with the old crossfades. The clips are taken over as
+        they are; crossfades that do not fit are pruned; listeners are told once. Returns
+        whether the track changed. */
+    bool replaceContent (std::vector<std::shared_ptr<AudioClip>> newClips, std::vector<TrackCrossfade> newCrossfades);
+
+    /** What a write given to writeClips may change: fields of the track's clips (fades,
+        gain, source, name), each on a stand-in that the commit hands over to the clip. */
+    class ClipWriter
+    {
+    public:
+        /** The track's clips as they were when the write began, read only. */
+        const std::vector<std::shared_ptr<AudioClip>>& getClips() const noexcept { return trackClips; }
+
+        /** The writable stand-in of one of the track's clips (one per clip, however often
+            asked); null for a clip the track does not hold. */
+        AudioClip* forWrite (const AudioClip& clip);
+
+        /** The writable stand-in of the first clip with the id, or null. */
+        AudioClip* findForWrite (const juce::String& clipId);
+
+    private:
+        friend class AudioTrack;
+        ClipWriter (const std::vector<std::shared_ptr<AudioClip>>& clips, audiotrack::TrackContentDraft& d) noexcept
+            : trackClips (clips), draft (d)
+        {
+        }
+
+        const std::vector<std::shared_ptr<AudioClip>>& trackClips;
+        audiotrack::TrackContentDraft& draft;
+    };
+
+    /** The one way to write clip fields from outside the track: the write runs on a draft
+        off the lock, and whatever it changed is committed like any track operation
+        (crossfades pruned, one lock hold, listeners told unless notifyListeners is false).
+        The write must not call an operation of this track: that operation is refused (a
+        log line) instead of spinning on the lock. Returns whether the track changed;
+        false, running nothing, when this thread is already writing the track. */
+    bool writeClips (const std::function<void (ClipWriter&)>& write, bool notifyListeners = true);
+
+    /** Re-points one clip to another source; positions, fades and gain stay. False, changing
+        nothing, when no clip has the id or a non-empty audio-file id is not a well-formed
+        stored id (storedIds::isWellFormed). An empty audio-file id keeps the clip's old one. */
     bool replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
                                const juce::String& audioFileId, int64_t fileStartSample);
 
@@ -281,8 +325,16 @@ private:
         crossfades, and when the draft differs from the track swaps it in: under the lock
         only the lists, the index and the content of each changed clip (which keeps its
         identity) are exchanged; what they replace is freed after the lock is released.
-        Returns whether the track changed. */
+        Returns whether the track changed; false, changing nothing, when this thread is
+        already writing the track (ClipLockScope). */
     bool commitEdit (audiotrack::TrackContentDraft& draft, Notify notify = Notify::whenChanged);
+
+    /** commitEdit for an operation that reports its own success: true unless the commit
+        was refused, whether or not the track changed. */
+    bool commitSucceeded (audiotrack::TrackContentDraft& draft, Notify notify = Notify::whenChanged);
+
+    /** The body of both: `refused` tells a refused commit from one that changed nothing. */
+    bool commitEdit (audiotrack::TrackContentDraft& draft, Notify notify, bool& refused);
 
     /** Gives the clip's fade-in (or fade-out) the length, keeping its curve, and drops the
         crossfades on that side, clearing the partner's facing fade; notifies and returns

@@ -3,6 +3,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrackEditSupport.h"
+#include "Model/StoredIds.h"
 
 #include <algorithm>
 
@@ -135,13 +136,17 @@ void AudioTrack::replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips)
 bool AudioTrack::replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
                                        const juce::String& audioFileId, int64_t fileStartSample)
 {
-    if (findFirstClip (clips, clipId) == nullptr)
+    // An ill-formed id is refused before anything changes: the clip must not play a new
+    // source under the old one's id.
+    if (findFirstClip (clips, clipId) == nullptr
+        || (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId)))
         return false;
 
     auto draft = beginEdit();
     const auto clip = findFirstClip (draft.clips, clipId);
     clip->setAudioFile (std::move (file));
-    clip->setAudioFileId (audioFileId);
+    if (audioFileId.isNotEmpty())
+        clip->setAudioFileId (audioFileId);
     clip->setFileStartSample (fileStartSample);
     return commitEdit (draft);
 }
@@ -180,8 +185,7 @@ bool AudioTrack::splitClipsAtSample (int64_t sessionSample)
     if (! splitEveryClipAt (draft.clips, sessionSample))
         return false;
 
-    commitEdit (draft);
-    return true;
+    return commitSucceeded (draft);
 }
 
 bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
@@ -210,8 +214,7 @@ bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
     if (! joined)
         return false;
 
-    commitEdit (draft);
-    return true;
+    return commitSucceeded (draft);
 }
 
 void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)

@@ -3,6 +3,8 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
+#include "Model/ClipLockScope.h"
+#include "Model/StoredIds.h"
 #include "Model/Track.h"
 #include "Model/TrackCrossfade.h"
 
@@ -79,31 +81,42 @@ AudioTrackContentSnapshot serializeAudioTrackContent (const AudioTrack& track)
 }
 
 //==============================================================================
+std::shared_ptr<AudioClip> createClipOnSourceOrUnresolved (const juce::String& audioFilePath,
+                                                           const juce::String& audioFileId, int64_t fileStart,
+                                                           int64_t sessionStart, int64_t sessionEnd)
+{
+    // Stored ids come from files: a malformed one would be dropped by the clip's setter and
+    // leave a clip that no longer names its media.
+    if (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId))
+        return {};
+
+    std::shared_ptr<AudioClip> clip;
+    if (const auto source = openSource (audioFilePath))
+    {
+        source->bindAudioFileId (audioFileId);
+        clip = AudioClip::create (source, fileStart, sessionStart, sessionEnd);
+        if (audioFileId.isNotEmpty())
+            clip->setAudioFileId (audioFileId);
+    }
+    else
+    {
+        clip = AudioClip::createUnresolved (audioFileId, fileStart, sessionStart, sessionEnd);
+    }
+    return clip;
+}
+
 std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& s)
 {
     // A missing source must not make the clip unrestorable: undo and redo of every edit on
     // its track would then silently do nothing. Without a source the clip comes back
     // unresolved and keeps everything else, also an empty audio-file id (its clip id still
     // identifies it on the track).
-    const auto source = openSource (s.audioFilePath);
+    auto clip = createClipOnSourceOrUnresolved (s.audioFilePath, s.audioFileId, s.fileStartSample,
+                                                s.sessionStartSample, s.sessionEndSample);
 
-    std::shared_ptr<AudioClip> clip;
-    if (source != nullptr)
-    {
-        source->bindAudioFileId (s.audioFileId);
-        clip = AudioClip::create (source, s.fileStartSample, s.sessionStartSample, s.sessionEndSample);
-    }
-    else
-    {
-        clip = AudioClip::createUnresolved (s.audioFileId, s.fileStartSample, s.sessionStartSample, s.sessionEndSample);
-    }
-
-    if (clip == nullptr)
-        return {};
-
-    // Stored ids come from files: a malformed one fails the restore as a whole rather than
-    // leave a clip under an id nobody asked for. An empty audio-file id stays empty.
-    if (! clip->setIdForRestore (s.clipId) || (s.audioFileId.isNotEmpty() && ! clip->setAudioFileId (s.audioFileId)))
+    // A malformed stored id fails the restore as a whole rather than leave a clip under an
+    // id nobody asked for.
+    if (clip == nullptr || ! clip->setIdForRestore (s.clipId))
         return {};
     clip->setSampleRate (s.sampleRate);
     clip->setFormat (s.format);
@@ -119,38 +132,69 @@ std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& s)
     return clip;
 }
 
-bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot)
+std::optional<RestoredTrackContent> prepareAudioTrackRestore (const AudioTrack& track,
+                                                              const AudioTrackContentSnapshot& snapshot,
+                                                              juce::String& reason)
 {
     if (snapshot.trackId.isEmpty() || snapshot.trackId != track.getId())
-        return false;
+    {
+        reason = "the snapshot names track " + snapshot.trackId.quoted();
+        return std::nullopt;
+    }
 
-    // Everything is built first, so that a failure leaves the track as it was.
-    std::vector<std::shared_ptr<AudioClip>> clips;
-    clips.reserve (snapshot.clips.size());
+    if (! ClipLockScope::expectNotWritten (track))
+    {
+        reason = "the track's clips are being written on this thread";
+        return std::nullopt;
+    }
+
+    RestoredTrackContent content;
+    content.clips.reserve (snapshot.clips.size());
     for (const auto& clipSnapshot : snapshot.clips)
     {
         auto clip = restoreClip (clipSnapshot);
         if (clip == nullptr)
-            return false;
-        clips.push_back (std::move (clip));
+        {
+            reason = "clip " + clipSnapshot.clipId.quoted() + " has a malformed clip or audio-file id";
+            return std::nullopt;
+        }
+        content.clips.push_back (std::move (clip));
     }
 
-    std::vector<TrackCrossfade> crossfades;
-    crossfades.reserve (snapshot.crossfades.size());
+    content.crossfades.reserve (snapshot.crossfades.size());
     for (const auto& c : snapshot.crossfades)
     {
         if (c.leftClipId.isEmpty() || c.rightClipId.isEmpty())
-            return false;
+        {
+            reason = "crossfade " + c.id.quoted() + " lacks a clip id";
+            return std::nullopt;
+        }
 
         TrackCrossfade crossfade (c.leftClipId, c.rightClipId, c.cutSample, c.halfLengthSamples, c.curveType,
                                   c.curveExponent);
         if (! crossfade.setIdForRestore (c.id))
-            return false;
-        crossfades.push_back (std::move (crossfade));
+        {
+            reason = "crossfade " + c.id.quoted() + " has a malformed id";
+            return std::nullopt;
+        }
+        content.crossfades.push_back (std::move (crossfade));
     }
+    return content;
+}
 
-    // Each replacement holds the track's clip lock and notifies after releasing it.
-    track.replaceClips (std::move (clips));
-    track.replaceCrossfades (std::move (crossfades));
+bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot, juce::String& reason)
+{
+    // Everything is built first, so that a failure leaves the track as it was.
+    auto content = prepareAudioTrackRestore (track, snapshot, reason);
+    if (! content.has_value())
+        return false;
+
+    track.replaceContent (std::move (content->clips), std::move (content->crossfades));
     return true;
+}
+
+bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot)
+{
+    juce::String reason;
+    return restoreAudioTrackContent (track, snapshot, reason);
 }

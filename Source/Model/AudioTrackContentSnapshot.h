@@ -3,12 +3,14 @@
 #include "Model/ChannelsFormat.h"
 #include "Model/ClipGainEnvelope.h"
 #include "Model/Fade.h"
+#include "Model/TrackCrossfade.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AudioClip;
@@ -74,6 +76,16 @@ ClipSnapshot serializeClip (const AudioClip& clip, const Track& track);
 /** Copies the track's non-empty clips and its crossfades, in list order. Never fails. */
 AudioTrackContentSnapshot serializeAudioTrackContent (const AudioTrack& track);
 
+/** A new clip (with a new id) on the audio file at the path, covering [sessionStart,
+    sessionEnd) from fileStart and carrying the audio-file id. When there is no path, the
+    file is gone or it cannot be opened, the clip is made unresolved instead: no source, the
+    audio-file id kept (possibly empty), so that a clip whose media is offline survives
+    whatever copies it. Null when a non-empty audio-file id is not a well-formed stored id
+    (storedIds::isWellFormed). */
+std::shared_ptr<AudioClip> createClipOnSourceOrUnresolved (const juce::String& audioFilePath,
+                                                           const juce::String& audioFileId, int64_t fileStart,
+                                                           int64_t sessionStart, int64_t sessionEnd);
+
 /** A new clip with the snapshot's identity and content.
 
     The source is looked up by the snapshot's path. When there is no path, the file is
@@ -85,8 +97,28 @@ AudioTrackContentSnapshot serializeAudioTrackContent (const AudioTrack& track);
     non-empty audio-file id, is not a well-formed stored id (storedIds::isWellFormed). */
 std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& snapshot);
 
-/** Puts the snapshot back onto the track: its clip list, then its crossfade list (the
-    listeners hear twice). False, with the track untouched, when the snapshot names
-    another track (or none), when a clip cannot be restored or when a crossfade lacks a
-    clip id or has a malformed id. Crossfades are validated only as every change does: invalid ones are pruned. */
+/** What a snapshot holds, rebuilt as new clips and crossfades that carry the stored ids. */
+struct RestoredTrackContent
+{
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    std::vector<TrackCrossfade> crossfades;
+};
+
+/** Checks that the snapshot can be put back onto the track and rebuilds its content,
+    changing nothing yet. Empty, with the reason in `reason`, when the snapshot names
+    another track (or none), when this thread is already writing the track (ClipLockScope),
+    when a clip cannot be restored or when a crossfade lacks a clip id or has a malformed
+    id. */
+std::optional<RestoredTrackContent> prepareAudioTrackRestore (const AudioTrack& track,
+                                                              const AudioTrackContentSnapshot& snapshot,
+                                                              juce::String& reason);
+
+/** Puts the snapshot back onto the track: both lists in one commit (replaceContent), so the
+    render worker never sees the restored clips with the crossfades of before; the
+    listeners hear once. False, with the track untouched and the reason in `reason`, when
+    prepareAudioTrackRestore refuses. Crossfades are validated only as every change does:
+    invalid ones are pruned. */
+bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot, juce::String& reason);
+
+/** The same without the reason. */
 bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot);

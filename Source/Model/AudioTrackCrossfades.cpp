@@ -3,6 +3,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrackEditSupport.h"
+#include "Model/ClipLockScope.h"
 
 #include <algorithm>
 #include <limits>
@@ -335,8 +336,7 @@ bool AudioTrack::realizeCrossfadeGeometry (const TrackCrossfade& crossfade)
 {
     auto draft = beginEdit();
     const auto realized = realizeGeometryInDraft (draft, crossfade);
-    commitEdit (draft);
-    return realized;
+    return commitSucceeded (draft) && realized;
 }
 
 //==============================================================================
@@ -392,8 +392,7 @@ bool AudioTrack::moveCrossfadeCut (const juce::String& crossfadeId, int64_t newC
     if (! realizeGeometryInDraft (draft, moved))
         return false;
 
-    commitEdit (draft);
-    return true;
+    return commitSucceeded (draft);
 }
 
 bool AudioTrack::trimCrossfade (const juce::String& crossfadeId, int64_t newHalfLengthSamples)
@@ -413,8 +412,7 @@ bool AudioTrack::trimCrossfade (const juce::String& crossfadeId, int64_t newHalf
     if (! realizeGeometryInDraft (draft, trimmed))
         return false;
 
-    commitEdit (draft);
-    return true;
+    return commitSucceeded (draft);
 }
 
 //==============================================================================
@@ -425,8 +423,7 @@ bool AudioTrack::removeCrossfadeById (const juce::String& crossfadeId)
         == 0)
         return false;
 
-    commitEdit (draft, Notify::always);
-    return true;
+    return commitSucceeded (draft, Notify::always);
 }
 
 bool AudioTrack::removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId)
@@ -437,8 +434,7 @@ bool AudioTrack::removeCrossfadeForClipPair (const juce::String& leftClipId, con
         == 0)
         return false;
 
-    commitEdit (draft, Notify::always);
-    return true;
+    return commitSucceeded (draft, Notify::always);
 }
 
 void AudioTrack::clearCrossfades()
@@ -476,7 +472,9 @@ void AudioTrack::rebuildCrossfadeIndex()
         index[crossfade.getRightClipId()] = &crossfade;
     }
 
-    const juce::SpinLock::ScopedLockType lock (clipsLock);
+    const ClipLockScope lock (*this);
+    if (! lock.entered())
+        return;
     const LockHoldTimer timer;
     crossfadeByClipId.swap (index);
 }
@@ -522,8 +520,7 @@ bool AudioTrack::reconcileCrossfadesTouchingClipSet (const std::unordered_set<ju
 {
     auto draft = beginEdit();
     const auto involved = reconcileMovedClipsInDraft (draft, clipIds);
-    commitEdit (draft, Notify::never);
-    return involved;
+    return commitSucceeded (draft, Notify::never) && involved;
 }
 
 bool AudioTrack::reconcileCrossfadesTouchingClips (const std::vector<juce::String>& clipIds)
@@ -541,9 +538,8 @@ bool AudioTrack::reconcileCrossfadesTouchingClips (const std::vector<juce::Strin
 
     // A crossfade that was involved but already fitted its clips changes nothing.
     if (involved)
-        commitEdit (draft);
-
-    return involved;
+        return commitSucceeded (draft);
+    return false;
 }
 
 namespace audiotrack
@@ -747,8 +743,7 @@ bool AudioTrack::setFadeDroppingCrossfades (const juce::String& clipId, bool fad
     if (removed == 0 && oldLength == newLength)
         return false;
 
-    commitEdit (draft, Notify::always);
-    return true;
+    return commitSucceeded (draft, Notify::always);
 }
 
 bool AudioTrack::applyCrossfadeFromSelection (const juce::String& leftClipId, const juce::String& rightClipId,

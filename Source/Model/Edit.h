@@ -94,7 +94,16 @@ public:
     /** Track id to track; holds the same tracks as getTracks(). */
     const TrackMap& getTrackMap() const noexcept { return trackMap; }
 
+    /** The undo history's default bound: its steps report their size in bytes (an edit of
+        clips reports its snapshots), and the oldest steps are dropped while the history
+        holds more. */
+    static constexpr int undoHistoryBytes = 256 * 1024 * 1024;
+
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+
+    /** Bounds the undo history by the bytes its steps report: the oldest steps go first,
+        the current transaction is always kept, however large. */
+    void setUndoHistoryLimit (int maxBytes) { undoManager.setMaxNumberOfStoredUnits (maxBytes, 1); }
     EditActionStore& getEditActionStore() noexcept { return editActionStore; }
 
     /** The project folder path; empty until project persistence sets it. */
@@ -205,7 +214,9 @@ private:
     std::unique_ptr<VideoTrackState> videos;
     std::vector<std::shared_ptr<Track>> tracks;
     TrackMap trackMap;
-    juce::UndoManager undoManager {30000, 30};
+    // Units are bytes. One transaction at least: the current one is never dropped, and
+    // no count of older ones is kept whatever their size.
+    juce::UndoManager undoManager {undoHistoryBytes, 1};
     EditActionStore editActionStore;
     juce::String workingDirectory;
     TrackHierarchy trackHierarchy;

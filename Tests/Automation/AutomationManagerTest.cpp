@@ -531,6 +531,13 @@ TEST_F (AutomationManagerPluginCurve, NothingToResolve)
     EXPECT_FALSE (manager->getResolvedPluginParameterCurve (ParameterId::fromPluginId ("p2", "cutoff"), 0, 64));
     manager->restoreCommittedPoints (cutoffId, {});
     EXPECT_FALSE (manager->getResolvedPluginParameterCurve (cutoffId, 0, 64).has_value());
+
+    // Only plug-in parameters: a track parameter with a definition and a lane reaches the
+    // render thread through the bridge, not here.
+    registerTrack ("t1");
+    const auto volume = ParameterId::fromTrackId ("t1", NativeParameterKeys::volume);
+    ASSERT_TRUE (manager->hasAutomationLane (volume));
+    EXPECT_FALSE (manager->getResolvedPluginParameterCurve (volume, 0, 64).has_value());
 }
 
 TEST_F (AutomationManagerPluginCurve, GesturesAndPreviewValuesOverrideTheLane)

@@ -350,19 +350,70 @@ TEST_F (TimelineClipboardTest, APastedTransitionComesBackAsANewCrossfadeAtTheCur
     EXPECT_EQ (d->getClips()[1]->getSessionStartSample(), 23000);
 }
 
-TEST_F (TimelineClipboardTest, AFragmentWhoseFileWasDeletedIsPassedOverAndTheOthersArePasted)
+TEST_F (TimelineClipboardTest, CutAndPasteKeepClipsWhoseMediaIsOfflineAsUnresolvedClips)
 {
     place (*a, 0, 1000, 0, 1);
-    place (*a, 2000, 3000, 0, 2);
-    select ({a}, 0, 3000);
-    invoke (TimelineClipboardCommands::copyTimeSelectionId);
-    a->replaceClips ({});
-    ASSERT_TRUE (folder.getChildFile ("tag2.wav").deleteFile());
+    // Offline before the cut: no source, only its audio-file id.
+    auto offline = AudioClip::createUnresolved (fileIdOf (2), 300, 2000, 3000);
+    offline->setName ("offline");
+    offline->setFadeInLength (100, FadeCurveType::Linear, 2.0f);
+    auto clips = a->getClips();
+    clips.push_back (offline);
+    a->replaceClips (std::move (clips));
+    // Offline after the cut: its file goes before the paste.
+    place (*a, 4000, 5000, 700, 3);
 
-    select ({d}, 0, 0, 5000);
+    commands.setDeleteTimeSelectionContent (
+        [&]
+        {
+            edit.getUndoManager().beginNewTransaction ("Delete Clips");
+            return edit.getUndoManager().perform (new DeleteClipsAction (edit, selection.getSelectedTrackIds(), 0, 6000));
+        });
+    select ({a}, 0, 6000);
+    ASSERT_TRUE (invoke (TimelineClipboardCommands::cutTimeSelectionId));
+    ASSERT_TRUE (a->getClips().empty());
+    ASSERT_TRUE (folder.getChildFile ("tag3.wav").deleteFile());
+
+    select ({d}, 0, 0, 10000);
     invoke (TimelineClipboardCommands::pasteTimeSelectionId);
-    placementtest::expectTrackPlays (*d, 9000, {{5000, 6000, 0, 1}});
-    EXPECT_EQ (d->getClips().size(), 1u);
+
+    struct Expected
+    {
+        int64_t start, end, fileStart;
+        juce::String fileId;
+        bool unresolved;
+        int64_t fadeIn;
+    };
+    const std::vector<Expected> expected {{10000, 11000, 0, fileIdOf (1), false, 0},
+                                          {12000, 13000, 300, fileIdOf (2), true, 100},
+                                          {14000, 15000, 700, fileIdOf (3), true, 0}};
+    const auto check = [&]
+    {
+        ASSERT_EQ (d->getClips().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const auto& clip = *d->getClips()[i];
+            SCOPED_TRACE (i);
+            EXPECT_EQ (clip.getSessionStartSample(), expected[i].start);
+            EXPECT_EQ (clip.getSessionEndSample(), expected[i].end);
+            EXPECT_EQ (clip.getFileStartSample(), expected[i].fileStart);
+            EXPECT_EQ (clip.getAudioFileId(), expected[i].fileId);
+            EXPECT_EQ (clip.isUnresolvedAudioReference(), expected[i].unresolved);
+            EXPECT_EQ (clip.getFadeIn().lengthSamples, expected[i].fadeIn);
+        }
+        EXPECT_EQ (d->getClips()[1]->getName(), "offline");
+        // The offline clips are silent until their media is found again.
+        placementtest::expectTrackPlays (*d, 16000, {{10000, 11000, 0, 1}});
+    };
+    check();
+
+    // The paste is one step that undo and redo keep whole.
+    const auto pasted = editingtest::TrackContent::of (*d);
+    ASSERT_TRUE (undo());
+    EXPECT_TRUE (d->getClips().empty());
+    ASSERT_TRUE (redo());
+    EXPECT_EQ (editingtest::TrackContent::of (*d), pasted);
+    check();
 }
 
 TEST_F (TimelineClipboardTest, APasteKeepsTheTracksOtherClipsEvenWhenTheirMediaIsGone)
@@ -578,6 +629,11 @@ TEST_F (ClipFromFileActionsTest, CreateAppendsTheClipAsGivenAndReplaceRePointsIt
 
     EXPECT_FALSE (perform (
         new ReplaceClipAudioFileAction (edit, a->getId(), "0f3f4a52-4b8e-4e0a-9b43-1b6f43c5d001", take, fileId, 0)));
+
+    // An ill-formed audio-file id: no step, and the clip stays as it was.
+    EXPECT_FALSE (perform (new ReplaceClipAudioFileAction (edit, a->getId(), clip->getId(), take, "../take", 0)));
+    EXPECT_TRUE (a->getClips()[0]->isUnresolvedAudioReference());
+    EXPECT_EQ (a->getClips()[0]->getAudioFileId(), fileId);
     ASSERT_TRUE (undo());
     placementtest::expectTrackPlays (*a, 2000, {{500, 1500, 7000, 4}});
 }

@@ -1,9 +1,10 @@
 #include "Audio/LogCapture.h"
-#include "Editing/ClipLockScope.h"
 #include "Editing/TrackActionImpact.h"
 #include "Editing/TracksUndoableAction.h"
 #include "EditingTestSupport.h"
 
+#include "Model/AudioTrackContentSnapshot.h"
+#include "Model/ClipLockScope.h"
 #include "Model/DeleteTracksRequest.h"
 #include "Model/TrackLifecycleService.h"
 
@@ -118,21 +119,185 @@ TEST_F (TracksUndoableActionTest, NameAndGainOnlyEditsAreNoChange)
         *a, [&] { clip->setFadeInLength (10, FadeCurveType::Linear, 2.0f); }));
 }
 
-TEST_F (TracksUndoableActionTest, ASecondClipLockScopeOnOneThreadIsCaughtInsteadOfHanging)
+/** An action that splits the named tracks at the sample. */
+TracksUndoableAction* splitAction (Edit& edit, const std::vector<juce::String>& ids, int64_t sample)
 {
-    audiotest::LogCapture log;
-    const ClipLockScope outer (*a);
-    EXPECT_TRUE (outer.ownsLock());
-    EXPECT_TRUE (ClipLockScope::isHeldOnThisThread (*a));
-    EXPECT_FALSE (ClipLockScope::isHeldOnThisThread (*b));
+    return new TracksUndoableAction (edit, ids, TracksUndoableAction::BoolEditFunction (
+                                                    [sample] (AudioTrack& t) { return t.splitClipsAtSample (sample); }));
+}
+
+TEST_F (TracksUndoableActionTest, ARefusedUndoOrRedoFailsSaysWhyAndChangesNoTrack)
+{
+    auto* action = splitAction (edit, {a->getId(), b->getId()}, 500);
+    ASSERT_TRUE (perform (action));
+    const auto afterA = TrackContent::of (*a), afterB = TrackContent::of (*b);
+
+    // While this thread writes track a, neither its restore nor b's may happen.
     {
-        const ClipLockScope inner (*a);
-        EXPECT_FALSE (inner.ownsLock());
+        audiotest::LogCapture log;
+        const ClipLockScope writing (*a, ClipLockScope::Mode::markWriting);
+        EXPECT_FALSE (action->undo());
+        EXPECT_EQ (log.linesContaining ("[TracksUndoableAction] undo refused for track " + a->getId()).size(), 1);
     }
-    EXPECT_TRUE (ClipLockScope::isHeldOnThisThread (*a));
-    EXPECT_FALSE (ClipLockScope::expectClipLockFree (*a));
-    EXPECT_TRUE (ClipLockScope::expectClipLockFree (*b));
-    EXPECT_EQ (log.linesContaining ("[ClipLockScope] clip lock re-entered on track " + a->getId()).size(), 1);
+    EXPECT_EQ (TrackContent::of (*a), afterA);
+    EXPECT_EQ (TrackContent::of (*b), afterB);
+
+    ASSERT_TRUE (action->undo());
+    const auto beforeA = TrackContent::of (*a), beforeB = TrackContent::of (*b);
+    {
+        audiotest::LogCapture log;
+        const ClipLockScope writing (*b, ClipLockScope::Mode::markWriting);
+        EXPECT_FALSE (action->perform());
+        EXPECT_EQ (log.linesContaining ("[TracksUndoableAction] redo refused for track " + b->getId()).size(), 1);
+    }
+    EXPECT_EQ (TrackContent::of (*a), beforeA);
+    EXPECT_EQ (TrackContent::of (*b), beforeB);
+    ASSERT_TRUE (action->perform());
+    EXPECT_EQ (TrackContent::of (*a), afterA);
+}
+
+TEST_F (TracksUndoableActionTest, RestoringSnapshotsIsAllOrNothing)
+{
+    auto snapshots = snapshotTracks (edit, {a->getId(), b->getId()});
+    ASSERT_EQ (snapshots.size(), 2u);
+    a->splitClipsAtSample (300);
+    b->splitClipsAtSample (300);
+    const auto splitA = TrackContent::of (*a), splitB = TrackContent::of (*b);
+
+    struct Damage
+    {
+        const char* name;
+        std::function<void (AudioTrackContentSnapshot&)> apply;
+        juce::String reason;
+    };
+    const std::vector<Damage> damages {
+        {"clip id", [] (AudioTrackContentSnapshot& s) { s.clips[0].clipId = "../clip"; }, "malformed clip"},
+        {"audio-file id", [] (AudioTrackContentSnapshot& s) { s.clips[0].audioFileId = "a:b"; }, "malformed clip"},
+        {"crossfade", [] (AudioTrackContentSnapshot& s) { s.crossfades.push_back ({"0abc", "", "0def"}); },
+         "lacks a clip id"}};
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.name);
+        auto damaged = snapshots;
+        damage.apply (damaged[1]);
+        audiotest::LogCapture log;
+        EXPECT_FALSE (restoreSnapshots (edit, damaged));
+        EXPECT_EQ (log.linesContaining ("refused for track " + b->getId()).size(), 1);
+        EXPECT_EQ (log.linesContaining (damage.reason).size(), 1);
+        EXPECT_EQ (TrackContent::of (*a), splitA) << "the sound track is not restored either";
+        EXPECT_EQ (TrackContent::of (*b), splitB);
+    }
+
+    EXPECT_TRUE (restoreSnapshots (edit, snapshots));
+    EXPECT_EQ (a->getClips().size(), 1u);
+    EXPECT_EQ (b->getClips().size(), 1u);
+}
+
+/** Records what each hold of a clip lock leaves for the render worker: the track's content at
+    the end of the hold, the lock still held. */
+struct CommitRecorder : AudioTrack::LockHoldProbe
+{
+    explicit CommitRecorder (const AudioTrack& t) : track (t) { AudioTrack::setLockHoldProbe (this); }
+    ~CommitRecorder() override { AudioTrack::setLockHoldProbe (nullptr); }
+    void clipLockHeld (int64_t) override { seen.push_back (TrackContent::of (track)); }
+
+    const AudioTrack& track;
+    std::vector<TrackContent> seen;
+};
+
+TEST_F (TracksUndoableActionTest, UndoAndRedoCommitClipsAndCrossfadesTogether)
+{
+    // Two clips of one source with room for a crossfade at 1000, which the edit removes.
+    addClip (*a, 1000, 2000, 3000);
+    ASSERT_TRUE (a->addOrUpdateCrossfade (TrackCrossfade (a->getClips()[0]->getId(), a->getClips()[1]->getId(), 1000,
+                                                          100, FadeCurveType::Linear, 2.0f)));
+    const auto withCrossfade = TrackContent::of (*a);
+    ASSERT_EQ (withCrossfade.crossfades.size(), 1u);
+
+    ASSERT_TRUE (perform (new TracksUndoableAction (edit, {a->getId()}, TracksUndoableAction::BoolEditFunction (
+                                                                            [] (AudioTrack& t)
+                                                                            {
+                                                                                return t.removeCrossfadeById (
+                                                                                    t.getCrossfades()[0].getId());
+                                                                            }))));
+    const auto withoutCrossfade = TrackContent::of (*a);
+    ASSERT_TRUE (withoutCrossfade.crossfades.empty());
+
+    {
+        const CommitRecorder recorder (*a);
+        ASSERT_TRUE (undo());
+        EXPECT_EQ (recorder.seen, std::vector<TrackContent> {withCrossfade});
+    }
+    {
+        const CommitRecorder recorder (*a);
+        ASSERT_TRUE (redo());
+        EXPECT_EQ (recorder.seen, std::vector<TrackContent> {withoutCrossfade});
+    }
+}
+
+TEST_F (TracksUndoableActionTest, ItsSizeIsTheBytesItsSnapshotsHold)
+{
+    constexpr int clipCount = 500;
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (int i = 0; i < clipCount; ++i)
+        clips.push_back (AudioClip::create (source, 0, i * 100, i * 100 + 50));
+    a->replaceClips (std::move (clips));
+
+    auto* action = splitAction (edit, {a->getId()}, 25);
+    ASSERT_TRUE (perform (action));
+    // Two whole-track snapshots of at least 500 clips each.
+    EXPECT_GE ((size_t) action->getSizeInUnits(), 2 * clipCount * sizeof (ClipSnapshot));
+    EXPECT_EQ ((size_t) action->getSizeInUnits(), action->getSnapshotBytes());
+}
+
+/** An action that gives the first clip of the named tracks a fade-in of that length: steps
+    of one size, since the clip count stays. */
+TracksUndoableAction* fadeAction (Edit& edit, const std::vector<juce::String>& ids, int64_t length)
+{
+    return new TracksUndoableAction (
+        edit, ids, TracksUndoableAction::BoolEditFunction (
+                       [length] (AudioTrack& t)
+                       {
+                           return t.writeClips (
+                               [length] (AudioTrack::ClipWriter& writer)
+                               { writer.forWrite (*writer.getClips()[0])->setFadeInLength (length, FadeCurveType::Linear, 2.0f); });
+                       }));
+}
+
+TEST_F (TracksUndoableActionTest, TheHistoryIsBoundedByBytesOldestStepsFirstNeverTheCurrentOne)
+{
+    std::vector<TrackContent> states {TrackContent::of (*a)};
+    auto* first = fadeAction (edit, {a->getId()}, 10);
+    ASSERT_TRUE (perform (first));
+    states.push_back (TrackContent::of (*a));
+    const auto stepBytes = first->getSizeInUnits();
+
+    // Room for three steps, not four: the two oldest of five go.
+    edit.setUndoHistoryLimit (stepBytes * 3 + stepBytes / 2);
+    for (int64_t length : {20, 30, 40, 50})
+    {
+        ASSERT_TRUE (perform (fadeAction (edit, {a->getId()}, length)));
+        states.push_back (TrackContent::of (*a));
+    }
+    EXPECT_EQ (edit.getUndoManager().getNumberOfUnitsTakenUpByStoredCommands(), stepBytes * 3);
+
+    for (size_t undone = 1; undone <= 3; ++undone)
+    {
+        ASSERT_TRUE (undo());
+        EXPECT_EQ (TrackContent::of (*a), states[states.size() - 1 - undone]);
+    }
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+
+    // A step larger than the whole bound is kept while it is the current one.
+    edit.getUndoManager().clearUndoHistory();
+    edit.setUndoHistoryLimit (1);
+    ASSERT_TRUE (perform (fadeAction (edit, {a->getId()}, 60)));
+    const auto beforeLast = TrackContent::of (*a);
+    ASSERT_TRUE (perform (fadeAction (edit, {a->getId()}, 70)));
+    EXPECT_EQ (edit.getUndoManager().getUndoDescriptions().size(), 1);
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (TrackContent::of (*a), beforeLast);
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
 }
 
 } // namespace

@@ -442,6 +442,17 @@ TEST_F (AudioTrackClipEditing, ReplaceClipAudioFileRepointsOneClip)
     // The same source again changes nothing.
     EXPECT_FALSE (track.replaceClipAudioFile (clip->getId(), second, "f11e-b", 40));
     EXPECT_EQ (takeNotifications(), 0);
+
+    // An ill-formed id is refused before anything changes: the clip must not play another
+    // source under its old id.
+    for (const juce::String& illFormed : {"../f11e", "f11e:b", "not an id"})
+    {
+        EXPECT_FALSE (track.replaceClipAudioFile (clip->getId(), first, illFormed, 0)) << illFormed;
+        EXPECT_EQ (clip->getAudioFile(), second);
+        EXPECT_EQ (clip->getAudioFileId(), "f11e-b");
+        EXPECT_EQ (clip->getFileStartSample(), 40);
+        EXPECT_EQ (takeNotifications(), 0);
+    }
 }
 
 TEST_F (AudioTrackClipEditing, ResetClipGainGoesBackToNeutral)

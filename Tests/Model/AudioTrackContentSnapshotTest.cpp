@@ -180,7 +180,7 @@ TEST_F (AudioTrackContentSnapshotTest, RoundTripKeepsIdsRangesFadesGainPointsAnd
     listener.calls = 0;
 
     ASSERT_TRUE (restoreAudioTrackContent (*track, snapshot));
-    EXPECT_EQ (listener.calls, 2) << "the clip list and the crossfade list are replaced one after the other";
+    EXPECT_EQ (listener.calls, 1) << "the clip list and the crossfade list are replaced in one commit";
     EXPECT_EQ (recordClips (*track), clipsBefore);
     EXPECT_EQ (recordExtras (*track), extrasBefore);
     EXPECT_EQ (recordCrossfades (*track), crossfadesBefore);

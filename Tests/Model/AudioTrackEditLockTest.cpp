@@ -1,5 +1,8 @@
 #include "AudioTrackTestSupport.h"
 
+#include "Audio/LogCapture.h"
+#include "Model/AudioTrackContentSnapshot.h"
+#include "Model/ClipLockScope.h"
 #include "Model/TrackCrossfade.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P (
                   [] (AudioTrack& t, const AudioClip& a, const AudioClip&)
                   { t.applyFadeInFromSelection (a.getId(), 300, AudioTrack::FadeApplicationMode::ClipFade); },
                   1},
+        EditCase {"WriteClips",
+                  [] (AudioTrack& t, const AudioClip& a, const AudioClip&)
+                  {
+                      t.writeClips ([&] (AudioTrack::ClipWriter& writer)
+                                    { writer.forWrite (a)->setFadeInLength (30, FadeCurveType::Linear, 2.0f); });
+                  },
+                  1},
+        EditCase {"WriteClipsChangingNothing",
+                  [] (AudioTrack& t, const AudioClip& a, const AudioClip&)
+                  { t.writeClips ([&] (AudioTrack::ClipWriter& writer) { writer.forWrite (a); }); },
+                  0},
         EditCase {"Heal",
                   [] (AudioTrack& t, const AudioClip&, const AudioClip&)
                   {
@@ -120,6 +134,97 @@ INSTANTIATE_TEST_SUITE_P (
                       t.healClipsInRange (1500, 1500);
                   },
                   2}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A track operation reached while this thread writes the same track (from inside a clip
+// write, or holding the clip lock) would spin on the lock or be overwritten by the outer
+// write: it is refused, says so, and changes nothing.
+
+struct NestedCase
+{
+    const char* name;
+    std::function<bool (AudioTrack&, const AudioClip& b)> operation; // true when it reported success
+};
+
+class NestedOperation : public AudioTrackEditLock, public ::testing::WithParamInterface<NestedCase>
+{
+};
+
+TEST_P (NestedOperation, IsRefusedWhileThisThreadWritesTheTrack)
+{
+    const auto& param = GetParam();
+    const auto before = recordClips (track);
+    const auto crossfadesBefore = track.getCrossfades().size();
+
+    // Inside a clip write: the write itself still commits.
+    {
+        audiotest::LogCapture log;
+        bool nestedResult = true;
+        EXPECT_TRUE (track.writeClips (
+            [&] (AudioTrack::ClipWriter& writer)
+            {
+                nestedResult = param.operation (track, *b);
+                writer.forWrite (*a)->setFadeInLength (40, FadeCurveType::Linear, 2.0f);
+            }));
+        EXPECT_FALSE (nestedResult);
+        EXPECT_EQ (log.linesContaining ("[ClipLockScope] clip write re-entered on track " + track.getId()).size(), 1);
+    }
+    auto expected = before;
+    expected[0].fadeIn = 40;
+    EXPECT_EQ (recordClips (track), expected);
+    EXPECT_EQ (track.getCrossfades().size(), crossfadesBefore);
+    EXPECT_EQ (takeNotifications(), 1);
+
+    // Holding the lock: the operation returns instead of spinning.
+    {
+        audiotest::LogCapture log;
+        const ClipLockScope lock (track);
+        ASSERT_TRUE (lock.entered());
+        EXPECT_FALSE (param.operation (track, *b));
+        EXPECT_EQ (log.linesContaining ("re-entered").size(), 1);
+    }
+    EXPECT_EQ (recordClips (track), expected);
+    EXPECT_EQ (takeNotifications(), 0);
+
+    // Afterwards the operation works as ever.
+    const ClipLockScope other (track, ClipLockScope::Mode::markWriting);
+    EXPECT_TRUE (other.entered());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Operations, NestedOperation,
+    ::testing::Values (
+        NestedCase {"Split", [] (AudioTrack& t, const AudioClip&) { return t.splitClipsAtSample (1500); }},
+        NestedCase {"TrimTail",
+                    [] (AudioTrack& t, const AudioClip& b)
+                    {
+                        t.trimClipTail (b.getId(), 1800, true);
+                        return t.getClips()[1]->getSessionEndSample() == 1800;
+                    }},
+        NestedCase {"DeleteById",
+                    [] (AudioTrack& t, const AudioClip& b)
+                    {
+                        t.deleteClipsByIds ({b.getId()});
+                        return t.getClips().size() == 2;
+                    }},
+        NestedCase {"RemoveCrossfade",
+                    [] (AudioTrack& t, const AudioClip&)
+                    { return t.removeCrossfadeById (t.getCrossfades()[0].getId()); }},
+        NestedCase {"ReplaceContent", [] (AudioTrack& t, const AudioClip&) { return t.replaceContent ({}, {}); }},
+        NestedCase {"RestoreSnapshot",
+                    [] (AudioTrack& t, const AudioClip&)
+                    {
+                        auto snapshot = serializeAudioTrackContent (t);
+                        snapshot.clips.pop_back();
+                        return restoreAudioTrackContent (t, snapshot);
+                    }},
+        NestedCase {"WriteClips",
+                    [] (AudioTrack& t, const AudioClip& b)
+                    {
+                        return t.writeClips ([&] (AudioTrack::ClipWriter& writer)
+                                             { writer.forWrite (b)->setFadeOutLength (50, FadeCurveType::Linear, 2.0f); });
+                    }}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
