@@ -25,6 +25,10 @@ class PersistenceManifest
 public:
     static juce::String defaultFilename() { return "brindlemoor.manifest.json"; }
 
+    /** A manifest file larger than this is refused unread: a real one is well under a
+        kilobyte, and whatever is read is held and parsed whole. */
+    static constexpr size_t maxFileBytes = (size_t) 1024 * 1024;
+
     static PersistenceManifestData createFromLayout (const PersistenceLayout& layout, int schemaVersion);
 
     /** One object: "schemaVersion", "layoutVersion", "bucketFiles", "domainToBucket",
