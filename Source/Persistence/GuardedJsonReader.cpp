@@ -404,7 +404,11 @@ private:
         {
             if (raw[i] != '\\')
             {
-                buffer.writeByte (raw[i]);
+                // The run up to the next escape in one write: a byte at a time costs several
+                // calls per byte of a long string.
+                const auto escape = std::min (raw.find ('\\', i), raw.size());
+                buffer.write (raw.data() + i, escape - i);
+                i = escape - 1;
                 continue;
             }
             auto c = (juce::juce_wchar) raw[++i];
