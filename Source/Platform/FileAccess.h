@@ -46,7 +46,8 @@ struct WholeFileRead
     descriptor, so a FIFO, a device or a folder at the path, or a link to one, is refused at
     once and never waited on or streamed; the limit holds for files that report no size or
     grow while they are read. On failure out is empty. */
-WholeFileRead readWholeRegularFile (const juce::File& file, size_t maxBytes, SymbolicLinks links, juce::MemoryBlock& out);
+WholeFileRead readWholeRegularFile (const juce::File& file, size_t maxBytes, SymbolicLinks links,
+                                    juce::MemoryBlock& out);
 
 /** A read-only mapping of a whole regular file, made from the descriptor that was opened
     and checked, so its size and its bytes come from the same file even when the path is

@@ -70,7 +70,8 @@ int lockOrClose (int fd)
 } // namespace
 
 //==============================================================================
-WholeFileRead readWholeRegularFile (const juce::File& file, size_t maxBytes, SymbolicLinks links, juce::MemoryBlock& out)
+WholeFileRead readWholeRegularFile (const juce::File& file, size_t maxBytes, SymbolicLinks links,
+                                    juce::MemoryBlock& out)
 {
     using Status = WholeFileRead::Status;
     out.reset();

@@ -214,7 +214,10 @@ TEST_F (PersistenceServiceTest, FilesThatAreNoRegularFilesFailTheOpenAtOnce)
             ASSERT_TRUE (fifo->isReady());
         }
         else
-            ASSERT_TRUE ((c.kind == Planted::linkToDevZero ? juce::File ("/dev/zero") : elsewhere).createSymbolicLink (file, true));
+        {
+            const auto target = c.kind == Planted::linkToDevZero ? juce::File ("/dev/zero") : elsewhere;
+            ASSERT_TRUE (target.createSymbolicLink (file, true));
+        }
 
         const auto entry = juce::String (c.entry).isEmpty() ? root() : root().getChildFile (c.entry);
         EXPECT_EQ (loadFailure (entry), c.message + file.getFullPathName()) << c.file;

@@ -114,7 +114,8 @@ TEST (WholeFileReadTest, ReadsPastTheReportedSizeButNeverPastTheLimit)
     ASSERT_EQ (status.getSize(), 0);
 
     juce::MemoryBlock bytes;
-    ASSERT_EQ (statusText (platform::readWholeRegularFile (status, 1 << 20, SymbolicLinks::refuse, bytes).status), "ok");
+    const auto whole = platform::readWholeRegularFile (status, 1 << 20, SymbolicLinks::refuse, bytes);
+    ASSERT_EQ (statusText (whole.status), "ok");
     const auto text = bytes.toString();
     EXPECT_TRUE (text.startsWith ("Name:")) << text;
     EXPECT_TRUE (text.contains ("\nPid:\t" + juce::String (::getpid()) + "\n")) << text;
