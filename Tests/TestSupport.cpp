@@ -3,6 +3,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace test
 {
 bool pumpMessagesUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
@@ -92,6 +96,42 @@ juce::File getTestPluginBundle()
 juce::File getTestPluginFolder()
 {
     return getTestPluginBundle().getParentDirectory();
+}
+
+FifoTrap::FifoTrap (const juce::File& path, std::chrono::seconds timeout)
+    : fifo (path), ready (::mkfifo (path.getFullPathName().toRawUTF8(), 0600) == 0)
+{
+    if (! ready)
+        return;
+    writer = std::thread ([this, timeout]
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (wake.wait_for (lock, timeout, [this] { return stopping; }))
+            return;
+        while (! stopping)
+        {
+            // Opening for writing without blocking succeeds only while a reader has the FIFO
+            // open; closing it at once gives that reader the end of the data.
+            const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+            {
+                blocked = true;
+                ::close (fd);
+            }
+            wake.wait_for (lock, std::chrono::milliseconds (50), [this] { return stopping; });
+        }
+    });
+}
+
+FifoTrap::~FifoTrap()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (writer.joinable())
+        writer.join();
 }
 
 bool hasThreadNamed (const juce::String& name)

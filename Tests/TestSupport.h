@@ -2,8 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace test
 {
@@ -42,6 +46,35 @@ bool writeFloatWavFile (const juce::File& file, int numChannels, juce::int64 num
 /** The in-tree VST3 test plug-in bundle and the folder that holds it. */
 juce::File getTestPluginBundle();
 juce::File getTestPluginFolder();
+
+/** A FIFO made at a path, for tests of code that must never wait on one. Should a reader
+    block on it all the same, after the timeout a writer opens the FIFO and closes it again
+    (repeatedly, until the object goes), so the reader goes on with an empty read and the
+    test fails on blockedAReader() instead of hanging. Test thread; the writer runs on a
+    thread of its own. */
+class FifoTrap
+{
+public:
+    explicit FifoTrap (const juce::File& path, std::chrono::seconds timeout = std::chrono::seconds (60));
+    ~FifoTrap();
+
+    /** False when the FIFO could not be made. */
+    bool isReady() const noexcept { return ready; }
+
+    /** True when a reader still had the FIFO open when the timeout passed. */
+    bool blockedAReader() const noexcept { return blocked.load(); }
+
+private:
+    juce::File fifo;
+    bool ready = false;
+    std::atomic<bool> blocked {false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread writer;
+
+    JUCE_DECLARE_NON_COPYABLE (FifoTrap)
+};
 
 /** Whether a thread of this process carries the name (Linux: /proc/self/task). */
 bool hasThreadNamed (const juce::String& name);

@@ -7,12 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 // Persisted texts at the size of a large post session: a session-core-like value of 500
 // tracks holding 50,000 clips in all (about 30 MB of text), written by the persisted JSON
-// writer and read back by the guarded reader (scan, then the framework's parser); and one
-// save of five 10 MB files through a draft transaction, with its fsync count.
+// writer and read back by the guarded reader (scan, then its own builder); one long string
+// member from 1 to 128 MB, as a hostile file may hold, through both ways in; and one save
+// of five 10 MB files through a draft transaction, with its fsync count.
 //
 // Counters: bytes_per_second; for the commit, fsyncs per save.
 
@@ -113,6 +115,32 @@ void BM_GuardedJsonReader (benchmark::State& state)
     state.SetBytesProcessed ((int64_t) (text.getNumBytesAsUTF8() * (size_t) state.iterations()));
 }
 BENCHMARK (BM_GuardedJsonReader)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// The time per byte stays flat from 1 MB to 128 MB: the reader is linear in a string's
+// length (the framework's parser grows a string's buffer a megabyte at a time, which made a
+// 250 MB string take more than fifteen minutes).
+void BM_GuardedJsonLongString (benchmark::State& state)
+{
+    const auto length = (size_t) state.range (0) << 20;
+    std::string text = "{\"long\": \"";
+    text.append (length, 'x');
+    text += "\\n\"}";
+    const auto string = juce::String::fromUTF8 (text.data(), (int) text.size());
+    const bool fromBytes = state.range (1) != 0;
+    for (auto _ : state)
+    {
+        const auto value = fromBytes ? GuardedJsonReader::parseBytes (text.data(), text.size())
+                                     : GuardedJsonReader::parse (string);
+        if (! value || value->getProperty ("long", {}).toString().length() != (int) length + 1)
+            state.SkipWithError ("not read whole");
+    }
+    state.SetBytesProcessed ((int64_t) (text.size() * (size_t) state.iterations()));
+    state.SetLabel (fromBytes ? "bytes" : "string");
+}
+BENCHMARK (BM_GuardedJsonLongString)
+    ->ArgsProduct ({{1, 16, 128}, {0, 1}})
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (2);
 
 void BM_CommitFiveTenMegabyteFiles (benchmark::State& state)
 {

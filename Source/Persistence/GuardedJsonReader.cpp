@@ -343,6 +343,8 @@ private:
                 skipSpace();
             }
             const auto name = parseName();
+            if (failed)
+                return {};
             skipSpace();
             ++p; // ':'
             skipSpace();
@@ -402,7 +404,11 @@ private:
         {
             if (raw[i] != '\\')
             {
-                buffer.writeByte (raw[i]);
+                // The run up to the next escape in one write: a byte at a time costs several
+                // calls per byte of a long string.
+                const auto escape = std::min (raw.find ('\\', i), raw.size());
+                buffer.write (raw.data() + i, escape - i);
+                i = escape - 1;
                 continue;
             }
             auto c = (juce::juce_wchar) raw[++i];
@@ -443,7 +449,10 @@ private:
         bool escaped = false;
         const auto raw = rawString (escaped);
         if (escaped)
-            return juce::Identifier (decode (raw));
+        {
+            auto name = decode (raw);
+            return failed ? juce::Identifier() : juce::Identifier (name); // a NUL leaves no name
+        }
         if (const auto found = names.find (raw); found != names.end())
             return found->second;
         return names.emplace (std::string (raw), juce::Identifier (juce::String::fromUTF8 (raw.data(), (int) raw.size())))
@@ -479,6 +488,38 @@ private:
 };
 } // namespace
 
+namespace
+{
+/** The values of a text: scanned first, then built by the builder. The bytes need not be
+    valid UTF-8, as long as every character the framework's parser would read as ASCII is
+    that ASCII byte. */
+std::optional<juce::var> scanAndBuild (const char* text, size_t length)
+{
+    if (! JsonTextScanner (text, length).scanDocument())
+        return std::nullopt;
+    return JsonValueBuilder (text, text + length).build();
+}
+
+/** The text as the framework's parser reads it, one leniently decoded character at a time
+    up to the first NUL, encoded again: an overlong form becomes its character (so that an
+    overlong quote is a quote to the scanner too), and every other character keeps the
+    bytes the framework would give it in a parsed string. */
+std::string asTheFrameworkReadsIt (const char* utf8, size_t length)
+{
+    std::string out;
+    out.reserve (length);
+    auto p = juce::CharPointer_UTF8 (utf8);
+    while (const auto c = p.getAndAdvance())
+    {
+        char encoded[8];
+        auto end = juce::CharPointer_UTF8 (encoded);
+        end.write (c);
+        out.append (encoded, (size_t) (end.getAddress() - encoded));
+    }
+    return out;
+}
+} // namespace
+
 bool GuardedJsonReader::isAcceptable (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
@@ -490,13 +531,15 @@ bool GuardedJsonReader::isAcceptable (const juce::String& text)
 
 std::optional<juce::var> GuardedJsonReader::parse (const juce::String& text)
 {
-    if (! isAcceptable (text))
+    const auto* utf8 = text.toRawUTF8();
+    const auto length = std::strlen (utf8);
+    if (length > maxTextBytes)
         return std::nullopt;
+    if (isValidUtf8 (reinterpret_cast<const unsigned char*> (utf8), length))
+        return scanAndBuild (utf8, length);
 
-    juce::var result;
-    if (juce::JSON::parse (text, result).failed())
-        return std::nullopt;
-    return result;
+    const auto decoded = asTheFrameworkReadsIt (utf8, length);
+    return scanAndBuild (decoded.data(), decoded.size());
 }
 
 std::optional<juce::var> GuardedJsonReader::parseBytes (const char* data, size_t size)
@@ -504,13 +547,13 @@ std::optional<juce::var> GuardedJsonReader::parseBytes (const char* data, size_t
     if (data == nullptr || size == 0 || size > maxTextBytes)
         return std::nullopt;
 
-    // Where the framework's string of these bytes would not be the bytes themselves, it is
-    // made and parsed as before.
-    const auto viaFramework = [data, size]
+    // Where the framework's string of these bytes would not be the bytes themselves (UTF-16,
+    // text that is not UTF-8), that string is made and parsed.
+    const auto viaFrameworkString = [data, size]
     { return parse (juce::String::createStringFromData (data, (int) size)); };
     const auto* bytes = reinterpret_cast<const unsigned char*> (data);
     if (size == 1 || (bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe))
-        return viaFramework();
+        return viaFrameworkString();
 
     const char* start = data;
     if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
@@ -519,11 +562,8 @@ std::optional<juce::var> GuardedJsonReader::parseBytes (const char* data, size_t
     if (const auto* nul = static_cast<const char*> (std::memchr (start, 0, (size_t) (stop - start))))
         stop = nul;
     if (! isValidUtf8 (reinterpret_cast<const unsigned char*> (start), (size_t) (stop - start)))
-        return viaFramework();
-
-    if (! JsonTextScanner (start, (size_t) (stop - start)).scanDocument())
-        return std::nullopt;
-    return JsonValueBuilder (start, stop).build();
+        return viaFrameworkString();
+    return scanAndBuild (start, (size_t) (stop - start));
 }
 
 int64_t GuardedJsonReader::toInt64 (const juce::var& value)

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <optional>
 
-/** Parses persisted JSON texts read from disk, which are untrusted. Before the framework's
-    parser sees a text, an iterative scan checks that it is well-formed JSON whose root is
-    an object or an array, at most maxTextBytes long, nested at most maxNestingDepth deep,
-    with every integer, and the integer part of every number, within 64 bits and every
-    exponent at most 9999: the framework's parser recurses once per level, reads past the
-    end of some malformed texts and overflows on long integers and exponents.
+/** Parses persisted JSON texts read from disk, which are untrusted. An iterative scan
+    first checks that a text is well-formed JSON whose root is an object or an array, at
+    most maxTextBytes long, nested at most maxNestingDepth deep, with every integer, and the
+    integer part of every number, within 64 bits and every exponent at most 9999. Then a
+    builder of our own makes the values the framework's parser would make (the same types,
+    numbers and texts), in time and memory linear in the text's size: the framework's parser
+    recurses once per level, reads past the end of some malformed texts, overflows on long
+    integers and exponents, and grows a string's buffer by at most a megabyte at a time, so
+    one long string costs time quadratic in its length.
 
     A refused text is treated like one that does not parse: each caller reports it with its
     own message. Any thread; no shared state.
@@ -27,11 +30,11 @@ public:
 
     /** The same for a file's bytes, giving the values parse gives for the framework's string
         of those bytes (a UTF-8 byte-order mark skipped, the text ending at a NUL byte), but
-        read straight from the bytes: large buckets would otherwise be copied character by
-        character twice. Texts in UTF-16 or not valid UTF-8 take the framework's way. */
+        read straight from the bytes: large buckets would otherwise be copied whole. Texts in
+        UTF-16 or not valid UTF-8 are made into the framework's string first. */
     static std::optional<juce::var> parseBytes (const char* data, size_t size);
 
-    /** True when the scan accepts the text (parse would then be given it). */
+    /** True when the scan accepts the text's bytes. */
     static bool isAcceptable (const juce::String& text);
 
     /** A parsed value read as an integer without undefined conversions: integers as they

@@ -1,8 +1,12 @@
 #include "Persistence/PersistedTextFile.h"
 
+#include "Persistence/PersistenceError.h"
 #include "Platform/DurableFiles.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <system_error>
 
 juce::MemoryBlock PersistedTextFile::toStoredBytes (const juce::String& text)
 {
@@ -66,4 +70,44 @@ bool PersistedTextFile::writeStreamed (const juce::File& target, const Producer&
     if (! ok && errorNumber != nullptr)
         *errorNumber = file.getErrorNumber();
     return ok;
+}
+
+//==============================================================================
+bool PersistedTextFile::readBytes (const juce::File& file, size_t maxBytes, platform::SymbolicLinks links,
+                                   juce::MemoryBlock& out, juce::String* error)
+{
+    using Status = platform::WholeFileRead::Status;
+    const auto path = file.getFullPathName();
+    // The framework's strings are counted in int: nothing longer is a text.
+    const auto read = platform::readWholeRegularFile (file, std::min (maxBytes, (size_t) INT_MAX), links, out);
+    switch (read.status)
+    {
+        case Status::ok: break;
+        case Status::missing:
+        case Status::folder: return failWith (error, "Missing file: " + path);
+        case Status::notRegularFile: return failWith (error, "Not a regular file: " + path);
+        case Status::symbolicLink: return failWith (error, "File is a symbolic link: " + path);
+        case Status::tooLarge: return failWith (error, "File is too large: " + path);
+        case Status::failed:
+            return failWith (error, "Failed to read file: " + path + " ("
+                                        + juce::String (std::generic_category().message (read.errorNumber)) + ")");
+    }
+    return true;
+}
+
+bool PersistedTextFile::isEmptyText (const juce::MemoryBlock& bytes)
+{
+    // No byte, or a NUL as the first character (after a byte-order mark): the first eight
+    // bytes decide that.
+    return juce::String::createStringFromData (bytes.getData(), (int) std::min<size_t> (bytes.getSize(), 8)).isEmpty();
+}
+
+bool PersistedTextFile::readText (const juce::File& file, size_t maxBytes, platform::SymbolicLinks links,
+                                  juce::String& out, juce::String* error)
+{
+    juce::MemoryBlock bytes;
+    if (! readBytes (file, maxBytes, links, bytes, error))
+        return false;
+    out = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileAccess.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -10,7 +12,11 @@
     pair). The framework's `File::replaceWithText` ignores write errors; this writes a
     temporary file beside the target with every write, the flush, the fsync and the close
     checked, renames it over the target and fsyncs the folder, so a target is either the
-    old file or the whole new text. Any thread.
+    old file or the whole new text.
+
+    Every file read from a project or a template comes through readBytes or readText: only
+    a regular file is read, never more than the caller's limit, and a FIFO or a device at
+    the path fails at once instead of blocking or streaming. Any thread.
 */
 class PersistedTextFile
 {
@@ -35,4 +41,20 @@ public:
     /** The same for a text made while it is written (large texts never held whole); a
         failure of the producer or of a write keeps the old content. */
     static bool writeStreamed (const juce::File& target, const Producer& produce, int* errorNumber = nullptr);
+
+    //==============================================================================
+    /** Reads the whole file into out, at most maxBytes. False, out empty, with "Missing
+        file: " (nothing there, or a folder), "Not a regular file: ", "File is a symbolic
+        link: " (links refused), "File is too large: " or "Failed to read file: " followed by
+        the path (and, for the last, the system's reason). An empty file reads as no bytes. */
+    static bool readBytes (const juce::File& file, size_t maxBytes, platform::SymbolicLinks links,
+                           juce::MemoryBlock& out, juce::String* error = nullptr);
+
+    /** The same, giving the framework's string of the bytes (UTF-8 or UTF-16 by its byte-order
+        mark); out is unchanged on failure. */
+    static bool readText (const juce::File& file, size_t maxBytes, platform::SymbolicLinks links, juce::String& out,
+                          juce::String* error = nullptr);
+
+    /** True when the framework's string of the bytes is empty (no byte, or a NUL first). */
+    static bool isEmptyText (const juce::MemoryBlock& bytes);
 };

@@ -543,40 +543,24 @@ bool PersistenceAdapter::commitStagedWrites (const DraftTransaction& transaction
     return true;
 }
 
-bool PersistenceAdapter::readTextFile (const juce::File& file, juce::String& out, juce::String* error) const
+bool PersistenceAdapter::readTextFile (const juce::File& file, juce::String& out, juce::String* error,
+                                       size_t maxBytes, platform::SymbolicLinks links) const
 {
-    if (! file.existsAsFile())
-        return failWith (error, "Missing file: " + file.getFullPathName());
-    if ((size_t) file.getSize() > GuardedJsonReader::maxTextBytes)
-        return failWith (error, "File is too large: " + file.getFullPathName());
-
-    out = file.loadFileAsString();
-    if (out.isEmpty())
+    juce::String text;
+    if (! PersistedTextFile::readText (file, maxBytes, links, text, error))
+        return false;
+    if (text.isEmpty())
         return failWith (error, "File is empty: " + file.getFullPathName());
+    out = std::move (text);
     return true;
 }
 
-bool PersistenceAdapter::readTextFileMapping (const juce::File& file,
-                                              std::unique_ptr<platform::ReadOnlyFileMapping>& out,
-                                              juce::String* error) const
+bool PersistenceAdapter::readTextFileBytes (const juce::File& file, juce::MemoryBlock& out, juce::String* error,
+                                            size_t maxBytes, platform::SymbolicLinks links) const
 {
-    out.reset();
-    if (! file.existsAsFile())
-        return failWith (error, "Missing file: " + file.getFullPathName());
-    if ((size_t) file.getSize() > GuardedJsonReader::maxTextBytes)
-        return failWith (error, "File is too large: " + file.getFullPathName());
-    if (file.getSize() == 0)
-        return failWith (error, "File is empty: " + file.getFullPathName());
-
-    out = platform::ReadOnlyFileMapping::open (file);
-    if (out == nullptr || out->getSize() > GuardedJsonReader::maxTextBytes)
-    {
-        out.reset();
-        return failWith (error, "Failed to read file: " + file.getFullPathName());
-    }
-    // Empty as readTextFile sees it: a text whose first character (after a byte-order mark)
-    // is NUL; the first eight bytes decide that.
-    if (juce::String::createStringFromData (out->getData(), (int) std::min<size_t> (out->getSize(), 8)).isEmpty())
+    if (! PersistedTextFile::readBytes (file, maxBytes, links, out, error))
+        return false;
+    if (PersistedTextFile::isEmptyText (out))
     {
         out.reset();
         return failWith (error, "File is empty: " + file.getFullPathName());

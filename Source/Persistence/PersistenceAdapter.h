@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedTextFile.h"
 #include "Platform/FileAccess.h"
 
@@ -87,16 +88,21 @@ public:
     bool commitStagedWrites (const DraftTransaction& transaction, const std::vector<StagedWrite>& writes,
                              juce::String* error = nullptr) const;
 
-    /** Reads a whole persisted text; "Missing file: ", "File is empty: " or, above the
-        guarded reader's size limit, "File is too large: " followed by the path. */
-    bool readTextFile (const juce::File& file, juce::String& out, juce::String* error = nullptr) const;
+    /** Reads a whole persisted text, at most maxBytes of it, only from a regular file (a
+        FIFO or a device at the path fails at once): "Missing file: ", "File is empty: ",
+        "File is too large: ", "Not a regular file: ", "File is a symbolic link: " (where
+        links are refused) or "Failed to read file: " followed by the path. The default
+        refuses a link: the names the program chose inside a project are read as they are. */
+    bool readTextFile (const juce::File& file, juce::String& out, juce::String* error = nullptr,
+                       size_t maxBytes = GuardedJsonReader::maxTextBytes,
+                       platform::SymbolicLinks links = platform::SymbolicLinks::refuse) const;
 
-    /** The same checks, giving a read-only mapping of the file's bytes (for
-        GuardedJsonReader::parseBytes): copying a large bucket into fresh memory costs far
-        more than parsing it. Only regular files are read; anything else at the path fails
-        with "Failed to read file: " and the path. */
-    bool readTextFileMapping (const juce::File& file, std::unique_ptr<platform::ReadOnlyFileMapping>& out,
-                              juce::String* error = nullptr) const;
+    /** The same checks, giving the file's bytes (for GuardedJsonReader::parseBytes): buckets
+        are read once, whole, with read(2), so no file system needs to map them and a file
+        cut short by another program meanwhile is only a short read. */
+    bool readTextFileBytes (const juce::File& file, juce::MemoryBlock& out, juce::String* error = nullptr,
+                            size_t maxBytes = GuardedJsonReader::maxTextBytes,
+                            platform::SymbolicLinks links = platform::SymbolicLinks::refuse) const;
 
     /** Before a load: waits up to loadLockTimeoutMs for the root's lock and recovers
         interrupted transactions. A root this process cannot write is read as it is, with

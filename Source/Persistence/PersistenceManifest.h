@@ -32,6 +32,10 @@ public:
     static constexpr juce::int64 maxGeneration = ((juce::int64) 1 << 53) - 1;
     static juce::int64 nextGeneration (juce::int64 generation);
 
+    /** A manifest file larger than this is refused unread: a real one is well under a
+        kilobyte, and whatever is read is held and parsed whole. */
+    static constexpr size_t maxFileBytes = (size_t) 1024 * 1024;
+
     static PersistenceManifestData createFromLayout (const PersistenceLayout& layout, int schemaVersion);
 
     /** One object: "schemaVersion", "layoutVersion", "bucketFiles", "domainToBucket",

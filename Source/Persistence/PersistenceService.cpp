@@ -84,7 +84,7 @@ ManifestOnDisk readManifestOnDisk (const PersistenceAdapter& adapter, const juce
         return found;
     found.exists = true;
     juce::String text;
-    if (adapter.readTextFile (manifestFile, text, &found.error))
+    if (adapter.readTextFile (manifestFile, text, &found.error, PersistenceManifest::maxFileBytes))
         found.data = PersistenceManifest::fromVar (GuardedJsonReader::parse (text).value_or (juce::var()), &found.error);
     return found;
 }
@@ -331,8 +331,13 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
     if (! adapter->prepareRootForReading (root, access, error))
         return {};
 
+    // The manifest's own name is ours, so a link there is refused; a ".bmk" file is one the
+    // user named, and may be a link.
+    const auto manifestLinks = manifestFile.getFileName() == PersistenceManifest::defaultFilename()
+                                   ? platform::SymbolicLinks::refuse
+                                   : platform::SymbolicLinks::follow;
     juce::String manifestText;
-    if (! adapter->readTextFile (manifestFile, manifestText, error))
+    if (! adapter->readTextFile (manifestFile, manifestText, error, PersistenceManifest::maxFileBytes, manifestLinks))
         return {};
     const auto manifest =
         PersistenceManifest::fromVar (GuardedJsonReader::parse (manifestText).value_or (juce::var()), error);
@@ -385,12 +390,12 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
             return fail (&message);
 
         const auto& name = manifest->bucketFiles.at (bucket->second);
-        std::unique_ptr<platform::ReadOnlyFileMapping> bytes;
-        if (! adapter->readTextFileMapping (root.getChildFile (name), bytes, error))
+        juce::MemoryBlock bytes;
+        if (! adapter->readTextFileBytes (root.getChildFile (name), bytes, error))
             return fail (nullptr);
         phaseClock.lapInto (phaseTimes.read);
-        phaseTimes.bucketBytes[i] = bytes->getSize();
-        values[i] = GuardedJsonReader::parseBytes (static_cast<const char*> (bytes->getData()), bytes->getSize())
+        phaseTimes.bucketBytes[i] = bytes.getSize();
+        values[i] = GuardedJsonReader::parseBytes (static_cast<const char*> (bytes.getData()), bytes.getSize())
                         .value_or (juce::var());
         phaseClock.lapInto (phaseTimes.parse);
         if (values[i].isVoid() || values[i].isUndefined())

@@ -2,18 +2,20 @@
 
 #include "Model/Edit.h"
 #include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedTextFile.h"
 #include "Persistence/PersistedValueReader.h"
 #include "Persistence/PersistenceError.h"
 #include "Persistence/TrackRecordCodec.h"
 
 namespace
 {
-/** The file's text, or empty when it is missing, unreadable or beyond the reader's limit. */
+/** The file's text, or empty when it is missing, no regular file, unreadable or beyond the
+    reader's limit. A template is a file the user chose, so a link to one is read. */
 juce::String readTemplateText (const juce::File& file)
 {
-    if (! file.existsAsFile() || (size_t) file.getSize() > GuardedJsonReader::maxTextBytes)
-        return {};
-    return file.loadFileAsString();
+    juce::String text;
+    PersistedTextFile::readText (file, GuardedJsonReader::maxTextBytes, platform::SymbolicLinks::follow, text);
+    return text;
 }
 } // namespace
 

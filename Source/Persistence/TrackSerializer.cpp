@@ -33,11 +33,12 @@ bool TrackSerializer::exportToFile (const juce::Array<ClipsWithMilliseconds>& cl
 juce::Array<TrackSerializer::ClipsWithMilliseconds> TrackSerializer::importFromFile (const juce::File& source)
 {
     juce::Array<ClipsWithMilliseconds> clips;
-    if (! source.existsAsFile() || (size_t) source.getSize() > GuardedJsonReader::maxTextBytes)
+    juce::String text;
+    if (! PersistedTextFile::readText (source, GuardedJsonReader::maxTextBytes, platform::SymbolicLinks::follow, text))
         return clips;
 
     juce::StringArray lines;
-    lines.addLines (source.loadFileAsString());
+    lines.addLines (text);
     for (const auto& rawLine : lines)
     {
         const auto line = rawLine.trim();

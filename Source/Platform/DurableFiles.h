@@ -61,7 +61,8 @@ bool renameReplacing (const juce::File& from, const juce::File& to);
 /** A second name for an existing file (link(2)); false where the file system refuses. */
 bool createHardLink (const juce::File& existing, const juce::File& newName);
 
-/** Copies the file's bytes into a new file, every step checked and the copy fsynced. */
+/** Copies the bytes of a regular file into a new file, every step checked and the copy
+    fsynced; anything else at the source (a FIFO, a device) is not read and fails. */
 bool copyFileDurably (const juce::File& source, const juce::File& destination);
 
 /** fsync of a file or a folder (a folder's sync makes renames and links in it durable). */

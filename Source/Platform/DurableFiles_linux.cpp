@@ -1,8 +1,11 @@
 #include "Platform/DurableFiles.h"
 
+#include "Platform/FileAccess.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -182,8 +185,8 @@ bool createHardLink (const juce::File& existing, const juce::File& newName)
 bool copyFileDurably (const juce::File& source, const juce::File& destination)
 {
     juce::MemoryBlock bytes;
-    if (! source.existsAsFile() || ! source.loadFileAsData (bytes)
-        || bytes.getSize() != (size_t) source.getSize())
+    if (readWholeRegularFile (source, std::numeric_limits<size_t>::max(), SymbolicLinks::follow, bytes).status
+        != WholeFileRead::Status::ok)
         return false;
     return writeNewFileSynced (destination, bytes.getData(), bytes.getSize());
 }

@@ -14,6 +14,41 @@
 
 namespace platform
 {
+/** Whether a symbolic link at the path itself is followed (links among the folders above
+    it always are). Refuse it where the file's name is one the program chose inside a
+    folder that came from elsewhere: such a link can only point somewhere it should not. */
+enum class SymbolicLinks
+{
+    follow, ///< read what the link points to
+    refuse  ///< a link at the path is not read
+};
+
+/** What reading a whole file found. */
+struct WholeFileRead
+{
+    enum class Status
+    {
+        ok,             ///< the bytes are read
+        missing,        ///< nothing at the path
+        folder,         ///< a folder at the path
+        notRegularFile, ///< a FIFO, a device, a socket: never read
+        symbolicLink,   ///< a link at the path, refused
+        tooLarge,       ///< more bytes than the limit, when opened or while read
+        failed          ///< the system refused the open or a read (errorNumber says why)
+    };
+
+    Status status = Status::failed;
+    int errorNumber = 0; ///< errno of a failed open or read, else 0
+};
+
+/** Reads a whole regular file into out (replacing its content) with read(2), at most
+    maxBytes of it. The path is opened without blocking and checked on the opened
+    descriptor, so a FIFO, a device or a folder at the path, or a link to one, is refused at
+    once and never waited on or streamed; the limit holds for files that report no size or
+    grow while they are read. On failure out is empty. */
+WholeFileRead readWholeRegularFile (const juce::File& file, size_t maxBytes, SymbolicLinks links,
+                                    juce::MemoryBlock& out);
+
 /** A read-only mapping of a whole regular file, made from the descriptor that was opened
     and checked, so its size and its bytes come from the same file even when the path is
     replaced meanwhile. */

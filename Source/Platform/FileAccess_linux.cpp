@@ -14,17 +14,44 @@ namespace platform
 {
 namespace
 {
-/** O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever. */
-int openRegularFileForReading (const juce::File& file, struct stat& info)
+/** Opens the path for reading if it is a regular file: the descriptor, or -1 with why in
+    failure. O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for
+    ever. The type is checked on the opened descriptor, so it is the type of what is read. */
+int openRegularFileForReading (const juce::File& file, struct stat& info,
+                               SymbolicLinks links = SymbolicLinks::follow, WholeFileRead* failure = nullptr)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    using Status = WholeFileRead::Status;
+    const auto fail = [failure] (Status status, int errorNumber)
+    {
+        if (failure != nullptr)
+            *failure = {status, errorNumber};
         return -1;
+    };
 
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == SymbolicLinks::refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), flags);
+    if (fd < 0)
+    {
+        const auto error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return fail (Status::missing, 0);
+        if (error == ELOOP && links == SymbolicLinks::refuse)
+            return fail (Status::symbolicLink, 0);
+        if (error == ENXIO) // a socket, or a device with nothing behind it
+            return fail (Status::notRegularFile, 0);
+        return fail (Status::failed, error);
+    }
+
+    if (::fstat (fd, &info) != 0)
+    {
+        const auto error = errno;
+        ::close (fd);
+        return fail (Status::failed, error);
+    }
+    if (! S_ISREG (info.st_mode))
     {
         ::close (fd);
-        return -1;
+        return fail (S_ISDIR (info.st_mode) ? Status::folder : Status::notRegularFile, 0);
     }
     return fd;
 }
@@ -41,6 +68,67 @@ int lockOrClose (int fd)
     return fd;
 }
 } // namespace
+
+//==============================================================================
+WholeFileRead readWholeRegularFile (const juce::File& file, size_t maxBytes, SymbolicLinks links,
+                                    juce::MemoryBlock& out)
+{
+    using Status = WholeFileRead::Status;
+    out.reset();
+
+    WholeFileRead result;
+    struct stat info {};
+    const int fd = openRegularFileForReading (file, info, links, &result);
+    if (fd < 0)
+        return result;
+
+    // One byte more than the limit is room enough to see that a file is too large; the size
+    // from fstat is only where reading starts, since a file may grow, shrink or (as many
+    // files under /proc do) report no size at all.
+    const auto stopAt = maxBytes == std::numeric_limits<size_t>::max() ? maxBytes : maxBytes + 1;
+    const auto reported = (uint64_t) std::max<off_t> (0, info.st_size);
+    result = {Status::ok, 0};
+    if (reported > (uint64_t) maxBytes)
+        result = {Status::tooLarge, 0};
+    else
+    {
+        constexpr size_t minimumGrowth = 64 * 1024;
+        out.setSize (std::min (stopAt, (size_t) reported + 1), false);
+        size_t total = 0;
+        for (;;)
+        {
+            if (total == out.getSize())
+            {
+                if (total >= stopAt)
+                {
+                    result = {Status::tooLarge, 0};
+                    break;
+                }
+                out.setSize (std::min (stopAt, total + std::max (total, minimumGrowth)), false);
+            }
+
+            auto* destination = static_cast<char*> (out.getData()) + total;
+            const auto n = ::read (fd, destination, out.getSize() - total);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+            {
+                result = {Status::failed, errno};
+                break;
+            }
+            if (n == 0)
+                break;
+            total += (size_t) n;
+        }
+        if (result.status == Status::ok)
+            out.setSize (total, false);
+    }
+
+    ::close (fd);
+    if (result.status != Status::ok)
+        out.reset();
+    return result;
+}
 
 //==============================================================================
 std::unique_ptr<ReadOnlyFileMapping> ReadOnlyFileMapping::open (const juce::File& file)

@@ -248,9 +248,9 @@ namespace jsonbytes
 }
 } // namespace jsonbytes
 
-// Buckets are parsed from the file's bytes; the values must be those of the framework's
-// string of the same bytes, refusals included.
-TEST (GuardedJsonReader, BytesParseToTheValuesOfTheFrameworksString)
+// Texts and buckets are parsed by our own builder; the values must be those the framework's
+// parser gives for the framework's string of the same bytes, refusals included.
+TEST (GuardedJsonReader, ParsesToTheValuesOfTheFrameworksParser)
 {
     const std::string cases[] = {
         "{\"a\": 2147483647, \"b\": 2147483648, \"c\": -2147483648, \"d\": -2147483647, \"e\": 9223372036854775807,"
@@ -281,15 +281,30 @@ TEST (GuardedJsonReader, BytesParseToTheValuesOfTheFrameworksString)
                          PersistenceManifest::toVar (PersistenceManifest::createFromLayout (PersistenceLayout::createDefaultV1(), 1)))
                          .toStdString());
 
+    // Long strings, escaped or not: the framework's parser copes with a few megabytes.
+    const auto longText = std::string (3 * 1024 * 1024, 'a');
+    texts.push_back ("{\"long\": \"" + longText + "\", \"after\": 1}");
+    texts.push_back ("[\"\xc3\xa9\\n" + longText + "\\u2603\"]");
+
     for (const auto& text : texts)
     {
-        const auto expected = GuardedJsonReader::parse (juce::String::createStringFromData (text.data(), (int) text.size()));
+        const auto string = juce::String::createStringFromData (text.data(), (int) text.size());
+        std::optional<juce::var> expected;
+        if (juce::var value; GuardedJsonReader::isAcceptable (string) && juce::JSON::parse (string, value).wasOk())
+            expected = value;
+        const auto label = text.substr (0, 80);
+
+        const auto fromString = GuardedJsonReader::parse (string);
+        ASSERT_EQ (fromString.has_value(), expected.has_value()) << label;
+        if (expected)
+            EXPECT_TRUE (jsonbytes::sameValue (*fromString, *expected)) << label;
+
         // Exactly the text's bytes, no terminating NUL: a read past them is caught.
         const std::vector<char> bytes (text.begin(), text.end());
-        const auto actual = GuardedJsonReader::parseBytes (bytes.data(), bytes.size());
-        ASSERT_EQ (actual.has_value(), expected.has_value()) << text;
+        const auto fromBytes = GuardedJsonReader::parseBytes (bytes.data(), bytes.size());
+        ASSERT_EQ (fromBytes.has_value(), expected.has_value()) << label;
         if (expected)
-            EXPECT_TRUE (jsonbytes::sameValue (*actual, *expected)) << text;
+            EXPECT_TRUE (jsonbytes::sameValue (*fromBytes, *expected)) << label;
     }
     EXPECT_FALSE (GuardedJsonReader::parseBytes ("", 0).has_value());
 }

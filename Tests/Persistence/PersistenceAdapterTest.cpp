@@ -388,7 +388,7 @@ TEST_F (PersistenceAdapterTest, ReadingFiles)
     ASSERT_TRUE (empty.create().wasOk());
     EXPECT_FALSE (adapter.readTextFile (empty, text, &error));
     EXPECT_EQ (error, "File is empty: " + empty.getFullPathName());
-    EXPECT_TRUE (text.isEmpty());
+    EXPECT_EQ (text, "unchanged");
 
     EXPECT_FALSE (adapter.readTextFile (folder.getFolder(), text, &error)); // a folder is no file
     EXPECT_TRUE (error.startsWith ("Missing file: "));
@@ -397,6 +397,62 @@ TEST_F (PersistenceAdapterTest, ReadingFiles)
     ASSERT_TRUE (PersistedTextFile::write (file, juce::String::fromUTF8 ("{\"n\": \"\xc3\xa9\"}\n")));
     EXPECT_TRUE (adapter.readTextFile (file, text, &error));
     EXPECT_EQ (text, juce::String::fromUTF8 ("{\"n\": \"\xc3\xa9\"}\r\n"));
+}
+
+// Buckets are read with read(2): a file system that cannot map files (here /proc, whose
+// files also report no size) is read all the same, to the end of the data.
+TEST_F (PersistenceAdapterTest, BytesAreReadWithoutMappingTheFile)
+{
+    juce::MemoryBlock bytes;
+    juce::String error;
+    ASSERT_TRUE (adapter.readTextFileBytes (juce::File ("/proc/self/status"), bytes, &error)) << error;
+    EXPECT_TRUE (bytes.toString().startsWith ("Name:"));
+    EXPECT_TRUE (bytes.toString().contains ("\nPid:")) << "read to the end of the data";
+
+    const auto file = folder.getChildFile ("bucket.bmjson");
+    ASSERT_TRUE (file.replaceWithText ("{\"a\": 1}"));
+    EXPECT_FALSE (adapter.readTextFileBytes (file, bytes, &error, 7));
+    EXPECT_EQ (error, "File is too large: " + file.getFullPathName());
+    EXPECT_EQ (bytes.getSize(), 0u);
+    ASSERT_TRUE (adapter.readTextFileBytes (file, bytes, &error, 8)) << error;
+    EXPECT_EQ (bytes.toString(), "{\"a\": 1}");
+
+    ASSERT_TRUE (file.replaceWithData ("\0{}", 3));
+    EXPECT_FALSE (adapter.readTextFileBytes (file, bytes, &error));
+    EXPECT_EQ (error, "File is empty: " + file.getFullPathName());
+}
+
+// The journal is read while the root's lock is held: a FIFO or a link in its place must not
+// stall every later save and open, nor be taken as a journal.
+TEST_F (PersistenceAdapterTest, RecoveryRefusesAJournalThatIsNoRegularFile)
+{
+    ASSERT_EQ (save ({{"a.bmjson", "old"}}), "ok");
+    const auto draft = root().getChildFile (".bm/draft-0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE (draft.createDirectory().wasOk());
+    const auto journal = draft.getChildFile ("journal");
+    const auto realJournal = folder.getChildFile ("journal-elsewhere");
+    ASSERT_TRUE (realJournal.replaceWithText ("{\"state\": \"rollback\", \"records\": []}"));
+
+    for (const bool fifoJournal : {true, false})
+    {
+        std::unique_ptr<test::FifoTrap> fifo;
+        if (fifoJournal)
+        {
+            fifo = std::make_unique<test::FifoTrap> (journal);
+            ASSERT_TRUE (fifo->isReady());
+        }
+        else
+            ASSERT_TRUE (realJournal.createSymbolicLink (journal, true));
+
+        juce::String error;
+        EXPECT_FALSE (adapter.recoverInterruptedTransactions (root(), &error));
+        EXPECT_EQ (error, "Unreadable transaction journal: " + journal.getFullPathName());
+        EXPECT_FALSE (fifo != nullptr && fifo->blockedAReader()) << "recovery waited on a FIFO";
+        EXPECT_TRUE (draft.isDirectory()) << "nothing is deleted on a guess";
+        EXPECT_EQ (root().getChildFile ("a.bmjson").loadFileAsString(), "old");
+        fifo.reset();
+        ASSERT_TRUE (journal.deleteFile());
+    }
 }
 
 TEST_F (PersistenceAdapterTest, CheckedWritesKeepTheOldFileWhenTheyFail)

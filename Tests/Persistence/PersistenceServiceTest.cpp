@@ -2,6 +2,7 @@
 #include "Model/PeakFile.h"
 #include "Persistence/AudioPersistenceRepository.h"
 #include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/ProjectAudioService.h"
 #include "Model/PeakCacheManager.h"
@@ -184,6 +185,86 @@ TEST_F (PersistenceServiceTest, RefusesBucketsAndManifestsThatDoNotParse)
     const auto huge = root().getChildFile ("session_core.bmjson");
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) GuardedJsonReader::maxTextBytes + 1), 0);
     EXPECT_EQ (loadFailure (root()), "File is too large: " + huge.getFullPathName());
+}
+
+// A project folder comes from anywhere: whatever sits at one of its file names, the open
+// fails at once with the name, never waits on a FIFO or reads a device.
+TEST_F (PersistenceServiceTest, FilesThatAreNoRegularFilesFailTheOpenAtOnce)
+{
+    const auto elsewhere = folder.getChildFile ("elsewhere.bmjson");
+    enum class Planted
+    {
+        fifo,
+        linkToDevZero,
+        linkToRegularFile
+    };
+    const struct
+    {
+        const char* file;
+        const char* entry; // opened: the root, or a file in it
+        Planted kind;
+        const char* message;
+    } cases[] = {
+        {"brindlemoor.manifest.json", "", Planted::fifo, "Not a regular file: "},
+        {"brindlemoor.manifest.json", "", Planted::linkToDevZero, "File is a symbolic link: "},
+        {"brindlemoor.manifest.json", "", Planted::linkToRegularFile, "File is a symbolic link: "},
+        {"Copy.bmk", "Copy.bmk", Planted::fifo, "Not a regular file: "},
+        {"Copy.bmk", "Copy.bmk", Planted::linkToDevZero, "Not a regular file: "}, // a name the user chose is followed
+        {"session_core.bmjson", "", Planted::fifo, "Not a regular file: "},
+        {"video.bmjson", "", Planted::linkToDevZero, "File is a symbolic link: "},
+        {"audio.bmjson", "", Planted::linkToRegularFile, "File is a symbolic link: "},
+    };
+    for (const auto& c : cases)
+    {
+        save();
+        const auto file = root().getChildFile (c.file);
+        ASSERT_TRUE (file.copyFileTo (elsewhere) || ! file.exists());
+        file.deleteFile();
+        std::unique_ptr<test::FifoTrap> fifo;
+        if (c.kind == Planted::fifo)
+        {
+            fifo = std::make_unique<test::FifoTrap> (file);
+            ASSERT_TRUE (fifo->isReady());
+        }
+        else
+        {
+            const auto target = c.kind == Planted::linkToDevZero ? juce::File ("/dev/zero") : elsewhere;
+            ASSERT_TRUE (target.createSymbolicLink (file, true));
+        }
+
+        const auto entry = juce::String (c.entry).isEmpty() ? root() : root().getChildFile (c.entry);
+        EXPECT_EQ (loadFailure (entry), c.message + file.getFullPathName()) << c.file;
+        EXPECT_FALSE (fifo != nullptr && fifo->blockedAReader()) << c.file << ": the open waited on a FIFO";
+        fifo.reset();
+        file.deleteFile();
+    }
+}
+
+TEST_F (PersistenceServiceTest, AManifestIsReadUpToOneMebibyte)
+{
+    save();
+    const auto manifest = root().getChildFile ("brindlemoor.manifest.json");
+    const auto saved = manifest.loadFileAsString();
+    ASSERT_TRUE (saved.startsWithChar ('{'));
+
+    // Padded to the limit with a member the reader ignores, it still opens; a byte more
+    // and it is refused unparsed.
+    const auto padded = [&saved] (size_t size)
+    {
+        const juce::String head = "{\"padding\": \"";
+        const juce::String tail = "\"," + saved.substring (1);
+        const auto fill = (int) size - head.getNumBytesAsUTF8() - tail.getNumBytesAsUTF8();
+        return head + juce::String::repeatedString ("x", fill) + tail;
+    };
+    const auto atLimit = padded (PersistenceManifest::maxFileBytes);
+    ASSERT_EQ (atLimit.getNumBytesAsUTF8(), PersistenceManifest::maxFileBytes);
+    ASSERT_TRUE (manifest.replaceWithData (atLimit.toRawUTF8(), atLimit.getNumBytesAsUTF8()));
+    juce::String error;
+    EXPECT_NE (service.loadEdit (root(), &error), nullptr) << error;
+
+    const auto overLimit = padded (PersistenceManifest::maxFileBytes + 1);
+    ASSERT_TRUE (manifest.replaceWithData (overLimit.toRawUTF8(), overLimit.getNumBytesAsUTF8()));
+    EXPECT_EQ (loadFailure (root()), "File is too large: " + manifest.getFullPathName());
 }
 
 TEST_F (PersistenceServiceTest, AFailedLoadLeavesTheAudioRecordsAsTheyWere)

@@ -147,6 +147,29 @@ TEST_F (TemplateTest, RefusesFilesThatAreNoTemplate)
     EXPECT_EQ (TemplateLoader::readTemplateName (folder.getChildFile ("missing.bmtemplate")), "");
 }
 
+// Templates are listed by name from a folder: a FIFO or a device there must not stall the
+// list or the new project, and a link to a real template is read.
+TEST_F (TemplateTest, ReadsOnlyRegularFiles)
+{
+    const auto real = folder.getChildFile ("real.bmtemplate");
+    ASSERT_TRUE (real.replaceWithText ("{\"schemaVersion\": 1, \"templateName\": \"Film\", \"tracks\": []}"));
+    ASSERT_TRUE (real.createSymbolicLink (folder.getChildFile ("link.bmtemplate"), true));
+    EXPECT_EQ (TemplateLoader::readTemplateName (folder.getChildFile ("link.bmtemplate")), "Film");
+    EXPECT_NE (TemplateLoader::load (folder.getChildFile ("link.bmtemplate")), nullptr);
+
+    test::FifoTrap fifo (folder.getChildFile ("fifo.bmtemplate"));
+    ASSERT_TRUE (fifo.isReady());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("zero.bmtemplate"), true));
+    for (const auto* name : {"fifo.bmtemplate", "zero.bmtemplate"})
+    {
+        juce::String error;
+        EXPECT_EQ (TemplateLoader::readTemplateName (folder.getChildFile (name)), "") << name;
+        EXPECT_EQ (TemplateLoader::load (folder.getChildFile (name), &error), nullptr) << name;
+        EXPECT_EQ (error, "Template file is empty or unreadable") << name;
+    }
+    EXPECT_FALSE (fifo.blockedAReader()) << "a template read waited on a FIFO";
+}
+
 TEST_F (TemplateTest, ReadsColours)
 {
     const struct

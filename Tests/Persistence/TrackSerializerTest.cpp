@@ -20,6 +20,11 @@ TEST (TrackSerializer, ExportedListsImportBack)
     EXPECT_FALSE (TrackSerializer::exportToFile (clips, folder.getChildFile ("missing/folder/clips.txt")));
     EXPECT_TRUE (TrackSerializer::importFromFile (folder.getChildFile ("none.txt")).isEmpty());
     EXPECT_TRUE (TrackSerializer::importFromFile (folder.getFolder()).isEmpty());
+
+    test::FifoTrap fifo (folder.getChildFile ("fifo.txt"));
+    ASSERT_TRUE (fifo.isReady());
+    EXPECT_TRUE (TrackSerializer::importFromFile (folder.getChildFile ("fifo.txt")).isEmpty());
+    EXPECT_FALSE (fifo.blockedAReader()) << "the import waited on a FIFO";
 }
 
 TEST (TrackSerializer, ReadsLinesLeniently)
