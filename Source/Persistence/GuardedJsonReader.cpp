@@ -1,6 +1,7 @@
 #include "Persistence/GuardedJsonReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -479,11 +480,31 @@ private:
 };
 } // namespace
 
+namespace
+{
+std::atomic<size_t> textByteLimit {GuardedJsonReader::maxTextBytes};
+} // namespace
+
+size_t GuardedJsonReader::getTextByteLimit() noexcept
+{
+    return textByteLimit.load (std::memory_order_relaxed);
+}
+
+GuardedJsonReader::ScopedTextByteLimitForTesting::ScopedTextByteLimitForTesting (size_t limit)
+    : previous (textByteLimit.exchange (std::min (limit, maxTextBytes)))
+{
+}
+
+GuardedJsonReader::ScopedTextByteLimitForTesting::~ScopedTextByteLimitForTesting()
+{
+    textByteLimit.store (previous);
+}
+
 bool GuardedJsonReader::isAcceptable (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
     const auto length = std::strlen (utf8);
-    if (length > maxTextBytes)
+    if (length > getTextByteLimit())
         return false;
     return JsonTextScanner (utf8, length).scanDocument();
 }
@@ -501,7 +522,7 @@ std::optional<juce::var> GuardedJsonReader::parse (const juce::String& text)
 
 std::optional<juce::var> GuardedJsonReader::parseBytes (const char* data, size_t size)
 {
-    if (data == nullptr || size == 0 || size > maxTextBytes)
+    if (data == nullptr || size == 0 || size > getTextByteLimit())
         return std::nullopt;
 
     // Where the framework's string of these bytes would not be the bytes themselves, it is
