@@ -38,7 +38,10 @@ public:
     ~PersistenceService();
 
     /** Saves the edit into the root. On failure the project's published files are
-        unchanged and the reason is in *error. The edit is only read. */
+        unchanged and the reason is in *error. A bucket that would be larger than the reader
+        accepts (GuardedJsonReader::getTextByteLimit) fails the save before the commit
+        point: "The project is too large to save: <file> would exceed <limit> bytes, the
+        most a project file can hold. Nothing was saved." The edit is only read. */
     bool saveEdit (const Edit& edit, const juce::File& rootDirectory, juce::String* error = nullptr);
 
     /** Opens a project from its persistence folder, its manifest, a ".bmk" copy of the
