@@ -72,7 +72,8 @@ bool VideoPersistenceRepository::deserialize (const juce::var& value, Edit& edit
     state.clearVideos();
 
     std::vector<Video> videos;
-    for (const auto& record : *value.getProperty ("videos", {}).getArray())
+    const auto records = value.getProperty ("videos", {}); // an array: the preflight passed
+    for (const auto& record : *records.getArray())
     {
         if (record.getDynamicObject() == nullptr)
             continue;
