@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const VideoPersistenceRepository repository;
     const bool loads = repository.deserialize (*value, edit);
 
-    // The preflight checks everything the reader does, except records the reader skips.
+    // The reader applies the preflight's rules: it loads exactly what passes (of its own
+    // schema version).
     const bool sameVersion = value->getProperty ("schemaVersion", {}).toString() == "5";
-    if (passes && sameVersion && ! loads)
+    if ((passes && sameVersion && ! loads) || (loads && ! passes))
         __builtin_trap();
 
     if (loads)

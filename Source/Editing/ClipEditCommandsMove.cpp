@@ -11,6 +11,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/EditState.h"
+#include "Model/SamplePositions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,10 @@ void ClipEditCommands::moveByOneFrame (MoveDirection direction, bool shift)
         anchor = direction == MoveDirection::Right ? range->first : range->second;
         moving = direction == MoveDirection::Right ? range->second : range->first;
     }
-    moving = std::max<int64_t> (0, direction == MoveDirection::Right ? moving + frame : moving - frame);
+    const auto moved = samplePositions::checkedAdd (moving, direction == MoveDirection::Right ? frame : -frame);
+    if (! moved)
+        return;
+    moving = std::max<int64_t> (0, *moved);
 
     selection.setSelectionRangeFromCommand (anchor, moving);
     ensureCursorVisible (std::min (anchor, moving));
@@ -224,10 +228,28 @@ void ClipEditCommands::applyMoveSelectedClipsBySamples (int64_t amount, MoveDire
     bool transactionOpen = false;
     bool performed = false;
 
+    // Every clip and fade edge must stay within the bounds, or nothing moves: a plain sum
+    // could overflow, and a move half done is worse than none.
+    for (size_t i = 0; i < moves.size(); ++i)
+    {
+        const auto newStart = samplePositions::checkedAdd (starts[i], offset);
+        const auto* clip = findFirstClipById (*audioTracks.at (moves[i].sourceTrackId), moves[i].clipId);
+        if (! newStart || ! samplePositions::checkedAdd (*newStart, clip->getClipLength()))
+            return;
+        moves[i].newStartSample = *newStart;
+    }
+    for (const auto& nudge : payload.fadeNudges)
+    {
+        for (const auto& [trackId, track] : audioTracks)
+            if (const auto* clip = findFirstClipById (*track, nudge.clipId))
+                if (! samplePositions::checkedAdd (nudge.side == 0 ? clip->getSessionStartSample()
+                                                                   : clip->getSessionEndSample(),
+                                                   delta))
+                    return;
+    }
+
     if (! moves.empty() && offset != 0 && ! affectedTrackIds.empty())
     {
-        for (size_t i = 0; i < moves.size(); ++i)
-            moves[i].newStartSample = starts[i] + offset;
         transactionOpen = true;
         performed = performNamed (transactionName, new MoveSelectedClipsAction (edit, affectedTrackIds, moves));
     }
@@ -257,12 +279,14 @@ void ClipEditCommands::applyMoveSelectedClipsBySamples (int64_t amount, MoveDire
 
     if (const auto range = state.getSelectionRange())
     {
-        if (range->start + offset >= 0 && range->end >= range->start)
-            selection.setSelectionRangeFromCommand (range->start + offset, range->end + offset);
+        const auto start = samplePositions::checkedAdd (range->start, offset);
+        const auto end = samplePositions::checkedAdd (range->end, offset);
+        if (start && end && *start >= 0 && range->end >= range->start)
+            selection.setSelectionRangeFromCommand (*start, *end);
     }
-    else if (cursor + offset >= 0)
+    else if (const auto moved = samplePositions::checkedAdd (cursor, offset); moved && *moved >= 0)
     {
-        setCursor (cursor + offset);
+        setCursor (*moved);
     }
 }
 

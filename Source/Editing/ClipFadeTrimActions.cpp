@@ -6,6 +6,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Model/SamplePositions.h"
 
 #include <memory>
 
@@ -21,6 +22,10 @@ bool isClipVisibleInView (const AudioClip& clip, int64_t viewStart, int64_t view
 bool trimTrackToCursor (AudioTrack& track, const EditState& state, int64_t c, TrimToCursorAction::TrimSide side,
                         bool fadeAware)
 {
+    // The clip arithmetic below adds and subtracts the cursor: beyond the bounds it refuses.
+    if (! samplePositions::isWithinBounds (c))
+        return false;
+
     const bool head = side == TrimToCursorAction::TrimSide::Head;
     const auto viewStart = state.getViewStartSample();
     const auto viewEnd = state.getViewEndSample();

@@ -12,7 +12,8 @@
 /** On each listed track, trims one clip's head or tail to the cursor: the visible clip
     under the cursor, else the nearest visible clip on the trimmed side. With fadeAware, a
     cursor inside a visible clip's fade-out (head) or fade-in (tail) shortens that fade
-    instead. Clips outside the timeline view are never chosen. */
+    instead. Clips outside the timeline view are never chosen. A cursor beyond
+    samplePositions::maxMagnitude changes nothing. */
 class TrimToCursorAction : public TracksUndoableAction
 {
 public:

@@ -3,6 +3,9 @@
 #include "Editing/TrackActionImpact.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
+#include "Model/SamplePositions.h"
+
+#include <algorithm>
 
 #include <memory>
 
@@ -73,12 +76,43 @@ TrimToSelectionAction::TrimToSelectionAction (Edit& e, std::vector<juce::String>
 {
 }
 
+namespace
+{
+bool areTrimTargetsWithinBounds (const std::vector<TrimClipByHandleAction::ClipTrim>& trims)
+{
+    return std::all_of (trims.begin(), trims.end(),
+                        [] (const auto& trim) { return samplePositions::isWithinBounds (trim.targetSample); });
+}
+
+/** True when every nudged edge stays within the bounds; checked over all tracks before any
+    changes, so that a refused nudge changes nothing anywhere. */
+bool areNudgedEdgesWithinBounds (const Edit& edit, const std::vector<juce::String>& trackIds,
+                                 const std::vector<NudgeSelectedClipFadesAction::FadeNudge>& nudges)
+{
+    const auto tracks = findAudioTracks (edit, makeTrackIdSet (trackIds));
+    for (const auto& nudge : nudges)
+    {
+        if (nudge.clipId.isEmpty() || nudge.delta == 0)
+            continue;
+        for (const auto* track : tracks)
+            if (const auto* clip = findFirstClipById (*track, nudge.clipId))
+                if (! samplePositions::checkedAdd (nudge.side == 0 ? clip->getSessionStartSample()
+                                                                   : clip->getSessionEndSample(),
+                                                   nudge.delta))
+                    return false;
+    }
+    return true;
+}
+} // namespace
+
 TrimClipByHandleAction::TrimClipByHandleAction (Edit& e, std::vector<juce::String> ids, std::vector<ClipTrim> trims)
     : TracksUndoableAction (
           e, std::move (ids),
           BoolEditFunction (
               [trims = std::make_shared<const std::vector<ClipTrim>> (std::move (trims))] (AudioTrack& track)
               {
+                  if (! areTrimTargetsWithinBounds (*trims))
+                      return false;
                   return TrackActionImpact::applyAndDetectTrackChange (
                       track,
                       [&]
@@ -101,10 +135,13 @@ TrimClipByHandleAction::TrimClipByHandleAction (Edit& e, std::vector<juce::Strin
 NudgeSelectedClipFadesAction::NudgeSelectedClipFadesAction (Edit& e, std::vector<juce::String> ids,
                                                             std::vector<FadeNudge> nudges)
     : TracksUndoableAction (
-          e, std::move (ids),
+          e, ids,
           BoolEditFunction (
-              [nudges = std::make_shared<const std::vector<FadeNudge>> (std::move (nudges))] (AudioTrack& track)
+              [inBounds = areNudgedEdgesWithinBounds (e, ids, nudges),
+               nudges = std::make_shared<const std::vector<FadeNudge>> (std::move (nudges))] (AudioTrack& track)
               {
+                  if (! inBounds)
+                      return false;
                   return TrackActionImpact::applyAndDetectTrackChange (
                       track,
                       [&]

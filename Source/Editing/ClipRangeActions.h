@@ -43,7 +43,8 @@ public:
     TrimToSelectionAction (Edit& edit, std::vector<juce::String> trackIds, int64_t rangeStart, int64_t rangeEnd);
 };
 
-/** Moves clip edges to samples, as a handle drag ends. */
+/** Moves clip edges to samples, as a handle drag ends. A target beyond
+    samplePositions::maxMagnitude refuses the whole action: nothing changes. */
 class TrimClipByHandleAction : public TracksUndoableAction
 {
 public:
@@ -58,7 +59,9 @@ public:
     TrimClipByHandleAction (Edit& edit, std::vector<juce::String> trackIds, std::vector<ClipTrim> trims);
 };
 
-/** Moves the edge that carries a selected fade; the fade keeps its length and moves along. */
+/** Moves the edge that carries a selected fade; the fade keeps its length and moves along.
+    A nudge that would take an edge beyond samplePositions::maxMagnitude (as the clips stand
+    when the action is made) refuses the whole action: nothing changes. */
 class NudgeSelectedClipFadesAction : public TracksUndoableAction
 {
 public:

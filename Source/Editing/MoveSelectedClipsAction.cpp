@@ -3,6 +3,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
+#include "Model/SamplePositions.h"
 #include "Model/TrackCrossfade.h"
 
 #include <algorithm>
@@ -106,6 +107,8 @@ std::shared_ptr<MoveSelectedClipsAction::Plans> MoveSelectedClipsAction::planMov
         sourceTrackIds.insert (move.sourceTrackId);
         earliest = std::min (earliest, move.newStartSample);
     }
+    if (! samplePositions::isWithinBounds (earliest))
+        return nullptr;
     const auto shift = -earliest;
     const auto moveOf = [&moveByClip] (const juce::String& clipId) -> const ClipMove*
     {
@@ -134,10 +137,14 @@ std::shared_ptr<MoveSelectedClipsAction::Plans> MoveSelectedClipsAction::planMov
             // The clip leaves the track it is actually on, whatever the move says: that
             // track gets a plan so that it is rebuilt without the clip.
             (void) (*plans)[trackId];
-            const auto start = std::max<int64_t> (0, move->newStartSample + shift);
+            const auto shifted = samplePositions::checkedAdd (move->newStartSample, shift);
+            const auto start = std::max<int64_t> (0, shifted.value_or (0));
+            const auto end = samplePositions::checkedAdd (start, clip->getClipLength());
+            if (! shifted || ! end)
+                return nullptr;
             snapshot.trackId = move->destinationTrackId;
             snapshot.sessionStartSample = start;
-            snapshot.sessionEndSample = start + clip->getClipLength();
+            snapshot.sessionEndSample = *end;
             auto& destination = (*plans)[move->destinationTrackId];
             destination.clips.push_back (std::move (snapshot));
             destination.movedClipIds.insert (clip->getId());
@@ -161,7 +168,7 @@ std::shared_ptr<MoveSelectedClipsAction::Plans> MoveSelectedClipsAction::planMov
                 // The right clip's start is the cut; a single moved clip is settled by the
                 // track's reconciliation after the rebuild.
                 if (left != nullptr && right != nullptr)
-                    kept.cutSample = right->newStartSample + shift;
+                    kept.cutSample = samplePositions::checkedAdd (right->newStartSample, shift).value_or (kept.cutSample);
                 (*plans)[leftTrack].crossfades.push_back (std::move (kept));
                 continue;
             }
@@ -179,7 +186,13 @@ std::shared_ptr<MoveSelectedClipsAction::Plans> MoveSelectedClipsAction::planMov
 MoveSelectedClipsAction::MoveSelectedClipsAction (Edit& e, std::vector<juce::String> ids,
                                                   const std::vector<ClipMove>& moves)
     : TracksUndoableAction (e, std::move (ids),
-                            VoidEditFunction ([plans = std::shared_ptr<const Plans> (planMoves (e, moves))] (
-                                                  AudioTrack& track) { rebuildTrackFromPlan (track, *plans); }))
+                            BoolEditFunction ([plans = std::shared_ptr<const Plans> (planMoves (e, moves))] (
+                                                  AudioTrack& track)
+                                              {
+                                                  if (plans == nullptr)
+                                                      return false;
+                                                  rebuildTrackFromPlan (track, *plans);
+                                                  return true;
+                                              }))
 {
 }

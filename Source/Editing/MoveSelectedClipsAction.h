@@ -13,7 +13,9 @@
     clips, arriving clips, surviving crossfades, fades that replace a crossfade torn apart);
     the first perform rebuilds each listed track from its plan. The track ids must name every
     source and destination: only listed tracks are rebuilt. Every listed track counts as
-    changed, so even a move by 0 leaves a step.
+    changed, so even a move by 0 leaves a step. A move that would put any clip beyond
+    samplePositions::maxMagnitude (or overflow on the way) is refused whole: the perform
+    changes nothing and leaves no step.
 
     When the earliest requested start is negative the whole group shifts right so that it
     starts at 0, keeping its inner spacing. A clip whose source file is missing moves as an
@@ -45,6 +47,7 @@ public:
 
     MoveSelectedClipsAction (Edit& edit, std::vector<juce::String> trackIds, const std::vector<ClipMove>& moves);
 
-    /** The plans of every audio track, by track id. Message thread only. */
+    /** The plans of every audio track, by track id; null when a move leaves the bounds.
+        Message thread only. */
     static std::shared_ptr<Plans> planMoves (const Edit& edit, const std::vector<ClipMove>& moves);
 };

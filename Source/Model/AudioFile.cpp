@@ -41,7 +41,7 @@ int toBufferSize (int64_t numSamples) noexcept
 } // namespace
 
 //==============================================================================
-std::shared_ptr<AudioFile> AudioFile::get (const juce::File& file)
+std::shared_ptr<AudioFile> AudioFile::get (const juce::File& file, const std::optional<juce::String>& audioFileId)
 {
     const auto path = file.getFullPathName();
 
@@ -59,6 +59,8 @@ std::shared_ptr<AudioFile> AudioFile::get (const juce::File& file)
     }
 
     auto audioFile = std::make_shared<AudioFile> (path);
+    if (audioFileId.has_value())
+        audioFile->bindAudioFileId (*audioFileId);
     audioFile->readWholeFileInCache();
 
     std::lock_guard<std::mutex> guard (c.mutex);
@@ -98,7 +100,13 @@ void AudioFile::readWholeFileInCache()
         format != nullptr ? format->createMemoryMappedReader (file) : nullptr);
 
     if (candidate == nullptr)
-        return; // not a WAV file: an object of length 0 that reads as silence
+    {
+        // An object of length 0 that reads as silence; the log says why the clip is silent.
+        logUnreadable (audioFileChecks::describeContainerFile (file) == "WAV"
+                           ? "the WAV reader does not support this file's sample encoding"
+                           : "only WAV files can be read");
+        return;
+    }
 
     if (const auto report = audioFileChecks::checkReaderReport (*candidate, file.getSize()); report.failed())
     {
@@ -121,7 +129,9 @@ void AudioFile::readWholeFileInCache()
 
 void AudioFile::logUnreadable (const juce::String& reason) const
 {
-    spdlog::error ("Audio file is unreadable {}: {}", filePath.toStdString(), reason.toStdString());
+    spdlog::error ("[AudioFile] unreadable file={} format={} reason={}", filePath.toStdString(),
+                   audioFileChecks::describeContainerFile (juce::File (filePath)).toStdString(),
+                   reason.toStdString());
 }
 
 juce::String AudioFile::getFileName() const

@@ -29,11 +29,17 @@ class AudioFile
 public:
     /** The shared object for the file's full path, created and loaded on first use.
         Empty (and an error line in the log) when the file does not exist. A file the
-        WAV reader cannot read gives an object of length 0 that reads as silence; so does a
-        damaged or crafted one (a chunk larger than the file, more than 64 channels, a
-        sample rate outside 1 Hz to 1 MHz, a length the file cannot hold), with an error
-        line "Audio file is unreadable <path>: <reason>". */
-    static std::shared_ptr<AudioFile> get (const juce::File& file);
+        WAV reader cannot read (AIFF, FLAC and other formats included) gives an object of
+        length 0 that reads as silence; so does a damaged or crafted one (a chunk larger
+        than the file, more than 64 channels, a sample rate outside 1 Hz to 1 MHz, a length
+        the file cannot hold). Either writes one error line "[AudioFile] unreadable
+        file=<path> format=<kind> reason=<why>".
+
+        An audio file id given with the first open is bound (bindAudioFileId) before the
+        peak file is asked for, so the peak is found where the project keeps it; an object
+        already open is returned as it is. */
+    static std::shared_ptr<AudioFile> get (const juce::File& file,
+                                           const std::optional<juce::String>& audioFileId = std::nullopt);
 
     /** Use get(); public only so that get() can construct it in shared ownership. */
     explicit AudioFile (const juce::String& path);

@@ -151,6 +151,36 @@ juce::Result checkContainer (const void* data, size_t size)
     return juce::Result::ok();
 }
 
+juce::String describeContainer (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (bytes == nullptr || size < 4)
+        return "unknown";
+    if (size >= 12 && (containerIdIs (bytes, "RIFF") || containerIdIs (bytes, "RF64") || containerIdIs (bytes, "BW64"))
+        && containerIdIs (bytes + 8, "WAVE"))
+        return "WAV";
+    if (size >= 12 && containerIdIs (bytes, "FORM") && containerIdIs (bytes + 8, "AIFF"))
+        return "AIFF";
+    if (size >= 12 && containerIdIs (bytes, "FORM") && containerIdIs (bytes + 8, "AIFC"))
+        return "AIFF-C";
+    if (containerIdIs (bytes, "fLaC"))
+        return "FLAC";
+    if (containerIdIs (bytes, "OggS"))
+        return "Ogg";
+    // An ID3 tag, or an MPEG audio frame sync (11 set bits) with layer bits that are not 0.
+    if (std::memcmp (bytes, "ID3", 3) == 0 || (bytes[0] == 0xff && (bytes[1] & 0xe0) == 0xe0 && (bytes[1] & 0x06) != 0))
+        return "MP3";
+    return "unknown";
+}
+
+juce::String describeContainerFile (const juce::File& file)
+{
+    const auto mapping = platform::ReadOnlyFileMapping::open (file);
+    if (mapping == nullptr)
+        return "unknown";
+    return describeContainer (mapping->getData(), mapping->getSize());
+}
+
 juce::Result checkContainerFile (const juce::File& file)
 {
     const auto mapping = platform::ReadOnlyFileMapping::open (file);

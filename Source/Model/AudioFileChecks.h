@@ -34,6 +34,14 @@ juce::Result checkContainer (const void* data, size_t size);
     regular file (a FIFO, a device) fails without being waited on. */
 juce::Result checkContainerFile (const juce::File& file);
 
+/** The kind of file the first bytes show, for messages: "WAV", "AIFF", "AIFF-C", "FLAC",
+    "Ogg", "MP3" or "unknown". */
+juce::String describeContainer (const void* data, size_t size);
+
+/** The same for a file; "unknown" for one that is empty, unreadable or not a regular file
+    (which is never waited on). */
+juce::String describeContainerFile (const juce::File& file);
+
 /** Fails unless what the reader reports is usable: 1 to maxChannels channels, a finite
     sample rate from minSampleRate to maxSampleRate, and a length whose samples fit in a
     file of fileSize bytes. */

@@ -3,6 +3,7 @@
 #include "Model/StoredIds.h"
 #include "Persistence/AudioRepository.h"
 #include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedValueReader.h"
 #include "Persistence/PersistenceError.h"
 
 #include <spdlog/spdlog.h>
@@ -51,10 +52,15 @@ bool AudioBucketPersistenceRepository::deserialize (const juce::var& value, Audi
     if (audioBucketInteger (value, "schemaVersion") != schemaVersion)
         return failWith (error, "Unsupported audio bucket schemaVersion");
 
+    const juce::var* records = nullptr;
+    if (! persistedValues::findMember (value, "records", persistedValues::Shape::array, records, "Audio bucket", {},
+                                       error))
+        return false;
+
     AudioRepositorySnapshot snapshot;
-    if (const auto* list = value.getProperty ("records", {}).getArray())
+    if (records != nullptr)
     {
-        for (const auto& entry : *list)
+        for (const auto& entry : *records->getArray())
         {
             if (entry.getDynamicObject() == nullptr)
                 continue;

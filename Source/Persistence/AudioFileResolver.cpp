@@ -2,7 +2,8 @@
 
 #include "Model/AudioFile.h"
 
-ResolveAudioFileResult DefaultAudioFileResolver::resolve (const juce::File& file) const
+ResolveAudioFileResult DefaultAudioFileResolver::resolve (const juce::File& file,
+                                                          const std::optional<juce::String>& audioFileId) const
 {
     if (! file.existsAsFile())
         return {nullptr, 1, "Referenced audio file not found on disk"};
@@ -10,7 +11,7 @@ ResolveAudioFileResult DefaultAudioFileResolver::resolve (const juce::File& file
     std::shared_ptr<AudioFile> audioFile;
     try
     {
-        audioFile = AudioFile::get (file);
+        audioFile = AudioFile::get (file, audioFileId);
     }
     catch (...)
     {

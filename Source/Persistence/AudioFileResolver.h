@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 class AudioFile;
 
@@ -20,12 +21,16 @@ class AudioFileResolver
 public:
     virtual ~AudioFileResolver() = default;
     /** 0 resolved; 1 "Referenced audio file not found on disk"; 2 "Audio load returned
-        null" or "Audio load threw an exception". */
-    virtual ResolveAudioFileResult resolve (const juce::File& file) const = 0;
+        null" or "Audio load threw an exception". A file opened for a project audio id is
+        opened with that id, so that its peak file is looked for in the project's place
+        (AudioFile::get). */
+    virtual ResolveAudioFileResult resolve (const juce::File& file,
+                                            const std::optional<juce::String>& audioFileId) const = 0;
 };
 
 class DefaultAudioFileResolver : public AudioFileResolver
 {
 public:
-    ResolveAudioFileResult resolve (const juce::File& file) const override;
+    ResolveAudioFileResult resolve (const juce::File& file,
+                                    const std::optional<juce::String>& audioFileId) const override;
 };

@@ -53,30 +53,46 @@ bool AutomationPersistenceRepository::deserialize (const juce::var& value, Edit&
     if (readIntProperty (value, "schemaVersion", 0) != schemaVersion)
         return failWith (error, "Unsupported automation bucket schemaVersion");
 
-    const auto* lanes = value.getProperty ("lanes", {}).getArray();
+    const juce::var* lanes = nullptr;
+    if (! findMember (value, "lanes", Shape::array, lanes, "Automation bucket", {}, error))
+        return false;
     if (lanes == nullptr)
         return true;
 
-    auto& manager = edit.getAutomationManager();
-    for (const auto& lane : *lanes)
+    // Every lane is checked before any is changed: a failed read changes nothing.
+    struct LaneRead
     {
-        const auto parameterId = lane.getProperty ("parameterId", {});
-        if (lane.getDynamicObject() == nullptr || parameterId.getDynamicObject() == nullptr)
+        ParameterId id;
+        std::vector<Automation::Point> points;
+    };
+    std::vector<LaneRead> reads;
+    auto& manager = edit.getAutomationManager();
+    for (const auto& lane : *lanes->getArray())
+    {
+        // A lane that names no parameter holds nothing the edit could use: it is skipped.
+        const auto* parameterId = lane.getDynamicObject() != nullptr
+                                      ? lane.getDynamicObject()->getProperties().getVarPointer ("parameterId")
+                                      : nullptr;
+        if (parameterId == nullptr || parameterId->getDynamicObject() == nullptr)
             continue;
+        const juce::var* stored = nullptr;
 
         const auto ownerType = ParameterId::automationOwnerTypeFromToken (
-            readStringProperty (parameterId, "ownerType", {}));
+            readStringProperty (*parameterId, "ownerType", {}));
         const ParameterId id (ownerType.value_or (AutomationOwnerType::track),
-                              readStringProperty (parameterId, "ownerId", {}),
-                              readStringProperty (parameterId, "key", {}));
+                              readStringProperty (*parameterId, "ownerId", {}),
+                              readStringProperty (*parameterId, "key", {}));
+        if (! findMember (lane, "committedPoints", Shape::array, stored, "Automation lane",
+                         id.ownerId + "/" + id.key, error))
+            return false;
         if (! ownerType || ! id.isValid() || ! manager.hasAutomationLane (id))
             continue;
 
         std::vector<Automation::Point> points;
-        if (const auto* stored = lane.getProperty ("committedPoints", {}).getArray())
+        if (stored != nullptr)
         {
-            points.reserve ((size_t) stored->size());
-            for (const auto& point : *stored)
+            points.reserve ((size_t) stored->getArray()->size());
+            for (const auto& point : *stored->getArray())
             {
                 if (point.getDynamicObject() == nullptr)
                     continue;
@@ -86,7 +102,9 @@ bool AutomationPersistenceRepository::deserialize (const juce::var& value, Edit&
                     points.push_back ({(juce::int64) *sample, (float) normalised});
             }
         }
-        manager.restoreCommittedPoints (id, points);
+        reads.push_back ({id, std::move (points)});
     }
+    for (const auto& read : reads)
+        manager.restoreCommittedPoints (read.id, read.points);
     return true;
 }

@@ -15,8 +15,10 @@ public:
     juce::var serialize (const Edit& edit, juce::String* error = nullptr) const override;
 
     /** Refills the lanes the edit already has; never creates one. Fails only for a root that
-        is no object ("Automation bucket root must be an object") or another schema version
-        ("Unsupported automation bucket schemaVersion"), changing nothing. Unusable lanes and
-        points (a negative sample, a value outside 0..1) are skipped. */
+        is no object ("Automation bucket root must be an object"), another schema version
+        ("Unsupported automation bucket schemaVersion") or a list or object member in
+        another shape ("Automation bucket lanes must be an array", "Automation lane
+        committedPoints must be an array: <owner id>/<key>"), changing nothing. Unusable
+        lanes and points (a negative sample, a value outside 0..1) are skipped. */
     bool deserialize (const juce::var& value, Edit& edit, juce::String* error = nullptr) const override;
 };

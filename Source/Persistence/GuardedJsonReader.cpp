@@ -1,6 +1,7 @@
 #include "Persistence/GuardedJsonReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -490,6 +491,27 @@ private:
 
 namespace
 {
+std::atomic<size_t> textByteLimit {GuardedJsonReader::maxTextBytes};
+} // namespace
+
+size_t GuardedJsonReader::getTextByteLimit() noexcept
+{
+    return textByteLimit.load (std::memory_order_relaxed);
+}
+
+GuardedJsonReader::ScopedTextByteLimitForTesting::ScopedTextByteLimitForTesting (size_t limit)
+    : previous (textByteLimit.exchange (std::min (limit, maxTextBytes)))
+{
+}
+
+GuardedJsonReader::ScopedTextByteLimitForTesting::~ScopedTextByteLimitForTesting()
+{
+    textByteLimit.store (previous);
+}
+
+
+namespace
+{
 /** The values of a text: scanned first, then built by the builder. The bytes need not be
     valid UTF-8, as long as every character the framework's parser would read as ASCII is
     that ASCII byte. */
@@ -524,7 +546,7 @@ bool GuardedJsonReader::isAcceptable (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
     const auto length = std::strlen (utf8);
-    if (length > maxTextBytes)
+    if (length > getTextByteLimit())
         return false;
     return JsonTextScanner (utf8, length).scanDocument();
 }
@@ -533,7 +555,7 @@ std::optional<juce::var> GuardedJsonReader::parse (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
     const auto length = std::strlen (utf8);
-    if (length > maxTextBytes)
+    if (length > getTextByteLimit())
         return std::nullopt;
     if (isValidUtf8 (reinterpret_cast<const unsigned char*> (utf8), length))
         return scanAndBuild (utf8, length);
@@ -544,7 +566,7 @@ std::optional<juce::var> GuardedJsonReader::parse (const juce::String& text)
 
 std::optional<juce::var> GuardedJsonReader::parseBytes (const char* data, size_t size)
 {
-    if (data == nullptr || size == 0 || size > maxTextBytes)
+    if (data == nullptr || size == 0 || size > getTextByteLimit())
         return std::nullopt;
 
     // Where the framework's string of these bytes would not be the bytes themselves (UTF-16,

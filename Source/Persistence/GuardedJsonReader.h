@@ -8,7 +8,7 @@
 
 /** Parses persisted JSON texts read from disk, which are untrusted. An iterative scan
     first checks that a text is well-formed JSON whose root is an object or an array, at
-    most maxTextBytes long, nested at most maxNestingDepth deep, with every integer, and the
+    most getTextByteLimit() bytes long, nested at most maxNestingDepth deep, with every integer, and the
     integer part of every number, within 64 bits and every exponent at most 9999. Then a
     builder of our own makes the values the framework's parser would make (the same types,
     numbers and texts), in time and memory linear in the text's size: the framework's parser
@@ -24,6 +24,23 @@ class GuardedJsonReader
 public:
     static constexpr size_t maxTextBytes = (size_t) 256 * 1024 * 1024;
     static constexpr int maxNestingDepth = 64;
+
+    /** The largest text, in UTF-8 bytes, that parse and parseBytes accept: maxTextBytes,
+        unless a test lowered it. A save checks its files against the same figure, so that
+        it never publishes one this reader refuses. Any thread. */
+    static size_t getTextByteLimit() noexcept;
+
+    /** Lowers the limit while it lives, so that a test reaches it without texts of 256 MiB.
+        Tests only: one at a time, with no parse running on another thread. */
+    class ScopedTextByteLimitForTesting
+    {
+    public:
+        explicit ScopedTextByteLimitForTesting (size_t limit);
+        ~ScopedTextByteLimitForTesting();
+
+    private:
+        size_t previous;
+    };
 
     /** The parsed value, or empty when the text is refused or does not parse. */
     static std::optional<juce::var> parse (const juce::String& text);

@@ -1,5 +1,7 @@
 #include "Persistence/PersistedValueReader.h"
 
+#include "Persistence/PersistenceError.h"
+
 #include <cmath>
 #include <limits>
 
@@ -51,6 +53,21 @@ bool hasProperty (const juce::var& object, const juce::Identifier& key)
     return findProperty (object, key) != nullptr;
 }
 
+bool findMember (const juce::var& object, const juce::Identifier& key, Shape shape, const juce::var*& out,
+                 const juce::String& owner, const juce::String& ownerId, juce::String* error)
+{
+    out = findProperty (object, key);
+    if (out == nullptr)
+        return true;
+    // The framework counts an array as an object too: only a property set is an object.
+    const bool fits = shape == Shape::array ? out->isArray() : out->getDynamicObject() != nullptr;
+    if (fits)
+        return true;
+    out = nullptr;
+    return failWith (error, owner + " " + key.toString() + (shape == Shape::array ? " must be an array" : " must be an object")
+                                + (ownerId.isNotEmpty() ? ": " + ownerId.substring (0, 80) : juce::String()));
+}
+
 std::optional<int64_t> readInt64Property (const juce::var& object, const juce::Identifier& key, int64_t fallback)
 {
     if (const auto* value = findProperty (object, key))
@@ -96,6 +113,17 @@ std::optional<juce::File> readAbsoluteFile (const juce::String& path)
     if (! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
         return std::nullopt;
     return juce::File (path);
+}
+
+std::optional<juce::File> resolveStoredPath (const juce::String& path, const juce::File& persistenceRoot)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    if (path.startsWithChar ('/') || path.startsWithChar ('~'))
+        return juce::File (path);
+    if (persistenceRoot.getFullPathName().isEmpty())
+        return std::nullopt;
+    return persistenceRoot.getChildFile (path);
 }
 
 //==============================================================================

@@ -27,6 +27,22 @@ juce::String readStringProperty (const juce::var& object, const juce::Identifier
 /** True when the object holds the key. */
 bool hasProperty (const juce::var& object, const juce::Identifier& key);
 
+/** The JSON shape a member must have when it is present. */
+enum class Shape
+{
+    array,
+    object
+};
+
+/** Checked access to a member a reader relies on: a list or object whose loss would lose
+    what it holds, since a project opened without it would be saved without it. Absent:
+    true with out null, and the reader keeps its default. Present in the shape: true with
+    out pointing at it. Present in any other shape (null included): false with
+    "<owner> <key> must be an array" (or "an object"), followed by ": " and the owner's id
+    when one is given, in *error. */
+bool findMember (const juce::var& object, const juce::Identifier& key, Shape shape, const juce::var*& out,
+                 const juce::String& owner, const juce::String& ownerId, juce::String* error);
+
 /** The property as a 64-bit integer: the fallback when missing; empty when it is a number
     that does not fit 64 bits (non-finite or out of range) or a text that is no integer. */
 std::optional<int64_t> readInt64Property (const juce::var& object, const juce::Identifier& key, int64_t fallback);
@@ -45,6 +61,12 @@ bool readBoolProperty (const juce::var& object, const juce::Identifier& key, boo
 /** The file at a stored full path; empty for an empty or relative text, which names no
     place of its own (the framework would quietly take it relative to the working folder). */
 std::optional<juce::File> readAbsoluteFile (const juce::String& path);
+
+/** The file a stored media path names: a full path (beginning with "/" or "~") as it
+    stands; any other non-empty text relative to the persistence root, so a project folder
+    moved with its media keeps them. Empty for an empty text, or a relative one while no
+    root is given. */
+std::optional<juce::File> resolveStoredPath (const juce::String& path, const juce::File& persistenceRoot);
 
 //==============================================================================
 /** "ExponentialIn", "ExponentialOut", "ConstantPower"; "Linear" for 0 and any value

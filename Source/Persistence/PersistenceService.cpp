@@ -250,17 +250,26 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
          {PersistenceBucket::Audio, &audio},
          {PersistenceBucket::Video, &video}}};
 
+    // A bucket the reader would refuse must never be published: the project could not be
+    // opened again. The writer stops at the reader's own limit, before the commit point.
+    const auto byteLimit = GuardedJsonReader::getTextByteLimit();
     std::vector<PersistenceAdapter::StagedWrite> writes;
     for (size_t i = 0; i < buckets.size(); ++i)
     {
         // The text goes to its draft file piece by piece as it is made: the time spent
         // writing the pieces counts as staging, the rest as text.
         size_t bytes = 0;
+        bool tooLarge = false;
         const auto produce = [&] (const PersistedTextFile::Sink& sink)
         {
             return PersistedJsonWriter::write (*buckets[i].second, [&] (std::string_view piece)
             {
                 phaseClock.lapInto (phaseTimes.text);
+                if (piece.size() > byteLimit - bytes)
+                {
+                    tooLarge = true;
+                    return false;
+                }
                 bytes += piece.size();
                 const auto written = sink (piece);
                 phaseClock.lapInto (phaseTimes.staging);
@@ -268,9 +277,13 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
             });
         };
         PersistenceAdapter::StagedWrite staged;
-        const auto stagedOk =
-            adapter->stageStreamedWrite (transaction, router.getBucketFile (buckets[i].first), produce, staged, error);
+        const auto bucketFile = router.getBucketFile (buckets[i].first);
+        const auto stagedOk = adapter->stageStreamedWrite (transaction, bucketFile, produce, staged, error);
         phaseTimes.bucketBytes[i] = bytes;
+        if (tooLarge)
+            return failWith (error, "The project is too large to save: " + bucketFile.getFileName()
+                                        + " would exceed " + juce::String ((juce::uint64) byteLimit)
+                                        + " bytes, the most a project file can hold. Nothing was saved.");
         if (! stagedOk)
             return false;
         writes.push_back (staged);
@@ -452,7 +465,7 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
         return found->second;
     };
     if (! sessionCoreRepository->deserialize (sessionCore, resolver, edit, error)
-        || ! videoRepository->deserialize (video, *edit, error)
+        || ! videoRepository->deserialize (video, *edit, root, error)
         || ! automationRepository->deserialize (automation, *edit, error))
         return failRestoringRecords();
 

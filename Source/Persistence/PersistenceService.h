@@ -41,8 +41,12 @@ public:
 
     /** Saves the edit into the root, whatever project it holds (tools and tests that own
         the folder). On failure the project's published files are unchanged and the reason
-        is in *error. The edit is only read. Like every save it keeps the root's project id
-        (or makes one) and bumps its generation, so other sessions see the change. */
+        is in *error. A bucket that would be larger than the reader accepts
+        (GuardedJsonReader::getTextByteLimit) fails the save before the commit point: "The
+        project is too large to save: <file> would exceed <limit> bytes, the most a project
+        file can hold. Nothing was saved." The edit is only read. Like every save it keeps the
+        root's project id (or makes one) and bumps its generation, so other sessions see the
+        change. */
     bool saveEdit (const Edit& edit, const juce::File& rootDirectory, juce::String* error = nullptr);
 
     /** Saves only over the project the claim holds, as the claim last saw it: when the

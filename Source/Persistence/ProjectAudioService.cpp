@@ -5,6 +5,7 @@
 #include "Persistence/AudioRepository.h"
 #include "Persistence/PathCanonicalizer.h"
 #include "Persistence/PeakRepository.h"
+#include "Persistence/PersistedValueReader.h"
 #include "Persistence/PersistenceError.h"
 
 ProjectAudioService::ProjectAudioService (std::shared_ptr<AudioRepository> audioRepository,
@@ -75,7 +76,7 @@ AudioFileRecord ProjectAudioService::createRecord (const juce::File& source, con
 
     if (probe && resolver != nullptr)
     {
-        const auto resolved = resolver->resolve (source);
+        const auto resolved = resolver->resolve (source, std::nullopt);
         if (resolved.status == 0 && resolved.audioFile != nullptr)
         {
             record.lengthSamples = resolved.audioFile->getLengthInSamples();
@@ -110,7 +111,9 @@ ResolveAudioFileResult ProjectAudioService::resolveById (const juce::String& aud
     if (record->filePath.isEmpty())
         return {nullptr, 2, "No path stored for AudioFileId"};
 
-    auto result = resolver->resolve (resolvePersistedAudioPath (record->filePath));
+    // The id goes with the open: bound only afterwards, the peak file would be looked for in
+    // the machine's own cache, and a project carried elsewhere would rebuild its waveforms.
+    auto result = resolver->resolve (resolvePersistedAudioPath (record->filePath), audioFileId);
     if (result.audioFile == nullptr || result.status != 0)
         return {nullptr, result.status == 1 ? 3 : 4, result.message};
 
@@ -122,10 +125,9 @@ juce::File ProjectAudioService::resolvePersistedAudioPath (const juce::String& p
 {
     if (path.isEmpty())
         return {};
-    const bool absolute = path.startsWithChar ('/') || path.startsWithChar ('~');
-    if (! absolute && persistenceRoot.getFullPathName().isNotEmpty())
-        return persistenceRoot.getChildFile (path);
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    // Without a root a relative text is taken from the working folder.
+    return persistedValues::resolveStoredPath (path, persistenceRoot)
+        .value_or (juce::File::getCurrentWorkingDirectory().getChildFile (path));
 }
 
 void ProjectAudioService::bindAllProjectPeakMappings() const

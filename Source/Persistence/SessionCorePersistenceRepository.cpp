@@ -5,6 +5,7 @@
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
+#include "Model/SamplePositions.h"
 #include "Model/StoredIds.h"
 #include "Model/Timecode.h"
 #include "Persistence/PersistedValueReader.h"
@@ -105,31 +106,41 @@ void logSkipped (const juce::String& what, const juce::String& id)
     juce::Logger::writeToLog (what + id.substring (0, 80));
 }
 
-/** One clip record as a clip, or null when it cannot be used. */
-std::shared_ptr<AudioClip> readClip (const juce::var& record, const SessionCoreRepository::AudioIdResolver& resolver,
-                                     std::unordered_set<juce::String, Utf8Hash>& seenClipIds)
+/** One clip record as a clip in out, or null when it is skipped; false (the load fails)
+    when the record cannot be kept or dropped safely. */
+bool readClip (const juce::var& record, const SessionCoreRepository::AudioIdResolver& resolver,
+               std::unordered_set<juce::String, Utf8Hash>& seenClipIds, std::shared_ptr<AudioClip>& out,
+               juce::String* error)
 {
+    out = nullptr;
     const auto audioFileId = readStringProperty (record, clipKeys::audioFileId, {});
     if (audioFileId.isEmpty() || ! resolver)
-        return nullptr;
+        return true;
 
     const auto storedId = readStringProperty (record, clipKeys::id, {});
     // The model refuses such an id, and a clip without one could never be saved again.
     if (! storedIds::isWellFormed (audioFileId))
     {
         logSkipped ("Clip with a malformed audio file id skipped: ", storedId);
-        return nullptr;
+        return true;
     }
     const auto fileStart = readInt64Property (record, clipKeys::fileStartSample, 0);
     const auto sessionStart = readInt64Property (record, clipKeys::sessionStartSample, 0);
     const auto sessionEnd = readInt64Property (record, clipKeys::sessionEndSample, 0);
-    // A damaged file must not put a clip of no length, a negative source offset or an
-    // overflowing position into the model: every range computation would go wrong.
-    if (! fileStart || ! sessionStart || ! sessionEnd || *fileStart < 0 || *sessionStart >= *sessionEnd
-        || (*sessionStart < 0 && *sessionEnd > std::numeric_limits<int64_t>::max() + *sessionStart))
+    // Positions this far out would overflow the plain sums of later edits; dropping the clip
+    // would lose it at the next save, so the project is refused instead.
+    const auto inBounds = [] (const std::optional<int64_t>& sample)
+    { return sample.has_value() && samplePositions::isWithinBounds (*sample); };
+    if (! inBounds (fileStart) || ! inBounds (sessionStart) || ! inBounds (sessionEnd)
+        || ! samplePositions::isWithinBounds (*sessionEnd - *sessionStart))
+        return failWith (error, "Clip position or length is beyond 2^53 samples: "
+                                    + (storedId.isNotEmpty() ? storedId : audioFileId).substring (0, 80));
+    // A damaged file must not put a clip of no length or a negative source offset into the
+    // model: every range computation would go wrong.
+    if (*fileStart < 0 || *sessionStart >= *sessionEnd)
     {
         logSkipped ("Clip with an unusable range skipped: ", storedId);
-        return nullptr;
+        return true;
     }
 
     const auto resolved = resolver (audioFileId);
@@ -173,16 +184,19 @@ std::shared_ptr<AudioClip> readClip (const juce::var& record, const SessionCoreR
             clip->setFadeOutLength (*fadeLength, curve, exponent);
     }
 
-    if (const auto* gain = record.getProperty (clipKeys::clipGainPoints, {}).getArray())
+    const juce::var* gain = nullptr;
+    if (! findMember (record, clipKeys::clipGainPoints, Shape::array, gain, "Clip", storedId, error))
+        return false;
+    if (gain != nullptr)
     {
         std::vector<ClipGainPoint> points;
-        points.reserve ((size_t) gain->size());
-        for (const auto& point : *gain)
+        points.reserve ((size_t) gain->getArray()->size());
+        for (const auto& point : *gain->getArray())
         {
             if (point.getDynamicObject() == nullptr)
                 continue;
             const auto offset = readInt64Property (point, clipKeys::sample, 0);
-            if (! offset)
+            if (! offset || ! samplePositions::isWithinBounds (*offset))
                 continue;
             points.push_back ({*offset, readFloatProperty (point, clipKeys::norm, 1.0f)});
         }
@@ -194,13 +208,14 @@ std::shared_ptr<AudioClip> readClip (const juce::var& record, const SessionCoreR
 
     if (resolved.audioFile != nullptr && resolved.status == 0)
         clip->setFormat (formatForChannelCount (resolved.audioFile->getChannelCount()));
-    return clip;
+    out = std::move (clip);
+    return true;
 }
 
-std::vector<TrackCrossfade> readCrossfades (const juce::var& records)
+std::vector<TrackCrossfade> readCrossfades (const juce::var* records)
 {
     std::vector<TrackCrossfade> crossfades;
-    const auto* array = records.getArray();
+    const auto* array = records != nullptr ? records->getArray() : nullptr;
     if (array == nullptr)
         return crossfades;
 
@@ -298,17 +313,23 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
         return failWith (error, "Unsupported session_core bucket schemaVersion");
 
     auto newEdit = std::make_shared<Edit>();
-    const auto hierarchy = trackRecords::readHierarchy (value);
+    const juce::String owner ("SessionCore bucket");
+    trackRecords::StoredHierarchy storedHierarchy;
+    if (! trackRecords::readHierarchy (value, owner, storedHierarchy, error))
+        return false;
 
-    if (const auto device = value.getProperty ("deviceConfiguration", {}); device.getDynamicObject() != nullptr)
+    const juce::var* device = nullptr;
+    if (! findMember (value, "deviceConfiguration", Shape::object, device, owner, {}, error))
+        return false;
+    if (device != nullptr)
     {
-        const auto workingDir = readStringProperty (device, "workingDir", {});
+        const auto workingDir = readStringProperty (*device, "workingDir", {});
         const auto folder = readAbsoluteFile (workingDir);
         newEdit->setWorkingDirectory (folder ? folder->getFullPathName() : juce::String());
     }
 
     trackRecords::ReadTracks read;
-    if (! trackRecords::readTracks (value.getProperty ("tracks", {}), *newEdit, read, error))
+    if (! trackRecords::readTracks (value, owner, *newEdit, read, error))
         return false;
 
     std::unordered_set<juce::String, Utf8Hash> seenClipIds;
@@ -318,32 +339,47 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
         if (track->isAudioTrack())
         {
             auto& audioTrack = static_cast<AudioTrack&> (*track);
+            const auto trackId = readStringProperty (record, "id", {});
+            const juce::var* clipRecords = nullptr;
+            const juce::var* crossfadeRecords = nullptr;
+            if (! findMember (record, "clips", Shape::array, clipRecords, "Track", trackId, error)
+                || ! findMember (record, "crossFades", Shape::array, crossfadeRecords, "Track", trackId, error))
+                return false;
+
             // All clips of a track go in as one change with one notification; appending
             // them one by one would re-index and notify once per clip.
             std::vector<std::shared_ptr<AudioClip>> clips;
-            if (const auto* array = record.getProperty ("clips", {}).getArray())
+            if (clipRecords != nullptr)
             {
-                clips.reserve ((size_t) array->size());
-                for (const auto& clipRecord : *array)
-                    if (clipRecord.getDynamicObject() != nullptr)
-                        if (auto clip = readClip (clipRecord, resolver, seenClipIds))
-                            clips.push_back (std::move (clip));
+                const auto& array = *clipRecords->getArray();
+                clips.reserve ((size_t) array.size());
+                for (const auto& clipRecord : array)
+                {
+                    if (clipRecord.getDynamicObject() == nullptr)
+                        continue;
+                    std::shared_ptr<AudioClip> clip;
+                    if (! readClip (clipRecord, resolver, seenClipIds, clip, error))
+                        return false;
+                    if (clip != nullptr)
+                        clips.push_back (std::move (clip));
+                }
             }
             if (! clips.empty())
                 audioTrack.replaceClips (std::move (clips));
-            if (auto crossfades = readCrossfades (record.getProperty ("crossFades", {})); ! crossfades.empty())
+            if (auto crossfades = readCrossfades (crossfadeRecords); ! crossfades.empty())
                 audioTrack.replaceCrossfades (std::move (crossfades));
         }
-        trackRecords::applyInsertsAndSends (*track, record, read, *newEdit);
+        if (! trackRecords::applyInsertsAndSends (*track, record, read, *newEdit, error))
+            return false;
     }
 
-    auto storedHierarchy = hierarchy;
     if (storedHierarchy.isEmpty())
         for (const auto& entry : read.tracks)
             storedHierarchy.rootOrder.push_back (entry.first->getId());
 
-    trackRecords::readAuxBusFamilies (value.getProperty ("auxBusFamilies", {}), *newEdit);
-    trackRecords::readRegisteredPluginParameters (value.getProperty ("registeredPluginParameters", {}), *newEdit);
+    if (! trackRecords::readAuxBusFamilies (value, owner, *newEdit, error)
+        || ! trackRecords::readRegisteredPluginParameters (value, owner, *newEdit, error))
+        return false;
 
     auto& state = newEdit->getEditState();
     const auto timecode = readStringProperty (value, "sessionStartTimecode", "00:00:00:00");

@@ -22,10 +22,14 @@ public:
 
     /** Builds a new edit and hands it over on success; the edit given stays untouched on
         failure ("SessionCore bucket root must be an object", "Unsupported session_core
-        bucket schemaVersion", "Failed to attach imported track to edit"). Clips whose audio
-        does not resolve load unresolved with one log line each. Values that cannot be used
-        are skipped and logged: a clip with an empty or inverted range, a negative file start
-        or a number beyond 64 bits; a repeated clip id gets a fresh id. */
+        bucket schemaVersion", "Failed to attach imported track to edit"). A list or object
+        member in another shape fails with its name ("SessionCore bucket tracks must be an
+        array", "Track clips must be an array: <track id>"), and so does a clip whose
+        position, end or file start lies beyond 2^53 samples ("Clip position or length is
+        beyond 2^53 samples: <clip id>"): either would otherwise be dropped, and lost at the
+        next save. Clips whose audio does not resolve load unresolved with one log line
+        each. Values that cannot be used are skipped and logged: a clip with an empty or
+        inverted range or a negative file start; a repeated clip id gets a fresh id. */
     bool deserialize (const juce::var& value, const AudioIdResolver& resolver, std::shared_ptr<Edit>& edit,
                       juce::String* error = nullptr) const override;
 };

@@ -60,20 +60,24 @@ std::shared_ptr<Edit> TemplateLoader::loadFromVar (const juce::var& value, juce:
     }
 
     auto edit = std::make_shared<Edit>();
-    const auto hierarchy = trackRecords::readHierarchy (value);
-    trackRecords::readAuxBusFamilies (value.getProperty ("auxBusFamilies", {}), *edit);
+    const juce::String owner ("Template");
+    trackRecords::StoredHierarchy hierarchy;
+    if (! trackRecords::readHierarchy (value, owner, hierarchy, error)
+        || ! trackRecords::readAuxBusFamilies (value, owner, *edit, error))
+        return {};
 
     trackRecords::ReadTracks read;
-    if (! trackRecords::readTracks (value.getProperty ("tracks", {}), *edit, read, error))
+    if (! trackRecords::readTracks (value, owner, *edit, read, error))
         return {};
     for (const auto& [track, record] : read.tracks)
     {
         trackRecords::applyOutput (*track, record, read);
-        trackRecords::applyInsertsAndSends (*track, record, read, *edit);
+        if (! trackRecords::applyInsertsAndSends (*track, record, read, *edit, error))
+            return {};
     }
 
-    trackRecords::readRegisteredPluginParameters (value.getProperty ("registeredPluginParameters", {}), *edit);
-    if (! trackRecords::applyHierarchy (hierarchy, *edit, error))
+    if (! trackRecords::readRegisteredPluginParameters (value, owner, *edit, error)
+        || ! trackRecords::applyHierarchy (hierarchy, *edit, error))
         return {};
     return edit;
 }

@@ -18,7 +18,8 @@ public:
     /** A new edit with the template's structure, or empty with the reason: "Template file is
         empty or unreadable", "Template file is not a valid JSON object", "Template root is
         null", "Unsupported template schemaVersion", "Failed to attach imported track to
-        edit". Unusable records are skipped. */
+        edit", or a list or object member in another shape ("Template tracks must be an
+        array", "Track sends must be an array: <track id>"). Unusable records are skipped. */
     static std::shared_ptr<Edit> load (const juce::File& file, juce::String* error = nullptr);
 
     /** The same from a parsed value. */

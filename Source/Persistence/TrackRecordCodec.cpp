@@ -33,14 +33,20 @@ juce::var toStringArray (const std::vector<juce::String>& ids)
     return list;
 }
 
-std::vector<juce::String> readIdList (const juce::var& value)
+std::vector<juce::String> readIdList (const juce::var* value)
 {
     std::vector<juce::String> ids;
-    if (const auto* array = value.getArray())
+    if (const auto* array = value != nullptr ? value->getArray() : nullptr)
         for (const auto& item : *array)
             if (auto text = item.toString(); text.isNotEmpty())
                 ids.push_back (std::move (text));
     return ids;
+}
+
+/** The stored id a record's messages name it by. */
+juce::String recordId (const juce::var& record)
+{
+    return readStringProperty (record, "id", {});
 }
 
 std::shared_ptr<Track> makeTrackOfKind (const juce::var& record)
@@ -228,11 +234,14 @@ juce::var writeRegisteredPluginParameters (const Edit& edit)
 }
 
 //==============================================================================
-bool readTracks (const juce::var& records, Edit& edit, ReadTracks& out, juce::String* error)
+bool readTracks (const juce::var& root, const juce::String& owner, Edit& edit, ReadTracks& out, juce::String* error)
 {
-    const auto* array = records.getArray();
-    if (array == nullptr)
+    const juce::var* records = nullptr;
+    if (! findMember (root, "tracks", Shape::array, records, owner, {}, error))
+        return false;
+    if (records == nullptr)
         return true;
+    const auto* array = records->getArray();
 
     auto& lifecycle = edit.getTrackLifecycleService();
     // Each attached track would otherwise rebuild the hierarchy infos of all tracks so far.
@@ -282,11 +291,18 @@ void applyOutput (Track& track, const juce::var& record, const ReadTracks& read)
         track.setOutput (found->second);
 }
 
-void applyInsertsAndSends (Track& track, const juce::var& record, const ReadTracks& read, Edit& edit)
+bool applyInsertsAndSends (Track& track, const juce::var& record, const ReadTracks& read, Edit& edit,
+                           juce::String* error)
 {
-    if (const auto* plugins = record.getProperty ("plugins", {}).getArray())
+    const juce::var* plugins = nullptr;
+    const juce::var* sends = nullptr;
+    if (! findMember (record, "plugins", Shape::array, plugins, "Track", recordId (record), error)
+        || ! findMember (record, "sends", Shape::array, sends, "Track", recordId (record), error))
+        return false;
+
+    if (plugins != nullptr)
     {
-        for (const auto& plugin : *plugins)
+        for (const auto& plugin : *plugins->getArray())
         {
             if (plugin.getDynamicObject() == nullptr)
                 continue;
@@ -301,9 +317,9 @@ void applyInsertsAndSends (Track& track, const juce::var& record, const ReadTrac
         }
     }
 
-    if (const auto* sends = record.getProperty ("sends", {}).getArray())
+    if (sends != nullptr)
     {
-        for (const auto& send : *sends)
+        for (const auto& send : *sends->getArray())
         {
             if (send.getDynamicObject() == nullptr)
                 continue;
@@ -316,24 +332,32 @@ void applyInsertsAndSends (Track& track, const juce::var& record, const ReadTrac
             edit.registerTrackSendVolumeParameter (track.getId(), destination->getId(), destination->getName());
         }
     }
+    return true;
 }
 
-void readAuxBusFamilies (const juce::var& families, Edit& edit)
+bool readAuxBusFamilies (const juce::var& root, const juce::String& owner, Edit& edit, juce::String* error)
 {
-    if (const auto* array = families.getArray())
-        for (const auto& family : *array)
+    const juce::var* families = nullptr;
+    if (! findMember (root, "auxBusFamilies", Shape::array, families, owner, {}, error))
+        return false;
+    if (families != nullptr)
+        for (const auto& family : *families->getArray())
             if (family.getDynamicObject() != nullptr)
                 edit.getAuxBuses().appendRestoredFamily (
                     {readStringProperty (family, "id", {}), readStringProperty (family, "name", {})});
+    return true;
 }
 
-void readRegisteredPluginParameters (const juce::var& parameters, Edit& edit)
+bool readRegisteredPluginParameters (const juce::var& root, const juce::String& owner, Edit& edit,
+                                     juce::String* error)
 {
-    const auto* array = parameters.getArray();
-    if (array == nullptr)
-        return;
+    const juce::var* parameters = nullptr;
+    if (! findMember (root, "registeredPluginParameters", Shape::array, parameters, owner, {}, error))
+        return false;
+    if (parameters == nullptr)
+        return true;
 
-    for (const auto& record : *array)
+    for (const auto& record : *parameters->getArray())
     {
         if (record.getDynamicObject() == nullptr)
             continue;
@@ -359,17 +383,33 @@ void readRegisteredPluginParameters (const juce::var& parameters, Edit& edit)
         definition.isDiscrete = readBoolProperty (record, "isDiscrete", false);
         edit.registerPluginParameter (instanceId, definition);
     }
+    return true;
 }
 
-StoredHierarchy readHierarchy (const juce::var& root)
+bool readHierarchy (const juce::var& root, const juce::String& owner, StoredHierarchy& out, juce::String* error)
 {
-    StoredHierarchy hierarchy;
-    hierarchy.rootOrder = readIdList (root.getProperty ("rootOrderTrackIds", {}));
-    if (auto* object = root.getProperty ("childrenOrderByFolderId", {}).getDynamicObject())
-        for (const auto& property : object->getProperties())
-            if (const auto folderId = property.name.toString(); folderId.isNotEmpty())
-                hierarchy.childrenByFolder[folderId] = readIdList (property.value);
-    return hierarchy;
+    out = {};
+    const juce::var* rootOrder = nullptr;
+    const juce::var* children = nullptr;
+    if (! findMember (root, "rootOrderTrackIds", Shape::array, rootOrder, owner, {}, error)
+        || ! findMember (root, "childrenOrderByFolderId", Shape::object, children, owner, {}, error))
+        return false;
+
+    out.rootOrder = readIdList (rootOrder);
+    if (children == nullptr)
+        return true;
+    for (const auto& property : children->getDynamicObject()->getProperties())
+    {
+        const auto folderId = property.name.toString();
+        if (folderId.isEmpty())
+            continue;
+        const juce::var* ids = nullptr;
+        if (! findMember (*children, property.name, Shape::array, ids, owner + " childrenOrderByFolderId", {},
+                         error))
+            return false;
+        out.childrenByFolder[folderId] = readIdList (ids);
+    }
+    return true;
 }
 
 bool applyHierarchy (const StoredHierarchy& hierarchy, Edit& edit, juce::String* error)

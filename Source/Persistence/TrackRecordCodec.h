@@ -62,25 +62,32 @@ struct ReadTracks
     std::unordered_map<juce::String, std::shared_ptr<Track>> byStoredId;
 };
 
-/** First pass: makes a track of each object record in order (kind, name, format, arm
-    state, height, colour, stored id) and attaches it to the edit. A malformed stored id
-    counts as empty and is logged. False with "Failed to attach imported track to edit" when
-    the edit refuses a track. */
-bool readTracks (const juce::var& records, Edit& edit, ReadTracks& out, juce::String* error);
+/** First pass: makes a track of each object record of the root's "tracks" in order (kind,
+    name, format, arm state, height, colour, stored id) and attaches it to the edit. A
+    malformed stored id counts as empty and is logged. False with "Failed to attach imported
+    track to edit" when the edit refuses a track, or with "<owner> tracks must be an array"
+    when "tracks" is there in another shape (a file read as holding no tracks would be saved
+    over the real one). Every member read below is checked the same way
+    (persistedValues::findMember). */
+bool readTracks (const juce::var& root, const juce::String& owner, Edit& edit, ReadTracks& out, juce::String* error);
 
 /** Second pass, step one: the output reference. */
 void applyOutput (Track& track, const juce::var& record, const ReadTracks& read);
 
 /** Second pass: the inserts (as stored, catalog entries unchecked: the engine instantiates
     only what the plug-in search locations hold) and then the sends, registering each
-    send's volume parameter. */
-void applyInsertsAndSends (Track& track, const juce::var& record, const ReadTracks& read, Edit& edit);
+    send's volume parameter. False with "Track plugins must be an array: <id>" (or sends)
+    when the record holds either in another shape. */
+bool applyInsertsAndSends (Track& track, const juce::var& record, const ReadTracks& read, Edit& edit,
+                           juce::String* error);
 
-/** Appends the families the edit accepts. */
-void readAuxBusFamilies (const juce::var& families, Edit& edit);
+/** Appends the families of the root's "auxBusFamilies" that the edit accepts. */
+bool readAuxBusFamilies (const juce::var& root, const juce::String& owner, Edit& edit, juce::String* error);
 
-/** Registers each parameter record with an instance id and a key. */
-void readRegisteredPluginParameters (const juce::var& parameters, Edit& edit);
+/** Registers each record of the root's "registeredPluginParameters" with an instance id and
+    a key. */
+bool readRegisteredPluginParameters (const juce::var& root, const juce::String& owner, Edit& edit,
+                                     juce::String* error);
 
 /** The stored hierarchy; empty ids dropped. */
 struct StoredHierarchy
@@ -91,7 +98,9 @@ struct StoredHierarchy
     bool isEmpty() const noexcept { return rootOrder.empty() && childrenByFolder.empty(); }
 };
 
-StoredHierarchy readHierarchy (const juce::var& root);
+/** The root's "rootOrderTrackIds" and "childrenOrderByFolderId"; false when either, or a
+    folder's list, is there in another shape. */
+bool readHierarchy (const juce::var& root, const juce::String& owner, StoredHierarchy& out, juce::String* error);
 
 /** Commits the hierarchy through the lifecycle service (which normalises it). A stored
     hierarchy the edit refuses (it misses or repeats a track, names unknown ids, or nests

@@ -52,27 +52,34 @@ juce::var VideoPersistenceRepository::serialize (const Edit& edit, juce::String*
 
 bool VideoPersistenceRepository::deserialize (const juce::var& value, Edit& edit, juce::String* error) const
 {
+    return deserialize (value, edit, juce::File(), error);
+}
+
+bool VideoPersistenceRepository::deserialize (const juce::var& value, Edit& edit, const juce::File& persistenceRoot,
+                                              juce::String* error) const
+{
     using namespace persistedValues;
     if (value.getDynamicObject() == nullptr)
         return failWith (error, "Video bucket root must be an object");
     if (readIntProperty (value, "schemaVersion", 0) != schemaVersion)
         return failWith (error, "Unsupported video bucket schemaVersion");
+    // The preflight's rules hold here too, whoever calls: what loads must save into a
+    // bucket that opens again (two videos with one id would not).
+    if (! videoBucketPreflight::validateVideoShotPreflight (value, error))
+        return false;
 
     auto& state = edit.getVideoTrackState();
     state.clearVideos();
 
-    const auto* records = value.getProperty ("videos", {}).getArray();
-    if (records == nullptr)
-        return true;
-
     std::vector<Video> videos;
-    for (const auto& record : *records)
+    const auto records = value.getProperty ("videos", {}); // an array: the preflight passed
+    for (const auto& record : *records.getArray())
     {
         if (record.getDynamicObject() == nullptr)
             continue;
         const auto id = readStringProperty (record, "id", {});
         const auto fileId = readStringProperty (record, "videoFileId", {});
-        const auto path = readAbsoluteFile (readStringProperty (record, "filePath", {}));
+        const auto path = resolveStoredPath (readStringProperty (record, "filePath", {}), persistenceRoot);
         if (id.isEmpty() || fileId.isEmpty() || ! path)
             continue;
 

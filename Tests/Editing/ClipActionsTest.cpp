@@ -6,6 +6,10 @@
 #include "EditingTestSupport.h"
 
 #include "Model/EditState.h"
+#include "Model/SamplePositions.h"
+
+#include <functional>
+#include <limits>
 
 using audiotracktest::CountingListener;
 using audiotracktest::Ranges;
@@ -196,6 +200,44 @@ TEST_F (ClipActionsTest, MovedClipsOverwriteWhatTheyLandOnButNotEachOther)
     auto ranges = rangesOf (*b);
     std::sort (ranges.begin(), ranges.end());
     EXPECT_EQ (ranges, (Ranges {{0, 2000}, {2000, 3000}, {2500, 3500}, {3500, 10000}}));
+}
+
+TEST_F (ClipActionsTest, MovesAndTrimsBeyondTheSampleBoundsAreRefusedWhole)
+{
+    // Positions near INT64_MAX used to overflow the plain sums of moves and trims.
+    const auto bound = samplePositions::maxMagnitude;
+    const auto largest = std::numeric_limits<int64_t>::max();
+    const auto smallest = std::numeric_limits<int64_t>::min();
+    auto clip = addClip (*a, bound - 2000, bound - 1000, 1000);
+    auto other = addClip (*b, 0, 1000);
+    const auto id = clip->getId();
+    const auto ids = std::vector<juce::String> {a->getId(), b->getId()};
+    showView (bound - 5000);
+    const auto before = TrackContent::of (*a);
+    const auto otherBefore = TrackContent::of (*b);
+
+    const std::vector<std::pair<const char*, std::function<juce::UndoableAction*()>>> cases {
+        {"move one sample past the bound", [&] { return new MoveSelectedClipsAction (edit, ids, {{id, a->getId(), a->getId(), bound - 999}}); }},
+        {"move to the largest start", [&] { return new MoveSelectedClipsAction (edit, ids, {{id, a->getId(), a->getId(), largest}}); }},
+        {"move a group from the smallest start",
+         [&] { return new MoveSelectedClipsAction (edit, ids, {{id, a->getId(), a->getId(), smallest},
+                                                               {other->getId(), b->getId(), b->getId(), 5000}}); }},
+        {"trim a tail to the largest sample", [&] { return new TrimClipByHandleAction (edit, ids, {{id, 2, largest, false}}); }},
+        {"trim a head past the bound", [&] { return new TrimClipByHandleAction (edit, ids, {{other->getId(), 2, 500, false}, {id, 1, bound + 1, true}}); }},
+        {"nudge a tail by the largest amount", [&] { return new NudgeSelectedClipFadesAction (edit, ids, {{id, 1, largest}}); }},
+        {"nudge a head by the smallest amount", [&] { return new NudgeSelectedClipFadesAction (edit, ids, {{other->getId(), 1, -10}, {id, 0, smallest}}); }},
+        {"trim to the smallest cursor", [&] { return new TrimToCursorAction (edit, ids, smallest, TrimToCursorAction::TrimSide::Head, false); }},
+    };
+    for (const auto& [name, make] : cases)
+    {
+        EXPECT_FALSE (perform (make())) << name;
+        EXPECT_EQ (TrackContent::of (*a), before) << name;
+        EXPECT_EQ (TrackContent::of (*b), otherBefore) << name;
+    }
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+
+    ASSERT_TRUE (perform (new MoveSelectedClipsAction (edit, ids, {{id, a->getId(), a->getId(), bound - 1000}})));
+    EXPECT_EQ (rangesOf (*a), (Ranges {{bound - 1000, bound}})) << "a clip may end at the bound itself";
 }
 
 TEST_F (ClipActionsTest, AMoveByNothingStillMakesAStep)

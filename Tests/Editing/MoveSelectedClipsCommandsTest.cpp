@@ -1,6 +1,9 @@
 #include "Audio/Transport.h"
 #include "ClipEditCommandsFixture.h"
 
+#include "Model/SamplePositions.h"
+
+#include <limits>
 #include <set>
 
 using audiotracktest::Ranges;
@@ -94,6 +97,39 @@ TEST_F (MoveCommandsTest, AMoveLeftStopsWhereTheEarliestClipReachesZero)
     state().setCursorSample (-10);
     commands.applyMoveSelectedClipsBySamples (500, MoveDirection::Left);
     EXPECT_EQ (rangesOf (*b), (Ranges {{3500, 5500}}));
+}
+
+TEST_F (MoveCommandsTest, AMoveThatWouldLeaveTheSampleBoundsChangesNothing)
+{
+    // A typed duration near INT64_MAX used to overflow the plain sums of a move.
+    const auto bound = samplePositions::maxMagnitude;
+    auto clip = addClip (*a, 1000, 2000);
+    auto faded = addClip (*b, 1000, 5000, 1000);
+    faded->setFadeOutLength (500, FadeCurveType::Linear, 2.0f);
+    const auto cases = std::vector<std::pair<const char*, std::vector<EditState::SelectedClipEntry>>> {
+        {"clip", {bodyOf (*a, *clip)}},
+        {"fade", {fadesOf (*b, *faded, false, true)}},
+        {"clip and fade", {bodyOf (*a, *clip), fadesOf (*b, *faded, false, true)}},
+    };
+    const auto beforeA = TrackContent::of (*a);
+    const auto beforeB = TrackContent::of (*b);
+    state().setCursorSample (3000);
+    for (const auto& [name, selection] : cases)
+    {
+        state().setSelectedClipEntries (selection);
+        for (const auto amount : {bound - 1000, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()})
+        {
+            commands.applyMoveSelectedClipsBySamples (amount, MoveDirection::Right);
+            EXPECT_EQ (TrackContent::of (*a), beforeA) << name << " by " << amount;
+            EXPECT_EQ (TrackContent::of (*b), beforeB) << name << " by " << amount;
+        }
+    }
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+    EXPECT_EQ (state().getCursorSample(), 3000);
+
+    state().setSelectedClipEntries ({bodyOf (*a, *clip)});
+    commands.applyMoveSelectedClipsBySamples (bound - 2000, MoveDirection::Right);
+    EXPECT_EQ (rangesOf (*a), (Ranges {{bound - 1000, bound}})) << "up to the bound itself a move is taken";
 }
 
 TEST_F (MoveCommandsTest, SelectedFadesAloneNudgeByTheFullAmountAndClearTheTimeSelection)

@@ -3,6 +3,8 @@
 #include "Model/PeakFile.h"
 #include "TestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -165,6 +167,44 @@ TEST_F (AudioFileTest, AFileTheWavReaderCannotReadIsSilenceOfLengthZero)
     expectSilent (buffer, 0, 16);
 }
 
+TEST_F (AudioFileTest, AFileOfAnotherFormatIsSilentWithOneLineSayingWhichAndWhy)
+{
+    // AIFF and FLAC files became silent clips without a word.
+    const auto aiff = folder.getChildFile ("take.aiff");
+    {
+        auto stream = aiff.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::AiffAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<float> audio (2, 100);
+        audio.clear();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, 100));
+    }
+    // The stream marker and an empty stream-info block: the media layer looks no further.
+    const auto flac = folder.getChildFile ("take.flac");
+    juce::MemoryBlock flacBytes ("fLaC\x80\0\0\x22", 8);
+    flacBytes.setSize (8 + 34, true);
+    ASSERT_TRUE (flac.replaceWithData (flacBytes.getData(), flacBytes.getSize()));
+    const auto text = folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("not audio at all"));
+
+    const struct
+    {
+        juce::File file;
+        const char* format;
+    } cases[] = {{aiff, "AIFF"}, {flac, "FLAC"}, {text, "unknown"}};
+    const ScopedPeakFolder peaks (folder.getChildFile ("peaks"));
+    for (const auto& c : cases)
+    {
+        ScopedLogCapture log;
+        expectUnreadable (AudioFile::get (c.file));
+        EXPECT_EQ (log.text(), "error|[AudioFile] unreadable file=" + c.file.getFullPathName().toStdString() + " format="
+                                   + c.format + " reason=only WAV files can be read\n");
+    }
+}
+
 TEST_F (AudioFileTest, ReadReturnsFileSamplesAndSilenceOutsideTheFile)
 {
     const auto audio = AudioFile::get (writeStereo ("read.wav", 100));
@@ -304,7 +344,9 @@ TEST_F (AudioFileTest, DamagedOrCraftedFilesAreUnreadableWithALogLine)
         expectUnreadable (AudioFile::get (c.file)); // like a file the WAV reader cannot read
 
         const auto text = juce::String (log.text());
-        EXPECT_TRUE (text.startsWith ("error|Audio file is unreadable " + c.file.getFullPathName() + ": ")) << text;
+        EXPECT_TRUE (text.startsWith ("error|[AudioFile] unreadable file=" + c.file.getFullPathName()
+                                      + " format=WAV reason="))
+            << text;
         EXPECT_TRUE (text.contains (c.reason)) << text;
     }
 }

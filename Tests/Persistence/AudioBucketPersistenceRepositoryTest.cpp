@@ -77,6 +77,8 @@ TEST (AudioBucketPersistenceRepository, RefusedBucketsLeaveTheRepositoryAlone)
         {"{\"records\": []}", "Unsupported audio bucket schemaVersion"},
         {"{\"schemaVersion\": \"one\"}", "Unsupported audio bucket schemaVersion"},
         {"{\"schemaVersion\": 1e300}", "Unsupported audio bucket schemaVersion"},
+        {"{\"schemaVersion\": 1, \"records\": {\"0\": {\"audioFileId\": \"f1\", \"identityKey\": \"/a.wav\"}}}",
+         "Audio bucket records must be an array"},
     };
     for (const auto& c : cases)
     {

@@ -86,9 +86,12 @@ TEST (AutomationBucket, SkipsWhatItCannotUse)
     EXPECT_TRUE (edit->getAutomationManager().getCommittedPoints (ParameterId::fromTrackId ("b1", "native.width")).empty());
 }
 
-TEST (AutomationBucket, RefusesRootsAndVersionsButNotMissingLanes)
+TEST (AutomationBucket, RefusesRootsVersionsAndMembersInAnotherShapeButNotMissingLanes)
 {
     auto edit = makeEveryKindEdit();
+    const auto volume = ParameterId::fromTrackId ("b1", "native.volume");
+    const std::vector<Automation::Point> kept {{5, 0.5f}};
+    ASSERT_TRUE (edit->getAutomationManager().restoreCommittedPoints (volume, kept));
     const struct
     {
         const char* text;
@@ -99,12 +102,19 @@ TEST (AutomationBucket, RefusesRootsAndVersionsButNotMissingLanes)
         {"{\"lanes\": []}", false, "Unsupported automation bucket schemaVersion"},
         {"{\"schemaVersion\": 2}", false, "Unsupported automation bucket schemaVersion"},
         {"{\"schemaVersion\": 1}", true, ""},
+        {"{\"schemaVersion\": 1, \"lanes\": {}}", false, "Automation bucket lanes must be an array"},
+        // The lane that is well formed comes first: a failed read changes no lane at all.
+        {R"({"schemaVersion": 1, "lanes": [
+            {"parameterId": {"ownerType": "track", "ownerId": "b1", "key": "native.volume"}, "committedPoints": []},
+            {"parameterId": {"ownerType": "track", "ownerId": "b1", "key": "native.pan"}, "committedPoints": {}}]})",
+         false, "Automation lane committedPoints must be an array: b1/native.pan"},
     };
     for (const auto& c : cases)
     {
         juce::String error;
         EXPECT_EQ (AutomationPersistenceRepository().deserialize (json (c.text), *edit, &error), c.ok) << c.text;
         EXPECT_EQ (error, c.message) << c.text;
+        EXPECT_EQ (edit->getAutomationManager().getCommittedPoints (volume).size(), 1u) << c.text;
     }
 }
 
@@ -125,6 +135,7 @@ TEST (VideoBucket, RoundTripsMountsAndShotsNamingVideosAfterTheirFiles)
 
 TEST (VideoBucket, ReaderCases)
 {
+    // The reader applies the preflight's rules first, so its messages are the preflight's.
     const struct
     {
         juce::String videos;
@@ -134,24 +145,29 @@ TEST (VideoBucket, ReaderCases)
         {"", "", 0},
         {videoRecord ("71", 0, 20, 0, 20, "[" + shot ("81", 0, 10) + "," + shot ("82", 10, 20) + "]"), "", 1},
         {R"({"id": "71", "videoFileId": "v", "sourceOutFrame": 10, "timelineOutFrame": 10, "sourceDurationFrames": 10,
-             "shots": []}, 3)", "", 0},
+             "shots": [{"id": "81", "startFrame": 0, "endFrame": 10}]}, 3)", "", 0},
         {videoRecord ("71", 0, 20, 0, 19, "[" + shot ("81", 0, 20) + "]"), "Mounted video has invalid frame bounds: 71", 0},
         {R"({"id": "71", "videoFileId": "v", "filePath": "/a.mov", "sourceOutFrame": 10, "timelineOutFrame": 11,
-             "sourceDurationFrames": 10, "shots": []})", "Mounted video has invalid frame bounds: 71", 0},
-        {videoRecord ("71", 0, 20, 0, 20, "[]"), "Invalid shot ranges in mounted video: 71", 0},
+             "sourceDurationFrames": 10, "shots": []})", "Mounted video source/timeline durations mismatch: 71", 0},
+        {videoRecord ("71", 0, 20, 0, 20, "[]"), "Mounted video must own at least one shot: 71", 0},
         {R"({"id": "71", "videoFileId": "v", "filePath": "/a.mov", "sourceOutFrame": 10, "timelineOutFrame": 10,
-             "sourceDurationFrames": 10})", "Invalid shot ranges in mounted video: 71", 0},
+             "sourceDurationFrames": 10})", "Mounted video shots must be an array: 71", 0},
         {videoRecord ("71", 0, 20, 0, 20, "[" + shot ("81", 0, 10) + "," + shot ("82", 12, 20) + "]"),
-         "Invalid shot ranges in mounted video: 71", 0},
+         "Shot ranges must be ordered and contiguous in mounted video: 71", 0},
         {videoRecord ("71", 0, 20, 0, 20, "[" + shot ("81", 0, 10) + "," + shot ("81", 10, 20) + "]"),
-         "Invalid shot ranges in mounted video: 71", 0},
+         "Shot id must be unique in mounted video: 71", 0},
         {videoRecord ("71", 0, 20, 0, 20, "[" + shot ("", 0, 20) + "]"), "Shot id must be non-empty in mounted video: 71", 0},
         {videoRecord ("71", 0, 20, 0, 20, "[" + shot ("81", 0, 20) + "]") + ","
              + videoRecord ("72", 0, 20, 20, 20, "[" + shot ("81", 0, 20) + "]"),
          "", 2},
         {videoRecord ("71", 0, 20, 0, 20, "[" + shot ("81", 0, 20) + "]") + ","
              + videoRecord ("72", 0, 20, 19, 20, "[" + shot ("82", 0, 20) + "]"),
-         "Invalid mounted video overlap in video bucket", 0},
+         "Mounted videos overlap on timeline: 71 / 72", 0},
+        // Found by fuzzing: two videos with one id loaded, and the bucket saved from them
+        // failed its own preflight, so the project could not be opened again.
+        {videoRecord ("71", 0, 20, 0, 20, "[" + shot ("81", 0, 20) + "]") + ","
+             + videoRecord ("71", 0, 20, 40, 20, "[" + shot ("82", 0, 20) + "]"),
+         "Mounted video id must be unique: 71", 0},
     };
     for (const auto& c : cases)
     {
@@ -164,6 +180,8 @@ TEST (VideoBucket, ReaderCases)
         if (ok)
         {
             EXPECT_EQ (edit->getVideoTrackState().getVideos().size(), c.mounted) << c.videos;
+            EXPECT_TRUE (videoBucketPreflight::validateVideoShotPreflight (VideoPersistenceRepository().serialize (*edit)))
+                << "what loads saves into a bucket that opens again: " << c.videos;
         }
     }
 
@@ -173,6 +191,31 @@ TEST (VideoBucket, ReaderCases)
     EXPECT_EQ (error, "Video bucket root must be an object");
     EXPECT_FALSE (VideoPersistenceRepository().deserialize (json ("{\"schemaVersion\": 4}"), edit, &error));
     EXPECT_EQ (error, "Unsupported video bucket schemaVersion");
+}
+
+TEST (VideoBucket, ARelativePathIsTakenWithinThePersistenceRoot)
+{
+    // A relative path used to skip the whole record and its shots; the next save dropped them.
+    const auto bucket = json (R"({"schemaVersion": 5, "videos": [{"id": "71", "videoFileId": "v1",
+        "filePath": "media/reel 1.mov", "sourceOutFrame": 10, "timelineOutFrame": 10, "sourceDurationFrames": 10,
+        "shots": [{"id": "81", "name": "Open", "startFrame": 0, "endFrame": 10}]}]})");
+    const juce::File root ("/projects/reel1/exports");
+
+    Edit edit;
+    juce::String error;
+    ASSERT_TRUE (VideoPersistenceRepository().deserialize (bucket, edit, root, &error)) << error;
+    const auto& videos = edit.getVideoTrackState().getVideos();
+    ASSERT_EQ (videos.size(), 1u);
+    EXPECT_EQ (videos[0].getFile()->getFile(), root.getChildFile ("media/reel 1.mov"));
+    EXPECT_EQ (videos[0].getName(), "reel 1");
+    ASSERT_EQ (videos[0].getShots().size(), 1u);
+    EXPECT_EQ (videos[0].getShots()[0]->getId(), "81");
+    EXPECT_EQ (VideoPersistenceRepository().serialize (edit)["videos"][0]["filePath"],
+               juce::var ("/projects/reel1/exports/media/reel 1.mov"));
+
+    Edit withoutRoot;
+    ASSERT_TRUE (VideoPersistenceRepository().deserialize (bucket, withoutRoot, &error)) << error;
+    EXPECT_TRUE (withoutRoot.getVideoTrackState().getVideos().empty()) << "nothing to take it relative to";
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 #include "Model/PeakFile.h"
 #include "Persistence/AudioPersistenceRepository.h"
 #include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedJsonWriter.h"
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/ProjectAudioService.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -146,6 +150,121 @@ TEST_F (PersistenceServiceTest, AFailedSaveKeepsThePublishedFiles)
     EXPECT_FALSE (service.saveEdit (*edit, root(), &error));
     EXPECT_EQ (error, "Hierarchy does not account for every track");
     EXPECT_EQ (readProjectFiles(), before);
+}
+
+TEST_F (PersistenceServiceTest, ABucketAtTheReadersLimitRoundTripsAndOneByteMoreIsNotPublished)
+{
+    save();
+    const auto before = readProjectFiles();
+    const auto& bytes = service.getLastPhaseTimes().bucketBytes;
+    const auto largest = (size_t) std::distance (bytes.begin(), std::max_element (bytes.begin(), bytes.end()));
+    const auto limit = bytes[largest];
+    const auto name = juce::StringArray {"session_core.bmjson", "automation.bmjson", "audio.bmjson", "video.bmjson"}[(int) largest];
+    ASSERT_EQ ((size_t) root().getChildFile (name).getSize(), limit);
+
+    {
+        const GuardedJsonReader::ScopedTextByteLimitForTesting atTheLimit (limit);
+        save();
+        EXPECT_EQ (readProjectFiles(), before);
+        juce::String error;
+        const auto loaded = service.loadEdit (root(), &error);
+        ASSERT_NE (loaded, nullptr) << error;
+        expectEditsEqual (*edit, *loaded);
+    }
+    {
+        const GuardedJsonReader::ScopedTextByteLimitForTesting oneByteShort (limit - 1);
+        juce::String error;
+        EXPECT_FALSE (service.saveEdit (*edit, root(), &error));
+        EXPECT_EQ (error, "The project is too large to save: " + name + " would exceed " + juce::String (limit - 1)
+                              + " bytes, the most a project file can hold. Nothing was saved.");
+        EXPECT_EQ (readProjectFiles(), before);
+        // The same figure is the reader's: what the writer refuses could not be opened.
+        EXPECT_EQ (loadFailure (root()), "Failed to parse bucket JSON: " + name);
+    }
+}
+
+TEST_F (PersistenceServiceTest, ABucketMemberInAnotherShapeFailsTheOpenWithItsName)
+{
+    // "tracks" holding an object used to open as an empty project, which the next save
+    // wrote over the real one.
+    const struct
+    {
+        const char* file;
+        const char* member;
+        const char* message;
+    } cases[] = {
+        {"session_core.bmjson", "tracks", "SessionCore bucket tracks must be an array"},
+        {"automation.bmjson", "lanes", "Automation bucket lanes must be an array"},
+        {"audio.bmjson", "records", "Audio bucket records must be an array"},
+        {"video.bmjson", "videos", "Video bucket videos must be an array"},
+    };
+    for (const auto& c : cases)
+    {
+        save();
+        const auto file = root().getChildFile (c.file);
+        auto value = GuardedJsonReader::parse (file.loadFileAsString());
+        ASSERT_TRUE (value.has_value());
+        juce::DynamicObject::Ptr wrapped = new juce::DynamicObject();
+        wrapped->setProperty ("0", (*value)[c.member]);
+        value->getDynamicObject()->setProperty (c.member, juce::var (wrapped.get()));
+        ASSERT_TRUE (file.replaceWithText (PersistedJsonWriter::toText (*value)));
+        EXPECT_EQ (loadFailure (root()), c.message) << c.file;
+    }
+}
+
+TEST_F (PersistenceServiceTest, ARelativeVideoPathIsTakenWithinTheProjectAndKeptByTheNextSave)
+{
+    save();
+    const auto bucket = root().getChildFile ("video.bmjson");
+    const auto text = bucket.loadFileAsString();
+    ASSERT_TRUE (text.contains ("\"/media/picture.mov\""));
+    ASSERT_TRUE (bucket.replaceWithText (text.replace ("\"/media/picture.mov\"", "\"media/picture.mov\"")));
+
+    juce::String error;
+    const auto loaded = service.loadEdit (root(), &error);
+    ASSERT_NE (loaded, nullptr) << error;
+    const auto& videos = loaded->getVideoTrackState().getVideos();
+    ASSERT_EQ (videos.size(), 1u);
+    EXPECT_EQ (videos[0].getFile()->getFile(), root().getChildFile ("media/picture.mov"));
+    EXPECT_EQ (videos[0].getShots().size(), edit->getVideoTrackState().getVideos()[0].getShots().size());
+
+    ASSERT_TRUE (service.saveEdit (*loaded, root(), &error)) << error;
+    EXPECT_TRUE (bucket.loadFileAsString().contains (
+        "\"" + root().getChildFile ("media/picture.mov").getFullPathName() + "\""));
+}
+
+TEST_F (PersistenceServiceTest, AMovedProjectReadsItsWaveformsFromItsOwnCache)
+{
+    // The peak file used to be asked for before the audio file id was bound: it went to
+    // the machine's local cache, and a project carried elsewhere rebuilt every waveform.
+    save();
+    {
+        juce::String error;
+        const auto loaded = service.loadEdit (root(), &error);
+        ASSERT_NE (loaded, nullptr) << error;
+    }
+    ASSERT_TRUE (root().getChildFile ("cache/peak/" + audioId + ".peak").existsAsFile())
+        << "opening a project keeps its peaks in the project";
+
+    const auto moved = folder.getChildFile ("Elsewhere/Project");
+    ASSERT_TRUE (moved.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (project().moveFileTo (moved));
+    const auto movedRoot = moved.getChildFile ("exports");
+    ASSERT_TRUE (movedRoot.getChildFile (".bm").deleteRecursively()) << "another machine has no local cache";
+    const auto peak = movedRoot.getChildFile ("cache/peak/" + audioId + ".peak");
+    struct stat carried {};
+    ASSERT_EQ (::stat (peak.getFullPathName().toRawUTF8(), &carried), 0);
+
+    juce::String error;
+    const auto reopened = service.loadEdit (movedRoot, &error);
+    ASSERT_NE (reopened, nullptr) << error;
+    const auto& clip = *static_cast<const AudioTrack&> (*TrackLookup::findTrackById (*reopened, "b1")).getClips()[0];
+    ASSERT_NE (clip.getAudioFile(), nullptr);
+    EXPECT_NE (clip.getAudioFile()->getPeakFile(), nullptr);
+    struct stat reopenedStat {};
+    ASSERT_EQ (::stat (peak.getFullPathName().toRawUTF8(), &reopenedStat), 0);
+    EXPECT_EQ (reopenedStat.st_ino, carried.st_ino) << "the carried peak file is read, not rebuilt";
+    EXPECT_EQ (movedRoot.getChildFile (".bm/peak").getNumberOfChildFiles (juce::File::findFiles, "*.peak"), 0);
 }
 
 TEST_F (PersistenceServiceTest, ValidatesTheFolderBeforeReadingBuckets)

@@ -546,8 +546,6 @@ TEST (SessionCoreBucketReader, SkipsUnusableClipsAndRenamesRepeatedIds)
         {"id": "d4", "audioFileId": "f1", "sessionStartSample": 300, "sessionEndSample": 300},
         {"id": "d5", "audioFileId": "f1", "sessionStartSample": 500, "sessionEndSample": 400},
         {"id": "d6", "audioFileId": "f1", "fileStartSample": -1, "sessionStartSample": 0, "sessionEndSample": 10},
-        {"id": "d7", "audioFileId": "f1", "sessionStartSample": -9223372036854775807, "sessionEndSample": 9223372036854775807},
-        {"id": "d8", "audioFileId": "f1", "sessionStartSample": 1e300, "sessionEndSample": 2e300},
         {"audioFileId": "f1", "sessionStartSample": 600, "sessionEndSample": 700}]}])"));
     ASSERT_NE (edit, nullptr);
     const auto& clips = static_cast<const AudioTrack&> (*edit->getTracks().front()).getClips();
@@ -557,7 +555,79 @@ TEST (SessionCoreBucketReader, SkipsUnusableClipsAndRenamesRepeatedIds)
     EXPECT_EQ (clips[1]->getSessionStartSample(), 100);
     EXPECT_FALSE (clips[2]->getId().isEmpty());
     EXPECT_EQ (log.count ("Repeated clip id given a new id: d1"), 1);
-    EXPECT_EQ (log.count ("Clip with an unusable range skipped: "), 5);
+    EXPECT_EQ (log.count ("Clip with an unusable range skipped: "), 3);
+}
+
+TEST (SessionCoreBucketReader, ClipPositionsBeyondTwoToThe53FailTheLoadNamingTheClip)
+{
+    // Such positions overflow later sums (start plus length, a move's offset); dropping the
+    // clip instead would lose it at the next save.
+    const struct
+    {
+        const char* clip;
+        bool loads;
+    } cases[] = {
+        {R"("fileStartSample": 9007199254740992, "sessionStartSample": -9007199254740992, "sessionEndSample": 9007199254740992)", false},
+        {R"("sessionStartSample": 0, "sessionEndSample": 9007199254740992)", true},
+        {R"("sessionStartSample": 9007199254740991, "sessionEndSample": 9007199254740992)", true},
+        {R"("sessionStartSample": 0, "sessionEndSample": 9007199254740993)", false},
+        {R"("sessionStartSample": -9007199254740993, "sessionEndSample": 0)", false},
+        {R"("fileStartSample": 9007199254740993, "sessionStartSample": 0, "sessionEndSample": 10)", false},
+        {R"("sessionStartSample": 9223372036854775000, "sessionEndSample": 9223372036854775807)", false},
+        {R"("sessionStartSample": 1e300, "sessionEndSample": 2e300)", false},
+    };
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto edit = load (bucket (R"("tracks": [{"type": "Audio", "name": "A", "clips": [
+            {"id": "d1", "audioFileId": "f1", "sessionStartSample": 0, "sessionEndSample": 10},
+            {"id": "d2", "audioFileId": "f1", )" + juce::String (c.clip) + "}]}]"), &error);
+        SCOPED_TRACE (c.clip);
+        if (! c.loads)
+        {
+            EXPECT_EQ (edit, nullptr);
+            EXPECT_EQ (error, "Clip position or length is beyond 2^53 samples: d2");
+            continue;
+        }
+        ASSERT_NE (edit, nullptr) << error;
+        EXPECT_EQ (static_cast<const AudioTrack&> (*edit->getTracks().front()).getClips().size(), 2u);
+    }
+}
+
+TEST (SessionCoreBucketReader, AMemberInAnotherShapeFailsWithItsNameInsteadOfLoadingEmpty)
+{
+    // "tracks" as an object used to open as an empty project, which the next save wrote over
+    // the real one. An absent member still takes its default.
+    const struct
+    {
+        const char* members;
+        const char* message;
+    } cases[] = {
+        {R"("tracks": {"0": {"type": "Audio"}})", "SessionCore bucket tracks must be an array"},
+        {R"("tracks": null)", "SessionCore bucket tracks must be an array"},
+        {R"("auxBusFamilies": "fa")", "SessionCore bucket auxBusFamilies must be an array"},
+        {R"("rootOrderTrackIds": {})", "SessionCore bucket rootOrderTrackIds must be an array"},
+        {R"("childrenOrderByFolderId": [])", "SessionCore bucket childrenOrderByFolderId must be an object"},
+        {R"("childrenOrderByFolderId": {"a1": "b1"})", "SessionCore bucket childrenOrderByFolderId a1 must be an array"},
+        {R"("registeredPluginParameters": 1)", "SessionCore bucket registeredPluginParameters must be an array"},
+        {R"("deviceConfiguration": "/projects")", "SessionCore bucket deviceConfiguration must be an object"},
+        {R"("tracks": [{"type": "Audio", "id": "b1", "clips": {}}])", "Track clips must be an array: b1"},
+        {R"("tracks": [{"type": "Record", "id": "b1", "crossFades": 0}])", "Track crossFades must be an array: b1"},
+        {R"("tracks": [{"type": "Aux", "id": "b1", "plugins": {}}])", "Track plugins must be an array: b1"},
+        {R"("tracks": [{"type": "Folder", "id": "b1", "sends": "b2"}])", "Track sends must be an array: b1"},
+        {R"("tracks": [{"type": "Audio", "id": "b1", "clips": [{"id": "d1", "audioFileId": "f1",
+            "sessionStartSample": 0, "sessionEndSample": 10, "clipGainPoints": {}}]}])",
+         "Clip clipGainPoints must be an array: d1"},
+    };
+    for (const auto& c : cases)
+    {
+        auto edit = std::make_shared<Edit>();
+        const auto before = edit;
+        juce::String error;
+        EXPECT_FALSE (SessionCorePersistenceRepository().deserialize (bucket (c.members), unresolvedResolver, edit, &error));
+        EXPECT_EQ (error, c.message) << c.members;
+        EXPECT_EQ (edit, before);
+    }
 }
 
 TEST (SessionCoreBucketReader, ReadsCrossfadesThatFitAndDropsTheRest)

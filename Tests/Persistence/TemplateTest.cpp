@@ -134,6 +134,9 @@ TEST_F (TemplateTest, RefusesFilesThatAreNoTemplate)
         {"{\"templateName\": \"x\"}", "Unsupported template schemaVersion"},
         {"{\"schemaVersion\": 1, \"tracks\": [{\"type\": \"Audio\", \"id\": \"b1\"}, {\"type\": \"Folder\", \"id\": \"b1\"}]}",
          "Failed to attach imported track to edit"},
+        {"{\"schemaVersion\": 1, \"tracks\": {\"0\": {\"type\": \"Audio\"}}}", "Template tracks must be an array"},
+        {"{\"schemaVersion\": 1, \"tracks\": [{\"type\": \"Aux\", \"id\": \"b1\", \"sends\": \"b2\"}]}",
+         "Track sends must be an array: b1"},
     };
     for (const auto& c : cases)
     {
