@@ -162,7 +162,7 @@ void removeChildrenWhere (juce::ValueTree& parent, const std::function<bool (con
 EditState::EditState()
     : root (type::editState), globals (type::globals), view (type::view), selectedClips (type::selectedClips),
       selectedCrossfades (type::selectedCrossfades), tracks (type::tracks), editTools (type::editTools),
-      debugTimers (type::debugTimers)
+      debugTimers (type::debugTimers), trackStateIndex (tracks, prop::trackId)
 {
     view.setProperty (prop::viewStartSampleF, 0.0, nullptr);
     view.setProperty (prop::samplesPerPixel, 1440.0, nullptr);
@@ -833,27 +833,7 @@ void EditState::clearSelectedCrossfades()
 //==============================================================================
 juce::ValueTree EditState::getTrackState (const juce::String& trackId) const
 {
-    if (trackId.isEmpty())
-        return {};
-
-    if (const auto found = trackStateCache.find (trackId); found != trackStateCache.end())
-    {
-        const auto& cached = found->second;
-        if (cached.isValid() && cached.getParent() == tracks &&
-            cached.getProperty (prop::trackId).toString() == trackId)
-            return cached;
-        trackStateCache.erase (found);
-    }
-
-    for (const auto& node : tracks)
-    {
-        if (node.getProperty (prop::trackId).toString() == trackId)
-        {
-            trackStateCache[trackId] = node;
-            return node;
-        }
-    }
-    return {};
+    return trackStateIndex.find (trackId);
 }
 
 juce::ValueTree EditState::getOrCreateTrackState (const juce::String& trackId)
@@ -876,7 +856,6 @@ juce::ValueTree EditState::getOrCreateTrackState (const juce::String& trackId)
     node.setProperty (prop::selectedTrackContentType, TrackContentTypeStore::waveformContentTypeId(), nullptr);
     node.setProperty (prop::selectedAutomationParameterId, juce::String(), nullptr);
     tracks.appendChild (node, nullptr);
-    trackStateCache[trackId] = node;
     return node;
 }
 
@@ -892,7 +871,6 @@ void EditState::removeTrackState (const juce::String& trackId)
 
     removeChildrenWhere (tracks, [&] (const juce::ValueTree& node)
                          { return node.getProperty (prop::trackId).toString() == trackId; });
-    trackStateCache.erase (trackId);
     removeSelectedClipNodesOfTrack (trackId);
     collapsedFolderIds.erase (trackId);
 }

@@ -7,6 +7,7 @@
 #include "Model/ProjectSettings.h"
 #include "Model/TrackIdHash.h"
 #include "Model/TrackHierarchyTrackInfo.h"
+#include "Model/TrackStateIndex.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -435,9 +436,9 @@ private:
     juce::ValueTree editTools;
     juce::ValueTree debugTimers;
 
-    // Speeds up the per-track lookups; every hit is checked against the tree, so
-    // nodes removed or re-keyed behind our back are never returned.
-    mutable std::unordered_map<juce::String, juce::ValueTree, TrackIdHash> trackStateCache;
+    // Finds a track's node without a scan: an open adds a node per track, and a scan per
+    // added track made opening N tracks cost N squared.
+    TrackStateIndex trackStateIndex;
 
     // Rebuilt with every track for each published hierarchy: keyed by TrackIdHash.
     std::vector<TrackHierarchyTrackInfo> trackHierarchyInfos;
