@@ -86,7 +86,7 @@ namespace prop
 
 constexpr double kMinSamplesPerPixel = 0.0625;
 constexpr double kMaxSamplesPerPixel = 262144.0;
-constexpr double kTimecodeParseSampleRate = 48000.0;
+constexpr double kFallbackSampleRate = 48000.0;
 
 // Zoom levels are powers of two so that waveform peaks and grid lines line up
 // across zoom steps; the rounding is in log terms, halves away from zero.
@@ -188,9 +188,7 @@ EditState::EditState()
     globals.setProperty (prop::timeSelectionViewAnchor, 0, nullptr);
 
     // The cursor starts at the session start.
-    const auto startSample =
-        Timecode::parseTimecodeToSamples (getSessionStartTimecode(), kTimecodeParseSampleRate, (double) getFrameRate());
-    globals.setProperty (prop::cursorSample, int64Var (startSample.value_or (0)), nullptr);
+    globals.setProperty (prop::cursorSample, int64Var (getSessionStartSample().value_or (0)), nullptr);
 
     globals.setProperty (prop::projectEndSample, int64Var (0), nullptr);
     globals.setProperty (prop::hasImportClipDraft, false, nullptr);
@@ -342,7 +340,7 @@ juce::String EditState::getSessionStartTimecode() const
 
 bool EditState::setSessionStartTimecode (const juce::String& timecode, juce::UndoManager* undoManager)
 {
-    if (! Timecode::parseTimecodeToSamples (timecode, kTimecodeParseSampleRate, (double) getFrameRate()).has_value())
+    if (! Timecode::parseTimecodeToSamples (timecode, getTimecodeRates()).has_value())
         return false;
     globals.setProperty (prop::sessionStartTimecode, timecode, undoManager);
     return true;
@@ -369,6 +367,18 @@ void EditState::setProjectSampleRate (double sampleRate, juce::UndoManager* undo
     if (! (sampleRate > 0.0))
         return;
     globals.setProperty (prop::projectSampleRate, sampleRate, undoManager);
+}
+
+Timecode::Rates EditState::getTimecodeRates() const
+{
+    const auto sampleRate = getProjectSampleRate();
+    const auto usable = sampleRate > 0.0 && std::isfinite (sampleRate);
+    return {usable ? sampleRate : kFallbackSampleRate, (double) getFrameRate()};
+}
+
+std::optional<int64_t> EditState::getSessionStartSample() const
+{
+    return Timecode::parseTimecodeToSamples (getSessionStartTimecode(), getTimecodeRates());
 }
 
 int EditState::getBufferSize() const

@@ -5,6 +5,7 @@
 #include "Model/ChannelsFormat.h"
 #include "Model/ImportClipDraft.h"
 #include "Model/ProjectSettings.h"
+#include "Model/Timecode.h"
 #include "Model/TrackIdHash.h"
 #include "Model/TrackHierarchyTrackInfo.h"
 #include "Model/TrackStateIndex.h"
@@ -202,6 +203,14 @@ public:
     double getProjectSampleRate() const;
     /** Ignores zero, negative and NaN rates. */
     void setProjectSampleRate (double sampleRate, juce::UndoManager* undoManager = nullptr);
+
+    /** The rates that every conversion between sample and frame positions of the edit
+        uses: the project sample rate (48000 when the stored one is not a positive number)
+        and the frame rate. Never the transport's or the device's rate, which may differ. */
+    Timecode::Rates getTimecodeRates() const;
+    /** The session start timecode as a sample position at getTimecodeRates; empty when
+        it does not parse (no frame rate). */
+    std::optional<int64_t> getSessionStartSample() const;
 
     int getBufferSize() const;
     /** Ignores zero and negative sizes. */
