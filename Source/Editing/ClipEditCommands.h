@@ -84,7 +84,7 @@ public:
     bool deleteClipsInSelection (Edit::TransactionMode mode);
 
     //==============================================================================
-    /** The samples of one video frame at the transport's rate and the session frame rate,
+    /** The samples of one video frame at the project's sample rate and frame rate,
         rounded half away from zero; 0 when either is not positive. */
     int64_t getOneFrameSampleCount() const;
     /** Moves the selection by one frame, or with shift grows the time selection by one. */

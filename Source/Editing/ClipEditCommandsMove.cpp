@@ -3,7 +3,6 @@
 
 #include "Editing/ClipEditCommands.h"
 
-#include "Audio/Transport.h"
 #include "Editing/ClipRangeActions.h"
 #include "Editing/CursorController.h"
 #include "Editing/MoveSelectedClipsAction.h"
@@ -12,6 +11,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/EditState.h"
 #include "Model/SamplePositions.h"
+#include "Model/Timecode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,19 +78,9 @@ std::vector<AudioTrack*> audioTracksInHierarchyOrder (const Edit& edit)
 //==============================================================================
 int64_t ClipEditCommands::getOneFrameSampleCount() const
 {
-    const auto& transport = edit.getTransport();
-    const auto rate = transport != nullptr ? transport->sampleRate.load() : 48000;
-    const auto fps = (double) edit.getEditState().getFrameRate();
-
-    if (rate <= 0 || ! (fps > 0.0))
-        return 0;
-
     // Halves away from zero: 44100 Hz at 24 fps is 1838 samples, not 1837. A frame rate
-    // read from a damaged project could make the quotient too large to round.
-    const auto exact = (double) rate / fps;
-    if (! std::isfinite (exact) || exact >= 9.0e18)
-        return 0;
-    return std::max<int64_t> (0, (int64_t) std::llround (exact));
+    // read from a damaged project can make it too large to hold: then there is no frame.
+    return std::max<int64_t> (0, Timecode::framesToSamples (1, edit.getEditState().getTimecodeRates()).value_or (0));
 }
 
 void ClipEditCommands::moveByOneFrame (MoveDirection direction, bool shift)

@@ -1,12 +1,10 @@
 #include "Editing/CursorCommands.h"
 
-#include "Audio/Transport.h"
 #include "Editing/CursorController.h"
 #include "Editing/SelectionManager.h"
 #include "Editing/TimelineQueries.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
-#include "Model/Timecode.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -111,14 +109,8 @@ void CursorCommands::tabToCut (bool next, bool extend)
 
 void CursorCommands::moveCursorToSessionStart (bool extend)
 {
-    const auto& transport = edit.getTransport();
-    const auto transportRate = transport != nullptr ? transport->sampleRate.load() : 0;
-    const double rate = transportRate >= 1 ? (double) transportRate : 48000.0;
-
     const auto& state = edit.getEditState();
-    const auto start = Timecode::parseTimecodeToSamples (state.getSessionStartTimecode(), rate, state.getFrameRate())
-                           .value_or (0);
-    moveOrExtendTo (start, state.getCursorSample(), extend);
+    moveOrExtendTo (state.getSessionStartSample().value_or (0), state.getCursorSample(), extend);
 }
 
 void CursorCommands::moveCursorToSessionEnd (bool extend)

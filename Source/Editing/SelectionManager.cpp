@@ -1,11 +1,11 @@
 #include "Editing/SelectionManager.h"
 
-#include "Audio/Transport.h"
 #include "Editing/CursorController.h"
 #include "Editing/TrackLayoutMapper.h"
 #include "Editing/ViewRangeMapper.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Model/Timecode.h"
 #include "Model/TrackDisplayController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -263,9 +263,7 @@ void SelectionManager::refreshSelectionHoverFromStoredMouseX()
 std::optional<int64_t> SelectionManager::getVideoThumbnailFrameFromSelection() const
 {
     const auto range = getSelectionRangeSamples();
-    const auto frameRate = (double) edit.getEditState().getFrameRate();
-    const auto& transport = edit.getTransport();
-    if (! range.has_value() || ! (frameRate > 0.0) || transport == nullptr || transport->sampleRate.load() < 1)
+    if (! range.has_value())
         return std::nullopt;
 
     auto sample = videoSelectionEdge == 1 ? range->second : range->first;
@@ -274,7 +272,7 @@ std::optional<int64_t> SelectionManager::getVideoThumbnailFrameFromSelection() c
     if (rangeState.isSelecting() && anchor.has_value() && hover.has_value())
         sample = videoSelectionEdge == 1 ? std::max (*anchor, *hover) : std::min (*anchor, *hover);
 
-    return (int64_t) std::floor (frameRate * (double) sample / (double) transport->sampleRate.load());
+    return Timecode::samplesToFrames (sample, edit.getEditState().getTimecodeRates(), Timecode::FrameRounding::down);
 }
 
 //==============================================================================

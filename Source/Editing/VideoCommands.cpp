@@ -1,6 +1,5 @@
 #include "Editing/VideoCommands.h"
 
-#include "Audio/Transport.h"
 #include "Model/AddVideoToTrackAction.h"
 #include "Model/Edit.h"
 #include "Model/EnsureInitialVideoShotAction.h"
@@ -11,24 +10,6 @@
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
 
-#include <cmath>
-
-namespace videocommands_detail
-{
-double sampleRateOf (const Edit& edit)
-{
-    const auto& transport = edit.getTransport();
-    const auto rate = transport != nullptr ? (double) transport->sampleRate.load() : 0.0;
-    return rate < 1.0 ? 48000.0 : rate;
-}
-
-/** Whether a double holds a value an int64 conversion is defined for. */
-bool fitsInt64 (double value)
-{
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    return std::isfinite (value) && value >= -limit && value < limit;
-}
-} // namespace videocommands_detail
 
 //==============================================================================
 AddVideoToProjectCommand::AddVideoToProjectCommand (Edit& e) : edit (e) {}
@@ -66,16 +47,12 @@ RemoveVideoAtCursorCommand::RemoveVideoAtCursorCommand (Edit& e) : edit (e) {}
 
 bool RemoveVideoAtCursorCommand::run() const
 {
-    const auto sampleRate = videocommands_detail::sampleRateOf (edit);
-    const auto frameRate = (double) edit.getEditState().getFrameRate();
-    if (! (frameRate > 0.0))
+    const auto frame = Timecode::samplesToFrames (edit.getEditState().getCursorSample(),
+                                                  edit.getEditState().getTimecodeRates(), Timecode::FrameRounding::down);
+    if (! frame.has_value())
         return false;
 
-    const auto frame = std::floor (frameRate * (double) edit.getEditState().getCursorSample() / sampleRate);
-    if (! videocommands_detail::fitsInt64 (frame))
-        return false;
-
-    const auto* video = edit.getVideoTrackState().findVideoForTimelineFrame ((int64_t) frame);
+    const auto* video = edit.getVideoTrackState().findVideoForTimelineFrame (*frame);
     if (video == nullptr)
         return false;
 
@@ -87,22 +64,14 @@ SetVideoStartTimecodeCommand::SetVideoStartTimecodeCommand (Edit& e) : edit (e) 
 
 bool SetVideoStartTimecodeCommand::run (const juce::String& timecodeText) const
 {
-    const auto sampleRate = videocommands_detail::sampleRateOf (edit);
-    const auto frameRate = (double) edit.getEditState().getFrameRate();
-
-    const auto samples = Timecode::parseTimecodeToSamples (timecodeText.trim(), sampleRate, frameRate);
+    const auto rates = edit.getEditState().getTimecodeRates();
+    const auto samples = Timecode::parseTimecodeToSamples (timecodeText.trim(), rates);
     if (! samples)
         return false;
 
-    int64_t frame = 0;
-    if (sampleRate > 0.0 && frameRate > 0.0)
-    {
-        // std::round rounds halves away from zero.
-        const auto exact = std::round (frameRate * (double) *samples / sampleRate);
-        if (! videocommands_detail::fitsInt64 (exact))
-            return false;
-        frame = (int64_t) exact;
-    }
+    const auto frame = Timecode::samplesToFrames (*samples, rates, Timecode::FrameRounding::nearest);
+    if (! frame.has_value())
+        return false;
 
-    return SetVideoStartTimecodeAction::run (edit, frame);
+    return SetVideoStartTimecodeAction::run (edit, *frame);
 }

@@ -29,14 +29,8 @@
 
 namespace
 {
-constexpr double fallbackSampleRate = 48000.0;
 constexpr double defaultSamplesPerPixel = 4096.0;
 constexpr double smallestSamplesPerPixel = 0.000001;
-
-double sampleRateOrFallback (double sampleRate)
-{
-    return sampleRate > 0.0 ? sampleRate : fallbackSampleRate;
-}
 
 int truncateSampleRate (double sampleRate)
 {
@@ -445,10 +439,7 @@ void Edit::clampViewToSessionClips()
     if (! (width > 0.0))
         return;
 
-    const auto rate = sampleRateOrFallback (editState.getProjectSampleRate());
-    const auto fps = (double) editState.getFrameRate();
-
-    const auto start = Timecode::parseTimecodeToSamples (editState.getSessionStartTimecode(), rate, fps).value_or (0);
+    const auto start = editState.getSessionStartSample().value_or (0);
     const auto end = std::max (getSessionEndSample(), start);
 
     auto samplesPerPixel = end - start >= 1 ? (double) (end - start) / width : defaultSamplesPerPixel;
@@ -489,25 +480,9 @@ std::optional<std::pair<int64_t, int64_t>> Edit::resolveShotTimelineSampleRange 
     if (! frames.has_value())
         return std::nullopt;
 
-    const auto rate = sampleRateOrFallback (editState.getProjectSampleRate());
-    const auto fps = (double) editState.getFrameRate();
-
-    if (! (fps > 0.0))
-        return std::nullopt;
-
-    // std::llround rounds halves away from zero; out-of-range results have no sample position.
-    const auto toSample = [rate, fps] (int64_t frame) -> std::optional<int64_t>
-    {
-        const auto exact = rate * (double) frame / fps;
-
-        if (! std::isfinite (exact) || std::abs (exact) >= 9.0e18)
-            return std::nullopt;
-
-        return (int64_t) std::llround (exact);
-    };
-
-    const auto start = toSample (frames->first);
-    const auto end = toSample (frames->second);
+    const auto rates = editState.getTimecodeRates();
+    const auto start = Timecode::framesToSamples (frames->first, rates);
+    const auto end = Timecode::framesToSamples (frames->second, rates);
 
     if (start.has_value() && end.has_value() && *start < *end)
         return std::make_pair (*start, *end);

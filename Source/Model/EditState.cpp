@@ -86,7 +86,7 @@ namespace prop
 
 constexpr double kMinSamplesPerPixel = 0.0625;
 constexpr double kMaxSamplesPerPixel = 262144.0;
-constexpr double kTimecodeParseSampleRate = 48000.0;
+constexpr double kFallbackSampleRate = 48000.0;
 
 // Zoom levels are powers of two so that waveform peaks and grid lines line up
 // across zoom steps; the rounding is in log terms, halves away from zero.
@@ -162,7 +162,7 @@ void removeChildrenWhere (juce::ValueTree& parent, const std::function<bool (con
 EditState::EditState()
     : root (type::editState), globals (type::globals), view (type::view), selectedClips (type::selectedClips),
       selectedCrossfades (type::selectedCrossfades), tracks (type::tracks), editTools (type::editTools),
-      debugTimers (type::debugTimers)
+      debugTimers (type::debugTimers), trackStateIndex (tracks, prop::trackId)
 {
     view.setProperty (prop::viewStartSampleF, 0.0, nullptr);
     view.setProperty (prop::samplesPerPixel, 1440.0, nullptr);
@@ -188,9 +188,7 @@ EditState::EditState()
     globals.setProperty (prop::timeSelectionViewAnchor, 0, nullptr);
 
     // The cursor starts at the session start.
-    const auto startSample =
-        Timecode::parseTimecodeToSamples (getSessionStartTimecode(), kTimecodeParseSampleRate, (double) getFrameRate());
-    globals.setProperty (prop::cursorSample, int64Var (startSample.value_or (0)), nullptr);
+    globals.setProperty (prop::cursorSample, int64Var (getSessionStartSample().value_or (0)), nullptr);
 
     globals.setProperty (prop::projectEndSample, int64Var (0), nullptr);
     globals.setProperty (prop::hasImportClipDraft, false, nullptr);
@@ -342,7 +340,7 @@ juce::String EditState::getSessionStartTimecode() const
 
 bool EditState::setSessionStartTimecode (const juce::String& timecode, juce::UndoManager* undoManager)
 {
-    if (! Timecode::parseTimecodeToSamples (timecode, kTimecodeParseSampleRate, (double) getFrameRate()).has_value())
+    if (! Timecode::parseTimecodeToSamples (timecode, getTimecodeRates()).has_value())
         return false;
     globals.setProperty (prop::sessionStartTimecode, timecode, undoManager);
     return true;
@@ -369,6 +367,18 @@ void EditState::setProjectSampleRate (double sampleRate, juce::UndoManager* undo
     if (! (sampleRate > 0.0))
         return;
     globals.setProperty (prop::projectSampleRate, sampleRate, undoManager);
+}
+
+Timecode::Rates EditState::getTimecodeRates() const
+{
+    const auto sampleRate = getProjectSampleRate();
+    const auto usable = sampleRate > 0.0 && std::isfinite (sampleRate);
+    return {usable ? sampleRate : kFallbackSampleRate, (double) getFrameRate()};
+}
+
+std::optional<int64_t> EditState::getSessionStartSample() const
+{
+    return Timecode::parseTimecodeToSamples (getSessionStartTimecode(), getTimecodeRates());
 }
 
 int EditState::getBufferSize() const
@@ -833,27 +843,7 @@ void EditState::clearSelectedCrossfades()
 //==============================================================================
 juce::ValueTree EditState::getTrackState (const juce::String& trackId) const
 {
-    if (trackId.isEmpty())
-        return {};
-
-    if (const auto found = trackStateCache.find (trackId); found != trackStateCache.end())
-    {
-        const auto& cached = found->second;
-        if (cached.isValid() && cached.getParent() == tracks &&
-            cached.getProperty (prop::trackId).toString() == trackId)
-            return cached;
-        trackStateCache.erase (found);
-    }
-
-    for (const auto& node : tracks)
-    {
-        if (node.getProperty (prop::trackId).toString() == trackId)
-        {
-            trackStateCache[trackId] = node;
-            return node;
-        }
-    }
-    return {};
+    return trackStateIndex.find (trackId);
 }
 
 juce::ValueTree EditState::getOrCreateTrackState (const juce::String& trackId)
@@ -876,7 +866,6 @@ juce::ValueTree EditState::getOrCreateTrackState (const juce::String& trackId)
     node.setProperty (prop::selectedTrackContentType, TrackContentTypeStore::waveformContentTypeId(), nullptr);
     node.setProperty (prop::selectedAutomationParameterId, juce::String(), nullptr);
     tracks.appendChild (node, nullptr);
-    trackStateCache[trackId] = node;
     return node;
 }
 
@@ -892,7 +881,6 @@ void EditState::removeTrackState (const juce::String& trackId)
 
     removeChildrenWhere (tracks, [&] (const juce::ValueTree& node)
                          { return node.getProperty (prop::trackId).toString() == trackId; });
-    trackStateCache.erase (trackId);
     removeSelectedClipNodesOfTrack (trackId);
     collapsedFolderIds.erase (trackId);
 }

@@ -5,8 +5,10 @@
 #include "Model/ChannelsFormat.h"
 #include "Model/ImportClipDraft.h"
 #include "Model/ProjectSettings.h"
+#include "Model/Timecode.h"
 #include "Model/TrackIdHash.h"
 #include "Model/TrackHierarchyTrackInfo.h"
+#include "Model/TrackStateIndex.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -201,6 +203,14 @@ public:
     double getProjectSampleRate() const;
     /** Ignores zero, negative and NaN rates. */
     void setProjectSampleRate (double sampleRate, juce::UndoManager* undoManager = nullptr);
+
+    /** The rates that every conversion between sample and frame positions of the edit
+        uses: the project sample rate (48000 when the stored one is not a positive number)
+        and the frame rate. Never the transport's or the device's rate, which may differ. */
+    Timecode::Rates getTimecodeRates() const;
+    /** The session start timecode as a sample position at getTimecodeRates; empty when
+        it does not parse (no frame rate). */
+    std::optional<int64_t> getSessionStartSample() const;
 
     int getBufferSize() const;
     /** Ignores zero and negative sizes. */
@@ -435,9 +445,9 @@ private:
     juce::ValueTree editTools;
     juce::ValueTree debugTimers;
 
-    // Speeds up the per-track lookups; every hit is checked against the tree, so
-    // nodes removed or re-keyed behind our back are never returned.
-    mutable std::unordered_map<juce::String, juce::ValueTree, TrackIdHash> trackStateCache;
+    // Finds a track's node without a scan: an open adds a node per track, and a scan per
+    // added track made opening N tracks cost N squared.
+    TrackStateIndex trackStateIndex;
 
     // Rebuilt with every track for each published hierarchy: keyed by TrackIdHash.
     std::vector<TrackHierarchyTrackInfo> trackHierarchyInfos;

@@ -40,8 +40,8 @@ public:
         "Shot B" when the trimmed name is empty. */
     static juce::String deriveRightShotName (const juce::String& shotName);
 
-    /** The cursor's timeline frame. When the sample rate or frame rate is not positive
-        the result is `frameWithoutRates`; empty also when the frame does not fit in
+    /** The cursor's timeline frame, at the project's rates (EditState::getTimecodeRates).
+        When the frame rate is not positive the result is `frameWithoutRates`; empty also when the frame does not fit in
         64 bits. */
     static std::optional<int64_t> getCursorTimelineFrame (const Edit& edit,
                                                           std::optional<int64_t> frameWithoutRates = std::nullopt);

@@ -1,13 +1,11 @@
 #include "Persistence/SessionCorePersistenceRepository.h"
 
-#include "Audio/Transport.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/SamplePositions.h"
 #include "Model/StoredIds.h"
-#include "Model/Timecode.h"
 #include "Persistence/PersistedValueReader.h"
 #include "Persistence/PersistenceError.h"
 #include "Persistence/TrackRecordCodec.h"
@@ -393,10 +391,9 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
     if (const auto name = readStringProperty (value, "projectName", {}); name.isNotEmpty())
         state.getProjectSettings().setProjectName (name);
 
-    const auto transportRate = newEdit->getTransport()->sampleRate.load();
-    const auto cursor = Timecode::parseTimecodeToSamples (timecode, transportRate >= 1 ? transportRate : 48000,
-                                                          state.getFrameRate());
-    state.setCursorSample (cursor.value_or (0));
+    // The project's rate, not the new edit's transport's: a 44.1 kHz project must open with
+    // its cursor on its start timecode.
+    state.setCursorSample (state.getSessionStartSample().value_or (0));
     newEdit->clampViewToSessionClips();
 
     if (! trackRecords::applyHierarchy (storedHierarchy, *newEdit, error))

@@ -118,9 +118,18 @@ TEST_F (CursorCommandsTest, SessionStartAndEnd)
     EXPECT_TRUE (commands.perform (keyInvocation (CursorCommands::goToEndId, true)));
     EXPECT_EQ (range(), (SelectionRange {7000, 30000}));
 
-    // A timecode that does not parse (no frame rate) gives 0; no transport rate uses 48000.
+    // The project's rate places the start, whatever rate the transport runs at.
+    state.setProjectSampleRate (44100.0);
+    for (const auto transportRate : {48000, 96000, 0})
+    {
+        edit.getTransport()->sampleRate.store (transportRate);
+        placeCursor (7000);
+        EXPECT_TRUE (commands.perform (keyInvocation (CursorCommands::goToStartId, false)));
+        EXPECT_EQ (cursorSample(), 44100) << transportRate;
+    }
+
+    // A timecode that does not parse (no frame rate) gives 0.
     state.setFrameRate (0.0f);
-    edit.getTransport()->sampleRate.store (0);
     placeCursor (7000);
     EXPECT_TRUE (commands.perform (keyInvocation (CursorCommands::goToStartId, false)));
     EXPECT_EQ (cursorSample(), 0);

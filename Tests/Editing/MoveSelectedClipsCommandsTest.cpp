@@ -24,19 +24,21 @@ std::optional<SelectionRange> selectionOf (int64_t start, int64_t end)
     return SelectionRange {start, end};
 }
 
-TEST_F (MoveCommandsTest, OneFrameIsTheTransportRateOverTheFrameRateRoundedHalfAway)
+TEST_F (MoveCommandsTest, OneFrameIsTheProjectRateOverTheFrameRateRoundedHalfAway)
 {
     struct Case
     {
-        int rate;
+        double rate;
         float fps;
         int64_t frame;
     };
+    // The transport's rate plays no part: it stays at 22050 throughout.
+    edit.getTransport()->sampleRate.store (22050);
     for (const auto& c :
          {Case {48000, 24.0f, 2000}, Case {48000, 25.0f, 1920}, Case {48000, 29.97f, 1602}, Case {48000, 23.976f, 2002},
-          Case {44100, 24.0f, 1838}, Case {48000, 0.0f, 0}, Case {0, 24.0f, 0}, Case {48000, 1.0e-30f, 0}})
+          Case {44100, 24.0f, 1838}, Case {48000, 0.0f, 0}, Case {48000, 1.0e-30f, 0}})
     {
-        edit.getTransport()->sampleRate.store (c.rate);
+        state().setProjectSampleRate (c.rate);
         state().setFrameRate (c.fps);
         EXPECT_EQ (commands.getOneFrameSampleCount(), c.frame) << c.rate << " Hz at " << c.fps;
     }

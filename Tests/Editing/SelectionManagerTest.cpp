@@ -189,12 +189,14 @@ TEST_F (SelectionManagerTest, NotificationsCountRealChanges)
 
 TEST_F (SelectionManagerTest, PreviewFrameFollowsTheSelectionEdge)
 {
+    // The project's rate converts, not the transport's.
     state().setFrameRate (24.0f);
+    state().setProjectSampleRate (44100.0);
     edit.getTransport()->sampleRate.store (48000);
-    selection.setSelectionRangeFromCommand (48000, 96000);
+    selection.setSelectionRangeFromCommand (44100, 88199);
     EXPECT_EQ (selection.getVideoThumbnailFrameFromSelection(), 24);
-    selection.setVideoSelectionEdgeFromSamples (48000, 96000);
-    EXPECT_EQ (selection.getVideoThumbnailFrameFromSelection(), 48);
+    selection.setVideoSelectionEdgeFromSamples (44100, 88199);
+    EXPECT_EQ (selection.getVideoThumbnailFrameFromSelection(), 47);
 }
 
 TEST_F (SelectionManagerTest, HiddenSelectedTracksAreLeftOutOfOrderedReads)

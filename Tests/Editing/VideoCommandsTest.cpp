@@ -72,9 +72,13 @@ TEST_F (VideoCommandsTest, RemoveLooksAtTheFrameUnderTheCursorRoundedDown)
     edit.getEditState().setCursorSample (96000); // frame 50: nothing there
     EXPECT_FALSE (remove.run());
 
-    // Without a transport rate 48000 is used: 47999 is still frame 24.
+    // The project's rate converts, whatever the transport runs at: at 44100 Hz the sample
+    // 44100 is frame 25, where nothing is left, and 44099 is frame 24.
     edit.getTransport()->sampleRate = 0;
-    edit.getEditState().setCursorSample (47999);
+    edit.getEditState().setProjectSampleRate (44100.0);
+    edit.getEditState().setCursorSample (44100);
+    EXPECT_FALSE (remove.run());
+    edit.getEditState().setCursorSample (44099);
     ASSERT_TRUE (remove.run());
     EXPECT_TRUE (mountedNames().empty());
 }
@@ -89,7 +93,9 @@ TEST_F (VideoCommandsTest, SetStartMovesTheVideoUnderTheCursorToTheTypedTimecode
     EXPECT_FALSE (setStart.run ("00:00:04:00")) << "would overlap the video at frame 100";
     EXPECT_EQ (edit.getVideoTrackState().getVideos().front().getTimelineInFrame(), 0);
 
-    edit.getTransport()->sampleRate = 0; // 48000 stands in for both conversions
+    // The project's rate converts both ways, whatever the transport runs at.
+    edit.getTransport()->sampleRate = 0;
+    edit.getEditState().setProjectSampleRate (44100.0);
     ASSERT_TRUE (setStart.run ("  00:00:02:05  "));
     const auto* moved = edit.getVideoTrackState().findVideoForTimelineFrame (55);
     ASSERT_NE (moved, nullptr);

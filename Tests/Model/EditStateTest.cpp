@@ -972,6 +972,60 @@ TEST_F (EditStateTest, TrackStateCacheNeverReturnsANodeThatLeftTheTree)
     EXPECT_EQ (state.getTrackArmState ("t7"), 1);
 }
 
+// The lookup is indexed; the index must keep answering what a scan of "TRACKS" would: the
+// first node of the id, after any change made through any handle.
+TEST_F (EditStateTest, TrackStateLookupFollowsEveryChangeOfTheTracksTree)
+{
+    for (int i = 0; i < 6; ++i)
+        state.ensureTrackState ("t" + juce::String (i));
+    const auto scanFor = [this] (const juce::String& id)
+    {
+        for (const auto& node : tracksTree())
+            if (node["trackId"].toString() == id)
+                return node;
+        return juce::ValueTree();
+    };
+    const auto expectScanResults = [&] (const char* step)
+    {
+        SCOPED_TRACE (step);
+        for (const auto* id : {"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t9"})
+            EXPECT_EQ (state.getTrackState (id), scanFor (id)) << id;
+    };
+    expectScanResults ("added");
+
+    juce::UndoManager undoManager;
+    const auto t2 = state.getTrackState ("t2");
+    tracksTree().removeChild (t2, &undoManager);
+    undoManager.beginNewTransaction();
+    tracksTree().moveChild (0, 4, &undoManager);
+    undoManager.beginNewTransaction();
+    expectScanResults ("removed and moved");
+    ASSERT_TRUE (undoManager.undo());
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_EQ (state.getTrackState ("t2"), t2);
+    expectScanResults ("undone");
+    ASSERT_TRUE (undoManager.redo());
+    expectScanResults ("redone");
+
+    // A repeated id: the first node in child order wins, whatever was added first.
+    juce::ValueTree repeat ("TRACK");
+    repeat.setProperty ("trackId", "t4", nullptr);
+    tracksTree().addChild (repeat, 0, nullptr);
+    EXPECT_EQ (state.getTrackState ("t4"), repeat);
+    tracksTree().moveChild (0, tracksTree().getNumChildren() - 1, nullptr);
+    EXPECT_NE (state.getTrackState ("t4"), repeat);
+    expectScanResults ("repeated and moved");
+    tracksTree().removeChild (scanFor ("t4"), nullptr);
+    EXPECT_EQ (state.getTrackState ("t4"), repeat);
+
+    // Re-keyed nodes, and removal through the state.
+    repeat.setProperty ("trackId", "t6", nullptr);
+    state.removeTrackState ("t3");
+    expectScanResults ("re-keyed and removed");
+    tracksTree().removeAllChildren (nullptr);
+    expectScanResults ("emptied");
+}
+
 TEST_F (EditStateTest, RemoveTrackStateTakesSelectedClipsAndCollapseButKeepsCrossfades)
 {
     state.setTrackSoloState ("t1", 1);

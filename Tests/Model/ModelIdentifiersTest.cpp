@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <unordered_set>
@@ -193,6 +195,44 @@ TEST (Timecode, EmptyWithoutDigitsOrWithoutPositiveRates)
     EXPECT_FALSE (Timecode::parseTimecodeToSamples ("01:00:00:00", 48000.0, -25.0).has_value());
     EXPECT_FALSE (Timecode::parseTimecodeToSamples ("01:00:00:00", 0.0, 25.0).has_value());
     EXPECT_FALSE (Timecode::parseTimecodeToSamples ("01:00:00:00", -48000.0, 25.0).has_value());
+}
+
+TEST (Timecode, ConvertsBetweenSamplesAndFramesAtTheGivenRates)
+{
+    using R = Timecode::FrameRounding;
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        int64_t samples;
+        Timecode::Rates rates;
+        std::optional<int64_t> down, nearest;
+    } rows[] = {
+        {0, {48000.0, 24.0}, 0, 0},
+        {1999, {48000.0, 24.0}, 0, 1},
+        {2000, {48000.0, 24.0}, 1, 1},
+        {44099, {44100.0, 24.0}, 23, 24},
+        // Before the timeline start frames are floored, and halves round away from zero.
+        {-1, {48000.0, 24.0}, -1, 0},
+        {-1000, {48000.0, 24.0}, -1, -1},
+        // No rate, or a frame that does not fit in 64 bits.
+        {48000, {0.0, 24.0}, {}, {}},
+        {48000, {48000.0, -24.0}, {}, {}},
+        {48000, {nan, 24.0}, {}, {}},
+        {std::numeric_limits<int64_t>::max(), {1.0, 1000.0}, {}, {}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.samples);
+        EXPECT_EQ (Timecode::samplesToFrames (row.samples, row.rates, R::down), row.down);
+        EXPECT_EQ (Timecode::samplesToFrames (row.samples, row.rates, R::nearest), row.nearest);
+    }
+
+    EXPECT_EQ (Timecode::framesToSamples (1, {44100.0, 24.0}), 1838); // 1837.5, half away
+    EXPECT_EQ (Timecode::framesToSamples (-1, {44100.0, 24.0}), -1838);
+    EXPECT_EQ (Timecode::framesToSamples (1, {48000.0, 29.97}), 1602);
+    EXPECT_EQ (Timecode::framesToSamples (25, {96000.0, 25.0}), 96000);
+    EXPECT_FALSE (Timecode::framesToSamples (1, {48000.0, 0.0}).has_value());
+    EXPECT_FALSE (Timecode::framesToSamples (1, {48000.0, 1.0e-30}).has_value());
 }
 
 //==============================================================================

@@ -99,6 +99,14 @@ TEST_F (VideoActionsTest, CursorFrameRoundsDown)
     // Before the timeline start the frame is floored, not truncated towards zero.
     edit.getEditState().setCursorSample (-1);
     EXPECT_EQ (VideoShotActionContext::getCursorTimelineFrame (edit), -1);
+
+    // The project's rate converts, not the transport's.
+    edit.getEditState().setProjectSampleRate (44100.0);
+    for (const auto& c : std::vector<Case> {{44099, 23}, {44100, 24}, {47999, 26}})
+    {
+        edit.getEditState().setCursorSample (c.sample);
+        EXPECT_EQ (VideoShotActionContext::getCursorTimelineFrame (edit), c.frame) << c.sample;
+    }
 }
 
 TEST_F (VideoActionsTest, CurrentShotResolution)
@@ -120,25 +128,26 @@ TEST_F (VideoActionsTest, CurrentShotResolution)
     EXPECT_FALSE (VideoShotActionContext::resolveCurrentShotAtCursor (edit).has_value());
 }
 
-TEST_F (VideoActionsTest, NoShotContextWithoutRates)
+TEST_F (VideoActionsTest, NoShotContextWithoutAFrameRate)
 {
     mount ("v", 0, 100);
     cursorAtFrame (10);
     ASSERT_TRUE (CreateVideoCutAtCursorAction::canRun (edit));
     const auto before = revision();
 
+    // The transport's rate plays no part.
     edit.getTransport()->sampleRate.store (0);
-    EXPECT_FALSE (VideoShotActionContext::getCursorTimelineFrame (edit).has_value());
-    EXPECT_FALSE (VideoShotActionContext::resolveCurrentShotAtCursor (edit).has_value());
-    EXPECT_FALSE (CreateVideoCutAtCursorAction::canRun (edit));
-    EXPECT_FALSE (CreateVideoCutAtCursorAction::run (edit));
-    EXPECT_FALSE (RenameCurrentVideoShotAction::run (edit, "New"));
+    EXPECT_EQ (VideoShotActionContext::getCursorTimelineFrame (edit), 10);
 
-    edit.getTransport()->sampleRate.store (48000);
-    edit.getEditState().setFrameRate (0.0f);
-    EXPECT_FALSE (VideoShotActionContext::resolveCurrentShotAtCursor (edit).has_value());
-    edit.getEditState().setFrameRate (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FALSE (VideoShotActionContext::resolveCurrentShotAtCursor (edit).has_value());
+    for (const auto fps : {0.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        edit.getEditState().setFrameRate (fps);
+        EXPECT_FALSE (VideoShotActionContext::getCursorTimelineFrame (edit).has_value());
+        EXPECT_FALSE (VideoShotActionContext::resolveCurrentShotAtCursor (edit).has_value());
+        EXPECT_FALSE (CreateVideoCutAtCursorAction::canRun (edit));
+        EXPECT_FALSE (CreateVideoCutAtCursorAction::run (edit));
+        EXPECT_FALSE (RenameCurrentVideoShotAction::run (edit, "New"));
+    }
 
     EXPECT_EQ (shotNames ("v"), std::vector<juce::String> {"Opening"});
     EXPECT_EQ (revision(), before);
@@ -147,7 +156,7 @@ TEST_F (VideoActionsTest, NoShotContextWithoutRates)
 TEST_F (VideoActionsTest, CursorFrameThatDoesNotFitIsRefused)
 {
     mount ("v", 0, 100);
-    edit.getTransport()->sampleRate.store (1);
+    edit.getEditState().setProjectSampleRate (1.0);
     edit.getEditState().setFrameRate (1000.0f);
     edit.getEditState().setCursorSample (std::numeric_limits<int64_t>::max());
 

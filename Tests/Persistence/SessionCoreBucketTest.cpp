@@ -1,3 +1,4 @@
+#include "Audio/Transport.h"
 #include "Model/AudioFile.h"
 #include "Model/TrackHierarchyController.h"
 #include "Persistence/GuardedJsonReader.h"
@@ -677,6 +678,31 @@ TEST (SessionCoreBucketReader, ReadsProjectSettingsWithTheirDefaults)
     EXPECT_EQ (edit->getEditState().getSessionStartTimecode(), "01:00:00:00");
     EXPECT_EQ (edit->getEditState().getCursorSample(), 3600 * 48000);
     EXPECT_TRUE (edit->getWorkingDirectory().isEmpty());
+}
+
+// The new edit's transport runs at 48000 Hz whatever the project says: the cursor and the
+// view start must come from the project's own rate, or a 44.1 kHz project opens with its
+// cursor off its start timecode.
+TEST (SessionCoreBucketReader, PlacesTheCursorAtTheStartTimecodeWithTheProjectsRate)
+{
+    const struct
+    {
+        const char* members;
+        int64_t start;
+    } cases[] = {
+        {R"("projectSampleRate": 44100, "sessionStartTimecode": "01:00:00:00")", 3600 * 44100},
+        {R"("projectSampleRate": 44100, "sessionStartTimecode": "00:00:01:12")", 44100 + 22050},
+        {R"("projectSampleRate": 96000, "sessionStartTimecode": "00:10:00:06")", 600 * 96000 + 24000},
+        {R"("projectSampleRate": 0, "sessionStartTimecode": "00:00:02:00")", 2 * 48000},
+    };
+    for (const auto& c : cases)
+    {
+        const auto edit = load (bucket (c.members));
+        ASSERT_NE (edit, nullptr) << c.members;
+        ASSERT_EQ (edit->getTransport()->sampleRate.load(), 48000) << "the case needs a rate that differs";
+        EXPECT_EQ (edit->getEditState().getCursorSample(), c.start) << c.members;
+        EXPECT_EQ (edit->getEditState().getViewStartSample(), c.start) << c.members;
+    }
 }
 
 TEST (SessionCoreBucketReader, ReadsPluginParametersWithDefaults)

@@ -15,6 +15,7 @@
 #include "Model/GroupFolder.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchy.h"
+#include "Model/TrackHierarchyController.h"
 #include "Model/TrackLifecycleService.h"
 #include "Persistence/AutomationPersistenceRepository.h"
 #include "Persistence/PersistedJsonWriter.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace generatedproject
@@ -115,6 +117,10 @@ inline std::shared_ptr<Edit> makeEdit (const Shape& shape, int version)
 {
     auto edit = std::make_shared<Edit>();
     auto& lifecycle = edit->getTrackLifecycleService();
+    // One rebuild of the hierarchy infos at the end, not one per track added: the benchmarks
+    // make projects of up to 100,000 tracks.
+    std::optional<TrackHierarchyController::RebuildBatch> rebuildOnce (std::in_place,
+                                                                      edit->getTrackHierarchyController());
     const auto& standard = getStandardGroupFolders();
     const int groupCount = (int) standard.size();
     const int folderCount = groupCount * 3;
@@ -188,6 +194,7 @@ inline std::shared_ptr<Edit> makeEdit (const Shape& shape, int version)
     }
 
     lifecycle.applyHierarchy (TrackHierarchy (root, children));
+    rebuildOnce.reset();
 
     auto& automation = edit->getAutomationManager();
     for (int l = 0; l < shape.lanes && l < (int) audioTracks.size(); ++l)
