@@ -316,6 +316,9 @@ protected:
         if (outputEngine.getDeviceManager().getCurrentAudioDeviceType() != "JACK")
             return Playback::failed ("the engine opened a " +
                                      outputEngine.getDeviceManager().getCurrentAudioDeviceType() + " device");
+        if (const auto error = test::waitForActiveOutputs (*outputEngine.getDeviceManager().getCurrentAudioDevice(), 2);
+            error.isNotEmpty())
+            return Playback::failed (error);
         if (output.getSampleRate() != playbackSampleRate || output.getBlockSize() != playbackBlockSize)
             return Playback::failed ("the device runs at " + juce::String (output.getSampleRate()) +
                                      " Hz with blocks of " + juce::String (output.getBlockSize()));

@@ -244,6 +244,18 @@ juce::AudioBuffer<float> JackCaptureClient::getRecording() const
 }
 
 //==============================================================================
+juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels)
+{
+    const auto countActiveOutputs = [&device] { return device.getActiveOutputChannels().countNumberOfSetBits(); };
+    pumpMessagesUntil ([&] { return countActiveOutputs() >= numChannels; }, std::chrono::seconds (10));
+    const auto activeOutputs = countActiveOutputs();
+    if (activeOutputs != numChannels)
+        return "The JACK device '" + device.getName() + "' plays " + juce::String (activeOutputs) + " channels, not " +
+               juce::String (numChannels) + " (it has " + juce::String (device.getOutputChannelNames().size()) +
+               " ports)";
+    return {};
+}
+
 juce::String openJackOutputDevice (juce::AudioDeviceManager& manager, int numChannels, double sampleRate, int blockSize,
                                    const juce::String& outputName)
 {
@@ -297,11 +309,8 @@ juce::String openJackOutputDevice (juce::AudioDeviceManager& manager, int numCha
     if (! device->isOpen() || ! device->isPlaying())
         return "The JACK device is not running: " + device->getLastError();
 
-    const auto activeOutputs = device->getActiveOutputChannels().countNumberOfSetBits();
-    if (activeOutputs != numChannels)
-        return "The JACK output '" + outputName + "' plays " + juce::String (activeOutputs) + " channels, not " +
-               juce::String (numChannels) + " (it has " + juce::String (device->getOutputChannelNames().size()) +
-               " ports)";
+    if (const auto error = waitForActiveOutputs (*device, numChannels); error.isNotEmpty())
+        return error;
     if (device->getCurrentSampleRate() != sampleRate)
         return "The JACK server runs at " + juce::String (device->getCurrentSampleRate()) + " Hz, not " +
                juce::String (sampleRate);

@@ -96,6 +96,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE (JackCaptureClient)
 };
 
+/** Waits, handling messages, until JUCE counts numChannels active outputs on the open
+    JACK device, ten seconds at most; returns an error text, empty on success. JUCE counts
+    the ports it finds connected: the server publishes a new connection at the start of its
+    next cycle, and JUCE's connection callback reaches the message thread later still, so on
+    a busy machine its first count can miss some. */
+juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels);
+
 /** Opens JUCE's "JACK" device type on the given manager for output only: numChannels
     outputs of the named JACK client (the dummy driver's "system" by default), at the given
     rate and block size. Returns an error text, empty when that device is open and running
