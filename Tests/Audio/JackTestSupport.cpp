@@ -133,6 +133,9 @@ JackCaptureClient::JackCaptureClient (int numChannels, int capacitySamples)
         error = "The capture process opened no JACK client within 30 s";
         return;
     }
+    // Both processes have mapped the memory: the name can go, so that a process that aborts
+    // leaves nothing behind.
+    sharedFile.deleteFile();
     if (header->state.load() != jackcapture::recording)
     {
         error = juce::String::fromUTF8 (header->message);
