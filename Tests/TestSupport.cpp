@@ -1,11 +1,25 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace test
 {
@@ -140,5 +154,131 @@ bool hasThreadNamed (const juce::String& name)
         if (task.getChildFile ("comm").loadFileAsString().trim() == name)
             return true;
     return false;
+}
+
+//==============================================================================
+namespace
+{
+    /** Runs gdb on this process to print every thread's stack; whether it did, within a
+        minute. */
+    bool printStacksWithGdb()
+    {
+        // Where Yama lets a process be traced only by its ancestors, allow the child.
+        prctl (PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+
+        const auto pid = std::to_string (getpid());
+        std::vector<std::string> arguments {"gdb",  "-nx", "-batch", "-p", pid, "-ex", "set pagination off",
+                                            "-ex",  "thread apply all bt"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+
+        // gdb's own output goes where the test's errors go.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, STDERR_FILENO, STDOUT_FILENO);
+        pid_t child = -1;
+        const auto spawned = posix_spawnp (&child, "gdb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        if (spawned != 0)
+            return false;
+
+        int status = 0;
+        for (int waited = 0; waited < 600; ++waited)
+        {
+            if (waitpid (child, &status, WNOHANG) == child)
+                return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+        kill (child, SIGKILL);
+        waitpid (child, &status, 0);
+        return false;
+    }
+
+    std::atomic<pid_t> threadPrinted {0};
+
+    void printOwnStack (int)
+    {
+        // Only what a signal handler may call, but for backtrace (loaded before the first
+        // signal is sent).
+        const auto tid = (pid_t) syscall (SYS_gettid);
+        char line[64];
+        const auto length = std::snprintf (line, sizeof (line), "\nThread %d:\n", (int) tid);
+        if (length > 0)
+            (void) ! write (STDERR_FILENO, line, (size_t) length);
+        void* frames[64];
+        backtrace_symbols_fd (frames, backtrace (frames, 64), STDERR_FILENO);
+        threadPrinted = tid;
+    }
+
+    /** Each thread prints its own stack from a signal handler, one after the other. */
+    void printStacksFromSignals()
+    {
+        void* frame = nullptr;
+        backtrace (&frame, 1);
+        const auto signal = SIGRTMIN + 7;
+        struct sigaction action {};
+        action.sa_handler = printOwnStack;
+        sigemptyset (&action.sa_mask);
+        sigaction (signal, &action, nullptr);
+
+        const auto self = (pid_t) syscall (SYS_gettid);
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto tid = (pid_t) task.getFileName().getIntValue();
+            if (tid == self || syscall (SYS_tgkill, getpid(), tid, signal) != 0)
+                continue;
+            // A thread that blocks the signal prints nothing: wait a second at most for each.
+            for (int waited = 0; waited < 100 && threadPrinted.load() != tid; ++waited)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            if (threadPrinted.load() != tid)
+                std::fprintf (stderr, "\nThread %d (%s) printed no stack\n", (int) tid,
+                              task.getChildFile ("comm").loadFileAsString().trim().toRawUTF8());
+        }
+    }
+} // namespace
+
+void printEveryThreadsStack()
+{
+    std::fflush (stdout);
+    if (! printStacksWithGdb())
+    {
+        std::fprintf (stderr, "gdb could not print the stacks: each thread prints its own\n");
+        printStacksFromSignals();
+    }
+    std::fflush (stderr);
+}
+
+ScopedWatchdog::ScopedWatchdog (std::chrono::seconds timeout, const juce::String& what)
+{
+    juce::String testName;
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        testName = juce::String (info->test_suite_name()) + "." + info->name();
+    thread = std::thread ([this, timeout, what, testName] { watch (timeout, what, testName); });
+}
+
+ScopedWatchdog::~ScopedWatchdog()
+{
+    {
+        const std::lock_guard lock (mutex);
+        finished = true;
+    }
+    disarmed.notify_all();
+    thread.join();
+}
+
+void ScopedWatchdog::watch (std::chrono::seconds timeout, juce::String what, juce::String testName)
+{
+    {
+        std::unique_lock lock (mutex);
+        if (disarmed.wait_for (lock, timeout, [this] { return finished; }))
+            return;
+    }
+    std::fprintf (stderr, "\n%s: %s has not finished within %d s; the stacks of every thread follow, then the "
+                          "process aborts\n",
+                  testName.isEmpty() ? "watchdog" : testName.toRawUTF8(), what.toRawUTF8(), (int) timeout.count());
+    printEveryThreadsStack();
+    std::abort();
 }
 } // namespace test

@@ -78,4 +78,31 @@ private:
 
 /** Whether a thread of this process carries the name (Linux: /proc/self/task). */
 bool hasThreadNamed (const juce::String& name);
+
+/** Prints the stack of every thread of this process to stderr: through gdb when it can
+    attach, otherwise each thread prints its own from a signal handler. Any thread; for a
+    process about to end. */
+void printEveryThreadsStack();
+
+/** While it lives, a process still running `timeout` after its construction is ended:
+    the running test, what the watchdog guards and every thread's stack are printed, then
+    the process aborts. A test that would hang (a deadlock in a device library, a server
+    that stopped answering) then fails on its own instead of holding up the run. Created
+    and destroyed on one thread; its own thread waits for the time. */
+class ScopedWatchdog
+{
+public:
+    ScopedWatchdog (std::chrono::seconds timeout, const juce::String& what);
+    ~ScopedWatchdog();
+
+private:
+    void watch (std::chrono::seconds timeout, juce::String what, juce::String testName);
+
+    std::mutex mutex;
+    std::condition_variable disarmed;
+    bool finished = false; // mutex
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedWatchdog)
+};
 } // namespace test

@@ -1,3 +1,5 @@
+#include "Platform/WindowEventQueueDrain.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -26,11 +28,22 @@ public:
     const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String&) override { mainWindow = std::make_unique<MainWindow> (getApplicationName()); }
-    void shutdown() override { mainWindow.reset(); }
+    void initialise (const juce::String&) override
+    {
+        windowEvents = std::make_unique<platform::WindowEventQueueDrain>();
+        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    }
+
+    void shutdown() override
+    {
+        mainWindow.reset();
+        windowEvents.reset();
+    }
+
     void systemRequestedQuit() override { quit(); }
 
 private:
+    std::unique_ptr<platform::WindowEventQueueDrain> windowEvents;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

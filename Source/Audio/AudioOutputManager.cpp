@@ -283,12 +283,12 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
                     }
                     else
                     {
-                        silentBlockCount.fetch_add (1, std::memory_order_relaxed);
+                        silentBlocks.add (pos);
                     }
                 }
                 else
                 {
-                    silentBlockCount.fetch_add (1, std::memory_order_relaxed);
+                    silentBlocks.add (pos);
                     request = Request::Playback;
                     requestStart = pos;
                 }
@@ -301,9 +301,9 @@ void AudioOutputManager::audioDeviceIOCallbackWithContext (const float* const*, 
                     playedPreparedBlock = true;
                 }
                 else if (controller->copyLastCommittedPlaybackBlockTo (callbackBuffer))
-                    repeatedBlockCount.fetch_add (1, std::memory_order_relaxed);
+                    repeatedBlocks.add (pos);
                 else
-                    silentBlockCount.fetch_add (1, std::memory_order_relaxed);
+                    silentBlocks.add (pos);
 
                 request = Request::Playback;
                 requestFollowsAdvance = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/LateBlockRecord.h"
 #include "Audio/RenderGate.h"
 #include "Model/ChannelsFormat.h"
 
@@ -123,11 +124,16 @@ public:
     //==============================================================================
     /** Playing callbacks that repeated the last played block because the block for their
         position was not ready. Any thread. */
-    juce::int64 getRepeatedBlockCount() const noexcept { return repeatedBlockCount.load(); }
+    juce::int64 getRepeatedBlockCount() const noexcept { return repeatedBlocks.size(); }
 
     /** Playing callbacks that output silence because neither the block for their position
         nor a previously played block was available. Any thread. */
-    juce::int64 getSilentBlockCount() const noexcept { return silentBlockCount.load(); }
+    juce::int64 getSilentBlockCount() const noexcept { return silentBlocks.size(); }
+
+    /** The positions of the playing callbacks that repeated a block, and of those that
+        output silence, for every callback since construction. Any thread. */
+    const LateBlockRecord& getRepeatedBlocks() const noexcept { return repeatedBlocks; }
+    const LateBlockRecord& getSilentBlocks() const noexcept { return silentBlocks; }
 
     /** Calls of renderBlockAtSample, whether or not they reached the graph. Any thread. */
     juce::int64 getRenderCount() const noexcept { return renderCount.load(); }
@@ -169,8 +175,8 @@ private:
     RenderGate renderGate; ///< renders reach the graph only through it
     bool renderingStopped = false; ///< message thread: stopRendering holds one closer
 
-    std::atomic<juce::int64> repeatedBlockCount {0};
-    std::atomic<juce::int64> silentBlockCount {0};
+    LateBlockRecord repeatedBlocks; ///< written by the device thread only
+    LateBlockRecord silentBlocks;   ///< written by the device thread only
     std::atomic<juce::int64> renderCount {0};
 
     // Last: the worker it runs uses everything above, so it stops first.

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <regex>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -261,6 +262,7 @@ TEST_F (AudioOutputManagerTest, FirstPlayWithoutAPreparedBlockIsSilentTwiceThenP
     EXPECT_EQ (blockStartOf (callback()), 4096 + 3 * blockSize);
 
     EXPECT_EQ (output->getSilentBlockCount(), 2);
+    EXPECT_EQ (output->getSilentBlocks().getBlockStarts(), (std::vector<juce::int64> {4096, 4096 + blockSize}));
     EXPECT_EQ (output->getRepeatedBlockCount(), 0);
     EXPECT_EQ (transport->position.load(), 4096 + 4 * blockSize);
 }
@@ -319,6 +321,7 @@ TEST_F (AudioOutputManagerTest, SeekWhilePlayingRepeatsOneBlockThenPlaysFromOneB
     EXPECT_EQ (blockStartOf (callback()), 20000 + blockSize);
     EXPECT_EQ (blockStartOf (callback()), 20000 + 2 * blockSize);
     EXPECT_EQ (output->getRepeatedBlockCount(), 1);
+    EXPECT_EQ (output->getRepeatedBlocks().getBlockStarts(), std::vector<juce::int64> {20000});
 }
 
 TEST_F (AudioOutputManagerTest, ALoopWrapPlaysTheRangeStartNextWithNoBlockRepeated)
@@ -338,6 +341,7 @@ TEST_F (AudioOutputManagerTest, ALoopWrapPlaysTheRangeStartNextWithNoBlockRepeat
         EXPECT_EQ (transport->position.load(), 1000);
     }
     EXPECT_EQ (output->getRepeatedBlockCount(), 0);
+    EXPECT_TRUE (output->getRepeatedBlocks().getBlockStarts().empty());
     EXPECT_EQ (output->getSilentBlockCount(), 0);
     EXPECT_TRUE (transport->looping.load());
     EXPECT_TRUE (transport->playing.load());

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ using namespace std::chrono_literals;
 
 // An edit played by the engine through JUCE's JACK device for ten seconds and recorded by
 // a JACK capture client, compared sample for sample with the same edit rendered offline,
-// block by block, as the engine's render worker renders it.
+// block by block, as the engine's render worker renders it. A block the engine reports it
+// concealed (its render came late) must hold what the engine played instead.
 
 namespace
 {
@@ -51,46 +53,96 @@ float noise (int channel, juce::int64 sample)
     return ((float) (x >> 8) / 16777216.0f - 0.5f) * 0.6f;
 }
 
-/** Index of the first sample at which any channel is not 0, or -1. */
-int firstSound (const juce::AudioBuffer<float>& buffer)
+/** Index of the first sample from `from` on at which any channel is not 0, or -1. */
+int firstSound (const juce::AudioBuffer<float>& buffer, int from = 0)
 {
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = from; i < buffer.getNumSamples(); ++i)
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             if (buffer.getSample (channel, i) != 0.0f)
                 return i;
     return -1;
 }
 
-/** Empty when the capture, aligned on its first sound with the render's, holds numSamples
-    samples of the render exactly; otherwise what differs. */
-std::string differences (const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& heard,
-                         int numSamples)
+/** What playback output on time and what it concealed, per block of the played run. */
+struct LateBlocks
 {
+    std::set<juce::int64> repeated; ///< starts of the blocks that repeated the last one played
+    std::set<juce::int64> silent;   ///< starts of the blocks that played silence
+};
+
+/** Empty when the capture holds every block of the first numSamples samples exactly as
+    rendered, but for the blocks the engine reported as late: each of those must hold what
+    the engine says it played instead (the last block played on time, or silence).
+    Otherwise what differs. The capture is aligned on its first sound, which the first block
+    played on time gave (the late ones before it were silent). */
+std::string differences (const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& heard,
+                         int numSamples, const LateBlocks& late)
+{
+    int firstOnTime = 0;
+    while (late.silent.count (firstOnTime) > 0 || late.repeated.count (firstOnTime) > 0)
+        firstOnTime += playbackBlockSize;
     const auto heardFrom = firstSound (heard);
+    const auto renderedFrom = firstSound (rendered, firstOnTime);
     if (heardFrom < 0)
         return "the capture heard nothing";
-    const auto offset = heardFrom - firstSound (rendered);
+    if (renderedFrom < 0 || renderedFrom >= firstOnTime + playbackBlockSize)
+        return "the first block played on time, at sample " + std::to_string (firstOnTime) +
+               ", is silent in the render: the capture cannot be aligned on it";
+    const auto offset = heardFrom - renderedFrom;
     if (offset < 0)
         return "the capture sounds before the edit does";
     if (offset + numSamples > heard.getNumSamples())
         return "the capture ends " + std::to_string (offset + numSamples - heard.getNumSamples()) + " samples early";
 
     std::string result;
-    for (int channel = 0; channel < 2; ++channel)
+    int reported = 0;
+    const auto report = [&] (const std::string& what)
     {
-        int count = 0;
-        int first = -1;
-        for (int i = 0; i < numSamples; ++i)
-            if (heard.getSample (channel, offset + i) != rendered.getSample (channel, i) && count++ == 0)
-                first = i;
+        if (reported++ < 8)
+            result += what + ". ";
+    };
 
-        if (count > 0)
-            result += "channel " + std::to_string (channel) + ": " + std::to_string (count) +
-                      " samples differ, the first at session sample " + std::to_string (first) + " (block " +
-                      std::to_string (first / playbackBlockSize) + "): heard " +
-                      std::to_string (heard.getSample (channel, offset + first)) + ", rendered " +
-                      std::to_string (rendered.getSample (channel, first)) + ". ";
+    int lastOnTime = -1; // where in the capture the last block played on time starts
+    for (int start = 0; start < numSamples; start += playbackBlockSize)
+    {
+        const auto length = std::min (playbackBlockSize, numSamples - start);
+        const bool repeated = late.repeated.count (start) > 0;
+        const bool silent = late.silent.count (start) > 0;
+        if (repeated && lastOnTime < 0)
+        {
+            report ("block " + std::to_string (start / playbackBlockSize) + " was reported repeated before any played");
+            continue;
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            int count = 0;
+            int first = -1;
+            float expected = 0.0f;
+            for (int i = 0; i < length; ++i)
+            {
+                const auto wanted = silent     ? 0.0f
+                                    : repeated ? heard.getSample (channel, lastOnTime + i)
+                                               : rendered.getSample (channel, start + i);
+                if (heard.getSample (channel, offset + start + i) != wanted && count++ == 0)
+                {
+                    first = i;
+                    expected = wanted;
+                }
+            }
+            if (count > 0)
+                report ("block " + std::to_string (start / playbackBlockSize) +
+                        (silent ? " (reported silent)" : repeated ? " (reported repeated)" : "") + ", channel " +
+                        std::to_string (channel) + ": " + std::to_string (count) + " samples differ, the first at " +
+                        "session sample " + std::to_string (start + first) + ": heard " +
+                        std::to_string (heard.getSample (channel, offset + start + first)) + ", expected " +
+                        std::to_string (expected));
+        }
+        if (! repeated && ! silent)
+            lastOnTime = offset + start;
     }
+    if (reported > 8)
+        result += "and " + std::to_string (reported - 8) + " more.";
     return result;
 }
 
@@ -221,8 +273,7 @@ protected:
     {
         juce::String error;             ///< set when the play could not be made or recorded
         juce::AudioBuffer<float> heard; ///< the capture
-        juce::int64 repeatedBlocks = 0; ///< callbacks that repeated a block: the worker was late
-        juce::int64 silentBlocks = 0;   ///< playing callbacks with nothing to play
+        LateBlocks late;                ///< what the engine reported it could not play on time
         int xruns = 0;                  ///< late JACK cycles
 
         static Playback failed (const juce::String& why)
@@ -232,13 +283,10 @@ protected:
             return playback;
         }
 
-        /** The machine was too busy for the run to say anything. */
-        bool disturbed() const { return repeatedBlocks > 0 || silentBlocks > 0 || xruns > 0; }
-
         std::string describe() const
         {
-            return "repeated blocks: " + std::to_string (repeatedBlocks) +
-                   ", silent blocks: " + std::to_string (silentBlocks) + ", JACK xruns: " + std::to_string (xruns);
+            return "repeated blocks: " + std::to_string (late.repeated.size()) +
+                   ", silent blocks: " + std::to_string (late.silent.size()) + ", JACK xruns: " + std::to_string (xruns);
         }
     };
 
@@ -268,6 +316,9 @@ protected:
         if (outputEngine.getDeviceManager().getCurrentAudioDeviceType() != "JACK")
             return Playback::failed ("the engine opened a " +
                                      outputEngine.getDeviceManager().getCurrentAudioDeviceType() + " device");
+        if (const auto error = test::waitForActiveOutputs (*outputEngine.getDeviceManager().getCurrentAudioDevice(), 2);
+            error.isNotEmpty())
+            return Playback::failed (error);
         if (output.getSampleRate() != playbackSampleRate || output.getBlockSize() != playbackBlockSize)
             return Playback::failed ("the device runs at " + juce::String (output.getSampleRate()) +
                                      " Hz with blocks of " + juce::String (output.getBlockSize()));
@@ -291,13 +342,17 @@ protected:
         engine->shutdown();
         capture.stop();
 
-        result.repeatedBlocks = output.getRepeatedBlockCount();
-        result.silentBlocks = output.getSilentBlockCount();
+        for (const auto start : output.getRepeatedBlocks().getBlockStarts())
+            result.late.repeated.insert (start);
+        for (const auto start : output.getSilentBlocks().getBlockStarts())
+            result.late.silent.insert (start);
         result.xruns = capture.getXrunCount();
         if (! played)
             result.error = "playback stalled at sample " + juce::String (transport->position.load());
         else if (capture.hasOverflowed())
             result.error = "the capture overflowed";
+        else if (output.getRepeatedBlocks().hasOverflowed() || output.getSilentBlocks().hasOverflowed())
+            result.error = "the engine played too many blocks late to record where";
         else
             result.heard = capture.getRecording();
         return result;
@@ -316,26 +371,22 @@ TEST_F (EndToEndPlaybackTest, TenSecondsThroughTheJackDeviceEqualTheOfflineRende
     // The reference first: it shares the edit's automation bridge, so it must not render
     // while the engine does.
     const auto expected = renderOffline (playedSamples);
-    ASSERT_LT (firstSound (expected), playbackBlockSize); // the block prepared while stopped is compared too
+    ASSERT_LT (firstSound (expected), playbackBlockSize); // the edit sounds from its first block on
 
-    // A late render is concealed by repeating a block, which no offline render can match,
-    // and a late JACK cycle may disturb the capture: a run that the load of the machine
-    // disturbed is played again, three runs at most. A run without either must be exact.
+    // A late render is concealed by repeating the last block played (or by silence), which
+    // no offline render can match: the engine reports where it did, and every other block
+    // must be exact. The machine's load decides how many blocks are late, not the result.
     const ScopedHigherPriority priority;
-    std::string runs;
-    bool matched = false;
-    for (int run = 1; run <= 3 && ! matched; ++run)
-    {
-        const auto playback = playOnce (playedSamples);
-        ASSERT_TRUE (playback.error.isEmpty()) << playback.error << " (" << playback.describe() << ")";
+    const auto playback = playOnce (playedSamples);
+    ASSERT_TRUE (playback.error.isEmpty()) << playback.error << " (" << playback.describe() << ")";
 
-        const auto differing = differences (expected, playback.heard, playedSamples);
-        runs += "\n  run " + std::to_string (run) + ": " + playback.describe() + "; " +
-                (differing.empty() ? std::string ("the audio is equal") : differing);
-        matched = differing.empty() && playback.repeatedBlocks == 0 && playback.silentBlocks == 0;
-        ASSERT_TRUE (matched || playback.disturbed()) << "a run that nothing disturbed differs:" << runs;
-    }
-    EXPECT_TRUE (matched) << "the load of the machine disturbed every run:" << runs;
+    const auto differing = differences (expected, playback.heard, playedSamples, playback.late);
+    EXPECT_TRUE (differing.empty()) << differing << "(" << playback.describe() << ")";
+
+    // A run that played nearly nothing on time would pass without saying anything.
+    const auto numBlocks = (playedSamples + playbackBlockSize - 1) / playbackBlockSize;
+    EXPECT_LT (playback.late.repeated.size() + playback.late.silent.size(), (size_t) numBlocks / 2)
+        << playback.describe();
 }
 
 } // namespace

@@ -1,13 +1,21 @@
 #include "Audio/JackTestSupport.h"
 
-#include <jack/jack.h>
+#include "JackCaptureShared.h"
 
-#include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace test
 {
@@ -23,19 +31,6 @@ namespace
     {
         return environmentValue ("BRINDLEMOOR_TEST_JACK_SERVER");
     }
-
-    /** A client name as a literal in jack_get_ports' extended regular expressions. */
-    juce::String escapedForRegex (const juce::String& text)
-    {
-        juce::String result;
-        for (const auto character : text)
-        {
-            if (juce::String (".[]{}()\\*+?^$|").containsChar (character))
-                result << '\\';
-            result << juce::String::charToString (character);
-        }
-        return result;
-    }
 } // namespace
 
 bool jackServerAvailable()
@@ -44,6 +39,31 @@ bool jackServerAvailable()
 }
 
 //==============================================================================
+namespace
+{
+    using namespace std::chrono_literals;
+
+    /** Polls until the condition holds or the time is up; returns whether it held. */
+    bool pollUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return condition();
+            std::this_thread::sleep_for (1ms);
+        }
+        return true;
+    }
+
+    /** The folder for the memory shared with the child: memory itself where there is one. */
+    juce::File sharedMemoryFolder()
+    {
+        const juce::File shm ("/dev/shm");
+        return shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    }
+} // namespace
+
 JackCaptureClient::JackCaptureClient (int numChannels, int capacitySamples)
 {
     const auto server = testServerName();
@@ -58,123 +78,160 @@ JackCaptureClient::JackCaptureClient (int numChannels, int capacitySamples)
         return;
     }
 
-    // One capture client per run at a time: see the class comment.
+    // One capture client per run at a time: see the class comment. The wait is bounded on
+    // its own; the watchdog guards the test's time with JACK after it.
     holdsRunLock = runLock.enter (120000);
     if (! holdsRunLock)
     {
         error = "Another test process held the JACK test lock for two minutes";
         return;
     }
+    watchdog = std::make_unique<ScopedWatchdog> (std::chrono::seconds (60), "the test's work with the JACK server");
 
     static std::atomic<int> clientCount {0};
     const auto name = "bm-capture-" + juce::String ((int) getpid()) + "-" + juce::String (++clientCount);
-    jack_status_t status {};
-    client =
-        jack_client_open (name.toRawUTF8(), (jack_options_t) (JackNoStartServer | JackUseExactName | JackServerName),
-                          &status, server.toRawUTF8());
-    if (client == nullptr)
+
+    sharedFile = sharedMemoryFolder().getChildFile (name + "-" + juce::Uuid().toDashedString());
+    sharedSize = jackcapture::sharedSize (numChannels, capacitySamples);
+    const int fd = ::open (sharedFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ftruncate (fd, (off_t) sharedSize) != 0)
     {
-        error = "Cannot open a JACK client on the server '" + server + "' (status 0x" +
-                juce::String::toHexString ((int) status) + ")";
+        if (fd >= 0)
+            ::close (fd);
+        error = "Cannot create the capture's shared memory " + sharedFile.getFullPathName();
         return;
     }
-
-    recording.setSize (numChannels, capacitySamples);
-    recording.clear();
-    for (int channel = 0; channel < numChannels; ++channel)
+    shared = mmap (nullptr, sharedSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close (fd);
+    if (shared == MAP_FAILED)
     {
-        const auto portName = "in_" + juce::String (channel + 1);
-        auto* port = jack_port_register (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        if (port == nullptr)
-        {
-            error = "Cannot register the JACK port " + portName;
-            return;
-        }
-        ports.push_back (port);
-        channelData.push_back (recording.getWritePointer (channel));
-    }
-
-    jack_set_process_callback (client, processCallback, this);
-    jack_set_xrun_callback (client, xrunCallback, this);
-    recordingEnabled = true;
-    if (jack_activate (client) != 0)
-    {
-        recordingEnabled = false;
-        error = "Cannot activate the JACK client " + name;
+        shared = nullptr;
+        error = "Cannot map the capture's shared memory " + sharedFile.getFullPathName();
         return;
     }
-    active = true;
+    header = new (shared) jackcapture::SharedHeader();
+    header->numChannels = numChannels;
+    header->capacity = capacitySamples;
+
+    const std::string child = BRINDLEMOOR_JACK_CAPTURE_CHILD;
+    std::vector<std::string> arguments {child, server.toStdString(), name.toStdString(),
+                                        sharedFile.getFullPathName().toStdString(), std::to_string (getpid())};
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+    pid_t pid = -1;
+    if (posix_spawn (&pid, child.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    {
+        error = "Cannot start the capture process " + juce::String (child);
+        return;
+    }
+    childPid = pid;
+
+    if (! pollUntil ([this] { return header->state.load() != jackcapture::starting; }, 30s))
+    {
+        error = "The capture process opened no JACK client within 30 s";
+        return;
+    }
+    // Both processes have mapped the memory: the name can go, so that a process that aborts
+    // leaves nothing behind.
+    sharedFile.deleteFile();
+    if (header->state.load() != jackcapture::recording)
+    {
+        error = juce::String::fromUTF8 (header->message);
+        if (error.isEmpty())
+            error = "The capture process ended before it opened its JACK client";
+    }
 }
 
 JackCaptureClient::~JackCaptureClient()
 {
     stop();
-    // Closing waits for the client's process thread, so no callback outlives this object.
-    if (client != nullptr)
-        jack_client_close (client);
+    if (childPid > 0)
+    {
+        // The child ends once stopped; one that does not is ended.
+        int status = 0;
+        if (! pollUntil ([&] { return waitpid (childPid, &status, WNOHANG) == childPid; }, 10s))
+        {
+            kill (childPid, SIGKILL);
+            waitpid (childPid, &status, 0);
+        }
+    }
+    if (shared != nullptr)
+        munmap (shared, sharedSize);
+    if (sharedFile != juce::File())
+        sharedFile.deleteFile();
+    watchdog.reset();
     if (holdsRunLock)
         runLock.exit();
 }
 
+bool JackCaptureClient::isRecording() const noexcept
+{
+    return header != nullptr && header->state.load() == jackcapture::recording;
+}
+
 juce::String JackCaptureClient::getClientName() const
 {
-    return client == nullptr ? juce::String() : juce::String::fromUTF8 (jack_get_client_name (client));
+    return isRecording() ? juce::String::fromUTF8 (header->clientName) : juce::String();
+}
+
+juce::String JackCaptureClient::runCommand (int command, const juce::String& argument)
+{
+    if (! isRecording())
+        return "The capture client is not open: " + error;
+
+    header->command = command;
+    std::snprintf (header->argument, sizeof (header->argument), "%s", argument.toRawUTF8());
+    const auto sent = header->commandsSent.load() + 1;
+    header->commandsSent = sent;
+    if (! pollUntil ([this, sent] { return header->commandsDone.load() >= sent; }, 30s))
+        return "The capture process did not answer within 30 s";
+    return header->commandResult == 0 ? juce::String() : juce::String::fromUTF8 (header->message);
 }
 
 juce::String JackCaptureClient::connectToOutputsOf (const juce::String& clientName)
 {
-    if (client == nullptr)
-        return "The capture client is not open: " + error;
-
-    std::vector<juce::String> outputs;
-    const auto pattern = "^" + escapedForRegex (clientName) + ":";
-    if (const char** found = jack_get_ports (client, pattern.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
-    {
-        for (auto** name = found; *name != nullptr; ++name)
-            outputs.push_back (juce::String::fromUTF8 (*name));
-        jack_free (found);
-    }
-
-    if (outputs.size() < ports.size())
-        return "The JACK client '" + clientName + "' has " + juce::String ((int) outputs.size()) + " output ports; " +
-               juce::String ((int) ports.size()) + " are needed";
-
-    for (size_t channel = 0; channel < ports.size(); ++channel)
-    {
-        const auto result = jack_connect (client, outputs[channel].toRawUTF8(), jack_port_name (ports[channel]));
-        if (result != 0 && result != EEXIST)
-            return "Cannot connect " + outputs[channel] + " to " +
-                   juce::String::fromUTF8 (jack_port_name (ports[channel])) + " (error " + juce::String (result) + ")";
-    }
+    if (const auto failure = runCommand (jackcapture::connect, clientName); failure.isNotEmpty())
+        return failure;
 
     // The server switches to the new connections at the start of a later cycle: once a few
     // more periods have been recorded, every following period arrives through them.
-    const auto period = (int) jack_get_buffer_size (client);
-    if (! waitForRecordedSamples (getNumRecordedSamples() + 4 * period, std::chrono::seconds (10)))
+    if (! waitForRecordedSamples (getNumRecordedSamples() + 4 * header->periodSize, 10s))
         return "The capture client stopped receiving periods after connecting to '" + clientName + "'";
     return {};
 }
 
+int JackCaptureClient::getNumRecordedSamples() const noexcept
+{
+    return header == nullptr ? 0 : header->numRecorded.load();
+}
+
+bool JackCaptureClient::hasOverflowed() const noexcept
+{
+    return header != nullptr && header->overflowed.load() != 0;
+}
+
+int JackCaptureClient::getXrunCount() const noexcept
+{
+    return header == nullptr ? 0 : header->xruns.load();
+}
+
 bool JackCaptureClient::waitForRecordedSamples (int numSamples, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (getNumRecordedSamples() < numSamples)
-    {
-        if (std::chrono::steady_clock::now() > deadline || ! active)
-            return getNumRecordedSamples() >= numSamples;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
+    return pollUntil ([this, numSamples] { return getNumRecordedSamples() >= numSamples || ! isRecording(); },
+                      timeout) &&
+           getNumRecordedSamples() >= numSamples;
 }
 
 void JackCaptureClient::stop()
 {
-    recordingEnabled = false;
-    if (active)
-    {
-        jack_deactivate (client);
-        active = false;
-    }
+    if (! isRecording())
+        return;
+    // The child deactivates and closes its client, then ends: its process thread has
+    // finished with the recording once the state says stopped.
+    runCommand (jackcapture::stop, {});
+    pollUntil ([this] { return header->state.load() == jackcapture::stopped; }, 10s);
 }
 
 juce::AudioBuffer<float> JackCaptureClient::getRecording() const
@@ -182,41 +239,26 @@ juce::AudioBuffer<float> JackCaptureClient::getRecording() const
     // Only the samples published through numRecorded are read: a period still being
     // written lies beyond them.
     const auto numSamples = getNumRecordedSamples();
-    juce::AudioBuffer<float> result (recording.getNumChannels(), numSamples);
-    for (int channel = 0; channel < recording.getNumChannels(); ++channel)
-        result.copyFrom (channel, 0, channelData[(size_t) channel], numSamples);
+    const auto numChannels = header == nullptr ? 0 : header->numChannels;
+    juce::AudioBuffer<float> result (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        result.copyFrom (channel, 0, jackcapture::channelData (shared, channel, header->capacity), numSamples);
     return result;
 }
 
-int JackCaptureClient::processCallback (unsigned int numFrames, void* self)
-{
-    // JACK's process thread: no allocation, no locks.
-    auto& capture = *static_cast<JackCaptureClient*> (self);
-    if (! capture.recordingEnabled.load())
-        return 0;
-
-    const auto start = capture.numRecorded.load();
-    const auto count = std::min ((int) numFrames, capture.recording.getNumSamples() - start);
-    if (count < (int) numFrames)
-        capture.overflowed = true;
-
-    for (size_t channel = 0; channel < capture.ports.size(); ++channel)
-    {
-        const auto* input = static_cast<const float*> (jack_port_get_buffer (capture.ports[channel], numFrames));
-        if (count > 0)
-            std::memcpy (capture.channelData[channel] + start, input, sizeof (float) * (size_t) count);
-    }
-    capture.numRecorded.store (start + count);
-    return 0;
-}
-
-int JackCaptureClient::xrunCallback (void* self)
-{
-    ++static_cast<JackCaptureClient*> (self)->xruns;
-    return 0;
-}
-
 //==============================================================================
+juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels)
+{
+    const auto countActiveOutputs = [&device] { return device.getActiveOutputChannels().countNumberOfSetBits(); };
+    pumpMessagesUntil ([&] { return countActiveOutputs() >= numChannels; }, std::chrono::seconds (10));
+    const auto activeOutputs = countActiveOutputs();
+    if (activeOutputs != numChannels)
+        return "The JACK device '" + device.getName() + "' plays " + juce::String (activeOutputs) + " channels, not " +
+               juce::String (numChannels) + " (it has " + juce::String (device.getOutputChannelNames().size()) +
+               " ports)";
+    return {};
+}
+
 juce::String openJackOutputDevice (juce::AudioDeviceManager& manager, int numChannels, double sampleRate, int blockSize,
                                    const juce::String& outputName)
 {
@@ -270,11 +312,8 @@ juce::String openJackOutputDevice (juce::AudioDeviceManager& manager, int numCha
     if (! device->isOpen() || ! device->isPlaying())
         return "The JACK device is not running: " + device->getLastError();
 
-    const auto activeOutputs = device->getActiveOutputChannels().countNumberOfSetBits();
-    if (activeOutputs != numChannels)
-        return "The JACK output '" + outputName + "' plays " + juce::String (activeOutputs) + " channels, not " +
-               juce::String (numChannels) + " (it has " + juce::String (device->getOutputChannelNames().size()) +
-               " ports)";
+    if (const auto error = waitForActiveOutputs (*device, numChannels); error.isNotEmpty())
+        return error;
     if (device->getCurrentSampleRate() != sampleRate)
         return "The JACK server runs at " + juce::String (device->getCurrentSampleRate()) + " Hz, not " +
                juce::String (sampleRate);

@@ -4,17 +4,20 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
-#include <atomic>
+#include "TestSupport.h"
+
 #include <chrono>
-#include <vector>
+#include <memory>
 
 // Tools for tests that play through a real audio device: scripts/test starts a JACK
 // server on the dummy driver (48000 Hz, 512-sample periods) and names it in the
 // environment; JUCE's JACK device plays into it and a capture client of the test records
 // what the device outputs. Message thread (the test thread) unless a method says otherwise.
 
-struct _jack_client;
-struct _jack_port;
+namespace jackcapture
+{
+struct SharedHeader;
+}
 
 namespace test
 {
@@ -26,20 +29,24 @@ bool jackServerAvailable();
     "JUCEJack" (JUCE_JACK_CLIENT_NAME), whatever the application is called. */
 inline constexpr const char* juceJackClientName = "JUCEJack";
 
-/** A JACK client with input ports "in_1" ... "in_N" that records every period it receives
-    into memory, from construction until stop.
+/** A JACK client with input ports "in_1" ... "in_N" that records every period it receives,
+    from construction until stop. The client lives in a child process (JackCaptureChild)
+    and records into memory shared with this one: two JACK clients in one process share
+    libjack's locks, and one closing while the other handles the server's notification of
+    it can deadlock both, and the server with them.
 
     Only one capture client exists at a time across all test processes of a run (the
     constructor waits for the others), so the JUCE device of the test holding it is the
     only JACK client called "JUCEJack": keep the capture client alive until that device is
-    closed. */
+    closed. While it lives, a watchdog aborts the process with every thread's stack when
+    the test has not finished with JACK within a minute. */
 class JackCaptureClient
 {
 public:
-    /** Opens the client on the test server and starts recording; capacitySamples per
-        channel are allocated up front. Check getError. */
+    /** Starts the child, which opens the client on the test server and starts recording;
+        capacitySamples per channel are allocated up front. Check getError. */
     JackCaptureClient (int numChannels, int capacitySamples);
-    /** Stops and closes the client. */
+    /** Stops the client and ends the child. */
     ~JackCaptureClient();
 
     /** Empty when the client is open and recording; otherwise what went wrong. */
@@ -54,42 +61,47 @@ public:
     juce::String connectToOutputsOf (const juce::String& clientName);
 
     /** Samples per channel recorded so far. Any thread. */
-    int getNumRecordedSamples() const noexcept { return numRecorded.load(); }
+    int getNumRecordedSamples() const noexcept;
 
     /** Bounded poll until at least numSamples are recorded; returns whether they were. */
     bool waitForRecordedSamples (int numSamples, std::chrono::milliseconds timeout);
 
     /** True when the recording ran out of capacity and periods were lost. */
-    bool hasOverflowed() const noexcept { return overflowed.load(); }
+    bool hasOverflowed() const noexcept;
 
     /** Periods the server reported as late (xruns) while the client was active. */
-    int getXrunCount() const noexcept { return xruns.load(); }
+    int getXrunCount() const noexcept;
 
-    /** Stops recording; the recording no longer changes afterwards. */
+    /** Stops recording and closes the client; the recording no longer changes afterwards. */
     void stop();
 
     /** What was recorded, numChannels × getNumRecordedSamples samples. Call after stop. */
     juce::AudioBuffer<float> getRecording() const;
 
 private:
-    static int processCallback (unsigned int numFrames, void* self);
-    static int xrunCallback (void* self);
+    bool isRecording() const noexcept;
+    /** Hands a command to the child and waits for it; empty on success. */
+    juce::String runCommand (int command, const juce::String& argument);
 
     juce::InterProcessLock runLock {"brindlemoor-jack-tests.lock"};
     bool holdsRunLock = false;
-    _jack_client* client = nullptr;
-    std::vector<_jack_port*> ports;
-    juce::AudioBuffer<float> recording;
-    std::vector<float*> channelData; // the recording's channels, fetched once for the process thread
-    std::atomic<int> numRecorded {0};
-    std::atomic<bool> recordingEnabled {false};
-    std::atomic<bool> overflowed {false};
-    std::atomic<int> xruns {0};
-    bool active = false;
+    std::unique_ptr<ScopedWatchdog> watchdog;
+    juce::File sharedFile;
+    void* shared = nullptr;
+    size_t sharedSize = 0;
+    jackcapture::SharedHeader* header = nullptr;
+    int childPid = -1;
     juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (JackCaptureClient)
 };
+
+/** Waits, handling messages, until JUCE counts numChannels active outputs on the open
+    JACK device, ten seconds at most; returns an error text, empty on success. JUCE counts
+    the ports it finds connected: the server publishes a new connection at the start of its
+    next cycle, and JUCE's connection callback reaches the message thread later still, so on
+    a busy machine its first count can miss some. */
+juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels);
 
 /** Opens JUCE's "JACK" device type on the given manager for output only: numChannels
     outputs of the named JACK client (the dummy driver's "system" by default), at the given

@@ -177,6 +177,9 @@ protected:
         auto& outputEngine = *engine->getOutputEngine();
         if (! outputEngine.hasRunningDevice())
             return outputEngine.getDeviceError();
+        if (const auto error = test::waitForActiveOutputs (*outputEngine.getDeviceManager().getCurrentAudioDevice(), 2);
+            error.isNotEmpty())
+            return error;
         if (const auto error = capture->connectToOutputsOf (test::juceJackClientName); error.isNotEmpty())
             return error;
 

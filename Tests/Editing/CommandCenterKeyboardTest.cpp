@@ -3,10 +3,9 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Persistence/ProjectAudioService.h"
+#include "Platform/WindowEventQueueDrain.h"
 
 #include <gtest/gtest.h>
-
-#include <iostream>
 
 // Real key presses on a real window: the X server turns xdotool's keys into the events
 // JUCE's X11 layer delivers, and the window hands them to the command center as the main
@@ -26,9 +25,12 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override
     {
+        ++keysPressed;
         center.notifyWheelSessionKeyboardEvent();
         return center.getKeyMappings()->keyPressed (key, this);
     }
+
+    int keysPressed = 0;
 
 private:
     CommandCenter& center;
@@ -86,21 +88,10 @@ protected:
         return test::pumpMessagesUntil (condition, std::chrono::seconds (20));
     }
 
-    /** Sends the keys and waits for their effect. About one run in eight, the X server lost
-        the keypad key sent right after Ctrl+S (the save had finished; not understood): the
-        keys go once more when nothing happened within 5 s, after the display has settled. */
-    bool sendKeysAndWaitFor (const juce::String& keys, const std::function<bool()>& effect)
-    {
-        test::pumpMessagesFor (std::chrono::milliseconds (200));
-        sendKeys (keys);
-        if (test::pumpMessagesUntil (effect, std::chrono::seconds (5)))
-            return true;
-        std::cerr << "no effect of " << keys << " within 5 s: sent again\n";
-        test::pumpMessagesFor (std::chrono::milliseconds (500));
-        sendKeys (keys);
-        return waitFor (effect);
-    }
-
+    // JUCE leaves X events that its own calls moved into Xlib's queue there until the
+    // connection next becomes readable: the application drains that queue, and so does the
+    // test, or a key press waits for the next one.
+    platform::WindowEventQueueDrain windowEvents;
     commandcentertest::Shell shell;
     KeyForwardingContent content {*shell.center};
     juce::DocumentWindow window {"Keys", juce::Colours::black, 0};
@@ -139,15 +130,35 @@ TEST_F (CommandCenterKeyboard, RealKeysReachTheirCommands)
         EXPECT_TRUE (exports.getChildFile (name).existsAsFile()) << name;
 
     // Keypad + asks for the duration to move the selected clips by.
-    EXPECT_TRUE (sendKeysAndWaitFor ("KP_Add", [&] { return shell.record.moveRequests == 1; }));
+    sendKeys ("KP_Add");
+    EXPECT_TRUE (waitFor ([&] { return shell.record.moveRequests == 1; }));
 
     // Shift+; toggles mute on the selected track.
     const auto mute = edit.getEditState().getTrackUserMuteState (track->getId());
-    EXPECT_TRUE (sendKeysAndWaitFor ("shift+semicolon", [&] { return edit.getEditState().getTrackUserMuteState (track->getId()) != mute; }));
+    sendKeys ("shift+semicolon");
+    EXPECT_TRUE (waitFor ([&] { return edit.getEditState().getTrackUserMuteState (track->getId()) != mute; }));
 
     // Ctrl+Tab goes to the previous cut.
-    EXPECT_TRUE (sendKeysAndWaitFor ("ctrl+Tab", [&] { return edit.getEditState().getCursorSample() == 2000; }))
+    sendKeys ("ctrl+Tab");
+    EXPECT_TRUE (waitFor ([&] { return edit.getEditState().getCursorSample() == 2000; }))
         << edit.getEditState().getCursorSample();
+}
+
+TEST_F (CommandCenterKeyboard, AKeyAlreadyReadFromTheConnectionIsStillHandled)
+{
+    // Once the window has painted, nothing else comes from the X server. The key reaches the
+    // connection while the message loop does not run; a round trip (the focus check, as
+    // JUCE's own timers make) then reads it into Xlib's queue, after which the connection
+    // has nothing more to read.
+    test::pumpMessagesFor (std::chrono::seconds (1));
+    juce::ChildProcess xdotool;
+    ASSERT_TRUE (xdotool.start (juce::StringArray {"/usr/bin/xdotool", "key", "--clearmodifiers", "x"}));
+    ASSERT_TRUE (xdotool.waitForProcessToFinish (20000));
+    ASSERT_EQ (xdotool.getExitCode(), 0u);
+    std::this_thread::sleep_for (std::chrono::milliseconds (200)); // the server sends the key meanwhile
+    ASSERT_TRUE (window.getPeer()->isFocused());
+
+    EXPECT_TRUE (waitFor ([this] { return content.keysPressed == 1; })) << content.keysPressed;
 }
 
 } // namespace
