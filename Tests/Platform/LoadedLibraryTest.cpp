@@ -110,8 +110,9 @@ TEST (LoadedLibrary, OnlyTheCheckedFileBelowTheRootIsLoaded)
     EXPECT_FALSE (ran (folders.outside));
 }
 
-// Once loaded, the load path answers with the checked library by name: swapped for a link
-// to an outside library afterwards, loading it by that path runs nothing new.
+// Once loaded, the load path answers with the checked library by name: when the file is
+// moved away and a link to an outside library takes its place, loading by that path gets
+// the checked library and runs nothing new.
 TEST (LoadedLibrary, ALoadPathBoundToTheCheckedLibraryIgnoresALaterSwap)
 {
     const LibraryFolders folders;
@@ -122,17 +123,18 @@ TEST (LoadedLibrary, ALoadPathBoundToTheCheckedLibraryIgnoresALaterSwap)
     ASSERT_EQ (folders.load ("Real/Lib.so", "Real/Lib.so"), platform::LibraryLoad::loaded)
         << "a second load of the same file";
 
+    const auto moved = real.getSiblingFile ("Moved.so");
+    ASSERT_TRUE (real.moveFileTo (moved));
+    ASSERT_EQ (symlink (folders.outside.getFullPathName().toRawUTF8(), real.getFullPathName().toRawUTF8()), 0);
+
     for (const auto& path : {real, folders.root.getChildFile ("Through/Real/Lib.so")})
     {
-        const auto loaded = platform::getLoadedLibraryFile (path.getFullPathName().toStdString());
-        EXPECT_EQ (juce::File (loaded), real) << path.getFullPathName();
+        auto* handle = dlopen (path.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (handle, nullptr) << dlerror();
+        EXPECT_EQ (juce::File (platform::getLoadedLibraryFile (path.getFullPathName().toStdString())), moved)
+            << path.getFullPathName();
+        dlclose (handle);
     }
-
-    ASSERT_TRUE (real.deleteFile());
-    ASSERT_EQ (symlink (folders.outside.getFullPathName().toRawUTF8(), real.getFullPathName().toRawUTF8()), 0);
-    auto* handle = dlopen (real.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (handle, nullptr) << dlerror();
-    dlclose (handle);
     EXPECT_FALSE (ran (folders.outside));
 }
 } // namespace
