@@ -52,8 +52,9 @@ public:
 
     /** After the plug-in host has loaded the bundle at that path: whether the library it
         really loaded lies inside a search location. The library's file is taken from the
-        process's own mappings, so a folder swapped between the check above and the load
-        is caught. False when the bundle's library is not loaded. */
+        process's own mappings, so a library the host had loaded under that path from
+        elsewhere before (the host keeps what it loaded once) is caught. False when the
+        bundle's library is not loaded. */
     static bool isLoadedPluginInside (const juce::String& bundlePath);
 
     /** The path with symbolic links and "." / ".." resolved as far as it exists, the rest
