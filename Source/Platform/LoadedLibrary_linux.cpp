@@ -53,6 +53,7 @@ std::string mappedFileAt (uintptr_t address)
     }
     return {};
 }
+
 /** Closes the descriptor it holds unless it was released. */
 class Descriptor
 {
@@ -92,8 +93,9 @@ std::string pathOfDescriptor (int descriptor)
     return path;
 }
 
-/** Opens (O_PATH) the regular file at relativePath below root, one component at a time,
-    following no symbolic link below root. */
+/** Opens (O_PATH) the regular file at relativePath below root into file, one component at
+    a time, following no symbolic link below root: loaded when the file is open, otherwise
+    what loadLibraryBelow answers. */
 platform::LibraryLoad openBelow (const std::string& root, const std::string& relativePath, Descriptor& file)
 {
     Descriptor folder (open (root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
