@@ -37,7 +37,7 @@ void PluginCatalog::scan()
     juce::StringArray seen;
     for (const auto& file : found)
     {
-        if (seen.contains (file) || ! PluginSearchLocations::containsPlugin (file))
+        if (seen.contains (file) || PluginSearchLocations::loadPluginLibrary (file) != platform::LibraryLoad::loaded)
             continue;
         seen.add (file);
 

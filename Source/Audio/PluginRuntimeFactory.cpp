@@ -56,19 +56,21 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
         return PluginCreationResult::failure ("No matching JUCE plugin format found");
 
     // The path comes from project or template files: never load native code from
-    // anywhere but the plug-in folders. Loading goes through the resolved path, and the
-    // library inside the bundle is checked on its own (it may be a link).
-    if (! PluginSearchLocations::containsPlugin (entry.path))
+    // anywhere but the plug-in folders. The library is loaded here from the file that was
+    // checked, and the host, given the same path, finds it already loaded.
+    const auto bundle = PluginSearchLocations::canonicalise (entry.path);
+    const auto library = PluginSearchLocations::loadPluginLibrary (bundle);
+    if (library == platform::LibraryLoad::refused)
         return PluginCreationResult::failure (PluginSearchLocations::outsideLocationsMessage);
 
-    const auto bundle = PluginSearchLocations::canonicalise (entry.path);
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    format->findAllTypesForFile (descriptions, bundle);
+    if (library == platform::LibraryLoad::loaded)
+        format->findAllTypesForFile (descriptions, bundle);
     if (descriptions.isEmpty())
         return PluginCreationResult::failure ("Unable to resolve plugin description");
 
-    // A folder swapped between the check and the load would have loaded another library:
-    // what was loaded is never instantiated unless it lies inside a search location.
+    // A library the host had loaded under this path before is what it uses: it is never
+    // instantiated unless it lies inside a search location.
     if (! PluginSearchLocations::isLoadedPluginInside (bundle))
         return PluginCreationResult::failure (PluginSearchLocations::outsideLocationsMessage);
 

@@ -15,8 +15,10 @@
     code. Failures are returned with a fixed text, never thrown:
     - "No matching JUCE plugin format found": the insert's format is not hosted;
     - "Plugin path is outside the VST3 search locations": the path, with links and ".."
-      resolved, is not inside a search location;
-    - "Unable to resolve plugin description": the format finds no plug-in at the path;
+      resolved, is not inside a search location, or its library could not be loaded from
+      the file that was checked (PluginSearchLocations::loadPluginLibrary);
+    - "Unable to resolve plugin description": the bundle holds no loadable library, or the
+      format finds no plug-in at the path;
     - "Unable to create plugin instance: " followed by the framework's error text;
     - "Plug-in does not support this track's channel format: " + name + " (" + format
       token + ")": the plug-in keeps fewer inputs or outputs than the insert's input

@@ -1,7 +1,5 @@
 #include "Audio/PluginSearchLocations.h"
 
-#include "Platform/LoadedLibrary.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <filesystem>
@@ -59,31 +57,42 @@ juce::String PluginSearchLocations::canonicalise (const juce::String& absolutePa
     return juce::String (canonical.string());
 }
 
-bool PluginSearchLocations::contains (const juce::String& pluginPath)
+juce::String PluginSearchLocations::findLocationHolding (const juce::String& canonicalPath)
 {
-    const auto plugin = canonicalise (pluginPath);
-    if (plugin.isEmpty())
-        return false;
+    if (canonicalPath.isEmpty())
+        return {};
 
-    const juce::File pluginFile (plugin);
+    const juce::File pluginFile (canonicalPath);
     const auto locations = getSearchLocations();
     for (int i = 0; i < locations.getNumPaths(); ++i)
     {
         const auto folder = canonicalise (locations[i].getFullPathName());
         if (folder.isNotEmpty() && pluginFile.isAChildOf (juce::File (folder)))
-            return true;
+            return folder;
     }
 
-    return false;
+    return {};
 }
 
-bool PluginSearchLocations::containsPlugin (const juce::String& bundlePath)
+bool PluginSearchLocations::contains (const juce::String& pluginPath)
+{
+    return findLocationHolding (canonicalise (pluginPath)).isNotEmpty();
+}
+
+platform::LibraryLoad PluginSearchLocations::loadPluginLibrary (const juce::String& bundlePath)
 {
     if (! contains (bundlePath))
-        return false;
+        return platform::LibraryLoad::refused;
 
-    const auto library = platform::getVst3BundleLibrary (canonicalise (bundlePath).toStdString());
-    return ! library.empty() && contains (juce::String (library));
+    // The host names the library from the bundle path as it gets it; a link inside the
+    // bundle may lead anywhere, so the library is checked where it really lies.
+    const auto loadPath = platform::getVst3BundleLibrary (juce::File (bundlePath).getFullPathName().toStdString());
+    const auto library = canonicalise (juce::String (loadPath));
+    const auto location = findLocationHolding (library);
+    if (location.isEmpty())
+        return platform::LibraryLoad::refused;
+
+    return platform::loadLibraryBelow (location.toStdString(), library.toStdString(), loadPath);
 }
 
 bool PluginSearchLocations::isLoadedPluginInside (const juce::String& bundlePath)

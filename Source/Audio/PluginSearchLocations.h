@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/LoadedLibrary.h"
+
 #include <juce_core/juce_core.h>
 
 /** The folders from which VST3 plug-ins may be listed and loaded.
@@ -12,9 +14,10 @@
     of their fixture plug-in this way; nothing else in the application adds any.
 
     Paths are compared after resolving symbolic links and "." / ".." components, so a link
-    or a relative hop out of a folder does not count as inside it. For a bundle, the
-    shared library inside it is checked as well, before loading and, from the process's
-    own mappings, after loading.
+    or a relative hop out of a folder does not count as inside it. A bundle's shared
+    library is loaded here, from the very file that was checked (loadPluginLibrary), before
+    the plug-in host asks for it by path, and checked again from the process's own
+    mappings once loaded.
 
     Process-wide; any thread.
 */
@@ -37,15 +40,21 @@ public:
         or relative path. */
     static bool contains (const juce::String& pluginPath);
 
-    /** Whether a plug-in bundle may be loaded: the bundle and, resolved on its own, the
-        shared library inside it (a link in the bundle may lead anywhere) both lie inside
-        a search location (contains). */
-    static bool containsPlugin (const juce::String& bundlePath);
+    /** Loads the shared library of a plug-in bundle so that the plug-in host, handed
+        exactly this bundle path, gets the very file checked here when it loads the library
+        by path (platform::loadLibraryBelow). Refused, having run no code, when the bundle
+        or its library (links resolved) lies outside every search location (contains), a
+        link is met on the way down to the library when it is opened, or the path the host
+        will load names another library by then; missing when there is no loadable
+        library where the bundle's should be. Call it right before handing the bundle path
+        to the host, and hand it over only when the library is loaded. */
+    static platform::LibraryLoad loadPluginLibrary (const juce::String& bundlePath);
 
     /** After the plug-in host has loaded the bundle at that path: whether the library it
         really loaded lies inside a search location. The library's file is taken from the
-        process's own mappings, so a folder swapped between the check above and the load
-        is caught. False when the bundle's library is not loaded. */
+        process's own mappings, so a library the host had loaded under that path from
+        elsewhere before (the host keeps what it loaded once) is caught. False when the
+        bundle's library is not loaded. */
     static bool isLoadedPluginInside (const juce::String& bundlePath);
 
     /** The path with symbolic links and "." / ".." resolved as far as it exists, the rest
@@ -53,4 +62,9 @@ public:
     static juce::String canonicalise (const juce::String& absolutePath);
 
     PluginSearchLocations() = delete;
+
+private:
+    /** The canonical search location that holds a canonical path strictly inside it, or
+        empty. */
+    static juce::String findLocationHolding (const juce::String& canonicalPath);
 };

@@ -13,6 +13,36 @@ namespace platform
     Any thread. */
 std::string getVst3BundleLibrary (const std::string& bundlePath);
 
+/** What loadLibraryBelow did. */
+enum class LibraryLoad
+{
+    loaded,  ///< the checked file is loaded, and loading by the load path gets it
+    missing, ///< no library to load: a component is missing or of the wrong kind, or the
+             ///< loader cannot load the file
+    refused, ///< outside the root, a symbolic link on the way, or a path that names
+             ///< another file by the time it is used
+};
+
+/** Loads the shared library at libraryPath, which lies strictly below the folder
+    trustedRoot, from the very file checked here, and binds loadPath (the path by which the
+    plug-in host will load it, which may lead there through links) to it, so that a later
+    load by loadPath gets the checked library even if the path names another file by then:
+    - the file is opened once, walking every component below trustedRoot without following
+      a symbolic link (a link is refused);
+    - it must be a regular file whose path, as the kernel reports it for the descriptor, is
+      still libraryPath;
+    - it is loaded through "/proc/self/fd/<n>", so the loader maps the checked inode;
+    - the loader, asked for loadPath without loading anything, must answer with that same
+      library: loadPath is then one of the library's names, and the loader no longer
+      looks at the disk for it.
+    No file other than the checked one is ever loaded. A library that was loaded stays
+    loaded with its descriptor open (the loader knows it by its /proc name, which must
+    never come to name another file). trustedRoot and libraryPath absolute, with no link or
+    "." / ".." component.
+    Any thread; takes a lock, opens files and runs the library's start-up code. */
+LibraryLoad loadLibraryBelow (const std::string& trustedRoot, const std::string& libraryPath,
+                              const std::string& loadPath);
+
 /** The file that the library loaded under that path (the path given to the loader) is
     mapped from, as the kernel sees it: links resolved at load time, whatever the path
     names now. Empty when no library is loaded under that path or its file cannot be

@@ -11,9 +11,14 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <thread>
 
 #if BRINDLEMOOR_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
@@ -260,7 +265,7 @@ TEST_F (PluginRuntimeTest, BundleWhoseLibraryLinksOutOfTheLocationsIsRefusedAndN
     const auto bundle = folders.bundleLinkingOut ("Linked");
 
     EXPECT_TRUE (PluginSearchLocations::contains (bundle.getFullPathName()));
-    EXPECT_FALSE (PluginSearchLocations::containsPlugin (bundle.getFullPathName()));
+    EXPECT_EQ (PluginSearchLocations::loadPluginLibrary (bundle.getFullPathName()), platform::LibraryLoad::refused);
 
     auto created = factory.createProcessor (graphtest::makeInsert ("linked", bundle), 48000.0, 512);
     EXPECT_FALSE (created.wasSuccessful());
@@ -287,7 +292,7 @@ TEST_F (PluginRuntimeTest, ALibraryLoadedFromOutsideIsNeverInstantiatedOrListed)
     const auto library = libraryOf (juce::File (bundlePath));
     ASSERT_TRUE (library.deleteFile());
     ASSERT_TRUE (libraryOf (test::getTestPluginBundle()).copyFileTo (library));
-    ASSERT_TRUE (PluginSearchLocations::containsPlugin (bundlePath));
+    ASSERT_TRUE (PluginSearchLocations::contains (library.getFullPathName()));
 
     EXPECT_EQ (juce::File (platform::getLoadedLibraryFile (library.getFullPathName().toStdString())),
                libraryOf (folders.outsideCopy));
@@ -303,6 +308,65 @@ TEST_F (PluginRuntimeTest, ALibraryLoadedFromOutsideIsNeverInstantiatedOrListed)
                      .wasSuccessful());
     EXPECT_TRUE (PluginSearchLocations::isLoadedPluginInside (
         PluginSearchLocations::canonicalise (test::getTestPluginBundle().getFullPathName())));
+}
+
+// Another process swaps the bundle's library, again and again, with a link to a library
+// outside the search locations while the insert is created. Whichever file the check
+// sees, the outside library's start-up code never runs: creation gives the plug-in or
+// refuses the path. The race can only make a fault show; a correct build passes whatever
+// the interleaving.
+TEST_F (PluginRuntimeTest, ALibrarySwappedForAnOutsideOneDuringCreationNeverRuns)
+{
+    const test::TemporaryFolder location, elsewhere;
+    PluginSearchLocations::addSearchLocation (location.getFolder());
+
+    // Every trial needs paths of its own (a library once loaded is found again by its
+    // name), so each bundle holds a hard link to one copy of the fixture's library.
+    const auto fixtureLibrary = location.getChildFile ("Fixture.so");
+    ASSERT_TRUE (libraryOf (test::getTestPluginBundle()).copyFileTo (fixtureLibrary));
+
+    constexpr int trials = 50;
+    int created = 0, outsideRan = 0;
+    for (int trial = 0; trial < trials; ++trial)
+    {
+        const auto bundle = location.getChildFile ("Trial" + juce::String (trial))
+                                .getChildFile (test::getTestPluginBundle().getFileName());
+        const auto library = libraryOf (bundle);
+        ASSERT_TRUE (library.getParentDirectory().createDirectory());
+        ASSERT_EQ (link (fixtureLibrary.getFullPathName().toRawUTF8(), library.getFullPathName().toRawUTF8()), 0);
+
+        const auto outside = elsewhere.getChildFile ("Outside" + juce::String (trial) + ".so");
+        ASSERT_TRUE (juce::File (BRINDLEMOOR_OUTSIDE_CODE_LIBRARY).copyFileTo (outside));
+        const auto swap = library.getSiblingFile ("Swap.so");
+        ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), swap.getFullPathName().toRawUTF8()), 0);
+
+        const std::string libraryPath = library.getFullPathName().toStdString();
+        const std::string swapPath = swap.getFullPathName().toStdString();
+        const auto exchange = [&]
+        { return renameat2 (AT_FDCWD, libraryPath.c_str(), AT_FDCWD, swapPath.c_str(), RENAME_EXCHANGE) == 0; };
+        ASSERT_TRUE (exchange() && exchange()) << "the file system cannot exchange two names";
+
+        std::atomic<bool> stop {false};
+        std::thread swapper (
+            [&]
+            {
+                while (! stop.load())
+                    exchange();
+            });
+        auto result = factory.createProcessor (makeInsertAtPath ("trial", bundle.getFullPathName()), 48000.0, 512);
+        stop = true;
+        swapper.join();
+
+        if (outside.getSiblingFile (outside.getFileName() + ".ran").exists())
+            ++outsideRan;
+        if (result.wasSuccessful())
+            ++created;
+        else
+            EXPECT_EQ (result.errorMessage, juce::String (PluginSearchLocations::outsideLocationsMessage)) << trial;
+    }
+
+    EXPECT_EQ (outsideRan, 0) << "outside code ran in " << outsideRan << " of " << trials << " trials";
+    std::printf ("%d of %d trials created the plug-in, the rest refused it\n", created, trials);
 }
 
 TEST_F (PluginRuntimeTest, FindFormatFindsOnlyTheHostedFormat)

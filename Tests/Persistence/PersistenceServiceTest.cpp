@@ -162,22 +162,29 @@ TEST_F (PersistenceServiceTest, ABucketAtTheReadersLimitRoundTripsAndOneByteMore
     const auto name = juce::StringArray {"session_core.bmjson", "automation.bmjson", "audio.bmjson", "video.bmjson"}[(int) largest];
     ASSERT_EQ ((size_t) root().getChildFile (name).getSize(), limit);
 
+    // Every save counts itself in the manifest: the buckets are compared byte for byte.
+    const auto bucketsOf = [] (std::map<juce::String, juce::MemoryBlock> files)
+    {
+        files.erase (PersistenceManifest::defaultFilename());
+        return files;
+    };
     {
         const GuardedJsonReader::ScopedTextByteLimitForTesting atTheLimit (limit);
         save();
-        EXPECT_EQ (readProjectFiles(), before);
+        EXPECT_EQ (bucketsOf (readProjectFiles()), bucketsOf (before));
         juce::String error;
         const auto loaded = service.loadEdit (root(), &error);
         ASSERT_NE (loaded, nullptr) << error;
         expectEditsEqual (*edit, *loaded);
     }
+    const auto published = readProjectFiles();
     {
         const GuardedJsonReader::ScopedTextByteLimitForTesting oneByteShort (limit - 1);
         juce::String error;
         EXPECT_FALSE (service.saveEdit (*edit, root(), &error));
         EXPECT_EQ (error, "The project is too large to save: " + name + " would exceed " + juce::String (limit - 1)
                               + " bytes, the most a project file can hold. Nothing was saved.");
-        EXPECT_EQ (readProjectFiles(), before);
+        EXPECT_EQ (readProjectFiles(), published);
         // The same figure is the reader's: what the writer refuses could not be opened.
         EXPECT_EQ (loadFailure (root()), "Failed to parse bucket JSON: " + name);
     }
