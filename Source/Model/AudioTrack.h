@@ -200,11 +200,17 @@ public:
 
     /** Moves a crossfade's cut, clamped into its bounds. */
     bool moveCrossfadeCut (const juce::String& crossfadeId, int64_t newCutSample);
+    /** Moves several cuts, (crossfade id, new cut) each in turn as moveCrossfadeCut would,
+        in one commit. Returns whether any moved. */
+    bool moveCrossfadeCuts (const std::vector<std::pair<juce::String, int64_t>>& moves);
 
     /** Changes a crossfade's half length. */
     bool trimCrossfade (const juce::String& crossfadeId, int64_t newHalfLengthSamples);
 
     bool removeCrossfadeById (const juce::String& crossfadeId);
+    /** Removes every crossfade whose id is listed, in one commit. Returns whether any was
+        removed. */
+    bool removeCrossfadesByIds (const std::vector<juce::String>& crossfadeIds);
     bool removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId);
     void clearCrossfades();
     void replaceCrossfades (std::vector<TrackCrossfade> newCrossfades);
