@@ -47,13 +47,10 @@ DeleteSelectedCrossfadesAction::DeleteSelectedCrossfadesAction (
                   const auto entry = map->find (track.getId());
                   if (entry == map->end())
                       return false;
-                  return TrackActionImpact::applyAndDetectTrackChange (track,
-                                                                       [&]
-                                                                       {
-                                                                           for (const auto& id : entry->second)
-                                                                               if (id.isNotEmpty())
-                                                                                   track.removeCrossfadeById (id);
-                                                                       });
+                  // One commit for the whole selection: one per crossfade would copy and
+                  // check the track's crossfades once for each.
+                  return TrackActionImpact::applyAndDetectTrackChange (
+                      track, [&] { track.removeCrossfadesByIds (entry->second); });
               }))
 {
 }
@@ -65,11 +62,11 @@ MoveSelectedCrossfadesAction::MoveSelectedCrossfadesAction (Edit& e, std::vector
           BoolEditFunction (
               [moves = std::make_shared<const std::vector<MoveRequest>> (std::move (moves))] (AudioTrack& track)
               {
-                  bool changed = false;
+                  std::vector<std::pair<juce::String, int64_t>> cuts;
                   for (const auto& move : *moves)
-                      if (move.trackId == track.getId() && move.crossfadeId.isNotEmpty() && move.newCutSample >= 0)
-                          changed = track.moveCrossfadeCut (move.crossfadeId, move.newCutSample) || changed;
-                  return changed;
+                      if (move.trackId == track.getId())
+                          cuts.emplace_back (move.crossfadeId, move.newCutSample);
+                  return track.moveCrossfadeCuts (cuts);
               }))
 {
 }

@@ -12,6 +12,8 @@
 
 AudioClip::AudioClip (const std::shared_ptr<AudioFile>& file) : id (uuid::generate_uuid_v4()), audioFile (file) {}
 
+AudioClip::AudioClip (DuplicateKey, const std::shared_ptr<AudioFile>& file) : audioFile (file) {}
+
 AudioClip::~AudioClip() = default;
 
 std::shared_ptr<AudioClip> AudioClip::create (const std::shared_ptr<AudioFile>& file, int64_t fileStart,
@@ -370,7 +372,8 @@ std::vector<float> AudioClip::getWaveformData() const
 //==============================================================================
 std::shared_ptr<AudioClip> AudioClip::duplicateForEdit() const
 {
-    auto copy = std::make_shared<AudioClip> (audioFile);
+    // The copy keeps this clip's id: making a new one first would be wasted.
+    auto copy = std::make_shared<AudioClip> (DuplicateKey(), audioFile);
     copy->id = id;
     copy->audioFileId = audioFileId;
     copy->fileStartSample = fileStartSample;

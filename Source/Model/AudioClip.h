@@ -35,6 +35,17 @@ public:
     explicit AudioClip (const std::shared_ptr<AudioFile>& audioFile);
     ~AudioClip();
 
+private:
+    /** Lets only the clip's own duplicates skip making an id they would overwrite. */
+    struct DuplicateKey
+    {
+        explicit DuplicateKey() = default;
+    };
+
+public:
+    /** An empty clip on the source, with no id yet: the start of a duplicate. */
+    AudioClip (DuplicateKey, const std::shared_ptr<AudioFile>& audioFile);
+
     /** A clip on a source covering [sessionStart, sessionEnd) from fileStart, with the two
         neutral gain points at its first and last sample. */
     static std::shared_ptr<AudioClip> create (const std::shared_ptr<AudioFile>& audioFile, int64_t fileStart,

@@ -223,24 +223,29 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
 AudioClip* AudioTrack::ClipWriter::forWrite (const AudioClip& clip)
 {
     for (const auto& [duplicate, original] : draft.originals)
-        if (original.get() == &clip || duplicate == &clip)
+        if (duplicate == &clip)
             return const_cast<AudioClip*> (duplicate);
 
     const auto held = std::find_if (trackClips.begin(), trackClips.end(),
                                     [&clip] (const auto& c) { return c.get() == &clip; });
-    if (held == trackClips.end())
-        return nullptr;
+    return held != trackClips.end() ? writableInDraft (draft, *held) : nullptr;
+}
+
+AudioClip* AudioTrack::writableInDraft (audiotrack::TrackContentDraft& draft, const std::shared_ptr<AudioClip>& trackClip)
+{
+    for (const auto& [duplicate, original] : draft.originals)
+        if (original == trackClip)
+            return const_cast<AudioClip*> (duplicate);
 
     // The track's clip stays as it is until the commit hands the stand-in's content over.
-    auto original = *held;
-    auto duplicate = original->duplicateForEdit();
+    auto duplicate = trackClip->duplicateForEdit();
     for (auto& entry : draft.clips)
-        if (entry == original)
+        if (entry == trackClip)
             entry = duplicate;
 
     const auto at = std::lower_bound (draft.originals.begin(), draft.originals.end(), duplicate.get(),
                                       [] (const auto& entry, const AudioClip* c) { return entry.first < c; });
-    draft.originals.emplace (at, duplicate.get(), std::move (original));
+    draft.originals.emplace (at, duplicate.get(), trackClip);
     return duplicate.get();
 }
 

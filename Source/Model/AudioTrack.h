@@ -200,11 +200,17 @@ public:
 
     /** Moves a crossfade's cut, clamped into its bounds. */
     bool moveCrossfadeCut (const juce::String& crossfadeId, int64_t newCutSample);
+    /** Moves several cuts, (crossfade id, new cut) each in turn as moveCrossfadeCut would,
+        in one commit. Returns whether any moved. */
+    bool moveCrossfadeCuts (const std::vector<std::pair<juce::String, int64_t>>& moves);
 
     /** Changes a crossfade's half length. */
     bool trimCrossfade (const juce::String& crossfadeId, int64_t newHalfLengthSamples);
 
     bool removeCrossfadeById (const juce::String& crossfadeId);
+    /** Removes every crossfade whose id is listed, in one commit. Returns whether any was
+        removed. */
+    bool removeCrossfadesByIds (const std::vector<juce::String>& crossfadeIds);
     bool removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId);
     void clearCrossfades();
     void replaceCrossfades (std::vector<TrackCrossfade> newCrossfades);
@@ -305,8 +311,9 @@ private:
         JUCE_DECLARE_NON_COPYABLE (LockHoldTimer)
     };
 
-    /** A draft of the track's content as it is: duplicates of the clips (or, for an edit
-        that changes only crossfades, the clips themselves) and a copy of the crossfades. */
+    /** A draft of the track's content as it is: duplicates of the clips (or the clips
+        themselves, for an edit that changes only crossfades or asks writableInDraft for
+        the clips it changes) and a copy of the crossfades. */
     audiotrack::TrackContentDraft beginEdit (bool duplicateClips = true) const;
 
     /** A draft holding the given lists; a given clip that lies in the track's list is
@@ -328,6 +335,11 @@ private:
         Returns whether the track changed; false, changing nothing, when this thread is
         already writing the track (ClipLockScope). */
     bool commitEdit (audiotrack::TrackContentDraft& draft, Notify notify = Notify::whenChanged);
+
+    /** The draft's writable stand-in for one of the track's clips, made on first use: it
+        takes the clip's place wherever the draft lists it, so that an edit copies only the
+        clips it changes. Only for a draft begun without duplicates. */
+    static AudioClip* writableInDraft (audiotrack::TrackContentDraft& draft, const std::shared_ptr<AudioClip>& trackClip);
 
     /** commitEdit for an operation that reports its own success: true unless the commit
         was refused, whether or not the track changed. */

@@ -138,12 +138,12 @@ bool AudioTrack::replaceClipAudioFile (const juce::String& clipId, std::shared_p
 {
     // An ill-formed id is refused before anything changes: the clip must not play a new
     // source under the old one's id.
-    if (findFirstClip (clips, clipId) == nullptr
-        || (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId)))
+    const auto original = findFirstClip (clips, clipId);
+    if (original == nullptr || (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId)))
         return false;
 
-    auto draft = beginEdit();
-    const auto clip = findFirstClip (draft.clips, clipId);
+    auto draft = beginEdit (false);
+    auto* clip = writableInDraft (draft, original);
     clip->setAudioFile (std::move (file));
     if (audioFileId.isNotEmpty())
         clip->setAudioFileId (audioFileId);
@@ -153,11 +153,12 @@ bool AudioTrack::replaceClipAudioFile (const juce::String& clipId, std::shared_p
 
 bool AudioTrack::resetClipGain (const juce::String& clipId)
 {
-    if (findFirstClip (clips, clipId) == nullptr)
+    const auto original = findFirstClip (clips, clipId);
+    if (original == nullptr)
         return false;
 
-    auto draft = beginEdit();
-    findFirstClip (draft.clips, clipId)->resetClipGain();
+    auto draft = beginEdit (false);
+    writableInDraft (draft, original)->resetClipGain();
     return commitEdit (draft);
 }
 
@@ -296,11 +297,14 @@ void AudioTrack::previewTrimClipTail (const juce::String& clipId, int64_t sessio
 void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions, bool headSide,
                            bool resolveOverlaps)
 {
-    if (findFirstClip (clips, clipId) == nullptr)
+    const auto trimmed = findFirstClip (clips, clipId);
+    if (trimmed == nullptr)
         return;
 
-    auto draft = beginEdit();
-    const auto clip = findFirstClip (draft.clips, clipId);
+    // Only the clips the trim can change are copied: the clip, the partners of its
+    // crossfades (repaired below) and the clips its new range overlaps.
+    auto draft = beginEdit (false);
+    auto* clip = writableInDraft (draft, trimmed);
 
     if (headSide)
         clip->trimHead (sessionSample, keepFadePositions);
@@ -309,8 +313,19 @@ void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bo
 
     if (resolveOverlaps)
     {
-        draft.clips = resolveOverlapWithClip (std::move (draft.clips), clipId, clip->getSessionStartSample(),
-                                              clip->getSessionEndSample(), {});
+        const auto start = clip->getSessionStartSample();
+        const auto end = clip->getSessionEndSample();
+        std::unordered_set<juce::String> partnerIds;
+        for (const auto& crossfade : crossfades)
+            if (crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
+                partnerIds.insert ({crossfade.getLeftClipId(), crossfade.getRightClipId()});
+        for (const auto& other : clips)
+            if (other != nullptr
+                && (partnerIds.count (other->getId()) > 0
+                    || (other->getSessionStartSample() < end && other->getSessionEndSample() > start)))
+                writableInDraft (draft, other);
+
+        draft.clips = resolveOverlapWithClip (std::move (draft.clips), clipId, start, end, {});
         reconcileTrimmedClipInDraft (draft, clipId, headSide);
     }
 

@@ -9,6 +9,7 @@
 #include "Model/TrackCrossfade.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -28,6 +29,73 @@ std::shared_ptr<AudioFile> openSource (const juce::String& path)
         return {};
 
     return source;
+}
+
+/** The sources of one restore, opened once per path: a snapshot of thousands of clips
+    usually names a handful of files, and each open asks the file system. */
+class SourcesByPath
+{
+public:
+    std::shared_ptr<AudioFile> open (const juce::String& path)
+    {
+        if (const auto known = sources.find (path); known != sources.end())
+            return known->second;
+        return sources.emplace (path, openSource (path)).first->second;
+    }
+
+private:
+    std::unordered_map<juce::String, std::shared_ptr<AudioFile>> sources;
+};
+
+std::shared_ptr<AudioClip> clipOnSourceOrUnresolved (std::shared_ptr<AudioFile> source,
+                                                     const juce::String& audioFileId, int64_t fileStart,
+                                                     int64_t sessionStart, int64_t sessionEnd)
+{
+    // Stored ids come from files: a malformed one would be dropped by the clip's setter and
+    // leave a clip that no longer names its media.
+    if (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId))
+        return {};
+
+    std::shared_ptr<AudioClip> clip;
+    if (source != nullptr)
+    {
+        source->bindAudioFileId (audioFileId);
+        clip = AudioClip::create (source, fileStart, sessionStart, sessionEnd);
+        if (audioFileId.isNotEmpty())
+            clip->setAudioFileId (audioFileId);
+    }
+    else
+    {
+        clip = AudioClip::createUnresolved (audioFileId, fileStart, sessionStart, sessionEnd);
+    }
+    return clip;
+}
+
+std::shared_ptr<AudioClip> restoreClipFrom (const ClipSnapshot& s, SourcesByPath& sources)
+{
+    // A missing source must not make the clip unrestorable: undo and redo of every edit on
+    // its track would then silently do nothing. Without a source the clip comes back
+    // unresolved and keeps everything else, also an empty audio-file id (its clip id still
+    // identifies it on the track).
+    auto clip = clipOnSourceOrUnresolved (sources.open (s.audioFilePath), s.audioFileId, s.fileStartSample,
+                                          s.sessionStartSample, s.sessionEndSample);
+
+    // A malformed stored id fails the restore as a whole rather than leave a clip under an
+    // id nobody asked for.
+    if (clip == nullptr || ! clip->setIdForRestore (s.clipId))
+        return {};
+    clip->setSampleRate (s.sampleRate);
+    clip->setFormat (s.format);
+    clip->setName (s.name);
+    clip->setColor (s.color);
+    // Each setter refuses a fade that does not fit the clip; the fade then stays at 0.
+    clip->setFadeInLength (s.fadeInLength, s.fadeInCurve, s.fadeInExponent);
+    clip->setFadeOutLength (s.fadeOutLength, s.fadeOutCurve, s.fadeOutExponent);
+
+    ClipGainEnvelope envelope;
+    envelope.setInternalPoints (s.gainPoints);
+    clip->setClipGainEnvelope (envelope);
+    return clip;
 }
 } // namespace
 
@@ -85,51 +153,15 @@ std::shared_ptr<AudioClip> createClipOnSourceOrUnresolved (const juce::String& a
                                                            const juce::String& audioFileId, int64_t fileStart,
                                                            int64_t sessionStart, int64_t sessionEnd)
 {
-    // Stored ids come from files: a malformed one would be dropped by the clip's setter and
-    // leave a clip that no longer names its media.
     if (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId))
         return {};
-
-    std::shared_ptr<AudioClip> clip;
-    if (const auto source = openSource (audioFilePath))
-    {
-        source->bindAudioFileId (audioFileId);
-        clip = AudioClip::create (source, fileStart, sessionStart, sessionEnd);
-        if (audioFileId.isNotEmpty())
-            clip->setAudioFileId (audioFileId);
-    }
-    else
-    {
-        clip = AudioClip::createUnresolved (audioFileId, fileStart, sessionStart, sessionEnd);
-    }
-    return clip;
+    return clipOnSourceOrUnresolved (openSource (audioFilePath), audioFileId, fileStart, sessionStart, sessionEnd);
 }
 
 std::shared_ptr<AudioClip> restoreClip (const ClipSnapshot& s)
 {
-    // A missing source must not make the clip unrestorable: undo and redo of every edit on
-    // its track would then silently do nothing. Without a source the clip comes back
-    // unresolved and keeps everything else, also an empty audio-file id (its clip id still
-    // identifies it on the track).
-    auto clip = createClipOnSourceOrUnresolved (s.audioFilePath, s.audioFileId, s.fileStartSample,
-                                                s.sessionStartSample, s.sessionEndSample);
-
-    // A malformed stored id fails the restore as a whole rather than leave a clip under an
-    // id nobody asked for.
-    if (clip == nullptr || ! clip->setIdForRestore (s.clipId))
-        return {};
-    clip->setSampleRate (s.sampleRate);
-    clip->setFormat (s.format);
-    clip->setName (s.name);
-    clip->setColor (s.color);
-    // Each setter refuses a fade that does not fit the clip; the fade then stays at 0.
-    clip->setFadeInLength (s.fadeInLength, s.fadeInCurve, s.fadeInExponent);
-    clip->setFadeOutLength (s.fadeOutLength, s.fadeOutCurve, s.fadeOutExponent);
-
-    ClipGainEnvelope envelope;
-    envelope.setInternalPoints (s.gainPoints);
-    clip->setClipGainEnvelope (envelope);
-    return clip;
+    SourcesByPath sources;
+    return restoreClipFrom (s, sources);
 }
 
 std::optional<RestoredTrackContent> prepareAudioTrackRestore (const AudioTrack& track,
@@ -150,9 +182,10 @@ std::optional<RestoredTrackContent> prepareAudioTrackRestore (const AudioTrack& 
 
     RestoredTrackContent content;
     content.clips.reserve (snapshot.clips.size());
+    SourcesByPath sources;
     for (const auto& clipSnapshot : snapshot.clips)
     {
-        auto clip = restoreClip (clipSnapshot);
+        auto clip = restoreClipFrom (clipSnapshot, sources);
         if (clip == nullptr)
         {
             reason = "clip " + clipSnapshot.clipId.quoted() + " has a malformed clip or audio-file id";

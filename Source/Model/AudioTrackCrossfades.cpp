@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 
 using namespace audiotrack;
 
@@ -368,31 +370,45 @@ bool AudioTrack::addOrUpdateCrossfade (TrackCrossfade crossfade)
 
 bool AudioTrack::moveCrossfadeCut (const juce::String& crossfadeId, int64_t newCutSample)
 {
-    if (newCutSample < 0 || crossfadeId.isEmpty())
-        return false;
+    return moveCrossfadeCuts ({{crossfadeId, newCutSample}});
+}
 
-    const auto* crossfade = findCrossfadeById (crossfadeId);
-    if (crossfade == nullptr)
-        return false;
+bool AudioTrack::moveCrossfadeCuts (const std::vector<std::pair<juce::String, int64_t>>& moves)
+{
+    std::optional<TrackContentDraft> draft;
+    bool moved = false;
+    for (const auto& move : moves)
+    {
+        const auto& crossfadeId = move.first;
+        const auto newCutSample = move.second;
+        if (newCutSample < 0 || crossfadeId.isEmpty())
+            continue;
 
-    const auto bounds = resolveCrossfadeCutBounds (*this, *crossfade);
-    if (! bounds)
-        return false;
+        if (! draft.has_value())
+            draft = beginEdit();
+        const auto found = std::find_if (draft->crossfades.begin(), draft->crossfades.end(),
+                                         [&crossfadeId] (const TrackCrossfade& x) { return x.getId() == crossfadeId; });
+        if (found == draft->crossfades.end())
+            continue;
 
-    const auto cut = std::clamp (newCutSample, bounds->first, bounds->second);
-    if (cut == crossfade->getCutSample())
-        return false;
+        const auto bounds = cutBoundsInClips (draft->clips, *found);
+        if (! bounds)
+            continue;
 
-    const auto index = (size_t) (crossfade - crossfades.data());
-    auto draft = beginEdit();
-    auto& moved = draft.crossfades[index];
-    moved.setCutSample (cut);
+        const auto cut = std::clamp (newCutSample, bounds->first, bounds->second);
+        const auto previousCut = found->getCutSample();
+        if (cut == previousCut)
+            continue;
 
-    // A geometry that cannot be imposed leaves the track as it was.
-    if (! realizeGeometryInDraft (draft, moved))
-        return false;
+        // A geometry that cannot be imposed leaves this crossfade and its clips as they were.
+        found->setCutSample (cut);
+        if (realizeGeometryInDraft (*draft, *found))
+            moved = true;
+        else
+            found->setCutSample (previousCut);
+    }
 
-    return commitSucceeded (draft);
+    return moved && commitSucceeded (*draft);
 }
 
 bool AudioTrack::trimCrossfade (const juce::String& crossfadeId, int64_t newHalfLengthSamples)
@@ -418,8 +434,20 @@ bool AudioTrack::trimCrossfade (const juce::String& crossfadeId, int64_t newHalf
 //==============================================================================
 bool AudioTrack::removeCrossfadeById (const juce::String& crossfadeId)
 {
+    return removeCrossfadesByIds ({crossfadeId});
+}
+
+bool AudioTrack::removeCrossfadesByIds (const std::vector<juce::String>& crossfadeIds)
+{
+    std::unordered_set<juce::String> doomed;
+    for (const auto& id : crossfadeIds)
+        if (id.isNotEmpty())
+            doomed.insert (id);
+    if (doomed.empty())
+        return false;
+
     auto draft = beginEdit (false);
-    if (std::erase_if (draft.crossfades, [&crossfadeId] (const TrackCrossfade& x) { return x.getId() == crossfadeId; })
+    if (std::erase_if (draft.crossfades, [&doomed] (const TrackCrossfade& x) { return doomed.count (x.getId()) > 0; })
         == 0)
         return false;
 

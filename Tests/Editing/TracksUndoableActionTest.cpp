@@ -1,4 +1,5 @@
 #include "Audio/LogCapture.h"
+#include "Editing/FadeCrossfadeActions.h"
 #include "Editing/TrackActionImpact.h"
 #include "Editing/TracksUndoableAction.h"
 #include "EditingTestSupport.h"
@@ -233,6 +234,67 @@ TEST_F (TracksUndoableActionTest, UndoAndRedoCommitClipsAndCrossfadesTogether)
         ASSERT_TRUE (redo());
         EXPECT_EQ (recorder.seen, std::vector<TrackContent> {withoutCrossfade});
     }
+}
+
+/** Counts the holds of every track's clip lock. */
+struct CommitCounter : AudioTrack::LockHoldProbe
+{
+    CommitCounter() { AudioTrack::setLockHoldProbe (this); }
+    ~CommitCounter() override { AudioTrack::setLockHoldProbe (nullptr); }
+    void clipLockHeld (int64_t) override { ++holds; }
+
+    int holds = 0;
+};
+
+TEST_F (TracksUndoableActionTest, ASelectionOfCrossfadesIsMovedAndDeletedInOneCommitPerTrack)
+{
+    // A: [0, 1000) [1000, 2000) [2000, 3000) crossfaded at 1000 and 2000; B: [0, 2000)
+    // [2000, 4000) crossfaded at 2000. One source, read where each clip sits.
+    addClip (*a, 1000, 2000, 1000);
+    addClip (*a, 2000, 3000, 2000);
+    addClip (*b, 2000, 4000, 2000);
+    const auto crossfadeBetween = [] (AudioTrack& track, size_t left, int64_t cut)
+    {
+        TrackCrossfade crossfade (track.getClips()[left]->getId(), track.getClips()[left + 1]->getId(), cut, 100,
+                                  FadeCurveType::Linear, 2.0f);
+        EXPECT_TRUE (track.addOrUpdateCrossfade (crossfade));
+        return crossfade.getId();
+    };
+    const auto a1 = crossfadeBetween (*a, 0, 1000), a2 = crossfadeBetween (*a, 1, 2000);
+    const auto b1 = crossfadeBetween (*b, 0, 2000);
+    const auto before = std::make_pair (TrackContent::of (*a), TrackContent::of (*b));
+
+    const auto cutsOf = [] (const AudioTrack& track)
+    {
+        std::vector<int64_t> cuts;
+        for (const auto& crossfade : track.getCrossfades())
+            cuts.push_back (crossfade.getCutSample());
+        return cuts;
+    };
+
+    {
+        const CommitCounter counter;
+        ASSERT_TRUE (perform (new MoveSelectedCrossfadesAction (
+            edit, {a->getId(), b->getId()}, {{a1, a->getId(), 1050}, {b1, b->getId(), 1900}, {a2, a->getId(), 2050}})));
+        EXPECT_EQ (counter.holds, 2);
+    }
+    EXPECT_EQ (cutsOf (*a), (std::vector<int64_t> {1050, 2050}));
+    EXPECT_EQ (cutsOf (*b), (std::vector<int64_t> {1900}));
+    const auto moved = std::make_pair (TrackContent::of (*a), TrackContent::of (*b));
+
+    {
+        const CommitCounter counter;
+        ASSERT_TRUE (perform (new DeleteSelectedCrossfadesAction (
+            edit, {a->getId(), b->getId()}, {{a->getId(), {a1, "", a2}}, {b->getId(), {b1}}})));
+        EXPECT_EQ (counter.holds, 2);
+    }
+    EXPECT_TRUE (a->getCrossfades().empty());
+    EXPECT_TRUE (b->getCrossfades().empty());
+
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (std::make_pair (TrackContent::of (*a), TrackContent::of (*b)), moved);
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (std::make_pair (TrackContent::of (*a), TrackContent::of (*b)), before);
 }
 
 TEST_F (TracksUndoableActionTest, ItsSizeIsTheBytesItsSnapshotsHold)

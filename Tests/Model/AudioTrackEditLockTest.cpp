@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P (
                   [] (AudioTrack& t, const AudioClip&, const AudioClip&)
                   { t.moveCrossfadeCut (t.getCrossfades()[0].getId(), 1050); },
                   1},
+        EditCase {"MoveBothCrossfadeCuts",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&)
+                  {
+                      t.moveCrossfadeCuts (
+                          {{t.getCrossfades()[0].getId(), 1050}, {t.getCrossfades()[1].getId(), 1950}});
+                  },
+                  1},
+        EditCase {"RemoveBothCrossfades",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&)
+                  { t.removeCrossfadesByIds ({t.getCrossfades()[0].getId(), t.getCrossfades()[1].getId()}); },
+                  1},
         EditCase {"TrimCrossfade",
                   [] (AudioTrack& t, const AudioClip&, const AudioClip&)
                   { t.trimCrossfade (t.getCrossfades()[0].getId(), 200); },

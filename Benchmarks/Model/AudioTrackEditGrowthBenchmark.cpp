@@ -1,0 +1,84 @@
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
+
+#include "BenchmarkFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// What one clip edit costs on the message thread as the track grows: a trim of one clip's
+// tail (overwrite rule and crossfade repair included) on a track of N clips end to end, N
+// from 1,000 to 100,000. The goal is a cost that does not grow with the clips the edit does
+// not touch: at most 1 ms at 20,000 clips. Each iteration trims a clip short and then back
+// to its full length (two edits); the reported time is per edit.
+
+namespace
+{
+constexpr int64_t growthClipLength = 4800;
+
+std::shared_ptr<AudioFile> growthSource()
+{
+    static const auto folder = benchsupport::makeTemporaryFolder ("brindlemoor-edit-growth-bench");
+    static const auto file = [&]
+    {
+        const auto wav = folder.getChildFile ("mono.wav");
+        return benchsupport::writeWav24 (wav, 1, 48000.0, growthClipLength, benchsupport::noise (7, 0.5f))
+                   ? AudioFile::get (wav)
+                   : nullptr;
+    }();
+    return file;
+}
+
+void BM_OneClipEditOnTrackOf (benchmark::State& state)
+{
+    const auto source = growthSource();
+    if (source == nullptr)
+    {
+        state.SkipWithError ("no source file");
+        return;
+    }
+
+    const auto clipCount = (int) state.range (0);
+    AudioTrack track ("Growth");
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    clips.reserve ((size_t) clipCount);
+    for (int i = 0; i < clipCount; ++i)
+        clips.push_back (AudioClip::create (source, 0, i * growthClipLength, (i + 1) * growthClipLength));
+    track.replaceClips (std::move (clips));
+
+    int clipIndex = 0;
+    for (auto _ : state)
+    {
+        const auto& clip = track.getClips()[(size_t) clipIndex];
+        const auto id = clip->getId();
+        const auto start = clip->getSessionStartSample();
+
+        const auto began = std::chrono::steady_clock::now();
+        track.trimClipTail (id, start + growthClipLength / 2, false);
+        track.trimClipTail (id, start + growthClipLength, false);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+        state.SetIterationTime (seconds / 2.0);
+
+        if (track.getClips()[(size_t) clipIndex]->getSessionEndSample() != start + growthClipLength)
+        {
+            state.SkipWithError ("the trim did not come back");
+            break;
+        }
+        clipIndex = (clipIndex + 7919) % clipCount;
+    }
+}
+} // namespace
+
+BENCHMARK (BM_OneClipEditOnTrackOf)
+    ->Arg (1000)
+    ->Arg (10000)
+    ->Arg (20000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
