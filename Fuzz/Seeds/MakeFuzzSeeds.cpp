@@ -13,6 +13,7 @@
 #include "Persistence/PersistenceService.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdio>
@@ -132,6 +133,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // An edit's automation runs a timer, which wants a message manager and its shutdown.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const auto audioSeeds = root.getChildFile ("AudioFileFuzz");
     const auto peakSeeds = root.getChildFile ("PeakFileFuzz");
