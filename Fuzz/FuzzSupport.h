@@ -48,8 +48,9 @@ inline void silenceLogs()
     {
         void logMessage (const juce::String&) override {}
     };
-    static Silent silent;
-    juce::Logger::setCurrentLogger (&silent);
+    // Never destroyed: the framework asserts when the current logger is deleted at exit.
+    static auto* const silent = new Silent();
+    juce::Logger::setCurrentLogger (silent);
     spdlog::set_level (spdlog::level::off);
 }
 
