@@ -1,9 +1,11 @@
-// Guarded reading of an audio bucket text and its records, then a save of what was read.
+// An audio bucket file's bytes parsed and read as opening a project does, then a save of
+// what was read, which must read back the same.
+
+#include "FuzzSupport.h"
 
 #include "Model/StoredIds.h"
 #include "Persistence/AudioBucketPersistenceRepository.h"
 #include "Persistence/AudioPersistenceRepository.h"
-#include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
 
 #include <cstddef>
@@ -11,8 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto value = GuardedJsonReader::parse (text);
+    const auto value = fuzz::parseBucketBytes (data, size);
     if (! value)
         return 0;
 
@@ -27,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // A saved bucket reads back to the same records.
     const auto saved = PersistedJsonWriter::toText (bucket.serialize (repository));
-    const auto reread = GuardedJsonReader::parse (saved);
+    const auto reread = fuzz::parseSavedText (saved);
     AudioPersistenceRepository second;
-    if (! reread || ! bucket.deserialize (*reread, second) || PersistedJsonWriter::toText (bucket.serialize (second)) != saved)
+    if (! reread || ! bucket.deserialize (*reread, second) ||
+        PersistedJsonWriter::toText (bucket.serialize (second)) != saved)
         __builtin_trap();
     return 0;
 }

@@ -1,4 +1,7 @@
-// Guarded reading of an automation bucket text into an edit with a few lanes, then a save.
+// An automation bucket file's bytes parsed and read, as opening a project does, into an edit
+// with a few lanes, then a save.
+
+#include "FuzzSupport.h"
 
 #include "Automation/AutomationManager.h"
 #include "Model/AudioTrack.h"
@@ -6,7 +9,6 @@
 #include "Model/TrackHierarchy.h"
 #include "Model/TrackLifecycleService.h"
 #include "Persistence/AutomationPersistenceRepository.h"
-#include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
 
 #include <cstddef>
@@ -14,8 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto value = GuardedJsonReader::parse (
-        juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    const auto value = fuzz::parseBucketBytes (data, size);
     if (! value)
         return 0;
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 __builtin_trap();
 
     const auto saved = PersistedJsonWriter::toText (repository.serialize (edit));
-    if (! GuardedJsonReader::parse (saved))
+    if (! fuzz::parseSavedText (saved))
         __builtin_trap();
     return 0;
 }

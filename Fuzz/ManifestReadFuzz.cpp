@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // The manifest file's text as opening a project reads it.
+    const auto text = juce::String::createStringFromData (data, (int) size);
     const auto value = GuardedJsonReader::parse (text);
     if (! value)
         return 0;

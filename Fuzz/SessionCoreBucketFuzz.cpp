@@ -1,18 +1,25 @@
-// Guarded reading of a session core bucket text into a new edit (clips resolve to nothing,
-// as when their audio is missing), then a save of what was read, which must read back.
+// A session core bucket file's bytes parsed and read, as opening a project does, into a new
+// edit (clips resolve to nothing, as when their audio is missing), then a save of what was
+// read, which must read back.
+
+#include "FuzzSupport.h"
 
 #include "Model/Edit.h"
-#include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
 #include "Persistence/SessionCorePersistenceRepository.h"
 
 #include <cstddef>
 #include <cstdint>
 
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz::silenceLogs();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto value = GuardedJsonReader::parse (
-        juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    const auto value = fuzz::parseBucketBytes (data, size);
     if (! value)
         return 0;
 
@@ -26,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto saved = PersistedJsonWriter::toText (repository.serialize (*edit, &error));
     if (error.isNotEmpty())
         __builtin_trap(); // whatever loads must save
-    const auto reread = GuardedJsonReader::parse (saved);
+    const auto reread = fuzz::parseSavedText (saved);
     std::shared_ptr<Edit> second;
     if (! reread || ! repository.deserialize (*reread, unresolved, second))
         __builtin_trap();

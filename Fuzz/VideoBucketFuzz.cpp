@@ -1,9 +1,11 @@
-// Guarded reading of a video bucket text: the preflight, then the reader. Whatever the
-// preflight passes the reader must load, and a loaded bucket saves and passes again.
+// A video bucket file's bytes parsed as opening a project does: the preflight, then the
+// reader. Whatever the preflight passes the reader must load, and a loaded bucket saves and
+// passes again.
+
+#include "FuzzSupport.h"
 
 #include "Model/Edit.h"
 #include "Model/VideoTrackState.h"
-#include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
 #include "Persistence/VideoBucketPreflight.h"
 #include "Persistence/VideoPersistenceRepository.h"
@@ -13,8 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto value = GuardedJsonReader::parse (
-        juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    const auto value = fuzz::parseBucketBytes (data, size);
     if (! value)
         return 0;
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto saved = repository.serialize (edit);
         if (! videoBucketPreflight::validateVideoShotPreflight (saved))
             __builtin_trap();
-        if (! GuardedJsonReader::parse (PersistedJsonWriter::toText (saved)))
+        if (! fuzz::parseSavedText (PersistedJsonWriter::toText (saved)))
             __builtin_trap();
     }
     return 0;

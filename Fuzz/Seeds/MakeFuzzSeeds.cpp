@@ -1,10 +1,19 @@
 // Writes the seed corpora of the fuzz targets: small, valid files of each kind a target
-// reads, made by the same writers the tests use. Usage: MakeFuzzSeeds <folder>; the seeds
-// of target T go to <folder>/T.
+// reads, made by the same writers the tests use, and projects saved through the
+// persistence service. Usage: MakeFuzzSeeds <folder>; the seeds of target T go to <folder>/T.
+
+#include "../../Tests/Fixtures/PersistenceCrashChild/GeneratedProject.h"
+#include "../FuzzSupport.h"
 
 #include "Model/PeakFileBuilder.h"
+#include "Model/Shot.h"
+#include "Model/Video.h"
+#include "Model/VideoFile.h"
+#include "Model/VideoTrackState.h"
+#include "Persistence/PersistenceService.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdio>
@@ -51,6 +60,69 @@ bool writePeaks (const juce::File& audioFile, const juce::File& peakFile)
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audioFile));
     return reader != nullptr && PeakFileBuilder().build (*reader, peakFile);
 }
+
+/** Saves the edit as a project through the persistence service, as the application does,
+    and keeps its files as seeds: the whole folder packed for ProjectOpenFuzz, and each file
+    for the target that reads it alone. */
+bool writeProjectSeeds (PersistenceService& service, const Edit& edit, const juce::File& scratch,
+                        const juce::File& seeds, const juce::String& name)
+{
+    const auto root = scratch.getChildFile (name).getChildFile ("exports");
+    juce::String error;
+    if (! service.saveEdit (edit, root, &error))
+    {
+        std::fprintf (stderr, "MakeFuzzSeeds: saving %s failed: %s\n", name.toRawUTF8(), error.toRawUTF8());
+        return false;
+    }
+
+    juce::MemoryBlock packed;
+    for (const auto& file : fuzz::projectFiles())
+    {
+        juce::MemoryBlock bytes;
+        const auto folder = seeds.getChildFile (file.target);
+        if (! root.getChildFile (file.fileName).loadFileAsData (bytes) || ! folder.createDirectory().wasOk() ||
+            ! folder.getChildFile (name + ".json").replaceWithData (bytes.getData(), bytes.getSize()))
+            return false;
+        if (packed.getSize() > 0)
+            packed.append (fuzz::projectFileSeparator.data(), fuzz::projectFileSeparator.size());
+        packed.append (bytes.getData(), bytes.getSize());
+    }
+    const auto folder = seeds.getChildFile ("ProjectOpenFuzz");
+    return folder.createDirectory().wasOk() &&
+           folder.getChildFile (name + ".project").replaceWithData (packed.getData(), packed.getSize());
+}
+
+/** Saved projects: an empty one, and a small one of the benchmark's kind (group folders,
+    folders, clips with fades, gain points and crossfades, automation lanes, audio records),
+    once as it is and once with a mounted video of two shots. */
+bool writeSavedProjectSeeds (const juce::File& scratch, const juce::File& seeds)
+{
+    generatedproject::Shape shape;
+    shape.tracks = 31; // 7 group folders, 21 folders, 3 audio tracks
+    shape.clips = 8;
+    shape.lanes = 2;
+    shape.files = 2;
+    shape.pointsPerLane = 3;
+
+    PersistenceService service;
+    const auto media = scratch.getChildFile ("media");
+    if (! writeProjectSeeds (service, Edit(), scratch, seeds, "empty") ||
+        ! generatedproject::writeMedia (media, shape) ||
+        ! generatedproject::registerMedia (service.getProjectAudioService(), media, shape))
+        return false;
+
+    const auto edit = generatedproject::makeEdit (shape, 0);
+    if (! writeProjectSeeds (service, *edit, scratch, seeds, "clips"))
+        return false;
+
+    auto file = std::make_shared<VideoFile> ("v0", juce::File ("/media/picture.mov"), "picture");
+    Video video ("71", file, 10, 110, 0, 100, 110);
+    auto wide = std::make_shared<Shot> ("71", 0, 40, "Wide");
+    auto close = std::make_shared<Shot> ("71", 40, 100, "Close");
+    return wide->setIdForRestore ("81") && close->setIdForRestore ("82") && video.setShotsForRestore ({wide, close}) &&
+           edit->getVideoTrackState().setVideos ({std::move (video)}) &&
+           writeProjectSeeds (service, *edit, scratch, seeds, "clips-and-video");
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -61,6 +133,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // An edit's automation runs a timer, which wants a message manager and its shutdown.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const auto audioSeeds = root.getChildFile ("AudioFileFuzz");
     const auto peakSeeds = root.getChildFile ("PeakFileFuzz");
@@ -87,7 +161,8 @@ int main (int argc, char** argv)
          writeAudio (wav, scratch.getChildFile ("short.wav"), 1, 129, 16) &&
          writePeaks (scratch.getChildFile ("one.wav"), peakSeeds.getChildFile ("one.peak")) &&
          writePeaks (scratch.getChildFile ("short.wav"), peakSeeds.getChildFile ("short.peak")) &&
-         writePeaks (audioSeeds.getChildFile ("stereo24.wav"), peakSeeds.getChildFile ("stereo.peak"));
+         writePeaks (audioSeeds.getChildFile ("stereo24.wav"), peakSeeds.getChildFile ("stereo.peak")) &&
+         writeSavedProjectSeeds (scratch.getChildFile ("projects"), root);
     scratch.deleteRecursively();
 
     if (! ok)
