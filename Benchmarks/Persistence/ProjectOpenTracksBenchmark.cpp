@@ -1,8 +1,4 @@
-#include "../../Tests/Fixtures/PersistenceCrashChild/GeneratedProject.h"
-#include "Model/PeakCacheManager.h"
-#include "Persistence/PersistenceService.h"
-
-#include "BenchmarkFiles.h"
+#include "GeneratedProjectFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,51 +16,28 @@
 
 namespace
 {
-struct TracksProject
+/** The shape of a project of that many tracks, each with one clip and no lanes. */
+generatedproject::Shape tracksShape (int tracks)
 {
-    explicit TracksProject (int tracks)
-    {
-        shape.tracks = tracks;
-        shape.clips = tracks;
-        shape.lanes = 0;
-        shape.files = 4;
-        folder = benchsupport::makeTemporaryFolder ("ProjectOpenTracks");
-        media = folder.getChildFile ("Media");
-        root = folder.getChildFile ("Project/exports");
-        if (! generatedproject::writeMedia (media, shape)
-            || ! generatedproject::registerMedia (service.getProjectAudioService(), media, shape))
-        {
-            error = "media could not be written";
-            return;
-        }
-        // The first open makes the peak files, so that the measured opens only read them.
-        const auto edit = generatedproject::makeEdit (shape, 0);
-        if (! service.saveEdit (*edit, root, &error) || service.loadEdit (root, &error) == nullptr)
-            error = "first save and open failed: " + error;
-    }
-
-    ~TracksProject()
-    {
-        PeakCacheManager::get().setResolvePeakStorageTargetFn ({});
-        folder.deleteRecursively();
-    }
-
     generatedproject::Shape shape;
-    PersistenceService service;
-    juce::File folder, media, root;
-    juce::String error;
-};
+    shape.tracks = tracks;
+    shape.clips = tracks;
+    shape.lanes = 0;
+    shape.files = 4;
+    return shape;
+}
 
 void BM_ProjectOpenTracks (benchmark::State& state)
 {
     // Made and removed within the run, not kept in a static: a service destroyed after the
     // framework's own statics at exit would touch what they freed.
-    TracksProject project ((int) state.range (0));
+    GeneratedProjectFolder project (tracksShape ((int) state.range (0)), "ProjectOpenTracks");
     if (project.error.isNotEmpty())
     {
         state.SkipWithError (project.error.toRawUTF8());
         return;
     }
+    project.edit.reset(); // only the opened edit is held while the opens are measured
     std::shared_ptr<Edit> edit;
     std::map<std::string, double> sums;
     for (auto _ : state)

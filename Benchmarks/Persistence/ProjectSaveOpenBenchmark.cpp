@@ -1,8 +1,4 @@
-#include "../../Tests/Fixtures/PersistenceCrashChild/GeneratedProject.h"
-#include "Model/PeakCacheManager.h"
-#include "Persistence/PersistenceService.h"
-
-#include "BenchmarkFiles.h"
+#include "GeneratedProjectFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,38 +20,9 @@
 
 namespace
 {
-struct GeneratedFolder
+GeneratedProjectFolder& generated()
 {
-    GeneratedFolder()
-    {
-        folder = benchsupport::makeTemporaryFolder ("ProjectSaveOpen");
-        media = folder.getChildFile ("Media");
-        root = folder.getChildFile ("Project/exports");
-        if (! generatedproject::writeMedia (media, shape)
-            || ! generatedproject::registerMedia (service.getProjectAudioService(), media, shape))
-            error = "media could not be written";
-        edit = generatedproject::makeEdit (shape, 0);
-        // The first save and open make the peak files.
-        if (error.isEmpty() && (! service.saveEdit (*edit, root, &error) || service.loadEdit (root, &error) == nullptr))
-            error = "first save and open failed: " + error;
-    }
-
-    ~GeneratedFolder()
-    {
-        PeakCacheManager::get().setResolvePeakStorageTargetFn ({});
-        folder.deleteRecursively();
-    }
-
-    generatedproject::Shape shape;
-    PersistenceService service;
-    juce::File folder, media, root;
-    std::shared_ptr<Edit> edit;
-    juce::String error;
-};
-
-GeneratedFolder& generated()
-{
-    static GeneratedFolder instance;
+    static GeneratedProjectFolder instance (generatedproject::Shape {}, "ProjectSaveOpen");
     return instance;
 }
 
