@@ -472,7 +472,8 @@ void BM_JackPlayback60s (benchmark::State& state)
 
         // The render worker's allocations: every counted one that is not the device thread's.
         const auto renderThread = output.getBufferController()->getWorkerThreadId();
-        const bool countingRender = benchsupport::isCountingAvailable() && benchsupport::watchThread (renderThread);
+        const bool countingRender = benchsupport::isCountingAvailable() && renderThread != std::thread::id() &&
+                                    benchsupport::watchThread (renderThread);
         const auto allocationsBefore = benchsupport::allocationCount.load();
         const auto started = Clock::now();
         if (loopOverMaterial)

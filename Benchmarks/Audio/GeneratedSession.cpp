@@ -197,7 +197,8 @@ bool GeneratedSession::addTrack (int index)
     {
         const auto base = shift + pair * pairLength;
         const auto cut = base + slotLength;
-        const auto& file = ownFile != nullptr ? ownFile : files[(size_t) ((index * 3 + pair) % GeneratedMedia::numFiles)];
+        const auto& file =
+            ownFile != nullptr ? ownFile : files[(size_t) ((index * 3 + pair) % GeneratedMedia::numFiles)];
 
         // Each clip reads a stretch of its own: in a shared file spread over it by a large odd
         // stride, in the track's own file one after the other.

@@ -215,9 +215,9 @@ void playBlocks (benchmark::State& state, Variant variant)
         const auto soundWhereNoClipPlays = coverage == Coverage::none && ! player.lastBlockIsSilent();
         if (silentWhereAClipPlays || soundWhereNoClipPlays)
         {
-            const auto message = "the block at sample " + std::to_string (blockStart) +
-                                 (silentWhereAClipPlays ? " is silent on a channel where a clip plays"
-                                                        : " sounds where no clip plays");
+            const auto message =
+                "the block at sample " + std::to_string (blockStart) +
+                (silentWhereAClipPlays ? " is silent on a channel where a clip plays" : " sounds where no clip plays");
             return state.SkipWithError (message.c_str());
         }
     }

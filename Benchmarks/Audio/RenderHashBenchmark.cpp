@@ -53,7 +53,8 @@ std::string addHashInserts (const bench::GeneratedSession& session)
     for (const auto& track : session.getTracks())
     {
         if (index % 3 == 0 && testPlugin.exists() &&
-            ! track->getPlugins().appendRestored (bench::GeneratedSession::makeInsert (gainInsertId (index), testPlugin, ChannelsFormat::Mono)))
+            ! track->getPlugins().appendRestored (
+                bench::GeneratedSession::makeInsert (gainInsertId (index), testPlugin, ChannelsFormat::Mono)))
             missing += " refused-a" + std::to_string (index);
         if (index % 5 == 0 && zamComp.exists() &&
             ! track->getPlugins().appendRestored (
@@ -65,7 +66,8 @@ std::string addHashInserts (const bench::GeneratedSession& session)
     auto& auxBuses = session.getEdit()->getAuxBuses();
     if (! auxBuses.getFamilies().empty() && testPlugin.exists())
         for (const auto& bus : auxBuses.getConcreteTracksForFamily (auxBuses.getFamilies().front().id))
-            if (! bus->getPlugins().appendRestored (bench::GeneratedSession::makeInsert ("b0", testPlugin, bus->getFormat())))
+            if (! bus->getPlugins().appendRestored (
+                    bench::GeneratedSession::makeInsert ("b0", testPlugin, bus->getFormat())))
                 missing += " refused-b0";
 
     return missing;
