@@ -23,6 +23,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 namespace benchsupport
 {
 thread_local bool countAllocations = false;
+thread_local int64_t threadAllocationCount = 0;
 std::atomic<int64_t> allocationCount {0};
 std::atomic<int64_t> freeCount {0};
 std::atomic<int64_t> pluginCallAllocationCount {0};
@@ -61,6 +62,7 @@ void noteAllocation() noexcept
     if (! isCountedThread())
         return;
     allocationCount.fetch_add (1, std::memory_order_relaxed);
+    ++benchsupport::threadAllocationCount;
     if (Debug::PluginCallScope::isActive())
         benchsupport::pluginCallAllocationCount.fetch_add (1, std::memory_order_relaxed);
     if (Debug::AudioThreadLockScope::isActive())

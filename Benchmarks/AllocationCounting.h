@@ -21,6 +21,10 @@ namespace benchsupport
 /** Counting switch of the calling thread. */
 extern thread_local bool countAllocations;
 
+/** Allocations counted so far on the calling thread: lets a benchmark that counts several
+    threads at once tell one thread's share from the total. */
+extern thread_local int64_t threadAllocationCount;
+
 /** Allocations counted so far, over all threads. */
 extern std::atomic<int64_t> allocationCount;
 

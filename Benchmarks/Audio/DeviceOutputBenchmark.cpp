@@ -1,4 +1,5 @@
 #include "Audio/AudioEngine.h"
+#include "Audio/AudioOutputBufferController.h"
 #include "Audio/AudioOutputEngine.h"
 #include "Audio/AudioOutputManager.h"
 #include "Audio/GraphInstance.h"
@@ -57,12 +58,13 @@ extern char** environ;
 // BM_JackPlayback60s: 60 s of playback through AudioEngine on JUCE's JACK device, on a
 // JACK server of our own (jackd -d dummy -r 48000 -p 512, started and stopped here; clients
 // never start one). Needs jackd and jack_wait; skipped without them.
-//   blocksPlayed                 playing callbacks (the transport's advance / 512)
+//   callbacks                    device callbacks of the output manager while playing
 //   repeatedBlocks, silentBlocks as above, from the output manager's counters
-//   renders                      blocks the render worker rendered
+//   renderedBlocks               blocks the render worker rendered meanwhile
 //   xruns                        late periods the JACK device reported
 //   deviceCpu                    the device manager's callback load (fraction of a period)
-//   deviceAllocsPerBlock         allocations on the device thread per played block (goal 0)
+//   deviceAllocsPerBlock         allocations on the device thread per callback (goal 0)
+//   renderAllocsPerBlock         allocations on the render worker per rendered block (goal 0)
 //   /0 plays from 0 on (past the material's end after about 42 s), /1 loops over the
 //   material's 40 s for the whole minute.
 //   callbackP50Us, callbackP99Us, callbackMaxUs
@@ -357,14 +359,23 @@ public:
                                            const juce::AudioIODeviceCallbackContext& context) override
     {
         // Device thread: no allocation; the durations were allocated up front. The
-        // thread's own allocations are counted while recording.
-        benchsupport::countAllocations = recording.load (std::memory_order_relaxed);
+        // thread's own allocations are counted while recording, inside the output manager's
+        // callback only (what the driver does around it is not ours).
+        const auto isRecording = recording.load (std::memory_order_relaxed);
+        const auto allocationsBefore = benchsupport::threadAllocationCount;
+        benchsupport::countAllocations = isRecording;
         const auto started = Clock::now();
         inner.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
         const auto finished = Clock::now();
+        benchsupport::countAllocations = false;
+        if (! isRecording)
+            return;
 
+        // Counted apart from the durations, which stop at the vector's capacity.
+        callbacks.fetch_add (1, std::memory_order_relaxed);
+        allocations.fetch_add (benchsupport::threadAllocationCount - allocationsBefore, std::memory_order_relaxed);
         const auto index = count.load (std::memory_order_relaxed);
-        if (recording.load (std::memory_order_relaxed) && index < microseconds.size())
+        if (index < microseconds.size())
         {
             microseconds[index] = microsecondsBetween (started, finished);
             count.store (index + 1, std::memory_order_release);
@@ -377,6 +388,12 @@ public:
 
     void setRecording (bool shouldRecord) noexcept { recording.store (shouldRecord); }
 
+    /** Callbacks made while recording. */
+    int64_t getCallbackCount() const noexcept { return callbacks.load(); }
+
+    /** Allocations the device thread made inside those callbacks. */
+    int64_t getAllocationCount() const noexcept { return allocations.load(); }
+
     /** The durations recorded so far, in microseconds. */
     std::vector<double> getDurations() const
     {
@@ -388,6 +405,8 @@ private:
     juce::AudioIODeviceCallback& inner;
     std::vector<double> microseconds;
     std::atomic<size_t> count {0};
+    std::atomic<int64_t> callbacks {0};
+    std::atomic<int64_t> allocations {0};
     std::atomic<bool> recording {false};
 
     JUCE_DECLARE_NON_COPYABLE (TimedCallback)
@@ -451,6 +470,10 @@ void BM_JackPlayback60s (benchmark::State& state)
         const auto rendersBefore = output.getRenderCount();
         const auto xrunsBefore = device->getXRunCount();
 
+        // The render worker's allocations: every counted one that is not the device thread's.
+        const auto renderThread = output.getBufferController()->getWorkerThreadId();
+        const bool countingRender = benchsupport::isCountingAvailable() && renderThread != std::thread::id() &&
+                                    benchsupport::watchThread (renderThread);
         const auto allocationsBefore = benchsupport::allocationCount.load();
         const auto started = Clock::now();
         if (loopOverMaterial)
@@ -467,13 +490,17 @@ void BM_JackPlayback60s (benchmark::State& state)
         timed.setRecording (true);
         pumpMessagesFor (playDuration);
         timed.setRecording (false);
-        const auto blocksPlayed = transport->position.load() / periodSamples;
+        benchsupport::unwatchAllThreads();
         const auto repeated = output.getRepeatedBlockCount() - repeatedBefore;
         const auto silent = output.getSilentBlockCount() - silentBefore;
         const auto renders = output.getRenderCount() - rendersBefore;
         const auto xruns = device->getXRunCount() - xrunsBefore;
         const auto deviceCpu = deviceManager.getCpuUsage();
-        const auto deviceAllocations = benchsupport::allocationCount.load() - allocationsBefore;
+        // A callback that began while recording adds its count when it ends.
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto callbackCount = timed.getCallbackCount();
+        const auto deviceAllocations = timed.getAllocationCount();
+        const auto renderAllocations = benchsupport::allocationCount.load() - allocationsBefore - deviceAllocations;
         transport->stop();
         state.SetIterationTime (microsecondsBetween (started, Clock::now()) / 1.0e6);
 
@@ -486,14 +513,16 @@ void BM_JackPlayback60s (benchmark::State& state)
         state.counters["callbackP99Us"] = callbacks.p99;
         state.counters["callbackMaxUs"] = callbacks.max;
 
-        state.counters["blocksPlayed"] = (double) blocksPlayed;
+        state.counters["callbacks"] = (double) callbackCount;
         state.counters["repeatedBlocks"] = (double) repeated;
         state.counters["silentBlocks"] = (double) silent;
-        state.counters["renders"] = (double) renders;
+        state.counters["renderedBlocks"] = (double) renders;
         state.counters["xruns"] = (double) xruns;
         state.counters["deviceCpu"] = deviceCpu;
-        if (benchsupport::isCountingAvailable() && blocksPlayed > 0)
-            state.counters["deviceAllocsPerBlock"] = (double) deviceAllocations / (double) blocksPlayed;
+        if (benchsupport::isCountingAvailable() && callbackCount > 0)
+            state.counters["deviceAllocsPerBlock"] = (double) deviceAllocations / (double) callbackCount;
+        if (countingRender && renders > 0)
+            state.counters["renderAllocsPerBlock"] = (double) renderAllocations / (double) renders;
     }
 
     state.SetLabel (std::to_string (trackCount) + " tracks, JACK dummy 48000 Hz / 512" +

@@ -4,6 +4,7 @@
 
 #include "Audio/GraphInstance.h"
 #include "Audio/GraphManager.h"
+#include "Audio/PluginSearchLocations.h"
 #include "Audio/ValueTreeManager.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/NativeParameterKeys.h"
@@ -17,6 +18,7 @@
 #include "Model/Edit.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackLifecycleService.h"
+#include "Model/TrackPluginInstance.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -37,12 +39,12 @@ namespace
     constexpr int64_t rampLength = (int64_t) GeneratedSession::sampleRate * 4;
     constexpr int64_t fileMargin = GeneratedSession::sampleRate; // room for crossfades and trims
 
-    bool writeNoiseFile (const juce::File& file, int seed)
+    bool writeNoiseFile (const juce::File& file, int seed, int64_t length)
     {
         // Noise at about -12 dBFS, smoothed a little so that it is not all top octave.
         auto random = std::make_shared<juce::Random> (seed);
         auto previous = std::make_shared<float> (0.0f);
-        return benchsupport::writeWav24 (file, 1, GeneratedMedia::sampleRate, GeneratedMedia::fileLength,
+        return benchsupport::writeWav24 (file, 1, GeneratedMedia::sampleRate, length,
                                          [random, previous] (juce::AudioBuffer<float>& chunk, int64_t, int count)
                                          {
                                              auto* samples = chunk.getWritePointer (0);
@@ -74,7 +76,7 @@ GeneratedMedia::GeneratedMedia()
     for (int i = 0; i < numFiles; ++i)
     {
         const auto file = folder.getChildFile ("mono-48k-24bit-" + juce::String (i + 1) + ".wav");
-        if (! writeNoiseFile (file, 1000 + i))
+        if (! writeNoiseFile (file, 1000 + i, fileLength))
         {
             error = "cannot write " + file.getFullPathName();
             return;
@@ -89,8 +91,34 @@ GeneratedMedia::GeneratedMedia()
     }
 }
 
+std::shared_ptr<AudioFile> GeneratedMedia::getTrackFile (int index)
+{
+    if (error.isNotEmpty() || index < 0)
+        return nullptr;
+
+    while ((int) trackFiles.size() <= index)
+    {
+        const auto number = (int) trackFiles.size() + 1;
+        const auto file = folder.getChildFile ("track-" + juce::String (number) + "-mono-48k-24bit.wav");
+        if (! writeNoiseFile (file, 5000 + number, trackFileLength))
+        {
+            error = "cannot write " + file.getFullPathName();
+            return nullptr;
+        }
+        auto audioFile = AudioFile::get (file);
+        if (audioFile == nullptr || audioFile->getLengthInSamples() != trackFileLength)
+        {
+            error = "cannot open " + file.getFullPathName();
+            return nullptr;
+        }
+        trackFiles.push_back (std::move (audioFile));
+    }
+    return trackFiles[(size_t) index];
+}
+
 GeneratedMedia::~GeneratedMedia()
 {
+    trackFiles.clear();
     files.clear();
     folder.deleteRecursively();
 }
@@ -99,8 +127,10 @@ void GeneratedMedia::warmCache() const
 {
     juce::AudioBuffer<float> buffer (1, sampleRate);
     float sum = 0.0f;
-    for (const auto& file : files)
-        for (int64_t start = 0; start < fileLength; start += buffer.getNumSamples())
+    auto all = files;
+    all.insert (all.end(), trackFiles.begin(), trackFiles.end());
+    for (const auto& file : all)
+        for (int64_t start = 0; start < file->getLengthInSamples(); start += buffer.getNumSamples())
         {
             file->readInto (buffer, start, buffer.getNumSamples());
             sum += buffer.getSample (0, 0);
@@ -109,7 +139,8 @@ void GeneratedMedia::warmCache() const
 }
 
 //==============================================================================
-GeneratedSession::GeneratedSession (int trackCount) : edit (std::make_shared<Edit>())
+GeneratedSession::GeneratedSession (int trackCount, SourceFiles sourceFilesToUse)
+    : sourceFiles (sourceFilesToUse), edit (std::make_shared<Edit>())
 {
     auto& media = GeneratedMedia::get();
     if (media.getError().isNotEmpty())
@@ -148,7 +179,14 @@ bool GeneratedSession::addTrack (int index)
         return false;
     }
 
-    const auto& files = GeneratedMedia::get().getFiles();
+    auto& media = GeneratedMedia::get();
+    const auto& files = media.getFiles();
+    const auto ownFile = sourceFiles == SourceFiles::perTrack ? media.getTrackFile (index) : nullptr;
+    if (sourceFiles == SourceFiles::perTrack && ownFile == nullptr)
+    {
+        error = media.getError();
+        return false;
+    }
     const auto shift = (int64_t) ((index * 7) % 20) * trackStagger;
     const auto clipSpan = slotLength + crossfadeHalfLength;
     const auto fileStartRange = GeneratedMedia::fileLength - 2 * fileMargin - clipSpan;
@@ -159,11 +197,17 @@ bool GeneratedSession::addTrack (int index)
     {
         const auto base = shift + pair * pairLength;
         const auto cut = base + slotLength;
-        const auto& file = files[(size_t) ((index * 3 + pair) % GeneratedMedia::numFiles)];
+        const auto& file =
+            ownFile != nullptr ? ownFile : files[(size_t) ((index * 3 + pair) % GeneratedMedia::numFiles)];
 
-        // Each clip reads a stretch of its own: spread over the file by a large odd stride.
+        // Each clip reads a stretch of its own: in a shared file spread over it by a large odd
+        // stride, in the track's own file one after the other.
         auto fileStart = [&] (int side)
-        { return fileMargin + ((int64_t) index * 7919 + pair * 104729 + side * 52361) * 4801 % fileStartRange; };
+        {
+            if (ownFile != nullptr)
+                return fileMargin + (int64_t) (2 * pair + side) * clipSpan;
+            return fileMargin + ((int64_t) index * 7919 + pair * 104729 + side * 52361) * 4801 % fileStartRange;
+        };
 
         // The two clips overlap around the cut; the crossfade then trims them to meet there.
         auto left = AudioClip::create (file, fileStart (0), base + pairGap, cut + crossfadeHalfLength);
@@ -264,6 +308,27 @@ std::unique_ptr<GraphInstance> GeneratedSession::buildGraph() const
     if (auto* manager = instance->getGraphManager())
         applySendLevels (*manager);
     return instance;
+}
+
+juce::File GeneratedSession::findTestPlugin()
+{
+#ifdef BRINDLEMOOR_TEST_PLUGIN_PATH
+    const juce::File bundle (juce::File (BRINDLEMOOR_TEST_PLUGIN_PATH).getFullPathName());
+    if (bundle.exists())
+        PluginSearchLocations::addSearchLocation (bundle.getParentDirectory());
+    return bundle;
+#else
+    return {};
+#endif
+}
+
+TrackPluginInstance GeneratedSession::makeInsert (const juce::String& instanceId, const juce::File& bundle,
+                                                  ChannelsFormat format)
+{
+    const auto path = bundle.getFullPathName();
+    return TrackPluginInstance (
+        instanceId, PluginCatalogEntry {"VST3:" + path, bundle.getFileNameWithoutExtension(), "Maker", path}, format,
+        format);
 }
 
 //==============================================================================

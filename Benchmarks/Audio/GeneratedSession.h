@@ -4,6 +4,8 @@
 // folder, each with clips on generated WAV files, fades, crossfades, a volume ramp and two
 // sends to aux buses, and the graph instance that plays it.
 
+#include "Model/ChannelsFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@ class AudioTrack;
 class Edit;
 class GraphInstance;
 class GraphManager;
+class TrackPluginInstance;
 
 namespace bench
 {
@@ -40,8 +43,16 @@ public:
 
     const std::vector<std::shared_ptr<AudioFile>>& getFiles() const noexcept { return files; }
 
-    /** Reads every file once from end to end, so that the renders read mapped pages that are
-        already in memory. */
+    /** Length of a track's own file: the stretches its clips read one after the other. */
+    static constexpr int64_t trackFileLength = (int64_t) sampleRate * 44;
+
+    /** The file of track index alone, written on first use: like a session whose every
+        track was recorded to a file of its own. Null when it could not be written or opened;
+        getError then says why. */
+    std::shared_ptr<AudioFile> getTrackFile (int index);
+
+    /** Reads every file written so far (the shared ones and the tracks' own) once from end
+        to end, so that the renders read mapped pages that are already in memory. */
     void warmCache() const;
 
 private:
@@ -49,6 +60,7 @@ private:
 
     juce::File folder;
     std::vector<std::shared_ptr<AudioFile>> files;
+    std::vector<std::shared_ptr<AudioFile>> trackFiles;
     juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (GeneratedMedia)
@@ -66,6 +78,9 @@ private:
 
     Playback loops over [0, getLoopLength()): ten pairs of 2 s clips.
 
+    The tracks read GeneratedMedia's 16 shared files, or each a file of its own
+    (SourceFiles::perTrack), its clips one after the other in it.
+
     Message thread only. */
 class GeneratedSession
 {
@@ -73,8 +88,14 @@ public:
     static constexpr int clipsPerTrack = 20;
     static constexpr int sampleRate = GeneratedMedia::sampleRate;
 
+    enum class SourceFiles
+    {
+        shared,
+        perTrack
+    };
+
     /** Generates the edit. Check getError. */
-    explicit GeneratedSession (int trackCount);
+    explicit GeneratedSession (int trackCount, SourceFiles sourceFiles = SourceFiles::shared);
     ~GeneratedSession();
 
     /** Empty when the session was generated as described; otherwise what failed. */
@@ -99,6 +120,14 @@ public:
     /** A graph instance on the edit and its transport, built and with the send levels set. */
     std::unique_ptr<GraphInstance> buildGraph() const;
 
+    /** The bundle of the in-tree test plug-in (a gain), or a file that does not exist when
+        this tree does not build it. Also adds its folder to the plug-in search locations. */
+    static juce::File findTestPlugin();
+
+    /** An insert of the plug-in bundle with the given id and channel format. */
+    static TrackPluginInstance makeInsert (const juce::String& instanceId, const juce::File& bundle,
+                                           ChannelsFormat format);
+
 private:
     static constexpr int64_t slotLength = (int64_t) sampleRate * 2; ///< one clip's share of a pair
     static constexpr int64_t pairLength = 2 * slotLength;
@@ -107,6 +136,7 @@ private:
     bool addAuxBuses();
     bool addVolumeRamp (const AudioTrack& track, int index);
 
+    SourceFiles sourceFiles;
     std::shared_ptr<Edit> edit;
     std::vector<std::shared_ptr<AudioTrack>> tracks;
     std::vector<std::pair<juce::String, float>> busLevels; ///< bus track id, send level in dB

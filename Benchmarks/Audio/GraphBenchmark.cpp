@@ -1,12 +1,16 @@
 #include "Audio/GraphInstance.h"
 #include "Audio/GraphManager.h"
 #include "Audio/GraphRuntimeUpdater.h"
+#include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/RenderGraph.h"
 #include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
 #include "AllocationCounting.h"
 #include "GeneratedSession.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioTrack.h"
 #include "Model/Edit.h"
+#include "Model/TrackPluginInstance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,26 +24,33 @@
 //
 // BM_GraphBlock/<tracks>: one 512-sample block at 48 kHz as the render worker makes it
 // (transport position set to the block, prepareAutomationForBlock, processBlock), on the
-// calling thread, the start advancing block by block through the whole loop once. The source
-// files are read once before timing and one pass is played untimed first.
+// calling thread, the start advancing block by block through the whole loop once. Every track
+// reads a file of its own. The source files are read once before timing and one pass is
+// played untimed first, in which every block is checked: sound on every output channel where
+// a clip plays, silence where none does.
 //   rtFactor      block duration (512 / 48000 s) / wall time per block: how many times
 //                 faster than real time the graph renders on one core
 //   usPerBlock    mean wall time per block; p50/p99/maxUsPerBlock its distribution
 //   allocsPerBlock  allocations made by the rendering thread per block (goal 0)
+//   pluginAllocsPerBlock  of those, the ones made inside the plug-ins' own processing
+//                 (BM_GraphBlockPlugins only)
 //
-// BM_GraphBlockSilent/<tracks>: the same, played over a stretch after every clip has ended:
-// the graph's own cost per block (every node runs, no clip is read).
+// BM_GraphBlockPlugins/<tracks>: the same with one insert of the in-tree test plug-in (a
+// gain) on every track; skipped where the tree does not build it.
 //
-// BM_FullRebuild/<tracks>: GraphRuntimeUpdater::rebuildFromEdit followed by
+// BM_GraphBlockSilent/<tracks>: the same as BM_GraphBlock, played over a stretch after every
+// clip has ended: the graph's own cost per block (every node runs, no clip is read).
+//
+// BM_FullRebuildSteady/<tracks>/manual_time: GraphRuntimeUpdater::rebuildFromEdit followed by
 // refreshAutomationRtHandles, which is what the engine's rebuildFromEdit runs for an edit
 // without plug-ins. One block is rendered and the retired graph is freed between rebuilds,
-// outside the timing.
-//   rebuildMs     the updater's full rebuild
-//   refreshMs     republishing every lane's curve afterwards
-//   messageThreadMs what of it keeps the message thread waiting (today all of it: the build
-//                 and the republishing run there)
-//   steadyMessageThreadMs the same for the rebuilds after the first, each following one
-//                 whose retired graph was freed (as a running device lets happen at once)
+// outside the timing. The time column is the steady rebuild only: each iteration is a
+// rebuild after the first, following one whose retired graph was freed (as a running device
+// lets happen at once). The first rebuild runs once before them and is reported apart.
+//   rebuildMs     the updater's full rebuild (steady rebuilds)
+//   refreshMs     republishing every lane's curve afterwards (steady rebuilds)
+//   steadyMessageThreadMs what of a steady rebuild keeps the message thread waiting (today
+//                 all of it: the build and the republishing run there); the time column
 //   firstMessageThreadMs the same for the first rebuild after the graph was built, which has
 //                 no curves of an earlier rebuild to reuse: it takes the ones a background
 //                 thread made after the build (the benchmark gives it the moment a user's
@@ -86,7 +97,20 @@ public:
             start = origin;
     }
 
-    float getLastPeak() const { return buffer.getMagnitude (0, blockSize); }
+    /** Where the next block starts. */
+    int64_t getNextStart() const noexcept { return start; }
+
+    /** True when every channel of the last block holds a sample other than zero. */
+    bool lastBlockSoundsOnEveryChannel() const
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            if (buffer.getMagnitude (channel, 0, blockSize) <= 0.0f)
+                return false;
+        return buffer.getNumChannels() > 0;
+    }
+
+    /** True when every sample of the last block is zero. */
+    bool lastBlockIsSilent() const { return buffer.getMagnitude (0, blockSize) <= 0.0f; }
 
 private:
     GraphInstance& instance;
@@ -105,31 +129,104 @@ std::string describe (const bench::GeneratedSession& session)
 }
 
 //==============================================================================
-void playBlocks (benchmark::State& state, bool silent)
+/** What the clips of the session play in the block [start, start + blockSize). */
+enum class Coverage
+{
+    none,    ///< no clip: the block must be silent
+    partial, ///< a clip starts or ends near it: its faded edge may be all the block holds
+    whole    ///< a clip plays all of it: every channel must sound
+};
+
+/** The block is widened by this on both sides: a plug-in's latency, made up for by the graph,
+    moves what a block plays by up to that. */
+constexpr int64_t coverageMargin = 2 * blockSize;
+
+Coverage coverageOf (const bench::GeneratedSession& session, int64_t start)
+{
+    const auto from = start - coverageMargin;
+    const auto to = start + blockSize + coverageMargin;
+    auto coverage = Coverage::none;
+    for (const auto& track : session.getTracks())
+        for (const auto& clip : track->getClips())
+        {
+            if (clip->getSessionStartSample() <= from && clip->getSessionEndSample() >= to)
+                return Coverage::whole;
+            if (clip->getSessionStartSample() < to && clip->getSessionEndSample() > from)
+                coverage = Coverage::partial;
+        }
+    return coverage;
+}
+
+enum class Variant
+{
+    plain,
+    plugins,
+    silent
+};
+
+/** One insert of the test plug-in on every track; an error message when it cannot. */
+std::string addTestPluginToEveryTrack (const bench::GeneratedSession& session)
+{
+    const auto bundle = bench::GeneratedSession::findTestPlugin();
+    if (! bundle.exists())
+        return "the in-tree test plug-in is not built in this tree";
+
+    int index = 0;
+    for (const auto& track : session.getTracks())
+        if (! track->getPlugins().appendRestored (
+                bench::GeneratedSession::makeInsert ("a" + juce::String (index++), bundle, ChannelsFormat::Mono)))
+            return "the test plug-in was refused on " + track->getName().toStdString();
+    return {};
+}
+
+void playBlocks (benchmark::State& state, Variant variant)
 {
     const bench::DiscardingLogger logger;
     const auto trackCount = (int) state.range (0);
 
-    bench::GeneratedSession session (trackCount);
+    bench::GeneratedSession session (trackCount, bench::GeneratedSession::SourceFiles::perTrack);
     if (session.getError().isNotEmpty())
         return state.SkipWithError (session.getError().toRawUTF8());
+    if (variant == Variant::plugins)
+        if (const auto error = addTestPluginToEveryTrack (session); ! error.empty())
+            return state.SkipWithError (error.c_str());
 
     auto instance = session.buildGraph();
+    if (variant == Variant::plugins)
+    {
+        auto* store = instance->getGraphManager()->getPluginRuntimeInstanceStore();
+        for (int index = 0; index < trackCount; ++index)
+            if (store == nullptr || store->get ("a" + juce::String (index)) == nullptr)
+                return state.SkipWithError ("a track's test plug-in did not load");
+    }
+
     // The silent variant plays a stretch after every clip's end: every node still runs,
     // but no clip is read, which leaves the graph's own cost.
-    const int64_t origin = silent ? 2 * bench::GeneratedSession::getLoopLength() : 0;
+    const int64_t origin = variant == Variant::silent ? 2 * bench::GeneratedSession::getLoopLength() : 0;
     BlockPlayer player (*instance, *session.getEdit()->getTransport(), origin);
 
     bench::GeneratedMedia::get().warmCache();
     for (int64_t i = 0; i < blocksPerLoop; ++i)
+    {
+        const auto blockStart = player.getNextStart();
         player.renderNextBlock();
-    if (! silent && player.getLastPeak() <= 0.0f)
-        return state.SkipWithError ("the generated session plays silence");
+        const auto coverage = coverageOf (session, blockStart);
+        const auto silentWhereAClipPlays = coverage == Coverage::whole && ! player.lastBlockSoundsOnEveryChannel();
+        const auto soundWhereNoClipPlays = coverage == Coverage::none && ! player.lastBlockIsSilent();
+        if (silentWhereAClipPlays || soundWhereNoClipPlays)
+        {
+            const auto message =
+                "the block at sample " + std::to_string (blockStart) +
+                (silentWhereAClipPlays ? " is silent on a channel where a clip plays" : " sounds where no clip plays");
+            return state.SkipWithError (message.c_str());
+        }
+    }
 
     std::vector<double> blockMicroseconds;
     blockMicroseconds.reserve ((size_t) state.max_iterations);
 
     const auto allocationsBefore = benchsupport::allocationCount.load();
+    const auto pluginAllocationsBefore = benchsupport::pluginCallAllocationCount.load();
     benchsupport::countAllocations = true;
     const auto started = Clock::now();
     for (auto _ : state)
@@ -141,6 +238,7 @@ void playBlocks (benchmark::State& state, bool silent)
     const auto elapsedSeconds = microsecondsBetween (started, Clock::now()) / 1.0e6;
     benchsupport::countAllocations = false;
     const auto allocations = benchsupport::allocationCount.load() - allocationsBefore;
+    const auto pluginAllocations = benchsupport::pluginCallAllocationCount.load() - pluginAllocationsBefore;
 
     const auto summary = bench::DurationSummary::of (blockMicroseconds);
     const auto blocks = (double) blockMicroseconds.size();
@@ -150,20 +248,29 @@ void playBlocks (benchmark::State& state, bool silent)
     state.counters["p99UsPerBlock"] = summary.p99;
     state.counters["maxUsPerBlock"] = summary.max;
     if (benchsupport::isCountingAvailable())
+    {
         state.counters["allocsPerBlock"] = (double) allocations / blocks;
-    state.SetLabel (describe (session));
+        if (variant == Variant::plugins)
+            state.counters["pluginAllocsPerBlock"] = (double) pluginAllocations / blocks;
+    }
+    state.SetLabel (describe (session) + (variant == Variant::plugins ? ", a test plug-in on every track" : ""));
 
     instance->shutdown();
 }
 
 void BM_GraphBlock (benchmark::State& state)
 {
-    playBlocks (state, false);
+    playBlocks (state, Variant::plain);
+}
+
+void BM_GraphBlockPlugins (benchmark::State& state)
+{
+    playBlocks (state, Variant::plugins);
 }
 
 void BM_GraphBlockSilent (benchmark::State& state)
 {
-    playBlocks (state, true);
+    playBlocks (state, Variant::silent);
 }
 
 // One pass through the 40 s loop per size.
@@ -176,10 +283,19 @@ BENCHMARK (BM_GraphBlock)
     ->Unit (benchmark::kMicrosecond)
     ->UseRealTime();
 
+BENCHMARK (BM_GraphBlockPlugins)
+    ->Arg (8)
+    ->Arg (32)
+    ->Arg (128)
+    ->Arg (384)
+    ->Iterations (blocksPerLoop)
+    ->Unit (benchmark::kMicrosecond)
+    ->UseRealTime();
+
 BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 //==============================================================================
-void BM_FullRebuild (benchmark::State& state)
+void BM_FullRebuildSteady (benchmark::State& state)
 {
     const bench::DiscardingLogger logger;
     const auto trackCount = (int) state.range (0);
@@ -195,8 +311,10 @@ void BM_FullRebuild (benchmark::State& state)
     player.renderNextBlock();
     session.getEdit()->getAutomationManager().getRtBridge().waitForReadyCurves (std::chrono::seconds (30));
 
-    double rebuildMs = 0.0, refreshMs = 0.0, freeMs = 0.0, firstMs = -1.0, steadyMs = 0.0;
-    for (auto _ : state)
+    double rebuildMs = 0.0, refreshMs = 0.0, freeMs = 0.0;
+
+    // One rebuild: returns its message thread time in ms; the retired graph is freed after it.
+    auto rebuildOnce = [&] (bool count)
     {
         const auto t0 = Clock::now();
         updater->rebuildFromEdit();
@@ -204,30 +322,35 @@ void BM_FullRebuild (benchmark::State& state)
         instance->refreshAutomationRtHandles();
         const auto t2 = Clock::now();
 
-        state.PauseTiming();
         session.applySendLevels (*manager);
         player.renderNextBlock(); // the render thread moves to the new graph
         const auto t3 = Clock::now();
         manager->getRetirementQueue().collect();
         const auto t4 = Clock::now();
-        state.ResumeTiming();
 
-        if (firstMs < 0.0)
-            firstMs = microsecondsBetween (t0, t2) / 1000.0;
-        else
-            steadyMs += microsecondsBetween (t0, t2) / 1000.0;
-        rebuildMs += microsecondsBetween (t0, t1) / 1000.0;
-        refreshMs += microsecondsBetween (t1, t2) / 1000.0;
-        freeMs += microsecondsBetween (t3, t4) / 1000.0;
+        if (count)
+        {
+            rebuildMs += microsecondsBetween (t0, t1) / 1000.0;
+            refreshMs += microsecondsBetween (t1, t2) / 1000.0;
+            freeMs += microsecondsBetween (t3, t4) / 1000.0;
+        }
+        return microsecondsBetween (t0, t2) / 1000.0;
+    };
+
+    const auto firstMs = rebuildOnce (false);
+    double steadyMs = 0.0;
+    for (auto _ : state)
+    {
+        const auto ms = rebuildOnce (true);
+        steadyMs += ms;
+        state.SetIterationTime (ms / 1000.0);
     }
 
     const auto n = (double) state.iterations();
     state.counters["rebuildMs"] = rebuildMs / n;
     state.counters["refreshMs"] = refreshMs / n;
-    state.counters["messageThreadMs"] = (rebuildMs + refreshMs) / n;
+    state.counters["steadyMessageThreadMs"] = steadyMs / n;
     state.counters["firstMessageThreadMs"] = firstMs;
-    if (n > 1.0)
-        state.counters["steadyMessageThreadMs"] = steadyMs / (n - 1.0);
     state.counters["freeRetiredMs"] = freeMs / n;
     state.counters["retiredPending"] = (double) manager->getRetirementQueue().getPendingCount();
     if (const auto* schedule = manager->getGraph()->getSchedule())
@@ -237,10 +360,11 @@ void BM_FullRebuild (benchmark::State& state)
     instance->shutdown();
 }
 
-BENCHMARK (BM_FullRebuild)->Arg (50)->Iterations (20)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_FullRebuild)->Arg (200)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_FullRebuild)->Arg (500)->Iterations (6)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_FullRebuild)->Arg (1000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+// The time column is set by hand to the steady rebuilds' (UseManualTime).
+BENCHMARK (BM_FullRebuildSteady)->Arg (50)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildSteady)->Arg (200)->Iterations (5)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildSteady)->Arg (500)->Iterations (6)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildSteady)->Arg (1000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 //==============================================================================
 // BM_ScheduleBuild/<tracks>: compiling the render schedule alone from a built graph's nodes

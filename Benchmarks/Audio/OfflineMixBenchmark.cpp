@@ -127,4 +127,11 @@ void BM_OfflineMixOf64StereoFilesOf60s (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * fileCount * fileLength * channels * 3);
 }
 BENCHMARK (BM_OfflineMixOf64StereoFilesOf60s)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+// One mix alone, for scripts/bench-peers, which times whole processes: this one's start, the
+// opening of the 64 files, the mix and the written WAV, as a peer's run does.
+BENCHMARK (BM_OfflineMixOf64StereoFilesOf60s)
+    ->Name ("BM_OfflineMixOf64StereoFilesOf60sOnce")
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->UseRealTime();
 } // namespace

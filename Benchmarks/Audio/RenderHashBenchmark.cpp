@@ -1,7 +1,6 @@
 #include "Audio/GraphInstance.h"
 #include "Audio/GraphManager.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
-#include "Audio/PluginSearchLocations.h"
 #include "Audio/Transport.h"
 #include "GeneratedSession.h"
 #include "Model/AudioTrack.h"
@@ -33,23 +32,6 @@ namespace
 constexpr int hashBlockSize = 512;
 constexpr int64_t hashedLength = (int64_t) bench::GeneratedSession::sampleRate * 30;
 
-juce::File hashTestPluginBundle()
-{
-#ifdef BRINDLEMOOR_TEST_PLUGIN_PATH
-    return juce::File (juce::File (BRINDLEMOOR_TEST_PLUGIN_PATH).getFullPathName());
-#else
-    return {};
-#endif
-}
-
-TrackPluginInstance makeHashInsert (const juce::String& instanceId, const juce::File& bundle, ChannelsFormat format)
-{
-    const auto path = bundle.getFullPathName();
-    return TrackPluginInstance (
-        instanceId, PluginCatalogEntry {"VST3:" + path, bundle.getFileNameWithoutExtension(), "Maker", path}, format,
-        format);
-}
-
 juce::String gainInsertId (int trackIndex)
 {
     return "a" + juce::String (trackIndex);
@@ -58,13 +40,11 @@ juce::String gainInsertId (int trackIndex)
 /** Adds the inserts; returns what is missing (empty when every plug-in is there). */
 std::string addHashInserts (const bench::GeneratedSession& session)
 {
-    const auto testPlugin = hashTestPluginBundle();
+    const auto testPlugin = bench::GeneratedSession::findTestPlugin();
     const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
     std::string missing;
     if (! testPlugin.exists())
         missing += " no-test-plugin";
-    else
-        PluginSearchLocations::addSearchLocation (testPlugin.getParentDirectory());
     if (! zamComp.exists())
         missing += " no-ZamComp";
 
@@ -73,11 +53,12 @@ std::string addHashInserts (const bench::GeneratedSession& session)
     for (const auto& track : session.getTracks())
     {
         if (index % 3 == 0 && testPlugin.exists() &&
-            ! track->getPlugins().appendRestored (makeHashInsert (gainInsertId (index), testPlugin, ChannelsFormat::Mono)))
+            ! track->getPlugins().appendRestored (
+                bench::GeneratedSession::makeInsert (gainInsertId (index), testPlugin, ChannelsFormat::Mono)))
             missing += " refused-a" + std::to_string (index);
         if (index % 5 == 0 && zamComp.exists() &&
             ! track->getPlugins().appendRestored (
-                makeHashInsert ("c" + juce::String (index), zamComp, ChannelsFormat::Mono)))
+                bench::GeneratedSession::makeInsert ("c" + juce::String (index), zamComp, ChannelsFormat::Mono)))
             missing += " refused-c" + std::to_string (index);
         ++index;
     }
@@ -85,7 +66,8 @@ std::string addHashInserts (const bench::GeneratedSession& session)
     auto& auxBuses = session.getEdit()->getAuxBuses();
     if (! auxBuses.getFamilies().empty() && testPlugin.exists())
         for (const auto& bus : auxBuses.getConcreteTracksForFamily (auxBuses.getFamilies().front().id))
-            if (! bus->getPlugins().appendRestored (makeHashInsert ("b0", testPlugin, bus->getFormat())))
+            if (! bus->getPlugins().appendRestored (
+                    bench::GeneratedSession::makeInsert ("b0", testPlugin, bus->getFormat())))
                 missing += " refused-b0";
 
     return missing;
