@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PersistedTextFile.h"
 #include "Persistence/PersistenceLayout.h"
 #include "Persistence/PersistenceManifest.h"
 
@@ -118,7 +119,7 @@ inline std::optional<juce::var> parseBucketBytes (const uint8_t* data, size_t si
     auto value = GuardedJsonReader::parseBytes (text, size);
     if (size > 0 && size <= GuardedJsonReader::maxTextBytes)
     {
-        const auto viaString = GuardedJsonReader::parse (juce::String::createStringFromData (text, (int) size));
+        const auto viaString = GuardedJsonReader::parse (PersistedTextFile::textOfStoredBytes (text, size));
         if (value.has_value() != viaString.has_value() || (value && ! sameValue (*value, *viaString)))
             __builtin_trap();
     }

@@ -3,6 +3,7 @@
 
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/PersistedTextFile.h"
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistencePreflightValidator.h"
 #include "Persistence/PersistenceRouter.h"
@@ -13,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // The manifest file's text as opening a project reads it.
-    const auto text = juce::String::createStringFromData (data, (int) size);
+    const auto text = PersistedTextFile::textOfStoredBytes (data, size);
     const auto value = GuardedJsonReader::parse (text);
     if (! value)
         return 0;

@@ -1,5 +1,7 @@
 #include "Persistence/GuardedJsonReader.h"
 
+#include "Persistence/PersistedTextFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -572,7 +574,7 @@ std::optional<juce::var> GuardedJsonReader::parseBytes (const char* data, size_t
     // Where the framework's string of these bytes would not be the bytes themselves (UTF-16,
     // text that is not UTF-8), that string is made and parsed.
     const auto viaFrameworkString = [data, size]
-    { return parse (juce::String::createStringFromData (data, (int) size)); };
+    { return parse (PersistedTextFile::textOfStoredBytes (data, size)); };
     const auto* bytes = reinterpret_cast<const unsigned char*> (data);
     if (size == 1 || (bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe))
         return viaFrameworkString();

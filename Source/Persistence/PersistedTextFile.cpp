@@ -95,11 +95,21 @@ bool PersistedTextFile::readBytes (const juce::File& file, size_t maxBytes, plat
     return true;
 }
 
+juce::String PersistedTextFile::textOfStoredBytes (const void* data, size_t size)
+{
+    // The framework reads one byte past the end of bytes that are a UTF-8 byte-order mark
+    // and nothing else.
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (size == 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        return {};
+    return juce::String::createStringFromData (data, (int) size);
+}
+
 bool PersistedTextFile::isEmptyText (const juce::MemoryBlock& bytes)
 {
     // No byte, or a NUL as the first character (after a byte-order mark): the first eight
     // bytes decide that.
-    return juce::String::createStringFromData (bytes.getData(), (int) std::min<size_t> (bytes.getSize(), 8)).isEmpty();
+    return textOfStoredBytes (bytes.getData(), std::min<size_t> (bytes.getSize(), 8)).isEmpty();
 }
 
 bool PersistedTextFile::readText (const juce::File& file, size_t maxBytes, platform::SymbolicLinks links,
@@ -108,6 +118,6 @@ bool PersistedTextFile::readText (const juce::File& file, size_t maxBytes, platf
     juce::MemoryBlock bytes;
     if (! readBytes (file, maxBytes, links, bytes, error))
         return false;
-    out = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    out = textOfStoredBytes (bytes.getData(), bytes.getSize());
     return true;
 }

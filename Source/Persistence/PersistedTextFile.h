@@ -55,6 +55,10 @@ public:
     static bool readText (const juce::File& file, size_t maxBytes, platform::SymbolicLinks links, juce::String& out,
                           juce::String* error = nullptr);
 
+    /** The framework's string of stored bytes (UTF-8 or UTF-16 by its byte-order mark); at
+        most size bytes are read, whatever the bytes are. */
+    static juce::String textOfStoredBytes (const void* data, size_t size);
+
     /** True when the framework's string of the bytes is empty (no byte, or a NUL first). */
     static bool isEmptyText (const juce::MemoryBlock& bytes);
 };

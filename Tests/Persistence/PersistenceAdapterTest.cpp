@@ -420,6 +420,16 @@ TEST_F (PersistenceAdapterTest, BytesAreReadWithoutMappingTheFile)
     ASSERT_TRUE (file.replaceWithData ("\0{}", 3));
     EXPECT_FALSE (adapter.readTextFileBytes (file, bytes, &error));
     EXPECT_EQ (error, "File is empty: " + file.getFullPathName());
+
+    // A byte-order mark and nothing else is an empty text, read within its three bytes (the
+    // framework's own conversion reads a fourth, which the sanitizer reports).
+    ASSERT_TRUE (file.replaceWithData ("\xef\xbb\xbf", 3));
+    EXPECT_FALSE (adapter.readTextFileBytes (file, bytes, &error));
+    EXPECT_EQ (error, "File is empty: " + file.getFullPathName());
+    juce::String text;
+    EXPECT_FALSE (adapter.readTextFile (file, text, &error));
+    EXPECT_EQ (error, "File is empty: " + file.getFullPathName());
+    EXPECT_EQ (GuardedJsonReader::parseBytes ("\xef\xbb\xbf", 3), std::nullopt);
 }
 
 // The journal is read while the root's lock is held: a FIFO or a link in its place must not
