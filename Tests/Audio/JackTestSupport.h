@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 // Tools for tests that play through a real audio device: scripts/test starts a JACK
@@ -89,6 +90,35 @@ private:
     juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (JackCaptureClient)
+};
+
+/** A JACK client with no ports that calls a function on the server's process thread for
+    every period, from construction until stop: what a device callback does, paced by the
+    dummy driver in real time. The function must neither allocate nor lock. */
+class JackPeriodClient
+{
+public:
+    /** Opens the client on the test server and starts calling onPeriod (the period's frame
+        count). Check getError. */
+    explicit JackPeriodClient (std::function<void (int numFrames)> onPeriod);
+    /** Stops and closes the client. */
+    ~JackPeriodClient();
+
+    /** Empty when the client is open and running; otherwise what went wrong. */
+    const juce::String& getError() const noexcept { return error; }
+
+    /** Stops the calls; none is running when this returns. */
+    void stop();
+
+private:
+    static int processCallback (unsigned int numFrames, void* self);
+
+    std::function<void (int)> onPeriod;
+    _jack_client* client = nullptr;
+    bool active = false;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (JackPeriodClient)
 };
 
 /** Opens JUCE's "JACK" device type on the given manager for output only: numChannels
