@@ -4,6 +4,7 @@
 #include "Audio/GraphModule.h"
 #include "Audio/GraphRuntimeUpdater.h"
 #include "Audio/Recorder.h"
+#include "Debug/SanitizerBuild.h"
 #include "GraphTestSupport.h"
 #include "JackTestSupport.h"
 #include "LogCapture.h"
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -87,6 +89,20 @@ juce::String compareWithSignal (const juce::File& file, int numChannels, int64_t
                            juce::String (signalAt (channel, at + i));
     }
     return {};
+}
+
+/** Polls the condition until it holds or the time has passed, without running the message
+    loop: nothing these tests wait for comes through it. */
+bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
 }
 
 /** Waits (bounded) until the recorder's ring has room for numSamples more: a producer that
@@ -554,10 +570,8 @@ TEST (RecorderTest, AStalledWriterCostsTheRenderThreadNothingAndLosesAudioInOrde
         fillWithSignal (audio, (int64_t) blocksPushed++ * block, block);
         recorder.pushBuffer (audio, block);
     };
-    const auto waitForWritesStarted = [&] (int count) {
-        return test::pumpMessagesUntil ([&] { return written.writesStarted.load() >= count; },
-                                        std::chrono::seconds (30));
-    };
+    const auto waitForWritesStarted = [&] (int count)
+    { return waitUntil ([&] { return written.writesStarted.load() >= count; }, std::chrono::seconds (30)); };
 
     // The writer takes block 0 and stays inside its write.
     written.writesAllowed = 0;
@@ -585,7 +599,7 @@ TEST (RecorderTest, AStalledWriterCostsTheRenderThreadNothingAndLosesAudioInOrde
     push();
 
     written.writesAllowed = std::numeric_limits<int>::max();
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return recorder.getLostSamples() > 0; }, std::chrono::seconds (30)));
+    ASSERT_TRUE (waitUntil ([&] { return recorder.getLostSamples() > 0; }, std::chrono::seconds (30)));
     for (int n = 0; n < 5; ++n)
         push(); // 27-31
     ASSERT_TRUE (recorder.finish());
@@ -614,6 +628,9 @@ TEST (RecorderTest, AStalledWriterCostsTheRenderThreadNothingAndLosesAudioInOrde
 // recorded.
 TEST (RecorderTest, AKilledTakeLeavesAFileWithEverythingUpToItsLastSecond)
 {
+    if (BRINDLEMOOR_THREAD_SANITIZER)
+        GTEST_SKIP() << "ThreadSanitizer ends a forked child that starts a thread (the take's writer)";
+
     test::TemporaryFolder folder;
     const auto take = folder.getChildFile ("take.wav");
     const auto temporary = folder.getChildFile ("take.wav.tmp");
@@ -650,8 +667,7 @@ TEST (RecorderTest, AKilledTakeLeavesAFileWithEverythingUpToItsLastSecond)
     const auto headerBytes = (int64_t) headerOnly.getSize();
 
     const auto fiveSeconds = headerBytes + 5 * rate * bytesPerFrame;
-    const auto grown =
-        test::pumpMessagesUntil ([&] { return temporary.getSize() >= fiveSeconds; }, std::chrono::seconds (60));
+    const auto grown = waitUntil ([&] { return temporary.getSize() >= fiveSeconds; }, std::chrono::seconds (60));
     ::kill (child, SIGKILL);
     int status = 0;
     while (::waitpid (child, &status, 0) < 0)
@@ -712,8 +728,7 @@ TEST (RecorderOnJackTest, ATakeLongerThanItsRingEqualsItsInputOnEveryChannel)
         });
     ASSERT_TRUE (client.getError().isEmpty()) << client.getError();
 
-    const auto recorded =
-        test::pumpMessagesUntil ([&] { return pushed.load() >= length; }, std::chrono::seconds (2 * seconds + 60));
+    const auto recorded = waitUntil ([&] { return pushed.load() >= length; }, std::chrono::seconds (2 * seconds + 60));
     client.stop();
     ASSERT_FALSE (periodTooLong.load());
     ASSERT_TRUE (recorded) << "the server stopped calling after " << pushed.load() << " samples";
@@ -731,6 +746,9 @@ TEST (RecorderOnJackTest, ATakeLongerThanItsRingEqualsItsInputOnEveryChannel)
 // that name goes elsewhere.
 TEST_F (RecordSessionTest, ATakeInterruptedWhileRecordedLeavesItsAudioAndIsReported)
 {
+    if (BRINDLEMOOR_THREAD_SANITIZER)
+        GTEST_SKIP() << "ThreadSanitizer ends a forked child that starts a thread (the take's writer)";
+
     auto track = addArmedTrack ("Voice");
     build();
 
@@ -745,9 +763,8 @@ TEST_F (RecordSessionTest, ATakeInterruptedWhileRecordedLeavesItsAudioAndIsRepor
                                                    audiotest::LogCapture quiet;
                                                    session().begin (0, 48000.0, 512);
                                                    play (0, 3 * 48000);
-                                                   test::pumpMessagesUntil (
-                                                       [&] { return wavShape (temporary).first >= 2 * 48000; },
-                                                       std::chrono::seconds (30));
+                                                   waitUntil ([&] { return wavShape (temporary).first >= 2 * 48000; },
+                                                              std::chrono::seconds (30));
                                                    ::kill (::getpid(), SIGKILL);
                                                }));
     EXPECT_FALSE (take.exists());
