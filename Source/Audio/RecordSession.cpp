@@ -121,7 +121,7 @@ void RecordSession::begin (int64_t start, double rate, int blockSizeIn)
 
     log ("RecordSession::begin at sample " + juce::String (start));
 
-    const auto capacity = (int64_t) std::max (0.0, rate * (double) maxSeconds);
+    const auto capacity = (int64_t) std::max (1.0, rate * (double) maxSeconds);
 
     for (const auto& [trackId, node] : trackNodes)
     {
@@ -136,8 +136,12 @@ void RecordSession::begin (int64_t start, double rate, int blockSizeIn)
         }
 
         auto recorder = std::make_unique<Recorder> (std::max (1, getChannelCount (node->getFormat())), capacity, rate);
+        // A take that cannot be opened still records into its ring; ending it then reports
+        // that it could not be written.
+        auto file = makeRecordingFile (trackId);
+        recorder->startStreaming (file);
         node->setActiveRecorder (recorder.get());
-        activeRecorders.push_back ({trackId, track, std::move (recorder)});
+        activeRecorders.push_back ({trackId, track, std::move (recorder), std::move (file)});
 
         log ("RecordSession::begin armed track " + trackId);
     }
@@ -201,9 +205,9 @@ void RecordSession::finalizeRecorder (const ActiveRecorder& activeRecorder)
 {
     const auto track = activeRecorder.track.lock();
     if (track == nullptr || activeRecorder.recorder == nullptr)
-        return;
+        return; // the recorder's destruction discards its take
 
-    const auto& recorder = *activeRecorder.recorder;
+    auto& recorder = *activeRecorder.recorder;
     const auto captured = recorder.getWritePosition();
 
     // The clip spans the recorded time when that is shorter than the capture, and the
@@ -219,15 +223,17 @@ void RecordSession::finalizeRecorder (const ActiveRecorder& activeRecorder)
         length = captured;
     }
 
-    const auto file = makeRecordingFile (activeRecorder.trackId);
-    if (! recorder.writeToFile (file))
+    const auto& file = activeRecorder.file;
+    if (! recorder.finish())
     {
-        file.deleteFile(); // never leave a half-written file behind
         log ("RecordSession::finalizeRecorder could not write " + file.getFullPathName());
         return;
     }
 
     log ("RecordSession::finalizeRecorder wrote " + file.getFullPathName());
+    if (recorder.isIncomplete())
+        log ("RecordSession::finalizeRecorder incomplete take " + file.getFullPathName() + ": " +
+             juce::String (recorder.getLostSamples()) + " samples lost");
 
     const auto audioFile = AudioFile::get (file);
     if (audioFile == nullptr || audioFile->getLengthInSamples() < 1)
@@ -253,9 +259,10 @@ juce::File RecordSession::makeRecordingFile (const juce::String& trackId) const
     const auto baseName = trackId + "_" + juce::String (startSample);
 
     // A second pass on the same track from the same start must not touch the first
-    // recording, which clips may be playing from, nor a recording a crash interrupted
-    // (its temporary file): take the next free name.
-    auto taken = [] (const juce::File& take) { return take.exists() || take.getSiblingFile (take.getFileName() + ".tmp").exists(); };
+    // recording, which clips may be playing from, nor a take being streamed or one a crash
+    // interrupted (their temporary files): take the next free name.
+    auto taken = [] (const juce::File& take)
+    { return take.exists() || take.getSiblingFile (take.getFileName() + ".tmp").exists(); };
     auto file = directory.getChildFile (baseName + ".wav");
     for (int suffix = 2; taken (file); ++suffix)
         file = directory.getChildFile (baseName + "_" + juce::String (suffix) + ".wav");

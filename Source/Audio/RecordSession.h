@@ -16,9 +16,12 @@ class AudioTrackNode;
 class RenderEpoch;
 
 /** Records what the node of every armed audio track receives during playback: begin
-    attaches a capture buffer (Recorder) to each armed track's node, the render thread fills
-    it block by block, and end writes each buffer to "<track id>_<start sample>.wav" in the
-    recordings folder and places it as a new clip on its track (not undoable).
+    attaches a capture buffer (Recorder) to each armed track's node and starts streaming it
+    to "<track id>_<start sample>.wav.tmp" in the recordings folder, the render thread fills
+    it block by block while the recorder's writer thread writes it out, and end completes
+    each file, renames it to "<track id>_<start sample>.wav" and places it as a new clip on
+    its track (not undoable). A take lasts as long as recording does; a crash leaves the
+    temporary file, readable up to about its last second.
 
     Every graph build registers the node of each audio track here and every rebuild first
     clears the registry, so the registry always names the nodes of the current graph. While
@@ -41,9 +44,11 @@ public:
         juce::String trackId;
         std::weak_ptr<AudioTrack> track;
         std::unique_ptr<Recorder> recorder;
+        juce::File file; ///< where the take goes; streamed to its temporary sibling meanwhile
     };
 
-    /** An idle session whose capture buffers hold maxSeconds of audio each. renderEpoch
+    /** An idle session whose capture buffers hold maxSeconds of audio each (the audio not
+        yet written to disk). renderEpoch
         (may be null) tells when the render thread has let go of a detached recorder.
         Recordings that a crash interrupted while they were written (the temporary files
         "<take>.wav.tmp" in the recordings folder, when it exists) are reported, one line
@@ -68,13 +73,15 @@ public:
     void clearTrackNodes();
 
     /** Starts recording at the session sample: a recorder of maxSeconds at the rate for the
-        node of every armed track, attached to that node. Recorders left from an earlier pass
-        are discarded. */
+        node of every armed track, streaming to the track's take file, attached to that
+        node. Recorders left from an earlier pass are discarded. */
     void begin (int64_t startSample, double sampleRate, int blockSize);
 
     /** Stops recording at the session sample (clamped to the start): detaches every
-        recorder, waits for the render thread to let go of them, writes each track's capture
-        to a file and adds it as a clip on the track. */
+        recorder, waits for the render thread to let go of them, completes each track's take
+        file and adds it as a clip on the track. A take that lost audio because the disk
+        fell behind is logged as incomplete: "RecordSession::finalizeRecorder incomplete
+        take " + the file's full path + ": " + the count + " samples lost". */
     void end (int64_t endSample);
 
     /** The folder "exports" in the process's current working directory, created when

@@ -1,6 +1,7 @@
 #include "Audio/WavAudioWriter.h"
 
 #include "Platform/DurableFile.h"
+#include "Platform/DurableFiles.h"
 
 namespace
 {
@@ -65,6 +66,22 @@ bool WavAudioWriter::writeNextBuffer (const juce::AudioBuffer<float>& buffer, in
         return true;
 
     return writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+}
+
+bool WavAudioWriter::makeWrittenDurable()
+{
+    if (writer == nullptr)
+        return false;
+
+    // The data first: a header never describes audio that a power loss could take back.
+    stream->flush();
+    if (! stream->getStatus().wasOk() || ! platform::syncPath (temporaryFile))
+        return false;
+
+    if (! writer->flush())
+        return false;
+    stream->flush();
+    return stream->getStatus().wasOk();
 }
 
 bool WavAudioWriter::finish()

@@ -33,6 +33,12 @@ public:
         numSamples is negative or larger than the buffer, or when the write fails. */
     bool writeNextBuffer (const juce::AudioBuffer<float>& buffer, int numSamples) override;
 
+    /** Flushes the written audio to the temporary file, syncs it to the disk, then
+        rewrites the header's sizes to cover it (the header itself reaches the disk with the
+        next sync). A crash afterwards leaves a temporary file that opens with at least
+        that audio. False when not started or when a step fails. Blocking I/O. */
+    bool makeWrittenDurable() override;
+
     /** Completes the WAV header, closes the file and renames it durably over the target
         (replacing a file there). False when not started, when the file cannot be
         completed or when the rename fails; the temporary file is deleted then and the

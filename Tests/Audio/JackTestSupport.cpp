@@ -2,6 +2,8 @@
 
 #include "JackCaptureShared.h"
 
+#include <jack/jack.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -259,6 +261,62 @@ juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels)
     return {};
 }
 
+
+JackPeriodClient::JackPeriodClient (std::function<void (int)> onPeriodToCall) : onPeriod (std::move (onPeriodToCall))
+{
+    const auto server = testServerName();
+    if (server.isEmpty())
+    {
+        error = "No JACK test server: run the tests through scripts/test, which starts one";
+        return;
+    }
+
+    static std::atomic<int> clientCount {0};
+    const auto name = "bm-period-" + juce::String ((int) getpid()) + "-" + juce::String (++clientCount);
+    jack_status_t status {};
+    client =
+        jack_client_open (name.toRawUTF8(), (jack_options_t) (JackNoStartServer | JackUseExactName | JackServerName),
+                          &status, server.toRawUTF8());
+    if (client == nullptr)
+    {
+        error = "Cannot open a JACK client on the server '" + server + "' (status 0x" +
+                juce::String::toHexString ((int) status) + ")";
+        return;
+    }
+
+    jack_set_process_callback (client, processCallback, this);
+    if (jack_activate (client) != 0)
+    {
+        error = "Cannot activate the JACK client " + name;
+        return;
+    }
+    active = true;
+}
+
+JackPeriodClient::~JackPeriodClient()
+{
+    stop();
+    if (client != nullptr)
+        jack_client_close (client);
+}
+
+void JackPeriodClient::stop()
+{
+    // Deactivating waits for the process thread to leave the callback.
+    if (active)
+    {
+        jack_deactivate (client);
+        active = false;
+    }
+}
+
+int JackPeriodClient::processCallback (unsigned int numFrames, void* self)
+{
+    static_cast<JackPeriodClient*> (self)->onPeriod ((int) numFrames);
+    return 0;
+}
+
+//==============================================================================
 juce::String openJackOutputDevice (juce::AudioDeviceManager& manager, int numChannels, double sampleRate, int blockSize,
                                    const juce::String& outputName)
 {

@@ -7,7 +7,9 @@
 #include "TestSupport.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 // Tools for tests that play through a real audio device: scripts/test starts a JACK
 // server on the dummy driver (48000 Hz, 512-sample periods) and names it in the
@@ -102,6 +104,39 @@ private:
     next cycle, and JUCE's connection callback reaches the message thread later still, so on
     a busy machine its first count can miss some. */
 juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels);
+
+struct _jack_client;
+
+/** A JACK client with no ports that calls a function on the server's process thread for
+    every period, from construction until stop: what a device callback does, paced by the
+    dummy driver in real time. The function must neither allocate nor lock. It is the only
+    JACK client of this process while it lives: never beside a JUCE JACK device (two clients
+    in one process can deadlock each other). */
+class JackPeriodClient
+{
+public:
+    /** Opens the client on the test server and starts calling onPeriod (the period's frame
+        count). Check getError. */
+    explicit JackPeriodClient (std::function<void (int numFrames)> onPeriod);
+    /** Stops and closes the client. */
+    ~JackPeriodClient();
+
+    /** Empty when the client is open and running; otherwise what went wrong. */
+    const juce::String& getError() const noexcept { return error; }
+
+    /** Stops the calls; none is running when this returns. */
+    void stop();
+
+private:
+    static int processCallback (unsigned int numFrames, void* self);
+
+    std::function<void (int)> onPeriod;
+    _jack_client* client = nullptr;
+    bool active = false;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (JackPeriodClient)
+};
 
 /** Opens JUCE's "JACK" device type on the given manager for output only: numChannels
     outputs of the named JACK client (the dummy driver's "system" by default), at the given

@@ -296,8 +296,25 @@ TEST_F (AudioTrackNodeTest, LeavesTheBlockWhileDrainingOrWhenTrackOrTransportIsG
 
 TEST_F (AudioTrackNodeTest, ActiveRecorderReceivesTheIncomingBlockBeforeTheClipsReplaceIt)
 {
+    /** Keeps the one channel the recorder writes. */
+    struct KeptAudio final : IAudioWriter
+    {
+        std::vector<float> samples;
+        bool start (const juce::File&, double, int) override { return true; }
+        bool writeNextBuffer (const juce::AudioBuffer<float>& buffer, int numSamples) override
+        {
+            samples.insert (samples.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples);
+            return true;
+        }
+        bool finish() override { return true; }
+        bool abort() override { return true; }
+    };
+    auto writer = std::make_unique<KeptAudio>();
+    const auto& kept = *writer;
+
     AudioTrackNode node (track, transport, graphNode.get(), ChannelsFormat::Mono);
-    Recorder recorder (1, 100, 48000.0);
+    Recorder recorder (1, 100, 48000.0, std::move (writer));
+    ASSERT_TRUE (recorder.startStreaming (juce::File()));
     node.setActiveRecorder (&recorder);
     EXPECT_EQ (node.getActiveRecorder(), &recorder);
 
@@ -307,13 +324,14 @@ TEST_F (AudioTrackNodeTest, ActiveRecorderReceivesTheIncomingBlockBeforeTheClips
     node.processBlock (buffer, midi);
 
     EXPECT_EQ (recorder.getWritePosition(), 32);
-    EXPECT_EQ (recorder.getBuffer().findMinMax (0, 0, 32), juce::Range<float> (0.3f, 0.3f));
     EXPECT_NEAR (buffer.getSample (0, 0), expectedAt (100), 1.0e-6f);
 
     node.setActiveRecorder (nullptr);
     auto next = blockOf (1, 32, {0.7f});
     node.processBlock (next, midi);
     EXPECT_EQ (recorder.getWritePosition(), 32);
+    ASSERT_TRUE (recorder.finish());
+    EXPECT_EQ (kept.samples, std::vector<float> (32, 0.3f));
 }
 
 // The render schedule lends its track nodes one scratch, in turn. A 7.1 source fills all of
@@ -532,8 +550,8 @@ TEST (VolumeNode, InvalidSamplesAnInsertReturnsAreZeroOnEveryOutput)
 {
     Strip strip;
     TestInsert overflow (std::numeric_limits<float>::infinity());
-    auto node = strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo, std::nullopt,
-                            VolumeNodePluginChain {{&overflow}});
+    auto node =
+        strip.make (ChannelsFormat::Stereo, ChannelsFormat::Stereo, std::nullopt, VolumeNodePluginChain {{&overflow}});
 
     auto buffer = blockOf (2, 8, {0.125f, 0.0f}); // infinity on the left, NaN on the right
     Strip::process (*node, buffer);
