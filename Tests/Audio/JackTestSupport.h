@@ -21,6 +21,8 @@ namespace jackcapture
 struct SharedHeader;
 }
 
+struct _jack_client;
+
 namespace test
 {
 /** True when scripts/test started a JACK server for this run (BRINDLEMOOR_TEST_JACK_SERVER
@@ -104,8 +106,6 @@ private:
     next cycle, and JUCE's connection callback reaches the message thread later still, so on
     a busy machine its first count can miss some. */
 juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels);
-
-struct _jack_client;
 
 /** A JACK client with no ports that calls a function on the server's process thread for
     every period, from construction until stop: what a device callback does, paced by the
