@@ -35,6 +35,18 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, std::chrono::mil
     return true;
 }
 
+bool waitWithoutMessages (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return condition();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
 void pumpMessagesFor (std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;

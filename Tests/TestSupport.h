@@ -16,6 +16,11 @@ namespace test
 bool pumpMessagesUntil (const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds (5));
 
+/** Polls the condition until it holds or the timeout passes, without running the message
+    loop (what is posted to it stays queued). Returns whether the condition held. Any thread. */
+bool waitWithoutMessages (const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout = std::chrono::seconds (30));
+
 /** Runs the message loop for the given time. */
 void pumpMessagesFor (std::chrono::milliseconds duration);
 

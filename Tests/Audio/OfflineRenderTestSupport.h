@@ -185,20 +185,7 @@ private:
     int writesInFile = 0;
 };
 
-/** Polls the condition without running the message loop, so that posted reports stay
-    queued. */
-inline bool waitWithoutMessages (const std::function<bool()>& condition,
-                                 std::chrono::milliseconds timeout = std::chrono::seconds (30))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
+using test::waitWithoutMessages;
 
 /** Waits for the job's thread, then runs the message loop until the listener heard the
     end of the job (or the timeout passed). */

@@ -91,20 +91,6 @@ juce::String compareWithSignal (const juce::File& file, int numChannels, int64_t
     return {};
 }
 
-/** Polls the condition until it holds or the time has passed, without running the message
-    loop: nothing these tests wait for comes through it. */
-bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
-
 /** Waits (bounded) until the recorder's ring has room for numSamples more: a producer that
     keeps pace with the disk, as a real-time one does. */
 bool waitForRoom (const Recorder& recorder, int numSamples)
@@ -571,7 +557,7 @@ TEST (RecorderTest, AStalledWriterCostsTheRenderThreadNothingAndLosesAudioInOrde
         recorder.pushBuffer (audio, block);
     };
     const auto waitForWritesStarted = [&] (int count)
-    { return waitUntil ([&] { return written.writesStarted.load() >= count; }, std::chrono::seconds (30)); };
+    { return test::waitWithoutMessages ([&] { return written.writesStarted.load() >= count; }, std::chrono::seconds (30)); };
 
     // The writer takes block 0 and stays inside its write.
     written.writesAllowed = 0;
@@ -599,7 +585,7 @@ TEST (RecorderTest, AStalledWriterCostsTheRenderThreadNothingAndLosesAudioInOrde
     push();
 
     written.writesAllowed = std::numeric_limits<int>::max();
-    ASSERT_TRUE (waitUntil ([&] { return recorder.getLostSamples() > 0; }, std::chrono::seconds (30)));
+    ASSERT_TRUE (test::waitWithoutMessages ([&] { return recorder.getLostSamples() > 0; }, std::chrono::seconds (30)));
     for (int n = 0; n < 5; ++n)
         push(); // 27-31
     ASSERT_TRUE (recorder.finish());
@@ -667,7 +653,7 @@ TEST (RecorderTest, AKilledTakeLeavesAFileWithEverythingUpToItsLastSecond)
     const auto headerBytes = (int64_t) headerOnly.getSize();
 
     const auto fiveSeconds = headerBytes + 5 * rate * bytesPerFrame;
-    const auto grown = waitUntil ([&] { return temporary.getSize() >= fiveSeconds; }, std::chrono::seconds (60));
+    const auto grown = test::waitWithoutMessages ([&] { return temporary.getSize() >= fiveSeconds; }, std::chrono::seconds (60));
     ::kill (child, SIGKILL);
     int status = 0;
     while (::waitpid (child, &status, 0) < 0)
@@ -728,7 +714,7 @@ TEST (RecorderOnJackTest, ATakeLongerThanItsRingEqualsItsInputOnEveryChannel)
         });
     ASSERT_TRUE (client.getError().isEmpty()) << client.getError();
 
-    const auto recorded = waitUntil ([&] { return pushed.load() >= length; }, std::chrono::seconds (2 * seconds + 60));
+    const auto recorded = test::waitWithoutMessages ([&] { return pushed.load() >= length; }, std::chrono::seconds (2 * seconds + 60));
     client.stop();
     ASSERT_FALSE (periodTooLong.load());
     ASSERT_TRUE (recorded) << "the server stopped calling after " << pushed.load() << " samples";
@@ -763,7 +749,7 @@ TEST_F (RecordSessionTest, ATakeInterruptedWhileRecordedLeavesItsAudioAndIsRepor
                                                    audiotest::LogCapture quiet;
                                                    session().begin (0, 48000.0, 512);
                                                    play (0, 3 * 48000);
-                                                   waitUntil ([&] { return wavShape (temporary).first >= 2 * 48000; },
+                                                   test::waitWithoutMessages ([&] { return wavShape (temporary).first >= 2 * 48000; },
                                                               std::chrono::seconds (30));
                                                    ::kill (::getpid(), SIGKILL);
                                                }));
