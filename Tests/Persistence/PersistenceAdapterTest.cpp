@@ -430,6 +430,7 @@ TEST_F (PersistenceAdapterTest, BytesAreReadWithoutMappingTheFile)
     EXPECT_FALSE (adapter.readTextFile (file, text, &error));
     EXPECT_EQ (error, "File is empty: " + file.getFullPathName());
     EXPECT_EQ (GuardedJsonReader::parseBytes ("\xef\xbb\xbf", 3), std::nullopt);
+    EXPECT_TRUE (PersistedTextFile::isEmptyText (juce::MemoryBlock ("\xef\xbb\xbf", 3))); // exactly three bytes
 }
 
 // The journal is read while the root's lock is held: a FIFO or a link in its place must not
