@@ -274,23 +274,12 @@ void BM_GraphBlockSilent (benchmark::State& state)
 }
 
 // One pass through the 40 s loop per size.
-BENCHMARK (BM_GraphBlock)
-    ->Arg (8)
-    ->Arg (32)
-    ->Arg (128)
-    ->Arg (384)
-    ->Iterations (blocksPerLoop)
-    ->Unit (benchmark::kMicrosecond)
-    ->UseRealTime();
-
-BENCHMARK (BM_GraphBlockPlugins)
-    ->Arg (8)
-    ->Arg (32)
-    ->Arg (128)
-    ->Arg (384)
-    ->Iterations (blocksPerLoop)
-    ->Unit (benchmark::kMicrosecond)
-    ->UseRealTime();
+void blockSessionSizes (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg (8)->Arg (32)->Arg (128)->Arg (384)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
+}
+BENCHMARK (BM_GraphBlock)->Apply (blockSessionSizes);
+BENCHMARK (BM_GraphBlockPlugins)->Apply (blockSessionSizes);
 
 BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
