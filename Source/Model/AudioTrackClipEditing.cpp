@@ -166,10 +166,7 @@ void AudioTrack::restoreMovedContent (std::vector<std::shared_ptr<AudioClip>> ne
                                       std::vector<TrackCrossfade> newCrossfades,
                                       const std::vector<juce::String>& movedClipIds)
 {
-    std::unordered_set<juce::String> moved;
-    for (const auto& id : movedClipIds)
-        if (id.isNotEmpty())
-            moved.insert (id);
+    const auto moved = audiotrack::nonEmptyIds (movedClipIds);
 
     auto draft = beginEditFrom (std::move (newClips), std::move (newCrossfades));
     reconcileMovedClipsInDraft (draft, moved);

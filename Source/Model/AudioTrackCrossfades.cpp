@@ -439,10 +439,7 @@ bool AudioTrack::removeCrossfadeById (const juce::String& crossfadeId)
 
 bool AudioTrack::removeCrossfadesByIds (const std::vector<juce::String>& crossfadeIds)
 {
-    std::unordered_set<juce::String> doomed;
-    for (const auto& id : crossfadeIds)
-        if (id.isNotEmpty())
-            doomed.insert (id);
+    const auto doomed = audiotrack::nonEmptyIds (crossfadeIds);
     if (doomed.empty())
         return false;
 
@@ -553,10 +550,7 @@ bool AudioTrack::reconcileCrossfadesTouchingClipSet (const std::unordered_set<ju
 
 bool AudioTrack::reconcileCrossfadesTouchingClips (const std::vector<juce::String>& clipIds)
 {
-    std::unordered_set<juce::String> idSet;
-    for (const auto& id : clipIds)
-        if (id.isNotEmpty())
-            idSet.insert (id);
+    const auto idSet = audiotrack::nonEmptyIds (clipIds);
 
     if (idSet.empty())
         return false;

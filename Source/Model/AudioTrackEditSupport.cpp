@@ -6,6 +6,15 @@
 
 namespace audiotrack
 {
+std::unordered_set<juce::String> nonEmptyIds (const std::vector<juce::String>& ids)
+{
+    std::unordered_set<juce::String> set;
+    for (const auto& id : ids)
+        if (id.isNotEmpty())
+            set.insert (id);
+    return set;
+}
+
 std::shared_ptr<AudioClip> findFirstClip (const std::vector<std::shared_ptr<AudioClip>>& clips,
                                           const juce::String& clipId)
 {

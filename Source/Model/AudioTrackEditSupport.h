@@ -22,6 +22,9 @@ class AudioFile;
 // clip lock is held (when the clip lies in a track's list); none of them takes the lock.
 namespace audiotrack
 {
+/** The non-empty ids of the list, each once. */
+std::unordered_set<juce::String> nonEmptyIds (const std::vector<juce::String>& ids);
+
 /** The first non-null clip in list order with the id, or null. */
 std::shared_ptr<AudioClip> findFirstClip (const std::vector<std::shared_ptr<AudioClip>>& clips,
                                           const juce::String& clipId);

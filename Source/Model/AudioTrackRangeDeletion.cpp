@@ -343,10 +343,7 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
 
 void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)
 {
-    std::unordered_set<juce::String> ids;
-    for (const auto& id : clipIds)
-        if (id.isNotEmpty())
-            ids.insert (id);
+    const auto ids = audiotrack::nonEmptyIds (clipIds);
 
     if (ids.empty())
         return;
