@@ -2,6 +2,7 @@
 #include "Audio/AudioOutputBufferController.h"
 #include "Audio/AudioOutputEngine.h"
 #include "Audio/JackTestSupport.h"
+#include "Audio/MeteringProvider.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
@@ -11,21 +12,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <set>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 // An edit played by the engine through JUCE's JACK device for ten seconds and recorded by
 // a JACK capture client, compared sample for sample with the same edit rendered offline,
-// block by block, as the engine's render worker renders it. A block the engine reports it
-// concealed (its render came late) must hold what the engine played instead.
+// block by block, as the engine's render worker renders it; a looping play likewise, block
+// by block at the positions the transport plays across its wraps. A block the engine
+// reports it concealed (its render came late) must hold what the engine played instead.
 
 namespace
 {
@@ -63,86 +69,152 @@ int firstSound (const juce::AudioBuffer<float>& buffer, int from = 0)
     return -1;
 }
 
-/** What playback output on time and what it concealed, per block of the played run. */
+/** What playback concealed, as the engine reported it: the session positions of the
+    callbacks that played no block of their own, in the order they came. */
 struct LateBlocks
 {
-    std::set<juce::int64> repeated; ///< starts of the blocks that repeated the last one played
-    std::set<juce::int64> silent;   ///< starts of the blocks that played silence
+    std::vector<juce::int64> repeated; ///< starts of the blocks that repeated the last one played
+    std::vector<juce::int64> silent;   ///< starts of the blocks that played silence
 };
 
-/** Empty when the capture holds every block of the first numSamples samples exactly as
-    rendered, but for the blocks the engine reported as late: each of those must hold what
-    the engine says it played instead (the last block played on time, or silence).
-    Otherwise what differs. The capture is aligned on its first sound, which the first block
-    played on time gave (the late ones before it were silent). */
-std::string differences (const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& heard,
-                         int numSamples, const LateBlocks& late)
+/** The block starts of the first numBlocks device callbacks of a play from `from`: whole
+    blocks one after the other, and in a loop to loopEnd (the range's last sample), `from`
+    again after the block that ends past it. */
+std::vector<juce::int64> playedBlockStarts (juce::int64 from, int numBlocks,
+                                            std::optional<juce::int64> loopEnd = std::nullopt)
 {
-    int firstOnTime = 0;
-    while (late.silent.count (firstOnTime) > 0 || late.repeated.count (firstOnTime) > 0)
-        firstOnTime += playbackBlockSize;
-    const auto heardFrom = firstSound (heard);
-    const auto renderedFrom = firstSound (rendered, firstOnTime);
-    if (heardFrom < 0)
-        return "the capture heard nothing";
-    if (renderedFrom < 0 || renderedFrom >= firstOnTime + playbackBlockSize)
-        return "the first block played on time, at sample " + std::to_string (firstOnTime) +
-               ", is silent in the render: the capture cannot be aligned on it";
-    const auto offset = heardFrom - renderedFrom;
-    if (offset < 0)
-        return "the capture sounds before the edit does";
-    if (offset + numSamples > heard.getNumSamples())
-        return "the capture ends " + std::to_string (offset + numSamples - heard.getNumSamples()) + " samples early";
+    std::vector<juce::int64> starts;
+    for (auto start = from; (int) starts.size() < numBlocks;)
+    {
+        starts.push_back (start);
+        start += playbackBlockSize;
+        if (loopEnd.has_value() && start > *loopEnd)
+            start = from;
+    }
+    return starts;
+}
 
-    std::string result;
+/** True when the block of `a` at aFrom equals the block of `b` at bFrom on every channel. */
+bool sameBlock (const juce::AudioBuffer<float>& a, int aFrom, const juce::AudioBuffer<float>& b, int bFrom)
+{
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (! std::equal (a.getReadPointer (channel, aFrom), a.getReadPointer (channel, aFrom) + playbackBlockSize,
+                          b.getReadPointer (channel, bFrom)))
+            return false;
+    return true;
+}
+
+bool silentBlock (const juce::AudioBuffer<float>& buffer, int from)
+{
+    const auto sound = firstSound (buffer, from);
+    return sound < 0 || sound >= from + playbackBlockSize;
+}
+
+/** A play through the device compared, callback by callback, with its offline render. */
+struct Comparison
+{
+    std::string differences; ///< empty when every block is exact or concealed as reported
+    int concealed = 0;       ///< blocks the engine reported late, heard as it reported them
+    std::vector<bool> exact; ///< per callback: the block heard is the block rendered
+};
+
+/** Compares the capture of a play with `rendered`, which holds, at sample b * blockSize,
+    the block at starts[b] for every callback b of the play. A callback whose block differs
+    is excused only when the engine reported it, in the order the reports came: it must
+    then hold silence, or the last block played on time. Positions repeat across a loop's
+    wraps, so a report belongs to the first callback at its position that did not play its
+    own block. The capture is aligned on its first sound, in the first block played on time
+    (the callbacks before it were silent, as reported). */
+Comparison compareWithRender (const juce::AudioBuffer<float>& rendered, const std::vector<juce::int64>& starts,
+                              const juce::AudioBuffer<float>& heard, const LateBlocks& late)
+{
+    Comparison result;
+    const auto numBlocks = (int) starts.size();
+    result.exact.assign ((size_t) numBlocks, false);
+    const auto heardFrom = firstSound (heard);
+    if (heardFrom < 0)
+    {
+        result.differences = "the capture heard nothing";
+        return result;
+    }
+
+    int offset = -1; // where the first callback's block is in the capture
+    for (int b = 0; b < numBlocks && b <= (int) late.silent.size() && offset < 0; ++b)
+    {
+        const auto soundAt = firstSound (rendered, b * playbackBlockSize);
+        if (soundAt < 0 || soundAt >= (b + 1) * playbackBlockSize)
+            continue;
+        const auto at = heardFrom - (soundAt - b * playbackBlockSize);
+        if (at >= b * playbackBlockSize && at + playbackBlockSize <= heard.getNumSamples() &&
+            sameBlock (heard, at, rendered, b * playbackBlockSize))
+            offset = at - b * playbackBlockSize;
+    }
+    if (offset < 0)
+    {
+        result.differences = "the first sound heard is in none of the blocks the play began with";
+        return result;
+    }
+    if (offset + numBlocks * playbackBlockSize > heard.getNumSamples())
+    {
+        result.differences = "the capture ends " +
+                             std::to_string (offset + numBlocks * playbackBlockSize - heard.getNumSamples()) +
+                             " samples early";
+        return result;
+    }
+
     int reported = 0;
     const auto report = [&] (const std::string& what)
     {
         if (reported++ < 8)
-            result += what + ". ";
+            result.differences += what + ". ";
     };
 
+    size_t nextRepeated = 0, nextSilent = 0;
     int lastOnTime = -1; // where in the capture the last block played on time starts
-    for (int start = 0; start < numSamples; start += playbackBlockSize)
+    for (int b = 0; b < numBlocks; ++b)
     {
-        const auto length = std::min (playbackBlockSize, numSamples - start);
-        const bool repeated = late.repeated.count (start) > 0;
-        const bool silent = late.silent.count (start) > 0;
-        if (repeated && lastOnTime < 0)
+        const auto at = offset + b * playbackBlockSize;
+        const auto start = starts[(size_t) b];
+        if (sameBlock (heard, at, rendered, b * playbackBlockSize))
         {
-            report ("block " + std::to_string (start / playbackBlockSize) + " was reported repeated before any played");
+            result.exact[(size_t) b] = true;
+            lastOnTime = at;
             continue;
         }
 
-        for (int channel = 0; channel < 2; ++channel)
+        const bool repeat = lastOnTime >= 0 && sameBlock (heard, at, heard, lastOnTime);
+        const bool silent = silentBlock (heard, at);
+        if (silent && nextSilent < late.silent.size() && late.silent[nextSilent] == start)
+            ++nextSilent;
+        else if (repeat && nextRepeated < late.repeated.size() && late.repeated[nextRepeated] == start)
+            ++nextRepeated;
+        else
         {
-            int count = 0;
-            int first = -1;
-            float expected = 0.0f;
-            for (int i = 0; i < length; ++i)
-            {
-                const auto wanted = silent     ? 0.0f
-                                    : repeated ? heard.getSample (channel, lastOnTime + i)
-                                               : rendered.getSample (channel, start + i);
-                if (heard.getSample (channel, offset + start + i) != wanted && count++ == 0)
+            const auto where = "block " + std::to_string (b) + " (session sample " + std::to_string (start) + ")";
+            if (repeat || silent)
+                report (where + (repeat ? " repeats the block played before it" : " is silent") +
+                        ", which the engine did not report");
+            else
+                for (int channel = 0; channel < heard.getNumChannels(); ++channel)
                 {
-                    first = i;
-                    expected = wanted;
+                    int count = 0, first = -1;
+                    for (int i = 0; i < playbackBlockSize; ++i)
+                        if (heard.getSample (channel, at + i) !=
+                                rendered.getSample (channel, b * playbackBlockSize + i) &&
+                            count++ == 0)
+                            first = i;
+                    if (count > 0)
+                        report (where + ", channel " + std::to_string (channel) + ": " + std::to_string (count) +
+                                " samples differ, the first at session sample " + std::to_string (start + first) +
+                                ": heard " + std::to_string (heard.getSample (channel, at + first)) + ", expected " +
+                                std::to_string (rendered.getSample (channel, b * playbackBlockSize + first)));
                 }
-            }
-            if (count > 0)
-                report ("block " + std::to_string (start / playbackBlockSize) +
-                        (silent ? " (reported silent)" : repeated ? " (reported repeated)" : "") + ", channel " +
-                        std::to_string (channel) + ": " + std::to_string (count) + " samples differ, the first at " +
-                        "session sample " + std::to_string (start + first) + ": heard " +
-                        std::to_string (heard.getSample (channel, offset + start + first)) + ", expected " +
-                        std::to_string (expected));
+            continue;
         }
-        if (! repeated && ! silent)
-            lastOnTime = offset + start;
+        ++result.concealed;
     }
     if (reported > 8)
-        result += "and " + std::to_string (reported - 8) + " more.";
+        result.differences += "and " + std::to_string (reported - 8) + " more.";
     return result;
 }
 
@@ -184,6 +256,7 @@ protected:
     {
         auto dir = edittest::groupFolder (*edit, "DIR");
 
+        hasInsert = true;
         auto lead = addAudioTrack ("Lead", dir, ChannelsFormat::Stereo, 0.0f);
         const auto leadClip = AudioClip::create (
             file ("lead", 2, [] (int channel, juce::int64 s) { return sine (channel == 0 ? 220.0 : 331.0, s, 0.35f); }),
@@ -218,10 +291,11 @@ protected:
     }
 
     std::shared_ptr<AudioFile> file (const juce::String& name, int numChannels,
-                                     const std::function<float (int, juce::int64)>& valueAt)
+                                     const std::function<float (int, juce::int64)>& valueAt,
+                                     juce::int64 length = sourceLength)
     {
         const auto path = folder.getChildFile (name + ".wav");
-        EXPECT_TRUE (test::writeFloatWavFile (path, numChannels, sourceLength, playbackSampleRate, valueAt));
+        EXPECT_TRUE (test::writeFloatWavFile (path, numChannels, length, playbackSampleRate, valueAt));
         return AudioFile::get (path);
     }
 
@@ -234,32 +308,32 @@ protected:
         return true;
     }
 
-    /** The edit rendered as the engine's worker renders it while playing: a graph instance
-        on the edit's transport, the position moved to each 512-sample block before its
+    /** The edit rendered as the engine's worker renders it while playing, one 512-sample
+        block at each of the starts in turn, one after the other in the result: a graph
+        instance on the edit's transport, the position moved to the block before its
         automation is prepared and the graph processes it. */
-    juce::AudioBuffer<float> renderOffline (int numSamples)
+    juce::AudioBuffer<float> renderOffline (const std::vector<juce::int64>& blockStarts)
     {
         const auto transport = edit->getTransport();
         transport->playStartMs = Transport::nowMs();
         transport->playing = true;
 
-        juce::AudioBuffer<float> result (2, numSamples);
+        juce::AudioBuffer<float> result (2, (int) blockStarts.size() * playbackBlockSize);
         {
             GraphInstance reference (edit, transport);
             reference.build();
-            EXPECT_TRUE (setInsertGain (reference)) << "the insert was not instantiated offline";
+            EXPECT_TRUE (! hasInsert || setInsertGain (reference)) << "the insert was not instantiated offline";
 
             juce::AudioBuffer<float> block (2, playbackBlockSize);
             juce::MidiBuffer midi;
-            for (int start = 0; start < numSamples; start += playbackBlockSize)
+            for (size_t b = 0; b < blockStarts.size(); ++b)
             {
-                transport->position = start;
+                transport->position = blockStarts[b];
                 block.clear();
-                reference.prepareAutomationForBlock (start, playbackBlockSize);
+                reference.prepareAutomationForBlock (blockStarts[b], playbackBlockSize);
                 reference.processBlock (block, midi);
                 for (int channel = 0; channel < 2; ++channel)
-                    result.copyFrom (channel, start, block, channel, 0,
-                                     std::min (playbackBlockSize, numSamples - start));
+                    result.copyFrom (channel, (int) b * playbackBlockSize, block, channel, 0, playbackBlockSize);
             }
         }
 
@@ -267,6 +341,8 @@ protected:
         transport->position = 0;
         return result;
     }
+
+    bool hasInsert = false; ///< the edit has the "Lead" track's insert, at a gain of its own
 
     /** What one play through the device gave. */
     struct Playback
@@ -294,9 +370,22 @@ protected:
         plays from sample 0 until numSamples (and a little more) have been played. */
     Playback playOnce (int numSamples)
     {
+        const auto transport = edit->getTransport();
+        return play (0, std::nullopt,
+                     [&] (const AudioEngine&)
+                     { return transport->position.load() >= numSamples + 4 * playbackBlockSize; });
+    }
+
+    /** An engine on the edit, opened on JUCE's JACK device and recorded by a capture client,
+        plays from `from` (0 for a straight play) or, with a loop end, loops the range from
+        `from` to that end, until playedEnough, polled every few milliseconds while the
+        engine plays, says it has played enough. */
+    Playback play (juce::int64 from, std::optional<juce::int64> loopEnd,
+                   const std::function<bool (const AudioEngine&)>& playedEnough)
+    {
         Playback result;
         const auto transport = edit->getTransport();
-        transport->position = 0; // where the previous run stopped, otherwise
+        transport->position = from; // where the previous run stopped, otherwise
 
         // The capture client first: it holds the run's JACK lock while the engine's device,
         // the run's only "JUCEJack" client, is open.
@@ -324,28 +413,32 @@ protected:
                                      " Hz with blocks of " + juce::String (output.getBlockSize()));
         if (const auto error = capture.connectToOutputsOf (test::juceJackClientName); error.isNotEmpty())
             return Playback::failed (error);
-        if (! setInsertGain (*engine->getGraphInstance()))
+        if (hasInsert && ! setInsertGain (*engine->getGraphInstance()))
             return Playback::failed ("the insert was not instantiated by the engine");
 
         // While stopped the worker prepares the block at the cursor; starting with it
         // ready, playback plays from its very first callback.
         auto& controller = *output.getBufferController();
-        if (! test::pumpMessagesUntil ([&] { return controller.hasPreparedBlockFor (0, playbackBlockSize); }, 10s))
+        if (! test::pumpMessagesUntil ([&] { return controller.hasPreparedBlockFor (from, playbackBlockSize); }, 10s))
             return Playback::failed ("no block was prepared at the cursor");
 
-        engine->start();
-        const auto played = test::pumpMessagesUntil (
-            [&] { return transport->position.load() >= numSamples + 4 * playbackBlockSize; }, 30s);
+        if (loopEnd.has_value())
+        {
+            // As the transport commands start a looping selection.
+            edit->getAutomationManager().getRtBridge().refreshAllFromLane();
+            transport->playRange (*loopEnd, true);
+        }
+        else
+            engine->start();
+        const auto played = test::pumpMessagesUntil ([&] { return playedEnough (*engine); }, 40s);
         transport->stop();
         capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * playbackBlockSize, 10s);
 
         engine->shutdown();
         capture.stop();
 
-        for (const auto start : output.getRepeatedBlocks().getBlockStarts())
-            result.late.repeated.insert (start);
-        for (const auto start : output.getSilentBlocks().getBlockStarts())
-            result.late.silent.insert (start);
+        result.late.repeated = output.getRepeatedBlocks().getBlockStarts();
+        result.late.silent = output.getSilentBlocks().getBlockStarts();
         result.xruns = capture.getXrunCount();
         if (! played)
             result.error = "playback stalled at sample " + juce::String (transport->position.load());
@@ -370,7 +463,9 @@ TEST_F (EndToEndPlaybackTest, TenSecondsThroughTheJackDeviceEqualTheOfflineRende
 
     // The reference first: it shares the edit's automation bridge, so it must not render
     // while the engine does.
-    const auto expected = renderOffline (playedSamples);
+    const auto numBlocks = (playedSamples + playbackBlockSize - 1) / playbackBlockSize;
+    const auto starts = playedBlockStarts (0, numBlocks);
+    const auto expected = renderOffline (starts);
     ASSERT_LT (firstSound (expected), playbackBlockSize); // the edit sounds from its first block on
 
     // A late render is concealed by repeating the last block played (or by silence), which
@@ -380,13 +475,86 @@ TEST_F (EndToEndPlaybackTest, TenSecondsThroughTheJackDeviceEqualTheOfflineRende
     const auto playback = playOnce (playedSamples);
     ASSERT_TRUE (playback.error.isEmpty()) << playback.error << " (" << playback.describe() << ")";
 
-    const auto differing = differences (expected, playback.heard, playedSamples, playback.late);
-    EXPECT_TRUE (differing.empty()) << differing << "(" << playback.describe() << ")";
+    const auto compared = compareWithRender (expected, starts, playback.heard, playback.late);
+    EXPECT_TRUE (compared.differences.empty()) << compared.differences << "(" << playback.describe() << ")";
 
     // A run that played nearly nothing on time would pass without saying anything.
-    const auto numBlocks = (playedSamples + playbackBlockSize - 1) / playbackBlockSize;
     EXPECT_LT (playback.late.repeated.size() + playback.late.silent.size(), (size_t) numBlocks / 2)
         << playback.describe();
+}
+
+TEST_F (EndToEndPlaybackTest, ALoopThroughTheJackDeviceEqualsTheOfflineRenderOfTheLoopedRangeWithNoRepeatedBlock)
+{
+    if (! test::jackServerAvailable())
+        GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+
+    constexpr juce::int64 loopStart = 30001;               // off the block grid
+    constexpr juce::int64 loopEnd = loopStart + 62400 - 1; // 1.3 s; the range's last sample
+    constexpr int wraps = 20;
+    const auto blocksPerPass = (int) ((loopEnd - loopStart) / playbackBlockSize) + 1;
+    const auto pastTheLoop = loopStart + blocksPerPass * playbackBlockSize; // no block of the loop reaches it
+
+    // "Ramp" holds a different value at every sample of each channel, so that any block
+    // heard in the wrong place shows; "Past" sounds only where the loop never plays.
+    const auto dir = edittest::groupFolder (*edit, "DIR");
+    auto ramp = addAudioTrack ("Ramp", dir, ChannelsFormat::Stereo, 0.0f);
+    const auto rampLength = pastTheLoop + 48000;
+    const auto rampFile = file (
+        "ramp", 2,
+        [] (int channel, juce::int64 s) { return (float) (s + 1) / (channel == 0 ? 262144.0f : -524288.0f); },
+        rampLength);
+    ramp->replaceClips ({AudioClip::create (rampFile, 0, 0, rampLength)});
+    const auto past = addAudioTrack ("Past", dir, ChannelsFormat::Stereo, 0.0f);
+    addClip (*past, constantFile ("past", 2, [] (int) { return 0.5f; }), pastTheLoop);
+
+    // Every pass, and the two blocks after the last wrap.
+    const auto starts = playedBlockStarts (loopStart, wraps * blocksPerPass + 2, loopEnd);
+    const auto expected = renderOffline (starts);
+
+    // A late render is concealed by repeating the last block played (or by silence): the
+    // engine reports where, and those blocks are excused wherever they fall, since the
+    // machine's load decides them. But a wrap beside one proves nothing, and each wrap used
+    // to repeat a block: runs of 20 wraps are played, three at most, until 20 wraps have
+    // been heard with their blocks on both sides exact.
+    constexpr int maxRuns = 3;
+    int cleanWraps = 0;
+    std::string runs;
+    const ScopedHigherPriority priority;
+    for (int run = 0; run < maxRuns && cleanWraps < wraps; ++run)
+    {
+        // The worker renders only blocks the transport plays next: "Past" never reaches its
+        // meter, which shows the last block rendered. Watched until the stop, whose drain
+        // renders at wherever the transport stopped.
+        int wrapsSeen = 0;
+        auto lastPosition = loopStart;
+        float pastPeak = 0.0f;
+        const auto playback = play (loopStart, loopEnd,
+                                    [&] (const AudioEngine& engine)
+                                    {
+                                        const auto meter = engine.getMeteringProvider()->getTrackSnapshot (
+                                            past->getId(), MeteringTapPoint::Pre);
+                                        pastPeak = std::max ({pastPeak, meter.peak[0], meter.peak[1]});
+                                        const auto position = edit->getTransport()->position.load();
+                                        wrapsSeen += position < lastPosition ? 1 : 0;
+                                        lastPosition = position;
+                                        return wrapsSeen >= wraps && position >= loopStart + 2 * playbackBlockSize;
+                                    });
+        ASSERT_TRUE (playback.error.isEmpty()) << playback.error << " (" << playback.describe() << ")";
+        EXPECT_EQ (pastPeak, 0.0f) << "a block past the loop's end was rendered while the loop played";
+
+        const auto compared = compareWithRender (expected, starts, playback.heard, playback.late);
+        ASSERT_TRUE (compared.differences.empty()) << compared.differences << "(" << playback.describe() << ")";
+        int exactWraps = 0;
+        for (int wrap = blocksPerPass; wrap < (int) starts.size(); wrap += blocksPerPass)
+            if (compared.exact[(size_t) wrap - 1] && compared.exact[(size_t) wrap] && compared.exact[(size_t) wrap + 1])
+                ++exactWraps;
+        cleanWraps += exactWraps;
+        runs += "run " + std::to_string (run + 1) + ": " + std::to_string (exactWraps) + " of " +
+                std::to_string (wraps) + " wraps exact, " + std::to_string (compared.concealed) +
+                " blocks concealed as reported, " + playback.describe() + ". ";
+    }
+    EXPECT_GE (cleanWraps, wraps) << runs;
+    std::cout << "[ figures  ] " << runs << std::endl;
 }
 
 } // namespace
