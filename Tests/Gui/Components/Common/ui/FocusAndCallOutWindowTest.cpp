@@ -123,6 +123,32 @@ TEST_F (WidgetFocusWindow, RowsTellWhichRowHoldsTheFocus)
     EXPECT_EQ (order.getActiveRowIndex (&content.name), -1);
 }
 
+TEST_F (WidgetFocusWindow, AClickThatGivesAFieldFocusSelectsItsTextSoTypingReplacesIt)
+{
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)));
+    content.name.grabKeyboardFocus();
+    ASSERT_TRUE (waitForFocus (content.name));
+    content.outside.setContent ("1.5");
+
+    // Through the window's peer, as the display delivers a click: the framework's own focus
+    // grab runs before the field's mouseDown. The press lands right of the text.
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto click = peer->getComponent().getLocalPoint (&content.outside, juce::Point<float> (90.0f, 12.0f));
+    const auto send = [&] (juce::ModifierKeys mods) {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, click, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    send (juce::ModifierKeys::leftButtonModifier);
+    send ({});
+    ASSERT_TRUE (waitForFocus (content.outside));
+    EXPECT_EQ (content.outside.getHighlightedRegion(), juce::Range<int> (0, 3));
+
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('7', {}, '7')));
+    EXPECT_EQ (content.outside.getText(), "7") << "typing replaces the selected text";
+}
+
 //==============================================================================
 /** Finds the open call-out's editor and box inside the window. */
 struct TextEditCallOutWindow : WidgetFocusWindow
