@@ -4,6 +4,7 @@
 #include "Gui/Components/Common/ui/SelectableList.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 
+#include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,25 @@ TEST_F (TextEditCallOutWindow, WithoutCallbacksReturnOnlyClosesAndAGivenHeightIs
     ASSERT_TRUE (waitForClose());
     EXPECT_TRUE (commits.isEmpty());
     EXPECT_EQ (dismissals, 0);
+}
+
+TEST_F (TextEditCallOutWindow, TheBubbleShowsItsRoundedCornerOutlineAndShadow)
+{
+    ASSERT_NE (open (false), nullptr);
+    auto* box = findBox();
+    auto* tooltip = box->getChildComponent (0);
+    const auto image = box->createComponentSnapshot (box->getLocalBounds());
+    // The bubble is the content grown by 4.5 px; its 2 px outline straddles that edge.
+    const auto bubble = tooltip->getBounds().toFloat().expanded (4.5f);
+    const int midX = (int) bubble.getCentreX();
+    const int top = (int) bubble.getY(), bottom = (int) bubble.getBottom();
+    EXPECT_TRUE (guitest::pixelNear (image, midX, top, juce::Colour (0xff2a262e), 4)) << "outline";
+    EXPECT_TRUE (guitest::pixelNear (image, midX, top + 2, juce::Colour (0xff252129), 2)) << "fill";
+    EXPECT_FALSE (guitest::pixelNear (image, (int) bubble.getX() + 1, bottom - 2, juce::Colour (0xff252129), 2))
+        << "the corner is rounded";
+    EXPECT_GT (image.getPixelAt (midX, bottom + 3).getAlpha(), 10) << "shadow below the bubble";
+    EXPECT_LT (image.getPixelAt (midX, bottom + 3).getAlpha(), 200);
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "nothing in the box's corner";
 }
 
 TEST (TextEditTooltip, PreferredSizeAndLayout)
