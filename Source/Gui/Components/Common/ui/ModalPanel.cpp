@@ -155,7 +155,7 @@ void ModalPanel::paint (juce::Graphics& g)
             const int titleWidth = juce::jmax (0, juce::jmax (0, getWidth() - 20) - 32);
             g.drawText (getTitle(), 10, 0, titleWidth, header.getHeight(), juce::Justification::centredLeft, false);
             g.setColour (juce::Colour (0xff2a262e));
-            g.drawLine (1.0f, 31.0f, (float) getWidth() - 1.0f, 31.0f, 1.0f);
+            g.drawHorizontalLine (31, 1.0f, (float) getWidth() - 1.0f);
         }
         contentPaint (g, getContentArea());
         paintFooter (g, getFooterArea());
