@@ -202,6 +202,23 @@ TEST (ModalPanel, ResizeCornerFollowsTheContractAndKeepsTheMinimum)
     EXPECT_EQ (panel.getResizeCorner(), nullptr);
 }
 
+TEST (ModalPanel, TheResizeCornerIsDrawnInThePalette)
+{
+    ContractPanel panel (400, 100);
+    panel.resizable = true;
+    panel.refreshSizeFromContract (1000);
+    const auto image = guitest::paintIntoImage (panel, juce::Colours::black);
+    int grip = 0;
+    for (int y = 116; y < 132; ++y)
+        for (int x = 384; x < 400; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            grip += guitest::pixelNear (image, x, y, juce::Colour (0xff8e8694), 24) ? 1 : 0;
+            EXPECT_LE (pixel.getGreen(), 0x8e) << "no lighter grey than the palette's at " << x << "," << y;
+        }
+    EXPECT_GE (grip, 6);
+}
+
 //==============================================================================
 TEST (LocalModalLayer, ShowsOnePanelCentredAndClampedAndReplacesWithoutCallingBack)
 {
