@@ -290,6 +290,18 @@ TEST_F (TextEditCallOutWindow, TheBubbleShowsItsRoundedCornerOutlineAndShadow)
     EXPECT_GT (image.getPixelAt (midX, bottom + 3).getAlpha(), 10) << "shadow below the bubble";
     EXPECT_LT (image.getPixelAt (midX, bottom + 3).getAlpha(), 200);
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "nothing in the box's corner";
+
+    // For looking at: the box over the window, at 1x and 2x.
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto shot = content.createComponentSnapshot (box->getBounds().expanded (8), true, scale);
+        const auto file = juce::File (BRINDLEMOOR_SCREENSHOT_DIR)
+                              .getChildFile (scale > 1.0f ? "text-edit-call-out-2x.png" : "text-edit-call-out.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out));
+    }
 }
 
 TEST (TextEditTooltip, PreferredSizeAndLayout)
