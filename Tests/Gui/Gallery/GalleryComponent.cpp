@@ -110,6 +110,16 @@ struct GalleryComponent::Widgets
     std::unique_ptr<juce::Drawable> markerFace, markerStroke;
 };
 
+ApplicationDefaultTypeface::ApplicationDefaultTypeface()
+{
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (Fonts::p (14.0f, Fonts::regular).getTypefacePtr());
+}
+
+ApplicationDefaultTypeface::~ApplicationDefaultTypeface()
+{
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (nullptr);
+}
+
 GalleryComponent::GalleryComponent() : widgets (std::make_unique<Widgets>())
 {
     auto& w = *widgets;

@@ -8,6 +8,15 @@
 // fade and crossfade shapes, clip outlines, the scroll bar look, faders, meters, the hue
 // picker and the palette. A test fixture, not part of the application. Message thread.
 
+/** While it lives, the application's regular face is the framework's default sans-serif
+    face, as the main component makes it, so that text the framework draws (editors, tabs,
+    toggles) shows the application's look; the framework's own default comes back afterwards. */
+struct ApplicationDefaultTypeface
+{
+    ApplicationDefaultTypeface();
+    ~ApplicationDefaultTypeface();
+};
+
 class GalleryComponent : public juce::Component
 {
 public:
@@ -21,6 +30,7 @@ public:
     int getPaintCount() const noexcept { return paintCount; }
 
 private:
+    ApplicationDefaultTypeface typeface;
     struct Widgets;
     std::unique_ptr<Widgets> widgets;
     int paintCount = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace
@@ -31,9 +32,10 @@ size_t distinctColours (const juce::Image& image)
     return colours.size();
 }
 /** Shows the page (owned by the window) until it has painted, then writes its snapshot
-    into the screenshot folder and checks that it holds a picture. */
+    into the screenshot folder and checks that it holds a picture; with alsoAt2x, a second
+    snapshot at twice the scale beside it ("-2x"). */
 template <typename Page>
-void showAndWriteScreenshot (juce::DocumentWindow& window, Page* page, const char* fileName)
+void showAndWriteScreenshot (juce::DocumentWindow& window, Page* page, const char* fileName, bool alsoAt2x)
 {
     window.setContentOwned (page, true);
     window.setUsingNativeTitleBar (true);
@@ -49,13 +51,22 @@ void showAndWriteScreenshot (juce::DocumentWindow& window, Page* page, const cha
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_GT (file.getSize(), 10000);
     EXPECT_GT (distinctColours (image), 50u);
+
+    if (! alsoAt2x)
+        return;
+    // The same at twice the scale, as on a high-density screen.
+    const auto doubled = page->createComponentSnapshot (page->getLocalBounds(), true, 2.0f);
+    EXPECT_EQ (doubled.getWidth(), image.getWidth() * 2);
+    ASSERT_TRUE (writePng (doubled, screenshotFolder().getChildFile (juce::File::createFileWithoutCheckingPath (fileName)
+                                                                          .getFileNameWithoutExtension()
+                                                                      + "-2x.png")));
 }
 } // namespace
 
 TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
 {
     juce::DocumentWindow window ("Brindlemoor interface gallery", juce::Colours::black, 0);
-    showAndWriteScreenshot (window, new GalleryComponent(), "gallery.png");
+    showAndWriteScreenshot (window, new GalleryComponent(), "gallery.png", true);
     if (HasFatalFailure())
         return;
 
@@ -92,8 +103,33 @@ TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return result != -1; }));
 }
 
+TEST (Gallery, FrameworkDrawnTextUsesTheApplicationsFace)
+{
+    const auto faceOf = [] (const juce::Font& font) { return font.getTypefacePtr()->getName(); };
+    {
+        WidgetGalleryPage page;
+        EXPECT_EQ (faceOf (juce::Font (14.0f)), "Roboto") << "the default font, which tabs and toggles draw with";
+        int editors = 0;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+            {
+                EXPECT_EQ (faceOf (editor->getFont()), "Roboto") << editor->getText();
+                ++editors;
+            }
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (page);
+        EXPECT_GT (editors, 0);
+    }
+    EXPECT_NE (faceOf (juce::Font (14.0f)), "Roboto") << "the framework's own default comes back";
+}
+
 TEST (Gallery, WidgetPageOpensInARealWindowAndWritesItsScreenshot)
 {
     juce::DocumentWindow window ("Brindlemoor widget kit", juce::Colours::black, 0);
-    showAndWriteScreenshot (window, new WidgetGalleryPage(), "gallery-widgets.png");
+    // Not at 2x: there the framework's software renderer, clipping the confirmation's footer
+    // path, copies overlapping memory (memcpy in EdgeTable::intersectWithEdgeTableLine), which
+    // the address sanitizer stops on.
+    showAndWriteScreenshot (window, new WidgetGalleryPage(), "gallery-widgets.png", false);
 }

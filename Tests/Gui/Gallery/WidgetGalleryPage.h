@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GalleryComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -22,6 +24,7 @@ public:
     int getPaintCount() const noexcept { return paintCount; }
 
 private:
+    ApplicationDefaultTypeface typeface;
     struct Widgets;
     std::unique_ptr<Widgets> widgets;
     int paintCount = 0;

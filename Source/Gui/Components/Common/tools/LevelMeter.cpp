@@ -174,7 +174,7 @@ void LevelMeter::paint (juce::Graphics& g)
         }
 
         g.setColour (juce::Colour (0xff8e8694));
-        g.drawLine (bar.getX() + 2.0f, top + 5.0f, bar.getX() + 8.0f, top + 5.0f, 1.0f);
+        g.drawHorizontalLine (bounds.getY() + 5, bar.getX() + 2.0f, bar.getX() + 8.0f);
 
         if (slot.holdLevel > 0.0f)
         {
@@ -187,7 +187,8 @@ void LevelMeter::paint (juce::Graphics& g)
         if (slot.clip)
         {
             g.setColour (juce::Colour (0xffe64553).withAlpha (0.8f));
-            g.drawRoundedRectangle (bar, meterBarCorner, 2.0f);
+            // Stroked inside the bar, so that the component's edge does not cut the ring in half.
+            g.drawRoundedRectangle (bar.reduced (1.0f), meterBarCorner - 1.0f, 2.0f);
         }
 
         g.setColour (juce::Colour (0xff2a262e));

@@ -20,6 +20,9 @@ EditableTextField::EditableTextField (const juce::String& initialText)
     setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xffe0dde3));
     setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffd7a256).withAlpha (0.45f));
     setTabKeyUsedAsCharacter (false);
+    // Without this the framework places the caret at the click that gave the focus, after
+    // focusGained selected everything, and typing then appends instead of replacing.
+    setSelectAllWhenFocused (true);
     setText (initialText, true);
 }
 

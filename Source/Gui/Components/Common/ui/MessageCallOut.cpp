@@ -104,7 +104,7 @@ void MessageCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
     g.setColour (mcod::footerFill);
     g.fillPath (path);
     g.setColour (juce::Colour (0xff2a262e));
-    g.drawLine (r.getX(), r.getY(), r.getRight(), r.getY(), 1.0f);
+    g.drawHorizontalLine (area.getY(), r.getX(), r.getRight());
 }
 
 void MessageCallOut::resizeFooter (juce::Rectangle<int> r)

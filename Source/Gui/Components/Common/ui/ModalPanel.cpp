@@ -13,6 +13,25 @@ constexpr float bodyRadius = 8.0f;
 
 namespace mpd = modal_panel_detail;
 
+namespace
+{
+/** The framework's corner grip is light grey on any background; this one uses the palette. */
+class ModalPanelResizeCorner : public juce::ResizableCornerComponent
+{
+public:
+    using juce::ResizableCornerComponent::ResizableCornerComponent;
+
+    void paint (juce::Graphics& g) override
+    {
+        BRINDLEMOOR_PAINT_PROBE ("ModalPanelResizeCorner", *this, g);
+        const float w = (float) getWidth(), h = (float) getHeight();
+        g.setColour (juce::Colour (0xff8e8694));
+        for (const float share : { 0.3f, 0.55f, 0.8f })
+            g.drawLine (w * share, h, w, h * share, 1.2f);
+    }
+};
+} // namespace
+
 //==============================================================================
 ModalPanel::ModalPanelCloseButton::ModalPanelCloseButton() : juce::Button ("ModalPanelCloseButton") {}
 
@@ -65,7 +84,7 @@ void ModalPanel::updateResizeBehavior()
     constrainer.setMinimumSize (getMinWidth(), getDesiredHeight());
     if (isResizable() && resizeCorner == nullptr)
     {
-        resizeCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+        resizeCorner = std::make_unique<ModalPanelResizeCorner> (this, &constrainer);
         addAndMakeVisible (*resizeCorner);
         resizeCorner->toFront (false);
     }
@@ -155,7 +174,7 @@ void ModalPanel::paint (juce::Graphics& g)
             const int titleWidth = juce::jmax (0, juce::jmax (0, getWidth() - 20) - 32);
             g.drawText (getTitle(), 10, 0, titleWidth, header.getHeight(), juce::Justification::centredLeft, false);
             g.setColour (juce::Colour (0xff2a262e));
-            g.drawLine (1.0f, 31.0f, (float) getWidth() - 1.0f, 31.0f, 1.0f);
+            g.drawHorizontalLine (31, 1.0f, (float) getWidth() - 1.0f);
         }
         contentPaint (g, getContentArea());
         paintFooter (g, getFooterArea());

@@ -2,6 +2,7 @@
 
 #include "Debug/PaintProbe.h"
 #include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Components/Common/ui/OutlineBounds.h"
 
 namespace primary_container_detail
 {
@@ -49,7 +50,7 @@ void PrimaryContainer::paintContainer (juce::Graphics& g, juce::Rectangle<int> r
     g.setColour (juce::Colour (0xff1a171c));
     g.fillRoundedRectangle (r.toFloat(), 6.0f);
     g.setColour (juce::Colour (0xff453f4a));
-    g.drawRoundedRectangle (r.toFloat(), 6.0f, 1.0f);
+    g.drawRoundedRectangle (outlineBounds (r), 6.0f, 1.0f);
     if (title.isEmpty())
         return;
 
@@ -57,8 +58,7 @@ void PrimaryContainer::paintContainer (juce::Graphics& g, juce::Rectangle<int> r
     g.setColour (juce::Colour (0xffd7a256));
     g.fillRoundedRectangle ((float) r.getX() + 7.0f, (float) (r.getY() + header / 2 - 6), 2.0f, 12.0f, 1.0f);
     g.setColour (juce::Colour (0xff2a262e));
-    g.drawLine ((float) r.getX() + 1.0f, (float) (r.getY() + header), (float) (r.getRight() - 1), (float) (r.getY() + header),
-                1.0f);
+    g.drawHorizontalLine (r.getY() + header, (float) r.getX() + 1.0f, (float) (r.getRight() - 1));
     g.setColour (juce::Colour (0xffe0dde3));
     g.setFont (Fonts::p (18.0f, Fonts::bold));
     g.drawText (title, r.getX() + 15, r.getY(), juce::jmax (0, r.getWidth() - 23), header, juce::Justification::centredLeft,

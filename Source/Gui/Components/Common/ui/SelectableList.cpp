@@ -31,6 +31,8 @@ void SelectableList::SelectableListLookAndFeel::drawComboBox (juce::Graphics& g,
     g.setColour (outline);
     g.drawRoundedRectangle (outlineBounds (juce::Rectangle<int> (width, height)), 3.5f, 1.0f);
 
+    // The outline's colour would hide the arrow on the fill: it takes the secondary text colour.
+    g.setColour (juce::Colour (0xff8e8694));
     const float middle = (float) height / 2.0f;
     juce::Path arrow;
     arrow.addTriangle ((float) width - 16.0f, middle - 2.0f, (float) width - 10.0f, middle - 2.0f, (float) width - 13.0f,

@@ -68,7 +68,9 @@ class TextEditTooltipCalloutLookAndFeel : public juce::LookAndFeel_V4
 public:
     void drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
                                    juce::Image& cachedImage) override;
-    int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 0; }
+    /** Room around the content for the bubble (the framework draws it 4.5 px outside the
+        content), its outline and its shadow; with less they fall outside the window. */
+    int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 16; }
     float getCallOutBoxCornerSize (const juce::CallOutBox&) override { return 8.0f; }
 };
 

@@ -2,11 +2,13 @@
 #include "Gui/Components/Common/tools/VerticalFader.h"
 
 #include "Automation/VolumeDbCurve.h"
+#include "Gui/Components/Common/ui/SvgFactory.h"
 #include "Gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -296,6 +298,102 @@ TEST_F (VerticalFaderTest, SetValueClampsWithoutCallback)
     EXPECT_FLOAT_EQ (fader.getValue(), -144.0f);
     EXPECT_TRUE (log.calls.isEmpty());
     EXPECT_FLOAT_EQ (fader.getVolumeDbFromPosition (fader.getDragGeometry().highestTop - 50.0f), 12.0f);
+}
+
+//==============================================================================
+// The scale printed on the track: read back from painted pixels and from the artwork.
+
+/** The centre row of the grey tick within 4 px of nearY in column x, weighted by its
+    brightness; the cap's accent colour does not count. */
+float tickRowNear (const juce::Image& image, int x, float nearY)
+{
+    float sum = 0.0f, weight = 0.0f;
+    for (int y = juce::roundToInt (nearY) - 4; y <= juce::roundToInt (nearY) + 4; ++y)
+        if (y >= 0 && y < image.getHeight())
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const bool grey = std::abs ((int) pixel.getRed() - (int) pixel.getBlue()) < 24;
+            const float brightness = grey ? (float) pixel.getRed() : 0.0f;
+            sum += brightness * ((float) y + 0.5f);
+            weight += brightness;
+        }
+    return weight > 0.0f ? sum / weight : -100.0f;
+}
+
+TEST (VerticalFaderScale, EachTickSitsWhereTheCapCentreIsAtItsLevel)
+{
+    for (const int height : { 120, 150, 184, 220, 250 })
+    {
+        VerticalFader fader;
+        fader.setBounds (0, 0, 70, height);
+        std::vector<std::pair<float, float>> capCentres; // level, cap centre y
+        for (const float db : { 12.0f, 6.0f, 0.0f, -6.0f, -12.0f, -18.0f, -23.9f, -24.0f, -36.0f, -48.0f })
+        {
+            fader.setValue (db);
+            capCentres.emplace_back (db, fader.getCurrentButtonBounds().getCentreY());
+        }
+        // Between the slot and the ticks' ends, left of the cap's centre line.
+        const int column = (int) (fader.getCenteredLineX() - 0.4f * fader.getCurrentButtonBounds().getWidth());
+        fader.setValue (-144.0f); // the cap out of the way, at the bottom
+        const auto image = guitest::paintIntoImage (fader, juce::Colours::black);
+        for (const auto& [db, centre] : capCentres)
+        {
+            const float tickDb = db == -23.9f ? -24.0f : db;
+            EXPECT_NEAR (tickRowNear (image, column, centre), centre, 1.0f)
+                << "cap at " << db << " dB against the " << tickDb << " tick, fader " << height << " px tall";
+        }
+    }
+}
+
+TEST (VerticalFaderScale, LabelsStandApartAndTheArtworkFitsTheFader)
+{
+    const auto track = SvgFactory::load (SVG_Assets::fader, std::nullopt);
+    ASSERT_NE (track, nullptr);
+    std::vector<juce::Rectangle<float>> glyphs, ticks;
+    juce::StringArray labels;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
+        if (auto* shape = dynamic_cast<juce::DrawableShape*> (&c))
+        {
+            const auto id = shape->getComponentID();
+            if (id.startsWith ("label"))
+            {
+                glyphs.push_back (shape->getDrawableBounds());
+                labels.addIfNotAlreadyThere (id);
+            }
+            else if (id == "tick")
+                ticks.push_back (shape->getDrawableBounds());
+        }
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (*track);
+    EXPECT_EQ (labels, juce::StringArray ({ "label12", "label6", "label0", "label-6", "label-12", "label-18", "label-24",
+                                            "label-36", "label-48", "label-inf" }));
+    EXPECT_EQ (ticks.size(), 10u);
+    for (size_t i = 0; i < glyphs.size(); ++i)
+    {
+        for (size_t j = i + 1; j < glyphs.size(); ++j)
+            EXPECT_FALSE (glyphs[i].intersects (glyphs[j])) << "glyphs " << i << " and " << j << " touch";
+        for (const auto& tick : ticks)
+            EXPECT_FALSE (glyphs[i].intersects (tick)) << "glyph " << i << " on a tick";
+    }
+
+    // Painted in a wide fader, the artwork (the cap included) spans no more than a 70 px fader.
+    VerticalFader fader;
+    for (const int height : { 60, 120, 184, 250 })
+    {
+        fader.setBounds (0, 0, 200, height);
+        const auto image = guitest::paintIntoImage (fader);
+        int left = 200, right = -1;
+        for (int y = 0; y < height - 16; ++y) // above the value text
+            for (int x = 0; x < 200; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                }
+        EXPECT_LE (right - left + 1, 70) << height << " px tall";
+    }
 }
 
 TEST (LabelledVerticalFader, FaderHeightStaysWithin120And250)

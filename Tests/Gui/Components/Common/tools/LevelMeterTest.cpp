@@ -181,3 +181,28 @@ TEST (LevelMeter, PaintsLitBarsWithTheGradientAndATooNarrowMeterOnlyItsBackgroun
     for (int x = 0; x < 20; ++x)
         EXPECT_EQ (narrow.getPixelAt (x, 80), juce::Colour (0xff252129)) << x;
 }
+
+TEST (LevelMeter, TheClipRingAndTheReferenceTickLieWhollyInside)
+{
+    LevelMeter meter (2);
+    meter.setBounds (0, 0, 30, 100);
+    meter.setMeterLevelSnapshot (snapshotOf ({ 1.0f, 0.0f }));
+    meter.tickBallistics (0.01f);
+    meter.setMeterLevelSnapshot (snapshotOf ({ 0.0f, 0.0f }));
+    meter.tickBallistics (2.5f); // the level has fallen away; the clip light stays on
+    const auto image = guitest::paintIntoImage (meter);
+
+    // Bar 0 spans x 4 to 14: the ring is the 2 px band just inside it, on every side.
+    const auto ring = juce::Colour (0xff1a171c).overlaidWith (juce::Colour (0xffe64553).withAlpha (0.8f));
+    EXPECT_TRUE (guitest::pixelNear (image, 9, 1, ring, 3)) << "top";
+    EXPECT_TRUE (guitest::pixelNear (image, 9, 98, ring, 3)) << "bottom";
+    EXPECT_TRUE (guitest::pixelNear (image, 5, 50, ring, 3)) << "left";
+    EXPECT_TRUE (guitest::pixelNear (image, 12, 50, ring, 3)) << "right";
+    EXPECT_LT (image.getPixelAt (3, 50).getRed(), 0x40) << "no ring outside the bar";
+    EXPECT_TRUE (guitest::pixelNear (image, 9, 50, juce::Colour (0xff1a171c), 0)) << "unlit inside";
+
+    // Bar 1 (x 16 to 26) is not clipped: its reference tick covers row 5 alone.
+    EXPECT_TRUE (guitest::pixelNear (image, 21, 5, juce::Colour (0xff8e8694)));
+    EXPECT_TRUE (guitest::pixelNear (image, 21, 4, juce::Colour (0xff1a171c)));
+    EXPECT_TRUE (guitest::pixelNear (image, 21, 6, juce::Colour (0xff1a171c)));
+}

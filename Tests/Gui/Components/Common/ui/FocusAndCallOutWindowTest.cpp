@@ -4,6 +4,7 @@
 #include "Gui/Components/Common/ui/SelectableList.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 
+#include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,32 @@ TEST_F (WidgetFocusWindow, RowsTellWhichRowHoldsTheFocus)
     order.setComponents ({ &content.name });
     EXPECT_EQ (order.focusRow (0), nullptr);
     EXPECT_EQ (order.getActiveRowIndex (&content.name), -1);
+}
+
+TEST_F (WidgetFocusWindow, AClickThatGivesAFieldFocusSelectsItsTextSoTypingReplacesIt)
+{
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)));
+    content.name.grabKeyboardFocus();
+    ASSERT_TRUE (waitForFocus (content.name));
+    content.outside.setContent ("1.5");
+
+    // Through the window's peer, as the display delivers a click: the framework's own focus
+    // grab runs before the field's mouseDown. The press lands right of the text.
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto click = peer->getComponent().getLocalPoint (&content.outside, juce::Point<float> (90.0f, 12.0f));
+    const auto send = [&] (juce::ModifierKeys mods) {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, click, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    send (juce::ModifierKeys::leftButtonModifier);
+    send ({});
+    ASSERT_TRUE (waitForFocus (content.outside));
+    EXPECT_EQ (content.outside.getHighlightedRegion(), juce::Range<int> (0, 3));
+
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('7', {}, '7')));
+    EXPECT_EQ (content.outside.getText(), "7") << "typing replaces the selected text";
 }
 
 //==============================================================================
@@ -244,6 +271,37 @@ TEST_F (TextEditCallOutWindow, WithoutCallbacksReturnOnlyClosesAndAGivenHeightIs
     ASSERT_TRUE (waitForClose());
     EXPECT_TRUE (commits.isEmpty());
     EXPECT_EQ (dismissals, 0);
+}
+
+TEST_F (TextEditCallOutWindow, TheBubbleShowsItsRoundedCornerOutlineAndShadow)
+{
+    ASSERT_NE (open (false), nullptr);
+    auto* box = findBox();
+    auto* tooltip = box->getChildComponent (0);
+    const auto image = box->createComponentSnapshot (box->getLocalBounds());
+    // The bubble is the content grown by 4.5 px; its 2 px outline straddles that edge.
+    const auto bubble = tooltip->getBounds().toFloat().expanded (4.5f);
+    const int midX = (int) bubble.getCentreX();
+    const int top = (int) bubble.getY(), bottom = (int) bubble.getBottom();
+    EXPECT_TRUE (guitest::pixelNear (image, midX, top, juce::Colour (0xff2a262e), 4)) << "outline";
+    EXPECT_TRUE (guitest::pixelNear (image, midX, top + 2, juce::Colour (0xff252129), 2)) << "fill";
+    EXPECT_FALSE (guitest::pixelNear (image, (int) bubble.getX() + 1, bottom - 2, juce::Colour (0xff252129), 2))
+        << "the corner is rounded";
+    EXPECT_GT (image.getPixelAt (midX, bottom + 3).getAlpha(), 10) << "shadow below the bubble";
+    EXPECT_LT (image.getPixelAt (midX, bottom + 3).getAlpha(), 200);
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "nothing in the box's corner";
+
+    // For looking at: the box over the window, at 1x and 2x.
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto shot = content.createComponentSnapshot (box->getBounds().expanded (8), true, scale);
+        const auto file = juce::File (BRINDLEMOOR_SCREENSHOT_DIR)
+                              .getChildFile (scale > 1.0f ? "text-edit-call-out-2x.png" : "text-edit-call-out.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out));
+    }
 }
 
 TEST (TextEditTooltip, PreferredSizeAndLayout)

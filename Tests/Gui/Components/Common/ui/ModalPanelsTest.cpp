@@ -114,6 +114,30 @@ TEST (ModalPanel, PaintsTheBodyAndATitleBarOnlyWhenTitled)
     EXPECT_TRUE (guitest::pixelNear (image, 380, 16, body)) << "no close button";
 }
 
+TEST (ModalPanel, TitleLineAndFooterLineCoverOneRowAtFullColour)
+{
+    const juce::Colour header (0xff1a171c), line (0xff2a262e);
+    ContractPanel titled (400, 100);
+    titled.setSize (400, 200);
+    const auto image = guitest::paintIntoImage (titled, juce::Colours::white);
+    EXPECT_TRUE (guitest::pixelNear (image, 200, 30, header));
+    EXPECT_TRUE (guitest::pixelNear (image, 200, 31, line));
+    EXPECT_TRUE (guitest::pixelNear (image, 200, 32, juce::Colour (0xff0d0b0e)));
+
+    LocalModalLayer layer;
+    layer.setBounds (0, 0, 1200, 800);
+    MessageCallOut::Config config;
+    config.title = "Note";
+    config.message = "Saved.";
+    layer.showModalPanel (std::make_unique<MessageCallOut> (std::move (config)));
+    auto& callOut = *layer.getActivePanel();
+    const int footerTop = static_cast<ModalPanel&> (callOut).getFooterArea().getY();
+    const auto callOutImage = guitest::paintIntoImage (callOut, juce::Colours::white);
+    EXPECT_TRUE (guitest::pixelNear (callOutImage, 200, footerTop, line)) << "footer line";
+    EXPECT_FALSE (guitest::pixelNear (callOutImage, 200, footerTop - 1, line, 6));
+    EXPECT_FALSE (guitest::pixelNear (callOutImage, 200, footerTop + 1, line, 6));
+}
+
 TEST (ModalPanel, RevealsAComponentOfItsViewport)
 {
     ContractPanel panel (400, 100);
@@ -176,6 +200,23 @@ TEST (ModalPanel, ResizeCornerFollowsTheContractAndKeepsTheMinimum)
     panel.resizable = false;
     panel.refreshSizeFromContract (1000);
     EXPECT_EQ (panel.getResizeCorner(), nullptr);
+}
+
+TEST (ModalPanel, TheResizeCornerIsDrawnInThePalette)
+{
+    ContractPanel panel (400, 100);
+    panel.resizable = true;
+    panel.refreshSizeFromContract (1000);
+    const auto image = guitest::paintIntoImage (panel, juce::Colours::black);
+    int grip = 0;
+    for (int y = 116; y < 132; ++y)
+        for (int x = 384; x < 400; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            grip += guitest::pixelNear (image, x, y, juce::Colour (0xff8e8694), 24) ? 1 : 0;
+            EXPECT_LE (pixel.getGreen(), 0x8e) << "no lighter grey than the palette's at " << x << "," << y;
+        }
+    EXPECT_GE (grip, 6);
 }
 
 //==============================================================================

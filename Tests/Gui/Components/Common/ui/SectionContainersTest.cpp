@@ -42,6 +42,22 @@ TEST (PrimaryContainer, PaintsTheAccentBarOnlyWithATitle)
     EXPECT_TRUE (guitest::pixelNear (image, 100, 32, juce::Colour (0xff2a262e), 12)) << "header line";
 }
 
+TEST (PrimaryContainer, BorderAndHeaderLineCoverOnePixelAtFullColour)
+{
+    PrimaryContainer container (nullptr);
+    container.setBounds (0, 0, 200, 100);
+    container.setTitle ("Sends");
+    const auto image = guitest::paintIntoImage (container, base);
+    const juce::Colour fill (0xff1a171c), border (0xff453f4a), line (0xff2a262e);
+    EXPECT_TRUE (guitest::pixelNear (image, 0, 60, border)) << "left border";
+    EXPECT_TRUE (guitest::pixelNear (image, 1, 60, fill));
+    EXPECT_TRUE (guitest::pixelNear (image, 199, 60, border)) << "right border";
+    EXPECT_TRUE (guitest::pixelNear (image, 100, 99, border)) << "bottom border";
+    EXPECT_TRUE (guitest::pixelNear (image, 100, 31, fill));
+    EXPECT_TRUE (guitest::pixelNear (image, 100, 32, line)) << "header line";
+    EXPECT_TRUE (guitest::pixelNear (image, 100, 33, fill));
+}
+
 TEST (PrimaryContainer, AccessoryIsAddedOnceAndAnEarlierOneStays)
 {
     PrimaryContainer container (nullptr);

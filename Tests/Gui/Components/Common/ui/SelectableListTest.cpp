@@ -108,7 +108,7 @@ TEST (SelectableList, PaintsTheDarkBoxAndTheFocusRing)
     list.setBounds (0, 0, 120, 24);
     auto image = guitest::paintIntoImage (list, juce::Colours::black);
     EXPECT_TRUE (guitest::pixelNear (image, 60, 12, juce::Colour (0xff252129)));
-    EXPECT_TRUE (guitest::pixelNear (image, 107, 12, juce::Colour (0xff2a262e))) << "the arrow";
+    EXPECT_TRUE (guitest::pixelNear (image, 107, 12, juce::Colour (0xff8e8694))) << "the arrow stands out of the fill";
     EXPECT_FALSE (guitest::pixelNear (image, 60, 0, juce::Colour (0xffd7a256), 40));
 
     list.focusGained (juce::Component::focusChangedDirectly);
