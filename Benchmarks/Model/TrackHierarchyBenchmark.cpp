@@ -119,6 +119,6 @@ void BM_HierarchyCommit (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_HierarchyCreateTracksInFolders)->Arg (100)->Arg (500)->Arg (2000)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_HierarchyCreateTracksInFoldersAsOneBatch)->Arg (100)->Arg (500)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HierarchyCreateTracksInFolders)->Arg (100)->Arg (500)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HierarchyCreateTracksInFoldersAsOneBatch)->Arg (100)->Arg (500)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_HierarchyCommit)->Arg (50)->Arg (200)->Arg (500)->Unit (benchmark::kMicrosecond);

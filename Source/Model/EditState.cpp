@@ -1121,8 +1121,43 @@ void EditState::setTrackHierarchyTrackInfos (const std::vector<TrackHierarchyTra
         if (trackHierarchyInfos[i].trackId.isNotEmpty())
             trackHierarchyIndexById.try_emplace (trackHierarchyInfos[i].trackId, i);
 
-    globals.setProperty (kTrackHierarchyRevisionId, (int) globals.getProperty (kTrackHierarchyRevisionId, 0) + 1,
-                         nullptr);
+    lastTrackHierarchyInfoSplice.reset();
+    globals.setProperty (kTrackHierarchyRevisionId, getTrackHierarchyRevision() + 1, nullptr);
+}
+
+void EditState::updateTrackHierarchyTrackInfos (const std::vector<TrackHierarchyTrackInfo>& infos, size_t first,
+                                                size_t replacedCount, size_t insertedCount)
+{
+    if (first > trackHierarchyInfos.size() || replacedCount > trackHierarchyInfos.size() - first
+        || first + insertedCount > infos.size()
+        || infos.size() - insertedCount != trackHierarchyInfos.size() - replacedCount)
+    {
+        jassertfalse; // not a change of the list kept here
+        setTrackHierarchyTrackInfos (infos);
+        return;
+    }
+
+    for (size_t i = first; i < first + replacedCount; ++i)
+        trackHierarchyIndexById.erase (trackHierarchyInfos[i].trackId);
+
+    const auto begin = trackHierarchyInfos.begin() + (std::ptrdiff_t) first;
+    trackHierarchyInfos.erase (begin, begin + (std::ptrdiff_t) replacedCount);
+    trackHierarchyInfos.insert (trackHierarchyInfos.begin() + (std::ptrdiff_t) first,
+                                infos.begin() + (std::ptrdiff_t) first,
+                                infos.begin() + (std::ptrdiff_t) (first + insertedCount));
+
+    for (size_t i = first; i < trackHierarchyInfos.size(); ++i)
+        if (trackHierarchyInfos[i].trackId.isNotEmpty())
+            trackHierarchyIndexById[trackHierarchyInfos[i].trackId] = i;
+
+    const auto revision = getTrackHierarchyRevision() + 1;
+    lastTrackHierarchyInfoSplice = TrackHierarchyInfoSplice {revision, first, replacedCount, insertedCount};
+    globals.setProperty (kTrackHierarchyRevisionId, revision, nullptr);
+}
+
+int EditState::getTrackHierarchyRevision() const
+{
+    return (int) globals.getProperty (kTrackHierarchyRevisionId, 0);
 }
 
 const TrackHierarchyTrackInfo* EditState::getTrackHierarchyTrackInfo (const juce::String& trackId) const

@@ -420,6 +420,30 @@ public:
         track id (the first wins for a repeated id) and bumps "trackHierarchyRevision"
         so that views rebuild, even for an identical list. */
     void setTrackHierarchyTrackInfos (const std::vector<TrackHierarchyTrackInfo>& infos);
+    /** Where the infos last changed in place: `replacedCount` rows from `first` on gave way
+        to `insertedCount` rows, and the rows outside moved with them unchanged. */
+    struct TrackHierarchyInfoSplice
+    {
+        int revision = 0; ///< the "trackHierarchyRevision" that published it
+        size_t first = 0;
+        size_t replacedCount = 0;
+        size_t insertedCount = 0;
+    };
+
+    /** As setTrackHierarchyTrackInfos with `infos`, which differ from the list kept only in
+        that `replacedCount` rows from `first` on became `insertedCount` rows: copies just those
+        and re-indexes the rows from `first` on, so a small change to a long list costs little.
+        The list must name each track once. Records the change (getLastTrackHierarchyInfoSplice)
+        before bumping the revision. */
+    void updateTrackHierarchyTrackInfos (const std::vector<TrackHierarchyTrackInfo>& infos, size_t first,
+                                         size_t replacedCount, size_t insertedCount);
+    /** The change the current revision made in place; empty when it replaced the whole list. */
+    const std::optional<TrackHierarchyInfoSplice>& getLastTrackHierarchyInfoSplice() const noexcept
+    {
+        return lastTrackHierarchyInfoSplice;
+    }
+    /** The current "trackHierarchyRevision". */
+    int getTrackHierarchyRevision() const;
     /** The track's info, or null; valid until the next setTrackHierarchyTrackInfos. */
     const TrackHierarchyTrackInfo* getTrackHierarchyTrackInfo (const juce::String& trackId) const;
     const std::vector<TrackHierarchyTrackInfo>& getTrackHierarchyTrackInfosInDisplayOrder() const noexcept
@@ -452,6 +476,7 @@ private:
     // Rebuilt with every track for each published hierarchy: keyed by TrackIdHash.
     std::vector<TrackHierarchyTrackInfo> trackHierarchyInfos;
     std::unordered_map<juce::String, size_t, TrackIdHash> trackHierarchyIndexById;
+    std::optional<TrackHierarchyInfoSplice> lastTrackHierarchyInfoSplice;
     std::unordered_set<juce::String, TrackIdHash> collapsedFolderIds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditState)

@@ -24,6 +24,7 @@ void TrackDisplayController::rebuildCache()
 {
     visibleTracks.clear();
     displayIndexById.clear();
+    builtRevision = edit.getEditState().getTrackHierarchyRevision();
 
     const auto& infos = edit.getEditState().getTrackHierarchyTrackInfosInDisplayOrder();
 
@@ -138,6 +139,45 @@ juce::Rectangle<int> TrackDisplayController::getTrackBoundsAtDisplayIndex (int d
 //==============================================================================
 void TrackDisplayController::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    if (property == EditState::kTrackHierarchyRevisionId)
+    if (property == EditState::kTrackHierarchyRevisionId && ! applyLastInfoSplice())
         rebuildCache();
+}
+
+bool TrackDisplayController::applyLastInfoSplice()
+{
+    const auto& editState = edit.getEditState();
+    const auto& splice = editState.getLastTrackHierarchyInfoSplice();
+    const auto revision = editState.getTrackHierarchyRevision();
+    const auto& infos = editState.getTrackHierarchyTrackInfosInDisplayOrder();
+
+    if (! splice.has_value() || splice->revision != revision || builtRevision != revision - 1 || infos.empty())
+        return false;
+
+    // One visible track per info before the change (so not the list made without infos),
+    // and a track for every new info: then the list changes exactly where the infos did.
+    const auto previousCount = infos.size() - splice->insertedCount + splice->replacedCount;
+    if (visibleTracks.empty() || visibleTracks.size() != previousCount)
+        return false;
+
+    const auto& trackMap = edit.getTrackMap();
+    std::vector<std::shared_ptr<Track>> inserted;
+    inserted.reserve (splice->insertedCount);
+
+    for (size_t i = splice->first; i < splice->first + splice->insertedCount; ++i)
+    {
+        const auto found = trackMap.find (infos[i].trackId);
+        if (infos[i].trackId.isEmpty() || found == trackMap.end() || found->second == nullptr)
+            return false;
+        inserted.push_back (found->second);
+    }
+
+    const auto begin = visibleTracks.begin() + (std::ptrdiff_t) splice->first;
+    visibleTracks.erase (begin, begin + (std::ptrdiff_t) splice->replacedCount);
+    visibleTracks.insert (visibleTracks.begin() + (std::ptrdiff_t) splice->first, inserted.begin(), inserted.end());
+
+    for (auto i = splice->first; i < visibleTracks.size(); ++i)
+        displayIndexById[visibleTracks[i]->getId()] = (int) i;
+
+    builtRevision = revision;
+    return true;
 }

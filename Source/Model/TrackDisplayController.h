@@ -19,8 +19,9 @@ class Track;
     current heights (stacked from y = 0 without gaps).
 
     The list follows the infos the hierarchy controller publishes: it is rebuilt whenever
-    the edit state's "trackHierarchyRevision" changes. A height change alone needs no
-    rebuild because bands are computed on every call.
+    the edit state's "trackHierarchyRevision" changes, or updated in place when the infos
+    changed in place (a track added). A height change alone needs no rebuild because bands
+    are computed on every call.
 
     Message thread only.
 */
@@ -57,11 +58,15 @@ public:
 private:
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    /** Applies the edit state's last in-place change of the infos when the list was built from
+        the revision just before it, one track per info; false when a rebuild is needed. */
+    bool applyLastInfoSplice();
 
     Edit& edit;
     juce::ValueTree stateRoot;
     std::vector<std::shared_ptr<Track>> visibleTracks;
     std::unordered_map<juce::String, int, TrackIdHash> displayIndexById;
+    int builtRevision = -1; ///< the hierarchy revision the list describes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackDisplayController)
 };

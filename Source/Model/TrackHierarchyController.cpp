@@ -39,6 +39,25 @@ std::optional<std::pair<TrackGroupFolder*, int>> resolveOwningGroupFolderAndRela
 
     return std::nullopt;
 }
+
+const juce::String& parentKeyOf (const TrackHierarchyTrackInfo& info)
+{
+    return info.parentFolderTrackId.has_value() ? *info.parentFolderTrackId : kRootParentKey;
+}
+
+// The tree-guide walk, one row at a time: a folder row closes the guide of its children
+// before the row records the open levels, and a nested row opens its own level after.
+void closeTreeGuidesAt (std::set<int>& openLevels, const TrackHierarchyTrackInfo& info)
+{
+    if (info.isFolder)
+        openLevels.erase (info.depth + 1);
+}
+
+void openTreeGuidesAfter (std::set<int>& openLevels, const TrackHierarchyTrackInfo& info)
+{
+    if (info.depth > 0)
+        openLevels.insert (info.depth);
+}
 } // namespace
 
 //==============================================================================
@@ -60,6 +79,7 @@ void TrackHierarchyController::rebuild()
 
     trackInfos.clear();
     trackInfoIndexById.clear();
+    visibleCountByParentKey.clear();
     tracksById.clear();
     resolvedColourById.clear();
     indexParents();
@@ -85,6 +105,27 @@ TrackHierarchyController::RebuildBatch::RebuildBatch (TrackHierarchyController& 
 TrackHierarchyController::RebuildBatch::~RebuildBatch()
 {
     if (--controller.openBatches == 0 && controller.rebuildDue)
+        controller.rebuild();
+}
+
+TrackHierarchyController::TrackInsertion::TrackInsertion (TrackHierarchyController& c, juce::String id,
+                                                          std::optional<juce::String> parent)
+    : controller (c), trackId (std::move (id)), parentFolderId (std::move (parent))
+{
+    ++controller.openBatches;
+}
+
+TrackHierarchyController::TrackInsertion::~TrackInsertion()
+{
+    if (--controller.openBatches > 0)
+    {
+        controller.rebuildDue = true;
+        return;
+    }
+
+    // The rebuilds asked for meanwhile were for this track's arrival.
+    controller.rebuildDue = false;
+    if (! controller.tryInsertTrackInfo (trackId, parentFolderId))
         controller.rebuild();
 }
 
@@ -216,7 +257,6 @@ juce::String TrackHierarchyController::buildDebugDump() const
 //==============================================================================
 void TrackHierarchyController::buildResolvedTrackInfos()
 {
-    const auto& editState = edit.getEditState();
     std::vector<juce::String> resolving;
 
     for (const auto& track : edit.getTracks())
@@ -224,44 +264,45 @@ void TrackHierarchyController::buildResolvedTrackInfos()
         if (track == nullptr)
             continue;
 
-        const auto pathIds = resolveFolderPathIds (*track);
-
-        bool hidden = false;
-        for (const auto& folderId : pathIds)
-            if (editState.isFolderCollapsed (folderId))
-                hidden = true;
-
-        if (hidden)
+        auto info = resolveTrackInfo (*track, resolving);
+        if (! info.has_value())
             continue;
 
-        TrackHierarchyTrackInfo info;
-        info.trackId = track->getId();
-        info.parentFolderTrackId = resolveParentFolderTrackId (*track);
-
-        for (size_t i = 0; i < pathIds.size(); ++i)
-            info.folderPath.push_back ({pathIds[i], (int) i, resolveTrackColour (pathIds[i], resolving)});
-        info.depth = (int) info.folderPath.size();
-
-        info.isFolder = isFolderKind (*track);
-        info.isExpanded = ! info.isFolder || ! editState.isFolderCollapsed (info.trackId);
-
-        info.resolvedColour = resolveTrackColour (info.trackId, resolving);
-
         // The first info wins for an id listed twice, as in the edit state's index.
-        trackInfoIndexById.try_emplace (info.trackId, trackInfos.size());
-        trackInfos.push_back (std::move (info));
+        trackInfoIndexById.try_emplace (info->trackId, trackInfos.size());
+        trackInfos.push_back (std::move (*info));
     }
+}
+
+std::optional<TrackHierarchyTrackInfo> TrackHierarchyController::resolveTrackInfo (const Track& track,
+                                                                                   std::vector<juce::String>& resolving)
+{
+    const auto& editState = edit.getEditState();
+    const auto pathIds = resolveFolderPathIds (track);
+
+    for (const auto& folderId : pathIds)
+        if (editState.isFolderCollapsed (folderId))
+            return std::nullopt;
+
+    TrackHierarchyTrackInfo info;
+    info.trackId = track.getId();
+    info.parentFolderTrackId = resolveParentFolderTrackId (track);
+
+    for (size_t i = 0; i < pathIds.size(); ++i)
+        info.folderPath.push_back ({pathIds[i], (int) i, resolveTrackColour (pathIds[i], resolving)});
+    info.depth = (int) info.folderPath.size();
+
+    info.isFolder = isFolderKind (track);
+    info.isExpanded = ! info.isFolder || ! editState.isFolderCollapsed (info.trackId);
+
+    info.resolvedColour = resolveTrackColour (info.trackId, resolving);
+    return info;
 }
 
 void TrackHierarchyController::assignPositionInFolder()
 {
-    std::unordered_map<juce::String, int, TrackIdHash> nextPositionByParent;
-
     for (auto& info : trackInfos)
-    {
-        auto& counter = nextPositionByParent[info.parentFolderTrackId.value_or (kRootParentKey)];
-        info.positionInFolder = counter++;
-    }
+        info.positionInFolder = visibleCountByParentKey[parentKeyOf (info)]++;
 }
 
 void TrackHierarchyController::assignOpenedFolder()
@@ -272,14 +313,131 @@ void TrackHierarchyController::assignOpenedFolder()
 
     for (auto& info : trackInfos)
     {
-        if (info.isFolder)
-            openLevels.erase (info.depth + 1);
-
+        closeTreeGuidesAt (openLevels, info);
         info.openedFolderDepths.assign (openLevels.begin(), openLevels.end());
-
-        if (info.depth > 0)
-            openLevels.insert (info.depth);
+        openTreeGuidesAfter (openLevels, info);
     }
+}
+
+bool TrackHierarchyController::tryInsertTrackInfo (const juce::String& trackId,
+                                                   const std::optional<juce::String>& parentFolderId)
+{
+    // Checked first, before anything changes: the edit holds the track once, as a leaf
+    // listed where the caller says, and the infos do not know it yet.
+    const auto& hierarchy = edit.getTrackHierarchy();
+    const auto found = edit.getTrackMap().find (trackId);
+    if (! edit.isTrackHierarchyVerified() || trackId.isEmpty() || found == edit.getTrackMap().end()
+        || found->second == nullptr || tracksById.contains (trackId) || trackInfoIndexById.contains (trackId)
+        || hierarchy.getChildrenOrderByFolderId().contains (trackId))
+        return false;
+
+    const auto* siblings = hierarchy.getContainer (parentFolderId);
+    if (siblings == nullptr || std::find (siblings->begin(), siblings->end(), trackId) == siblings->end())
+        return false;
+
+    const auto& track = found->second;
+    const auto& tracks = edit.getTracks();
+
+    // New tracks mostly land near the end of the list: search from there.
+    auto listIndex = tracks.size();
+    for (auto i = tracks.size(); i-- > 0;)
+    {
+        if (tracks[i] == track)
+        {
+            listIndex = i;
+            break;
+        }
+    }
+    if (listIndex == tracks.size())
+        return false;
+
+    // Infos follow the track list: the new row goes before the next track that has one.
+    auto row = trackInfos.size();
+    for (auto i = listIndex + 1; i < tracks.size(); ++i)
+    {
+        if (tracks[i] == nullptr)
+            continue;
+        if (const auto next = trackInfoIndexById.find (tracks[i]->getId()); next != trackInfoIndexById.end())
+        {
+            row = next->second;
+            break;
+        }
+    }
+
+    tracksById.emplace (trackId, track);
+    if (parentFolderId.has_value())
+        parentIdByTrackId.emplace (trackId, *parentFolderId);
+
+    // The colour memo lives for one update: folder colours are resolved afresh.
+    resolvedColourById.clear();
+    std::vector<juce::String> resolving;
+    auto info = resolveTrackInfo (*track, resolving);
+
+    if (! info.has_value())
+    {
+        edit.getEditState().updateTrackHierarchyTrackInfos (trackInfos, row, 0, 0);
+        return true;
+    }
+
+    // The enclosing folders' rows must still hold what a rebuild gives them now, or the
+    // rows below them would be stale as well.
+    for (const auto& entry : info->folderPath)
+    {
+        const auto* folderInfo = getTrackInfo (entry.trackId);
+        if (folderInfo == nullptr || ! folderInfo->isExpanded || folderInfo->resolvedColour != entry.colour)
+            return false;
+    }
+
+    // Later siblings move down one place; the new track takes the place of the first.
+    const auto& parentKey = parentKeyOf (*info);
+    auto& visibleSiblings = visibleCountByParentKey[parentKey];
+    info->positionInFolder = visibleSiblings++;
+    auto changedEnd = row;
+    bool firstLaterSibling = true;
+
+    for (auto i = row; i < trackInfos.size(); ++i)
+    {
+        auto& later = trackInfos[i];
+        if (parentKeyOf (later) != parentKey)
+            continue;
+        if (std::exchange (firstLaterSibling, false))
+            info->positionInFolder = later.positionInFolder;
+        ++later.positionInFolder;
+        changedEnd = i + 1;
+    }
+
+    // The tree guides as the walk leaves the previous row, then the walk with and without
+    // the new row side by side until both carry the same open levels.
+    std::set<int> withoutNewRow;
+    if (row > 0)
+    {
+        const auto& previous = trackInfos[row - 1];
+        withoutNewRow.insert (previous.openedFolderDepths.begin(), previous.openedFolderDepths.end());
+        openTreeGuidesAfter (withoutNewRow, previous);
+    }
+    auto withNewRow = withoutNewRow;
+    closeTreeGuidesAt (withNewRow, *info);
+    info->openedFolderDepths.assign (withNewRow.begin(), withNewRow.end());
+    openTreeGuidesAfter (withNewRow, *info);
+
+    for (auto i = row; i < trackInfos.size() && withNewRow != withoutNewRow; ++i)
+    {
+        auto& later = trackInfos[i];
+        closeTreeGuidesAt (withoutNewRow, later);
+        closeTreeGuidesAt (withNewRow, later);
+        later.openedFolderDepths.assign (withNewRow.begin(), withNewRow.end());
+        openTreeGuidesAfter (withoutNewRow, later);
+        openTreeGuidesAfter (withNewRow, later);
+        changedEnd = std::max (changedEnd, i + 1);
+    }
+
+    trackInfos.insert (trackInfos.begin() + (std::ptrdiff_t) row, std::move (*info));
+    for (auto i = row + 1; i < trackInfos.size(); ++i)
+        trackInfoIndexById[trackInfos[i].trackId] = i;
+    trackInfoIndexById.emplace (trackId, row);
+
+    edit.getEditState().updateTrackHierarchyTrackInfos (trackInfos, row, changedEnd - row, changedEnd + 1 - row);
+    return true;
 }
 
 void TrackHierarchyController::indexParents()

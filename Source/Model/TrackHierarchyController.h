@@ -23,8 +23,8 @@ class TrackGroupFolder;
     enclosing folders with their colours, the track's own colour), publishes it in the edit
     state, answers hierarchy queries and toggles folder collapse.
 
-    The infos describe the edit as of the last rebuild(); they are not kept in step with the
-    edit in between.
+    The infos describe the edit as of the last rebuild() or TrackInsertion; they are not kept
+    in step with the edit in between.
 
     Message thread only.
 */
@@ -54,6 +54,28 @@ public:
     private:
         TrackHierarchyController& controller;
         JUCE_DECLARE_NON_COPYABLE (RebuildBatch)
+    };
+
+    /** Gathers the rebuilds asked for while it lives, as a RebuildBatch does, around the
+        steps of one track joining the edit as a leaf of a checked hierarchy (listed once,
+        under `parentFolderId` or at the root, with no children). When it ends outside any
+        batch, only the rows the track changes are updated and published: its own info, the
+        positions of its later siblings and the tree guides up to its parent, so adding tracks
+        one by one stays linear. The infos are then those rebuild() would give; when they
+        cannot be updated in place (the edit is not as described, or the infos are not in
+        step with it), it rebuilds. Inside a batch it only notes that a rebuild is due. */
+    class TrackInsertion
+    {
+    public:
+        TrackInsertion (TrackHierarchyController& controller, juce::String trackId,
+                        std::optional<juce::String> parentFolderId);
+        ~TrackInsertion();
+
+    private:
+        TrackHierarchyController& controller;
+        const juce::String trackId;
+        const std::optional<juce::String> parentFolderId;
+        JUCE_DECLARE_NON_COPYABLE (TrackInsertion)
     };
 
     /** Replaces the provider of group folder stem colours; takes effect at the next rebuild. */
@@ -101,6 +123,13 @@ public:
 private:
     //==============================================================================
     void buildResolvedTrackInfos();
+    /** The info of a track as a rebuild makes it, but for its position and tree guides; empty
+        when a collapsed folder hides it. */
+    std::optional<TrackHierarchyTrackInfo> resolveTrackInfo (const Track& track, std::vector<juce::String>& resolving);
+    /** Adds one leaf track's info in place; false when that cannot give what a rebuild gives,
+        the caller then rebuilds. Linear in the rows from the new one to the end of the list
+        (integer updates), in the depth for the rest. */
+    bool tryInsertTrackInfo (const juce::String& trackId, const std::optional<juce::String>& parentFolderId);
     void assignPositionInFolder();
     void assignOpenedFolder();
     std::optional<juce::String> resolveParentFolderTrackId (const Track& track) const;
@@ -117,6 +146,8 @@ private:
     std::vector<TrackHierarchyTrackInfo> trackInfos;
     // Keyed by TrackIdHash: a rebuild looks every track up in each of these.
     std::unordered_map<juce::String, size_t, TrackIdHash> trackInfoIndexById;
+    /** Visible infos per parent key: the position a track appended below that parent takes. */
+    std::unordered_map<juce::String, int, TrackIdHash> visibleCountByParentKey;
     std::unordered_map<juce::String, std::shared_ptr<Track>, TrackIdHash> tracksById;
     std::unordered_map<juce::String, juce::Colour, TrackIdHash> resolvedColourById;
     /** Each listed track's parent folder id, indexed once per rebuild: looking parents up

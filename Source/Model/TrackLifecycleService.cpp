@@ -463,7 +463,10 @@ bool TrackLifecycleService::attachTrackToVerifiedHierarchy (const std::shared_pt
     if (trackRouting::wouldAttachedTrackCreateCycle (*track, parentFolder))
         return false;
 
-    const TrackHierarchyController::RebuildBatch rebuildOnce (edit.getTrackHierarchyController());
+    // Only the new track's rows change: the controller updates them in place when this ends,
+    // where rebuilding every track's info for each add made adding tracks quadratic.
+    const TrackHierarchyController::TrackInsertion insertion (edit.getTrackHierarchyController(), trackId,
+                                                              parentFolderId);
     edit.addTrack (makeAccessKey(), track, placeBefore);
 
     auto& list = edit.getTrackHierarchyForChange (makeAccessKey()).getMutableContainer (parentFolderId);
@@ -471,7 +474,6 @@ bool TrackLifecycleService::attachTrackToVerifiedHierarchy (const std::shared_pt
     track->setParent (parentFolder);
 
     edit.setTrackHierarchyVerified (makeAccessKey(), true);
-    edit.getTrackHierarchyController().rebuild();
     return true;
 }
 

@@ -1,13 +1,19 @@
 #include "Model/TrackHierarchyController.h"
 #include "Model/AudioTrack.h"
+#include "Model/AuxBuses.h"
+#include "Model/DeleteTracksRequest.h"
 #include "Model/Edit.h"
 #include "Model/FolderTrack.h"
 #include "Model/StemType.h"
+#include "Model/TrackDisplayController.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchy.h"
 #include "Model/TrackLifecycleService.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace
 {
@@ -378,6 +384,189 @@ TEST (TrackHierarchyController, DebugDumpListsEveryVisibleRow)
 
     Edit empty;
     EXPECT_EQ (empty.getTrackHierarchyController().buildDebugDump(), "TrackHierarchyController dump\n");
+}
+
+//==============================================================================
+void expectSameInfos (const std::vector<TrackHierarchyTrackInfo>& actual,
+                      const std::vector<TrackHierarchyTrackInfo>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        SCOPED_TRACE ("row " + std::to_string (i));
+        const auto &a = actual[i], &e = expected[i];
+        EXPECT_EQ (a.trackId, e.trackId);
+        EXPECT_EQ (a.parentFolderTrackId, e.parentFolderTrackId);
+        EXPECT_EQ (a.isFolder, e.isFolder);
+        EXPECT_EQ (a.isExpanded, e.isExpanded);
+        EXPECT_EQ (a.depth, e.depth);
+        EXPECT_EQ (a.positionInFolder, e.positionInFolder);
+        EXPECT_EQ (a.openedFolderDepths, e.openedFolderDepths);
+        EXPECT_EQ (a.resolvedColour, e.resolvedColour);
+        ASSERT_EQ (a.folderPath.size(), e.folderPath.size());
+        for (size_t j = 0; j < a.folderPath.size(); ++j)
+        {
+            EXPECT_EQ (a.folderPath[j].trackId, e.folderPath[j].trackId);
+            EXPECT_EQ (a.folderPath[j].depth, e.folderPath[j].depth);
+            EXPECT_EQ (a.folderPath[j].colour, e.folderPath[j].colour);
+        }
+    }
+}
+
+/** What every reader sees of the hierarchy: the controller's rows and lookups, the copy the
+    edit state publishes with its lookups, and the display controller's list and indices. */
+struct HierarchyView
+{
+    std::vector<TrackHierarchyTrackInfo> controllerInfos, publishedInfos;
+    std::vector<std::optional<size_t>> controllerRowOfTrack, publishedRowOfTrack;
+    Ids displayed;
+    std::vector<std::optional<int>> displayIndexOfTrack;
+
+    explicit HierarchyView (Edit& edit)
+    {
+        const auto& controller = edit.getTrackHierarchyController();
+        const auto& state = edit.getEditState();
+        const auto& display = edit.getTrackDisplayController();
+        controllerInfos = controller.getTrackInfosInDisplayOrder();
+        publishedInfos = state.getTrackHierarchyTrackInfosInDisplayOrder();
+        displayed = display.getVisibleTrackIdsInOrder();
+
+        const auto rowIn = [] (const TrackHierarchyTrackInfo* info, const std::vector<TrackHierarchyTrackInfo>& rows)
+        { return info == nullptr ? std::nullopt : std::optional<size_t> ((size_t) (info - rows.data())); };
+
+        for (const auto& track : edit.getTracks())
+        {
+            controllerRowOfTrack.push_back (rowIn (controller.getTrackInfo (track->getId()),
+                                                   controller.getTrackInfosInDisplayOrder()));
+            publishedRowOfTrack.push_back (rowIn (state.getTrackHierarchyTrackInfo (track->getId()),
+                                                  state.getTrackHierarchyTrackInfosInDisplayOrder()));
+            displayIndexOfTrack.push_back (display.getDisplayIndexForTrackId (track->getId()));
+        }
+    }
+};
+
+void expectSameAsAFullRebuild (Edit& edit)
+{
+    const HierarchyView kept (edit);
+    edit.getTrackHierarchyController().rebuild();
+    const HierarchyView rebuilt (edit);
+
+    {
+        SCOPED_TRACE ("controller");
+        expectSameInfos (kept.controllerInfos, rebuilt.controllerInfos);
+    }
+    {
+        SCOPED_TRACE ("edit state");
+        expectSameInfos (kept.publishedInfos, rebuilt.publishedInfos);
+    }
+    EXPECT_EQ (kept.controllerRowOfTrack, rebuilt.controllerRowOfTrack);
+    EXPECT_EQ (kept.publishedRowOfTrack, rebuilt.publishedRowOfTrack);
+    EXPECT_EQ (kept.displayed, rebuilt.displayed);
+    EXPECT_EQ (kept.displayIndexOfTrack, rebuilt.displayIndexOfTrack);
+}
+
+TEST (TrackHierarchyController, AddingTracksOneByOneKeepsEveryAnswerARebuildGives)
+{
+    Edit edit;
+    auto& lifecycle = edit.getTrackLifecycleService();
+    auto& controller = edit.getTrackHierarchyController();
+    std::map<std::string, std::shared_ptr<Track>> tracks;
+
+    const auto add = [&] (const char* name, TrackType type, const char* parent)
+    {
+        return [&, name, type, parent]
+        { tracks[name] = createTrack (edit, type, name, *tracks.at (parent)); };
+    };
+    const auto groupFolder = [&] (const char* key)
+    {
+        return [&, key]
+        {
+            tracks[key] = lifecycle.ensureGroupFolderExists (key);
+            ASSERT_NE (tracks[key], nullptr);
+        };
+    };
+    const auto toggle = [&] (const char* name)
+    { return [&, name] { controller.toggleFolderCollapsed (tracks.at (name)->getId()); }; };
+
+    enum class Update
+    {
+        inPlace, ///< only the new track's rows changed
+        rebuilt, ///< the whole list was rebuilt
+        either
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+        Update update;
+    } steps[] = {
+        {"a first group folder", groupFolder ("DIR"), Update::either},
+        {"a track into it", add ("A1", TrackType::Audio, "DIR"), Update::inPlace},
+        {"a folder into it", add ("F", TrackType::Folder, "DIR"), Update::inPlace},
+        {"the folder's first track, opening its tree guide", add ("B1", TrackType::Audio, "F"), Update::inPlace},
+        {"a nested folder", add ("N", TrackType::Folder, "F"), Update::inPlace},
+        {"a track three folders deep", add ("C1", TrackType::Audio, "N"), Update::inPlace},
+        {"a track after the nested folder", add ("B2", TrackType::Audio, "F"), Update::inPlace},
+        {"a second group folder at the root", groupFolder ("MUS"), Update::inPlace},
+        {"a track into the first group folder, rows below it", add ("A2", TrackType::Audio, "DIR"), Update::inPlace},
+        {"an aux bus last in each group folder", [&] { ASSERT_TRUE (edit.getAuxBuses().createFamily ("Reverb")); },
+         Update::either},
+        {"a track placed before the aux bus, which moves down", add ("A3", TrackType::Audio, "DIR"), Update::inPlace},
+        {"the first track before a lone aux bus, whose row gains a tree guide", add ("M0", TrackType::Audio, "MUS"),
+         Update::inPlace},
+        {"collapsing the nested folder", toggle ("N"), Update::rebuilt},
+        {"a track into the collapsed folder", add ("C2", TrackType::Audio, "N"), Update::inPlace},
+        {"a track beside the collapsed folder", add ("B3", TrackType::Audio, "F"), Update::inPlace},
+        {"expanding it", toggle ("N"), Update::rebuilt},
+        {"moving a track into the nested folder",
+         [&] { lifecycle.moveTracksToContainer ({tracks.at ("B1")->getId()}, tracks.at ("N")->getId(), 0); },
+         Update::rebuilt},
+        {"a track after the move", add ("C3", TrackType::Audio, "N"), Update::inPlace},
+        {"deleting the folder with its children",
+         [&]
+         {
+             DeleteTracksRequest request;
+             request.trackIds = {tracks.at ("F")->getId()};
+             request.folderChildrenPolicy = DeleteTracksRequest::FolderChildrenPolicy::DeleteChildren;
+             ASSERT_FALSE (lifecycle.deleteTracks (request).empty());
+         },
+         Update::rebuilt},
+        {"a track after the deletion", add ("A4", TrackType::Audio, "DIR"), Update::inPlace},
+        // Colours change without a rebuild; a track below the changed folder must not keep
+        // the old colour in its path.
+        {"recolouring a group folder, then a track into it",
+         [&]
+         {
+             tracks.at ("MUS")->setCustomColour (juce::Colours::green);
+             add ("M1", TrackType::Audio, "MUS")();
+         },
+         Update::rebuilt},
+        {"a new stem colour, then a track into its group folder",
+         [&]
+         {
+             controller.setGroupFolderColourProvider ([] (StemType) { return juce::Colours::blue; });
+             add ("A5", TrackType::Audio, "DIR")();
+         },
+         Update::rebuilt},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto revision = revisionOf (edit);
+        step.run();
+        ASSERT_FALSE (::testing::Test::HasFatalFailure());
+        EXPECT_GT (revisionOf (edit), revision);
+
+        const auto& splice = edit.getEditState().getLastTrackHierarchyInfoSplice();
+        if (step.update == Update::inPlace)
+            EXPECT_TRUE (splice.has_value());
+        else if (step.update == Update::rebuilt)
+            EXPECT_FALSE (splice.has_value());
+
+        expectSameAsAFullRebuild (edit);
+    }
 }
 
 } // namespace
