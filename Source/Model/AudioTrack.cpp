@@ -63,7 +63,7 @@ audiotrack::TrackContentDraft AudioTrack::beginEdit() const
     draft.clips = clips;
     draft.crossfades = crossfades;
     draft.trackClips = &clips;
-    if (clipIdsUnique)
+    if (! clipIndexStale && clipIdsUnique)
         draft.positionHint = &clipPositionById;
     return draft;
 }
@@ -179,6 +179,8 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         // where a clip changed or a crossfade came or went: those positions are found
         // through the id index instead of a pass over every clip.
         std::optional<std::vector<size_t>> touched;
+        if (sameList)
+            refreshClipIndex();
         if (sameList && clipIdsUnique)
         {
             touched.emplace();
@@ -292,11 +294,6 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             if (sameList)
                 newClips = clips;
 
-            // The index is by the ids the clips will carry once installed: the draft's.
-            std::unordered_map<juce::String, size_t> positions;
-            bool idsUnique = true, hasNullEntries = false;
-            audiotrack::indexClipPositions (draft.clips, positions, idsUnique, hasNullEntries);
-
             // Swapping vectors and maps moves their buffers, so the index still points into
             // the installed crossfades.
             {
@@ -317,9 +314,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             }
 
             // Only the message thread reads the id index: it needs no lock.
-            clipPositionById.swap (positions);
-            clipIdsUnique = idsUnique;
-            clipListHasNullEntries = hasNullEntries;
+            clipIndexStale = true;
         }
     }
 
@@ -331,8 +326,18 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     return changed;
 }
 
+void AudioTrack::refreshClipIndex() const
+{
+    if (! clipIndexStale)
+        return;
+
+    audiotrack::indexClipPositions (clips, clipPositionById, clipIdsUnique, clipListHasNullEntries);
+    clipIndexStale = false;
+}
+
 std::optional<size_t> AudioTrack::positionOfClip (const juce::String& clipId) const
 {
+    refreshClipIndex();
     const auto found = clipPositionById.find (clipId);
     if (found == clipPositionById.end())
         return std::nullopt;

@@ -296,11 +296,17 @@ private:
         (hundreds of tracks of many clips would otherwise fetch every clip from memory
         for every block). */
     std::vector<std::pair<int64_t, int64_t>> soundingRangeByClipPosition;
-    /** The first position of each clip id in clips, kept by every commit so that an edit
-        finds its clips without a pass over the list. Message thread only. */
-    std::unordered_map<juce::String, size_t> clipPositionById;
-    bool clipIdsUnique = true;       ///< no id lies at two positions of clips
-    bool clipListHasNullEntries = false;
+    /** The first position of each clip id in clips, so that an edit finds its clips
+        without a pass over the list. A commit that keeps the list's layout keeps it; one
+        that changes the list marks it stale, and the next lookup rebuilds it (restores and
+        pastes of whole lists pay nothing for it). Message thread only. */
+    mutable std::unordered_map<juce::String, size_t> clipPositionById;
+    mutable bool clipIndexStale = false;
+    mutable bool clipIdsUnique = true;       ///< no id lies at two positions of clips
+    mutable bool clipListHasNullEntries = false;
+
+    /** Rebuilds the id index when a commit left it stale. O(N) then, else O(1). */
+    void refreshClipIndex() const;
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
 
