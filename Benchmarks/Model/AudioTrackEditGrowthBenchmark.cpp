@@ -72,7 +72,52 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
         clipIndex = (clipIndex + 7919) % clipCount;
     }
 }
+
+// One batched command as the track grows: a split at one point, which cuts one clip of N,
+// timed alone; the heal that joins the two pieces again between iterations is not timed.
+void BM_SplitAtOnePointOnTrackOf (benchmark::State& state)
+{
+    const auto source = growthSource();
+    if (source == nullptr)
+    {
+        state.SkipWithError ("no source file");
+        return;
+    }
+
+    const auto clipCount = (int) state.range (0);
+    AudioTrack track ("Growth");
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    clips.reserve ((size_t) clipCount);
+    for (int i = 0; i < clipCount; ++i)
+        clips.push_back (AudioClip::create (source, 0, i * growthClipLength, (i + 1) * growthClipLength));
+    track.replaceClips (std::move (clips));
+
+    int clipIndex = 0;
+    for (auto _ : state)
+    {
+        const auto at = (int64_t) clipIndex * growthClipLength + growthClipLength / 2;
+
+        const auto began = std::chrono::steady_clock::now();
+        const bool split = track.splitClipsAtSample (at);
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
+
+        if (! split || ! track.healClipsInRange (at, at) || track.getClips().size() != (size_t) clipCount)
+        {
+            state.SkipWithError ("the split did not heal back");
+            break;
+        }
+        clipIndex = (clipIndex + 7919) % clipCount;
+    }
+}
 } // namespace
+
+BENCHMARK (BM_SplitAtOnePointOnTrackOf)
+    ->Arg (1000)
+    ->Arg (10000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_OneClipEditOnTrackOf)
     ->Arg (1000)

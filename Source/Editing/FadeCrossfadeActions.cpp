@@ -173,17 +173,32 @@ bool AddCrossfadeFromSelectionAction::perform()
     };
     beforeSnapshots = snapshotInRequestOrder();
 
+    // One commit per track, its requests in order.
     bool changed = false;
-    for (const auto& r : requests)
+    for (const auto& id : ids)
     {
-        auto* track = findAudioTrack (edit, r.trackId);
-        if (track == nullptr || r.leftClipId.isEmpty() || r.rightClipId.isEmpty() || r.halfLength < 1)
+        auto* track = findAudioTrack (edit, id);
+        if (track == nullptr)
             continue;
-        TrackCrossfade crossfade (r.leftClipId, r.rightClipId, r.cutSample, r.halfLength,
-                                  FadeCurveType::ConstantPower, 2.0f);
-        if (const auto* existing = track->findCrossfadeForClipPair (r.leftClipId, r.rightClipId))
-            crossfade.setIdForRestore (existing->getId());
-        changed = track->addOrUpdateCrossfade (std::move (crossfade)) || changed;
+
+        std::vector<TrackCrossfade> toAdd;
+        for (const auto& r : requests)
+        {
+            if (r.trackId != id || r.leftClipId.isEmpty() || r.rightClipId.isEmpty() || r.halfLength < 1)
+                continue;
+            TrackCrossfade crossfade (r.leftClipId, r.rightClipId, r.cutSample, r.halfLength,
+                                      FadeCurveType::ConstantPower, 2.0f);
+            // Redrawing the crossfade of a pair keeps its identity, also for a pair drawn
+            // twice in one request list.
+            const auto earlier = std::find_if (toAdd.rbegin(), toAdd.rend(), [&r] (const TrackCrossfade& c)
+                                               { return c.getLeftClipId() == r.leftClipId && c.getRightClipId() == r.rightClipId; });
+            if (earlier != toAdd.rend())
+                crossfade.setIdForRestore (earlier->getId());
+            else if (const auto* existing = track->findCrossfadeForClipPair (r.leftClipId, r.rightClipId))
+                crossfade.setIdForRestore (existing->getId());
+            toAdd.push_back (std::move (crossfade));
+        }
+        changed = (! toAdd.empty() && track->addOrUpdateCrossfades (std::move (toAdd))) || changed;
     }
 
     if (changed)

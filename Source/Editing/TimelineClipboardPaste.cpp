@@ -148,8 +148,7 @@ bool pasteClipboardContentToAudioTrack (AudioTrack& track, const ClipboardConten
             ranges.overwrite (clip, working);
     working.insert (working.end(), pasted.begin(), pasted.end());
 
-    track.replaceClips (std::move (working));
-
+    std::vector<TrackCrossfade> transitions;
     for (const auto& transition : content.transitions)
     {
         const auto left = fragmentToClipIds.find (transition.leftFragmentId);
@@ -161,10 +160,13 @@ bool pasteClipboardContentToAudioTrack (AudioTrack& track, const ClipboardConten
         if (__builtin_add_overflow (pasteStartSample, transition.cutOffsetSamples, &cut))
             continue;
 
-        // The track refuses a crossfade that does not fit between the two new clips.
-        track.addOrUpdateCrossfade (TrackCrossfade (left->second, right->second, cut, transition.halfLengthSamples,
-                                                    transition.curve, transition.curveExponent));
+        transitions.emplace_back (left->second, right->second, cut, transition.halfLengthSamples, transition.curve,
+                                  transition.curveExponent);
     }
+
+    // One commit: a block never plays the pasted clips without their crossfades. The track
+    // refuses a crossfade that does not fit between the two new clips.
+    track.replaceClipsAddingCrossfades (std::move (working), std::move (transitions));
 
     return true;
 }

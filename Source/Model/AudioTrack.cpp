@@ -57,14 +57,14 @@ void AudioTrack::notifyClipsChanged()
 }
 
 //==============================================================================
-audiotrack::TrackContentDraft AudioTrack::beginEdit (bool duplicateClips) const
+audiotrack::TrackContentDraft AudioTrack::beginEdit() const
 {
-    if (duplicateClips)
-        return beginEditFrom (clips, crossfades);
-
     audiotrack::TrackContentDraft draft;
     draft.clips = clips;
     draft.crossfades = crossfades;
+    draft.trackClips = &clips;
+    if (! clipIndexStale && clipIdsUnique)
+        draft.positionHint = &clipPositionById;
     return draft;
 }
 
@@ -97,14 +97,14 @@ audiotrack::TrackContentDraft AudioTrack::beginEditFrom (std::vector<std::shared
     {
         const auto original = draft.clips[positions[run].second];
         const auto duplicate = original->duplicateForEdit();
-        draft.originals.emplace_back (duplicate.get(), original);
+        draft.originals.emplace_back (duplicate, original);
 
         for (; run < positions.size() && positions[run].first == original.get(); ++run)
             draft.clips[positions[run].second] = duplicate;
     }
 
     std::sort (draft.originals.begin(), draft.originals.end(),
-               [] (const auto& a, const auto& b) { return a.first < b.first; });
+               [] (const auto& a, const auto& b) { return a.first.get() < b.first.get(); });
     return draft;
 }
 
@@ -127,23 +127,42 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     audiotrack::pruneInvalidCrossfadesInDraft (draft);
 
     // The list to install holds the track's own clips where the draft holds duplicates;
-    // the duplicates that differ hand their content over under the lock.
+    // the duplicates that differ hand their content over under the lock. A draft that
+    // keeps the track's layout needs no new list: one pass over the pointers tells.
     std::vector<std::shared_ptr<AudioClip>> newClips;
-    newClips.reserve (draft.clips.size());
     std::vector<std::pair<AudioClip*, AudioClip*>> contentSwaps; // (track's clip, duplicate)
 
-    for (const auto& clip : draft.clips)
+    bool sameList = draft.clips.size() == clips.size();
+    for (size_t i = 0; sameList && i < clips.size(); ++i)
     {
-        auto original = clip != nullptr ? draft.originalOf (clip.get()) : nullptr;
-        if (original == nullptr)
-        {
-            newClips.push_back (clip);
+        auto* const clip = draft.clips[i].get();
+        if (clip == clips[i].get())
             continue;
-        }
 
-        if (! audiotrack::sameClipContent (*original, *clip))
-            contentSwaps.emplace_back (original.get(), clip.get());
-        newClips.push_back (std::move (original));
+        const auto original = clip != nullptr ? draft.originalOf (clip) : nullptr;
+        sameList = original == clips[i];
+        if (sameList && ! audiotrack::sameClipContent (*original, *clip))
+            contentSwaps.emplace_back (original.get(), clip);
+    }
+
+    if (! sameList)
+    {
+        contentSwaps.clear();
+        newClips.reserve (draft.clips.size());
+        for (const auto& clip : draft.clips)
+        {
+            auto original = clip != nullptr ? draft.originalOf (clip.get()) : nullptr;
+            if (original == nullptr)
+            {
+                newClips.push_back (clip);
+                continue;
+            }
+
+            if (! audiotrack::sameClipContent (*original, *clip))
+                contentSwaps.emplace_back (original.get(), clip.get());
+            newClips.push_back (std::move (original));
+        }
+        sameList = newClips == clips;
     }
 
     // A duplicate listed twice must hand its content over once.
@@ -152,63 +171,151 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
 
     const bool sameCrossfades = std::equal (crossfades.begin(), crossfades.end(), draft.crossfades.begin(),
                                             draft.crossfades.end(), audiotrack::sameCrossfade);
-    const bool changed = ! contentSwaps.empty() || newClips != clips || ! sameCrossfades;
+    const bool changed = ! contentSwaps.empty() || ! sameList || ! sameCrossfades;
 
     if (changed)
     {
-        std::unordered_map<juce::String, TrackCrossfade*> index;
-        for (auto& crossfade : draft.crossfades)
+        // An edit that keeps the list's layout and ids changes the per-position tables only
+        // where a clip changed or a crossfade came or went: those positions are found
+        // through the id index instead of a pass over every clip.
+        std::optional<std::vector<size_t>> touched;
+        if (sameList)
+            refreshClipIndex();
+        if (sameList && clipIdsUnique)
         {
-            index[crossfade.getLeftClipId()] = &crossfade;
-            index[crossfade.getRightClipId()] = &crossfade;
-        }
-
-        // Each position's crossfades, by the id the clip there will carry once installed.
-        std::vector<ClipCrossfadeContext> contexts;
-        contexts.reserve (draft.clips.size());
-        {
-            // The last crossfade on each side wins, as in ClipCrossfadeContext::find.
-            std::unordered_map<juce::String, const TrackCrossfade*> incoming, outgoing;
-            for (const auto& crossfade : draft.crossfades)
+            touched.emplace();
+            for (const auto& [original, duplicate] : contentSwaps)
             {
-                incoming[crossfade.getRightClipId()] = &crossfade;
-                outgoing[crossfade.getLeftClipId()] = &crossfade;
-            }
-            for (const auto& clip : draft.clips)
-            {
-                ClipCrossfadeContext context;
-                if (clip != nullptr)
+                const auto position = positionOfClip (original->getId());
+                if (! position || clips[*position].get() != original || original->getId() != duplicate->getId())
                 {
-                    if (const auto in = incoming.find (clip->getId()); in != incoming.end())
-                        context.incoming = in->second;
-                    if (const auto out = outgoing.find (clip->getId()); out != outgoing.end())
-                        context.outgoing = out->second;
+                    touched.reset();
+                    break;
                 }
-                contexts.push_back (context);
+                touched->push_back (*position);
             }
-        }
-        std::vector<std::pair<int64_t, int64_t>> soundingRanges;
-        soundingRanges.reserve (draft.clips.size());
-        for (size_t i = 0; i < draft.clips.size(); ++i)
-            soundingRanges.push_back (draft.clips[i] != nullptr ? soundingRangeOf (*draft.clips[i], contexts[i])
-                                                                : std::pair<int64_t, int64_t> {0, 0});
 
-        // Swapping vectors and maps moves their buffers, so the index still points into
-        // the installed crossfades.
-        const ClipLockScope lock (*this);
-        if (! lock.entered())
-        {
-            refused = true;
-            return false;
+            if (touched && ! sameCrossfades)
+                for (const auto* list : {&crossfades, &draft.crossfades})
+                    for (const auto& crossfade : *list)
+                        for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
+                            if (const auto position = positionOfClip (*id))
+                                touched->push_back (*position);
         }
-        const LockHoldTimer timer;
-        clips.swap (newClips);
-        crossfades.swap (draft.crossfades);
-        crossfadeByClipId.swap (index);
-        crossfadesByClipPosition.swap (contexts);
-        soundingRangeByClipPosition.swap (soundingRanges);
-        for (const auto& [original, duplicate] : contentSwaps)
-            original->swapContent (*duplicate);
+
+        if (touched)
+        {
+            std::sort (touched->begin(), touched->end());
+            touched->erase (std::unique (touched->begin(), touched->end()), touched->end());
+
+            // New crossfades give new contexts: every position starts without any and those
+            // the crossfades name are filled in (the last one on each side wins).
+            std::vector<ClipCrossfadeContext> contexts;
+            std::unordered_map<juce::String, TrackCrossfade*> index;
+            if (! sameCrossfades)
+            {
+                contexts.resize (clips.size());
+                for (auto& crossfade : draft.crossfades)
+                {
+                    index[crossfade.getLeftClipId()] = &crossfade;
+                    index[crossfade.getRightClipId()] = &crossfade;
+                    if (const auto position = positionOfClip (crossfade.getRightClipId()))
+                        contexts[*position].incoming = &crossfade;
+                    if (const auto position = positionOfClip (crossfade.getLeftClipId()))
+                        contexts[*position].outgoing = &crossfade;
+                }
+            }
+
+            const auto& newContexts = sameCrossfades ? crossfadesByClipPosition : contexts;
+            std::vector<std::pair<size_t, std::pair<int64_t, int64_t>>> ranges;
+            ranges.reserve (touched->size());
+            for (const auto position : *touched)
+                ranges.emplace_back (position, draft.clips[position] != nullptr
+                                                   ? soundingRangeOf (*draft.clips[position], newContexts[position])
+                                                   : std::pair<int64_t, int64_t> {0, 0});
+
+            const ClipLockScope lock (*this);
+            if (! lock.entered())
+            {
+                refused = true;
+                return false;
+            }
+            const LockHoldTimer timer;
+            if (! sameCrossfades)
+            {
+                crossfades.swap (draft.crossfades);
+                crossfadeByClipId.swap (index);
+                crossfadesByClipPosition.swap (contexts);
+            }
+            for (const auto& [position, range] : ranges)
+                soundingRangeByClipPosition[position] = range;
+            for (const auto& [original, duplicate] : contentSwaps)
+                original->swapContent (*duplicate);
+        }
+        else
+        {
+            std::unordered_map<juce::String, TrackCrossfade*> index;
+            for (auto& crossfade : draft.crossfades)
+            {
+                index[crossfade.getLeftClipId()] = &crossfade;
+                index[crossfade.getRightClipId()] = &crossfade;
+            }
+
+            // Each position's crossfades, by the id the clip there will carry once installed.
+            std::vector<ClipCrossfadeContext> contexts;
+            contexts.reserve (draft.clips.size());
+            {
+                // The last crossfade on each side wins, as in ClipCrossfadeContext::find.
+                std::unordered_map<juce::String, const TrackCrossfade*> incoming, outgoing;
+                for (const auto& crossfade : draft.crossfades)
+                {
+                    incoming[crossfade.getRightClipId()] = &crossfade;
+                    outgoing[crossfade.getLeftClipId()] = &crossfade;
+                }
+                for (const auto& clip : draft.clips)
+                {
+                    ClipCrossfadeContext context;
+                    if (clip != nullptr && ! draft.crossfades.empty())
+                    {
+                        if (const auto in = incoming.find (clip->getId()); in != incoming.end())
+                            context.incoming = in->second;
+                        if (const auto out = outgoing.find (clip->getId()); out != outgoing.end())
+                            context.outgoing = out->second;
+                    }
+                    contexts.push_back (context);
+                }
+            }
+            std::vector<std::pair<int64_t, int64_t>> soundingRanges;
+            soundingRanges.reserve (draft.clips.size());
+            for (size_t i = 0; i < draft.clips.size(); ++i)
+                soundingRanges.push_back (draft.clips[i] != nullptr ? soundingRangeOf (*draft.clips[i], contexts[i])
+                                                                    : std::pair<int64_t, int64_t> {0, 0});
+
+            if (sameList)
+                newClips = clips;
+
+            // Swapping vectors and maps moves their buffers, so the index still points into
+            // the installed crossfades.
+            {
+                const ClipLockScope lock (*this);
+                if (! lock.entered())
+                {
+                    refused = true;
+                    return false;
+                }
+                const LockHoldTimer timer;
+                clips.swap (newClips);
+                crossfades.swap (draft.crossfades);
+                crossfadeByClipId.swap (index);
+                crossfadesByClipPosition.swap (contexts);
+                soundingRangeByClipPosition.swap (soundingRanges);
+                for (const auto& [original, duplicate] : contentSwaps)
+                    original->swapContent (*duplicate);
+            }
+
+            // Only the message thread reads the id index: it needs no lock.
+            clipIndexStale = true;
+        }
     }
 
     // The replaced list, crossfades, index and clip contents are freed by the caller's
@@ -219,39 +326,45 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     return changed;
 }
 
+void AudioTrack::refreshClipIndex() const
+{
+    if (! clipIndexStale)
+        return;
+
+    audiotrack::indexClipPositions (clips, clipPositionById, clipIdsUnique, clipListHasNullEntries);
+    clipIndexStale = false;
+}
+
+std::optional<size_t> AudioTrack::positionOfClip (const juce::String& clipId) const
+{
+    refreshClipIndex();
+    const auto found = clipPositionById.find (clipId);
+    if (found == clipPositionById.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<AudioClip> AudioTrack::findClip (const juce::String& clipId) const
+{
+    const auto position = positionOfClip (clipId);
+    return position ? clips[*position] : nullptr;
+}
+
 //==============================================================================
 AudioClip* AudioTrack::ClipWriter::forWrite (const AudioClip& clip)
 {
     for (const auto& [duplicate, original] : draft.originals)
-        if (duplicate == &clip)
-            return const_cast<AudioClip*> (duplicate);
+        if (duplicate.get() == &clip)
+            return duplicate.get();
 
     const auto held = std::find_if (trackClips.begin(), trackClips.end(),
                                     [&clip] (const auto& c) { return c.get() == &clip; });
-    return held != trackClips.end() ? writableInDraft (draft, *held) : nullptr;
-}
-
-AudioClip* AudioTrack::writableInDraft (audiotrack::TrackContentDraft& draft, const std::shared_ptr<AudioClip>& trackClip)
-{
-    for (const auto& [duplicate, original] : draft.originals)
-        if (original == trackClip)
-            return const_cast<AudioClip*> (duplicate);
-
-    // The track's clip stays as it is until the commit hands the stand-in's content over.
-    auto duplicate = trackClip->duplicateForEdit();
-    for (auto& entry : draft.clips)
-        if (entry == trackClip)
-            entry = duplicate;
-
-    const auto at = std::lower_bound (draft.originals.begin(), draft.originals.end(), duplicate.get(),
-                                      [] (const auto& entry, const AudioClip* c) { return entry.first < c; });
-    draft.originals.emplace (at, duplicate.get(), trackClip);
-    return duplicate.get();
+    return held != trackClips.end() ? draft.writable (*held).get() : nullptr;
 }
 
 AudioClip* AudioTrack::ClipWriter::findForWrite (const juce::String& clipId)
 {
-    const auto clip = audiotrack::findFirstClip (trackClips, clipId);
+    const auto clip = draft.find (clipId);
     return clip != nullptr ? forWrite (*clip) : nullptr;
 }
 
@@ -260,7 +373,7 @@ bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, boo
     if (! write)
         return false;
 
-    auto draft = beginEdit (false);
+    auto draft = beginEdit();
     {
         // Marks the track as written while the write runs: a track operation it calls is
         // refused instead of committing under it.
@@ -278,7 +391,7 @@ bool AudioTrack::replaceContent (std::vector<std::shared_ptr<AudioClip>> newClip
                                  std::vector<TrackCrossfade> newCrossfades)
 {
     // Taken over as they are, like replaceClips: they are the caller's, not the track's.
-    auto draft = beginEdit (false);
+    auto draft = beginEdit();
     draft.clips = std::move (newClips);
     draft.crossfades = std::move (newCrossfades);
     return commitEdit (draft, Notify::always);

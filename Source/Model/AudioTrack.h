@@ -34,8 +34,10 @@ struct TrackContentDraft;
     copy of the crossfades, pruned and indexed there, and the lock is held only to swap the
     result in, so the render worker is kept out for microseconds however large the track;
     the edited clips keep their identity. The lock is released before listeners are told.
-    The listener list has no lock: message thread only. An edit costs O(N log N) for N
-    clips and crossfades, off the lock.
+    The listener list has no lock: message thread only. An edit that keeps the list's
+    layout (trims, fades, gain) costs what it changes plus a pass over the clip pointers;
+    one that adds or removes clips, or changes crossfades beside clips that moved, costs
+    O(N log N) for N clips and crossfades, off the lock.
 */
 class AudioTrack : public Track
 {
@@ -111,6 +113,11 @@ public:
 
     /** The vector becomes the clip list; crossfades that no longer fit are pruned. */
     void replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips);
+
+    /** replaceClips, then addOrUpdateCrossfades, in one commit: the render worker never
+        sees the new clips without their crossfades. Listeners are told once. */
+    void replaceClipsAddingCrossfades (std::vector<std::shared_ptr<AudioClip>> newClips,
+                                       std::vector<TrackCrossfade> toAdd);
 
     /** Both lists at once, in one commit: the render worker sees the old content or the
         new one, never the new clips with the old crossfades. The clips are taken over as
@@ -197,6 +204,9 @@ public:
 
     /** Adds the crossfade, replacing any with its id or its clip pair. */
     bool addOrUpdateCrossfade (TrackCrossfade crossfade);
+    /** Adds each crossfade in turn as addOrUpdateCrossfade would, in one commit. Returns
+        whether the track changed. */
+    bool addOrUpdateCrossfades (std::vector<TrackCrossfade> toAdd);
 
     /** Moves a crossfade's cut, clamped into its bounds. */
     bool moveCrossfadeCut (const juce::String& crossfadeId, int64_t newCutSample);
@@ -286,6 +296,17 @@ private:
         (hundreds of tracks of many clips would otherwise fetch every clip from memory
         for every block). */
     std::vector<std::pair<int64_t, int64_t>> soundingRangeByClipPosition;
+    /** The first position of each clip id in clips, so that an edit finds its clips
+        without a pass over the list. A commit that keeps the list's layout keeps it; one
+        that changes the list marks it stale, and the next lookup rebuilds it (restores and
+        pastes of whole lists pay nothing for it). Message thread only. */
+    mutable std::unordered_map<juce::String, size_t> clipPositionById;
+    mutable bool clipIndexStale = false;
+    mutable bool clipIdsUnique = true;       ///< no id lies at two positions of clips
+    mutable bool clipListHasNullEntries = false;
+
+    /** Rebuilds the id index when a commit left it stale. O(N) then, else O(1). */
+    void refreshClipIndex() const;
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
 
@@ -311,10 +332,9 @@ private:
         JUCE_DECLARE_NON_COPYABLE (LockHoldTimer)
     };
 
-    /** A draft of the track's content as it is: duplicates of the clips (or the clips
-        themselves, for an edit that changes only crossfades or asks writableInDraft for
-        the clips it changes) and a copy of the crossfades. */
-    audiotrack::TrackContentDraft beginEdit (bool duplicateClips = true) const;
+    /** A draft of the track's content as it is: the track's clips themselves, of which the
+        edit asks the draft's writable for those it changes, and a copy of the crossfades. */
+    audiotrack::TrackContentDraft beginEdit() const;
 
     /** A draft holding the given lists; a given clip that lies in the track's list is
         duplicated, so that the edit cannot change it under the render worker. */
@@ -336,17 +356,18 @@ private:
         already writing the track (ClipLockScope). */
     bool commitEdit (audiotrack::TrackContentDraft& draft, Notify notify = Notify::whenChanged);
 
-    /** The draft's writable stand-in for one of the track's clips, made on first use: it
-        takes the clip's place wherever the draft lists it, so that an edit copies only the
-        clips it changes. Only for a draft begun without duplicates. */
-    static AudioClip* writableInDraft (audiotrack::TrackContentDraft& draft, const std::shared_ptr<AudioClip>& trackClip);
-
     /** commitEdit for an operation that reports its own success: true unless the commit
         was refused, whether or not the track changed. */
     bool commitSucceeded (audiotrack::TrackContentDraft& draft, Notify notify = Notify::whenChanged);
 
     /** The body of both: `refused` tells a refused commit from one that changed nothing. */
     bool commitEdit (audiotrack::TrackContentDraft& draft, Notify notify, bool& refused);
+
+    /** The position of the first clip with the id, or null. O(1). Message thread only. */
+    std::optional<size_t> positionOfClip (const juce::String& clipId) const;
+
+    /** The first clip with the id, or null. O(1). Message thread only. */
+    std::shared_ptr<AudioClip> findClip (const juce::String& clipId) const;
 
     /** Gives the clip's fade-in (or fade-out) the length, keeping its curve, and drops the
         crossfades on that side, clearing the partner's facing fade; notifies and returns

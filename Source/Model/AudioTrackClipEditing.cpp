@@ -16,25 +16,44 @@ using namespace audiotrack;
 namespace
 {
 
-/** Splits every clip that strictly contains the sample, inserting each right part right
-    after its left part (the right parts are not visited again). Returns whether any split. */
-bool splitEveryClipAt (ClipList& clips, int64_t sessionSample)
+/** Splits every clip of the draft that strictly contains the sample, each right part right
+    after its left part (the right parts are not visited again); only the clips split are
+    copied. `soundingRanges`, when given, are those of the draft's list position by
+    position: the clips they rule out are not read. Returns whether any split. */
+bool splitEveryClipAt (TrackContentDraft& draft, int64_t sessionSample,
+                       const std::vector<std::pair<int64_t, int64_t>>* soundingRanges = nullptr)
 {
+    ClipList result;
     bool split = false;
 
-    for (size_t i = 0; i < clips.size(); ++i)
+    for (size_t i = 0; i < draft.clips.size(); ++i)
     {
-        const auto& clip = clips[i];
-        if (clip == nullptr || ! (clip->getSessionStartSample() < sessionSample) ||
-            ! (sessionSample < clip->getSessionEndSample()))
+        const bool mayContain = soundingRanges == nullptr
+                                || ((*soundingRanges)[i].first < sessionSample && sessionSample < (*soundingRanges)[i].second);
+        const auto& clip = draft.clips[i];
+        if (! mayContain || clip == nullptr || ! (clip->getSessionStartSample() < sessionSample)
+            || ! (sessionSample < clip->getSessionEndSample()))
+        {
+            if (split)
+                result.push_back (clip);
             continue;
+        }
 
-        auto right = clip->split (sessionSample);
-        clips.insert (clips.begin() + (std::ptrdiff_t) i + 1, std::move (right));
-        ++i;
-        split = true;
+        if (! split)
+        {
+            result.reserve (draft.clips.size() + 1);
+            result.assign (draft.clips.begin(), draft.clips.begin() + (std::ptrdiff_t) i);
+            split = true;
+        }
+
+        auto left = draft.writable (clip);
+        auto right = left->split (sessionSample);
+        result.push_back (std::move (left));
+        result.push_back (std::move (right));
     }
 
+    if (split)
+        draft.clips = std::move (result);
     return split;
 }
 
@@ -128,7 +147,7 @@ void joinClips (AudioClip& left, const AudioClip& right)
 void AudioTrack::replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips)
 {
     // The clips are taken over as they are: they are the caller's, not the track's.
-    auto draft = beginEdit (false);
+    auto draft = beginEdit();
     draft.clips = std::move (newClips);
     commitEdit (draft, Notify::always);
 }
@@ -138,12 +157,12 @@ bool AudioTrack::replaceClipAudioFile (const juce::String& clipId, std::shared_p
 {
     // An ill-formed id is refused before anything changes: the clip must not play a new
     // source under the old one's id.
-    const auto original = findFirstClip (clips, clipId);
+    const auto original = findClip (clipId);
     if (original == nullptr || (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId)))
         return false;
 
-    auto draft = beginEdit (false);
-    auto* clip = writableInDraft (draft, original);
+    auto draft = beginEdit();
+    const auto clip = draft.writable (original);
     clip->setAudioFile (std::move (file));
     if (audioFileId.isNotEmpty())
         clip->setAudioFileId (audioFileId);
@@ -153,12 +172,12 @@ bool AudioTrack::replaceClipAudioFile (const juce::String& clipId, std::shared_p
 
 bool AudioTrack::resetClipGain (const juce::String& clipId)
 {
-    const auto original = findFirstClip (clips, clipId);
+    const auto original = findClip (clipId);
     if (original == nullptr)
         return false;
 
-    auto draft = beginEdit (false);
-    writableInDraft (draft, original)->resetClipGain();
+    auto draft = beginEdit();
+    draft.writable (original)->resetClipGain();
     return commitEdit (draft);
 }
 
@@ -180,7 +199,7 @@ bool AudioTrack::splitClipsAtSample (int64_t sessionSample)
         return false;
 
     auto draft = beginEdit();
-    if (! splitEveryClipAt (draft.clips, sessionSample))
+    if (! splitEveryClipAt (draft, sessionSample, &soundingRangeByClipPosition))
         return false;
 
     return commitSucceeded (draft);
@@ -192,26 +211,43 @@ bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
         return false;
 
     auto draft = beginEdit();
-    auto& draftClips = draft.clips;
-    bool joined = false;
 
-    for (size_t i = 1; i < draftClips.size();)
+    // A seam in the range lies inside the sounding range of one of its clips: the pairs
+    // whose clips all sound elsewhere are passed without reading them. A joined clip ends
+    // where one of the clips it took in ended.
+    const auto near = [&, this] (size_t i)
     {
-        if (! canHeal (draftClips[i - 1], draftClips[i], start, end))
+        const auto& [from, to] = soundingRangeByClipPosition[i];
+        return from <= end && to >= start;
+    };
+
+    ClipList result;
+    result.reserve (draft.clips.size());
+    bool joined = false;
+    bool leftNear = false;
+
+    for (size_t i = 0; i < draft.clips.size(); ++i)
+    {
+        const auto& clip = draft.clips[i];
+        const bool clipNear = near (i);
+        if (! result.empty() && (leftNear || clipNear) && canHeal (result.back(), clip, start, end))
         {
-            ++i;
+            // L stays last and is tested again against its new right neighbour.
+            result.back() = draft.writable (result.back());
+            joinClips (*result.back(), *clip);
+            leftNear = leftNear || clipNear;
+            joined = true;
             continue;
         }
 
-        // L stays at i - 1 and is tested again against its new right neighbour.
-        joinClips (*draftClips[i - 1], *draftClips[i]);
-        draftClips.erase (draftClips.begin() + (std::ptrdiff_t) i);
-        joined = true;
+        result.push_back (clip);
+        leftNear = clipNear;
     }
 
     if (! joined)
         return false;
 
+    draft.clips = std::move (result);
     return commitSucceeded (draft);
 }
 
@@ -222,9 +258,12 @@ void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)
 
     auto draft = beginEdit();
     std::shared_ptr<AudioClip> first, last;
-    for (const auto& clip : draft.clips)
+    for (size_t i = 0; i < draft.clips.size(); ++i)
     {
-        if (clip == nullptr || ! (start < clip->getSessionEndSample() && clip->getSessionStartSample() < end))
+        // A clip sounds wherever it lies: the sounding ranges rule clips out unread.
+        const auto& clip = draft.clips[i];
+        if (! (start < soundingRangeByClipPosition[i].second && soundingRangeByClipPosition[i].first < end)
+            || clip == nullptr || ! (start < clip->getSessionEndSample() && clip->getSessionStartSample() < end))
             continue;
 
         const auto s = clip->getSessionStartSample();
@@ -243,9 +282,9 @@ void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)
         return;
 
     if (first->getSessionStartSample() < start)
-        first->trimHead (start, true);
+        draft.writable (first)->trimHead (start, true);
     if (last->getSessionEndSample() > end)
-        last->trimTail (end, true);
+        draft.writable (last)->trimTail (end, true);
 
     commitEdit (draft);
 }
@@ -256,9 +295,9 @@ void AudioTrack::trimClipsToRange (int64_t start, int64_t end)
         return;
 
     auto draft = beginEdit();
-    splitEveryClipAt (draft.clips, start);
+    splitEveryClipAt (draft, start);
     if (end != start)
-        splitEveryClipAt (draft.clips, end);
+        splitEveryClipAt (draft, end);
 
     std::erase_if (draft.clips,
                    [&] (const std::shared_ptr<AudioClip>& clip)
@@ -294,14 +333,15 @@ void AudioTrack::previewTrimClipTail (const juce::String& clipId, int64_t sessio
 void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions, bool headSide,
                            bool resolveOverlaps)
 {
-    const auto trimmed = findFirstClip (clips, clipId);
-    if (trimmed == nullptr)
+    const auto position = positionOfClip (clipId);
+    if (! position)
         return;
+    const auto trimmed = clips[*position];
 
     // Only the clips the trim can change are copied: the clip, the partners of its
     // crossfades (repaired below) and the clips its new range overlaps.
-    auto draft = beginEdit (false);
-    auto* clip = writableInDraft (draft, trimmed);
+    auto draft = beginEdit();
+    const auto clip = draft.writable (trimmed);
 
     if (headSide)
         clip->trimHead (sessionSample, keepFadePositions);
@@ -312,17 +352,32 @@ void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bo
     {
         const auto start = clip->getSessionStartSample();
         const auto end = clip->getSessionEndSample();
-        std::unordered_set<juce::String> partnerIds;
         for (const auto& crossfade : crossfades)
             if (crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
-                partnerIds.insert ({crossfade.getLeftClipId(), crossfade.getRightClipId()});
-        for (const auto& other : clips)
-            if (other != nullptr
-                && (partnerIds.count (other->getId()) > 0
-                    || (other->getSessionStartSample() < end && other->getSessionEndSample() > start)))
-                writableInDraft (draft, other);
+                for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
+                    if (const auto partner = findClip (*id))
+                        draft.writable (partner);
 
-        draft.clips = resolveOverlapWithClip (std::move (draft.clips), clipId, start, end, {});
+        // A clip sounds wherever it lies, so the sounding ranges (one flat array) rule out
+        // the clips the new range cannot reach without reading them.
+        bool overlapsAnother = false;
+        for (size_t i = 0; i < clips.size(); ++i)
+        {
+            const auto& [soundsFrom, soundsTo] = soundingRangeByClipPosition[i];
+            if (! (soundsFrom < end && soundsTo > start) || i == *position)
+                continue;
+            const auto& other = clips[i];
+            if (other != nullptr && other->getSessionStartSample() < end && other->getSessionEndSample() > start)
+            {
+                draft.writable (other);
+                overlapsAnother = overlapsAnother || other->getId() != clipId;
+            }
+        }
+
+        // The overwrite rule changes nothing when no other clip lies under the new range,
+        // beyond dropping the list's empty entries.
+        if (overlapsAnother || clipListHasNullEntries || ! clipIdsUnique)
+            draft.clips = resolveOverlapWithClip (std::move (draft.clips), clipId, start, end, {});
         reconcileTrimmedClipInDraft (draft, clipId, headSide);
     }
 

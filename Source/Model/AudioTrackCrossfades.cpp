@@ -282,8 +282,8 @@ bool realizeGeometryInDraft (TrackContentDraft& draft, const TrackCrossfade& cro
     trims.cut = crossfade.getCutSample();
     trims.end = crossfade.getEndSample();
 
-    const auto left = findFirstClip (draft.clips, crossfade.getLeftClipId());
-    const auto right = findFirstClip (draft.clips, crossfade.getRightClipId());
+    const auto left = draft.find (crossfade.getLeftClipId());
+    const auto right = draft.find (crossfade.getRightClipId());
     const auto bounds = cutBoundsOfClips (left.get(), right.get(), crossfade.getHalfLengthSamples());
     if (! bounds || trims.start < 0 || ! (trims.start < trims.cut && trims.cut < trims.end) ||
         trims.cut < bounds->first || trims.cut > bounds->second)
@@ -312,7 +312,7 @@ bool realizeGeometryInDraft (TrackContentDraft& draft, const TrackCrossfade& cro
 
     const bool changes = ! samePosition (*left, *leftStandIn) || ! samePosition (*right, *rightStandIn);
 
-    [[maybe_unused]] const bool realized = trims.apply (*left, *right);
+    [[maybe_unused]] const bool realized = trims.apply (*draft.writable (left), *draft.writable (right));
     jassert (realized);
 
     if (clipsChanged != nullptr)
@@ -342,18 +342,19 @@ bool AudioTrack::realizeCrossfadeGeometry (const TrackCrossfade& crossfade)
 }
 
 //==============================================================================
-bool AudioTrack::addOrUpdateCrossfade (TrackCrossfade crossfade)
+namespace audiotrack
 {
-    if (validateCrossfade (crossfade) != 0)
+bool addOrUpdateCrossfadeInDraft (TrackContentDraft& draft, TrackCrossfade crossfade)
+{
+    if (CrossfadeValidator (draft.clips, draft.crossfades).reasonFor (crossfade) != 0)
         return false;
 
-    auto draft = beginEdit();
     if (! realizeGeometryInDraft (draft, crossfade))
         return false;
 
     // While the crossfade exists the clips' own fades on that side are not used.
-    clearFadeOut (*findFirstClip (draft.clips, crossfade.getLeftClipId()));
-    clearFadeIn (*findFirstClip (draft.clips, crossfade.getRightClipId()));
+    clearFadeOut (*draft.findWritable (crossfade.getLeftClipId()));
+    clearFadeIn (*draft.findWritable (crossfade.getRightClipId()));
 
     std::erase_if (draft.crossfades,
                    [&crossfade] (const TrackCrossfade& other)
@@ -363,9 +364,41 @@ bool AudioTrack::addOrUpdateCrossfade (TrackCrossfade crossfade)
                                other.getRightClipId() == crossfade.getRightClipId());
                    });
     draft.crossfades.push_back (std::move (crossfade));
+    return true;
+}
+} // namespace audiotrack
+
+bool AudioTrack::addOrUpdateCrossfade (TrackCrossfade crossfade)
+{
+    auto draft = beginEdit();
+    if (! addOrUpdateCrossfadeInDraft (draft, std::move (crossfade)))
+        return false;
 
     // The same crossfade added again over clips that already fit it changes nothing.
     return commitEdit (draft);
+}
+
+bool AudioTrack::addOrUpdateCrossfades (std::vector<TrackCrossfade> toAdd)
+{
+    auto draft = beginEdit();
+    bool added = false;
+    for (auto& crossfade : toAdd)
+        added = addOrUpdateCrossfadeInDraft (draft, std::move (crossfade)) || added;
+
+    return added && commitEdit (draft);
+}
+
+void AudioTrack::replaceClipsAddingCrossfades (std::vector<std::shared_ptr<AudioClip>> newClips,
+                                               std::vector<TrackCrossfade> toAdd)
+{
+    // The given clips are the caller's; any of them the track holds is duplicated before a
+    // crossfade's geometry can change it.
+    auto draft = beginEditFrom (std::move (newClips), crossfades);
+    pruneInvalidCrossfadesInDraft (draft);
+    for (auto& crossfade : toAdd)
+        addOrUpdateCrossfadeInDraft (draft, std::move (crossfade));
+
+    commitEdit (draft, Notify::always);
 }
 
 bool AudioTrack::moveCrossfadeCut (const juce::String& crossfadeId, int64_t newCutSample)
@@ -391,7 +424,8 @@ bool AudioTrack::moveCrossfadeCuts (const std::vector<std::pair<juce::String, in
         if (found == draft->crossfades.end())
             continue;
 
-        const auto bounds = cutBoundsInClips (draft->clips, *found);
+        const auto bounds = cutBoundsOfClips (draft->find (found->getLeftClipId()).get(),
+                                              draft->find (found->getRightClipId()).get(), found->getHalfLengthSamples());
         if (! bounds)
             continue;
 
@@ -443,7 +477,7 @@ bool AudioTrack::removeCrossfadesByIds (const std::vector<juce::String>& crossfa
     if (doomed.empty())
         return false;
 
-    auto draft = beginEdit (false);
+    auto draft = beginEdit();
     if (std::erase_if (draft.crossfades, [&doomed] (const TrackCrossfade& x) { return doomed.count (x.getId()) > 0; })
         == 0)
         return false;
@@ -453,7 +487,7 @@ bool AudioTrack::removeCrossfadesByIds (const std::vector<juce::String>& crossfa
 
 bool AudioTrack::removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId)
 {
-    auto draft = beginEdit (false);
+    auto draft = beginEdit();
     if (std::erase_if (draft.crossfades, [&] (const TrackCrossfade& x)
                        { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; })
         == 0)
@@ -467,14 +501,14 @@ void AudioTrack::clearCrossfades()
     if (crossfades.empty())
         return;
 
-    auto draft = beginEdit (false);
+    auto draft = beginEdit();
     draft.crossfades.clear();
     commitEdit (draft, Notify::always);
 }
 
 void AudioTrack::replaceCrossfades (std::vector<TrackCrossfade> newCrossfades)
 {
-    auto draft = beginEdit (false);
+    auto draft = beginEdit();
     draft.crossfades = std::move (newCrossfades);
     commitEdit (draft, Notify::always);
 }
@@ -482,7 +516,7 @@ void AudioTrack::replaceCrossfades (std::vector<TrackCrossfade> newCrossfades)
 //==============================================================================
 void AudioTrack::pruneInvalidCrossfades()
 {
-    auto draft = beginEdit (false);
+    auto draft = beginEdit();
     commitEdit (draft, Notify::never);
 }
 
@@ -585,8 +619,8 @@ bool reconcileMovedClipsInDraft (TrackContentDraft& draft, const std::unordered_
 
         involved = true;
 
-        const auto left = findFirstClip (draft.clips, crossfade.getLeftClipId());
-        const auto right = findFirstClip (draft.clips, crossfade.getRightClipId());
+        const auto left = draft.find (crossfade.getLeftClipId());
+        const auto right = draft.find (crossfade.getRightClipId());
         if (left == nullptr || right == nullptr)
             continue;
 
@@ -597,7 +631,7 @@ bool reconcileMovedClipsInDraft (TrackContentDraft& draft, const std::unordered_
         if (realizeGeometryInDraft (draft, crossfade))
             kept.push_back (std::move (crossfade));
         else
-            applyCrossfadeAsBoundaryFades (left.get(), right.get(), crossfade);
+            applyCrossfadeAsBoundaryFades (draft.writable (left).get(), draft.writable (right).get(), crossfade);
     }
 
     draft.crossfades = std::move (kept);
@@ -620,8 +654,8 @@ void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& 
             continue;
         }
 
-        const auto left = findFirstClip (draft.clips, crossfade.getLeftClipId());
-        const auto right = findFirstClip (draft.clips, crossfade.getRightClipId());
+        const auto left = draft.find (crossfade.getLeftClipId());
+        const auto right = draft.find (crossfade.getRightClipId());
         if (left == nullptr || right == nullptr)
             continue;
 
@@ -647,7 +681,7 @@ void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& 
             continue;
         }
 
-        applyCrossfadeAsBoundaryFades (left.get(), right.get(), crossfade);
+        applyCrossfadeAsBoundaryFades (draft.writable (left).get(), draft.writable (right).get(), crossfade);
     }
 
     draft.crossfades = std::move (kept);
@@ -660,7 +694,7 @@ bool AudioTrack::applyFadeInFromSelection (const juce::String& clipId, int64_t s
     if (sessionSample < 0 || clipId.isEmpty())
         return false;
 
-    const auto clip = findFirstClip (clips, clipId);
+    const auto clip = findClip (clipId);
     if (clip == nullptr)
         return false;
 
@@ -697,7 +731,7 @@ bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t 
     if (sessionSample < 0 || clipId.isEmpty())
         return false;
 
-    const auto clip = findFirstClip (clips, clipId);
+    const auto clip = findClip (clipId);
     if (clip == nullptr)
         return false;
 
@@ -732,7 +766,7 @@ bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t 
 bool AudioTrack::setFadeDroppingCrossfades (const juce::String& clipId, bool fadeIn, int64_t newLength)
 {
     auto draft = beginEdit();
-    auto& clip = *findFirstClip (draft.clips, clipId);
+    auto& clip = *draft.findWritable (clipId);
     const auto oldLength = fadeIn ? clip.getFadeIn().lengthSamples : clip.getFadeOut().lengthSamples;
     const auto curveType = fadeIn ? clip.getFadeIn().curveType : clip.getFadeOut().curveType;
     const auto curveExponent = fadeIn ? clip.getFadeIn().curveExponent : clip.getFadeOut().curveExponent;
@@ -747,7 +781,7 @@ bool AudioTrack::setFadeDroppingCrossfades (const juce::String& clipId, bool fad
                                                 return false;
                                             const auto& partnerId =
                                                 fadeIn ? crossfade.getLeftClipId() : crossfade.getRightClipId();
-                                            if (const auto partner = findFirstClip (draft.clips, partnerId))
+                                            if (const auto partner = draft.findWritable (partnerId))
                                             {
                                                 if (fadeIn)
                                                     clearFadeOut (*partner);

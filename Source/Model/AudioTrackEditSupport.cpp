@@ -206,8 +206,86 @@ bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept
 std::shared_ptr<AudioClip> TrackContentDraft::originalOf (const AudioClip* draftClip) const
 {
     const auto found = std::lower_bound (originals.begin(), originals.end(), draftClip,
-                                         [] (const auto& entry, const AudioClip* c) { return entry.first < c; });
-    return found != originals.end() && found->first == draftClip ? found->second : nullptr;
+                                         [] (const auto& entry, const AudioClip* c) { return entry.first.get() < c; });
+    return found != originals.end() && found->first.get() == draftClip ? found->second : nullptr;
+}
+
+std::shared_ptr<AudioClip> TrackContentDraft::find (const juce::String& clipId) const
+{
+    // With every id held once by the track, a hit where the track held the id is the first
+    // one: the clips an edit makes carry new ids.
+    if (positionHint != nullptr)
+        if (const auto hint = positionHint->find (clipId); hint != positionHint->end() && hint->second < clips.size())
+            if (const auto& clip = clips[hint->second]; clip != nullptr && clip->getId() == clipId)
+                return clip;
+
+    return findFirstClip (clips, clipId);
+}
+
+std::shared_ptr<AudioClip> TrackContentDraft::writable (std::shared_ptr<AudioClip> clip)
+{
+    if (clip == nullptr || trackClips == nullptr || originalOf (clip.get()) != nullptr)
+        return clip;
+
+    for (const auto& [standIn, original] : originals)
+        if (original == clip)
+            return standIn;
+
+    // A clip the track does not hold is the edit's own.
+    bool held = false;
+    std::optional<size_t> position;
+    if (positionHint != nullptr)
+    {
+        // With every id held once, the clip lies only where the track's index puts it.
+        const auto hint = positionHint->find (clip->getId());
+        held = hint != positionHint->end() && hint->second < trackClips->size() && (*trackClips)[hint->second] == clip;
+        if (held && hint->second < clips.size() && clips[hint->second] == clip)
+            position = hint->second;
+    }
+    else
+    {
+        held = std::find (trackClips->begin(), trackClips->end(), clip) != trackClips->end();
+    }
+    if (! held)
+        return clip;
+
+    auto standIn = clip->duplicateForEdit();
+    if (position)
+        clips[*position] = standIn;
+    else
+        for (auto& entry : clips)
+            if (entry == clip)
+                entry = standIn;
+
+    const auto at = std::lower_bound (originals.begin(), originals.end(), standIn.get(),
+                                      [] (const auto& entry, const AudioClip* c) { return entry.first.get() < c; });
+    originals.emplace (at, standIn, std::move (clip));
+    return standIn;
+}
+
+std::shared_ptr<AudioClip> TrackContentDraft::findWritable (const juce::String& clipId)
+{
+    return writable (find (clipId));
+}
+
+void indexClipPositions (const ClipList& clips, std::unordered_map<juce::String, size_t>& positions, bool& idsUnique,
+                         bool& hasNullEntries)
+{
+    positions.clear();
+    positions.reserve (clips.size());
+    idsUnique = true;
+    hasNullEntries = false;
+
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        if (clips[i] == nullptr)
+        {
+            hasNullEntries = true;
+            continue;
+        }
+        if (! positions.emplace (clips[i]->getId(), i).second)
+            idsUnique = false;
+    }
 }
 
 namespace

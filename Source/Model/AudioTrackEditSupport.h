@@ -101,11 +101,38 @@ struct TrackContentDraft
     std::vector<TrackCrossfade> crossfades;
 
     /** (duplicate, the track's clip it stands for), sorted by the duplicate's address. */
-    std::vector<std::pair<const AudioClip*, std::shared_ptr<AudioClip>>> originals;
+    std::vector<std::pair<std::shared_ptr<AudioClip>, std::shared_ptr<AudioClip>>> originals;
+
+    /** The track's clip positions by id as the draft began, or null when they cannot be
+        trusted (an id held twice, or lists the draft did not take from the track). Only a
+        hint: find checks each answer against the draft's list. */
+    const std::unordered_map<juce::String, size_t>* positionHint = nullptr;
+
+    /** The track's list when the draft shares the track's clips (an edit begun without
+        duplicates), else null: then every clip of the draft is the edit's own. */
+    const ClipList* trackClips = nullptr;
 
     /** The track's clip the given draft clip stands for, or null for a clip the edit made. */
     std::shared_ptr<AudioClip> originalOf (const AudioClip* draftClip) const;
+
+    /** The form of a clip of the draft that the edit may change: the clip itself when the
+        edit made it or it already stands in for one of the track's clips; for a clip the
+        track holds, a stand-in made on first use, which takes its place wherever the draft
+        lists it (the track's clip stays as it is until the commit hands the content over). */
+    std::shared_ptr<AudioClip> writable (std::shared_ptr<AudioClip> clip);
+
+    /** writable of the first clip with the id, or null. */
+    std::shared_ptr<AudioClip> findWritable (const juce::String& clipId);
+
+    /** The first non-null clip of the draft's list with the id, or null: O(1) while the
+        clip still lies where the track held it, else one pass over the list. */
+    std::shared_ptr<AudioClip> find (const juce::String& clipId) const;
 };
+
+/** The first position of every non-empty id in the list. `idsUnique` tells that no id
+    lies at two positions; `hasNullEntries` that some entry is null. O(N). */
+void indexClipPositions (const ClipList& clips, std::unordered_map<juce::String, size_t>& positions, bool& idsUnique,
+                         bool& hasNullEntries);
 
 /** Whether two clips hold the same content: id, source, positions, fades, gain points and
     the rest of what an edit or a snapshot can set. */
@@ -147,6 +174,10 @@ bool reconcileMovedClipsInDraft (TrackContentDraft& draft, const std::unordered_
 
 /** Repairs the crossfades of one clip after its head (or tail) was trimmed. */
 void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& clipId, bool headSide);
+
+/** AudioTrack::addOrUpdateCrossfade on a draft: false, changing nothing, when the crossfade
+    is not valid beside the draft's lists or its geometry cannot be imposed. O(N log N). */
+bool addOrUpdateCrossfadeInDraft (TrackContentDraft& draft, TrackCrossfade crossfade);
 
 /** Removes every crossfade that is not valid beside the others, keeping the order of the
     rest; each is judged against the list as it was. */

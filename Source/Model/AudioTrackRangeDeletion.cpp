@@ -143,22 +143,21 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
         for (const auto& crossfade : context.crossfades)
             for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
                 if (context.states.count (*id) == 0)
-                    if (const auto clip = findFirstClip (clips, *id))
+                    if (const auto clip = draft.find (*id))
                         context.states.emplace (*id, captureClipDeleteState (*clip));
 
         //==============================================================================
         // Clip pass.
         for (size_t i = 0; i < clips.size();)
         {
-            const auto clip = clips[i];
-            if (clip == nullptr)
+            if (clips[i] == nullptr)
             {
                 ++i;
                 continue;
             }
 
-            const auto s = clip->getSessionStartSample();
-            const auto e = clip->getSessionEndSample();
+            const auto s = clips[i]->getSessionStartSample();
+            const auto e = clips[i]->getSessionEndSample();
 
             if (e <= start || s >= end)
             {
@@ -171,6 +170,8 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
                 clips.erase (clips.begin() + (std::ptrdiff_t) i);
                 continue;
             }
+
+            const auto clip = draft.writable (clips[i]);
 
             const auto state = captureClipDeleteState (*clip);
 
@@ -253,8 +254,8 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
 
                 const auto leftFragments = findClipFragmentsForState (clips, leftState->second);
                 const auto rightFragments = findClipFragmentsForState (clips, rightState->second);
-                const auto left = leftFragments.empty() ? nullptr : leftFragments.back();
-                const auto right = rightFragments.empty() ? nullptr : rightFragments.front();
+                const auto left = leftFragments.empty() ? nullptr : draft.writable (leftFragments.back());
+                const auto right = rightFragments.empty() ? nullptr : draft.writable (rightFragments.front());
 
                 const auto cut = crossfade.getCutSample();
                 const bool cutInside = start <= cut && cut <= end;
@@ -374,7 +375,7 @@ void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)
                        {
                            const auto& survivorId =
                                leftDeleted ? crossfade.getRightClipId() : crossfade.getLeftClipId();
-                           if (const auto survivor = findFirstClip (clips, survivorId))
+                           if (const auto survivor = draft.findWritable (survivorId))
                            {
                                const auto length =
                                    std::min (survivor->getClipLength(), crossfade.getHalfLengthSamples());

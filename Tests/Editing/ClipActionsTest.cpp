@@ -155,6 +155,37 @@ TEST_F (ClipActionsTest, ReAddingAPairKeepsItsIdButTakesTheNewShape)
     EXPECT_EQ (a->getCrossfades()[0].getHalfLengthSamples(), 500);
 }
 
+TEST_F (ClipActionsTest, CrossfadesDrawnOnTwoTracksAreOneStepAndAPairDrawnTwiceKeepsOneId)
+{
+    // Each track takes its requests in one commit; the step still covers both tracks and
+    // a pair drawn twice in one step ends with one crossfade, of the later shape.
+    auto a1 = addClip (*a, 10000, 20000, 10000);
+    auto a2 = addClip (*a, 20000, 30000, 30000);
+    auto a3 = addClip (*a, 30000, 40000, 50000);
+    auto b1 = addClip (*b, 10000, 20000, 10000);
+    auto b2 = addClip (*b, 20000, 30000, 30000);
+    const auto beforeA = TrackContent::of (*a);
+    const auto beforeB = TrackContent::of (*b);
+
+    ASSERT_TRUE (perform (new AddCrossfadeFromSelectionAction (edit, {{a->getId(), a1->getId(), a2->getId(), 20000, 500},
+                                                                      {b->getId(), b1->getId(), b2->getId(), 20000, 300},
+                                                                      {a->getId(), a2->getId(), a3->getId(), 30000, 400},
+                                                                      {a->getId(), a1->getId(), a2->getId(), 20000, 700}})));
+    ASSERT_EQ (a->getCrossfades().size(), 2u);
+    EXPECT_EQ (a->findCrossfadeForClipPair (a1->getId(), a2->getId())->getHalfLengthSamples(), 700);
+    EXPECT_EQ (a->findCrossfadeForClipPair (a2->getId(), a3->getId())->getHalfLengthSamples(), 400);
+    ASSERT_EQ (b->getCrossfades().size(), 1u);
+    const auto afterA = TrackContent::of (*a);
+    const auto afterB = TrackContent::of (*b);
+
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (TrackContent::of (*a), beforeA);
+    EXPECT_EQ (TrackContent::of (*b), beforeB);
+    ASSERT_TRUE (redo());
+    EXPECT_EQ (TrackContent::of (*a), afterA);
+    EXPECT_EQ (TrackContent::of (*b), afterB);
+}
+
 TEST_F (ClipActionsTest, AGroupMovedBeforeZeroKeepsItsSpacing)
 {
     auto first = addClip (*a, 1000, 2000);

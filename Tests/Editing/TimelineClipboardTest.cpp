@@ -334,7 +334,19 @@ TEST_F (TimelineClipboardTest, APastedTransitionComesBackAsANewCrossfadeAtTheCur
     select ({a}, 0, 6000);
     invoke (TimelineClipboardCommands::copyTimeSelectionId);
     select ({d}, 0, 0, 20000);
-    invoke (TimelineClipboardCommands::pasteTimeSelectionId);
+    struct HoldCounter : AudioTrack::LockHoldProbe
+    {
+        int holds = 0;
+        void clipLockHeld (int64_t) override { ++holds; }
+        HoldCounter() { AudioTrack::setLockHoldProbe (this); }
+        ~HoldCounter() override { AudioTrack::setLockHoldProbe (nullptr); }
+    };
+    {
+        const HoldCounter counter;
+        invoke (TimelineClipboardCommands::pasteTimeSelectionId);
+        // One commit: no block plays the pasted clips without their crossfade.
+        EXPECT_EQ (counter.holds, 1);
+    }
 
     ASSERT_EQ (d->getClips().size(), 2u);
     ASSERT_EQ (d->getCrossfades().size(), 1u);

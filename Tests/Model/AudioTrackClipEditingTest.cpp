@@ -122,6 +122,29 @@ TEST_F (AudioTrackClipEditing, SplitOfOverlappingClipsPutsEachRightPartAfterItsL
     EXPECT_NE (track.getClips()[1]->getId(), a->getId());
 }
 
+TEST_F (AudioTrackClipEditing, AnIdHeldTwiceNamesTheFirstClipInListOrderAfterEveryKindOfEdit)
+{
+    // Edits find clips by id through an index the commits keep: with an id at two places it
+    // must still name the first one in list order, however the list was last changed.
+    const auto file = makeFile (5000);
+    auto a = AudioClip::create (file, 0, 0, 1000);
+    auto b = AudioClip::create (file, 0, 2000, 3000);
+    auto twin = AudioClip::create (file, 0, 4000, 4800);
+    ASSERT_TRUE (twin->setIdForRestore (a->getId()));
+    install ({a, b, twin});
+
+    track.trimClipTail (a->getId(), 500, false);
+    EXPECT_EQ (rangesOf (track), (Ranges {{0, 500}, {2000, 3000}, {4000, 4800}}));
+
+    track.replaceClips ({b, twin, a});
+    track.trimClipTail (a->getId(), 4400, false);
+    EXPECT_EQ (rangesOf (track), (Ranges {{2000, 3000}, {4000, 4400}, {0, 500}}));
+
+    ASSERT_TRUE (track.splitClipsAtSample (2500));
+    track.trimClipHead (a->getId(), 4100, false);
+    EXPECT_EQ (rangesOf (track), (Ranges {{2000, 2500}, {2500, 3000}, {4100, 4400}, {0, 500}}));
+}
+
 TEST_F (AudioTrackClipEditing, SplittingACrossfadedClipKeepsTheCrossfadeOnlyWhileItsClipsStillMeet)
 {
     const auto file = makeFile (4000);

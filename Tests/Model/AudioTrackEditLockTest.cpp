@@ -138,6 +138,25 @@ INSTANTIATE_TEST_SUITE_P (
                   [] (AudioTrack& t, const AudioClip& a, const AudioClip&)
                   { t.writeClips ([&] (AudioTrack::ClipWriter& writer) { writer.forWrite (a); }); },
                   0},
+        EditCase {"AddTwoCrossfades",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&)
+                  {
+                      // New shapes for both pairs, under the ids they have.
+                      auto first = t.getCrossfades()[0];
+                      auto second = t.getCrossfades()[1];
+                      first.setHalfLengthSamples (60);
+                      second.setHalfLengthSamples (60);
+                      t.addOrUpdateCrossfades ({first, second});
+                  },
+                  1},
+        EditCase {"ReplaceClipsAddingCrossfades",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&)
+                  {
+                      auto first = t.getCrossfades()[0];
+                      first.setHalfLengthSamples (60);
+                      t.replaceClipsAddingCrossfades (t.getClips(), {first});
+                  },
+                  1},
         EditCase {"Heal",
                   [] (AudioTrack& t, const AudioClip&, const AudioClip&)
                   {

@@ -479,6 +479,48 @@ TEST_F (AudioTrackRendering, ComplexTrackMatchesTheReferenceForAnyBlock)
     }
 }
 
+TEST_F (AudioTrackRendering, EveryKindOfEditRendersAsTheReferenceAfterIt)
+{
+    // Edits that keep the list's layout update only the positions they touch; the others
+    // rebuild it. After each, in any order, every block must be the reference's: a clip
+    // that grew or a crossfade that came or went must sound where it now lies.
+    const auto mono = makeRampFile ("mono.wav", 1, 60000);
+    std::vector<ClipPtr> clips;
+    for (int i = 0; i < 4; ++i)
+        clips.push_back (AudioClip::create (mono, 2000 + i * 3000, 1000 + i * 3000, 4000 + i * 3000));
+    AudioTrack track ("Audio");
+    track.replaceClips (clips);
+    const auto id = [&clips] (int i) { return clips[(size_t) i]->getId(); };
+    ASSERT_TRUE (track.addOrUpdateCrossfade (TrackCrossfade (id (0), id (1), 4000, 200, FadeCurveType::Linear, 2.0f)));
+    const auto firstCrossfade = track.getCrossfades().front().getId();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> edits {
+        {"shorten a tail", [&] { track.trimClipTail (id (2), 8000, false); }},
+        {"lengthen it again", [&] { track.trimClipTail (id (2), 9800, false); }},
+        {"move a head", [&] { track.trimClipHead (id (3), 10500, false); }},
+        {"fade out from a selection",
+         [&] { track.applyFadeOutFromSelection (id (2), 9000, AudioTrack::FadeApplicationMode::ClipFade); }},
+        {"crossfade over the gap",
+         [&] { track.applyCrossfadeFromSelection (id (2), id (3), 10200, 150); }},
+        {"move a cut", [&] { track.moveCrossfadeCut (firstCrossfade, 4300); }},
+        {"trim a crossfade", [&] { track.trimCrossfade (firstCrossfade, 400); }},
+        {"remove a crossfade", [&] { track.removeCrossfadeForClipPair (id (2), id (3)); }},
+        {"split", [&] { track.splitClipsAtSample (5500); }},
+        {"trim after the split", [&] { track.trimClipTail (id (1), 5200, false); }},
+        {"delete a clip", [&] { track.deleteClipsByIds ({id (0)}); }},
+        {"trim the last clip after the delete", [&] { track.trimClipTail (id (3), 13500, false); }},
+        {"delete a range", [&] { track.deleteClipsInRange (9500, 11000); }},
+        {"lengthen the clip before the range", [&] { track.trimClipTail (id (2), 9700, false); }}};
+
+    for (const auto& [name, edit] : edits)
+    {
+        edit();
+        for (juce::int64 blockStart = 0; blockStart < 15000; blockStart += 700)
+            ASSERT_TRUE (buffersEqual (render (track, blockStart, 1, 700), referenceRender (track, blockStart, 1, 700, true)))
+                << "after: " << name << ", block " << blockStart;
+    }
+}
+
 TEST_F (AudioTrackRendering, ScratchBufferIsReusedOnceLargeEnough)
 {
     // Mono and stereo clips of varying spans: the scratch changes shape every block but,
