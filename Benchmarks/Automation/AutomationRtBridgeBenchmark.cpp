@@ -122,6 +122,6 @@ void bentLanes (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (flatLanes)->Arg (100)->Arg (1000);
-BENCHMARK (rampLanes)->Arg (100)->Arg (1000);
-BENCHMARK (bentLanes)->Arg (100)->Arg (1000);
+BENCHMARK (flatLanes)->Arg (100)->Arg (1000)->Arg (1024);
+BENCHMARK (rampLanes)->Arg (100)->Arg (1000)->Arg (1024);
+BENCHMARK (bentLanes)->Arg (100)->Arg (1000)->Arg (1024);

@@ -4,7 +4,7 @@
 #include "Automation/AutomationCurveStock.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
-#include "Debug/AudioThreadLockScope.h"
+#include "Debug/TimedLockGuard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +16,8 @@
 
 namespace
 {
-using Lock = Debug::AudioSharedLockGuard<std::mutex>;
+// Only message-thread changes take it: the render thread walks the published table instead.
+using Lock = Debug::TimedLockGuard<std::mutex>;
 using MappingKind = AutomationRtBridge::ParameterMappingKind;
 
 constexpr const char* registrationsMutexName = "AutomationRtBridge.rtCurveConsumerRegistrationsMutex";
@@ -280,11 +281,6 @@ bool isValidBlock (int64_t blockStart, int blockLength) noexcept
     return blockStart >= 0 && blockLength >= 1 && blockStart <= maxBridgeSample - blockLength;
 }
 
-bool sameConsumer (const std::weak_ptr<IAutomationRtCurveConsumer>& registered,
-                   const std::shared_ptr<IAutomationRtCurveConsumer>& requested) noexcept
-{
-    return ! registered.owner_before (requested) && ! requested.owner_before (registered);
-}
 } // namespace
 
 //==============================================================================
@@ -307,10 +303,11 @@ bool AutomationRtParameterSnapshot::sameCurveAs (const AutomationRtParameterSnap
 }
 
 //==============================================================================
-AutomationRtBridge::CurveRenderState::CurveRenderState (juce::NormalisableRange<float> rangeIn,
+AutomationRtBridge::CurveRenderState::CurveRenderState (std::weak_ptr<IAutomationRtCurveConsumer> consumerIn,
+                                                        juce::NormalisableRange<float> rangeIn,
                                                         ParameterMappingKind kindIn,
                                                         std::vector<std::shared_ptr<ResolvedParameterCurve>>& spares)
-    : range (std::move (rangeIn)), mappingKind (kindIn)
+    : consumer (std::move (consumerIn)), range (std::move (rangeIn)), mappingKind (kindIn)
 {
     for (auto& curve : curvePool)
     {
@@ -345,6 +342,7 @@ void AutomationRtBridge::keepCurvesReadyFor (size_t newRegistrations)
                                  dropVanishedConsumersLocked (current->second, garbage);
                                  eraseIfEmptyLocked (current, garbage);
                              }
+                             return ! garbage.registrations.empty();
                          });
 
     // The next registrations are the next build's, most likely in this build's order.
@@ -400,13 +398,11 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
     registration.mappingKind = mappingKindForKey (id.key);
     if (spareCurves.size() < curvePoolSize)
         curveStock->takeInto (spareCurves, curvesTakenFromStockAtOnce);
-    registration.renderState = std::make_shared<CurveRenderState> (range, registration.mappingKind, spareCurves);
+    registration.renderState =
+        std::make_shared<CurveRenderState> (consumer, range, registration.mappingKind, spareCurves);
     registration.range = std::move (range);
     registration.consumer = consumer;
     registration.snapshot = std::move (snapshot);
-    registration.lastPublishedCurve = nullptr;
-    registration.curveValidUntilSample = 0;
-    registration.needsRefresh = true;
     registration.snapshotVersion = 1;
     registration.stateVersion = stateVersion;
     noteStampedAt (stateVersion);
@@ -438,6 +434,11 @@ void AutomationRtBridge::registerRtCurveConsumer (const ParameterId& id, juce::N
                              }
                              list.push_back (std::move (registration));
                              ++registrationCount;
+
+                             // A graph build registers one parameter after another: each lands
+                             // in the published table's room instead of a new table. Dropped
+                             // registrations need a new table so that their curves come free.
+                             return ! garbage.registrations.empty() || ! appendToPublishedTableLocked (list.back());
                          },
                          hint.has_value() ? &*hint : nullptr);
     noteRegisteredEntry (registered);
@@ -452,14 +453,14 @@ void AutomationRtBridge::refreshFromLane (const ParameterId& id)
     const std::shared_ptr<const AutomationRtParameterSnapshot> snapshot =
         snapshotProvider != nullptr ? snapshotProvider (id) : nullptr;
 
-    // Built before locking: nothing allocates inside the lock the render thread takes.
+    // Built before locking, which keeps the lock short.
     const auto key = id.toString();
     changeRegistrations (nullptr,
                          [&] (Garbage& garbage)
                          {
                              const auto entry = registrations.find (key);
-                             if (entry != registrations.end())
-                                 refreshEntryLocked (entry, snapshot, stateVersion, false, garbage);
+                             return entry != registrations.end() &&
+                                    refreshEntryLocked (entry, snapshot, stateVersion, false, garbage);
                          });
     noteStampedAt (stateVersion);
 }
@@ -492,10 +493,11 @@ void AutomationRtBridge::refreshFromLanes (bool onlyStale)
         juce::String key;
         ParameterId id;
         bool fromCurrentRegistration = false;
+        bool consumersGone = false; ///< only dropped, never asked for
     };
 
-    // The provider is asked outside our lock, so the render thread never waits for the
-    // automation data while this walks every parameter. The list of targets is sized before
+    // The provider is asked outside our lock (it takes the automation data's mutex, which
+    // comes first in the lock order). The list of targets is sized before
     // locking and filled under the lock.
     std::vector<Target> targets;
     for (;;)
@@ -508,8 +510,14 @@ void AutomationRtBridge::refreshFromLanes (bool onlyStale)
             {
                 for (const auto& [key, list] : registrations)
                 {
-                    if (list.empty())
+                    // Nobody left to hand a curve to: the parameter is not asked for.
+                    if (std::all_of (list.begin(), list.end(),
+                                     [] (const RtCurveConsumerRegistration& registration)
+                                     { return registration.consumer.expired(); }))
+                    {
+                        targets.push_back ({key, list.front().parameterId, false, true});
                         continue;
+                    }
                     if (! versioned)
                     {
                         targets.push_back ({key, list.front().parameterId, false});
@@ -546,18 +554,31 @@ void AutomationRtBridge::refreshFromLanes (bool onlyStale)
     std::vector<std::shared_ptr<const AutomationRtParameterSnapshot>> snapshots;
     snapshots.reserve (targets.size());
     for (const auto& target : targets)
-        snapshots.push_back (snapshotProvider != nullptr && ! target.fromCurrentRegistration
+        snapshots.push_back (snapshotProvider != nullptr && ! target.fromCurrentRegistration &&
+                                     ! target.consumersGone
                                  ? snapshotProvider (target.id)
                                  : nullptr);
 
     changeRegistrations (nullptr,
                          [&] (Garbage& garbage)
                          {
+                             bool changed = false;
                              for (size_t i = 0; i < targets.size(); ++i)
                              {
                                  const auto entry = registrations.find (targets[i].key);
                                  if (entry == registrations.end())
                                      continue;
+
+                                 if (targets[i].consumersGone)
+                                 {
+                                     const auto droppedBefore = garbage.registrations.size();
+                                     dropVanishedConsumersLocked (entry->second, garbage);
+                                     changed = changed || garbage.registrations.size() != droppedBefore;
+                                     // Registered meanwhile: stale until the next refresh.
+                                     everyOneBrought = everyOneBrought && entry->second.empty();
+                                     eraseIfEmptyLocked (entry, garbage);
+                                     continue;
+                                 }
 
                                  if (targets[i].fromCurrentRegistration)
                                  {
@@ -571,8 +592,11 @@ void AutomationRtBridge::refreshFromLanes (bool onlyStale)
                                      }
                                      snapshots[i] = current->snapshot; // still held there: no free
                                  }
-                                 refreshEntryLocked (entry, snapshots[i], stateVersion, versioned, garbage);
+                                 changed = refreshEntryLocked (entry, snapshots[i], stateVersion, versioned,
+                                                               garbage) ||
+                                           changed;
                              }
+                             return changed;
                          });
     noteEveryOneAtVersion();
 }
@@ -590,141 +614,83 @@ void AutomationRtBridge::publishConstantOverride (const ParameterId& id, float n
 
     noteStampedAt (noStateVersion);
 
-    // Built before locking: nothing allocates inside the lock the render thread takes.
+    // Built before locking, which keeps the lock short.
     const auto key = id.toString();
     changeRegistrations (nullptr,
                          [&] (Garbage& garbage)
                          {
                              const auto entry = registrations.find (key);
                              if (entry == registrations.end())
-                                 return;
+                                 return false;
 
                              dropVanishedConsumersLocked (entry->second, garbage);
                              for (auto& registration : entry->second)
                              {
+                                 // The new version makes the next block rebuild the curve from the constant.
                                  garbage.snapshots.push_back (std::exchange (registration.snapshot, constant));
-                                 // Dropping the curve makes the next block rebuild it from the constant.
-                                 garbage.curves.push_back (std::move (registration.lastPublishedCurve));
-                                 registration.curveValidUntilSample = 0;
-                                 registration.needsRefresh = false;
-                                 ++registration.snapshotVersion;
+                                 noteSnapshotChanged (registration);
                                  // Not the lane's state: the next full refresh brings the lane back.
                                  registration.stateVersion = noStateVersion;
                              }
                              eraseIfEmptyLocked (entry, garbage);
+                             return true;
                          });
 }
 
 //==============================================================================
 void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLength)
 {
-    // Render thread. No allocation and no free in the steady state, no provider call, and
-    // the mutex is held only for the scan and for each store, never while a curve is built
-    // or a consumer is called.
+    // Render thread. No lock, no provider call, and no allocation or free in the steady
+    // state: the table pinned here stays alive until the scope ends, and whatever the
+    // message thread replaces meanwhile is freed on the message thread.
     if (! isValidBlock (blockStart, blockLength))
         return;
 
+    const RtRetiringSlot<RegistrationTable>::ReadScope pinned (publishedRegistrations);
+    const auto* table = pinned.get();
+    if (table == nullptr)
+        return;
+
     const int64_t blockEnd = blockStart + blockLength;
-
+    const auto count = table->count.load (std::memory_order_acquire);
+    for (size_t i = 0; i < count; ++i)
     {
-        Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+        const auto& entry = table->entries[i];
+        auto& state = *entry.renderState;
 
-        // Registrations added since the last block came with a bigger request list.
-        if (spareCurveRequests.capacity() > curveRequests.capacity())
-            curveRequests.swap (spareCurveRequests);
+        // A constant serves later blocks up to its validity end; a block that jumps back (a
+        // loop, a seek) or a ramp or per-sample curve needs the very block.
+        const auto& last = state.lastPublishedCurve;
+        const bool upToDate =
+            state.publishedSnapshotVersion == entry.snapshotVersion && last != nullptr &&
+            ((state.curveValidFromSample <= blockStart && state.curveValidUntilSample > blockEnd) ||
+             (last->startSample == blockStart && last->numSamples == blockLength));
 
-        for (auto entry = registrations.begin(); entry != registrations.end(); ++entry)
-        {
-            auto& list = entry->second;
-            for (size_t i = 0; i < list.size();)
-            {
-                auto& registration = list[i];
+        // Without a snapshot (lane or definition gone) nothing can be built: the consumer
+        // keeps its last curve and the registration is examined again.
+        if (upToDate || entry.snapshot == nullptr)
+            continue;
 
-                // A constant serves later blocks up to its validity end; a block that jumps
-                // back (a loop, a seek) or a ramp or per-sample curve needs the very block.
-                const auto& last = registration.lastPublishedCurve;
-                const bool upToDate = ! registration.needsRefresh && last != nullptr &&
-                                      ((registration.curveValidFromSample <= blockStart &&
-                                        registration.curveValidUntilSample > blockEnd) ||
-                                       (last->startSample == blockStart && last->numSamples == blockLength));
+        // A consumer gone is skipped; the message thread drops its registration.
+        const auto consumer = state.consumer.lock();
+        if (consumer == nullptr)
+            continue;
 
-                // An up-to-date registration only checks that its consumer still lives;
-                // an out-of-date one takes a strong reference for the hand-over.
-                std::shared_ptr<IAutomationRtCurveConsumer> consumer;
-                const bool consumerGone =
-                    upToDate ? registration.consumer.expired() : (consumer = registration.consumer.lock()) == nullptr;
-                if (consumerGone)
-                {
-                    // Retired rather than destroyed: the message thread frees it later.
-                    retiredRegistrations.push_back (std::move (registration));
-                    list.erase (list.begin() + (std::ptrdiff_t) i);
-                    --registrationCount;
-                    continue;
-                }
+        auto curve = acquireCurve (state, blockLength);
+        const auto validUntil =
+            resolveCurveInto (*curve, *entry.snapshot, state.range, state.mappingKind, blockStart, blockLength);
 
-                // Without a snapshot (lane or definition gone) nothing can be built: the
-                // consumer keeps its last curve and the registration is examined again.
-                if (! upToDate && registration.snapshot != nullptr)
-                {
-                    HandleCurveRequest request;
-                    request.key = entry->first;
-                    request.entry = entry;
-                    request.mapGeneration = mapGeneration;
-                    request.indexHint = i;
-                    request.consumer = std::move (consumer);
-                    request.renderState = registration.renderState;
-                    request.snapshot = registration.snapshot;
-                    request.snapshotVersion = registration.snapshotVersion;
-                    curveRequests.push_back (std::move (request));
-                }
-                ++i;
-            }
-        }
+        // A snapshot that changed since the table was published makes this curve stale: the
+        // registration stays out of date, and the next block builds from the new table.
+        if (state.latestSnapshotVersion.load (std::memory_order_acquire) != entry.snapshotVersion)
+            continue;
+
+        state.curveValidFromSample = curve->kind == 0 ? blockStart : maxBridgeSample;
+        state.curveValidUntilSample = validUntil;
+        state.publishedSnapshotVersion = entry.snapshotVersion;
+        state.lastPublishedCurve = curve;
+        consumer->publishCurve (std::move (curve));
     }
-
-    for (auto& request : curveRequests)
-    {
-        auto curve = acquireCurve (*request.renderState, blockLength);
-        const auto validUntil = resolveCurveInto (*curve, *request.snapshot, request.renderState->range,
-                                                  request.renderState->mappingKind, blockStart, blockLength);
-
-        std::shared_ptr<const ResolvedParameterCurve> toPublish;
-        auto* consumer = request.consumer.get();
-        {
-            Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
-            auto* registration = findRegistrationLocked (request);
-            // A snapshot that changed since the scan makes this curve stale: keep the
-            // registration out of date so the next block builds from the new snapshot.
-            if (registration != nullptr && registration->snapshotVersion == request.snapshotVersion)
-            {
-                registration->curveValidFromSample = curve->kind == 0 ? blockStart : maxBridgeSample;
-                registration->lastPublishedCurve = curve;
-                registration->curveValidUntilSample = validUntil;
-                registration->needsRefresh = false;
-                toPublish = std::move (curve);
-            }
-
-            // The request must never hold the last reference to a snapshot (and its point
-            // vector) or to the key: while the registration still holds the same ones,
-            // dropping ours here frees nothing; otherwise the request is retired and the
-            // message thread frees it.
-            if (registration != nullptr && registration->snapshot == request.snapshot)
-            {
-                request.snapshot.reset();
-                request.renderState.reset();
-                request.key = juce::String();
-            }
-            else
-            {
-                retiredCurveRequests.push_back (std::move (request));
-            }
-        }
-
-        if (toPublish != nullptr)
-            consumer->publishCurve (std::move (toPublish));
-    }
-
-    curveRequests.clear();
 }
 
 AutomationRtBridge::CurveBuildResult AutomationRtBridge::buildResolvedParameterCurve (
@@ -743,20 +709,20 @@ AutomationRtBridge::CurveBuildResult AutomationRtBridge::buildResolvedParameterC
 template <typename Change>
 void AutomationRtBridge::changeRegistrations (const ParameterId* newKey, Change&& change, const EntryHint* hint)
 {
-    // Message thread. The render thread only ever shrinks the registrations and appends to
-    // its retirement lists within their room, so a room measured under one lock still
-    // holds under the next; it is measured again all the same.
+    // Message thread. Only message-thread changes touch the registrations, so a room
+    // measured under one lock still holds under the next; it is measured again all the same.
     Garbage garbage; // outlives the lock
     // The lists of the last change, emptied: a graph build makes one change per parameter,
     // and each would otherwise allocate its own.
     garbage.registrations.swap (reusableGarbage.registrations);
     garbage.snapshots.swap (reusableGarbage.snapshots);
-    garbage.curves.swap (reusableGarbage.curves);
     garbage.entries.swap (reusableGarbage.entries);
     std::optional<Lock> lock;
     for (;;)
     {
         lock.emplace (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+        // Tables the render thread has let go of since the last change.
+        publishedRegistrations.collectRetired();
         const auto room = measureLocked (newKey, hint);
         garbage.newKeyEntry = room.newKeyEntry;
         if (garbage.holds (room))
@@ -765,8 +731,8 @@ void AutomationRtBridge::changeRegistrations (const ParameterId* newKey, Change&
         garbage.prepare (room, newKey);
     }
 
-    change (garbage);
-    prepareRenderCapacityLocked (garbage);
+    if (change (garbage))
+        publishRegistrationTableLocked();
     const auto liveRegistrations = registrationCount;
     lock.reset();
     recycleCurves (garbage, liveRegistrations);
@@ -774,11 +740,9 @@ void AutomationRtBridge::changeRegistrations (const ParameterId* newKey, Change&
     // What the change took out is freed here, outside the lock; the lists stay for the next.
     garbage.registrations.clear();
     garbage.snapshots.clear();
-    garbage.curves.clear();
     garbage.entries.clear();
     garbage.registrations.swap (reusableGarbage.registrations);
     garbage.snapshots.swap (reusableGarbage.snapshots);
-    garbage.curves.swap (reusableGarbage.curves);
     garbage.entries.swap (reusableGarbage.entries);
 }
 
@@ -786,36 +750,29 @@ void AutomationRtBridge::recycleCurves (Garbage& garbage, size_t liveRegistratio
 {
     // Room for the registrations there were before the change: never more curves than the
     // bridge held at its fullest.
-    const auto room = curvePoolSize * (liveRegistrations + garbage.registrations.size() +
-                                       garbage.retiredRegistrations.size());
-    garbage.retiredRequests.clear(); // may hold the render states of dropped registrations
-    const auto recycle = [&] (std::vector<RtCurveConsumerRegistration>& dropped)
+    const auto room = curvePoolSize * (liveRegistrations + garbage.registrations.size());
+    for (auto& registration : garbage.registrations)
     {
-        for (auto& registration : dropped)
+        auto& state = registration.renderState;
+
+        // A table a render call still pins keeps the state: its curves stay put.
+        if (state == nullptr || state.use_count() != 1)
+            continue;
+        std::atomic_thread_fence (std::memory_order_acquire);
+        state->lastPublishedCurve.reset();
+
+        for (auto& curve : state->curvePool)
         {
-            registration.lastPublishedCurve.reset();
-            auto& state = registration.renderState;
-
-            // A render request still building from the state keeps it: its curves stay put.
-            if (state == nullptr || state.use_count() != 1)
-                continue;
-            std::atomic_thread_fence (std::memory_order_acquire);
-
-            for (auto& curve : state->curvePool)
+            if (spareCurves.size() >= room)
+                return;
+            // Only the pool holds it: no consumer reads it any more.
+            if (curve != nullptr && curve.use_count() == 1)
             {
-                if (spareCurves.size() >= room)
-                    return;
-                // Only the pool holds it: no consumer or request reads it any more.
-                if (curve != nullptr && curve.use_count() == 1)
-                {
-                    std::atomic_thread_fence (std::memory_order_acquire);
-                    spareCurves.push_back (std::move (curve));
-                }
+                std::atomic_thread_fence (std::memory_order_acquire);
+                spareCurves.push_back (std::move (curve));
             }
         }
-    };
-    recycle (garbage.registrations);
-    recycle (garbage.retiredRegistrations);
+    }
 }
 
 namespace
@@ -831,7 +788,6 @@ size_t renderListRoom (size_t registrations)
 AutomationRtBridge::Room AutomationRtBridge::measureLocked (const ParameterId* newKey, const EntryHint* hint)
 {
     Room room;
-    room.registrations = registrationCount + (newKey != nullptr ? 1 : 0);
     // Adding a registration drops at most the dead ones of its own key. Sizing the garbage
     // for every registration made each addition cost as much as all before it, and a graph
     // build of N parameters cost N squared.
@@ -843,10 +799,6 @@ AutomationRtBridge::Room AutomationRtBridge::measureLocked (const ParameterId* n
     if (newKeyEntry != registrations.end())
         room.droppable = newKeyEntry->second.size();
     room.entries = newKey != nullptr ? 0 : registrations.size();
-    room.renewRetiredRegistrations =
-        ! retiredRegistrations.empty() || retiredRegistrations.capacity() < room.registrations;
-    room.renewRetiredRequests = ! retiredCurveRequests.empty() || retiredCurveRequests.capacity() < room.registrations;
-    room.growSpareRequests = spareCurveRequests.capacity() < room.registrations;
 
     if (newKey != nullptr)
     {
@@ -860,10 +812,7 @@ AutomationRtBridge::Room AutomationRtBridge::measureLocked (const ParameterId* n
 bool AutomationRtBridge::Garbage::holds (const Room& room) const
 {
     return registrations.capacity() >= room.droppable && snapshots.capacity() >= room.droppable &&
-           curves.capacity() >= room.droppable && entries.capacity() >= room.entries &&
-           (! room.renewRetiredRegistrations || retiredRegistrations.capacity() >= room.registrations) &&
-           (! room.renewRetiredRequests || retiredRequests.capacity() >= room.registrations) &&
-           (! room.growSpareRequests || spareRequests.capacity() >= room.registrations) &&
+           entries.capacity() >= room.entries &&
            (! room.needsEntry || ! entry.empty()) && (! room.listIsFull || list.capacity() > room.fullListSize);
 }
 
@@ -871,16 +820,7 @@ void AutomationRtBridge::Garbage::prepare (const Room& room, const ParameterId* 
 {
     registrations.reserve (room.droppable);
     snapshots.reserve (room.droppable);
-    curves.reserve (room.droppable);
     entries.reserve (room.entries);
-
-    const auto renderRoom = renderListRoom (room.registrations);
-    if (room.renewRetiredRegistrations)
-        retiredRegistrations.reserve (renderRoom);
-    if (room.renewRetiredRequests)
-        retiredRequests.reserve (renderRoom);
-    if (room.growSpareRequests)
-        spareRequests.reserve (renderRoom);
 
     if (room.needsEntry && entry.empty() && key != nullptr)
     {
@@ -910,11 +850,13 @@ void AutomationRtBridge::dropVanishedConsumersLocked (std::vector<RtCurveConsume
     }
 }
 
-void AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
+bool AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
                                              const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot,
                                              uint64_t stateVersion, bool onlyChanged, Garbage& garbage)
 {
+    const auto droppedBefore = garbage.registrations.size();
     dropVanishedConsumersLocked (entry->second, garbage);
+    bool changed = garbage.registrations.size() != droppedBefore;
     for (auto& registration : entry->second)
     {
         if (onlyChanged)
@@ -932,12 +874,12 @@ void AutomationRtBridge::refreshEntryLocked (RegistrationMap::iterator entry,
         }
 
         garbage.snapshots.push_back (std::exchange (registration.snapshot, snapshot));
-        registration.needsRefresh = true;
-        registration.curveValidUntilSample = 0;
-        ++registration.snapshotVersion;
+        noteSnapshotChanged (registration);
         registration.stateVersion = stateVersion;
+        changed = true;
     }
     eraseIfEmptyLocked (entry, garbage);
+    return changed;
 }
 
 AutomationRtBridge::RegistrationMap::iterator AutomationRtBridge::findEntryInBuildOrderLocked (const ParameterId& id)
@@ -1019,49 +961,41 @@ void AutomationRtBridge::eraseIfEmptyLocked (RegistrationMap::iterator entry, Ga
     ++mapGeneration; // requests in flight may hold this entry's iterator
 }
 
-void AutomationRtBridge::prepareRenderCapacityLocked (Garbage& garbage)
+void AutomationRtBridge::publishRegistrationTableLocked()
 {
-    // The lists the render thread retired into, and a request list too short for every
-    // registration, are swapped for the ones made before locking.
-    if ((! retiredRegistrations.empty() || retiredRegistrations.capacity() < registrationCount) &&
-        garbage.retiredRegistrations.capacity() >= registrationCount)
-        retiredRegistrations.swap (garbage.retiredRegistrations);
+    auto table = std::make_unique<RegistrationTable> (renderListRoom (registrationCount));
+    size_t count = 0;
+    for (const auto& [key, list] : registrations)
+        for (const auto& registration : list)
+            table->entries[count++] = {registration.renderState, registration.snapshot, registration.snapshotVersion};
+    table->count.store (count, std::memory_order_relaxed); // the publication below orders it
 
-    if ((! retiredCurveRequests.empty() || retiredCurveRequests.capacity() < registrationCount) &&
-        garbage.retiredRequests.capacity() >= registrationCount)
-        retiredCurveRequests.swap (garbage.retiredRequests);
-
-    // The render thread owns curveRequests; it swaps in the spare when the spare is bigger.
-    if (spareCurveRequests.capacity() < registrationCount && garbage.spareRequests.capacity() >= registrationCount)
-        spareCurveRequests.swap (garbage.spareRequests);
+    appendableTable = table.get();
+    publishedRegistrations.publish (std::move (table));
 }
 
-AutomationRtBridge::RtCurveConsumerRegistration*
-AutomationRtBridge::findRegistrationLocked (const HandleCurveRequest& request)
+bool AutomationRtBridge::appendToPublishedTableLocked (const RtCurveConsumerRegistration& registration)
 {
-    std::vector<RtCurveConsumerRegistration>* list = nullptr;
-    if (request.mapGeneration == mapGeneration)
-    {
-        list = &request.entry->second;
-    }
-    else
-    {
-        const auto entry = registrations.find (request.key);
-        if (entry == registrations.end())
-            return nullptr;
-        list = &entry->second;
-    }
+    if (appendableTable == nullptr)
+        return false;
 
-    // The request holds the consumer, so a registration naming it is alive. Prefer the one
-    // the request was made for, so that a consumer registered twice updates both.
-    if (request.indexHint < list->size() && sameConsumer ((*list)[request.indexHint].consumer, request.consumer))
-        return &(*list)[request.indexHint];
+    auto& table = *appendableTable;
+    const auto count = table.count.load (std::memory_order_relaxed);
+    if (count >= table.capacity)
+        return false;
 
-    for (auto& registration : *list)
-        if (sameConsumer (registration.consumer, request.consumer))
-            return &registration;
+    // Beyond the count no render call reads: the entry is complete before the count shows it.
+    table.entries[count] = {registration.renderState, registration.snapshot, registration.snapshotVersion};
+    table.count.store (count + 1, std::memory_order_release);
+    return true;
+}
 
-    return nullptr;
+void AutomationRtBridge::noteSnapshotChanged (RtCurveConsumerRegistration& registration)
+{
+    ++registration.snapshotVersion;
+    // Stored before the table that carries the new snapshot is published: a render call
+    // still walking an older table then drops what it built from the old snapshot.
+    registration.renderState->latestSnapshotVersion.store (registration.snapshotVersion, std::memory_order_release);
 }
 
 std::shared_ptr<ResolvedParameterCurve> AutomationRtBridge::acquireCurve (CurveRenderState& state, int blockLength)

@@ -2,11 +2,13 @@
 
 #include "Automation/Automation.h"
 #include "Automation/ParameterId.h"
+#include "Automation/RtRetiringSlot.h"
 #include "Automation/Utf8TextOrder.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -72,8 +74,13 @@ public:
     and refreshStaleFromLane leaves current registrations alone and republishes only the
     curves whose snapshot really changed. Without one, nothing counts as current.
 
+    The render thread never takes a lock here: the message thread publishes the
+    registrations as one flat, immutable table (swapped by pointer) and the render thread
+    walks the table it pinned for the block. A replaced table stays with the bridge until no
+    render call pins it, and is freed on the message thread.
+
     Thread rules are given per method. Lock order: the automation manager's data mutex,
-    then this bridge's registrations mutex; the render thread never holds both, and the
+    then this bridge's registrations mutex, which only message-thread changes take; the
     bridge never calls the snapshot or the version provider while it holds its own mutex.
 */
 class AutomationRtBridge
@@ -147,8 +154,9 @@ public:
     /** Render thread, once per block, from one thread at a time and never from inside a
         consumer: builds and hands over the curves that are out of date. A curve built from a
         snapshot that changed meanwhile is never published. Nothing for a negative start or
-        a length below 1. In the steady state it neither allocates nor frees: curves that
-        stay valid cost one comparison, and rebuilt curves reuse each registration's pool. */
+        a length below 1. Takes no lock: it walks the published table of registrations. In
+        the steady state it neither allocates nor frees: curves that stay valid cost one
+        comparison, and rebuilt curves reuse each registration's pool. */
     void publishCurvesForBlock (int64_t blockStart, int blockLength);
 
     /** Any thread: the block's curve for a snapshot, in a newly allocated curve (the render
@@ -171,22 +179,17 @@ public:
         ParameterMappingKind mappingKind = ParameterMappingKind::Range;
         std::weak_ptr<IAutomationRtCurveConsumer> consumer;
         std::shared_ptr<const AutomationRtParameterSnapshot> snapshot;
-        std::shared_ptr<const ResolvedParameterCurve> lastPublishedCurve;
-        int64_t curveValidUntilSample = 0;
-        bool needsRefresh = true;
+        /** Counts snapshot changes; the render thread rebuilds the curve of a registration
+            whose version differs from the one its last curve was built from. */
         uint64_t snapshotVersion = 1;
 
         /** The automation state version the snapshot was taken at; noStateVersion for a
             constant override or without a version provider (never current). */
         uint64_t stateVersion = 0;
 
-        /** The first block start the last curve may be reused for: its own start for a
-            constant, never (the largest 64-bit value) for a ramp or per-sample curve, which
-            only fit their own block. */
-        int64_t curveValidFromSample = 0;
-
-        /** The registration's own copy of range and mapping kind plus its curve pool, shared
-            with the render thread's requests so that a curve can be built without the lock. */
+        /** What the render thread reads and keeps of the registration: its consumer, range
+            and mapping kind, its curve pool and its last curve. Shared with the published
+            tables, which keep it alive while the render thread may walk them. */
         std::shared_ptr<CurveRenderState> renderState;
     };
 
@@ -217,42 +220,66 @@ private:
         and one free to rebuild. */
     static constexpr size_t curvePoolSize = 3;
 
-    /** Render-side state of one registration: immutable after registration, except the
-        pool, which only the render thread touches. */
+    /** Render-side state of one registration: consumer, range and mapping kind are fixed
+        at registration; the message thread sets the latest snapshot version; the rest only
+        the render thread touches (and the message thread once no published table holds the
+        state any more). */
     struct CurveRenderState
     {
         /** Fills the pool from spares (message thread), making the curves that are missing. */
-        CurveRenderState (juce::NormalisableRange<float> rangeIn, ParameterMappingKind kindIn,
-                          std::vector<std::shared_ptr<ResolvedParameterCurve>>& spares);
+        CurveRenderState (std::weak_ptr<IAutomationRtCurveConsumer> consumerIn, juce::NormalisableRange<float> rangeIn,
+                          ParameterMappingKind kindIn, std::vector<std::shared_ptr<ResolvedParameterCurve>>& spares);
 
+        const std::weak_ptr<IAutomationRtCurveConsumer> consumer;
         const juce::NormalisableRange<float> range;
         const ParameterMappingKind mappingKind;
+
+        /** The registration's snapshot version as the message thread changed it last: a
+            curve built from an older one is not handed over. */
+        std::atomic<uint64_t> latestSnapshotVersion {1};
+
+        // Render thread only.
         std::array<std::shared_ptr<ResolvedParameterCurve>, curvePoolSize> curvePool;
+        std::shared_ptr<const ResolvedParameterCurve> lastPublishedCurve;
+        uint64_t publishedSnapshotVersion = 0; ///< the version the last curve was built from; 0 before the first
+        /** The last curve may serve blocks within [from, until): a constant from its own
+            start; a ramp or per-sample curve only its own block (from is then the largest
+            64-bit value). */
+        int64_t curveValidFromSample = 0;
+        int64_t curveValidUntilSample = 0;
     };
 
-    /** One out-of-date registration found by the scan, carried outside the lock. */
-    struct HandleCurveRequest
+    /** One registration as the render thread walks it. */
+    struct PublishedRegistration
     {
-        juce::String key;
-        RegistrationMap::iterator entry; ///< valid while mapGeneration is unchanged
-        uint64_t mapGeneration = 0;
-        size_t indexHint = 0; ///< where the registration was at the scan
-        std::shared_ptr<IAutomationRtCurveConsumer> consumer;
         std::shared_ptr<CurveRenderState> renderState;
-        std::shared_ptr<const AutomationRtParameterSnapshot> snapshot;
+        std::shared_ptr<const AutomationRtParameterSnapshot> snapshot; ///< may be empty
         uint64_t snapshotVersion = 0;
     };
 
-    /** How much a message-thread change may take out from under the lock, and which of the
-        render thread's lists it must replace: measured under the lock. */
+    /** The registrations as the render thread sees them: one contiguous array in key order,
+        never changed once published except that a registration may be appended into its
+        spare room (the entry is written before the count that publishes it). Any other
+        change publishes a new table. Registrations whose consumer is gone stay until the
+        next new table; the render thread skips them. */
+    struct RegistrationTable
+    {
+        explicit RegistrationTable (size_t capacityIn)
+            : entries (std::make_unique<PublishedRegistration[]> (capacityIn)), capacity (capacityIn)
+        {
+        }
+
+        const std::unique_ptr<PublishedRegistration[]> entries;
+        const size_t capacity;
+        std::atomic<size_t> count {0};
+    };
+
+    /** How much a message-thread change may take out from under the lock: measured under
+        the lock. */
     struct Room
     {
-        size_t registrations = 0;     ///< registrations after the change
         size_t droppable = 0;         ///< registrations the change may drop into the garbage
         size_t entries = 0;           ///< map entries the change may drop, empty lists included
-        bool renewRetiredRegistrations = false;
-        bool renewRetiredRequests = false;
-        bool growSpareRequests = false;
         bool needsEntry = false;      ///< a registration for a key without an entry
         size_t fullListSize = 0;      ///< a registration for a key whose list is full: its size
         bool listIsFull = false;
@@ -268,8 +295,8 @@ private:
     };
 
     /** What a message-thread change takes out from under the lock, with room for it made
-        before locking: nothing is allocated or freed while the render thread may be waiting.
-        Destroyed after unlocking. */
+        before locking, so that a change holds the lock only for its own work. Destroyed
+        after unlocking. */
     struct Garbage
     {
         /** True when everything the room asks for was made. */
@@ -281,13 +308,9 @@ private:
 
         std::vector<RtCurveConsumerRegistration> registrations;
         std::vector<std::shared_ptr<const AutomationRtParameterSnapshot>> snapshots;
-        std::vector<std::shared_ptr<const ResolvedParameterCurve>> curves;
         std::vector<RegistrationMap::node_type> entries;
 
-        // Made before locking and swapped with the bridge's own; the replaced ones end here.
-        std::vector<RtCurveConsumerRegistration> retiredRegistrations;
-        std::vector<HandleCurveRequest> retiredRequests;
-        std::vector<HandleCurveRequest> spareRequests;
+        // Made before locking: a new key's entry, and a longer list for a full one.
         RegistrationMap::node_type entry;
         std::vector<RtCurveConsumerRegistration> list;
 
@@ -296,8 +319,9 @@ private:
     };
 
     /** Runs a message-thread change of the registrations under the lock, with the garbage
-        made large enough first (newKey: the parameter a registration is added for). The lock
-        is released, then the garbage freed, when this returns. */
+        made large enough first (newKey: the parameter a registration is added for). The
+        change returns true when the render thread needs a new table, which is then
+        published. The lock is released, then the garbage freed, when this returns. */
     template <typename Change>
     void changeRegistrations (const ParameterId* newKey, Change&& change, const EntryHint* hint = nullptr);
 
@@ -312,8 +336,9 @@ private:
         snapshot (the next block rebuilds its curve), dropping those whose consumer is gone
         and the entry when nothing is left. The snapshot was taken at stateVersion. With
         onlyChanged, registrations at that version and those whose snapshot gives the same
-        curve keep their snapshot and curve. */
-    void refreshEntryLocked (RegistrationMap::iterator entry,
+        curve keep their snapshot and curve. True when a registration was dropped or took a
+        new snapshot. */
+    bool refreshEntryLocked (RegistrationMap::iterator entry,
                              const std::shared_ptr<const AutomationRtParameterSnapshot>& snapshot,
                              uint64_t stateVersion, bool onlyChanged, Garbage& garbage);
 
@@ -342,19 +367,23 @@ private:
     /** Expects the lock: drops the map entry into the garbage when its list is empty. */
     void eraseIfEmptyLocked (RegistrationMap::iterator entry, Garbage& garbage);
 
-    /** Expects the lock, message thread: hands what the render thread retired to the
-        garbage and gives the render thread's request list and retirement lists room for
-        every registration, from the garbage's prepared lists. */
-    void prepareRenderCapacityLocked (Garbage& garbage);
+    /** Expects the lock, message thread: publishes a new table of every registration in
+        key order, with room for appends; the replaced one is freed once no render call
+        pins it. */
+    void publishRegistrationTableLocked();
+
+    /** Expects the lock, message thread: appends the registration to the published table
+        when it has room; false (nothing changed) otherwise. */
+    bool appendToPublishedTableLocked (const RtCurveConsumerRegistration& registration);
+
+    /** Expects the lock, message thread: the registration now follows its (new) snapshot. */
+    static void noteSnapshotChanged (RtCurveConsumerRegistration& registration);
 
     /** Message thread, not holding the lock: keeps the pooled curves of dropped registrations
         that nobody holds any more for the next registrations, so that a graph rebuild reuses
         the previous build's curves instead of allocating (and faulting in) new ones. Keeps
         at most curvePoolSize spares per registration there were before the change. */
     void recycleCurves (Garbage& garbage, size_t liveRegistrations);
-
-    /** Expects the lock, render thread: the registration a request was made for, or null. */
-    RtCurveConsumerRegistration* findRegistrationLocked (const HandleCurveRequest& request);
 
     /** Render thread: a free curve of the pool, or a new one when every pooled curve is held. */
     static std::shared_ptr<ResolvedParameterCurve> acquireCurve (CurveRenderState& state, int blockLength);
@@ -370,11 +399,13 @@ private:
     // Guarded by the mutex.
     size_t registrationCount = 0;
     uint64_t mapGeneration = 0; ///< bumped whenever a map entry is erased
-    std::vector<HandleCurveRequest> spareCurveRequests;
-    std::vector<RtCurveConsumerRegistration> retiredRegistrations;
-    /** Requests whose snapshot the message thread replaced while the render thread built
-        from it: freed on the message thread, never on the render thread. */
-    std::vector<HandleCurveRequest> retiredCurveRequests;
+
+    /** What the render thread walks. Replaced tables wait in the slot until no render call
+        pins them and are freed by the next message-thread change: the bridge serves the
+        device's render worker and offline renders alike, so it keeps its own retired list
+        rather than the graph's, whose generations say nothing about these tables. */
+    RtRetiringSlot<RegistrationTable> publishedRegistrations;
+    RegistrationTable* appendableTable = nullptr; ///< the table published last, whose room takes appends
 
     // Message thread only: reserved curves of dropped registrations, never more than the
     // registrations held at the fullest, and curves taken from the stock.
@@ -398,8 +429,7 @@ private:
     size_t buildOrderCursor = 0;
     uint64_t buildOrderGeneration = 0;
 
-    // Render thread only (swapped with spareCurveRequests under the mutex).
-    std::vector<HandleCurveRequest> curveRequests;
+    friend class AutomationRtBridgeTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationRtBridge)
 };

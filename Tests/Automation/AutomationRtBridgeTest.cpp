@@ -9,8 +9,60 @@
 #include <chrono>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <thread>
+
+/** Reaches the bridge's registrations lock and the table the render thread walks. */
+class AutomationRtBridgeTestAccess
+{
+public:
+    static std::mutex& registrationsMutex (AutomationRtBridge& bridge)
+    {
+        return bridge.rtCurveConsumerRegistrationsMutex;
+    }
+
+    /** The published table as a render call sees it. */
+    struct Table
+    {
+        const void* address = nullptr;
+        std::vector<const void*> entries; ///< each entry's address, in walking order
+        size_t entrySize = 0;
+        std::vector<const AutomationRtParameterSnapshot*> snapshots;
+        std::vector<const IAutomationRtCurveConsumer*> consumers;
+    };
+
+    static Table published (const AutomationRtBridge& bridge)
+    {
+        const RtRetiringSlot<AutomationRtBridge::RegistrationTable>::ReadScope pinned (bridge.publishedRegistrations);
+        Table table;
+        if (pinned.get() == nullptr)
+            return table;
+        table.address = pinned.get();
+        table.entrySize = sizeof (AutomationRtBridge::PublishedRegistration);
+        for (size_t i = 0; i < pinned->count.load(); ++i)
+        {
+            const auto& entry = pinned->entries[i];
+            table.entries.push_back (&entry);
+            table.snapshots.push_back (entry.snapshot.get());
+            table.consumers.push_back (entry.renderState->consumer.lock().get());
+        }
+        return table;
+    }
+
+    /** Runs the function while a render call would pin the published table. */
+    template <typename Function>
+    static void whilePinned (const AutomationRtBridge& bridge, Function&& function)
+    {
+        const RtRetiringSlot<AutomationRtBridge::RegistrationTable>::ReadScope pinned (bridge.publishedRegistrations);
+        function();
+    }
+
+    static size_t retiredTables (const AutomationRtBridge& bridge)
+    {
+        return bridge.publishedRegistrations.getNumRetired();
+    }
+};
 
 namespace
 {
@@ -858,6 +910,120 @@ TEST_F (AutomationRtBridgeTest, PublishingWhileTheMessageThreadChangesRegistrati
     const int before = live.front()->received;
     rtBridge.publishCurvesForBlock (5000000, 128);
     EXPECT_EQ (live.front()->received, before + 1);
+}
+
+// The message thread may hold the registrations lock as long as it likes (allocating,
+// freeing, calling out): render calls keep completing blocks meanwhile.
+TEST_F (AutomationRtBridgeTest, RenderBlocksKeepFlowingWhileTheMessageThreadHoldsTheRegistrationsLock)
+{
+    std::vector<std::shared_ptr<BridgeRecordingConsumer>> consumers;
+    for (int track = 0; track < 16; ++track)
+    {
+        const auto id = ParameterId::fromTrackId ("t" + juce::String (track), NativeParameterKeys::pan);
+        table.set (id, curveSnapshot ({{0, 0.0f}, {10000000, 1.0f}})); // a ramp: a new curve every block
+        consumers.push_back (registerRecorder (id));
+    }
+
+    std::atomic<bool> stop {false};
+    std::atomic<int> blocksRendered {0};
+    std::thread render (
+        [&]
+        {
+            for (int64_t start = 0; ! stop.load(); start += 128)
+            {
+                bridge.publishCurvesForBlock (start % 5000000, 128);
+                ++blocksRendered;
+            }
+        });
+
+    // The hold lasts at least 50 ms and until the render thread has completed enough blocks
+    // under it; the bound only turns a render thread stuck on the lock into a failure.
+    constexpr int blocksWanted = 20;
+    const auto waitBound = std::chrono::seconds (10);
+    int blocksDuringHold = 0;
+    {
+        const std::lock_guard<std::mutex> hold (AutomationRtBridgeTestAccess::registrationsMutex (bridge));
+        const auto holdStart = std::chrono::steady_clock::now();
+        const int atHoldStart = blocksRendered.load();
+        for (;;)
+        {
+            const auto held = std::chrono::steady_clock::now() - holdStart;
+            const bool enoughBlocks = blocksRendered.load() - atHoldStart >= blocksWanted;
+            if ((enoughBlocks && held >= std::chrono::milliseconds (50)) || held >= waitBound)
+                break;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        blocksDuringHold = blocksRendered.load() - atHoldStart;
+    }
+
+    stop = true;
+    render.join();
+
+    EXPECT_GE (blocksDuringHold, blocksWanted) << "the render thread waited for the message thread's lock";
+    for (const auto& consumer : consumers)
+        EXPECT_EQ ((int) consumer->curves.size(), blocksRendered.load()) << "a block left a ramp without its curve";
+}
+
+// The render thread walks one contiguous table of the registrations in key order. A graph
+// build's registrations land in its room; any other change publishes a new table, and the
+// one replaced stays until no render call pins it.
+TEST_F (AutomationRtBridgeTest, TheRenderThreadWalksOneFlatTableOfTheRegistrations)
+{
+    const auto a = ParameterId::fromTrackId ("a", NativeParameterKeys::pan);
+    const auto b = ParameterId::fromTrackId ("b", NativeParameterKeys::pan);
+    const auto c = ParameterId::fromTrackId ("c", NativeParameterKeys::pan);
+    for (const auto& id : {a, b, c})
+        table.set (id, curveSnapshot ({{0, 0.25f}}));
+
+    EXPECT_EQ (AutomationRtBridgeTestAccess::published (bridge).address, nullptr);
+    auto first = registerRecorder (b);
+    const auto afterFirst = AutomationRtBridgeTestAccess::published (bridge);
+    const auto second = registerRecorder (c);
+    const auto third = registerRecorder (b);
+    const auto appended = AutomationRtBridgeTestAccess::published (bridge);
+    EXPECT_EQ (appended.address, afterFirst.address) << "a registration republished the whole table";
+    EXPECT_EQ (appended.consumers,
+               (std::vector<const IAutomationRtCurveConsumer*> {first.get(), second.get(), third.get()}));
+
+    const auto expectContiguous = [] (const AutomationRtBridgeTestAccess::Table& published)
+    {
+        for (size_t i = 0; i < published.entries.size(); ++i)
+            EXPECT_EQ (published.entries[i],
+                       static_cast<const char*> (published.entries.front()) + i * published.entrySize)
+                << i;
+    };
+    expectContiguous (appended);
+
+    // A refresh publishes a new table in key order, carrying the new snapshot.
+    const auto bendOfA = curveSnapshot ({{0, 0.5f}, {100, 1.0f}});
+    table.set (a, bendOfA);
+    const auto fourth = registerRecorder (a);
+    const auto newSnapshot = curveSnapshot ({{0, 0.75f}});
+    table.set (c, newSnapshot);
+    bridge.refreshFromLane (c);
+    auto refreshed = AutomationRtBridgeTestAccess::published (bridge);
+    EXPECT_NE (refreshed.address, appended.address);
+    EXPECT_EQ (refreshed.consumers,
+               (std::vector<const IAutomationRtCurveConsumer*> {fourth.get(), first.get(), third.get(), second.get()}));
+    EXPECT_EQ (refreshed.snapshots.front(), bendOfA.get());
+    EXPECT_EQ (refreshed.snapshots.back(), newSnapshot.get());
+    expectContiguous (refreshed);
+
+    // A table pinned by a render call outlives its replacement until the pin ends; a
+    // consumer gone leaves the next table.
+    AutomationRtBridgeTestAccess::whilePinned (bridge,
+                                               [&]
+                                               {
+                                                   bridge.refreshFromLane (b);
+                                                   EXPECT_EQ (AutomationRtBridgeTestAccess::retiredTables (bridge), 1u);
+                                               });
+    const std::weak_ptr<BridgeRecordingConsumer> gone = first;
+    first.reset();
+    ASSERT_TRUE (gone.expired());
+    bridge.refreshAllFromLane();
+    EXPECT_EQ (AutomationRtBridgeTestAccess::retiredTables (bridge), 0u);
+    EXPECT_EQ (AutomationRtBridgeTestAccess::published (bridge).consumers,
+               (std::vector<const IAutomationRtCurveConsumer*> {fourth.get(), third.get(), second.get()}));
 }
 
 TEST_F (AutomationRtBridgeTest, ASnapshotReplacedWhileTheRenderThreadBuildsFromItIsFreedOnTheMessageThread)
