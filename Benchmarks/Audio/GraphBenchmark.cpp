@@ -31,6 +31,8 @@
 //   rtFactor      block duration (512 / 48000 s) / wall time per block: how many times
 //                 faster than real time the graph renders on one core
 //   usPerBlock    mean wall time per block; p50/p99/maxUsPerBlock its distribution
+//   usPerTrack    usPerBlock over the number of tracks: flat when the cost grows linearly
+//   percentOfPeriod  usPerBlock as a share of the block's duration (10.67 ms), one core
 //   allocsPerBlock  allocations made by the rendering thread per block (goal 0)
 //   pluginAllocsPerBlock  of those, the ones made inside the plug-ins' own processing
 //                 (BM_GraphBlockPlugins only)
@@ -244,6 +246,8 @@ void playBlocks (benchmark::State& state, Variant variant)
     const auto blocks = (double) blockMicroseconds.size();
     state.counters["rtFactor"] = blocks * blockSeconds / elapsedSeconds;
     state.counters["usPerBlock"] = elapsedSeconds * 1.0e6 / blocks;
+    state.counters["usPerTrack"] = elapsedSeconds * 1.0e6 / blocks / (double) trackCount;
+    state.counters["percentOfPeriod"] = 100.0 * elapsedSeconds / (blocks * blockSeconds);
     state.counters["p50UsPerBlock"] = summary.p50;
     state.counters["p99UsPerBlock"] = summary.p99;
     state.counters["maxUsPerBlock"] = summary.max;
@@ -276,12 +280,14 @@ void BM_GraphBlockSilent (benchmark::State& state)
 // One pass through the 40 s loop per size.
 void blockSessionSizes (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Arg (8)->Arg (32)->Arg (128)->Arg (384)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
+    for (const auto tracks : {8, 16, 64, 128, 384, 512, 1024})
+        benchmark->Arg (tracks);
+    benchmark->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
 }
 BENCHMARK (BM_GraphBlock)->Apply (blockSessionSizes);
 BENCHMARK (BM_GraphBlockPlugins)->Apply (blockSessionSizes);
 
-BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Arg (1024)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 //==============================================================================
 void BM_FullRebuildSteady (benchmark::State& state)

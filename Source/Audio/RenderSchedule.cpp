@@ -525,6 +525,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     self.scratch.setSize (AudioNode::scratchChannels, self.blockSize, false, false, true);
     for (int c = 0; c < self.scratch.getNumChannels(); ++c)
         juce::FloatVectorOperations::clear (self.scratch.getWritePointer (c), self.blockSize);
+    self.silentBuffers.assign ((size_t) self.poolChannels, 0);
     self.poolPointers.resize ((size_t) self.poolChannels);
     for (size_t c = 0; c < self.poolPointers.size(); ++c)
         self.poolPointers[c] = self.pool.data() + c * stride;
@@ -564,19 +565,35 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
     bool outputWritten = false;
     outputMix.clear (0, numSamples);
 
+    // Which buffers are known to hold only zeros in this piece: a silent source is neither
+    // copied nor added (a sum plus zero is the sum), and a sum that has only had silence
+    // so far takes its first sound by a copy.
+    std::fill (silentBuffers.begin(), silentBuffers.end(), uint8_t {0});
+    silentBuffers[(size_t) renderschedule::silentBuffer] = 1;
+    const auto run = [this, numSamples] (const Op& op) noexcept
+    {
+        auto& toSilent = silentBuffers[(size_t) op.to];
+        const bool fromSilent = op.kind == OpKind::clear || silentBuffers[(size_t) op.from] != 0;
+        auto* to = poolPointers[(size_t) op.to];
+        if (fromSilent)
+        {
+            if (op.kind != OpKind::add && toSilent == 0)
+                juce::FloatVectorOperations::clear (to, numSamples);
+            if (op.kind != OpKind::add)
+                toSilent = 1;
+            return;
+        }
+        if (op.kind == OpKind::add && toSilent == 0)
+            juce::FloatVectorOperations::add (to, poolPointers[(size_t) op.from], numSamples);
+        else
+            juce::FloatVectorOperations::copy (to, poolPointers[(size_t) op.from], numSamples);
+        toSilent = 0;
+    };
+
     for (const auto& step : steps)
     {
         for (auto o = step.firstOp; o < step.endOp; ++o)
-        {
-            const auto& op = ops[(size_t) o];
-            auto* to = poolPointers[(size_t) op.to];
-            switch (op.kind)
-            {
-                case OpKind::clear: juce::FloatVectorOperations::clear (to, numSamples); break;
-                case OpKind::copy:  juce::FloatVectorOperations::copy (to, poolPointers[(size_t) op.from], numSamples); break;
-                case OpKind::add:   juce::FloatVectorOperations::add (to, poolPointers[(size_t) op.from], numSamples); break;
-            }
-        }
+            run (ops[(size_t) o]);
 
         auto* const* channels = channelPointers.data() + step.firstChannel;
 
@@ -604,10 +621,15 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
                     step.ownNode->processBlockWithScratch (view, midi, scratch);
                 else
                     processor.processBlock (view, midi);
+
+                // Only our own nodes are trusted to leave a buffer marked clear only when it is.
+                if (count > 0)
+                    markSilent (step, step.ownNode != nullptr && view.hasBeenCleared());
                 break;
             }
 
             case StepKind::graphInput:
+                markSilent (step, false);
                 for (int c = 0; c < step.channelCount; ++c)
                 {
                     if (c < buffer.getNumChannels())
@@ -636,10 +658,7 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
         }
 
         for (auto o = step.endOp; o < step.endPostOp; ++o)
-        {
-            const auto& op = ops[(size_t) o];
-            juce::FloatVectorOperations::add (poolPointers[(size_t) op.to], poolPointers[(size_t) op.from], numSamples);
-        }
+            run (ops[(size_t) o]);
     }
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -650,6 +669,13 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
         else
             buffer.clear (c, startSample, numSamples);
     }
+}
+
+void RenderSchedule::markSilent (const Step& step, bool silent) noexcept
+{
+    for (auto c = step.firstChannel; c < step.firstChannel + step.channelCount; ++c)
+        if (const auto buffer = stepChannels[(size_t) c]; buffer != renderschedule::silentBuffer)
+            silentBuffers[(size_t) buffer] = silent ? 1 : 0;
 }
 
 //==============================================================================

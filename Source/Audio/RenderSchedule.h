@@ -23,7 +23,9 @@ class AudioNode;
     that writes them first (AudioNode::writesEveryOutputChannel). Nodes caught in a loop (the
     graph manager refuses such routing) run last and read silence from the nodes that
     have not run yet. Node latencies are not compensated: no node of ours reports one
-    (inserts run inside the channel strip).
+    (inserts run inside the channel strip). A node of ours that leaves its buffer marked
+    clear is known silent for the block: it is added to no sum and copied nowhere (adding
+    zero changes no value), so tracks that play nothing cost little beyond their own nodes.
 
     Building is linear in nodes plus connections and allocates everything the render
     needs; the schedule holds a reference to every node it renders. Our nodes render with
@@ -124,12 +126,15 @@ private:
     RenderSchedule();
     void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                       juce::AudioPlayHead* playHead) noexcept;
+    /** Notes whether the step's channel buffers hold only zeros after it has run. */
+    void markSilent (const Step& step, bool silent) noexcept;
 
     std::vector<Step> steps;
     std::vector<Op> ops;
     std::vector<int> stepChannels; ///< pool channel per step channel
     std::vector<float*> channelPointers;
     std::vector<float*> poolPointers;
+    std::vector<uint8_t> silentBuffers; ///< per pool buffer: known to hold zeros (render thread)
     std::vector<float> pool; ///< poolChannels buffers of blockSize samples (rounded up to 16)
     int poolChannels = 0;
     juce::AudioBuffer<float> scratch;

@@ -43,26 +43,44 @@ struct Rule
     }
 };
 
-/** Read-only, four samples at a time: whether the channel holds a sample the rule changes. */
+/** Read-only, eight samples at a time: whether the channel holds a sample the rule changes.
+    Every strip scans all its outputs each block, so the loop is kept to a few operations a
+    lane: one compare finds infinities and NaNs, one finds denormals (as an unsigned range
+    test of the magnitude minus one, done with signed compares by flipping the sign bit). */
 bool channelNeedsScrub (const float* samples, int numSamples, const Rule& rule) noexcept
 {
     int i = 0;
 #if defined(__SSE2__)
     const auto mask = _mm_set1_epi32 ((int) magnitudeMask);
-    const auto invalidAbove = _mm_set1_epi32 ((int) infinityBits - 1);
-    const auto zero = _mm_setzero_si128();
-    const auto normalFrom = _mm_set1_epi32 ((int) smallestNormalBits);
-    const auto denormalsCount = rule.flushDenormals ? _mm_set1_epi32 (-1) : zero;
-    auto found = zero;
-    // Magnitudes fit in 31 bits, so the signed comparisons order them right.
-    for (; i + 4 <= numSamples; i += 4)
+    const auto largestFinite = _mm_set1_epi32 ((int) infinityBits - 1);
+    // m + 0x7fffffff is (m - 1) with its sign bit flipped: below this exactly for 0 < m < smallest normal.
+    const auto flip = _mm_set1_epi32 ((int) magnitudeMask);
+    const auto denormalBelow = _mm_set1_epi32 ((int) (smallestNormalBits - 1u + 0x80000000u));
+    auto foundA = _mm_setzero_si128();
+    auto foundB = _mm_setzero_si128();
+    if (rule.flushDenormals)
     {
-        const auto bits = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i)), mask);
-        const auto denormal = _mm_and_si128 (_mm_cmpgt_epi32 (bits, zero), _mm_cmplt_epi32 (bits, normalFrom));
-        found = _mm_or_si128 (found, _mm_cmpgt_epi32 (bits, invalidAbove));
-        found = _mm_or_si128 (found, _mm_and_si128 (denormal, denormalsCount));
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto a = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i)), mask);
+            const auto b = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i + 4)), mask);
+            foundA = _mm_or_si128 (foundA, _mm_cmpgt_epi32 (a, largestFinite));
+            foundB = _mm_or_si128 (foundB, _mm_cmpgt_epi32 (b, largestFinite));
+            foundA = _mm_or_si128 (foundA, _mm_cmplt_epi32 (_mm_add_epi32 (a, flip), denormalBelow));
+            foundB = _mm_or_si128 (foundB, _mm_cmplt_epi32 (_mm_add_epi32 (b, flip), denormalBelow));
+        }
     }
-    if (_mm_movemask_epi8 (found) != 0)
+    else
+    {
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto a = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i)), mask);
+            const auto b = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i + 4)), mask);
+            foundA = _mm_or_si128 (foundA, _mm_cmpgt_epi32 (a, largestFinite));
+            foundB = _mm_or_si128 (foundB, _mm_cmpgt_epi32 (b, largestFinite));
+        }
+    }
+    if (_mm_movemask_epi8 (_mm_or_si128 (foundA, foundB)) != 0)
         return true;
 #endif
     for (; i < numSamples; ++i)

@@ -177,7 +177,8 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     samplescrub::scrubInvalid (buffer, inputChannels, samplescrub::Infinities::toZero);
 
     // 2. Pre meter.
-    publishSnapshot (preEntry, createPeakSnapshot (buffer, std::min (inputChannelCount, numChannels)));
+    const auto preSnapshot = createPeakSnapshot (buffer, inputChannels);
+    publishSnapshot (preEntry, preSnapshot);
 
     const int postChannels = std::min (routingLayout.mainOutputChannelCount, numChannels);
 
@@ -191,22 +192,32 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         return;
     }
 
-    // 4. Inserts, whose output is scrubbed as the input was.
+    // 4. Inserts, whose output is scrubbed as the input was. Without one, silence in gives
+    //    silence on every output (a gain of zero samples is zero, an overflow to NaN is
+    //    scrubbed to zero): most tracks of a large session play nothing at a given moment,
+    //    and their strips then only clear their outputs, which the graph sums no further.
+    bool silent = false;
     if (runInserts (buffer, midi, lockedTransport.get()))
         samplescrub::scrubInvalid (buffer, inputChannels, samplescrub::Infinities::toZero);
+    else
+        silent = inputChannels > 0 && isSilent (preSnapshot, inputChannels);
+
+    if (silent)
+        buffer.clear();
 
     // 5. Volume.
-    applyVolume (buffer, automationActive);
+    applyVolume (buffer, automationActive, silent);
 
     // 6. Pan and width.
     {
         const auto panCurve = resolveParameterCurve (pan, defaultPan, automationActive, numSamples);
         const auto widthCurve = resolveParameterCurve (width, defaultWidth, automationActive, numSamples);
-        panProcessFn (PanProcessingContext {buffer, panCurve.get(), widthCurve.get()});
+        if (! silent)
+            panProcessFn (PanProcessingContext {buffer, panCurve.get(), widthCurve.get()});
     }
 
     // 7. Sends: the post-volume, post-pan main output into each send's block.
-    applySends (buffer, automationActive);
+    applySends (buffer, automationActive, silent);
 
     // 8. What leaves the strip: a gain above unity can turn a huge sample into an infinity,
     //    and nothing after this point may hear it.
@@ -247,6 +258,9 @@ bool VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         return false;
 
     updatePluginProcessingBuffer (buffer);
+    // The inserts write through their own view of the channels: the block may hold sound
+    // from here on even where it was marked clear.
+    buffer.setNotClear();
 
     for (size_t index = 0; index < pluginChain.processors.size(); ++index)
     {
@@ -285,7 +299,18 @@ bool VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     return true;
 }
 
-void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept
+bool VolumeNode::isSilent (const MeteringLevelSnapshot& snapshot, int channelCount) noexcept
+{
+    // The peaks are of scrubbed samples: no NaN hides behind a peak of zero.
+    if (snapshot.channelCount != channelCount)
+        return false;
+    for (int channel = 0; channel < channelCount; ++channel)
+        if (snapshot.peak[(size_t) channel] != 0.0f)
+            return false;
+    return true;
+}
+
+void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const float fallbackDb = volume.rawValue != nullptr ? volume.rawValue->load() : 0.0f;
@@ -295,17 +320,19 @@ void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationA
         // Applied in place from the published curve: no copy of its values.
         if (const auto curve = volume.handle->getCurve())
         {
-            VolumeCurveProcessor::apply (buffer, *curve, fallbackDb);
+            if (! silent)
+                VolumeCurveProcessor::apply (buffer, *curve, fallbackDb);
             if (volume.rawValue != nullptr && numSamples >= 1)
                 volume.rawValue->store (curve->lastValue);
             return;
         }
     }
 
-    VolumeCurveProcessor::apply (buffer, makeConstantCurve (fallbackDb, numSamples), fallbackDb);
+    if (! silent)
+        VolumeCurveProcessor::apply (buffer, makeConstantCurve (fallbackDb, numSamples), fallbackDb);
 }
 
-void VolumeNode::applySends (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept
+void VolumeNode::applySends (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept
 {
     const int numSamples = buffer.getNumSamples();
 
@@ -315,7 +342,8 @@ void VolumeNode::applySends (juce::AudioBuffer<float>& buffer, bool automationAc
         if (send.level.rawValue != nullptr)
             send.level.rawValue->store (curve.get().lastValue);
 
-        SendCurveProcessor::copy (buffer, routingLayout.mainOutputStartChannel, routingLayout.mainOutputChannelCount,
+        if (! silent)
+            SendCurveProcessor::copy (buffer, routingLayout.mainOutputStartChannel, routingLayout.mainOutputChannelCount,
                                   send.outputStartChannel, send.channelCount, curve.get(), silentSendDb);
     }
 }

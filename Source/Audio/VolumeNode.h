@@ -49,6 +49,8 @@ struct VolumeNodePluginChain
     infinite and NaN samples, meters the input (Pre), applies the track's mute, runs the
     inserts (and scrubs what they return), applies the volume curve, the pan or width law and the sends, scrubs
     every output channel (NaN and denormals to 0, infinities clamped), and meters the main output (Post).
+    A silent input with no insert to run leaves every output zero: the strip then clears
+    its block (marked clear) and only follows its curves.
 
     Output channels: the main output from channel 0 (the output format's channels), then
     one block of as many channels per send of the track at (position + 1) x main count;
@@ -213,8 +215,12 @@ private:
     void updatePluginProcessingBuffer (juce::AudioBuffer<float>& buffer) noexcept;
     /** Runs the inserts in place on the input channels; false when there is none to run. */
     bool runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const Transport* transport);
-    void applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept;
-    void applySends (juce::AudioBuffer<float>& buffer, bool automationActive) noexcept;
+    /** The volume and the sends leave the audio alone when silent (the buffer is cleared)
+        but still follow their curves and store their last values. */
+    void applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept;
+    void applySends (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept;
+    /** True when the snapshot covers channelCount channels, each with a peak of zero. */
+    static bool isSilent (const MeteringLevelSnapshot& snapshot, int channelCount) noexcept;
 
     bool writesEveryOutputChannel() const override;
     bool computeWritesEveryOutputChannel() const;

@@ -873,6 +873,39 @@ TEST (VolumeNode, ThreeSendsWithTheSecondEmptyUseBlocksTwoAndSix)
     EXPECT_EQ (post.peak[0], left);
 }
 
+// A strip whose input is silent (a track between its clips) only clears its outputs, and
+// marks its block clear so that the graph sums it no further; the curves are still followed.
+TEST (VolumeNode, SilenceInLeavesEveryOutputZeroAndMarkedClearWhileTheCurvesAreFollowed)
+{
+    Strip strip;
+    strip.transport->playing = true;
+    auto layout = strip.layoutFor (ChannelsFormat::Stereo, {0.0f, -6.0f});
+    auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
+    strip.volumeHandle->publishCurve (perSampleCurve (std::vector<float> (16, -3.0f)));
+    strip.panHandle->publishCurve (rampCurve (-1.0f, 1.0f, 16));
+    strip.sendHandles[1]->publishCurve (constantCurve (-9.0f, 16));
+
+    // Zeros of either sign in; whatever a schedule's buffers held before on the outputs.
+    auto silent = blockOf (6, 16, {0.0f});
+    silent.setSample (0, 3, -0.0f);
+    Strip::process (*node, silent);
+    for (int channel = 0; channel < 6; ++channel)
+        expectChannel (silent, channel, 0.0f, "silent input");
+    EXPECT_TRUE (silent.hasBeenCleared());
+    EXPECT_EQ (strip.postMeter().peak[0], 0.0f);
+    EXPECT_EQ (strip.volumeDb.load(), -3.0f);
+    EXPECT_EQ (strip.sendLevels[1]->load(), -9.0f);
+
+    // The least sound is not silence.
+    auto quiet = blockOf (6, 16, {0.0f});
+    quiet.setSample (0, 15, 1.0e-3f);
+    Strip::process (*node, quiet);
+    EXPECT_FALSE (quiet.hasBeenCleared());
+    EXPECT_GT (quiet.getSample (1, 15), 0.0f); // panned hard right at the last sample
+    EXPECT_GT (quiet.getSample (3, 15), 0.0f); // the first send follows the main output
+    EXPECT_EQ (quiet.getSample (4, 0), 0.0f);
+}
+
 TEST (VolumeNode, SendLevelsFollowTheirCurvesAndFallBackToSilence)
 {
     Strip strip;

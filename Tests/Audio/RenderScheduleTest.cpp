@@ -21,16 +21,28 @@ constexpr int scheduleBlock = 64;
 
 /** Writes its own awkward values (never exactly representable sums) into every output
     channel, plus whatever came in times a gain: sums of several such sources round
-    differently in every order, so only the same summing order gives the same bits. */
+    differently in every order, so only the same summing order gives the same bits. With
+    silentEvery, every so many blocks (shifted by the seed) it clears its buffer instead, as
+    a strip does whose track plays nothing. */
 class ScheduleTestNode final : public AudioNode
 {
 public:
-    ScheduleTestNode (int ins, int outs, int seedIn) : AudioNode (ins, outs), seed (seedIn) {}
+    ScheduleTestNode (int ins, int outs, int seedIn, int silentEveryIn = 0)
+        : AudioNode (ins, outs), seed (seedIn), silentEvery (silentEveryIn)
+    {
+    }
 
     const juce::String getName() const override { return "ScheduleTestNode"; }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
+        if (silentEvery > 0 && (block + seed) % silentEvery == 0)
+        {
+            buffer.clear();
+            ++block;
+            return;
+        }
+
         const int ins = getTotalNumInputChannels();
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
@@ -47,6 +59,7 @@ public:
 
 private:
     int seed;
+    int silentEvery;
     int block = 0;
 };
 
@@ -54,11 +67,15 @@ private:
     several of them, a strip with more outputs than inputs (sends), a source read by two
     nodes, an unconnected input, the graph input and the graph output. */
 template <typename GraphType>
-void buildSampleGraph (GraphType& graph)
+void buildSampleGraph (GraphType& graph, int silentEvery = 0)
 {
     graph.setPlayConfigDetails (2, 2, 48000.0, scheduleBlock);
     auto add = [&] (int ins, int outs, int seed)
-    { return graph.Graph::addNode (std::make_unique<ScheduleTestNode> (ins, outs, seed), {}, UpdateKind::async)->nodeID; };
+    {
+        return graph.Graph::addNode (std::make_unique<ScheduleTestNode> (ins, outs, seed, silentEvery), {},
+                                     UpdateKind::async)
+            ->nodeID;
+    };
     auto connect = [&] (Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
     { ASSERT_TRUE (graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async)); };
 
@@ -213,11 +230,15 @@ TEST (RenderScheduleTest, ReusesBuffersOnceTheirLastReaderHasRun)
 /** Tracks as a session has them: 40 sources, each through a strip with a send pair, all
     strips into bus A and all sends into bus B, both buses into the output. */
 template <typename GraphType>
-void buildBusGraph (GraphType& graph)
+void buildBusGraph (GraphType& graph, int silentEvery = 0)
 {
     graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
     auto add = [&] (int ins, int outs, int seed)
-    { return graph.Graph::addNode (std::make_unique<ScheduleTestNode> (ins, outs, seed), {}, UpdateKind::async)->nodeID; };
+    {
+        return graph.Graph::addNode (std::make_unique<ScheduleTestNode> (ins, outs, seed, silentEvery), {},
+                                     UpdateKind::async)
+            ->nodeID;
+    };
     auto connect = [&] (Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
     { ASSERT_TRUE (graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async)); };
 
@@ -270,6 +291,41 @@ TEST (RenderScheduleTest, ABusSumsEachSourceAsSoonAsItHasRunInTheFrameworksOrder
             return;
         EXPECT_GT (actual.getMagnitude (0, scheduleBlock), 0.0f);
     }
+}
+
+// Nodes that fall silent in some blocks and sound in others: a silent one is summed no
+// further, and a buffer it left silent must not be taken for silent in a later block or by
+// a later node that writes into it.
+TEST (RenderScheduleTest, NodesThatFallSilentAndSoundAgainRenderAsTheFrameworksGraph)
+{
+    using Build = void (*) (Graph&, int);
+    using BuildScheduled = void (*) (RenderGraph&, int);
+    const std::vector<std::pair<Build, BuildScheduled>> graphs {
+        {&buildSampleGraph<Graph>, &buildSampleGraph<RenderGraph>},
+        {&buildBusGraph<Graph>, &buildBusGraph<RenderGraph>},
+    };
+
+    for (size_t g = 0; g < graphs.size(); ++g)
+        for (const int silentEvery : {2, 3})
+        {
+            SCOPED_TRACE ("graph " + std::to_string (g) + ", silent every " + std::to_string (silentEvery));
+            Graph reference;
+            graphs[g].first (reference, silentEvery);
+            reference.prepareToPlay (48000.0, scheduleBlock);
+            RenderGraph scheduled (nullptr);
+            graphs[g].second (scheduled, silentEvery);
+            scheduled.prepareToPlay (48000.0, scheduleBlock);
+            ASSERT_NE (scheduled.getSchedule(), nullptr);
+
+            for (int block = 0; block < 7; ++block)
+            {
+                // One longer block, rendered in pieces.
+                const int samples = block == 5 ? scheduleBlock * 2 + 5 : scheduleBlock;
+                expectTheSameBlock (reference, scheduled, block, samples);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
 }
 
 TEST (RenderScheduleTest, ChangesThroughTheGraphReachTheScheduleSyncAtOnceAsyncCoalesced)
@@ -434,8 +490,8 @@ TEST (RenderScheduleTest, NothingAFreedSchedulesMemoryHeldIsHeard)
         void (*build) (Graph&);
     };
     const Case cases[] {
-        {"sample graph", &buildSampleGraph<Graph>},
-        {"buses", &buildBusGraph<Graph>},
+        {"sample graph", [] (Graph& graph) { buildSampleGraph (graph); }},
+        {"buses", [] (Graph& graph) { buildBusGraph (graph); }},
         {"one output channel fed", [] (Graph& graph)
          {
              graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);

@@ -55,6 +55,38 @@ TEST (SampleScrub, EachRuleMapsEveryKindOfSampleOnEveryChannel)
     }
 }
 
+// The check reads several samples at a time: an outside sample alone in any position, in
+// the vector part or the tail, is found.
+TEST (SampleScrub, AnOutsideSampleAloneIsFoundInEveryPosition)
+{
+    constexpr int n = 21;
+    const float smallestNormal = std::numeric_limits<float>::min();
+    // Around the edges of each range: the largest denormal and the largest finite sample stay
+    // or go as the rule says, their neighbours inside the valid range always stay.
+    const struct
+    {
+        float in, input, output;
+    } cases[] {{notANumber, 0.0f, 0.0f},         {-inf, 0.0f, -largest},
+               {largest, largest, largest},      {smallestNormal * 0.5f, smallestNormal * 0.5f, 0.0f},
+               {-denormal, -denormal, 0.0f},     {std::nextafter (smallestNormal, 0.0f), std::nextafter (smallestNormal, 0.0f), 0.0f},
+               {smallestNormal, smallestNormal, smallestNormal}, {-0.0f, -0.0f, -0.0f}};
+
+    for (const auto& c : cases)
+        for (int position = 0; position < n; ++position)
+        {
+            juce::AudioBuffer<float> input (1, n), output (1, n);
+            for (auto* buffer : {&input, &output})
+            {
+                juce::FloatVectorOperations::fill (buffer->getWritePointer (0), 0.5f, n);
+                buffer->setSample (0, position, c.in);
+            }
+            samplescrub::scrubInvalid (input, 1, samplescrub::Infinities::toZero);
+            samplescrub::scrubForOutput (output);
+            expectSameSample (input.getSample (0, position), c.input, "input rule", position);
+            expectSameSample (output.getSample (0, position), c.output, "output rule", position);
+        }
+}
+
 TEST (SampleScrub, OnlyTheNamedChannelsAndNoValidBlockAreTouched)
 {
     juce::AudioBuffer<float> buffer (2, 5);
