@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,22 +44,9 @@
 // BM_GraphBlockSilent/<tracks>: the same as BM_GraphBlock, played over a stretch after every
 // clip has ended: the graph's own cost per block (every node runs, no clip is read).
 //
-// BM_FullRebuildSteady/<tracks>/manual_time: GraphRuntimeUpdater::rebuildFromEdit followed by
+// BM_FullRebuildSteady, BM_FullRebuildFirst: GraphRuntimeUpdater::rebuildFromEdit followed by
 // refreshAutomationRtHandles, which is what the engine's rebuildFromEdit runs for an edit
-// without plug-ins. One block is rendered and the retired graph is freed between rebuilds,
-// outside the timing. The time column is the steady rebuild only: each iteration is a
-// rebuild after the first, following one whose retired graph was freed (as a running device
-// lets happen at once). The first rebuild runs once before them and is reported apart.
-//   rebuildMs     the updater's full rebuild (steady rebuilds)
-//   refreshMs     republishing every lane's curve afterwards (steady rebuilds)
-//   steadyMessageThreadMs what of a steady rebuild keeps the message thread waiting (today
-//                 all of it: the build and the republishing run there); the time column
-//   firstMessageThreadMs the same for the first rebuild after the graph was built, which has
-//                 no curves of an earlier rebuild to reuse: it takes the ones a background
-//                 thread made after the build (the benchmark gives it the moment a user's
-//                 next edit would)
-//   freeRetiredMs freeing the previous graph's modules and parameters later, on the message
-//                 thread, once the render thread has moved to the new graph (not timed)
+// without plug-ins; the steady rebuilds and the first apart (see each below).
 
 namespace
 {
@@ -290,29 +278,28 @@ BENCHMARK (BM_GraphBlockPlugins)->Apply (blockSessionSizes);
 BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Arg (1024)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 //==============================================================================
-void BM_FullRebuildSteady (benchmark::State& state)
+/** Full rebuilds of a built graph, each as the engine runs one for an edit without
+    plug-ins, timed on the message thread. */
+class Rebuilder
 {
-    const bench::DiscardingLogger logger;
-    const auto trackCount = (int) state.range (0);
+public:
+    explicit Rebuilder (const bench::GeneratedSession& sessionToUse)
+        : session (sessionToUse), instance (session.buildGraph()), manager (instance->getGraphManager()),
+          player (*instance, *session.getEdit()->getTransport())
+    {
+        player.renderNextBlock();
+        // The moment a user's next edit would give the background thread.
+        session.getEdit()->getAutomationManager().getRtBridge().waitForReadyCurves (std::chrono::seconds (30));
+    }
 
-    bench::GeneratedSession session (trackCount);
-    if (session.getError().isNotEmpty())
-        return state.SkipWithError (session.getError().toRawUTF8());
+    ~Rebuilder() { instance->shutdown(); }
 
-    auto instance = session.buildGraph();
-    auto* manager = instance->getGraphManager();
-    auto* updater = instance->getRuntimeUpdater();
-    BlockPlayer player (*instance, *session.getEdit()->getTransport());
-    player.renderNextBlock();
-    session.getEdit()->getAutomationManager().getRtBridge().waitForReadyCurves (std::chrono::seconds (30));
-
-    double rebuildMs = 0.0, refreshMs = 0.0, freeMs = 0.0;
-
-    // One rebuild: returns its message thread time in ms; the retired graph is freed after it.
-    auto rebuildOnce = [&] (bool count)
+    /** One rebuild; returns its message thread time in ms. Afterwards (not timed) a block is
+        rendered and the retired graph freed, as a running device lets happen at once. */
+    double rebuild()
     {
         const auto t0 = Clock::now();
-        updater->rebuildFromEdit();
+        instance->getRuntimeUpdater()->rebuildFromEdit();
         const auto t1 = Clock::now();
         instance->refreshAutomationRtHandles();
         const auto t2 = Clock::now();
@@ -323,43 +310,112 @@ void BM_FullRebuildSteady (benchmark::State& state)
         manager->getRetirementQueue().collect();
         const auto t4 = Clock::now();
 
-        if (count)
-        {
-            rebuildMs += microsecondsBetween (t0, t1) / 1000.0;
-            refreshMs += microsecondsBetween (t1, t2) / 1000.0;
-            freeMs += microsecondsBetween (t3, t4) / 1000.0;
-        }
-        return microsecondsBetween (t0, t2) / 1000.0;
-    };
+        last = {microsecondsBetween (t0, t1) / 1000.0, microsecondsBetween (t1, t2) / 1000.0,
+                microsecondsBetween (t3, t4) / 1000.0};
+        return last.rebuildMs + last.refreshMs;
+    }
 
-    const auto firstMs = rebuildOnce (false);
+    struct Times
+    {
+        double rebuildMs = 0.0, refreshMs = 0.0, freeRetiredMs = 0.0;
+    };
+    Times last;
+
+    GraphManager& getManager() const noexcept { return *manager; }
+
+private:
+    const bench::GeneratedSession& session;
+    std::unique_ptr<GraphInstance> instance;
+    GraphManager* manager;
+    BlockPlayer player;
+};
+
+// BM_FullRebuildSteady/<tracks>/manual_time: the rebuilds after the first. The time column is
+// the steady rebuild alone (steadyMessageThreadMs): each iteration follows a rebuild whose
+// retired graph was freed. The first rebuild runs once before them, untimed.
+//   rebuildMs     the updater's full rebuild
+//   refreshMs     republishing every lane's curve afterwards
+//   steadyMessageThreadMs what of a steady rebuild keeps the message thread waiting (all of
+//                 it: the build and the republishing run there); the time column
+//   freeRetiredMs freeing the previous graph's modules and parameters later, on the message
+//                 thread, once the render thread has moved to the new graph (not timed)
+void BM_FullRebuildSteady (benchmark::State& state)
+{
+    const bench::DiscardingLogger logger;
+    bench::GeneratedSession session ((int) state.range (0));
+    if (session.getError().isNotEmpty())
+        return state.SkipWithError (session.getError().toRawUTF8());
+
+    Rebuilder rebuilder (session);
+    rebuilder.rebuild(); // the first
+
+    Rebuilder::Times total;
     double steadyMs = 0.0;
     for (auto _ : state)
     {
-        const auto ms = rebuildOnce (true);
+        const auto ms = rebuilder.rebuild();
         steadyMs += ms;
+        total.rebuildMs += rebuilder.last.rebuildMs;
+        total.refreshMs += rebuilder.last.refreshMs;
+        total.freeRetiredMs += rebuilder.last.freeRetiredMs;
         state.SetIterationTime (ms / 1000.0);
     }
 
     const auto n = (double) state.iterations();
-    state.counters["rebuildMs"] = rebuildMs / n;
-    state.counters["refreshMs"] = refreshMs / n;
+    auto& manager = rebuilder.getManager();
+    state.counters["rebuildMs"] = total.rebuildMs / n;
+    state.counters["refreshMs"] = total.refreshMs / n;
     state.counters["steadyMessageThreadMs"] = steadyMs / n;
-    state.counters["firstMessageThreadMs"] = firstMs;
-    state.counters["freeRetiredMs"] = freeMs / n;
-    state.counters["retiredPending"] = (double) manager->getRetirementQueue().getPendingCount();
-    if (const auto* schedule = manager->getGraph()->getSchedule())
+    state.counters["freeRetiredMs"] = total.freeRetiredMs / n;
+    state.counters["retiredPending"] = (double) manager.getRetirementQueue().getPendingCount();
+    if (const auto* schedule = manager.getGraph()->getSchedule())
         state.counters["scheduleBuffers"] = (double) schedule->getBufferCount();
     state.SetLabel (describe (session));
-
-    instance->shutdown();
 }
 
-// The time column is set by hand to the steady rebuilds' (UseManualTime).
+// BM_FullRebuildFirst/<tracks>/manual_time: the first rebuild after the graph was built, which
+// has nothing of an earlier rebuild to reuse. Each iteration builds a new graph (untimed) and
+// rebuilds it once. The time column is the first rebuild alone (firstMessageThreadMs).
+//   rebuildMs, refreshMs  as for BM_FullRebuildSteady
+//   firstMessageThreadMs  the time column
+void BM_FullRebuildFirst (benchmark::State& state)
+{
+    const bench::DiscardingLogger logger;
+    bench::GeneratedSession session ((int) state.range (0));
+    if (session.getError().isNotEmpty())
+        return state.SkipWithError (session.getError().toRawUTF8());
+
+    Rebuilder::Times total;
+    double firstMs = 0.0;
+    for (auto _ : state)
+    {
+        std::optional<Rebuilder> rebuilder;
+        rebuilder.emplace (session);
+        const auto ms = rebuilder->rebuild();
+        firstMs += ms;
+        total.rebuildMs += rebuilder->last.rebuildMs;
+        total.refreshMs += rebuilder->last.refreshMs;
+        state.SetIterationTime (ms / 1000.0);
+    }
+
+    const auto n = (double) state.iterations();
+    state.counters["rebuildMs"] = total.rebuildMs / n;
+    state.counters["refreshMs"] = total.refreshMs / n;
+    state.counters["firstMessageThreadMs"] = firstMs / n;
+    state.SetLabel (describe (session));
+}
+
+// The time columns are set by hand (UseManualTime).
 BENCHMARK (BM_FullRebuildSteady)->Arg (50)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (BM_FullRebuildSteady)->Arg (200)->Iterations (5)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (BM_FullRebuildSteady)->Arg (500)->Iterations (6)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (BM_FullRebuildSteady)->Arg (1000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildSteady)->Arg (2000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildFirst)->Arg (50)->Iterations (10)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildFirst)->Arg (200)->Iterations (5)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildFirst)->Arg (500)->Iterations (5)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildFirst)->Arg (1000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_FullRebuildFirst)->Arg (2000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 //==============================================================================
 // BM_ScheduleBuild/<tracks>: compiling the render schedule alone from a built graph's nodes

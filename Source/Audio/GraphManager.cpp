@@ -462,6 +462,13 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
     batch.generation = buildGeneration;
     batch.valueTreeManager = std::exchange (valueTreeManager, std::make_unique<ValueTreeManager>());
 
+    // Tracks and parameter definitions unchanged since the previous build: its tree (a
+    // quarter of a large build to make) is taken over at the defaults, before the previous
+    // manager is retired. The previous nodes go on using the same raw values until they stop.
+    const auto lockedEdit = edit.lock();
+    const bool treeKept =
+        lockedEdit != nullptr && valueTreeManager->takeOverUnchangedTree (*batch.valueTreeManager, *lockedEdit);
+
     if (recordSession != nullptr)
         recordSession->clearTrackNodes();
 
@@ -470,23 +477,26 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
     retirementQueue->retire (std::move (batch));
 
     // The hierarchy order is walked once and serves the whole build.
-    const auto lockedEdit = edit.lock();
     const auto order = lockedEdit != nullptr ? lockedEdit->getTracksInHierarchyOrder() : TrackOrder();
 
-    // The parameter tree (a quarter of a large build) is made on the worker thread while the
-    // modules are built here; they are bound to it before the graph is prepared, so the
-    // render thread never sees a strip without its raw values.
+    // Otherwise the tree is made on the worker thread while the modules are built here;
+    // they are bound to it before the graph is prepared, so the render thread never sees a
+    // strip without its raw values. A kept tree is there already when the modules are made.
     if (lockedEdit != nullptr)
     {
         // The connections are listed as the graph is wired, below.
         describeEdit (*lockedEdit, order, false);
-        beginParameterTree (*lockedEdit);
+        if (! treeKept)
+            beginParameterTree (*lockedEdit);
     }
+    // Ready for the first rebuild that needs a tree made, kept or not this time.
+    treeWorker.start();
     makeModules (transport);
     if (lockedEdit != nullptr)
         connectTracks (order);
     attachAudioOutput (lockedEdit, order);
-    finishParameterTree();
+    if (! treeKept)
+        finishParameterTree();
 
     // Every curve handle of this build took its lane's snapshot when it registered, moments
     // ago, and the previous build's handles are on their way out: asking every lane again

@@ -113,7 +113,9 @@ public:
         curve handles take their lanes' snapshots as they register; the bridge's other
         registrations are not refreshed here. The new parameter tree is made on the
         manager's worker thread while the modules are built, and waited for before they are
-        bound to it and the graph is prepared. Asked for again while it runs (by something
+        bound to it and the graph is prepared; when the edit's tracks and parameter
+        definitions are those of the previous build, its tree is kept instead, at the
+        defaults. Asked for again while it runs (by something
         the build calls), it builds once more when the running build ends, whatever the
         number of requests. */
     void rebuildFromEdit (const std::shared_ptr<Transport>& transport);

@@ -27,17 +27,7 @@ void ParameterTreeWorker::beginMaking (std::shared_ptr<const ValueTreeManager::P
         }
     }
 
-    if (! stopped && ! thread.joinable())
-    {
-        try
-        {
-            thread = std::thread ([this] { run(); });
-        }
-        catch (const std::system_error&)
-        {
-            stopped = true; // no thread to be had: trees are made here
-        }
-    }
+    start();
 
     const std::lock_guard<std::mutex> guard (lock);
     outstanding = true;
@@ -58,6 +48,21 @@ void ParameterTreeWorker::beginMaking (std::shared_ptr<const ValueTreeManager::P
 
     pending = std::move (list);
     wake.notify_one();
+}
+
+void ParameterTreeWorker::start()
+{
+    if (stopped || thread.joinable())
+        return;
+
+    try
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    catch (const std::system_error&)
+    {
+        stopped = true; // no thread to be had: trees are made here
+    }
 }
 
 std::unique_ptr<ValueTreeManager::Tree> ParameterTreeWorker::takeTree()

@@ -29,6 +29,10 @@ public:
     /** Stops the thread (see stop). */
     ~ParameterTreeWorker();
 
+    /** Starts the thread unless it runs or stop was called; after a failure to start,
+        trees are made on the caller's thread. */
+    void start();
+
     /** Starts making the list's tree on the worker thread, starting the thread the first
         time. After stop, or when the thread cannot start, the tree is made here and now.
         A tree begun earlier and not taken is waited for and dropped. */

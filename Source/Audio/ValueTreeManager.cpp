@@ -5,7 +5,7 @@
 #include "Model/Track.h"
 
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 //==============================================================================
 int ValueTreeManager::ParameterList::find (const juce::String& trackId, const juce::String& key) const
@@ -24,6 +24,29 @@ int ValueTreeManager::ParameterList::find (const juce::String& trackId, const ju
             return (int) i;
     }
     return -1;
+}
+
+bool ValueTreeManager::ParameterList::isGatheredFrom (const Edit& edit) const
+{
+    if (edit.getParameterStore().getRevision() != storeRevision)
+        return false;
+
+    const auto& tracks = edit.getTracks();
+    size_t listed = 0;
+    for (const auto& track : tracks)
+    {
+        if (track == nullptr)
+            continue;
+        if (listed == trackIds.size())
+            return false;
+
+        // The list keeps copies of the edit's ids, so the text is usually the same one.
+        const auto& id = track->getId();
+        const auto& gathered = trackIds[listed++];
+        if (id.getCharPointer() != gathered.getCharPointer() && id != gathered)
+            return false;
+    }
+    return listed == trackIds.size();
 }
 
 ValueTreeManager::Tree::~Tree()
@@ -57,6 +80,8 @@ std::shared_ptr<const ValueTreeManager::ParameterList> ValueTreeManager::gatherP
     constexpr size_t likelyParametersPerTrack = 6;
     gathered->entries.reserve (tracks.size() * likelyParametersPerTrack);
     gathered->entriesByTrack.reserve (tracks.size());
+    gathered->trackIds.reserve (tracks.size());
+    gathered->storeRevision = store.getRevision();
 
     for (const auto& track : tracks)
     {
@@ -64,6 +89,7 @@ std::shared_ptr<const ValueTreeManager::ParameterList> ValueTreeManager::gatherP
             continue;
 
         const auto& trackId = track->getId();
+        gathered->trackIds.push_back (trackId);
         const auto first = gathered->entries.size();
         store.forEachParameterOf (trackId, [&] (const ParameterDefinition& definition)
                                   { gathered->entries.push_back ({trackId, definition}); });
@@ -87,21 +113,26 @@ std::unique_ptr<ValueTreeManager::Tree> ValueTreeManager::makeTree (const Parame
     // more parameter each time, which copies the whole list per parameter.
     std::vector<std::unique_ptr<juce::AudioParameterFloat>> parameters;
     parameters.reserve (entries.size());
-    std::unordered_set<juce::String, TrackIdHash> added; // ids are hashed by their bytes, as track ids are
+    std::unique_ptr<Tree> made (new Tree());
+    made->parameters.reserve (entries.size());
+    // ids are hashed by their bytes, as track ids are
+    std::unordered_map<juce::String, juce::RangedAudioParameter*, TrackIdHash> added;
     added.reserve (entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (! added.insert (idTexts[i]).second)
-            continue;
-
-        const auto& definition = entries[i].definition;
-        parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID {idTexts[i], 1}, definition.displayName, definition.range, definition.defaultValue));
+        const auto [position, isNew] = added.try_emplace (idTexts[i], nullptr);
+        if (isNew)
+        {
+            const auto& definition = entries[i].definition;
+            parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
+                juce::ParameterID {idTexts[i], 1}, definition.displayName, definition.range, definition.defaultValue));
+            position->second = parameters.back().get();
+        }
+        made->parameters.push_back (position->second);
     }
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout (parameters.begin(), parameters.end());
 
-    std::unique_ptr<Tree> made (new Tree());
     made->host = std::make_unique<ParameterHost>();
     made->state = std::make_unique<juce::AudioProcessorValueTreeState> (*made->host, nullptr,
                                                                         juce::Identifier ("BM_Parameters"),
@@ -126,6 +157,34 @@ void ValueTreeManager::adoptTree (std::unique_ptr<Tree> newTree)
 {
     jassert (newTree == nullptr || list == nullptr || newTree->rawValues.size() == list->getEntries().size());
     tree = std::move (newTree);
+}
+
+bool ValueTreeManager::takeOverUnchangedTree (ValueTreeManager& previous, const Edit& edit)
+{
+    if (list != nullptr || previous.list == nullptr || previous.tree == nullptr ||
+        ! previous.list->isGatheredFrom (edit))
+        return false;
+
+    list = std::move (previous.list);
+    tree = std::move (previous.tree);
+    resetToDefaults();
+    return true;
+}
+
+void ValueTreeManager::resetToDefaults()
+{
+    // The render thread may have written a curve's last value into a raw value, which the
+    // parameter itself does not see: both are compared, and only what differs is set.
+    // A repeated id is one parameter at two positions: checked twice, set at most once.
+    for (size_t i = 0; i < tree->parameters.size(); ++i)
+    {
+        auto* parameter = tree->parameters[i];
+        const auto* raw = tree->rawValues[i];
+        const auto normalisedDefault = parameter->getDefaultValue();
+        if (parameter->getValue() != normalisedDefault ||
+            (raw != nullptr && raw->load() != parameter->convertFrom0to1 (normalisedDefault)))
+            parameter->setValueNotifyingHost (normalisedDefault);
+    }
 }
 
 int ValueTreeManager::findInList (const juce::String& trackId, const juce::String& key) const

@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -22,8 +23,12 @@ class Edit;
     fallback levels of the channel strips and follow the last value of each automation
     curve during playback.
 
-    Every graph build registers a new tree, so every native parameter starts at its
-    definition's default; raw-value pointers of an earlier tree must not outlive it.
+    Every graph build starts every native parameter at its definition's default. A build
+    whose edit has the same tracks, in the same order, with the same definitions as the
+    previous build's takes the previous tree over (takeOverUnchangedTree) rather than
+    making it again: the raw-value pointers stay valid, which keeps the nodes of the
+    previous build, still rendering, safe. Otherwise raw-value pointers of an earlier tree
+    must not outlive it.
 
     A tree is made in two steps, so that a graph build can make it on another thread while
     it builds the strips: gatherParameters reads the edit into a ParameterList (message
@@ -66,6 +71,11 @@ public:
 
         const std::vector<Entry>& getEntries() const noexcept { return entries; }
 
+        /** Whether gathering the edit now would give this list: the same tracks in the same
+            order, and a parameter store at the revision it was gathered at. Linear in the
+            tracks; no allocation. */
+        bool isGatheredFrom (const Edit& edit) const;
+
         /** The position of the track's parameter in getEntries(); -1 when it is not listed.
             One hash of the track id's bytes and a byte comparison with each of that track's
             few keys; no allocation. */
@@ -76,6 +86,8 @@ public:
 
         std::vector<Entry> entries; ///< one track's contiguous
         std::unordered_map<juce::String, std::pair<size_t, size_t>, TrackIdHash> entriesByTrack; ///< first entry, count
+        std::vector<juce::String> trackIds; ///< the edit's track ids, in its order
+        uint64_t storeRevision = 0;         ///< the parameter store's, when gathered
     };
 
     /** A tree made from a list: its host, the framework's tree state, and each list
@@ -104,6 +116,7 @@ public:
         std::unique_ptr<ParameterHost> host;
         std::unique_ptr<juce::AudioProcessorValueTreeState> state;
         std::vector<std::atomic<float>*> rawValues; ///< by list position
+        std::vector<juce::RangedAudioParameter*> parameters; ///< by list position
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tree)
     };
@@ -143,6 +156,14 @@ public:
     /** Takes the tree made from the current list. Message thread. */
     void adoptTree (std::unique_ptr<Tree> tree);
 
+    /** When this (empty) manager has no list yet and the previous manager's tree was made
+        from a list gathered from the edit as it is now, moves that list and tree here, puts
+        every parameter back at its default, and returns true; the previous manager is left
+        without them. Otherwise changes nothing and returns false. Message thread, while
+        the previous build's nodes may still render: they keep reading and writing the same
+        raw values, which this manager now owns. */
+    bool takeOverUnchangedTree (ValueTreeManager& previous, const Edit& edit);
+
     /** The track parameter's position in the current list; -1 without a list or when it is
         not listed. */
     int findInList (const juce::String& trackId, const juce::String& key) const;
@@ -174,6 +195,8 @@ public:
 private:
     //==============================================================================
     juce::RangedAudioParameter* findParameter (const ParameterId& id) const;
+    /** Puts every parameter of the tree back at its default value. */
+    void resetToDefaults();
 
     std::shared_ptr<const ParameterList> list;
     std::unique_ptr<Tree> tree;

@@ -1,11 +1,31 @@
 #include "Automation/ParameterStore.h"
 
+#include <atomic>
+
+namespace
+{
+uint64_t nextRevision() noexcept
+{
+    // Shared by every store, so that a store made later never repeats another's revision.
+    static std::atomic<uint64_t> revisions {0};
+    return ++revisions;
+}
+} // namespace
+
+ParameterStore::ParameterStore() : revision (nextRevision()) {}
+
+void ParameterStore::touch() noexcept
+{
+    revision = nextRevision();
+}
+
 void ParameterStore::registerParameters (const AutomationOwner& owner,
                                          const std::vector<ParameterDefinition>& definitions)
 {
     if (owner.id.isEmpty())
         return;
 
+    touch();
     for (const auto& definition : definitions)
         if (definition.key.isNotEmpty())
             definitionsByOwner[owner.id].insert_or_assign (definition.key, definition);
@@ -59,8 +79,11 @@ const ParameterDefinition* ParameterStore::findTrackParameterDefinition (const j
 
 void ParameterStore::removeParameters (const AutomationOwner& owner)
 {
-    if (owner.id.isNotEmpty())
-        definitionsByOwner.erase (owner.id);
+    if (owner.id.isEmpty())
+        return;
+
+    touch();
+    definitionsByOwner.erase (owner.id);
 }
 
 void ParameterStore::removeParameter (const AutomationOwner& owner, const juce::String& key)
@@ -72,6 +95,7 @@ void ParameterStore::removeParameter (const AutomationOwner& owner, const juce::
     if (entry == definitionsByOwner.end())
         return;
 
+    touch();
     entry->second.erase (key);
     if (entry->second.empty())
         definitionsByOwner.erase (entry);
@@ -89,5 +113,8 @@ void ParameterStore::updateParameterLabel (const AutomationOwner& owner, const j
 
     const auto found = entry->second.find (key);
     if (found != entry->second.end())
+    {
+        touch();
         found->second.displayName = label;
+    }
 }

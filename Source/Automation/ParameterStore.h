@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -21,7 +22,7 @@
 class ParameterStore
 {
 public:
-    ParameterStore() = default;
+    ParameterStore();
 
     /** Stores each definition under its key for the owner, replacing whatever was stored
         under that key. Definitions with an empty key are skipped; nothing for an empty
@@ -68,12 +69,22 @@ public:
         key is empty or unknown. */
     void updateParameterLabel (const AutomationOwner& owner, const juce::String& key, const juce::String& label);
 
+    /** A number that changes with every call that may change a definition (register,
+        remove, relabel), and that no other store in the process ever gives: equal
+        revisions mean the same definitions. Lets a graph build keep what it made from
+        definitions that have not changed. */
+    uint64_t getRevision() const noexcept { return revision; }
+
 private:
     //==============================================================================
     // Owners by a hash of their id's bytes: a graph build looks one up per parameter. An
     // owner's keys in byte order, the order the definitions are listed in.
     std::unordered_map<juce::String, std::map<juce::String, ParameterDefinition, Utf8TextOrder>, TrackIdHash>
         definitionsByOwner;
+    uint64_t revision;
+
+    /** Marks a possible change: a revision no store of the process has had. */
+    void touch() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterStore)
 };

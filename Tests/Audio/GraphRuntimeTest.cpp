@@ -426,6 +426,58 @@ TEST_F (GraphRuntimeTest, AfterARebuildEveryStripReadsAndPlaysTheNewParameterTre
     EXPECT_TRUE (channelIs (block, 1, expected, 2.0e-6f));
 }
 
+// A rebuild of an unchanged edit keeps the parameter tree, back at the defaults, and binds
+// the new strips to it; after a track is deleted the tree is made anew, and the replaced one
+// stays readable (the previous strips may still render) until the new build has rendered.
+TEST_F (GraphRuntimeTest, ARebuildKeepsAnUnchangedTreeAtTheDefaultsAndRetiresAReplacedOne)
+{
+    auto track = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    auto other = addAudioTrack ("B", dir, ChannelsFormat::Stereo, 0.0f);
+    build();
+
+    const auto volume = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::volume);
+    auto* raw = manager().getValueTreeManager()->getRawParameterValue (volume);
+    ASSERT_NE (raw, nullptr);
+    manager().getValueTreeManager()->setParameterValue (volume, -20.0f);
+
+    instance->getRuntimeUpdater()->rebuildFromEdit();
+    auto* tree = manager().getValueTreeManager();
+    EXPECT_EQ (tree->getRawParameterValue (volume), raw);
+    EXPECT_EQ (raw->load(), 0.0f);
+    EXPECT_EQ (tree->getParameterValue (volume), 0.0f);
+    int bound = 0;
+    manager().getGraphModuleByTrackId (track->getId())->getVolumeNode()->forEachBoundParameter (
+        [&] (VolumeNode::BoundParameter& p, const juce::String& key)
+        {
+            EXPECT_EQ (p.rawValue, tree->getRawParameterValue (ParameterId::fromTrackId (track->getId(), key))) << key;
+            bound += p.rawValue == raw ? 1 : 0;
+        });
+    EXPECT_EQ (bound, 1);
+    auto block = renderPlayedBlock();
+    EXPECT_TRUE (channelIs (block, 0, 0.5f));
+    EXPECT_TRUE (channelIs (block, 1, 0.5f));
+    manager().getRetirementQueue().collect();
+
+    DeleteTracksRequest request;
+    request.trackIds = {other->getId()};
+    ASSERT_FALSE (edit->getTrackLifecycleService().deleteTracks (request).empty());
+    tree->setParameterValue (volume, -20.0f);
+    instance->getRuntimeUpdater()->rebuildFromEdit();
+
+    auto* made = manager().getValueTreeManager()->getRawParameterValue (volume);
+    ASSERT_NE (made, nullptr);
+    EXPECT_NE (made, raw);
+    EXPECT_EQ (made->load(), 0.0f);
+    EXPECT_NEAR (raw->load(), -20.0f, 1.0e-4f) << "retired, not freed";
+    EXPECT_GT (manager().getRetirementQueue().getPendingCount(), 0);
+
+    block = renderPlayedBlock();
+    EXPECT_TRUE (channelIs (block, 0, 0.5f));
+    EXPECT_TRUE (channelIs (block, 1, 0.5f));
+    manager().getRetirementQueue().collect();
+    EXPECT_EQ (manager().getRetirementQueue().getPendingCount(), 0);
+}
+
 // A strip's parameters are found by track and key at every build: whatever changed the
 // tracks and sends in between, each strip follows its own track's lanes (each lane here holds
 // a value no other parameter holds) and reads its own entries of the new tree.

@@ -5,6 +5,7 @@
 #include "Audio/ValueTreeManager.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/NativeParameterKeys.h"
+#include "Model/DeleteTracksRequest.h"
 #include "Model/Edit.h"
 #include "Model/EditTestSupport.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -397,6 +399,96 @@ TEST (ValueTreeManager, TreeMadeOnAnotherThreadFromTheGatheredListMatchesTheSing
     EXPECT_EQ (parallel.findInList ("no such track", NativeParameterKeys::volume), -1);
     EXPECT_EQ (parallel.getRawValueAt (-1), nullptr);
     EXPECT_EQ (parallel.getRawValueAt ((int) expected.size()), nullptr);
+}
+
+// A build takes the previous build's tree over only when making one afresh would give the
+// same tree; whatever the earlier build's values were, the taken tree is at the defaults.
+TEST (ValueTreeManager, TakesOverOnlyAnUnchangedEditsTreeAndPutsItBackAtTheDefaults)
+{
+    using Change = std::function<void (TwoTracksWithSends&)>;
+    const std::vector<std::tuple<const char*, Change, bool>> cases {
+        {"nothing", [] (TwoTracksWithSends&) {}, true},
+        {"a send added",
+         [] (TwoTracksWithSends& e) { e.edit.registerTrackSendVolumeParameter (e.track->getId(), "other", "Other"); },
+         false},
+        {"a parameter relabelled",
+         [] (TwoTracksWithSends& e)
+         {
+             e.edit.getParameterStore().updateParameterLabel ({AutomationOwnerType::track, e.track->getId()},
+                                                              NativeParameterKeys::volume, "Level");
+         },
+         false},
+        {"a parameter removed",
+         [] (TwoTracksWithSends& e) { e.edit.removeTrackParameter (e.second->getId(), NativeParameterKeys::sendVolume ("dest")); },
+         false},
+        {"a track added", [] (TwoTracksWithSends& e) { addTrack (e.edit, TrackType::Audio, "C", e.group); }, false},
+        {"a track deleted",
+         [] (TwoTracksWithSends& e)
+         {
+             DeleteTracksRequest request;
+             request.trackIds = {e.second->getId()};
+             EXPECT_FALSE (edittest::lifecycle (e.edit).deleteTracks (request).empty());
+         },
+         false},
+        {"tracks reordered",
+         [] (TwoTracksWithSends& e)
+         { edittest::lifecycle (e.edit).moveTracksByOneStepInContainingFolder ({e.second->getId()}, false); },
+         false},
+    };
+
+    for (const auto& [change, apply, kept] : cases)
+    {
+        TwoTracksWithSends e;
+        ValueTreeManager previous;
+        previous.registerNativeParametersForAudioGraph (e.edit);
+        const auto volumeId = e.id (NativeParameterKeys::volume);
+        auto* volume = previous.getRawParameterValue (volumeId);
+        auto* pan = previous.getRawParameterValue (e.id (NativeParameterKeys::pan));
+        ASSERT_NE (volume, nullptr);
+        ASSERT_NE (pan, nullptr);
+        previous.setParameterValue (volumeId, -6.0f);
+        pan->store (0.5f); // as the render thread leaves a curve's last value
+
+        apply (e);
+        ValueTreeManager next;
+        ASSERT_EQ (next.takeOverUnchangedTree (previous, e.edit), kept) << change;
+
+        if (! kept)
+        {
+            // Both left as they were: the previous tree is retired with its manager.
+            EXPECT_EQ (next.getState(), nullptr) << change;
+            EXPECT_EQ (next.findInList (e.track->getId(), NativeParameterKeys::volume), -1) << change;
+            EXPECT_EQ (previous.getRawParameterValue (volumeId), volume) << change;
+            EXPECT_NEAR (volume->load(), -6.0f, 1.0e-4f) << change;
+            continue;
+        }
+
+        // The same parameters, read and written through the new manager, and at exactly the
+        // values of a tree made afresh.
+        EXPECT_EQ (previous.getState(), nullptr);
+        EXPECT_FALSE (ValueTreeManager().takeOverUnchangedTree (previous, e.edit)) << "taken once";
+        EXPECT_EQ (next.getRawParameterValue (volumeId), volume);
+        EXPECT_EQ (next.getParameterValue (volumeId), 0.0f);
+
+        ValueTreeManager fresh;
+        fresh.registerNativeParametersForAudioGraph (e.edit);
+        EXPECT_EQ (describeTree (*next.getState()), describeTree (*fresh.getState()));
+        const auto gathered = ValueTreeManager::gatherParameters (e.edit);
+        const auto& entries = gathered->getEntries();
+        ASSERT_FALSE (entries.empty());
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto position = next.findInList (entries[i].trackId, entries[i].definition.key);
+            ASSERT_EQ (position, (int) i);
+            EXPECT_EQ (next.getRawValueAt (position)->load(), fresh.getRawValueAt (position)->load())
+                << entries[i].definition.key;
+            const auto id = ParameterId::fromTrackId (entries[i].trackId, entries[i].definition.key);
+            EXPECT_EQ (next.getParameterValue (id), fresh.getParameterValue (id)) << entries[i].definition.key;
+        }
+
+        next.setParameterValue (volumeId, -12.0f);
+        EXPECT_NEAR (volume->load(), -12.0f, 1.0e-4f);
+    }
 }
 
 TEST (ParameterTreeWorker, MakesEachTreeOnOneThreadAndLeavesNoneBehindWhenStopped)
