@@ -25,6 +25,7 @@ namespace
 constexpr const char* peakTemporarySuffix = ".tmp";
 constexpr int readChunkSamples = 32768; // 256 finest blocks
 constexpr uint64_t minChunksPerWorker = 16; // about 11 s at 48 kHz: shorter files stay on one thread
+constexpr uint64_t chunksPerBatch = 16;     // taken and written together: few, large writes
 constexpr uint64_t maxWorkers = 4;
 
 using PeakBlock = PeakFile::PeakBlock;
@@ -117,17 +118,17 @@ bool writeBlocks (platform::ExclusivelyLockedFile& out, uint64_t offset, PeakBlo
     return out.writeAt (offset, blocks, count * sizeof (PeakBlock));
 }
 
-/** Reads chunks of the audio and writes the finest blocks they cover straight to the file, at
-    their place, folding them into the second level's blocks on the way: the finest level is
-    never held whole. Chunks start at multiples of the block size of both levels, so each
-    chunk's blocks are its own and chunks can be scanned in any order. */
+/** Reads batches of consecutive chunks of the audio and writes the finest blocks they cover
+    straight to the file, at their place, folding them into the second level's blocks on the
+    way: the finest level is never held whole. Chunks start at multiples of the block size of
+    both levels, so each chunk's blocks are its own and batches can be scanned in any order. */
 class ChunkScanner
 {
 public:
     ChunkScanner (int numChannels, const SampleSource& sampleSource, const std::array<LevelLayout, 3>& levelLayout,
                   platform::ExclusivelyLockedFile& output, std::vector<PeakBlock>& secondLevel)
         : channels (numChannels), source (sampleSource), layout (levelLayout), out (output), second (secondLevel),
-          chunk (numChannels, readChunkSamples), finest ((size_t) numChannels * blocksPerChunk),
+          chunk (numChannels, readChunkSamples), finest ((size_t) numChannels * blocksPerChunk * chunksPerBatch),
           lo ((size_t) numChannels), hi ((size_t) numChannels)
     {
         if (source.file != nullptr)
@@ -135,13 +136,32 @@ public:
         resetBlock();
     }
 
-    bool scan (int64_t chunkStart, uint64_t length)
+    /** Scans the chunks [firstChunk, endChunk) and writes their finest blocks. */
+    bool scanBatch (uint64_t firstChunk, uint64_t endChunk, uint64_t length)
+    {
+        jassert (endChunk - firstChunk <= chunksPerBatch);
+        size_t blocks = 0;
+        for (auto k = firstChunk; k < endChunk; ++k)
+            if (! scan ((int64_t) (k * readChunkSamples), length, blocks))
+                return false;
+
+        const auto first = firstChunk * blocksPerChunk;
+        return writeBlocks (out, layout[0].dataOffset + first * (uint64_t) channels * PeakFile::bytesPerBlockAndChannel,
+                            finest.data(), blocks * (size_t) channels);
+    }
+
+    static constexpr size_t blocksPerChunk = readChunkSamples / PeakFileBuilder::levelSamplesPerBlock[0];
+
+private:
+    /** Scans one chunk into the batch's blocks from `blocks` on, and advances it. */
+    bool scan (int64_t chunkStart, uint64_t length, size_t& blocks)
     {
         constexpr auto spb = (int64_t) PeakFileBuilder::levelSamplesPerBlock[0];
         const auto n = (int) std::min<int64_t> (readChunkSamples, (int64_t) length - chunkStart);
         if (! read (chunkStart, n))
             return false;
 
+        auto* const chunkBlocks = finest.data() + blocks * (size_t) channels;
         size_t blockIndex = 0;
 
         // Runs end at the next absolute multiple of the block size or at the chunk's end.
@@ -163,7 +183,8 @@ public:
             if (folded % spb == 0 || folded == (int64_t) length)
             {
                 for (size_t c = 0; c < (size_t) channels; ++c)
-                    finest[blockIndex * (size_t) channels + c] = {PeakFile::quantise (lo[c]), PeakFile::quantise (hi[c])};
+                    chunkBlocks[blockIndex * (size_t) channels + c] = {PeakFile::quantise (lo[c]),
+                                                                       PeakFile::quantise (hi[c])};
                 resetBlock();
                 ++blockIndex;
             }
@@ -172,17 +193,12 @@ public:
         const auto ratio = layout[1].samplesPerBlock / layout[0].samplesPerBlock;
         const auto secondCount = (blockIndex + ratio - 1) / ratio;
         const auto secondFirst = (size_t) chunkStart / layout[1].samplesPerBlock;
-        foldBlocks (finest.data(), blockIndex, second.data() + secondFirst * (size_t) channels, secondCount, ratio,
+        foldBlocks (chunkBlocks, blockIndex, second.data() + secondFirst * (size_t) channels, secondCount, ratio,
                     (size_t) channels);
-
-        const auto first = (uint64_t) chunkStart / spb;
-        return writeBlocks (out, layout[0].dataOffset + first * (uint64_t) channels * PeakFile::bytesPerBlockAndChannel,
-                            finest.data(), blockIndex * (size_t) channels);
+        blocks += blockIndex;
+        return true;
     }
 
-    static constexpr size_t blocksPerChunk = readChunkSamples / PeakFileBuilder::levelSamplesPerBlock[0];
-
-private:
     bool read (int64_t start, int n)
     {
         auto* const* destinations = chunk.getArrayOfWritePointers();
@@ -214,7 +230,7 @@ private:
     platform::ExclusivelyLockedFile& out;
     std::vector<PeakBlock>& second;
     juce::AudioBuffer<float> chunk;
-    std::vector<PeakBlock> finest; // one chunk's blocks
+    std::vector<PeakBlock> finest; // one batch's blocks
     std::vector<uint8_t> bytes;
     std::vector<float> lo, hi;
 };
@@ -223,9 +239,9 @@ private:
     the second level folded from it (block-major, channel-interleaved).
 
     Converting the samples to float costs far more than reading them, so a long file read
-    through a memory-mapped reader is scanned by a few threads taking chunks in turn: such a
-    reader copies from its mapping and changes nothing, so concurrent reads are safe. Any other
-    reader is read by the calling thread alone. */
+    through a memory-mapped reader is scanned by a few threads taking batches of chunks in
+    turn: such a reader copies from its mapping and changes nothing, so concurrent reads are
+    safe. Any other reader is read by the calling thread alone. */
 bool scanFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int channels,
                       const std::array<LevelLayout, 3>& layout, platform::ExclusivelyLockedFile& out,
                       std::vector<PeakBlock>& second)
@@ -242,12 +258,12 @@ bool scanFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int chan
     for (size_t w = 0; w < workerCount; ++w)
         scanners.push_back (std::make_unique<ChunkScanner> (channels, source, layout, out, second));
 
-    std::atomic<uint64_t> nextChunk {0};
+    std::atomic<uint64_t> nextBatch {0};
     std::atomic<bool> failed {false};
     const auto work = [&] (ChunkScanner& scanner)
     {
-        for (auto k = nextChunk++; k < chunkCount && ! failed; k = nextChunk++)
-            if (! scanner.scan ((int64_t) (k * readChunkSamples), length))
+        for (auto b = nextBatch++; b * chunksPerBatch < chunkCount && ! failed; b = nextBatch++)
+            if (! scanner.scanBatch (b * chunksPerBatch, std::min (chunkCount, (b + 1) * chunksPerBatch), length))
                 failed = true;
     };
 
@@ -260,7 +276,7 @@ bool scanFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int chan
         }
         catch (const std::system_error&)
         {
-            break; // fewer threads; the chunks are shared out all the same
+            break; // fewer threads; the batches are shared out all the same
         }
     }
     work (*scanners[0]);
