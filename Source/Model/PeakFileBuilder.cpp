@@ -24,8 +24,8 @@ namespace
 {
 constexpr const char* peakTemporarySuffix = ".tmp";
 constexpr int readChunkSamples = 32768; // 256 finest blocks
-constexpr int writeBufferBytes = 32768;
 constexpr uint64_t minChunksPerWorker = 16; // about 11 s at 48 kHz: shorter files stay on one thread
+constexpr uint64_t chunksPerBatch = 16;     // taken and written together: few, large writes
 constexpr uint64_t maxWorkers = 4;
 
 using PeakBlock = PeakFile::PeakBlock;
@@ -79,14 +79,56 @@ struct SampleSource
     }
 };
 
-/** Reads chunks of the audio and stores the finest blocks they cover. Chunks start at
-    multiples of the block size, so each chunk's blocks are its own and chunks can be scanned
-    in any order. */
+/** Folds the finer level's blocks [0, finerCount) into coarser blocks [0, coarserCount):
+    coarser block k takes the extremes of finer blocks [k * ratio, min(k * ratio + ratio,
+    finerCount)), per channel. */
+void foldBlocks (const PeakBlock* finer, uint64_t finerCount, PeakBlock* coarser, uint64_t coarserCount, uint32_t ratio,
+                 size_t channels) noexcept
+{
+    for (uint64_t k = 0; k < coarserCount; ++k)
+    {
+        const auto from = k * ratio;
+        const auto to = std::min<uint64_t> (from + ratio, finerCount);
+        for (size_t c = 0; c < channels; ++c)
+        {
+            PeakBlock folded {std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
+            for (auto j = from; j < to; ++j)
+            {
+                const auto& b = finer[(size_t) j * channels + c];
+                folded.min = std::min (folded.min, b.min);
+                folded.max = std::max (folded.max, b.max);
+            }
+            coarser[(size_t) k * channels + c] = folded;
+        }
+    }
+}
+
+/** The blocks as the file stores them: little-endian, in place. */
+void toFileByteOrder (PeakBlock* blocks, size_t count) noexcept
+{
+    if constexpr (std::endian::native != std::endian::little)
+        for (size_t i = 0; i < count; ++i)
+            blocks[i] = {(int16_t) juce::ByteOrder::swap ((uint16_t) blocks[i].min),
+                         (int16_t) juce::ByteOrder::swap ((uint16_t) blocks[i].max)};
+}
+
+bool writeBlocks (platform::ExclusivelyLockedFile& out, uint64_t offset, PeakBlock* blocks, size_t count) noexcept
+{
+    toFileByteOrder (blocks, count);
+    return out.writeAt (offset, blocks, count * sizeof (PeakBlock));
+}
+
+/** Reads batches of consecutive chunks of the audio and writes the finest blocks they cover
+    straight to the file, at their place, folding them into the second level's blocks on the
+    way: the finest level is never held whole. Chunks start at multiples of the block size of
+    both levels, so each chunk's blocks are its own and batches can be scanned in any order. */
 class ChunkScanner
 {
 public:
-    ChunkScanner (int numChannels, const SampleSource& sampleSource)
-        : channels (numChannels), source (sampleSource), chunk (numChannels, readChunkSamples),
+    ChunkScanner (int numChannels, const SampleSource& sampleSource, const std::array<LevelLayout, 3>& levelLayout,
+                  platform::ExclusivelyLockedFile& output, std::vector<PeakBlock>& secondLevel)
+        : channels (numChannels), source (sampleSource), layout (levelLayout), out (output), second (secondLevel),
+          chunk (numChannels, readChunkSamples), finest ((size_t) numChannels * blocksPerChunk * chunksPerBatch),
           lo ((size_t) numChannels), hi ((size_t) numChannels)
     {
         if (source.file != nullptr)
@@ -94,14 +136,33 @@ public:
         resetBlock();
     }
 
-    bool scan (int64_t chunkStart, uint64_t length, std::vector<PeakBlock>& blocks)
+    /** Scans the chunks [firstChunk, endChunk) and writes their finest blocks. */
+    bool scanBatch (uint64_t firstChunk, uint64_t endChunk, uint64_t length)
+    {
+        jassert (endChunk - firstChunk <= chunksPerBatch);
+        size_t blocks = 0;
+        for (auto k = firstChunk; k < endChunk; ++k)
+            if (! scan ((int64_t) (k * readChunkSamples), length, blocks))
+                return false;
+
+        const auto first = firstChunk * blocksPerChunk;
+        return writeBlocks (out, layout[0].dataOffset + first * (uint64_t) channels * PeakFile::bytesPerBlockAndChannel,
+                            finest.data(), blocks * (size_t) channels);
+    }
+
+    static constexpr size_t blocksPerChunk = readChunkSamples / PeakFileBuilder::levelSamplesPerBlock[0];
+
+private:
+    /** Scans one chunk into the batch's blocks from `blocks` on, and advances it. */
+    bool scan (int64_t chunkStart, uint64_t length, size_t& blocks)
     {
         constexpr auto spb = (int64_t) PeakFileBuilder::levelSamplesPerBlock[0];
         const auto n = (int) std::min<int64_t> (readChunkSamples, (int64_t) length - chunkStart);
         if (! read (chunkStart, n))
             return false;
 
-        auto blockIndex = (size_t) (chunkStart / spb);
+        auto* const chunkBlocks = finest.data() + blocks * (size_t) channels;
+        size_t blockIndex = 0;
 
         // Runs end at the next absolute multiple of the block size or at the chunk's end.
         for (int i = 0; i < n;)
@@ -122,16 +183,22 @@ public:
             if (folded % spb == 0 || folded == (int64_t) length)
             {
                 for (size_t c = 0; c < (size_t) channels; ++c)
-                    blocks[blockIndex * (size_t) channels + c] = {PeakFile::quantise (lo[c]),
-                                                                  PeakFile::quantise (hi[c])};
+                    chunkBlocks[blockIndex * (size_t) channels + c] = {PeakFile::quantise (lo[c]),
+                                                                       PeakFile::quantise (hi[c])};
                 resetBlock();
                 ++blockIndex;
             }
         }
+
+        const auto ratio = layout[1].samplesPerBlock / layout[0].samplesPerBlock;
+        const auto secondCount = (blockIndex + ratio - 1) / ratio;
+        const auto secondFirst = (size_t) chunkStart / layout[1].samplesPerBlock;
+        foldBlocks (chunkBlocks, blockIndex, second.data() + secondFirst * (size_t) channels, secondCount, ratio,
+                    (size_t) channels);
+        blocks += blockIndex;
         return true;
     }
 
-private:
     bool read (int64_t start, int n)
     {
         auto* const* destinations = chunk.getArrayOfWritePointers();
@@ -159,18 +226,25 @@ private:
 
     int channels;
     const SampleSource& source;
+    const std::array<LevelLayout, 3>& layout;
+    platform::ExclusivelyLockedFile& out;
+    std::vector<PeakBlock>& second;
     juce::AudioBuffer<float> chunk;
+    std::vector<PeakBlock> finest; // one batch's blocks
     std::vector<uint8_t> bytes;
     std::vector<float> lo, hi;
 };
 
-/** The finest level, read from the audio once: block-major, channel-interleaved.
+/** The finest level, read from the audio once and written to the file as it is scanned, and
+    the second level folded from it (block-major, channel-interleaved).
 
     Converting the samples to float costs far more than reading them, so a long file read
-    through a memory-mapped reader is scanned by a few threads taking chunks in turn: such a
-    reader copies from its mapping and changes nothing, so concurrent reads are safe. Any other
-    reader is read by the calling thread alone. */
-bool readFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int channels, std::vector<PeakBlock>& blocks)
+    through a memory-mapped reader is scanned by a few threads taking batches of chunks in
+    turn: such a reader copies from its mapping and changes nothing, so concurrent reads are
+    safe. Any other reader is read by the calling thread alone. */
+bool scanFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int channels,
+                      const std::array<LevelLayout, 3>& layout, platform::ExclusivelyLockedFile& out,
+                      std::vector<PeakBlock>& second)
 {
     const auto chunkCount = length / readChunkSamples + (length % readChunkSamples != 0 ? 1 : 0);
     const SampleSource source (reader);
@@ -182,14 +256,14 @@ bool readFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int chan
     // Allocated here, where a failure is a caught exception rather than a worker's termination.
     std::vector<std::unique_ptr<ChunkScanner>> scanners;
     for (size_t w = 0; w < workerCount; ++w)
-        scanners.push_back (std::make_unique<ChunkScanner> (channels, source));
+        scanners.push_back (std::make_unique<ChunkScanner> (channels, source, layout, out, second));
 
-    std::atomic<uint64_t> nextChunk {0};
+    std::atomic<uint64_t> nextBatch {0};
     std::atomic<bool> failed {false};
     const auto work = [&] (ChunkScanner& scanner)
     {
-        for (auto k = nextChunk++; k < chunkCount && ! failed; k = nextChunk++)
-            if (! scanner.scan ((int64_t) (k * readChunkSamples), length, blocks))
+        for (auto b = nextBatch++; b * chunksPerBatch < chunkCount && ! failed; b = nextBatch++)
+            if (! scanner.scanBatch (b * chunksPerBatch, std::min (chunkCount, (b + 1) * chunksPerBatch), length))
                 failed = true;
     };
 
@@ -202,7 +276,7 @@ bool readFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int chan
         }
         catch (const std::system_error&)
         {
-            break; // fewer threads; the chunks are shared out all the same
+            break; // fewer threads; the batches are shared out all the same
         }
     }
     work (*scanners[0]);
@@ -212,88 +286,62 @@ bool readFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int chan
     return ! failed;
 }
 
-/** The next coarser level: each block folds `ratio` blocks of the finer one. */
-std::vector<PeakBlock> deriveLevel (const std::vector<PeakBlock>& finer, uint32_t finerCount, uint32_t count,
-                                    uint32_t ratio, size_t channels)
+/** The header and the level table, as the file begins. */
+std::array<uint8_t, PeakFile::headerSize + 3 * PeakFile::levelEntrySize>
+    headerBytes (double sampleRate, bool flag, const std::array<LevelLayout, 3>& layout, uint64_t length,
+                 uint32_t channels)
 {
-    std::vector<PeakBlock> coarser ((size_t) count * channels);
-    for (uint64_t k = 0; k < count; ++k)
+    std::array<uint8_t, PeakFile::headerSize + 3 * PeakFile::levelEntrySize> bytes {}; // reserved bytes stay 0
+    const auto put = [&bytes] (size_t offset, uint64_t value, size_t size)
     {
-        const auto from = k * ratio;
-        const auto to = std::min<uint64_t> (from + ratio, finerCount);
-        for (size_t c = 0; c < channels; ++c)
-        {
-            PeakBlock folded {std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
-            for (auto j = from; j < to; ++j)
-            {
-                const auto& b = finer[(size_t) j * channels + c];
-                folded.min = std::min (folded.min, b.min);
-                folded.max = std::max (folded.max, b.max);
-            }
-            coarser[(size_t) k * channels + c] = folded;
-        }
+        for (size_t i = 0; i < size; ++i)
+            bytes[offset + i] = (uint8_t) (value >> (8 * i));
+    };
+
+    put (0, PeakFile::magic, 4);
+    put (4, PeakFile::version, 2);
+    put (6, PeakFile::headerSize, 2);
+    put (8, PeakFile::roundSampleRate (sampleRate), 4);
+    put (12, channels, 4);
+    put (16, length, 8);
+    put (24, PeakFileBuilder::levelSamplesPerBlock[0], 4);
+    put (28, layout.size(), 4);
+    put (32, flag ? 1 : 0, 1);
+    put (40, PeakFile::headerSize, 8);
+
+    for (size_t i = 0; i < layout.size(); ++i)
+    {
+        const auto entry = PeakFile::headerSize + i * PeakFile::levelEntrySize;
+        put (entry, layout[i].dataOffset, 8);
+        put (entry + 8, layout[i].samplesPerBlock, 4);
+        put (entry + 12, layout[i].blockCount, 4);
     }
-    return coarser;
+    return bytes;
 }
 
-bool writeBlocks (juce::OutputStream& out, const std::vector<PeakBlock>& blocks)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return out.write (blocks.data(), blocks.size() * sizeof (PeakBlock));
-
-    for (const auto& b : blocks)
-        if (! out.writeShort (b.min) || ! out.writeShort (b.max))
-            return false;
-    return true;
-}
-
-bool writeFile (juce::AudioFormatReader& reader, const juce::File& tempFile, bool flag,
+bool writeFile (juce::AudioFormatReader& reader, platform::ExclusivelyLockedFile& out, bool flag,
                 const std::array<LevelLayout, 3>& layout, uint64_t length, uint32_t channels)
 {
-    juce::FileOutputStream out (tempFile, writeBufferBytes);
-    if (out.failedToOpen())
+    static_assert (PeakFileBuilder::levelSamplesPerBlock.size() == 3 &&
+                       readChunkSamples % PeakFileBuilder::levelSamplesPerBlock[1] == 0 &&
+                       PeakFileBuilder::levelSamplesPerBlock[1] % PeakFileBuilder::levelSamplesPerBlock[0] == 0 &&
+                       PeakFileBuilder::levelSamplesPerBlock[2] % PeakFileBuilder::levelSamplesPerBlock[1] == 0,
+                   "each chunk folds into whole blocks of the second level; each level refines the next");
+
+    const auto header = headerBytes (reader.sampleRate, flag, layout, length, channels);
+    if (! out.writeAt (0, header.data(), header.size()))
         return false;
 
-    out.writeInt ((int) PeakFile::magic);
-    out.writeShort ((short) PeakFile::version);
-    out.writeShort ((short) PeakFile::headerSize);
-    out.writeInt ((int) PeakFile::roundSampleRate (reader.sampleRate));
-    out.writeInt ((int) channels);
-    out.writeInt64 ((juce::int64) length);
-    out.writeInt ((int) PeakFileBuilder::levelSamplesPerBlock[0]);
-    out.writeInt ((int) layout.size());
-    out.writeByte (flag ? 1 : 0);
-    for (int i = 0; i < 7; ++i) // reserved bytes 33..39
-        out.writeByte (0);
-    out.writeInt64 ((juce::int64) PeakFile::headerSize);
-
-    for (const auto& level : layout)
-    {
-        out.writeInt64 ((juce::int64) level.dataOffset);
-        out.writeInt ((int) level.samplesPerBlock);
-        out.writeInt ((int) level.blockCount);
-    }
-
-    std::vector<PeakBlock> finer ((size_t) layout[0].blockCount * channels);
-    if (! readFinestLevel (reader, length, (int) channels, finer) || ! writeBlocks (out, finer))
+    std::vector<PeakBlock> second ((size_t) layout[1].blockCount * channels);
+    if (! scanFinestLevel (reader, length, (int) channels, layout, out, second))
         return false;
 
-    for (size_t i = 1; i < layout.size(); ++i)
-    {
-        const auto& previous = layout[i - 1];
-        const auto& level = layout[i];
-        if (level.samplesPerBlock < previous.samplesPerBlock || level.samplesPerBlock % previous.samplesPerBlock != 0)
-            return false;
+    std::vector<PeakBlock> third ((size_t) layout[2].blockCount * channels);
+    foldBlocks (second.data(), layout[1].blockCount, third.data(), layout[2].blockCount,
+                layout[2].samplesPerBlock / layout[1].samplesPerBlock, channels);
 
-        auto coarser = deriveLevel (finer, previous.blockCount, level.blockCount,
-                                    level.samplesPerBlock / previous.samplesPerBlock, channels);
-        if (! writeBlocks (out, coarser))
-            return false;
-        finer = std::move (coarser);
-    }
-
-    out.flush();
-    return out.getStatus().wasOk();
+    return writeBlocks (out, layout[1].dataOffset, second.data(), second.size()) &&
+           writeBlocks (out, layout[2].dataOffset, third.data(), third.size());
 }
 } // namespace
 
@@ -348,7 +396,7 @@ bool PeakFileBuilder::build (juce::AudioFormatReader& reader, const juce::File& 
     bool written = false;
     try
     {
-        written = writeFile (reader, tempFile, options.flag, layout, length, channels);
+        written = writeFile (reader, *tempLock, options.flag, layout, length, channels);
     }
     catch (const std::bad_alloc&)
     {

@@ -3,6 +3,7 @@
 #include "Model/AudioFile.h"
 #include "Platform/FileAccess.h"
 #include "Platform/LargePageMemory.h"
+#include "Platform/ThreadPriority.h"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,7 @@ struct AheadBlock
 struct SequentialAudioFileReads::Window
 {
     std::unique_ptr<platform::ReadOnlyFile> file; // null: read the mapping
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;             // windowBytes, without read-ahead
     int64_t firstFrame = 0;
     int64_t frameCount = 0;
 
@@ -256,7 +257,8 @@ SequentialAudioFileReads::~SequentialAudioFileReads()
 
 int SequentialAudioFileReads::readAheadThreadsForOfflineJobs() noexcept
 {
-    return std::clamp ((int) std::thread::hardware_concurrency() - 1, 1, 3);
+    // Threads on the job's own core would only take turns with it.
+    return std::clamp (platform::getCoresAvailableToCurrentThread() - 1, 0, 3);
 }
 
 SequentialAudioFileReads* SequentialAudioFileReads::getForThisThread() noexcept
@@ -323,7 +325,8 @@ std::unique_ptr<SequentialAudioFileReads::Window> SequentialAudioFileReads::make
             }
             else
             {
-                window->bytes.resize (windowBytes);
+                // Filled by every read before it is used: not zeroed.
+                window->bytes = std::make_unique_for_overwrite<uint8_t[]> (windowBytes);
             }
         }
     }
@@ -433,7 +436,7 @@ bool SequentialAudioFileReads::readFromWindow (Window& window, float** cursor, i
                                                int64_t end)
 {
     const auto bytesPerFrame = window.format.getBytesPerFrame();
-    const auto capacity = (int64_t) (window.bytes.size() / (size_t) bytesPerFrame);
+    const auto capacity = (int64_t) (windowBytes / (size_t) bytesPerFrame);
 
     while (frame < end)
     {
@@ -441,7 +444,7 @@ bool SequentialAudioFileReads::readFromWindow (Window& window, float** cursor, i
         {
             const auto count = std::min (capacity, window.mappedFrames - frame);
             if (! window.file->readAt (window.dataStart + (uint64_t) frame * (uint64_t) bytesPerFrame,
-                                       window.bytes.data(), (size_t) count * (size_t) bytesPerFrame))
+                                       window.bytes.get(), (size_t) count * (size_t) bytesPerFrame))
             {
                 // The mapping then reads the whole range again, over what was written.
                 window.file.reset();
@@ -453,7 +456,7 @@ bool SequentialAudioFileReads::readFromWindow (Window& window, float** cursor, i
         }
 
         const auto n = (int) (std::min (end, window.firstFrame + window.frameCount) - frame);
-        const auto* source = window.bytes.data() + (size_t) (frame - window.firstFrame) * (size_t) bytesPerFrame;
+        const auto* source = window.bytes.get() + (size_t) (frame - window.firstFrame) * (size_t) bytesPerFrame;
         sampleConversion::toFloat (source, window.format, cursor, channels, n);
         for (int c = 0; c < channels; ++c)
             if (cursor[c] != nullptr)

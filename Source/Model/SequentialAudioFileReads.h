@@ -44,7 +44,8 @@ public:
     explicit SequentialAudioFileReads (int readAheadThreads);
     ~SequentialAudioFileReads();
 
-    /** The read-ahead threads an offline job uses: the cores beside its own, at most three. */
+    /** The read-ahead threads an offline job uses: the cores the calling thread may run on
+        beside its own, at most three; none when it has one core. */
     static int readAheadThreadsForOfflineJobs() noexcept;
 
     /** The innermost object made on the calling thread, or null. */

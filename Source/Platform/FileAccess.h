@@ -118,6 +118,10 @@ public:
 
     ~ExclusivelyLockedFile();
 
+    /** Writes numBytes bytes at the offset (pwrite) of a file made by createAndLock; false
+        when not all of them could be written. Threads may write different ranges at once. */
+    bool writeAt (uint64_t offset, const void* source, size_t numBytes) noexcept;
+
     /** Flushes the file's data to the storage device (fsync); false on failure. */
     bool syncToDisk() noexcept;
 

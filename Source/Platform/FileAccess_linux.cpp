@@ -216,6 +216,27 @@ std::unique_ptr<ExclusivelyLockedFile> ExclusivelyLockedFile::tryLock (const juc
 
 ExclusivelyLockedFile::ExclusivelyLockedFile (int descriptor) noexcept : fd (descriptor) {}
 
+bool ExclusivelyLockedFile::writeAt (uint64_t offset, const void* source, size_t numBytes) noexcept
+{
+    const auto* in = static_cast<const uint8_t*> (source);
+    while (numBytes > 0)
+    {
+        if (offset > (uint64_t) std::numeric_limits<off_t>::max())
+            return false;
+
+        const auto n = ::pwrite (fd, in, numBytes, (off_t) offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+
+        in += n;
+        offset += (uint64_t) n;
+        numBytes -= (size_t) n;
+    }
+    return true;
+}
+
 bool ExclusivelyLockedFile::syncToDisk() noexcept
 {
     return ::fsync (fd) == 0;

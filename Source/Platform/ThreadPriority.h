@@ -23,4 +23,9 @@ int getCurrentThreadRealtimePriority() noexcept;
     priority. A thread that must finish work for that one then never takes its core while
     it runs. Returns whether the scheduling was set. The calling thread only; no allocation. */
 bool placeCurrentThreadBelowRealtimePriority (int otherThreadPriority) noexcept;
+
+/** How many cores the calling thread may run on (its affinity, as `taskset` sets it), at
+    least 1: helper threads beyond that number would only take turns with it. The calling
+    thread only; no allocation. */
+int getCoresAvailableToCurrentThread() noexcept;
 } // namespace platform

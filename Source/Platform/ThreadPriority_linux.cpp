@@ -55,6 +55,15 @@ bool placeCurrentThreadBelowRealtimePriority (int otherThreadPriority) noexcept
         return raiseCurrentThreadToInteractivePriority();
     return setCurrentThreadFifoPriority (std::min (interactivePriority(), otherThreadPriority - 1));
 }
+
+int getCoresAvailableToCurrentThread() noexcept
+{
+    cpu_set_t cores;
+    CPU_ZERO (&cores);
+    if (sched_getaffinity (0, sizeof (cores), &cores) != 0)
+        return 1;
+    return std::max (1, CPU_COUNT (&cores));
+}
 } // namespace platform
 
 #endif

@@ -842,3 +842,31 @@ TEST_F (PeakFileTest, IntegerWavsGiveTheSamePeaksThroughTheMappingAsThroughTheFr
 }
 
 } // namespace
+
+TEST_F (PeakFileTest, AFixedStereoFixtureBuildsTheSameBytesAsEver)
+{
+    // Readers of peak files already on disk rely on every byte staying as it was written:
+    // this fixture's file, built once and checked by its digest. Long enough for several
+    // scanning threads; ends inside a read chunk and inside a block; both ends of the range.
+    constexpr juce::int64 length = 34 * 32768 - 77;
+    const auto audio = folder.getChildFile ("fixture.wav");
+    ASSERT_TRUE (test::writeWavFile (
+        audio, 2, length, 48000.0,
+        [] (int channel, juce::int64 i)
+        {
+            if (i % 7919 == 0)
+                return channel == 0 ? 1.0f : -1.0f;
+            return (float) ((i * (2 * channel + 3) + (i >> 9)) % 8191) / 4095.0f - 1.0f;
+        },
+        24));
+
+    const auto path = folder.getChildFile ("fixture.peak");
+    ASSERT_TRUE (buildPeaks (audio, path));
+    const auto bytes = bytesOf (path);
+    EXPECT_EQ (bytes.getSize(), 96u + 2 * 4 * (8704u + 1088u + 17u));
+    // FNV-1a, 64 bits.
+    uint64_t digest = 14695981039346656037ull;
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        digest = (digest ^ (uint8_t) bytes[i]) * 1099511628211ull;
+    EXPECT_EQ (digest, 7194516346850711671ull);
+}

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 // AudioFile reads through its own conversion (and, on a thread that asked for sequential
 // reads, through buffered file reads) must give what the framework's WAV reader gives.
@@ -269,6 +273,35 @@ TEST_F (SequentialAudioFileReadsTest, ViewsNeedReadAheadOnTheCallingThread)
     other.join();
     EXPECT_FALSE (seenElsewhere) << "another thread";
     EXPECT_TRUE (audio->viewReadAhead (0, 100, view));
+}
+
+TEST_F (SequentialAudioFileReadsTest, AJobConfinedToOneCoreReadsAheadOnNoThreadOfItsOwn)
+{
+    // Read-ahead threads on the job's only core would just take turns with it.
+    std::optional<int> threadsOnOneCore;
+    int threadsOnEveryCore = -1;
+    std::thread job (
+        [&]
+        {
+            threadsOnEveryCore = SequentialAudioFileReads::readAheadThreadsForOfflineJobs();
+
+            cpu_set_t allowed;
+            CPU_ZERO (&allowed);
+            if (pthread_getaffinity_np (pthread_self(), sizeof (allowed), &allowed) != 0)
+                return;
+            const auto everyCore = CPU_COUNT (&allowed);
+            int first = 0;
+            while (! CPU_ISSET (first, &allowed))
+                ++first;
+            CPU_ZERO (&allowed);
+            CPU_SET (first, &allowed);
+            if (pthread_setaffinity_np (pthread_self(), sizeof (allowed), &allowed) == 0)
+                threadsOnOneCore = SequentialAudioFileReads::readAheadThreadsForOfflineJobs();
+            EXPECT_EQ (threadsOnEveryCore, std::clamp (everyCore - 1, 0, 3));
+        });
+    job.join();
+    ASSERT_TRUE (threadsOnOneCore.has_value());
+    EXPECT_EQ (*threadsOnOneCore, 0);
 }
 
 TEST_F (SequentialAudioFileReadsTest, AViewStaysWhileOtherFilesAndOtherPlacesOfItsFileAreRead)
