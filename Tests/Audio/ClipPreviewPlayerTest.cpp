@@ -255,8 +255,13 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
     // One very large block keeps the callback busy long enough for a playRange to land
     // while it reads. The output is only looked at once the callback has returned (it is
     // written without synchronisation); two flags tell whether the range was replaced
-    // before the callback ended.
+    // before the callback ended. The callback clears its whole output before it takes the
+    // range, which a slower build (ThreadSanitizer) makes last longer than a millisecond. An
+    // attempt that missed tells by how much: a range set too early left the callback only the
+    // clearing and ten samples to do (wait twice that long), one set too late came after the
+    // whole read (wait half of it).
     bool overlapped = false;
+    std::chrono::steady_clock::duration wait = 1ms;
     for (int attempt = 0; attempt < 5 && ! overlapped; ++attempt)
     {
         ClipPreviewPlayer player;
@@ -266,21 +271,25 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
         std::vector<float> plain ((size_t) length, 0.0f);
         float* outputs[] = {plain.data()};
         std::atomic<bool> started {false}, finished {false};
+        std::chrono::steady_clock::duration callbackTime {};
         std::thread device (
             [&]
             {
                 started = true;
+                const auto begin = std::chrono::steady_clock::now();
                 Access::process (player, outputs, 1, length);
+                callbackTime = std::chrono::steady_clock::now() - begin;
                 finished = true;
             });
 
         while (! started)
             std::this_thread::yield();
-        std::this_thread::sleep_for (1ms); // let the callback take the range it plays
+        std::this_thread::sleep_for (wait); // let the callback take the range it plays
         const auto replaced = player.playRange (10, 20);
         const auto replacedWhileRunning = ! finished;
         device.join();
         ASSERT_TRUE (replaced);
+        wait = replacedWhileRunning ? callbackTime * 2 : callbackTime / 2;
 
         // The old range played to its end: the callback had taken it before the new one came.
         overlapped = replacedWhileRunning && plain[(size_t) length - 1] != 0.0f;
