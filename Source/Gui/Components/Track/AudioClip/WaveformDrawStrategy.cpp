@@ -1,6 +1,16 @@
 #include "Gui/Components/Track/AudioClip/WaveformDrawStrategy.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+// A jagged outline over thousands of columns crosses each row hundreds of times, and the
+// renderer's edge table grows by copying itself for every few dozen crossings per row: one
+// path costs far more than its pixels. The columns are drawn in runs instead, each run
+// overlapping the next by one column; in an opaque colour the overlaps leave no seam.
+constexpr uint32_t columnsPerRun = 128;
+} // namespace
 
 float WaveformDrawStrategy::valueToY (float value, float centre, float amplitude) noexcept
 {
@@ -34,18 +44,43 @@ void DrawMinMaxWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawCon
         const auto* mins = data.mins.data() + (size_t) channel * data.columnCount;
         const auto* maxs = data.maxs.data() + (size_t) channel * data.columnCount;
 
-        juce::Path band;
-        band.preallocateSpace (6 * (int) data.columnCount + 4);
-        band.startNewSubPath (lane.getX(), valueToY (maxs[0], centre, amplitude));
-        for (uint32_t k = 1; k < data.columnCount; ++k)
-            band.lineTo (lane.getX() + (float) k * step, valueToY (maxs[k], centre, amplitude));
-        for (uint32_t k = data.columnCount; k-- > 0;)
-            band.lineTo (lane.getX() + (float) k * step, valueToY (mins[k], centre, amplitude));
-        band.closeSubPath();
-
+        const auto xOf = [&] (uint32_t k) { return lane.getX() + (float) k * step; };
         g.setColour (context.colour);
-        g.fillPath (band);
-        g.strokePath (band, juce::PathStrokeType (1.0f));
+        const juce::PathStrokeType stroke (1.0f);
+
+        // The closing sides at both ends of the band.
+        juce::Path ends;
+        ends.startNewSubPath (xOf (0), valueToY (maxs[0], centre, amplitude));
+        ends.lineTo (xOf (0), valueToY (mins[0], centre, amplitude));
+        const auto last = data.columnCount - 1;
+        ends.startNewSubPath (xOf (last), valueToY (maxs[last], centre, amplitude));
+        ends.lineTo (xOf (last), valueToY (mins[last], centre, amplitude));
+        g.strokePath (ends, stroke);
+
+        juce::Path band, edges;
+        for (uint32_t first = 0; first == 0 || first < last; first += columnsPerRun)
+        {
+            const auto end = std::min (first + columnsPerRun + 1, last); // inclusive: overlaps the next run
+            band.clear();
+            edges.clear();
+            band.startNewSubPath (xOf (first), valueToY (maxs[first], centre, amplitude));
+            edges.startNewSubPath (xOf (first), valueToY (maxs[first], centre, amplitude));
+            for (auto k = first + 1; k <= end; ++k)
+            {
+                band.lineTo (xOf (k), valueToY (maxs[k], centre, amplitude));
+                edges.lineTo (xOf (k), valueToY (maxs[k], centre, amplitude));
+            }
+            edges.startNewSubPath (xOf (end), valueToY (mins[end], centre, amplitude));
+            for (auto k = end + 1; k-- > first;)
+            {
+                band.lineTo (xOf (k), valueToY (mins[k], centre, amplitude));
+                if (k != end)
+                    edges.lineTo (xOf (k), valueToY (mins[k], centre, amplitude));
+            }
+            band.closeSubPath();
+            g.fillPath (band);
+            g.strokePath (edges, stroke);
+        }
     }
 }
 
@@ -66,13 +101,21 @@ void DrawSampleWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawCon
         const auto step = data.columnCount >= 2 ? lane.getWidth() / (float) (data.columnCount - 1) : 0.0f;
         const auto* values = data.values.data() + (size_t) channel * data.columnCount;
 
-        juce::Path line;
-        line.preallocateSpace (3 * (int) data.columnCount + 3);
-        line.startNewSubPath (lane.getX(), valueToY (values[0], centre, amplitude));
-        for (uint32_t k = 1; k < data.columnCount; ++k)
-            line.lineTo (lane.getX() + (float) k * step, valueToY (values[k], centre, amplitude));
-
+        const auto xOf = [&] (uint32_t k) { return lane.getX() + (float) k * step; };
         g.setColour (context.colour);
-        g.strokePath (line, juce::PathStrokeType (1.0f));
+        const juce::PathStrokeType stroke (1.0f);
+        const auto last = data.columnCount - 1;
+
+        juce::Path line;
+        for (uint32_t first = 0; first == 0 || first < last; first += columnsPerRun)
+        {
+            // Each run also takes the next run's first segment, so every joint lies inside a run.
+            const auto end = std::min (first + columnsPerRun + 1, last);
+            line.clear();
+            line.startNewSubPath (xOf (first), valueToY (values[first], centre, amplitude));
+            for (auto k = first + 1; k <= end; ++k)
+                line.lineTo (xOf (k), valueToY (values[k], centre, amplitude));
+            g.strokePath (line, stroke);
+        }
     }
 }

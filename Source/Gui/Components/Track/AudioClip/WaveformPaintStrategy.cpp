@@ -60,7 +60,9 @@ WaveformPaintStrategy::WaveformPaintStrategy (SampleReader reader) : sampleReade
     fadeStyle.pointCount = 24;
 
     if (! sampleReader)
-        sampleReader = [] (const AudioClip& clip, int64_t offset, int64_t length) { return clip.read (offset, length); };
+        sampleReader = [] (const AudioClip& clip, juce::AudioBuffer<float>& into, int64_t offset, int64_t length) {
+            clip.readInto (into, offset, length);
+        };
 }
 
 //==============================================================================
@@ -205,15 +207,14 @@ bool WaveformPaintStrategy::fillFromPeakFile (const AudioClip& clip, double samp
     return true;
 }
 
-std::optional<juce::AudioBuffer<float>> WaveformPaintStrategy::readVisibleSamples (const AudioClip& clip,
-                                                                                    int64_t visibleStart,
-                                                                                    int64_t visibleLength,
-                                                                                    uint32_t channelCount) const
+const juce::AudioBuffer<float>* WaveformPaintStrategy::readVisibleSamples (const AudioClip& clip, int64_t visibleStart,
+                                                                           int64_t visibleLength,
+                                                                           uint32_t channelCount) const
 {
-    auto buffer = sampleReader (clip, visibleStart - clip.getSessionStartSample(), visibleLength);
-    if (buffer.getNumSamples() <= 0 || (uint32_t) buffer.getNumChannels() < channelCount)
-        return std::nullopt;
-    return buffer;
+    sampleReader (clip, samples, visibleStart - clip.getSessionStartSample(), visibleLength);
+    if (samples.getNumSamples() <= 0 || (uint32_t) samples.getNumChannels() < channelCount)
+        return nullptr;
+    return &samples;
 }
 
 WaveformPaintStrategy::PreparedColumns

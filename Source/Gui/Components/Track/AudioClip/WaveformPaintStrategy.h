@@ -26,10 +26,12 @@
 class WaveformPaintStrategy : public AudioClipPaintStrategy
 {
 public:
-    /** Reads length samples of the clip from offset (relative to the clip start). */
-    using SampleReader = std::function<juce::AudioBuffer<float> (const AudioClip&, int64_t offset, int64_t length)>;
+    /** Fills the buffer with length samples of the clip from offset (relative to the clip
+        start). */
+    using SampleReader = std::function<void (const AudioClip&, juce::AudioBuffer<float>& into, int64_t offset,
+                                             int64_t length)>;
 
-    /** The default reads through AudioClip::read; tests pass a reader that counts. */
+    /** The default reads through AudioClip::readInto; tests pass a reader that counts. */
     explicit WaveformPaintStrategy (SampleReader reader = {});
 
     void paint (juce::Graphics& g, const ClipContentLayout& layout, const AudioClip& clip, juce::Colour colour,
@@ -74,8 +76,8 @@ private:
     //==============================================================================
     bool fillFromPeakFile (const AudioClip& clip, double samplesPerPixel, int64_t visibleStart, int64_t visibleEnd,
                            WaveformPreparedData& data) const;
-    std::optional<juce::AudioBuffer<float>> readVisibleSamples (const AudioClip& clip, int64_t visibleStart,
-                                                                int64_t visibleLength, uint32_t channelCount) const;
+    const juce::AudioBuffer<float>* readVisibleSamples (const AudioClip& clip, int64_t visibleStart,
+                                                        int64_t visibleLength, uint32_t channelCount) const;
     void paintFadeVeils (juce::Graphics& g, const ClipContentLayout& layout, const AudioClip& clip,
                          int64_t visibleStart, int64_t visibleEnd, const std::optional<ClipFadePaintPreview>& fadePreview,
                          bool showFadeShading) const;
@@ -86,7 +88,9 @@ private:
     FadeOutShapePainter fadeOutPainter;
     FadeShapePainter::Style fadeStyle;
     SampleReader sampleReader;
-    mutable std::vector<PeakFile::PeakBlock> peakBlocks; // reused between paints: no allocation once grown
+    // Scratch memory reused from paint to paint (its content never is): no allocation once grown.
+    mutable std::vector<PeakFile::PeakBlock> peakBlocks;
+    mutable juce::AudioBuffer<float> samples;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformPaintStrategy)
 };

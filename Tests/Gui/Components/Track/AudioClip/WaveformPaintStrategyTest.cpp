@@ -84,9 +84,9 @@ ClipContentLayout layoutOf (juce::Rectangle<float> bounds)
 struct CountingStrategy
 {
     int reads = 0;
-    WaveformPaintStrategy strategy { [this] (const AudioClip& clip, int64_t offset, int64_t length) {
+    WaveformPaintStrategy strategy { [this] (const AudioClip& clip, juce::AudioBuffer<float>& into, int64_t offset, int64_t length) {
         ++reads;
-        return clip.read (offset, length);
+        clip.readInto (into, offset, length);
     } };
 };
 
