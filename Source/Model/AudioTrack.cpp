@@ -364,8 +364,12 @@ AudioClip* AudioTrack::ClipWriter::forWrite (const AudioClip& clip)
 
 AudioClip* AudioTrack::ClipWriter::findForWrite (const juce::String& clipId)
 {
-    const auto clip = draft.find (clipId);
-    return clip != nullptr ? forWrite (*clip) : nullptr;
+    return draft.findWritable (clipId).get();
+}
+
+const std::vector<std::shared_ptr<AudioClip>>& AudioTrack::ClipWriter::getEditedClips() const noexcept
+{
+    return draft.clips;
 }
 
 bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, bool notifyListeners)
@@ -383,6 +387,8 @@ bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, boo
 
         ClipWriter writer (clips, draft);
         write (writer);
+        if (writer.abandoned)
+            return false;
     }
     return commitEdit (draft, notifyListeners ? Notify::whenChanged : Notify::never);
 }
