@@ -391,10 +391,15 @@ bool AudioTrack::addOrUpdateCrossfades (std::vector<TrackCrossfade> toAdd)
 void AudioTrack::replaceClipsAddingCrossfades (std::vector<std::shared_ptr<AudioClip>> newClips,
                                                std::vector<TrackCrossfade> toAdd)
 {
-    // The given clips are the caller's; any of them the track holds is duplicated before a
-    // crossfade's geometry can change it.
-    auto draft = beginEditFrom (std::move (newClips), crossfades);
-    pruneInvalidCrossfadesInDraft (draft);
+    // The draft shares the given clips: one of them that the track holds is duplicated only
+    // when a crossfade's geometry changes it, not every clip the list keeps.
+    auto draft = beginEdit();
+    draft.clips = std::move (newClips);
+
+    // The crossfades the new list leaves invalid go before the new ones are judged, as they
+    // would after a commit of the clips alone; the commit prunes in any case.
+    if (! toAdd.empty())
+        pruneInvalidCrossfadesInDraft (draft);
     for (auto& crossfade : toAdd)
         addOrUpdateCrossfadeInDraft (draft, std::move (crossfade));
 
