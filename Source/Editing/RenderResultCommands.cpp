@@ -47,8 +47,8 @@ std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio
 }
 
 /** Appends a clip of the rendered file over [start, end) from fileStart, named after it. */
-void appendRenderedClip (AudioTrack::ClipWriter& writer, const RenderedSource& source, int64_t fileStart,
-                         int64_t start, int64_t end, double sampleRate)
+void appendRenderedClip (AudioTrack::ClipWriter& writer, const RenderedSource& source, int64_t fileStart, int64_t start,
+                         int64_t end, double sampleRate)
 {
     auto clip = AudioClip::create (source.file, fileStart, start, end);
     clip->setAudioFileId (source.audioFileId);
@@ -98,8 +98,8 @@ bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& p
                                                   [&] (AudioTrack::ClipWriter& writer)
                                                   {
                                                       writer.deleteClipsInRange (start, end);
-                                                      renderresults::appendRenderedClip (writer, source, 0, start,
-                                                                                         end, sampleRate);
+                                                      renderresults::appendRenderedClip (writer, source, 0, start, end,
+                                                                                         sampleRate);
                                                   });
                                               return true;
                                           });
@@ -152,9 +152,9 @@ bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, co
                                 break;
                             }
 
-                        if (clipId.isEmpty()
-                            || ! writer.replaceClipAudioFile (clipId, step.source.file, step.source.audioFileId,
-                                                              step.sourceOffset))
+                        if (clipId.isEmpty() ||
+                            ! writer.replaceClipAudioFile (clipId, step.source.file, step.source.audioFileId,
+                                                           step.sourceOffset))
                         {
                             juce::Logger::writeToLog ("[RebuildClipsCommand] no clip starts at " +
                                                       juce::String (step.start) + "; the rebuild is taken back");
@@ -203,9 +203,10 @@ bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudi
                     };
                     std::vector<Inside> inside;
                     for (const auto& clip : writer.getEditedClips())
-                        if (clip != nullptr && clip->getSessionStartSample() >= start
-                            && clip->getSessionEndSample() <= end)
-                            inside.push_back ({clip->getId(), clip->getSessionStartSample(), clip->getSessionEndSample()});
+                        if (clip != nullptr && clip->getSessionStartSample() >= start &&
+                            clip->getSessionEndSample() <= end)
+                            inside.push_back (
+                                {clip->getId(), clip->getSessionStartSample(), clip->getSessionEndSample()});
                     std::stable_sort (inside.begin(), inside.end(),
                                       [] (const auto& a, const auto& b) { return a.start < b.start; });
 

@@ -196,9 +196,8 @@ TEST_F (RenderResultCommandsTest, ARebuildOfManyResultsCommitsOnceOrNotAtAll)
         // The second result finds no clip at 5000: the split made for the first is taken back too.
         audiotest::LogCapture log;
         const LockHoldCounter counter;
-        EXPECT_FALSE (RebuildClipsCommand::run (edit, audio(), a->getId(),
-                                                {result (rendered, 0, 2000, 4000), result (rendered, 0, 5000, 5500)},
-                                                false));
+        EXPECT_FALSE (RebuildClipsCommand::run (
+            edit, audio(), a->getId(), {result (rendered, 0, 2000, 4000), result (rendered, 0, 5000, 5500)}, false));
         EXPECT_EQ (counter.holds, 0);
         EXPECT_EQ (log.linesContaining ("[RebuildClipsCommand] no clip starts at"),
                    juce::StringArray ({"[RebuildClipsCommand] no clip starts at 5000; the rebuild is taken back"}));
@@ -207,12 +206,12 @@ TEST_F (RenderResultCommandsTest, ARebuildOfManyResultsCommitsOnceOrNotAtAll)
 
     // Results over both clips, the second after splits the first made: one commit.
     const LockHoldCounter counter;
-    ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(),
-                                           {result (rendered, 100, 2000, 4000), result (rendered, 200, 6000, 7000)},
-                                           false));
+    ASSERT_TRUE (RebuildClipsCommand::run (
+        edit, audio(), a->getId(), {result (rendered, 100, 2000, 4000), result (rendered, 200, 6000, 7000)}, false));
     EXPECT_EQ (counter.holds, 1);
     placementtest::expectTrackPlays (
-        *a, 10000, {{1000, 2000, 0, 1}, {2000, 4000, 100, 6}, {4000, 5000, 3000, 1}, {6000, 7000, 200, 6}, {7000, 9000, 1000, 2}});
+        *a, 10000,
+        {{1000, 2000, 0, 1}, {2000, 4000, 100, 6}, {4000, 5000, 3000, 1}, {6000, 7000, 200, 6}, {7000, 9000, 1000, 2}});
 }
 
 TEST_F (RenderResultCommandsTest, ReplaceRePointsTheClipsInsideAndFillsTheGaps)
