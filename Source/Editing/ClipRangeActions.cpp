@@ -113,19 +113,18 @@ TrimClipByHandleAction::TrimClipByHandleAction (Edit& e, std::vector<juce::Strin
               {
                   if (! areTrimTargetsWithinBounds (*trims))
                       return false;
-                  return TrackActionImpact::applyAndDetectTrackChange (
-                      track,
-                      [&]
+                  // Every trim of the track in one commit, each seeing the ones before.
+                  return track.writeClips (
+                      [&] (AudioTrack::ClipWriter& writer)
                       {
                           for (const auto& trim : *trims)
                           {
-                              if (trim.clipId.isEmpty() || trim.targetSample < 0
-                                  || findFirstClipById (track, trim.clipId) == nullptr)
+                              if (trim.clipId.isEmpty() || trim.targetSample < 0)
                                   continue;
                               if (trim.edge == 1)
-                                  track.trimClipHead (trim.clipId, trim.targetSample, trim.keepFades);
+                                  writer.trimClipHead (trim.clipId, trim.targetSample, trim.keepFades);
                               else
-                                  track.trimClipTail (trim.clipId, trim.targetSample, trim.keepFades);
+                                  writer.trimClipTail (trim.clipId, trim.targetSample, trim.keepFades);
                           }
                       });
               }))
@@ -142,22 +141,23 @@ NudgeSelectedClipFadesAction::NudgeSelectedClipFadesAction (Edit& e, std::vector
               {
                   if (! inBounds)
                       return false;
-                  return TrackActionImpact::applyAndDetectTrackChange (
-                      track,
-                      [&]
+                  // Every nudge of the track in one commit, each seeing the ones before.
+                  return track.writeClips (
+                      [&] (AudioTrack::ClipWriter& writer)
                       {
                           for (const auto& nudge : *nudges)
                           {
                               if (nudge.clipId.isEmpty() || nudge.delta == 0)
                                   continue;
-                              const auto* clip = findFirstClipById (track, nudge.clipId);
+                              const auto* clip = writer.findForWrite (nudge.clipId);
                               if (clip == nullptr)
                                   continue;
                               // With the fade lengths kept, the fade moves with its edge.
                               if (nudge.side == 0)
-                                  track.trimClipHead (nudge.clipId, clip->getSessionStartSample() + nudge.delta, false);
+                                  writer.trimClipHead (nudge.clipId, clip->getSessionStartSample() + nudge.delta,
+                                                       false);
                               else
-                                  track.trimClipTail (nudge.clipId, clip->getSessionEndSample() + nudge.delta, false);
+                                  writer.trimClipTail (nudge.clipId, clip->getSessionEndSample() + nudge.delta, false);
                           }
                       });
               }))

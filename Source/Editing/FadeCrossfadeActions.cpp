@@ -16,22 +16,23 @@ ApplyFadeFromSelectionAction::ApplyFadeFromSelectionAction (Edit& e, std::vector
               [requests = std::make_shared<const std::vector<SelectionFadeRequest>> (std::move (requests))] (
                   AudioTrack& track)
               {
-                  bool changed = false;
-                  for (const auto& r : *requests)
-                  {
-                      if (r.trackId != track.getId())
-                          continue;
-                      constexpr auto clipFade = AudioTrack::FadeApplicationMode::ClipFade;
-                      if (r.kind == SelectionFadeRequest::Crossfade)
-                          changed = track.applyCrossfadeFromSelection (r.leftClipId, r.rightClipId, r.cutSample,
-                                                                       r.halfLength)
-                                    || changed;
-                      else if (r.kind == SelectionFadeRequest::FadeOut)
-                          changed = track.applyFadeOutFromSelection (r.clipId, r.selectionStart, clipFade) || changed;
-                      else if (r.kind == SelectionFadeRequest::FadeIn)
-                          changed = track.applyFadeInFromSelection (r.clipId, r.selectionEnd, clipFade) || changed;
-                  }
-                  return changed;
+                  // Fades and crossfades of the track in one commit, each seeing the ones before.
+                  return track.writeClips (
+                      [&] (AudioTrack::ClipWriter& writer)
+                      {
+                          for (const auto& r : *requests)
+                          {
+                              if (r.trackId != track.getId())
+                                  continue;
+                              if (r.kind == SelectionFadeRequest::Crossfade)
+                                  writer.applyCrossfadeFromSelection (r.leftClipId, r.rightClipId, r.cutSample,
+                                                                      r.halfLength);
+                              else if (r.kind == SelectionFadeRequest::FadeOut)
+                                  writer.applyFadeOutFromSelection (r.clipId, r.selectionStart);
+                              else if (r.kind == SelectionFadeRequest::FadeIn)
+                                  writer.applyFadeInFromSelection (r.clipId, r.selectionEnd);
+                          }
+                      });
               }))
 {
 }

@@ -5,7 +5,6 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
-#include "Model/AudioTrackContentSnapshot.h"
 #include "Model/Edit.h"
 #include "Persistence/ProjectAudioService.h"
 
@@ -48,18 +47,14 @@ std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio
 }
 
 /** Appends a clip of the rendered file over [start, end) from fileStart, named after it. */
-void appendRenderedClip (AudioTrack& track, const RenderedSource& source, int64_t fileStart, int64_t start, int64_t end,
-                         double sampleRate)
+void appendRenderedClip (AudioTrack::ClipWriter& writer, const RenderedSource& source, int64_t fileStart, int64_t start,
+                         int64_t end, double sampleRate)
 {
     auto clip = AudioClip::create (source.file, fileStart, start, end);
     clip->setAudioFileId (source.audioFileId);
     clip->setSampleRate (sampleRate);
     clip->setName (juce::File (source.file->getFilePath()).getFileName());
-
-    // replaceClips appends under the clip lock and notifies after releasing it.
-    auto clips = track.getClips();
-    clips.push_back (std::move (clip));
-    track.replaceClips (std::move (clips));
+    writer.appendClip (std::move (clip));
 }
 
 bool isUsableRange (int64_t start, int64_t end) noexcept
@@ -76,9 +71,9 @@ bool performOnTrack (Edit& edit, const juce::String& trackId, const juce::String
     return undoManager.perform (new TracksUndoableAction (edit, {trackId}, std::move (editFunction)));
 }
 
-void splitLogged (AudioTrack& track, int64_t sample)
+void splitLogged (AudioTrack::ClipWriter& writer, int64_t sample)
 {
-    if (track.splitClipsAtSample (sample))
+    if (writer.splitClipsAtSample (sample))
         juce::Logger::writeToLog ("[RebuildClipsCommand] split at " + juce::String (sample));
 }
 } // namespace renderresults
@@ -98,9 +93,14 @@ bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& p
     return renderresults::performOnTrack (edit, trackId, "Flatten Track",
                                           [source = *source, start, end, sampleRate] (AudioTrack& track)
                                           {
-                                              track.deleteClipsInRange (start, end);
-                                              renderresults::appendRenderedClip (track, source, 0, start, end,
-                                                                                 sampleRate);
+                                              // One commit: a block hears the old range or the flat clip.
+                                              track.writeClips (
+                                                  [&] (AudioTrack::ClipWriter& writer)
+                                                  {
+                                                      writer.deleteClipsInRange (start, end);
+                                                      renderresults::appendRenderedClip (writer, source, 0, start, end,
+                                                                                         sampleRate);
+                                                  });
                                               return true;
                                           });
 }
@@ -133,35 +133,42 @@ bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, co
         edit, trackId, "Rebuild Clips",
         [steps = std::move (steps), renderAppliedClipGain] (AudioTrack& track)
         {
-            // Applied in full or not at all: a result that finds no clip puts the track back.
-            const auto before = serializeAudioTrackContent (track);
-
-            for (const auto& step : steps)
-            {
-                renderresults::splitLogged (track, step.start);
-                renderresults::splitLogged (track, step.end);
-
-                juce::String clipId;
-                for (const auto& clip : track.getClips())
-                    if (clip != nullptr && clip->getSessionStartSample() == step.start)
-                    {
-                        clipId = clip->getId();
-                        break;
-                    }
-
-                if (clipId.isEmpty() ||
-                    ! track.replaceClipAudioFile (clipId, step.source.file, step.source.audioFileId, step.sourceOffset))
+            // Applied in full, in one commit, or not at all: a result that finds no clip
+            // abandons the write and the track stays as it was.
+            bool applied = true;
+            track.writeClips (
+                [&] (AudioTrack::ClipWriter& writer)
                 {
-                    juce::Logger::writeToLog ("[RebuildClipsCommand] no clip starts at " + juce::String (step.start) +
-                                              "; the rebuild is taken back");
-                    restoreAudioTrackContent (track, before);
-                    return false;
-                }
+                    for (const auto& step : steps)
+                    {
+                        renderresults::splitLogged (writer, step.start);
+                        renderresults::splitLogged (writer, step.end);
 
-                if (renderAppliedClipGain)
-                    track.resetClipGain (clipId);
-            }
-            return true;
+                        juce::String clipId;
+                        for (const auto& clip : writer.getEditedClips())
+                            if (clip != nullptr && clip->getSessionStartSample() == step.start)
+                            {
+                                clipId = clip->getId();
+                                break;
+                            }
+
+                        if (clipId.isEmpty() ||
+                            ! writer.replaceClipAudioFile (clipId, step.source.file, step.source.audioFileId,
+                                                           step.sourceOffset))
+                        {
+                            juce::Logger::writeToLog ("[RebuildClipsCommand] no clip starts at " +
+                                                      juce::String (step.start) + "; the rebuild is taken back");
+                            applied = false;
+                            writer.abandon();
+                            return;
+                        }
+
+                        if (renderAppliedClipGain)
+                            if (auto* clip = writer.findForWrite (clipId))
+                                clip->resetClipGain();
+                    }
+                });
+            return applied;
         });
 }
 
@@ -181,38 +188,46 @@ bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudi
         edit, trackId, "Replace Track Clips",
         [source = *source, start, end, sampleRate, fillGaps] (AudioTrack& track)
         {
-            track.splitClipsAtSample (start);
-            track.splitClipsAtSample (end);
-
-            struct Inside
-            {
-                juce::String id;
-                int64_t start = 0;
-                int64_t end = 0;
-            };
-            std::vector<Inside> inside;
-            for (const auto& clip : track.getClips())
-                if (clip != nullptr && clip->getSessionStartSample() >= start && clip->getSessionEndSample() <= end)
-                    inside.push_back ({clip->getId(), clip->getSessionStartSample(), clip->getSessionEndSample()});
-            std::stable_sort (inside.begin(), inside.end(),
-                              [] (const auto& a, const auto& b) { return a.start < b.start; });
-
-            for (const auto& clip : inside)
-                track.replaceClipAudioFile (clip.id, source.file, source.audioFileId, clip.start - start);
-
-            if (fillGaps)
-            {
-                auto position = start;
-                for (const auto& clip : inside)
+            // One commit for every split, source and gap clip.
+            track.writeClips (
+                [&] (AudioTrack::ClipWriter& writer)
                 {
-                    if (position < clip.start)
-                        renderresults::appendRenderedClip (track, source, position - start, position, clip.start,
-                                                           sampleRate);
-                    position = std::max (position, clip.end);
-                }
-                if (position < end)
-                    renderresults::appendRenderedClip (track, source, position - start, position, end, sampleRate);
-            }
+                    writer.splitClipsAtSample (start);
+                    writer.splitClipsAtSample (end);
+
+                    struct Inside
+                    {
+                        juce::String id;
+                        int64_t start = 0;
+                        int64_t end = 0;
+                    };
+                    std::vector<Inside> inside;
+                    for (const auto& clip : writer.getEditedClips())
+                        if (clip != nullptr && clip->getSessionStartSample() >= start &&
+                            clip->getSessionEndSample() <= end)
+                            inside.push_back (
+                                {clip->getId(), clip->getSessionStartSample(), clip->getSessionEndSample()});
+                    std::stable_sort (inside.begin(), inside.end(),
+                                      [] (const auto& a, const auto& b) { return a.start < b.start; });
+
+                    for (const auto& clip : inside)
+                        writer.replaceClipAudioFile (clip.id, source.file, source.audioFileId, clip.start - start);
+
+                    if (fillGaps)
+                    {
+                        auto position = start;
+                        for (const auto& clip : inside)
+                        {
+                            if (position < clip.start)
+                                renderresults::appendRenderedClip (writer, source, position - start, position,
+                                                                   clip.start, sampleRate);
+                            position = std::max (position, clip.end);
+                        }
+                        if (position < end)
+                            renderresults::appendRenderedClip (writer, source, position - start, position, end,
+                                                               sampleRate);
+                    }
+                });
             return true;
         });
 }

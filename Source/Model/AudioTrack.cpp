@@ -353,9 +353,20 @@ std::shared_ptr<AudioClip> AudioTrack::findClip (const juce::String& clipId) con
 //==============================================================================
 AudioClip* AudioTrack::ClipWriter::forWrite (const AudioClip& clip)
 {
-    for (const auto& [duplicate, original] : draft.originals)
-        if (duplicate.get() == &clip)
-            return duplicate.get();
+    // The stand-ins are sorted by address.
+    const auto standIn = std::lower_bound (draft.originals.begin(), draft.originals.end(), &clip,
+                                           [] (const auto& entry, const AudioClip* c) { return entry.first.get() < c; });
+    if (standIn != draft.originals.end() && standIn->first.get() == &clip)
+        return standIn->first.get();
+
+    // With every id held once the track holds the clip only where its index puts the id.
+    if (draft.positionHint != nullptr)
+    {
+        const auto hint = draft.positionHint->find (clip.getId());
+        const bool held = hint != draft.positionHint->end() && hint->second < trackClips.size()
+                          && trackClips[hint->second].get() == &clip;
+        return held ? draft.writable (trackClips[hint->second]).get() : nullptr;
+    }
 
     const auto held = std::find_if (trackClips.begin(), trackClips.end(),
                                     [&clip] (const auto& c) { return c.get() == &clip; });
@@ -364,8 +375,12 @@ AudioClip* AudioTrack::ClipWriter::forWrite (const AudioClip& clip)
 
 AudioClip* AudioTrack::ClipWriter::findForWrite (const juce::String& clipId)
 {
-    const auto clip = draft.find (clipId);
-    return clip != nullptr ? forWrite (*clip) : nullptr;
+    return draft.findWritable (clipId).get();
+}
+
+const std::vector<std::shared_ptr<AudioClip>>& AudioTrack::ClipWriter::getEditedClips() const noexcept
+{
+    return draft.clips;
 }
 
 bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, bool notifyListeners)
@@ -373,6 +388,8 @@ bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, boo
     if (! write)
         return false;
 
+    // The write finds its clips through the id index: brought up to date once here.
+    refreshClipIndex();
     auto draft = beginEdit();
     {
         // Marks the track as written while the write runs: a track operation it calls is
@@ -383,6 +400,8 @@ bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, boo
 
         ClipWriter writer (clips, draft);
         write (writer);
+        if (writer.abandoned)
+            return false;
     }
     return commitEdit (draft, notifyListeners ? Notify::whenChanged : Notify::never);
 }

@@ -126,19 +126,55 @@ public:
     bool replaceContent (std::vector<std::shared_ptr<AudioClip>> newClips, std::vector<TrackCrossfade> newCrossfades);
 
     /** What a write given to writeClips may change: fields of the track's clips (fades,
-        gain, source, name), each on a stand-in that the commit hands over to the clip. */
+        gain, source, name), each on a stand-in that the commit hands over to the clip; and
+        the list itself, through the operations below, which do on the write's draft what
+        the track's operations of the same name do, so that a command of many steps
+        commits once. Each step sees what the earlier ones left. */
     class ClipWriter
     {
     public:
         /** The track's clips as they were when the write began, read only. */
         const std::vector<std::shared_ptr<AudioClip>>& getClips() const noexcept { return trackClips; }
 
+        /** The clip list as the write has left it so far, read only. */
+        const std::vector<std::shared_ptr<AudioClip>>& getEditedClips() const noexcept;
+
         /** The writable stand-in of one of the track's clips (one per clip, however often
             asked); null for a clip the track does not hold. */
         AudioClip* forWrite (const AudioClip& clip);
 
-        /** The writable stand-in of the first clip with the id, or null. */
+        /** The writable form of the first clip with the id in the edited list (a clip the
+            write made is its own), or null. */
         AudioClip* findForWrite (const juce::String& clipId);
+
+        /** AudioTrack::splitClipsAtSample. */
+        bool splitClipsAtSample (int64_t sessionSample);
+
+        /** AudioTrack::deleteClipsInRange. */
+        void deleteClipsInRange (int64_t start, int64_t end);
+
+        /** Adds a clip the caller made at the end of the list. */
+        void appendClip (std::shared_ptr<AudioClip> clip);
+
+        /** AudioTrack::replaceClipAudioFile. */
+        bool replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
+                                   const juce::String& audioFileId, int64_t fileStartSample);
+
+        /** AudioTrack::applyFadeInFromSelection and applyFadeOutFromSelection in ClipFade mode. */
+        bool applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample);
+        bool applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample);
+
+        /** AudioTrack::applyCrossfadeFromSelection. */
+        bool applyCrossfadeFromSelection (const juce::String& leftClipId, const juce::String& rightClipId,
+                                          int64_t cutSample, int64_t halfLengthSamples);
+
+        /** AudioTrack::trimClipHead and trimClipTail. */
+        void trimClipHead (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions);
+        void trimClipTail (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions);
+
+        /** Drops everything the write did: the track stays as it was and writeClips
+            returns false. */
+        void abandon() noexcept { abandoned = true; }
 
     private:
         friend class AudioTrack;
@@ -149,6 +185,7 @@ public:
 
         const std::vector<std::shared_ptr<AudioClip>>& trackClips;
         audiotrack::TrackContentDraft& draft;
+        bool abandoned = false;
     };
 
     /** The one way to write clip fields from outside the track: the write runs on a draft

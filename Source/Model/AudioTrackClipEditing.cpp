@@ -6,6 +6,7 @@
 #include "Model/StoredIds.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace audiotrack;
 
@@ -55,6 +56,81 @@ bool splitEveryClipAt (TrackContentDraft& draft, int64_t sessionSample,
     if (split)
         draft.clips = std::move (result);
     return split;
+}
+
+/** Re-points the clip to another source, keeping its id when the new one is empty. */
+void repointClip (AudioClip& clip, std::shared_ptr<AudioFile> file, const juce::String& audioFileId,
+                  int64_t fileStartSample)
+{
+    clip.setAudioFile (std::move (file));
+    if (audioFileId.isNotEmpty())
+        clip.setAudioFileId (audioFileId);
+    clip.setFileStartSample (fileStartSample);
+}
+
+/** An ill-formed id is refused before anything changes: the clip must not play a new
+    source under the old one's id. */
+bool isAcceptableAudioFileId (const juce::String& audioFileId)
+{
+    return audioFileId.isEmpty() || storedIds::isWellFormed (audioFileId);
+}
+
+/** Trims the first clip with the id in the draft and, with resolveOverlaps, applies the
+    overwrite rule and repairs the clip's crossfades. Only the clips the trim can change are
+    copied: the clip, the partners of its crossfades and the clips its new range overlaps.
+    `soundingRanges`, when given, are those of the draft's list position by position, and
+    `position` the clip's place in it; `mayNeedCleanup` tells that the list may hold empty
+    entries or an id twice, which the overwrite rule drops even when no other clip lies
+    under the new range. */
+void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int64_t sessionSample,
+                      bool keepFadePositions, bool headSide, bool resolveOverlaps,
+                      const std::vector<std::pair<int64_t, int64_t>>* soundingRanges, std::optional<size_t> position,
+                      bool mayNeedCleanup)
+{
+    const auto clip = draft.findWritable (clipId);
+    if (clip == nullptr)
+        return;
+
+    if (headSide)
+        clip->trimHead (sessionSample, keepFadePositions);
+    else
+        clip->trimTail (sessionSample, keepFadePositions);
+
+    if (! resolveOverlaps)
+        return;
+
+    const auto start = clip->getSessionStartSample();
+    const auto end = clip->getSessionEndSample();
+    for (const auto& crossfade : draft.crossfades)
+        if (crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
+            for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
+                draft.findWritable (*id);
+
+    // A clip sounds wherever it lies, so the sounding ranges (one flat array) rule out the
+    // clips the new range cannot reach without reading them.
+    bool overlapsAnother = false;
+    for (size_t i = 0; i < draft.clips.size(); ++i)
+    {
+        if (soundingRanges != nullptr)
+            if (const auto& [soundsFrom, soundsTo] = (*soundingRanges)[i]; ! (soundsFrom < end && soundsTo > start))
+                continue;
+        const auto other = draft.clips[i];
+        if (position ? i == *position : other == clip)
+            continue;
+        if (other == nullptr)
+            mayNeedCleanup = true;
+        else if (other->getSessionStartSample() < end && other->getSessionEndSample() > start)
+        {
+            draft.writable (other);
+            overlapsAnother = overlapsAnother || other->getId() != clipId;
+        }
+    }
+
+    // The overwrite rule changes nothing when no other clip lies under the new range,
+    // beyond dropping the list's empty entries.
+    if (overlapsAnother || mayNeedCleanup)
+        draft.clips = resolveOverlapWithClip (std::move (draft.clips), clipId, start, end, {});
+    reconcileTrimmedClipInDraft (draft, clipId, headSide);
 }
 
 /** Whether the neighbours L and R are pieces of one recording that heal may join. */
@@ -155,18 +231,12 @@ void AudioTrack::replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips)
 bool AudioTrack::replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
                                        const juce::String& audioFileId, int64_t fileStartSample)
 {
-    // An ill-formed id is refused before anything changes: the clip must not play a new
-    // source under the old one's id.
     const auto original = findClip (clipId);
-    if (original == nullptr || (audioFileId.isNotEmpty() && ! storedIds::isWellFormed (audioFileId)))
+    if (original == nullptr || ! isAcceptableAudioFileId (audioFileId))
         return false;
 
     auto draft = beginEdit();
-    const auto clip = draft.writable (original);
-    clip->setAudioFile (std::move (file));
-    if (audioFileId.isNotEmpty())
-        clip->setAudioFileId (audioFileId);
-    clip->setFileStartSample (fileStartSample);
+    repointClip (*draft.writable (original), std::move (file), audioFileId, fileStartSample);
     return commitEdit (draft);
 }
 
@@ -336,53 +406,60 @@ void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bo
     const auto position = positionOfClip (clipId);
     if (! position)
         return;
-    const auto trimmed = clips[*position];
 
-    // Only the clips the trim can change are copied: the clip, the partners of its
-    // crossfades (repaired below) and the clips its new range overlaps.
     auto draft = beginEdit();
-    const auto clip = draft.writable (trimmed);
-
-    if (headSide)
-        clip->trimHead (sessionSample, keepFadePositions);
-    else
-        clip->trimTail (sessionSample, keepFadePositions);
-
-    if (resolveOverlaps)
-    {
-        const auto start = clip->getSessionStartSample();
-        const auto end = clip->getSessionEndSample();
-        for (const auto& crossfade : crossfades)
-            if (crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
-                for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
-                    if (const auto partner = findClip (*id))
-                        draft.writable (partner);
-
-        // A clip sounds wherever it lies, so the sounding ranges (one flat array) rule out
-        // the clips the new range cannot reach without reading them.
-        bool overlapsAnother = false;
-        for (size_t i = 0; i < clips.size(); ++i)
-        {
-            const auto& [soundsFrom, soundsTo] = soundingRangeByClipPosition[i];
-            if (! (soundsFrom < end && soundsTo > start) || i == *position)
-                continue;
-            const auto& other = clips[i];
-            if (other != nullptr && other->getSessionStartSample() < end && other->getSessionEndSample() > start)
-            {
-                draft.writable (other);
-                overlapsAnother = overlapsAnother || other->getId() != clipId;
-            }
-        }
-
-        // The overwrite rule changes nothing when no other clip lies under the new range,
-        // beyond dropping the list's empty entries.
-        if (overlapsAnother || clipListHasNullEntries || ! clipIdsUnique)
-            draft.clips = resolveOverlapWithClip (std::move (draft.clips), clipId, start, end, {});
-        reconcileTrimmedClipInDraft (draft, clipId, headSide);
-    }
+    trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, headSide, resolveOverlaps,
+                     &soundingRangeByClipPosition, position, clipListHasNullEntries || ! clipIdsUnique);
 
     // A refused trim that displaced nothing is not announced.
     commitEdit (draft);
+}
+
+//==============================================================================
+// The list steps of a write: the same bodies as the track's operations, on the write's
+// draft, whose list may no longer be laid out as the track's. Each drops the crossfades it
+// left invalid, as the track's commit would, so that the next step sees what it would have
+// seen after that commit.
+
+bool AudioTrack::ClipWriter::splitClipsAtSample (int64_t sessionSample)
+{
+    if (sessionSample < 0 || draft.clips.empty() || ! splitEveryClipAt (draft, sessionSample))
+        return false;
+    pruneInvalidCrossfadesInDraft (draft);
+    return true;
+}
+
+void AudioTrack::ClipWriter::appendClip (std::shared_ptr<AudioClip> clip)
+{
+    draft.clips.push_back (std::move (clip));
+}
+
+bool AudioTrack::ClipWriter::replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
+                                                   const juce::String& audioFileId, int64_t fileStartSample)
+{
+    if (! isAcceptableAudioFileId (audioFileId))
+        return false;
+    const auto clip = draft.findWritable (clipId);
+    if (clip == nullptr)
+        return false;
+
+    repointClip (*clip, std::move (file), audioFileId, fileStartSample);
+    pruneInvalidCrossfadesInDraft (draft);
+    return true;
+}
+
+void AudioTrack::ClipWriter::trimClipHead (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions)
+{
+    trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, true, true, nullptr, std::nullopt,
+                     draft.positionHint == nullptr);
+    pruneInvalidCrossfadesInDraft (draft);
+}
+
+void AudioTrack::ClipWriter::trimClipTail (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions)
+{
+    trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, false, true, nullptr, std::nullopt,
+                     draft.positionHint == nullptr);
+    pruneInvalidCrossfadesInDraft (draft);
 }
 
 //==============================================================================

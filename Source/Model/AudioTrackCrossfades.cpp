@@ -391,10 +391,15 @@ bool AudioTrack::addOrUpdateCrossfades (std::vector<TrackCrossfade> toAdd)
 void AudioTrack::replaceClipsAddingCrossfades (std::vector<std::shared_ptr<AudioClip>> newClips,
                                                std::vector<TrackCrossfade> toAdd)
 {
-    // The given clips are the caller's; any of them the track holds is duplicated before a
-    // crossfade's geometry can change it.
-    auto draft = beginEditFrom (std::move (newClips), crossfades);
-    pruneInvalidCrossfadesInDraft (draft);
+    // The draft shares the given clips: one of them that the track holds is duplicated only
+    // when a crossfade's geometry changes it, not every clip the list keeps.
+    auto draft = beginEdit();
+    draft.clips = std::move (newClips);
+
+    // The crossfades the new list leaves invalid go before the new ones are judged, as they
+    // would after a commit of the clips alone; the commit prunes in any case.
+    if (! toAdd.empty())
+        pruneInvalidCrossfadesInDraft (draft);
     for (auto& crossfade : toAdd)
         addOrUpdateCrossfadeInDraft (draft, std::move (crossfade));
 
@@ -688,6 +693,36 @@ void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& 
 }
 } // namespace audiotrack
 
+namespace
+{
+/** The length of a fade taken from a selection edge at the sample (a fade-in ending there,
+    or a fade-out starting there), or nothing when it does not fit beside the clip's other
+    fade. */
+std::optional<int64_t> selectionFadeLength (const AudioClip& clip, int64_t sessionSample, bool fadeIn)
+{
+    const auto length = clip.getClipLength();
+    if (fadeIn)
+    {
+        const auto fadeOut = clip.getFadeOut().lengthSamples;
+        const auto newLength = sessionSample - clip.getSessionStartSample();
+        if (sessionSample > clip.getSessionEndSample() || length < 1 || newLength < 1 ||
+            (fadeOut >= 1 && newLength + fadeOut > length))
+            return std::nullopt;
+        return newLength;
+    }
+
+    const auto fadeInLength = clip.getFadeIn().lengthSamples;
+    const auto newLength = clip.getSessionEndSample() - sessionSample;
+    if (length < 1 || newLength < 1 || sessionSample < clip.getSessionStartSample() ||
+        (fadeInLength >= 1 && fadeInLength + newLength > length))
+        return std::nullopt;
+    return newLength;
+}
+
+bool setFadeDroppingCrossfadesInDraft (TrackContentDraft& draft, const juce::String& clipId, bool fadeIn,
+                                       int64_t newLength);
+} // namespace
+
 //==============================================================================
 bool AudioTrack::applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode)
 {
@@ -714,16 +749,8 @@ bool AudioTrack::applyFadeInFromSelection (const juce::String& clipId, int64_t s
         }
     }
 
-    const auto start = clip->getSessionStartSample();
-    const auto length = clip->getClipLength();
-    const auto fadeOut = clip->getFadeOut().lengthSamples;
-    const auto newLength = sessionSample - start;
-
-    if (sessionSample > clip->getSessionEndSample() || length < 1 || newLength < 1 ||
-        (fadeOut >= 1 && newLength + fadeOut > length))
-        return false;
-
-    return setFadeDroppingCrossfades (clipId, true, newLength);
+    const auto newLength = selectionFadeLength (*clip, sessionSample, true);
+    return newLength.has_value() && setFadeDroppingCrossfades (clipId, true, *newLength);
 }
 
 bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample, FadeApplicationMode mode)
@@ -751,21 +778,23 @@ bool AudioTrack::applyFadeOutFromSelection (const juce::String& clipId, int64_t 
         }
     }
 
-    const auto end = clip->getSessionEndSample();
-    const auto length = clip->getClipLength();
-    const auto fadeIn = clip->getFadeIn().lengthSamples;
-    const auto newLength = end - sessionSample;
-
-    if (length < 1 || newLength < 1 || sessionSample < clip->getSessionStartSample() ||
-        (fadeIn >= 1 && fadeIn + newLength > length))
-        return false;
-
-    return setFadeDroppingCrossfades (clipId, false, newLength);
+    const auto newLength = selectionFadeLength (*clip, sessionSample, false);
+    return newLength.has_value() && setFadeDroppingCrossfades (clipId, false, *newLength);
 }
 
 bool AudioTrack::setFadeDroppingCrossfades (const juce::String& clipId, bool fadeIn, int64_t newLength)
 {
     auto draft = beginEdit();
+    return setFadeDroppingCrossfadesInDraft (draft, clipId, fadeIn, newLength)
+           && commitSucceeded (draft, Notify::always);
+}
+
+namespace
+{
+/** AudioTrack::setFadeDroppingCrossfades on a draft: whether anything changed. */
+bool setFadeDroppingCrossfadesInDraft (TrackContentDraft& draft, const juce::String& clipId, bool fadeIn,
+                                       int64_t newLength)
+{
     auto& clip = *draft.findWritable (clipId);
     const auto oldLength = fadeIn ? clip.getFadeIn().lengthSamples : clip.getFadeOut().lengthSamples;
     const auto curveType = fadeIn ? clip.getFadeIn().curveType : clip.getFadeOut().curveType;
@@ -796,11 +825,24 @@ bool AudioTrack::setFadeDroppingCrossfades (const juce::String& clipId, bool fad
     else
         clip.setFadeOutLength (newLength, curveType, curveExponent);
 
-    if (removed == 0 && oldLength == newLength)
-        return false;
-
-    return commitSucceeded (draft, Notify::always);
+    return removed != 0 || oldLength != newLength;
 }
+
+/** The crossfade drawn from a selection; redrawing the crossfade of a pair (`existing`)
+    keeps its identity and its shape. */
+TrackCrossfade selectionCrossfade (const juce::String& leftClipId, const juce::String& rightClipId, int64_t cutSample,
+                                   int64_t halfLengthSamples, const TrackCrossfade* existing)
+{
+    TrackCrossfade crossfade (leftClipId, rightClipId, cutSample, halfLengthSamples, FadeCurveType::ConstantPower,
+                              2.0f);
+    if (existing != nullptr)
+    {
+        crossfade.setIdForRestore (existing->getId());
+        crossfade.setCurve (existing->getCurveType(), existing->getCurveExponent());
+    }
+    return crossfade;
+}
+} // namespace
 
 bool AudioTrack::applyCrossfadeFromSelection (const juce::String& leftClipId, const juce::String& rightClipId,
                                               int64_t cutSample, int64_t halfLengthSamples)
@@ -808,15 +850,51 @@ bool AudioTrack::applyCrossfadeFromSelection (const juce::String& leftClipId, co
     if (leftClipId.isEmpty() || rightClipId.isEmpty() || halfLengthSamples < 1)
         return false;
 
-    TrackCrossfade crossfade (leftClipId, rightClipId, cutSample, halfLengthSamples, FadeCurveType::ConstantPower,
-                              2.0f);
+    return addOrUpdateCrossfade (selectionCrossfade (leftClipId, rightClipId, cutSample, halfLengthSamples,
+                                                     findCrossfadeForClipPair (leftClipId, rightClipId)));
+}
 
-    // Redrawing the crossfade of a pair keeps its identity and its shape.
-    if (const auto* existing = findCrossfadeForClipPair (leftClipId, rightClipId))
-    {
-        crossfade.setIdForRestore (existing->getId());
-        crossfade.setCurve (existing->getCurveType(), existing->getCurveExponent());
-    }
+//==============================================================================
+bool AudioTrack::ClipWriter::applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample)
+{
+    const auto clip = sessionSample < 0 || clipId.isEmpty() ? nullptr : draft.find (clipId);
+    const auto newLength = clip != nullptr ? selectionFadeLength (*clip, sessionSample, true) : std::nullopt;
+    if (! newLength.has_value() || ! setFadeDroppingCrossfadesInDraft (draft, clipId, true, *newLength))
+        return false;
 
-    return addOrUpdateCrossfade (std::move (crossfade));
+    pruneInvalidCrossfadesInDraft (draft);
+    return true;
+}
+
+bool AudioTrack::ClipWriter::applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample)
+{
+    const auto clip = sessionSample < 0 || clipId.isEmpty() ? nullptr : draft.find (clipId);
+    const auto newLength = clip != nullptr ? selectionFadeLength (*clip, sessionSample, false) : std::nullopt;
+    if (! newLength.has_value() || ! setFadeDroppingCrossfadesInDraft (draft, clipId, false, *newLength))
+        return false;
+
+    pruneInvalidCrossfadesInDraft (draft);
+    return true;
+}
+
+bool AudioTrack::ClipWriter::applyCrossfadeFromSelection (const juce::String& leftClipId,
+                                                          const juce::String& rightClipId, int64_t cutSample,
+                                                          int64_t halfLengthSamples)
+{
+    if (leftClipId.isEmpty() || rightClipId.isEmpty() || halfLengthSamples < 1)
+        return false;
+
+    const auto existing = std::find_if (draft.crossfades.begin(), draft.crossfades.end(),
+                                        [&] (const TrackCrossfade& crossfade)
+                                        {
+                                            return crossfade.getLeftClipId() == leftClipId
+                                                   && crossfade.getRightClipId() == rightClipId;
+                                        });
+    if (! addOrUpdateCrossfadeInDraft (draft, selectionCrossfade (leftClipId, rightClipId, cutSample, halfLengthSamples,
+                                                                  existing != draft.crossfades.end() ? &*existing
+                                                                                                     : nullptr)))
+        return false;
+
+    pruneInvalidCrossfadesInDraft (draft);
+    return true;
 }

@@ -129,13 +129,12 @@ void removeClip (ClipList& clips, const std::shared_ptr<AudioClip>& clip)
 } // namespace
 
 //==============================================================================
-void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
+namespace
 {
-    // An empty range deletes nothing (and must not split the clips around it).
-    if (end <= start || start < 0 || end < 0)
-        return;
-
-    auto draft = beginEdit();
+/** Cuts [start, end) out of every clip of the draft, keeping the crossfades consistent.
+    The range must not be empty. */
+void deleteRangeInDraft (TrackContentDraft& draft, int64_t start, int64_t end)
+{
     auto& clips = draft.clips;
     {
         CrossfadeRangeDeleteContext context;
@@ -338,8 +337,32 @@ void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
             draft.crossfades = std::move (kept);
         }
     }
+}
 
+/** An empty range deletes nothing (and must not split the clips around it). */
+bool isDeletableRange (int64_t start, int64_t end) noexcept
+{
+    return start < end && start >= 0;
+}
+} // namespace
+
+void AudioTrack::deleteClipsInRange (int64_t start, int64_t end)
+{
+    if (! isDeletableRange (start, end))
+        return;
+
+    auto draft = beginEdit();
+    deleteRangeInDraft (draft, start, end);
     commitEdit (draft);
+}
+
+void AudioTrack::ClipWriter::deleteClipsInRange (int64_t start, int64_t end)
+{
+    if (! isDeletableRange (start, end))
+        return;
+
+    deleteRangeInDraft (draft, start, end);
+    pruneInvalidCrossfadesInDraft (draft);
 }
 
 void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)

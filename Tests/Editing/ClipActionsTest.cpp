@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 using audiotracktest::CountingListener;
 using audiotracktest::Ranges;
@@ -184,6 +185,118 @@ TEST_F (ClipActionsTest, CrossfadesDrawnOnTwoTracksAreOneStepAndAPairDrawnTwiceK
     ASSERT_TRUE (redo());
     EXPECT_EQ (TrackContent::of (*a), afterA);
     EXPECT_EQ (TrackContent::of (*b), afterB);
+}
+
+/** Counts the holds of every track's clip lock. */
+struct LockHoldCounter : AudioTrack::LockHoldProbe
+{
+    LockHoldCounter() { AudioTrack::setLockHoldProbe (this); }
+    ~LockHoldCounter() override { AudioTrack::setLockHoldProbe (nullptr); }
+    void clipLockHeld (int64_t) override { ++holds; }
+
+    int holds = 0;
+};
+
+TEST_F (ClipActionsTest, EditsOfManyStepsCommitOncePerTrackAndEndAsTheirStepsOneByOne)
+{
+    // A: c1 [10000, 20000) and c2 [20000, 30000) crossfaded at 20000; c3 [40000, 50000) and
+    // c4 [50000, 55000) one recording cut at 50000. B: b1 [10000, 30000). Each later step
+    // depends on what an earlier one left (c2's tail reaches the c3 that was trimmed first;
+    // the second nudge of c1 reads the edge the first one moved).
+    struct Ids
+    {
+        juce::String c1, c2, c3, c4, b1;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<juce::UndoableAction*(const Ids&)> action;
+        std::function<void(const Ids&)> oneByOne;
+    };
+    const auto A = a->getId(), B = b->getId();
+    const std::vector<juce::String> both {A, B};
+    constexpr auto clipFade = AudioTrack::FadeApplicationMode::ClipFade;
+    const auto clipOf = [this] (const juce::String& id) -> const AudioClip&
+    {
+        for (const auto& clip : a->getClips())
+            if (clip->getId() == id)
+                return *clip;
+        throw std::logic_error ("no such clip");
+    };
+    const auto startOf = [&] (const juce::String& id) { return clipOf (id).getSessionStartSample(); };
+    const auto endOf = [&] (const juce::String& id) { return clipOf (id).getSessionEndSample(); };
+    using Fade = SelectionFadeRequest;
+
+    const Case cases[] = {
+        {"trims by handle",
+         [&] (const Ids& i)
+         {
+             return new TrimClipByHandleAction (
+                 edit, both, {{i.c3, 1, 42000, true}, {i.c2, 2, 43000, false}, {i.b1, 2, 25000, false}});
+         },
+         [&] (const Ids& i)
+         {
+             a->trimClipHead (i.c3, 42000, true);
+             a->trimClipTail (i.c2, 43000, false);
+             b->trimClipTail (i.b1, 25000, false);
+         }},
+        {"fade nudges",
+         [&] (const Ids& i)
+         { return new NudgeSelectedClipFadesAction (edit, both, {{i.c1, 0, 100}, {i.c1, 0, 50}, {i.c4, 1, -100}}); },
+         [&] (const Ids& i)
+         {
+             a->trimClipHead (i.c1, startOf (i.c1) + 100, false);
+             a->trimClipHead (i.c1, startOf (i.c1) + 50, false);
+             a->trimClipTail (i.c4, endOf (i.c4) - 100, false);
+         }},
+        {"fades and a crossfade from a selection",
+         [&] (const Ids& i)
+         {
+             return new ApplyFadeFromSelectionAction (edit, both,
+                                                      {{A, Fade::Crossfade, "", i.c1, i.c2, 0, 0, 20000, 800},
+                                                       {A, Fade::FadeOut, i.c2, "", "", 29000, 0, 0, 0},
+                                                       {A, Fade::FadeIn, i.c3, "", "", 0, 41000, 0, 0},
+                                                       {A, Fade::FadeOut, i.c4, "", "", 52000, 0, 0, 0},
+                                                       {B, Fade::FadeIn, i.b1, "", "", 0, 12000, 0, 0}});
+         },
+         [&] (const Ids& i)
+         {
+             a->applyCrossfadeFromSelection (i.c1, i.c2, 20000, 800);
+             a->applyFadeOutFromSelection (i.c2, 29000, clipFade);
+             a->applyFadeInFromSelection (i.c3, 41000, clipFade);
+             a->applyFadeOutFromSelection (i.c4, 52000, clipFade);
+             b->applyFadeInFromSelection (i.b1, 12000, clipFade);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (auto* track : {a.get(), b.get()})
+            track->replaceContent ({}, {});
+        edit.getUndoManager().clearUndoHistory();
+        const Ids ids {addClip (*a, 10000, 20000, 10000)->getId(), addClip (*a, 20000, 30000, 30000)->getId(),
+                       addClip (*a, 40000, 50000, 0)->getId(), addClip (*a, 50000, 55000, 10000)->getId(),
+                       addClip (*b, 10000, 30000, 0)->getId()};
+        ASSERT_TRUE (a->addOrUpdateCrossfade (TrackCrossfade (ids.c1, ids.c2, 20000, 500, FadeCurveType::Linear, 2.0f)));
+        const auto before = std::make_pair (TrackContent::of (*a), TrackContent::of (*b));
+
+        std::pair<TrackContent, TrackContent> batched;
+        {
+            const LockHoldCounter counter;
+            ASSERT_TRUE (perform (c.action (ids)));
+            batched = {TrackContent::of (*a), TrackContent::of (*b)};
+            ASSERT_NE (batched, before);
+            const int tracksChanged = (batched.first != before.first) + (batched.second != before.second);
+            EXPECT_EQ (counter.holds, tracksChanged);
+        }
+
+        ASSERT_TRUE (undo());
+        ASSERT_EQ (std::make_pair (TrackContent::of (*a), TrackContent::of (*b)), before);
+        c.oneByOne (ids);
+        EXPECT_EQ (TrackContent::of (*a), batched.first);
+        EXPECT_EQ (TrackContent::of (*b), batched.second);
+    }
 }
 
 TEST_F (ClipActionsTest, AGroupMovedBeforeZeroKeepsItsSpacing)

@@ -21,6 +21,16 @@ namespace
 {
 using placementtest::Heard;
 
+/** Counts the holds of every track's clip lock: each command commits the track once. */
+struct LockHoldCounter : AudioTrack::LockHoldProbe
+{
+    LockHoldCounter() { AudioTrack::setLockHoldProbe (this); }
+    ~LockHoldCounter() override { AudioTrack::setLockHoldProbe (nullptr); }
+    void clipLockHeld (int64_t) override { ++holds; }
+
+    int holds = 0;
+};
+
 class RenderResultCommandsTest : public editingtest::EditingTest
 {
 protected:
@@ -83,7 +93,12 @@ TEST_F (RenderResultCommandsTest, FlattenReplacesTheRangeByOneClipOfTheRenderedF
     const auto before = editingtest::TrackContent::of (*a);
     const auto rendered = renderedFile (5, 6000);
 
-    ASSERT_TRUE (FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, 2000, 8000, 48000.0));
+    {
+        const LockHoldCounter counter;
+        ASSERT_TRUE (
+            FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, 2000, 8000, 48000.0));
+        EXPECT_EQ (counter.holds, 1);
+    }
     placementtest::expectTrackPlays (*a, 11000, {{0, 2000, 0, 1}, {2000, 8000, 0, 5}, {8000, 10000, 2000, 2}});
 
     const auto& flat = *a->getClips().back();
@@ -135,8 +150,10 @@ TEST_F (RenderResultCommandsTest, RebuildRePointsTheCoveredPartsAndLogsEachSplit
         const auto before = editingtest::TrackContent::of (*a);
 
         audiotest::LogCapture log;
+        const LockHoldCounter counter;
         ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(),
                                                {result (rendered, 300, c.resultStart, c.resultEnd)}, false));
+        EXPECT_EQ (counter.holds, 1);
         EXPECT_EQ (log.linesContaining ("[RebuildClipsCommand] split at"), c.splits);
         placementtest::expectTrackPlays (*a, 6000, c.heard);
         EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Rebuild Clips"}));
@@ -158,12 +175,43 @@ TEST_F (RenderResultCommandsTest, RebuildResetsTheGainOnlyWhenTheRenderAppliedIt
         clip->setClipGainEnvelope (envelope);
         a->replaceClips ({clip});
 
+        const LockHoldCounter counter;
         ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(), {result (rendered, 0, 1000, 5000)}, applied));
+        EXPECT_EQ (counter.holds, 1);
         const auto& points = a->getClips()[0]->getClipGainEnvelope().getInternalPoints();
         ASSERT_EQ (points.size(), 2u);
         EXPECT_FLOAT_EQ (points[0].value, applied ? ClipGainEnvelope::neutralValue : 0.2f);
         EXPECT_FLOAT_EQ (points[1].value, applied ? ClipGainEnvelope::neutralValue : 0.9f);
     }
+}
+
+TEST_F (RenderResultCommandsTest, ARebuildOfManyResultsCommitsOnceOrNotAtAll)
+{
+    place (*a, 1000, 5000, 0, 1);
+    place (*a, 6000, 9000, 0, 2);
+    const auto rendered = renderedFile (6, 10000);
+    const auto before = editingtest::TrackContent::of (*a);
+
+    {
+        // The second result finds no clip at 5000: the split made for the first is taken back too.
+        audiotest::LogCapture log;
+        const LockHoldCounter counter;
+        EXPECT_FALSE (RebuildClipsCommand::run (
+            edit, audio(), a->getId(), {result (rendered, 0, 2000, 4000), result (rendered, 0, 5000, 5500)}, false));
+        EXPECT_EQ (counter.holds, 0);
+        EXPECT_EQ (log.linesContaining ("[RebuildClipsCommand] no clip starts at"),
+                   juce::StringArray ({"[RebuildClipsCommand] no clip starts at 5000; the rebuild is taken back"}));
+        expectUnchangedSince (before);
+    }
+
+    // Results over both clips, the second after splits the first made: one commit.
+    const LockHoldCounter counter;
+    ASSERT_TRUE (RebuildClipsCommand::run (
+        edit, audio(), a->getId(), {result (rendered, 100, 2000, 4000), result (rendered, 200, 6000, 7000)}, false));
+    EXPECT_EQ (counter.holds, 1);
+    placementtest::expectTrackPlays (
+        *a, 10000,
+        {{1000, 2000, 0, 1}, {2000, 4000, 100, 6}, {4000, 5000, 3000, 1}, {6000, 7000, 200, 6}, {7000, 9000, 1000, 2}});
 }
 
 TEST_F (RenderResultCommandsTest, ReplaceRePointsTheClipsInsideAndFillsTheGaps)
@@ -178,7 +226,12 @@ TEST_F (RenderResultCommandsTest, ReplaceRePointsTheClipsInsideAndFillsTheGaps)
         place (*a, 300, 400, 0, 2);
         const auto before = editingtest::TrackContent::of (*a);
 
-        ASSERT_TRUE (ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, 0, 500, 48000.0, fillGaps));
+        {
+            const LockHoldCounter counter;
+            ASSERT_TRUE (
+                ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, 0, 500, 48000.0, fillGaps));
+            EXPECT_EQ (counter.holds, 1);
+        }
 
         // Every clip plays the part of the rendered file that lines up with it.
         std::vector<Heard> heard {{100, 200, 100, 5}, {300, 400, 300, 5}};

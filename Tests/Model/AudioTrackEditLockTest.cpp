@@ -136,7 +136,49 @@ INSTANTIATE_TEST_SUITE_P (
                   1},
         EditCase {"WriteClipsChangingNothing",
                   [] (AudioTrack& t, const AudioClip& a, const AudioClip&)
-                  { t.writeClips ([&] (AudioTrack::ClipWriter& writer) { writer.forWrite (a); }); },
+                  {
+                      const auto foreign = AudioClip::create (a.getAudioFile(), 0, 5000, 6000);
+                      t.writeClips (
+                          [&] (AudioTrack::ClipWriter& writer)
+                          {
+                              writer.forWrite (a);
+                              EXPECT_EQ (writer.forWrite (*foreign), nullptr);
+                          });
+                  },
+                  0},
+        EditCase {"WriteOfManySteps",
+                  [] (AudioTrack& t, const AudioClip& a, const AudioClip& b)
+                  {
+                      const auto cId = t.getClips()[2]->getId();
+                      EXPECT_TRUE (t.writeClips (
+                          [&] (AudioTrack::ClipWriter& writer)
+                          {
+                              ASSERT_TRUE (writer.splitClipsAtSample (1500));
+                              const auto& right = *writer.getEditedClips()[2];
+                              ASSERT_EQ (right.getSessionStartSample(), 1500);
+                              // The piece the write made is its own; a clip of the track gets one stand-in.
+                              EXPECT_EQ (writer.findForWrite (right.getId()), &right);
+                              EXPECT_EQ (writer.forWrite (b), writer.findForWrite (b.getId()));
+                              writer.trimClipTail (cId, 2800, true);
+                              EXPECT_TRUE (writer.applyFadeInFromSelection (a.getId(), 300));
+                              writer.appendClip (AudioClip::create (a.getAudioFile(), 0, 5000, 6000));
+                          }));
+                      EXPECT_EQ (t.getClips().size(), 5u);
+                      EXPECT_EQ (t.getClips()[3]->getSessionEndSample(), 2800);
+                      EXPECT_EQ (a.getFadeIn().lengthSamples, 300);
+                  },
+                  1},
+        EditCase {"AbandonedWrite",
+                  [] (AudioTrack& t, const AudioClip&, const AudioClip&)
+                  {
+                      EXPECT_FALSE (t.writeClips (
+                          [&] (AudioTrack::ClipWriter& writer)
+                          {
+                              writer.splitClipsAtSample (1500);
+                              writer.abandon();
+                          }));
+                      EXPECT_EQ (t.getClips().size(), 3u);
+                  },
                   0},
         EditCase {"AddTwoCrossfades",
                   [] (AudioTrack& t, const AudioClip&, const AudioClip&)
