@@ -601,7 +601,8 @@ TEST_F (GraphRuntimeTest, ShutdownAfterRebuildsLeavesNoParameterTreeThread)
     build();
     for (int i = 0; i < 3; ++i)
         instance->getRuntimeUpdater()->rebuildFromEdit();
-    EXPECT_TRUE (test::hasThreadNamed (ParameterTreeWorker::threadName));
+    // The worker names itself once it runs, which a busy machine may delay.
+    EXPECT_TRUE (test::waitWithoutMessages ([] { return test::hasThreadNamed (ParameterTreeWorker::threadName); }));
 
     instance->shutdown();
     EXPECT_FALSE (test::hasThreadNamed (ParameterTreeWorker::threadName));

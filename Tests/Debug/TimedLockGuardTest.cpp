@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <sys/types.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -34,22 +37,37 @@ struct ScopedLogger
     ~ScopedLogger() { juce::Logger::setCurrentLogger (nullptr); }
 };
 
-/** Holds the mutex on another thread, then makes the guard wait for it. */
+/** True once the thread is asleep (blocked), read from the kernel's view of it. */
+bool isThreadAsleep (pid_t tid)
+{
+    const auto stat = juce::File ("/proc/self/task/" + juce::String (tid) + "/stat").loadFileAsString();
+    const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+    return afterName.startsWithChar ('S');
+}
+
+/** Holds the mutex on another thread until the guard is really blocked on it, so that the
+    guard waits however late this thread is scheduled on a busy machine. */
 template <typename Mutex>
 void contend (Mutex& mutex, const char* name)
 {
     std::atomic<bool> held {false};
+    std::atomic<pid_t> waiter {0};
     std::thread holder (
         [&]
         {
             mutex.lock();
             held = true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            while (waiter.load() == 0)
+                std::this_thread::yield();
+            while (! isThreadAsleep (waiter.load()))
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
             mutex.unlock();
         });
     while (! held)
         std::this_thread::yield();
 
+    waiter = (pid_t) ::gettid();
     {
         Debug::TimedLockGuard<Mutex> guard (mutex, name);
     }
