@@ -315,21 +315,13 @@ void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationA
     const int numSamples = buffer.getNumSamples();
     const float fallbackDb = volume.rawValue != nullptr ? volume.rawValue->load() : 0.0f;
 
-    if (automationActive && volume.handle != nullptr)
-    {
-        // Applied in place from the published curve: no copy of its values.
-        if (const auto curve = volume.handle->getCurve())
-        {
-            if (! silent)
-                VolumeCurveProcessor::apply (buffer, *curve, fallbackDb);
-            if (volume.rawValue != nullptr && numSamples >= 1)
-                volume.rawValue->store (curve->lastValue);
-            return;
-        }
-    }
-
+    // Applied in place from the published curve, held from block to block: no copy of its
+    // values, and no reference taken again while it is unchanged.
+    const auto curve = resolveParameterCurve (volume, 0.0f, automationActive, numSamples);
     if (! silent)
-        VolumeCurveProcessor::apply (buffer, makeConstantCurve (fallbackDb, numSamples), fallbackDb);
+        VolumeCurveProcessor::apply (buffer, curve.get(), fallbackDb);
+    if (curve.isPublished() && volume.rawValue != nullptr)
+        volume.rawValue->store (curve.get().lastValue);
 }
 
 void VolumeNode::applySends (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept
