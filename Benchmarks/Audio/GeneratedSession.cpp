@@ -200,12 +200,12 @@ bool GeneratedSession::addTrack (int index)
         const auto& file =
             ownFile != nullptr ? ownFile : files[(size_t) ((index * 3 + pair) % GeneratedMedia::numFiles)];
 
-        // Each clip reads a stretch of its own: in a shared file spread over it by a large odd
-        // stride, in the track's own file one after the other.
+        // Each clip reads a stretch of its own in a shared file, spread over it by a large odd
+        // stride; in the track's own file each pair plays the same two stretches.
         auto fileStart = [&] (int side)
         {
             if (ownFile != nullptr)
-                return fileMargin + (int64_t) (2 * pair + side) * clipSpan;
+                return fileMargin + (int64_t) side * clipSpan;
             return fileMargin + ((int64_t) index * 7919 + pair * 104729 + side * 52361) * 4801 % fileStartRange;
         };
 

@@ -43,8 +43,10 @@ public:
 
     const std::vector<std::shared_ptr<AudioFile>>& getFiles() const noexcept { return files; }
 
-    /** Length of a track's own file: the stretches its clips read one after the other. */
-    static constexpr int64_t trackFileLength = (int64_t) sampleRate * 44;
+    /** Length of a track's own file: the two stretches a pair of its clips reads, which
+        every pair reads again. Short, so that the files of 1,024 tracks (about 1 GB) stay in
+        memory beside everything else the machine runs. */
+    static constexpr int64_t trackFileLength = (int64_t) sampleRate * 7;
 
     /** The file of track index alone, written on first use: like a session whose every
         track was recorded to a file of its own. Null when it could not be written or opened;
@@ -79,7 +81,7 @@ private:
     Playback loops over [0, getLoopLength()): ten pairs of 2 s clips.
 
     The tracks read GeneratedMedia's 16 shared files, or each a file of its own
-    (SourceFiles::perTrack), its clips one after the other in it.
+    (SourceFiles::perTrack), whose two stretches every pair of its clips plays.
 
     Message thread only. */
 class GeneratedSession

@@ -67,8 +67,9 @@ class BlockPlayer
 public:
     /** Plays [origin, origin + loop length) over and over. */
     BlockPlayer (GraphInstance& graphInstance, Transport& transportToUse, int64_t originSample = 0)
-        : instance (graphInstance), transport (transportToUse), origin (originSample), start (originSample),
-          buffer (graphInstance.getGraphManager()->getOutputChannelCount(), blockSize)
+        : instance (graphInstance), transport (transportToUse),
+          buffer (graphInstance.getGraphManager()->getOutputChannelCount(), blockSize), origin (originSample),
+          start (originSample)
     {
         transport.playing = true;
     }

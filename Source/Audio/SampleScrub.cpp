@@ -43,13 +43,16 @@ struct Rule
     }
 };
 
-/** Read-only, eight samples at a time: whether the channel holds a sample the rule changes.
-    Every strip scans all its outputs each block, so the loop is kept to a few operations a
-    lane: one compare finds infinities and NaNs, one finds denormals (as an unsigned range
-    test of the magnitude minus one, done with signed compares by flipping the sign bit). */
-bool channelNeedsScrub (const float* samples, int numSamples, const Rule& rule) noexcept
+/** Read-only, eight samples at a time: whether the channel holds a sample the rule changes,
+    and, when peak is not null, the largest magnitude in it (meaningful only when nothing
+    needs a scrub). Every strip scans all its outputs each block, so the loop is kept to a
+    few operations a lane: one compare finds infinities and NaNs, one finds denormals (as an
+    unsigned range test of the magnitude minus one, done with signed compares by flipping
+    the sign bit), and a max keeps the peak. */
+bool channelNeedsScrub (const float* samples, int numSamples, const Rule& rule, float* peak) noexcept
 {
     int i = 0;
+    float largestMagnitude = 0.0f;
 #if defined(__SSE2__)
     const auto mask = _mm_set1_epi32 ((int) magnitudeMask);
     const auto largestFinite = _mm_set1_epi32 ((int) infinityBits - 1);
@@ -58,62 +61,83 @@ bool channelNeedsScrub (const float* samples, int numSamples, const Rule& rule) 
     const auto denormalBelow = _mm_set1_epi32 ((int) (smallestNormalBits - 1u + 0x80000000u));
     auto foundA = _mm_setzero_si128();
     auto foundB = _mm_setzero_si128();
+    auto peakA = _mm_setzero_ps();
+    auto peakB = _mm_setzero_ps();
+    const auto scan = [&] (bool flushDenormals, bool measure)
+    {
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto a = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i)), mask);
+            const auto b = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i + 4)), mask);
+            foundA = _mm_or_si128 (foundA, _mm_cmpgt_epi32 (a, largestFinite));
+            foundB = _mm_or_si128 (foundB, _mm_cmpgt_epi32 (b, largestFinite));
+            if (flushDenormals)
+            {
+                foundA = _mm_or_si128 (foundA, _mm_cmplt_epi32 (_mm_add_epi32 (a, flip), denormalBelow));
+                foundB = _mm_or_si128 (foundB, _mm_cmplt_epi32 (_mm_add_epi32 (b, flip), denormalBelow));
+            }
+            if (measure)
+            {
+                peakA = _mm_max_ps (peakA, _mm_castsi128_ps (a));
+                peakB = _mm_max_ps (peakB, _mm_castsi128_ps (b));
+            }
+        }
+    };
+    // The branches are taken once, outside the loops.
     if (rule.flushDenormals)
-    {
-        for (; i + 8 <= numSamples; i += 8)
-        {
-            const auto a = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i)), mask);
-            const auto b = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i + 4)), mask);
-            foundA = _mm_or_si128 (foundA, _mm_cmpgt_epi32 (a, largestFinite));
-            foundB = _mm_or_si128 (foundB, _mm_cmpgt_epi32 (b, largestFinite));
-            foundA = _mm_or_si128 (foundA, _mm_cmplt_epi32 (_mm_add_epi32 (a, flip), denormalBelow));
-            foundB = _mm_or_si128 (foundB, _mm_cmplt_epi32 (_mm_add_epi32 (b, flip), denormalBelow));
-        }
-    }
+        peak != nullptr ? scan (true, true) : scan (true, false);
     else
-    {
-        for (; i + 8 <= numSamples; i += 8)
-        {
-            const auto a = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i)), mask);
-            const auto b = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i + 4)), mask);
-            foundA = _mm_or_si128 (foundA, _mm_cmpgt_epi32 (a, largestFinite));
-            foundB = _mm_or_si128 (foundB, _mm_cmpgt_epi32 (b, largestFinite));
-        }
-    }
+        peak != nullptr ? scan (false, true) : scan (false, false);
     if (_mm_movemask_epi8 (_mm_or_si128 (foundA, foundB)) != 0)
         return true;
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_max_ps (peakA, peakB));
+    largestMagnitude = std::max ({lanes[0], lanes[1], lanes[2], lanes[3]});
 #endif
     for (; i < numSamples; ++i)
+    {
         if (rule.changes (samples[i]))
             return true;
+        largestMagnitude = std::max (largestMagnitude, std::abs (samples[i]));
+    }
+    if (peak != nullptr)
+        *peak = largestMagnitude;
     return false;
 }
 
-void scrub (juce::AudioBuffer<float>& buffer, int numChannels, const Rule& rule) noexcept
+void scrub (juce::AudioBuffer<float>& buffer, int numChannels, const Rule& rule, std::span<float> peaks) noexcept
 {
+    const int channels = std::min (numChannels, buffer.getNumChannels());
     if (buffer.hasBeenCleared())
+    {
+        std::fill (peaks.begin(), peaks.begin() + std::clamp (channels, 0, (int) peaks.size()), 0.0f);
         return;
+    }
 
     const int numSamples = buffer.getNumSamples();
-    for (int channel = 0; channel < std::min (numChannels, buffer.getNumChannels()); ++channel)
+    for (int channel = 0; channel < channels; ++channel)
     {
-        if (! channelNeedsScrub (buffer.getReadPointer (channel), numSamples, rule))
+        float* peak = channel < (int) peaks.size() ? &peaks[(size_t) channel] : nullptr;
+        if (! channelNeedsScrub (buffer.getReadPointer (channel), numSamples, rule, peak))
             continue;
 
         auto* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
             samples[i] = rule.apply (samples[i]);
+        if (peak != nullptr)
+            *peak = buffer.getMagnitude (channel, 0, numSamples);
     }
 }
 } // namespace
 
-void scrubInvalid (juce::AudioBuffer<float>& buffer, int numChannels, Infinities infinities) noexcept
+void scrubInvalid (juce::AudioBuffer<float>& buffer, int numChannels, Infinities infinities,
+                   std::span<float> peaks) noexcept
 {
-    scrub (buffer, numChannels, Rule {infinities, false});
+    scrub (buffer, numChannels, Rule {infinities, false}, peaks);
 }
 
-void scrubForOutput (juce::AudioBuffer<float>& buffer) noexcept
+void scrubForOutput (juce::AudioBuffer<float>& buffer, std::span<float> peaks) noexcept
 {
-    scrub (buffer, buffer.getNumChannels(), Rule {Infinities::clamp, true});
+    scrub (buffer, buffer.getNumChannels(), Rule {Infinities::clamp, true}, peaks);
 }
 } // namespace samplescrub

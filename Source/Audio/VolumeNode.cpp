@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -63,6 +64,15 @@ void balanceFactors (float p, float& left, float& right) noexcept
     p = clampPan (p);
     left = p <= 0.0f ? 1.0f : 1.0f - p;
     right = p <= 0.0f ? 1.0f + p : 1.0f;
+}
+
+/** A snapshot of the first channelCount channels (bounded by the buffer and by 8), all 0. */
+MeteringLevelSnapshot emptyPeakSnapshot (const juce::AudioBuffer<float>& buffer, int channelCount) noexcept
+{
+    MeteringLevelSnapshot snapshot;
+    snapshot.channelCount =
+        std::clamp (channelCount, 0, std::min (buffer.getNumChannels(), MeteringLevelSnapshot::maxChannels));
+    return snapshot;
 }
 
 double elapsedMilliseconds (std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
@@ -173,11 +183,11 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     // 1. Scrub infinities and NaNs, so that nothing downstream (meters, plug-ins, the mix)
     //    ever sees them. Only the input channels can hold outside values: the graph clears
     //    the other outputs or this node writes them before reading them.
+    // 2. Pre meter, measured by the same read of the channels.
     const int inputChannels = std::min (inputChannelCount, numChannels);
-    samplescrub::scrubInvalid (buffer, inputChannels, samplescrub::Infinities::toZero);
-
-    // 2. Pre meter.
-    const auto preSnapshot = createPeakSnapshot (buffer, inputChannels);
+    auto preSnapshot = emptyPeakSnapshot (buffer, inputChannels);
+    samplescrub::scrubInvalid (buffer, inputChannels, samplescrub::Infinities::toZero,
+                               std::span (preSnapshot.peak.data(), (size_t) preSnapshot.channelCount));
     publishSnapshot (preEntry, preSnapshot);
 
     const int postChannels = std::min (routingLayout.mainOutputChannelCount, numChannels);
@@ -221,10 +231,10 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     // 8. What leaves the strip: a gain above unity can turn a huge sample into an infinity,
     //    and nothing after this point may hear it.
-    samplescrub::scrubForOutput (buffer);
-
-    // 9. Post meter.
-    publishSnapshot (postEntry, createPeakSnapshot (buffer, postChannels));
+    // 9. Post meter, measured by the scrub's read of the main output.
+    auto postSnapshot = emptyPeakSnapshot (buffer, postChannels);
+    samplescrub::scrubForOutput (buffer, std::span (postSnapshot.peak.data(), (size_t) postSnapshot.channelCount));
+    publishSnapshot (postEntry, postSnapshot);
 }
 
 bool VolumeNode::isMuted() const noexcept
@@ -315,21 +325,13 @@ void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationA
     const int numSamples = buffer.getNumSamples();
     const float fallbackDb = volume.rawValue != nullptr ? volume.rawValue->load() : 0.0f;
 
-    if (automationActive && volume.handle != nullptr)
-    {
-        // Applied in place from the published curve: no copy of its values.
-        if (const auto curve = volume.handle->getCurve())
-        {
-            if (! silent)
-                VolumeCurveProcessor::apply (buffer, *curve, fallbackDb);
-            if (volume.rawValue != nullptr && numSamples >= 1)
-                volume.rawValue->store (curve->lastValue);
-            return;
-        }
-    }
-
+    // Applied in place from the published curve, held from block to block: no copy of its
+    // values, and no reference taken again while it is unchanged.
+    const auto curve = resolveParameterCurve (volume, 0.0f, automationActive, numSamples);
     if (! silent)
-        VolumeCurveProcessor::apply (buffer, makeConstantCurve (fallbackDb, numSamples), fallbackDb);
+        VolumeCurveProcessor::apply (buffer, curve.get(), fallbackDb);
+    if (curve.isPublished() && volume.rawValue != nullptr)
+        volume.rawValue->store (curve.get().lastValue);
 }
 
 void VolumeNode::applySends (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept
@@ -479,10 +481,8 @@ float VolumeNode::curveValueAt (const ResolvedParameterCurve& curve, int sample)
 //==============================================================================
 MeteringLevelSnapshot VolumeNode::createPeakSnapshot (const juce::AudioBuffer<float>& buffer, int channelCount) noexcept
 {
-    MeteringLevelSnapshot snapshot;
-    const int count =
-        std::clamp (channelCount, 0, std::min (buffer.getNumChannels(), MeteringLevelSnapshot::maxChannels));
-    snapshot.channelCount = count;
+    auto snapshot = emptyPeakSnapshot (buffer, channelCount);
+    const int count = snapshot.channelCount;
 
     if (buffer.hasBeenCleared())
         return snapshot;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -103,4 +104,50 @@ TEST (SampleScrub, OnlyTheNamedChannelsAndNoValidBlockAreTouched)
     cleared.clear();
     samplescrub::scrubForOutput (cleared);
     EXPECT_TRUE (cleared.hasBeenCleared());
+}
+
+// A strip meters with the scrub's own read of the block: each peak is what getMagnitude
+// gives after the scrub, wherever the loudest sample lies (vector part or tail), whether the
+// channel needed a scrub or not; channels past the peaks asked for are not measured.
+TEST (SampleScrub, PeaksAreThoseOfTheScrubbedBlockOnEveryChannel)
+{
+    constexpr float sentinel = -7.0f;
+    for (const bool output : {false, true})
+        for (int n = 0; n <= 21; ++n)
+            for (int loudest = 0; loudest < std::max (n, 1); ++loudest)
+            {
+                // Channel 0 valid, 1 with an infinity, 2 with a NaN, 3 with a denormal; 4 not measured.
+                juce::AudioBuffer<float> buffer (5, n);
+                for (int c = 0; c < 5; ++c)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample (c, i, (i % 2 == 0 ? 0.25f : -0.125f) * (float) (c + 1));
+                if (n > 0)
+                {
+                    buffer.setSample (0, loudest, -0.875f);
+                    buffer.setSample (1, loudest, -inf);
+                    buffer.setSample (2, (loudest + 1) % n, notANumber);
+                    buffer.setSample (3, loudest, denormal);
+                }
+
+                std::array<float, 4> peaks;
+                peaks.fill (sentinel);
+                if (output)
+                    samplescrub::scrubForOutput (buffer, peaks);
+                else
+                    samplescrub::scrubInvalid (buffer, 5, samplescrub::Infinities::toZero, peaks);
+
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ (peaks[(size_t) c], buffer.getMagnitude (c, 0, n))
+                        << (output ? "output" : "input") << " rule, channel " << c << ", " << n << " samples, loudest at "
+                        << loudest;
+            }
+
+    // A block marked clear has peaks of zero, and only as many channels as it holds are written.
+    juce::AudioBuffer<float> cleared (2, 8);
+    cleared.clear();
+    std::array<float, 3> peaks {sentinel, sentinel, sentinel};
+    samplescrub::scrubForOutput (cleared, peaks);
+    EXPECT_EQ (peaks[0], 0.0f);
+    EXPECT_EQ (peaks[1], 0.0f);
+    EXPECT_EQ (peaks[2], sentinel);
 }
