@@ -34,6 +34,16 @@ std::shared_ptr<AudioFile> growthSource()
     return file;
 }
 
+/** Fills the track with clipCount clips of the source laid end to end. */
+void fillWithAbuttingClips (AudioTrack& track, const std::shared_ptr<AudioFile>& source, int clipCount)
+{
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    clips.reserve ((size_t) clipCount);
+    for (int i = 0; i < clipCount; ++i)
+        clips.push_back (AudioClip::create (source, 0, i * growthClipLength, (i + 1) * growthClipLength));
+    track.replaceClips (std::move (clips));
+}
+
 void BM_OneClipEditOnTrackOf (benchmark::State& state)
 {
     const auto source = growthSource();
@@ -45,11 +55,7 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
 
     const auto clipCount = (int) state.range (0);
     AudioTrack track ("Growth");
-    std::vector<std::shared_ptr<AudioClip>> clips;
-    clips.reserve ((size_t) clipCount);
-    for (int i = 0; i < clipCount; ++i)
-        clips.push_back (AudioClip::create (source, 0, i * growthClipLength, (i + 1) * growthClipLength));
-    track.replaceClips (std::move (clips));
+    fillWithAbuttingClips (track, source, clipCount);
 
     int clipIndex = 0;
     for (auto _ : state)
@@ -86,11 +92,7 @@ void BM_SplitAtOnePointOnTrackOf (benchmark::State& state)
 
     const auto clipCount = (int) state.range (0);
     AudioTrack track ("Growth");
-    std::vector<std::shared_ptr<AudioClip>> clips;
-    clips.reserve ((size_t) clipCount);
-    for (int i = 0; i < clipCount; ++i)
-        clips.push_back (AudioClip::create (source, 0, i * growthClipLength, (i + 1) * growthClipLength));
-    track.replaceClips (std::move (clips));
+    fillWithAbuttingClips (track, source, clipCount);
 
     int clipIndex = 0;
     for (auto _ : state)
