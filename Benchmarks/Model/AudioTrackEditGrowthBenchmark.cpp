@@ -34,28 +34,31 @@ std::shared_ptr<AudioFile> growthSource()
     return file;
 }
 
-/** Fills the track with clipCount clips of the source laid end to end. */
-void fillWithAbuttingClips (AudioTrack& track, const std::shared_ptr<AudioFile>& source, int clipCount)
-{
-    std::vector<std::shared_ptr<AudioClip>> clips;
-    clips.reserve ((size_t) clipCount);
-    for (int i = 0; i < clipCount; ++i)
-        clips.push_back (AudioClip::create (source, 0, i * growthClipLength, (i + 1) * growthClipLength));
-    track.replaceClips (std::move (clips));
-}
-
-void BM_OneClipEditOnTrackOf (benchmark::State& state)
+/** Fills the track with clipCount clips of the source laid end to end; false, with the
+    benchmark skipped, when the source could not be made. */
+bool fillWithAbuttingClips (benchmark::State& state, AudioTrack& track, int clipCount)
 {
     const auto source = growthSource();
     if (source == nullptr)
     {
         state.SkipWithError ("no source file");
-        return;
+        return false;
     }
 
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    clips.reserve ((size_t) clipCount);
+    for (int i = 0; i < clipCount; ++i)
+        clips.push_back (AudioClip::create (source, 0, i * growthClipLength, (i + 1) * growthClipLength));
+    track.replaceClips (std::move (clips));
+    return true;
+}
+
+void BM_OneClipEditOnTrackOf (benchmark::State& state)
+{
     const auto clipCount = (int) state.range (0);
     AudioTrack track ("Growth");
-    fillWithAbuttingClips (track, source, clipCount);
+    if (! fillWithAbuttingClips (state, track, clipCount))
+        return;
 
     int clipIndex = 0;
     for (auto _ : state)
@@ -83,16 +86,10 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
 // timed alone; the heal that joins the two pieces again between iterations is not timed.
 void BM_SplitAtOnePointOnTrackOf (benchmark::State& state)
 {
-    const auto source = growthSource();
-    if (source == nullptr)
-    {
-        state.SkipWithError ("no source file");
-        return;
-    }
-
     const auto clipCount = (int) state.range (0);
     AudioTrack track ("Growth");
-    fillWithAbuttingClips (track, source, clipCount);
+    if (! fillWithAbuttingClips (state, track, clipCount))
+        return;
 
     int clipIndex = 0;
     for (auto _ : state)

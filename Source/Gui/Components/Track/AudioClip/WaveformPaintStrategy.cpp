@@ -60,9 +60,8 @@ WaveformPaintStrategy::WaveformPaintStrategy (SampleReader reader) : sampleReade
     fadeStyle.pointCount = 24;
 
     if (! sampleReader)
-        sampleReader = [] (const AudioClip& clip, juce::AudioBuffer<float>& into, int64_t offset, int64_t length) {
-            clip.readInto (into, offset, length);
-        };
+        sampleReader = [] (const AudioClip& clip, juce::AudioBuffer<float>& into, int64_t offset, int64_t length)
+        { clip.readInto (into, offset, length); };
 }
 
 //==============================================================================
@@ -73,7 +72,8 @@ uint32_t WaveformPaintStrategy::resolveChannelCount (const AudioClip& clip)
         return file->getChannelCount();
 
     if (file != nullptr)
-        if (const auto peaks = file->getPeakFile(); peaks != nullptr && peaks->isValid() && peaks->getChannelCount() > 0)
+        if (const auto peaks = file->getPeakFile();
+            peaks != nullptr && peaks->isValid() && peaks->getChannelCount() > 0)
             return peaks->getChannelCount();
 
     // What a read would give, without reading: one silent channel without a file, the
@@ -84,9 +84,9 @@ uint32_t WaveformPaintStrategy::resolveChannelCount (const AudioClip& clip)
 }
 
 std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& clip, int64_t visibleStart,
-                                                             int64_t visibleLength, uint32_t columnCount,
-                                                             const std::optional<ClipFadePaintPreview>& fadePreview,
-                                                             const std::optional<ClipCrossfadeData>& crossfade)
+                                                              int64_t visibleLength, uint32_t columnCount,
+                                                              const std::optional<ClipFadePaintPreview>& fadePreview,
+                                                              const std::optional<ClipCrossfadeData>& crossfade)
 {
     const auto clipStart = clip.getSessionStartSample();
     const auto clipEnd = clip.getSessionEndSample();
@@ -96,7 +96,8 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
 
     // The factors are the ones the track renders with (exponents not above 0 included), so
     // that what is drawn is what plays; a dragged boundary stands in for the stored length.
-    const auto fadeOfLength = [] (const Fade& shape, int64_t length) {
+    const auto fadeOfLength = [] (const Fade& shape, int64_t length)
+    {
         Fade fade (shape);
         fade.lengthSamples = length;
         return fade;
@@ -117,8 +118,7 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
     std::vector<float> gains (columnCount);
     for (uint32_t i = 0; i < columnCount; ++i)
     {
-        const auto u = visibleStart
-                       + (int64_t) (((double) i + 0.5) / (double) columnCount * (double) visibleLength);
+        const auto u = visibleStart + (int64_t) (((double) i + 0.5) / (double) columnCount * (double) visibleLength);
         auto gain = clip.getClipGainLinearAtSessionSample (u);
 
         if (fadeInSpan && u < *fades.fadeInEnd)
@@ -128,9 +128,9 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
             gain *= evaluateFadeOutFactor (*fadeOutSpan, fadeOutSpan->lengthSamples, clipEnd - u);
 
         if (crossfadeSpan && crossfade->startSample <= u && u < crossfade->endSample)
-            gain *= crossfade->fadesIn
-                        ? evaluateFadeInFactor (*crossfadeSpan, u - crossfade->startSample)
-                        : evaluateFadeOutFactor (*crossfadeSpan, crossfadeSpan->lengthSamples, crossfade->endSample - u);
+            gain *= crossfade->fadesIn ? evaluateFadeInFactor (*crossfadeSpan, u - crossfade->startSample)
+                                       : evaluateFadeOutFactor (*crossfadeSpan, crossfadeSpan->lengthSamples,
+                                                                crossfade->endSample - u);
         gains[i] = gain;
     }
     return gains;
@@ -218,9 +218,9 @@ const juce::AudioBuffer<float>* WaveformPaintStrategy::readVisibleSamples (const
 }
 
 WaveformPaintStrategy::PreparedColumns
-    WaveformPaintStrategy::prepareColumns (const AudioClip& clip, float waveformWidth, int64_t viewStart,
-                                           int64_t viewEnd, const std::optional<ClipFadePaintPreview>& fadePreview,
-                                           const std::optional<ClipCrossfadeData>& crossfade) const
+WaveformPaintStrategy::prepareColumns (const AudioClip& clip, float waveformWidth, int64_t viewStart, int64_t viewEnd,
+                                       const std::optional<ClipFadePaintPreview>& fadePreview,
+                                       const std::optional<ClipCrossfadeData>& crossfade) const
 {
     PreparedColumns prepared;
     const auto visibleStart = std::max (clip.getSessionStartSample(), viewStart);
@@ -236,7 +236,8 @@ WaveformPaintStrategy::PreparedColumns
     const auto gains = computeColumnGains (clip, visibleStart, visibleLength, data.columnCount, fadePreview, crossfade);
     const auto samplesPerPixel = (double) visibleLength / std::max ((double) waveformWidth, 1.0);
 
-    const auto applyGains = [&] (std::vector<float>& values) {
+    const auto applyGains = [&] (std::vector<float>& values)
+    {
         for (size_t i = 0; i < values.size(); ++i)
             values[i] *= gains[i % data.columnCount];
     };
@@ -317,8 +318,8 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
     const auto visibleEnd = std::min (clipEnd, viewEnd);
     const auto& body = layout.bodyBounds;
     const auto& waveform = layout.waveformBounds;
-    if (visibleEnd - visibleStart <= 0 || body.getWidth() <= 0.0f || body.getHeight() <= 0.0f
-        || waveform.getWidth() <= 0.0f || waveform.getHeight() <= 0.0f)
+    if (visibleEnd - visibleStart <= 0 || body.getWidth() <= 0.0f || body.getHeight() <= 0.0f ||
+        waveform.getWidth() <= 0.0f || waveform.getHeight() <= 0.0f)
         return;
 
     // Rounded only where the clip itself ends inside the view.
@@ -328,7 +329,8 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
     g.setColour (colour.withAlpha (0.2f));
     g.fillPath (bodyShape);
     g.setColour (colour);
-    const juce::Rectangle<float> outline (body.getX() + 0.5f, body.getY() + 0.5f, std::max (body.getWidth() - 1.0f, 0.0f),
+    const juce::Rectangle<float> outline (body.getX() + 0.5f, body.getY() + 0.5f,
+                                          std::max (body.getWidth() - 1.0f, 0.0f),
                                           std::max (body.getHeight() - 1.0f, 0.0f));
     ClipRoundedRect::stroke (g, outline, 7.5f, roundLeft, roundRight, 1.0f);
 
@@ -345,8 +347,8 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
 
     if (prepared.hasWaveform)
     {
-        const WaveformDrawStrategy& strategy = prepared.zoomedOut ? (const WaveformDrawStrategy&) minMaxStrategy
-                                                                  : sampleStrategy;
+        const WaveformDrawStrategy& strategy =
+            prepared.zoomedOut ? (const WaveformDrawStrategy&) minMaxStrategy : sampleStrategy;
         strategy.paint (g, context, prepared.data);
     }
 
@@ -380,51 +382,50 @@ void WaveformPaintStrategy::paintFadeVeils (juce::Graphics& g, const ClipContent
     if (fades.fadeInEnd && (*fades.fadeInEnd < clipStart || *fades.fadeInEnd > clipEnd))
         return;
 
-    const auto xOf = [&] (int64_t s) {
-        return area.getX() + (float) ((double) (s - visibleStart) / (double) visibleLength) * area.getWidth();
-    };
+    const auto xOf = [&] (int64_t s)
+    { return area.getX() + (float) ((double) (s - visibleStart) / (double) visibleLength) * area.getWidth(); };
     const juce::Colour shade (0xff0d0b0e);
+
+    // One veil over the visible part [a, b] of the fade [fadeStart, fadeEnd]; the shading
+    // darkens towards the silent end of the fade.
+    const auto paintVeil = [&] (const FadeShapePainter& painter, const FadeShapePainter::Shape& shape,
+                                int64_t fadeStart, int64_t fadeEnd, int64_t a, int64_t b, bool shaded, bool rising)
+    {
+        const auto x0 = xOf (a), x1 = xOf (b);
+        if (b <= a || x1 <= x0)
+            return;
+
+        const juce::Rectangle<float> span (x0, area.getY(), x1 - x0, area.getHeight());
+        painter.paint (g, span, shape, positionInSpan (a, fadeStart, fadeEnd), positionInSpan (b, fadeStart, fadeEnd),
+                       fadeStyle);
+        if (shaded)
+        {
+            const auto silent = shade, heard = shade.withAlpha (0.0f);
+            g.setGradientFill (
+                juce::ColourGradient::horizontal (rising ? silent : heard, rising ? heard : silent, span));
+            g.fillRect (span);
+        }
+    };
 
     if (fades.fadeInEnd)
     {
         const auto F = *fades.fadeInEnd;
-        const auto a = std::max (visibleStart, clipStart);
-        const auto b = std::min (F, visibleEnd);
-        const auto x0 = xOf (a), x1 = xOf (b);
-        if (b > a && x1 > x0)
-        {
-            const juce::Rectangle<float> span (x0, area.getY(), x1 - x0, area.getHeight());
-            const auto& fadeIn = clip.getFadeIn();
-            fadeInPainter.paint (
-                g, span, [c = fadeIn.curveType, e = fadeIn.curveExponent] (float t) { return fadeRisingGain (c, t, e); },
-                positionInSpan (a, clipStart, F), positionInSpan (b, clipStart, F), fadeStyle);
-            if (showFadeShading && ! fades.fadeInFromPreview)
-            {
-                g.setGradientFill (juce::ColourGradient::horizontal (shade, shade.withAlpha (0.0f), span));
-                g.fillRect (span);
-            }
-        }
+        const auto& fadeIn = clip.getFadeIn();
+        paintVeil (
+            fadeInPainter,
+            [c = fadeIn.curveType, e = fadeIn.curveExponent] (float t) { return fadeRisingGain (c, t, e); }, clipStart,
+            F, std::max (visibleStart, clipStart), std::min (F, visibleEnd),
+            showFadeShading && ! fades.fadeInFromPreview, true);
     }
 
     if (fades.fadeOutStart && *fades.fadeOutStart >= clipStart && *fades.fadeOutStart <= clipEnd)
     {
         const auto S = *fades.fadeOutStart;
-        const auto a = std::max (visibleStart, S);
-        const auto b = std::min (clipEnd, visibleEnd);
-        const auto x0 = xOf (a), x1 = xOf (b);
-        if (b > a && x1 > x0)
-        {
-            const juce::Rectangle<float> span (x0, area.getY(), x1 - x0, area.getHeight());
-            const auto& fadeOut = clip.getFadeOut();
-            fadeOutPainter.paint (
-                g, span,
-                [c = fadeOut.curveType, e = fadeOut.curveExponent] (float t) { return fadeFallingGain (c, t, e); },
-                positionInSpan (a, S, clipEnd), positionInSpan (b, S, clipEnd), fadeStyle);
-            if (showFadeShading && ! fades.fadeOutFromPreview)
-            {
-                g.setGradientFill (juce::ColourGradient::horizontal (shade.withAlpha (0.0f), shade, span));
-                g.fillRect (span);
-            }
-        }
+        const auto& fadeOut = clip.getFadeOut();
+        paintVeil (
+            fadeOutPainter,
+            [c = fadeOut.curveType, e = fadeOut.curveExponent] (float t) { return fadeFallingGain (c, t, e); }, S,
+            clipEnd, std::max (visibleStart, S), std::min (clipEnd, visibleEnd),
+            showFadeShading && ! fades.fadeOutFromPreview, false);
     }
 }
