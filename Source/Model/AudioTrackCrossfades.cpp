@@ -855,26 +855,30 @@ bool AudioTrack::applyCrossfadeFromSelection (const juce::String& leftClipId, co
 }
 
 //==============================================================================
-bool AudioTrack::ClipWriter::applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample)
+namespace
+{
+/** The clip's fade-in (or fade-out) drawn from its edge to the sample, in the draft. */
+bool applyFadeFromSelectionInDraft (TrackContentDraft& draft, const juce::String& clipId, int64_t sessionSample,
+                                    bool fadeIn)
 {
     const auto clip = sessionSample < 0 || clipId.isEmpty() ? nullptr : draft.find (clipId);
-    const auto newLength = clip != nullptr ? selectionFadeLength (*clip, sessionSample, true) : std::nullopt;
-    if (! newLength.has_value() || ! setFadeDroppingCrossfadesInDraft (draft, clipId, true, *newLength))
+    const auto newLength = clip != nullptr ? selectionFadeLength (*clip, sessionSample, fadeIn) : std::nullopt;
+    if (! newLength.has_value() || ! setFadeDroppingCrossfadesInDraft (draft, clipId, fadeIn, *newLength))
         return false;
 
     pruneInvalidCrossfadesInDraft (draft);
     return true;
 }
+} // namespace
+
+bool AudioTrack::ClipWriter::applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample)
+{
+    return applyFadeFromSelectionInDraft (draft, clipId, sessionSample, true);
+}
 
 bool AudioTrack::ClipWriter::applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample)
 {
-    const auto clip = sessionSample < 0 || clipId.isEmpty() ? nullptr : draft.find (clipId);
-    const auto newLength = clip != nullptr ? selectionFadeLength (*clip, sessionSample, false) : std::nullopt;
-    if (! newLength.has_value() || ! setFadeDroppingCrossfadesInDraft (draft, clipId, false, *newLength))
-        return false;
-
-    pruneInvalidCrossfadesInDraft (draft);
-    return true;
+    return applyFadeFromSelectionInDraft (draft, clipId, sessionSample, false);
 }
 
 bool AudioTrack::ClipWriter::applyCrossfadeFromSelection (const juce::String& leftClipId,
