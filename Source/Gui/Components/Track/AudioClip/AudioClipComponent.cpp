@@ -317,8 +317,9 @@ void AudioClipComponent::refreshHoverFeedback (float x, const juce::ModifierKeys
 //==============================================================================
 AudioClipComponent::DragIntent AudioClipComponent::getEdgeTrimIntentAtX (float x) const
 {
+    // A clip with nothing in view has no edges to grab: a press there is a clip press.
     const auto w = getWidth();
-    if (w < 1)
+    if (w < 1 || ! getVisibleClipRangeSession())
         return DragIntent::None;
     if (x <= kEdgeZonePx)
         return DragIntent::TrimHead;
