@@ -8,11 +8,13 @@ constexpr int kSlotInset = 4;
 
 RecordComponent::RecordComponent()
 {
-    recordButton.onClick = [this] {
+    recordButton.onClick = [this]
+    {
         if (onRecord)
             onRecord();
     };
-    stopButton.onClick = [this] {
+    stopButton.onClick = [this]
+    {
         if (onStop)
             onStop();
     };

@@ -21,8 +21,8 @@ public:
 
 private:
     //==============================================================================
-    juce::TextButton recordButton { "Record" };
-    juce::TextButton stopButton { "Stop" };
+    juce::TextButton recordButton {"Record"};
+    juce::TextButton stopButton {"Stop"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordComponent)
 };

@@ -19,9 +19,9 @@ TEST (RecordComponent, LaysOutTwoSlotsOfAtMost120PxAndCallsItsHooks)
     };
     // Each slot inset by 4 px; the second takes what the first leaves, up to 120 px.
     const Case cases[] = {
-        { 300, { 4, 4, 112, 32 }, { 124, 4, 112, 32 } },
-        { 150, { 4, 4, 112, 32 }, { 124, 4, 22, 32 } },
-        { 100, { 4, 4, 92, 32 }, { 104, 4, 0, 32 } },
+        {300, {4, 4, 112, 32}, {124, 4, 112, 32}},
+        {150, {4, 4, 112, 32}, {124, 4, 22, 32}},
+        {100, {4, 4, 92, 32}, {104, 4, 0, 32}},
     };
     for (const auto& c : cases)
     {

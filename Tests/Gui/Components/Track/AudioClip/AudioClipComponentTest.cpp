@@ -17,9 +17,9 @@
 
 namespace clipviewtest
 {
-const juce::Colour accent { 0xffd7a256 };
-const juce::Colour hoverOutline { 0xff453f4a };
-const juce::Colour trackBlue { 0xff4c8cff };
+const juce::Colour accent {0xffd7a256};
+const juce::Colour hoverOutline {0xff453f4a};
+const juce::Colour trackBlue {0xff4c8cff};
 
 // A 100 px view of a clip [1000, 11000) shown whole: 100 samples per pixel.
 constexpr int64_t clipStart = 1000;
@@ -41,7 +41,7 @@ void setTwoPointEnvelope (AudioClip& clip, float first, float second)
 {
     ClipGainEnvelope envelope;
     envelope.setClipStartSample (clip.getSessionStartSample());
-    envelope.setPoints ({ { clip.getSessionStartSample(), first }, { clip.getSessionEndSample() - 1, second } });
+    envelope.setPoints ({{clip.getSessionStartSample(), first}, {clip.getSessionEndSample() - 1, second}});
     clip.setClipGainEnvelope (envelope);
 }
 
@@ -79,8 +79,8 @@ struct RecordingView
         bool crossfadeClaims = false;
         bool crossfadeDragStarts = true;
         bool clipDragArms = true;
-        bool samples = true;     ///< sampleAtEvent yields a sample
-        bool inParent = true;    ///< the view sits at x 50 of a parent
+        bool samples = true;  ///< sampleAtEvent yields a sample
+        bool inParent = true; ///< the view sits at x 50 of a parent
         int width = 100;
         int64_t viewStart = clipStart;
         int64_t viewEnd = clipEnd;
@@ -99,33 +99,40 @@ struct RecordingView
         view.shouldPassthroughAllMouseEvents = [p = s.passthrough] { return p; };
         view.onClipDoubleClick = [this] (AudioClipComponent&, const juce::MouseEvent&) { record ("double"); };
         view.onClipMouseDown = [this] (AudioClipComponent&, const juce::MouseEvent&) { record ("clipDown"); };
-        view.onClipDragStart = [this, arms = s.clipDragArms] (AudioClipComponent&, const juce::MouseEvent&) {
+        view.onClipDragStart = [this, arms = s.clipDragArms] (AudioClipComponent&, const juce::MouseEvent&)
+        {
             record ("clipDragStart");
             return arms;
         };
         view.onClipDrag = [this] (AudioClipComponent&, const juce::MouseEvent& e) { record ("clipDrag " + x (e)); };
-        view.onClipDragEnd = [this] (AudioClipComponent&, const juce::MouseEvent& e) { record ("clipDragEnd " + x (e)); };
-        view.onClipTrim = [this] (const juce::String& id, int64_t sample, bool head, bool fade, bool commit, float px) {
+        view.onClipDragEnd = [this] (AudioClipComponent&, const juce::MouseEvent& e)
+        { record ("clipDragEnd " + x (e)); };
+        view.onClipTrim = [this] (const juce::String& id, int64_t sample, bool head, bool fade, bool commit, float px)
+        {
             EXPECT_EQ (id, view.getClip().getId());
-            record (juce::String ("trim ") + juce::String (sample) + (head ? " head" : " tail") + (fade ? " +fade" : "")
-                    + (commit ? " commit" : "") + " px" + juce::String (px));
+            record (juce::String ("trim ") + juce::String (sample) + (head ? " head" : " tail") +
+                    (fade ? " +fade" : "") + (commit ? " commit" : "") + " px" + juce::String (px));
         };
-        view.onFadeTrim = [this] (const juce::String& id, int64_t sample, bool fadeIn, bool commit, float px) {
+        view.onFadeTrim = [this] (const juce::String& id, int64_t sample, bool fadeIn, bool commit, float px)
+        {
             EXPECT_EQ (id, view.getClip().getId());
-            record (juce::String ("fade ") + juce::String (sample) + (fadeIn ? " in" : " out") + (commit ? " commit" : "")
-                    + " px" + juce::String (px));
+            record (juce::String ("fade ") + juce::String (sample) + (fadeIn ? " in" : " out") +
+                    (commit ? " commit" : "") + " px" + juce::String (px));
         };
-        view.sampleAtEvent = [s] (const juce::MouseEvent& e) -> std::optional<int64_t> {
+        view.sampleAtEvent = [s] (const juce::MouseEvent& e) -> std::optional<int64_t>
+        {
             if (! s.samples)
                 return std::nullopt;
             return clipStart + juce::roundToInt (e.position.x * 100.0f);
         };
-        view.onCrossfadePointerDown = [this, claims = s.crossfadeClaims] (const juce::MouseEvent&) {
+        view.onCrossfadePointerDown = [this, claims = s.crossfadeClaims] (const juce::MouseEvent&)
+        {
             record ("xfDown");
             return claims;
         };
         view.onCrossfadeClick = [this] (const juce::MouseEvent& e) { record ("xfClick " + x (e)); };
-        view.onCrossfadeDragStart = [this, starts = s.crossfadeDragStarts] (const juce::MouseEvent& e) {
+        view.onCrossfadeDragStart = [this, starts = s.crossfadeDragStarts] (const juce::MouseEvent& e)
+        {
             record ("xfDragStart " + x (e));
             return starts;
         };
@@ -165,7 +172,7 @@ struct RecordingPaintStrategy : public AudioClipPaintStrategy
                 int64_t viewStart, int64_t viewEnd, const std::optional<ClipFadePaintPreview>& preview, bool shading,
                 const std::optional<ClipCrossfadeData>& crossfade) override
     {
-        calls.push_back ({ layout, colour, scale, viewStart, viewEnd, preview, shading, crossfade });
+        calls.push_back ({layout, colour, scale, viewStart, viewEnd, preview, shading, crossfade});
     }
 
     std::vector<Call>& calls;
@@ -185,14 +192,14 @@ TEST (ClipContentLayoutRule, TitleGrowsAtTwentyAndFortyPixelsAndLeavesTenPixelsO
         float titleHeight;
     };
     const Case cases[] = {
-        { 0.0f, 8.0f, 0.0f },    { 5.0f, 8.0f, 0.0f },     { 12.0f, 8.0f, 2.0f },  { 20.0f, 8.0f, 10.0f },
-        { 20.001f, 8.0f, 10.0f }, { 21.0f, 9.0f, 11.0f },   { 40.0f, 9.0f, 14.0f }, { 40.001f, 9.0f, 14.0f },
-        { 41.0f, 10.0f, 17.0f }, { 200.0f, 10.0f, 17.0f },
+        {0.0f, 8.0f, 0.0f},     {5.0f, 8.0f, 0.0f},     {12.0f, 8.0f, 2.0f},  {20.0f, 8.0f, 10.0f},
+        {20.001f, 8.0f, 10.0f}, {21.0f, 9.0f, 11.0f},   {40.0f, 9.0f, 14.0f}, {40.001f, 9.0f, 14.0f},
+        {41.0f, 10.0f, 17.0f},  {200.0f, 10.0f, 17.0f},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("height ") + juce::String (c.height, 3));
-        const juce::Rectangle<float> bounds { 3.0f, 7.0f, 80.0f, c.height };
+        const juce::Rectangle<float> bounds {3.0f, 7.0f, 80.0f, c.height};
         const auto layout = resolveClipContentLayout (bounds);
         EXPECT_FLOAT_EQ (layout.titleFontSize, c.fontSize);
         EXPECT_FLOAT_EQ (layout.titleBounds.getHeight(), c.titleHeight);
@@ -218,7 +225,7 @@ TEST (AudioClipComponentGeometry, MapsTheVisiblePartOfTheClipAndItsFadeBoundarie
     // The view shows the timeline [6000, 16000): the clip's visible part is [6000, 11000).
     view.setViewRange (6000, 16000);
     ASSERT_TRUE (view.getVisibleClipRangeSession().has_value());
-    EXPECT_EQ (*view.getVisibleClipRangeSession(), (AudioClipComponent::SampleRange { 6000, 11000 }));
+    EXPECT_EQ (*view.getVisibleClipRangeSession(), (AudioClipComponent::SampleRange {6000, 11000}));
     EXPECT_EQ (view.sessionSampleToLocalX (6000), 0.0f);
     EXPECT_EQ (view.sessionSampleToLocalX (8500), 50.0f);
     EXPECT_EQ (view.sessionSampleToLocalX (11000), 100.0f);
@@ -229,13 +236,13 @@ TEST (AudioClipComponentGeometry, MapsTheVisiblePartOfTheClipAndItsFadeBoundarie
     using Side = AudioClipComponent::FadeHandleSide;
     EXPECT_EQ (view.getFadeBoundarySampleSession (Side::FadeIn), 3000);
     EXPECT_EQ (view.getFadeBoundarySampleSession (Side::FadeOut), 8000);
-    view.setFadePreview (ClipFadePaintPreview { 4000, std::nullopt });
+    view.setFadePreview (ClipFadePaintPreview {4000, std::nullopt});
     EXPECT_EQ (view.getFadeBoundarySampleSession (Side::FadeIn), 4000);
     EXPECT_EQ (view.getFadeBoundarySampleSession (Side::FadeOut), 8000);
-    view.setFadePreview (ClipFadePaintPreview { 11001, 999 });
+    view.setFadePreview (ClipFadePaintPreview {11001, 999});
     EXPECT_FALSE (view.getFadeBoundarySampleSession (Side::FadeIn).has_value());
     EXPECT_FALSE (view.getFadeBoundarySampleSession (Side::FadeOut).has_value());
-    view.setFadePreview (ClipFadePaintPreview { 11000, 1000 });
+    view.setFadePreview (ClipFadePaintPreview {11000, 1000});
     EXPECT_EQ (view.getFadeBoundarySampleSession (Side::FadeIn), 11000);
     EXPECT_EQ (view.getFadeBoundarySampleSession (Side::FadeOut), 1000);
 
@@ -268,19 +275,31 @@ TEST (AudioClipComponentState, SettersRepaintOnlyOnChangeAndFacetsIncludeTheFade
         int repaints;
     };
     const Step steps[] = {
-        { "select", [&] { view.setSelected (true); }, 1 },
-        { "select again", [&] { view.setSelected (true); }, 0 },
-        { "fade in selected", [&] { view.setFadeSelected (true, false); }, 1 },
-        { "same fades", [&] { view.setFadeSelected (true, false); }, 0 },
-        { "hide outline", [&] { view.setSelectionOutlineVisible (false); }, 1 },
-        { "hide outline again", [&] { view.setSelectionOutlineVisible (false); }, 0 },
-        { "preview", [&] { view.setFadePreview (ClipFadePaintPreview { 3000, std::nullopt }); }, 1 },
-        { "same preview", [&] { view.setFadePreview (ClipFadePaintPreview { 3000, std::nullopt }); }, 0 },
-        { "other member", [&] { view.setFadePreview (ClipFadePaintPreview { 3000, 9000 }); }, 1 },
-        { "no preview", [&] { view.setFadePreview (std::nullopt); }, 1 },
-        { "engaged but empty", [&] { view.setFadePreview (ClipFadePaintPreview {}); }, 1 },
-        { "same view range", [&] { view.setViewRange (0, 0); }, 1 },
-        { "same scale", [&] { view.setWaveformScale (1.0f); }, 1 },
+        {"select", [&] { view.setSelected (true); }, 1},
+        {"select again", [&] { view.setSelected (true); }, 0},
+        {"fade in selected", [&] { view.setFadeSelected (true, false); }, 1},
+        {"same fades", [&] { view.setFadeSelected (true, false); }, 0},
+        {"hide outline", [&] { view.setSelectionOutlineVisible (false); }, 1},
+        {"hide outline again", [&] { view.setSelectionOutlineVisible (false); }, 0},
+        {"preview",
+         [&] {
+             view.setFadePreview (ClipFadePaintPreview {3000, std::nullopt});
+         },
+         1},
+        {"same preview",
+         [&] {
+             view.setFadePreview (ClipFadePaintPreview {3000, std::nullopt});
+         },
+         0},
+        {"other member",
+         [&] {
+             view.setFadePreview (ClipFadePaintPreview {3000, 9000});
+         },
+         1},
+        {"no preview", [&] { view.setFadePreview (std::nullopt); }, 1},
+        {"engaged but empty", [&] { view.setFadePreview (ClipFadePaintPreview {}); }, 1},
+        {"same view range", [&] { view.setViewRange (0, 0); }, 1},
+        {"same scale", [&] { view.setWaveformScale (1.0f); }, 1},
     };
     for (const auto& step : steps)
     {
@@ -295,8 +314,8 @@ TEST (AudioClipComponentState, SettersRepaintOnlyOnChangeAndFacetsIncludeTheFade
     {
         bool clip, fadeIn, fadeOut, facet;
     };
-    for (const auto& f : { Facet { false, false, false, false }, Facet { true, false, false, true },
-                           Facet { false, true, false, true }, Facet { false, false, true, true } })
+    for (const auto& f : {Facet {false, false, false, false}, Facet {true, false, false, true},
+                          Facet {false, true, false, true}, Facet {false, false, true, true}})
     {
         view.setSelected (f.clip);
         view.setFadeSelected (f.fadeIn, f.fadeOut);
@@ -315,10 +334,11 @@ TEST (AudioClipComponentPaint, HandsTheStrategyItsStateAndAsksForTheCrossfadeOnc
     view.setPaintStrategy (std::make_unique<RecordingPaintStrategy> (calls));
     view.setViewRange (500, 20500);
     view.setWaveformScale (2.5f);
-    view.setFadePreview (ClipFadePaintPreview { 4000, std::nullopt });
+    view.setFadePreview (ClipFadePaintPreview {4000, std::nullopt});
     int asked = 0;
-    const ClipCrossfadeData half { 9000, 11000, false, FadeCurveType::ConstantPower, 1.0f };
-    view.crossfadeDataProvider = [&] {
+    const ClipCrossfadeData half {9000, 11000, false, FadeCurveType::ConstantPower, 1.0f};
+    view.crossfadeDataProvider = [&]
+    {
         ++asked;
         return std::optional<ClipCrossfadeData> (half);
     };
@@ -332,7 +352,7 @@ TEST (AudioClipComponentPaint, HandsTheStrategyItsStateAndAsksForTheCrossfadeOnc
     EXPECT_FLOAT_EQ (call.scale, 2.5f);
     EXPECT_EQ (call.viewStart, 500);
     EXPECT_EQ (call.viewEnd, 20500);
-    EXPECT_EQ (call.preview, (ClipFadePaintPreview { 4000, std::nullopt }));
+    EXPECT_EQ (call.preview, (ClipFadePaintPreview {4000, std::nullopt}));
     EXPECT_TRUE (call.shading);
     ASSERT_TRUE (call.crossfade.has_value());
     EXPECT_EQ (call.crossfade->startSample, 9000);
@@ -355,8 +375,8 @@ TEST (AudioClipComponentPaint, TitleShowsTheNameAndTheFlatGainTextByWidth)
     };
     // The name needs more than 30 px, the gain text 35 px, any title 15 px; at 35 px the
     // gain text takes the whole text area.
-    const Case cases[] = { { 14, false, false }, { 15, false, false }, { 30, false, false }, { 31, true, false },
-                           { 34, true, false },  { 35, false, true },  { 160, true, true } };
+    const Case cases[] = {{14, false, false}, {15, false, false}, {30, false, false}, {31, true, false},
+                          {34, true, false},  {35, false, true},  {160, true, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("width ") + juce::String (c.width));
@@ -368,7 +388,7 @@ TEST (AudioClipComponentPaint, TitleShowsTheNameAndTheFlatGainTextByWidth)
         const auto image = guitest::paintIntoImage (view, juce::Colours::black);
 
         // Title 17 px high at 60 px: text rows 3 to 13, columns from 6 to width - 6.
-        const juce::Rectangle<int> textArea { 6, 3, c.width - 12, 11 };
+        const juce::Rectangle<int> textArea {6, 3, c.width - 12, 11};
         EXPECT_EQ (countNear (image, textArea, trackBlue, 60) > 0, c.name);
         EXPECT_EQ (countNear (image, textArea, accent, 60) > 0, c.gain);
         // The gain text sits at the right of the title.
@@ -387,15 +407,15 @@ TEST (AudioClipComponentPaint, GainTextOnlyForTwoPointsAtOneLevelAwayFromUnity)
         bool shown;
     };
     const Case cases[] = {
-        { "+3 dB flat", { db (3.0f), db (3.0f) }, true },
-        { "-12 dB flat", { db (-12.0f), db (-12.0f) }, true },
-        { "unity", { db (0.0f), db (0.0f) }, false },
-        { "within 0.005 dB of unity", { db (0.004f), db (0.004f) }, false },
-        { "0.01 dB", { db (0.01f), db (0.01f) }, true },
-        { "one point", { db (3.0f) }, false },
-        { "three points", { db (3.0f), db (3.0f), db (3.0f) }, false },
-        { "values 0.002 apart", { 0.85f, 0.852f }, false },
-        { "values 0.0009 apart", { 0.85f, 0.8509f }, true },
+        {"+3 dB flat", {db (3.0f), db (3.0f)}, true},
+        {"-12 dB flat", {db (-12.0f), db (-12.0f)}, true},
+        {"unity", {db (0.0f), db (0.0f)}, false},
+        {"within 0.005 dB of unity", {db (0.004f), db (0.004f)}, false},
+        {"0.01 dB", {db (0.01f), db (0.01f)}, true},
+        {"one point", {db (3.0f)}, false},
+        {"three points", {db (3.0f), db (3.0f), db (3.0f)}, false},
+        {"values 0.002 apart", {0.85f, 0.852f}, false},
+        {"values 0.0009 apart", {0.85f, 0.8509f}, true},
     };
     for (const auto& c : cases)
     {
@@ -405,7 +425,7 @@ TEST (AudioClipComponentPaint, GainTextOnlyForTwoPointsAtOneLevelAwayFromUnity)
         envelope.setClipStartSample (clipStart);
         std::vector<ClipGainPoint> points;
         for (size_t i = 0; i < c.values.size(); ++i)
-            points.push_back ({ clipStart + (int64_t) i * 4000, c.values[i] });
+            points.push_back ({clipStart + (int64_t) i * 4000, c.values[i]});
         envelope.setPoints (points);
         clip->setClipGainEnvelope (envelope);
         clip->setName ({});
@@ -414,7 +434,7 @@ TEST (AudioClipComponentPaint, GainTextOnlyForTwoPointsAtOneLevelAwayFromUnity)
         view.setBounds (0, 0, 200, 60);
         view.setViewRange (clipStart, clipEnd);
         const auto image = guitest::paintIntoImage (view, juce::Colours::black);
-        EXPECT_EQ (countNear (image, { 150, 3, 44, 11 }, accent, 60) > 0, c.shown);
+        EXPECT_EQ (countNear (image, {150, 3, 44, 11}, accent, 60) > 0, c.shown);
     }
 }
 
@@ -428,12 +448,12 @@ TEST (AudioClipComponentPaint, OutlinesFollowHoverSelectionAndFadeSelection)
         bool hoverOutline, selectionOutline, fadeOutline, accentName;
     };
     const Case cases[] = {
-        { "plain", false, false, false, true, false, false, false, false, false },
-        { "hovered", true, false, false, true, false, true, false, false, false },
-        { "hovered under passthrough", true, false, true, true, false, false, false, false, false },
-        { "selected and hovered", true, true, false, true, false, false, true, false, true },
-        { "selected, outline hidden", false, true, false, false, false, false, false, false, true },
-        { "fade-in selected", false, false, false, true, true, false, false, true, true },
+        {"plain", false, false, false, true, false, false, false, false, false},
+        {"hovered", true, false, false, true, false, true, false, false, false},
+        {"hovered under passthrough", true, false, true, true, false, false, false, false, false},
+        {"selected and hovered", true, true, false, true, false, false, true, false, true},
+        {"selected, outline hidden", false, true, false, false, false, false, false, false, true},
+        {"fade-in selected", false, false, false, true, true, false, false, true, true},
     };
     for (const auto& c : cases)
     {
@@ -446,7 +466,7 @@ TEST (AudioClipComponentPaint, OutlinesFollowHoverSelectionAndFadeSelection)
         {
             // Hover is set through the pointer; under passthrough entering sets only the cursor.
             view.shouldPassthroughAllMouseEvents = [] { return false; };
-            view.mouseEnter (eventAt (view, { 100.0f, 30.0f }, { 100.0f, 30.0f }, 1, guitest::none));
+            view.mouseEnter (eventAt (view, {100.0f, 30.0f}, {100.0f, 30.0f}, 1, guitest::none));
             view.shouldPassthroughAllMouseEvents = [p = c.passthrough] { return p; };
         }
         view.setSelected (c.selected);
@@ -459,7 +479,7 @@ TEST (AudioClipComponentPaint, OutlinesFollowHoverSelectionAndFadeSelection)
         EXPECT_EQ (guitest::pixelNear (image, 120, 18, accent, 8), c.selectionOutline);
         // The fade outline: the fade-in region [0, 60) px, its top at y 19.
         EXPECT_EQ (guitest::pixelNear (image, 30, 19, accent, 8), c.fadeOutline);
-        EXPECT_EQ (countNear (image, { 6, 3, 100, 11 }, accent, 60) > 0, c.accentName);
+        EXPECT_EQ (countNear (image, {6, 3, 100, 11}, accent, 60) > 0, c.accentName);
     }
 }
 
@@ -487,12 +507,13 @@ TEST (AudioClipComponentPaint, HandleBarsMarkTheHoveredEdgeOrFadeAndTheDraggedFa
     RecordingView r (setup);
     auto& view = r.view;
     view.setBounds (0, 0, 100, 60);
-    const auto barAt = [&] (int x) {
+    const auto barAt = [&] (int x)
+    {
         const auto image = guitest::paintIntoImage (view, juce::Colours::black);
         // The bar is 80 % of the height, centred: rows 6 to 53.
         return guitest::pixelNear (image, x, 8, accent, 8) && guitest::pixelNear (image, x, 51, accent, 8);
     };
-    const auto move = [&] (float x) { view.mouseMove (eventAt (view, { x, 30.0f }, { x, 30.0f }, 1, guitest::none)); };
+    const auto move = [&] (float x) { view.mouseMove (eventAt (view, {x, 30.0f}, {x, 30.0f}, 1, guitest::none)); };
 
     move (50.0f);
     EXPECT_FALSE (barAt (0) || barAt (28) || barAt (71) || barAt (98));
@@ -509,14 +530,14 @@ TEST (AudioClipComponentPaint, HandleBarsMarkTheHoveredEdgeOrFadeAndTheDraggedFa
 
     // Drag the fade-in to x 45; the lane previews it. Released over the fade-out handle, the
     // bar stays with the fade-in.
-    view.mouseDown (eventAt (view, { 28.0f, 30.0f }, { 28.0f, 30.0f }));
-    view.mouseDrag (eventAt (view, { 45.0f, 30.0f }, { 28.0f, 30.0f }));
-    view.setFadePreview (ClipFadePaintPreview { 5500, std::nullopt });
+    view.mouseDown (eventAt (view, {28.0f, 30.0f}, {28.0f, 30.0f}));
+    view.mouseDrag (eventAt (view, {45.0f, 30.0f}, {28.0f, 30.0f}));
+    view.setFadePreview (ClipFadePaintPreview {5500, std::nullopt});
     EXPECT_TRUE (barAt (43) && barAt (44));
-    view.mouseUp (eventAt (view, { 71.0f, 30.0f }, { 28.0f, 30.0f }));
+    view.mouseUp (eventAt (view, {71.0f, 30.0f}, {28.0f, 30.0f}));
     EXPECT_TRUE (barAt (43) && barAt (44));
     EXPECT_FALSE (barAt (70) || barAt (71));
-    EXPECT_EQ (r.calls, (std::vector<std::string> { "xfDown", "fade 5500 in px45", "fade 8100 in commit px71" }));
+    EXPECT_EQ (r.calls, (std::vector<std::string> {"xfDown", "fade 5500 in px45", "fade 8100 in commit px71"}));
 }
 
 TEST (AudioClipComponentGestures, HoveringAnEdgeKeepsTheCursorPressingItShowsTheResizeCursor)
@@ -525,34 +546,33 @@ TEST (AudioClipComponentGestures, HoveringAnEdgeKeepsTheCursorPressingItShowsThe
     setup.fadeIn = 3000;
     RecordingView r (setup);
     auto& view = r.view;
-    view.timelineCursorProvider = [] (const juce::ModifierKeys& mods) {
-        return mods.isShiftDown() ? juce::MouseCursor::IBeamCursor : juce::MouseCursor::CrosshairCursor;
-    };
+    view.timelineCursorProvider = [] (const juce::ModifierKeys& mods)
+    { return mods.isShiftDown() ? juce::MouseCursor::IBeamCursor : juce::MouseCursor::CrosshairCursor; };
     const juce::MouseCursor crosshair (juce::MouseCursor::CrosshairCursor);
     const juce::MouseCursor resize (juce::MouseCursor::LeftRightResizeCursor);
 
-    view.mouseMove (eventAt (view, { 50.0f, 30.0f }, { 50.0f, 30.0f }, 1, guitest::none));
+    view.mouseMove (eventAt (view, {50.0f, 30.0f}, {50.0f, 30.0f}, 1, guitest::none));
     EXPECT_EQ (view.getMouseCursor(), crosshair);
-    view.mouseMove (eventAt (view, { 50.0f, 30.0f }, { 50.0f, 30.0f }, 1, juce::ModifierKeys::shiftModifier));
+    view.mouseMove (eventAt (view, {50.0f, 30.0f}, {50.0f, 30.0f}, 1, juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (view.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::IBeamCursor));
-    view.mouseMove (eventAt (view, { 50.0f, 30.0f }, { 50.0f, 30.0f }, 1, guitest::none));
-    view.mouseMove (eventAt (view, { 95.0f, 30.0f }, { 95.0f, 30.0f }, 1, guitest::none));
+    view.mouseMove (eventAt (view, {50.0f, 30.0f}, {50.0f, 30.0f}, 1, guitest::none));
+    view.mouseMove (eventAt (view, {95.0f, 30.0f}, {95.0f, 30.0f}, 1, guitest::none));
     EXPECT_EQ (view.getMouseCursor(), crosshair);
-    view.mouseMove (eventAt (view, { 27.0f, 30.0f }, { 27.0f, 30.0f }, 1, guitest::none));
+    view.mouseMove (eventAt (view, {27.0f, 30.0f}, {27.0f, 30.0f}, 1, guitest::none));
     EXPECT_EQ (view.getMouseCursor(), resize);
-    view.mouseMove (eventAt (view, { 50.0f, 30.0f }, { 50.0f, 30.0f }, 1, guitest::none));
-    view.mouseDown (eventAt (view, { 95.0f, 30.0f }, { 95.0f, 30.0f }));
+    view.mouseMove (eventAt (view, {50.0f, 30.0f}, {50.0f, 30.0f}, 1, guitest::none));
+    view.mouseDown (eventAt (view, {95.0f, 30.0f}, {95.0f, 30.0f}));
     EXPECT_EQ (view.getMouseCursor(), resize);
-    view.mouseExit (eventAt (view, { 120.0f, 30.0f }, { 95.0f, 30.0f }));
+    view.mouseExit (eventAt (view, {120.0f, 30.0f}, {95.0f, 30.0f}));
     EXPECT_EQ (view.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
     // The exit dropped the pending trim: the drag that follows asks for nothing.
-    view.mouseDrag (eventAt (view, { 80.0f, 30.0f }, { 95.0f, 30.0f }));
-    view.mouseUp (eventAt (view, { 80.0f, 30.0f }, { 95.0f, 30.0f }));
-    EXPECT_EQ (r.calls, (std::vector<std::string> { "xfDown" }));
+    view.mouseDrag (eventAt (view, {80.0f, 30.0f}, {95.0f, 30.0f}));
+    view.mouseUp (eventAt (view, {80.0f, 30.0f}, {95.0f, 30.0f}));
+    EXPECT_EQ (r.calls, (std::vector<std::string> {"xfDown"}));
 
     // Under passthrough, moving sets the timeline cursor and nothing else.
     view.shouldPassthroughAllMouseEvents = [] { return true; };
-    view.mouseMove (eventAt (view, { 27.0f, 30.0f }, { 27.0f, 30.0f }, 1, guitest::none));
+    view.mouseMove (eventAt (view, {27.0f, 30.0f}, {27.0f, 30.0f}, 1, guitest::none));
     EXPECT_EQ (view.getMouseCursor(), crosshair);
 }
 
@@ -572,74 +592,168 @@ TEST (AudioClipComponentGestures, EveryPressDragAndReleaseBecomesTheHookCallsOfI
         std::vector<std::string> calls;
         int clicks = 1;
     };
-    const auto fades = [] (int64_t in, int64_t out) {
+    const auto fades = [] (int64_t in, int64_t out)
+    {
         Setup s;
         s.fadeIn = in;
         s.fadeOut = out;
         return s;
     };
-    const auto with = [] (Setup s, auto change) {
+    const auto with = [] (Setup s, auto change)
+    {
         change (s);
         return s;
     };
     const Case cases[] = {
-        { "x 8 is a head trim (fade moved with the edge)", {}, { 8, 30 }, { { 20, 30 } }, juce::Point<float> { 22, 30 },
-          { "xfDown", "trim 3000 head +fade px70", "trim 3200 head +fade commit px72" } },
-        { "x 9 grabs the fade-in handle ending at x 12", fades (1200, 0), { 9, 30 }, { { 30, 30 } },
-          juce::Point<float> { 31, 30 }, { "xfDown", "fade 4000 in px80", "fade 4100 in commit px81" } },
-        { "x 92 is a tail trim", {}, { 92, 30 }, { { 80, 30 } }, juce::Point<float> { 81, 30 },
-          { "xfDown", "trim 9000 tail +fade px130", "trim 9100 tail +fade commit px131" } },
-        { "x 9 without a fade is a clip press", {}, { 9, 30 }, { { 30, 30 } }, juce::Point<float> { 31, 30 },
-          { "xfDown", "clipDown", "clipDragStart", "clipDrag x30", "clipDragEnd x31" } },
-        { "a fade-in ending within 8 px of the edge is trimmed with the edge", fades (700, 0), { 6, 30 }, { { 9, 30 } },
-          juce::Point<float> { 9, 30 }, { "xfDown", "trim 1900 head +fade px59", "trim 1900 head +fade commit px59" } },
-        { "the fade-out handle is right of its start", fades (0, 3000), { 75, 30 }, { { 60, 30 } },
-          juce::Point<float> { 60, 30 }, { "xfDown", "fade 7000 out px110", "fade 7000 out commit px110" } },
-        { "both handles at x 50: the fade-in wins a tie", fades (5000, 5000), { 50, 30 }, { { 40, 30 } }, std::nullopt,
-          { "xfDown", "fade 5000 in px90" } },
-        { "handles at 52 and 48, press 50: equal distance, fade-in", fades (5200, 5200), { 50, 30 }, { { 40, 30 } },
-          std::nullopt, { "xfDown", "fade 5000 in px90" } },
-        { "handles at 52 and 48, press 49: the fade-out is strictly closer", fades (5200, 5200), { 49, 30 },
-          { { 40, 30 } }, std::nullopt, { "xfDown", "fade 5000 out px90" } },
-        { "fade-in body keeps the grab distance and stops at sample 0", fades (3000, 0), { 20, 30 },
-          { { 25, 30 }, { 2, 30 } }, juce::Point<float> { 26, 30 },
-          { "xfDown", "trim 1500 head px75", "trim 0 head px52", "trim 1600 head commit px76" } },
-        { "fade-out body keeps the grab distance", fades (0, 3000), { 85, 30 }, { { 90, 30 } },
-          juce::Point<float> { 91, 30 }, { "xfDown", "trim 11500 tail px140", "trim 11600 tail commit px141" } },
-        { "inside both fade bodies is a clip press", fades (6000, 6000), { 50, 30 }, { { 52, 30 } },
-          juce::Point<float> { 53, 30 }, { "xfDown", "clipDown", "clipDragStart", "clipDrag x52", "clipDragEnd x53" } },
-        { "an edge press released without horizontal movement asks for nothing", {}, { 8, 30 }, { { 8, 45 } },
-          juce::Point<float> { 8, 50 }, { "xfDown" } },
-        { "a fade handle press released in place asks for nothing", fades (3000, 0), { 28, 30 }, {},
-          juce::Point<float> { 28, 30 }, { "xfDown" } },
-        { "an unarmed clip drag reports only the press", with (Setup {}, [] (Setup& s) { s.clipDragArms = false; }),
-          { 50, 30 }, { { 60, 30 } }, juce::Point<float> { 60, 30 }, { "xfDown", "clipDown", "clipDragStart" } },
-        { "without a sample no trim request is sent", with (Setup {}, [] (Setup& s) { s.samples = false; }),
-          { 8, 30 }, { { 20, 30 } }, juce::Point<float> { 20, 30 }, { "xfDown" } },
-        { "without a parent the view's own x is sent", with (Setup {}, [] (Setup& s) { s.inParent = false; }),
-          { 92, 30 }, { { 80, 30 } }, std::nullopt, { "xfDown", "trim 9000 tail +fade px80" } },
-        { "a crossfade press released after 2.9 px is a click",
-          with (Setup {}, [] (Setup& s) { s.crossfadeClaims = true; }), { 50, 30 }, { { 52, 32.1f } },
-          juce::Point<float> { 52, 32.1f }, { "xfDown", "xfClick x52" } },
-        { "a crossfade press moved 3 px starts and continues the crossfade drag",
-          with (Setup {}, [] (Setup& s) { s.crossfadeClaims = true; }), { 50, 30 }, { { 51, 30 }, { 53, 30 }, { 60, 30 } },
-          juce::Point<float> { 61, 30 }, { "xfDown", "xfDragStart x53", "xfDrag x53", "xfDrag x60", "xfDragEnd x61" } },
-        { "a refused crossfade drag asks nothing more",
-          with (Setup {}, [] (Setup& s) {
-              s.crossfadeClaims = true;
-              s.crossfadeDragStarts = false;
-          }),
-          { 8, 30 }, { { 20, 30 }, { 30, 30 } }, juce::Point<float> { 30, 30 }, { "xfDown", "xfDragStart x20" } },
-        { "passthrough sends every event to the passthrough hooks",
-          with (fades (3000, 3000), [] (Setup& s) { s.passthrough = true; }), { 8, 30 }, { { 20, 30 } },
-          juce::Point<float> { 20, 30 }, { "ptDown", "ptDrag", "ptUp" } },
-        { "the second press of a double-click starts nothing", {}, { 8, 30 }, { { 20, 30 } },
-          juce::Point<float> { 20, 30 }, {}, 2 },
-        { "a clip out of view has no zones", with (Setup {}, [] (Setup& s) {
-              s.viewStart = 20000;
-              s.viewEnd = 30000;
-          }),
-          { 4, 30 }, { { 20, 30 } }, std::nullopt, { "xfDown", "clipDown", "clipDragStart", "clipDrag x20" } },
+        {"x 8 is a head trim (fade moved with the edge)",
+         {},
+         {8, 30},
+         {{20, 30}},
+         juce::Point<float> {22, 30},
+         {"xfDown", "trim 3000 head +fade px70", "trim 3200 head +fade commit px72"}},
+        {"x 9 grabs the fade-in handle ending at x 12",
+         fades (1200, 0),
+         {9, 30},
+         {{30, 30}},
+         juce::Point<float> {31, 30},
+         {"xfDown", "fade 4000 in px80", "fade 4100 in commit px81"}},
+        {"x 92 is a tail trim",
+         {},
+         {92, 30},
+         {{80, 30}},
+         juce::Point<float> {81, 30},
+         {"xfDown", "trim 9000 tail +fade px130", "trim 9100 tail +fade commit px131"}},
+        {"x 9 without a fade is a clip press",
+         {},
+         {9, 30},
+         {{30, 30}},
+         juce::Point<float> {31, 30},
+         {"xfDown", "clipDown", "clipDragStart", "clipDrag x30", "clipDragEnd x31"}},
+        {"a fade-in ending within 8 px of the edge is trimmed with the edge",
+         fades (700, 0),
+         {6, 30},
+         {{9, 30}},
+         juce::Point<float> {9, 30},
+         {"xfDown", "trim 1900 head +fade px59", "trim 1900 head +fade commit px59"}},
+        {"the fade-out handle is right of its start",
+         fades (0, 3000),
+         {75, 30},
+         {{60, 30}},
+         juce::Point<float> {60, 30},
+         {"xfDown", "fade 7000 out px110", "fade 7000 out commit px110"}},
+        {"both handles at x 50: the fade-in wins a tie",
+         fades (5000, 5000),
+         {50, 30},
+         {{40, 30}},
+         std::nullopt,
+         {"xfDown", "fade 5000 in px90"}},
+        {"handles at 52 and 48, press 50: equal distance, fade-in",
+         fades (5200, 5200),
+         {50, 30},
+         {{40, 30}},
+         std::nullopt,
+         {"xfDown", "fade 5000 in px90"}},
+        {"handles at 52 and 48, press 49: the fade-out is strictly closer",
+         fades (5200, 5200),
+         {49, 30},
+         {{40, 30}},
+         std::nullopt,
+         {"xfDown", "fade 5000 out px90"}},
+        {"fade-in body keeps the grab distance and stops at sample 0",
+         fades (3000, 0),
+         {20, 30},
+         {{25, 30}, {2, 30}},
+         juce::Point<float> {26, 30},
+         {"xfDown", "trim 1500 head px75", "trim 0 head px52", "trim 1600 head commit px76"}},
+        {"fade-out body keeps the grab distance",
+         fades (0, 3000),
+         {85, 30},
+         {{90, 30}},
+         juce::Point<float> {91, 30},
+         {"xfDown", "trim 11500 tail px140", "trim 11600 tail commit px141"}},
+        {"inside both fade bodies is a clip press",
+         fades (6000, 6000),
+         {50, 30},
+         {{52, 30}},
+         juce::Point<float> {53, 30},
+         {"xfDown", "clipDown", "clipDragStart", "clipDrag x52", "clipDragEnd x53"}},
+        {"an edge press released without horizontal movement asks for nothing",
+         {},
+         {8, 30},
+         {{8, 45}},
+         juce::Point<float> {8, 50},
+         {"xfDown"}},
+        {"a fade handle press released in place asks for nothing",
+         fades (3000, 0),
+         {28, 30},
+         {},
+         juce::Point<float> {28, 30},
+         {"xfDown"}},
+        {"an unarmed clip drag reports only the press",
+         with (Setup {}, [] (Setup& s) { s.clipDragArms = false; }),
+         {50, 30},
+         {{60, 30}},
+         juce::Point<float> {60, 30},
+         {"xfDown", "clipDown", "clipDragStart"}},
+        {"without a sample no trim request is sent",
+         with (Setup {}, [] (Setup& s) { s.samples = false; }),
+         {8, 30},
+         {{20, 30}},
+         juce::Point<float> {20, 30},
+         {"xfDown"}},
+        {"without a parent the view's own x is sent",
+         with (Setup {}, [] (Setup& s) { s.inParent = false; }),
+         {92, 30},
+         {{80, 30}},
+         std::nullopt,
+         {"xfDown", "trim 9000 tail +fade px80"}},
+        {"a crossfade press released after 2.9 px is a click",
+         with (Setup {}, [] (Setup& s) { s.crossfadeClaims = true; }),
+         {50, 30},
+         {{52, 32.1f}},
+         juce::Point<float> {52, 32.1f},
+         {"xfDown", "xfClick x52"}},
+        {"a crossfade press moved 3 px starts and continues the crossfade drag",
+         with (Setup {}, [] (Setup& s) { s.crossfadeClaims = true; }),
+         {50, 30},
+         {{51, 30}, {53, 30}, {60, 30}},
+         juce::Point<float> {61, 30},
+         {"xfDown", "xfDragStart x53", "xfDrag x53", "xfDrag x60", "xfDragEnd x61"}},
+        {"a refused crossfade drag asks nothing more",
+         with (Setup {},
+               [] (Setup& s)
+               {
+                   s.crossfadeClaims = true;
+                   s.crossfadeDragStarts = false;
+               }),
+         {8, 30},
+         {{20, 30}, {30, 30}},
+         juce::Point<float> {30, 30},
+         {"xfDown", "xfDragStart x20"}},
+        {"passthrough sends every event to the passthrough hooks",
+         with (fades (3000, 3000), [] (Setup& s) { s.passthrough = true; }),
+         {8, 30},
+         {{20, 30}},
+         juce::Point<float> {20, 30},
+         {"ptDown", "ptDrag", "ptUp"}},
+        {"the second press of a double-click starts nothing",
+         {},
+         {8, 30},
+         {{20, 30}},
+         juce::Point<float> {20, 30},
+         {},
+         2},
+        {"a clip out of view has no zones",
+         with (Setup {},
+               [] (Setup& s)
+               {
+                   s.viewStart = 20000;
+                   s.viewEnd = 30000;
+               }),
+         {4, 30},
+         {{20, 30}},
+         std::nullopt,
+         {"xfDown", "clipDown", "clipDragStart", "clipDrag x20"}},
     };
 
     for (const auto& c : cases)
@@ -659,13 +773,13 @@ TEST (AudioClipComponentGestures, EveryPressDragAndReleaseBecomesTheHookCallsOfI
 TEST (AudioClipComponentGestures, DoubleClickAndAViewWithoutHooks)
 {
     // The owner's double-click, or the passthrough one.
-    for (const bool passthrough : { false, true })
+    for (const bool passthrough : {false, true})
     {
         RecordingView::Setup setup;
         setup.passthrough = passthrough;
         RecordingView r (setup);
-        r.view.mouseDoubleClick (eventAt (r.view, { 50, 30 }, { 50, 30 }, 2));
-        EXPECT_EQ (r.calls, (std::vector<std::string> { passthrough ? "ptDouble" : "double" }));
+        r.view.mouseDoubleClick (eventAt (r.view, {50, 30}, {50, 30}, 2));
+        EXPECT_EQ (r.calls, (std::vector<std::string> {passthrough ? "ptDouble" : "double"}));
     }
 
     // The clip extractor installs nothing: the default passthrough test keeps every event
@@ -674,14 +788,14 @@ TEST (AudioClipComponentGestures, DoubleClickAndAViewWithoutHooks)
     view.setBounds (0, 0, 100, 60);
     view.setViewRange (clipStart, clipEnd);
     const auto before = guitest::paintIntoImage (view, juce::Colours::black);
-    view.mouseEnter (eventAt (view, { 8, 30 }, { 8, 30 }));
-    view.mouseMove (eventAt (view, { 28, 30 }, { 28, 30 }));
-    view.mouseDown (eventAt (view, { 28, 30 }, { 28, 30 }));
-    view.mouseDrag (eventAt (view, { 40, 30 }, { 28, 30 }));
-    view.mouseUp (eventAt (view, { 40, 30 }, { 28, 30 }));
-    view.mouseDoubleClick (eventAt (view, { 40, 30 }, { 40, 30 }, 2));
+    view.mouseEnter (eventAt (view, {8, 30}, {8, 30}));
+    view.mouseMove (eventAt (view, {28, 30}, {28, 30}));
+    view.mouseDown (eventAt (view, {28, 30}, {28, 30}));
+    view.mouseDrag (eventAt (view, {40, 30}, {28, 30}));
+    view.mouseUp (eventAt (view, {40, 30}, {28, 30}));
+    view.mouseDoubleClick (eventAt (view, {40, 30}, {40, 30}, 2));
     const auto after = guitest::paintIntoImage (view, juce::Colours::black);
-    EXPECT_GT (countNear (after, { 0, 17, 100, 43 }, trackBlue, 60), 0);
+    EXPECT_GT (countNear (after, {0, 17, 100, 43}, trackBlue, 60), 0);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 100; ++x)
             ASSERT_EQ (before.getPixelAt (x, y), after.getPixelAt (x, y)) << x << ", " << y;
@@ -690,6 +804,6 @@ TEST (AudioClipComponentGestures, DoubleClickAndAViewWithoutHooks)
     view.shouldPassthroughAllMouseEvents = nullptr;
     int downs = 0;
     view.onPassthroughMouseDown = [&] (const juce::MouseEvent&) { ++downs; };
-    view.mouseDown (eventAt (view, { 28, 30 }, { 28, 30 }));
+    view.mouseDown (eventAt (view, {28, 30}, {28, 30}));
     EXPECT_EQ (downs, 1);
 }

@@ -20,9 +20,9 @@
 
 namespace clipviewwindowtest
 {
-const juce::Colour laneSurface { 0xff1a171c };
-const juce::Colour divider { 0xff2a262e };
-const juce::Colour labelText { 0xff8e8694 };
+const juce::Colour laneSurface {0xff1a171c};
+const juce::Colour divider {0xff2a262e};
+const juce::Colour labelText {0xff8e8694};
 
 /** A folder of WAV files whose peak files are built beside them when they are opened. */
 class ClipSourceFiles
@@ -31,9 +31,11 @@ public:
     ClipSourceFiles()
     {
         PeakCacheManager::get().setResolvePeakStorageTargetFn (
-            [dir = folder.getFolder()] (const juce::File& audio, const std::optional<juce::String>&) {
+            [dir = folder.getFolder()] (const juce::File& audio, const std::optional<juce::String>&)
+            {
                 return std::optional<PeakCacheManager::PeakStorageTarget> (
-                    { dir.getChildFile (audio.getFileNameWithoutExtension() + ".peak"), "test:" + audio.getFullPathName() });
+                    {dir.getChildFile (audio.getFileNameWithoutExtension() + ".peak"),
+                     "test:" + audio.getFullPathName()});
             });
     }
 
@@ -66,10 +68,10 @@ float hashNoise (juce::int64 i, int channel)
 float dialogue (int channel, juce::int64 i)
 {
     const auto t = (double) i / 48000.0;
-    const auto syllable = std::pow (std::max (0.0, std::sin (juce::MathConstants<double>::twoPi * t / 0.9)), 1.5)
-                          * (0.55 + 0.45 * std::sin (juce::MathConstants<double>::twoPi * t / 7.3));
-    const auto voice = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 180.0 * t)
-                       + 0.25 * std::sin (juce::MathConstants<double>::twoPi * 1960.0 * t);
+    const auto syllable = std::pow (std::max (0.0, std::sin (juce::MathConstants<double>::twoPi * t / 0.9)), 1.5) *
+                          (0.55 + 0.45 * std::sin (juce::MathConstants<double>::twoPi * t / 7.3));
+    const auto voice = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 180.0 * t) +
+                       0.25 * std::sin (juce::MathConstants<double>::twoPi * 1960.0 * t);
     const auto level = channel == 0 ? 0.8 : 0.6;
     return (float) (level * syllable * (voice + 0.25 * hashNoise (i, channel)));
 }
@@ -80,7 +82,8 @@ float ambience (int, juce::int64 i)
     const auto t = (double) i / 48000.0;
     const auto slamAt = 9.0;
     const auto hit = t >= slamAt ? 0.9 * std::exp (-(t - slamAt) * 3.0) : 0.0;
-    return (float) ((0.06 + hit) * hashNoise (i, 7) + 0.04 * std::sin (juce::MathConstants<double>::twoPi * 2400.0 * t));
+    return (float) ((0.06 + hit) * hashNoise (i, 7) +
+                    0.04 * std::sin (juce::MathConstants<double>::twoPi * 2400.0 * t));
 }
 
 /** One row of the strip: two clips meeting at a crossfade, each with an outer fade. */
@@ -96,8 +99,8 @@ public:
     static constexpr int columnWidth = 300;
     static constexpr int labelHeight = 22;
     static constexpr int laneGap = 10;
-    static constexpr double zooms[] = { 0.5, 16.0, 256.0, 4096.0 };
-    static constexpr int heights[] = { 28, 60, 110 };
+    static constexpr double zooms[] = {0.5, 16.0, 256.0, 4096.0};
+    static constexpr int heights[] = {28, 60, 110};
 
     ClipViewStrip (const std::shared_ptr<AudioFile>& speech, const std::shared_ptr<AudioFile>& room)
     {
@@ -140,7 +143,7 @@ public:
         int y = labelHeight;
         for (int r = 0; r < row; ++r)
             y += heights[r] + 2 * laneGap;
-        return { column * columnWidth, y + laneGap, columnWidth, heights[row] };
+        return {column * columnWidth, y + laneGap, columnWidth, heights[row]};
     }
 
     std::vector<ClipPair> pairs;
@@ -162,8 +165,8 @@ private:
         left->setFadeInLength (px (30.0), FadeCurveType::ExponentialOut, 2.0f);
         ClipGainEnvelope flat;
         flat.setClipStartSample (left->getSessionStartSample());
-        flat.setPoints ({ { left->getSessionStartSample(), VolumeDbCurve::dbToNormalized (-4.0f) },
-                          { left->getSessionEndSample() - 1, VolumeDbCurve::dbToNormalized (-4.0f) } });
+        flat.setPoints ({{left->getSessionStartSample(), VolumeDbCurve::dbToNormalized (-4.0f)},
+                         {left->getSessionEndSample() - 1, VolumeDbCurve::dbToNormalized (-4.0f)}});
         left->setClipGainEnvelope (flat);
 
         auto right = AudioClip::create (room, 9 * 48000 - px (60.0), cut, cut + px (130.0));
@@ -172,11 +175,11 @@ private:
         // A dip under the hit and back: the clip gain curve shapes the waveform.
         ClipGainEnvelope dip;
         dip.setClipStartSample (cut);
-        dip.setPoints ({ { cut, VolumeDbCurve::dbToNormalized (0.0f) },
-                         { cut + px (50.0), VolumeDbCurve::dbToNormalized (0.0f) },
-                         { cut + px (70.0), VolumeDbCurve::dbToNormalized (-14.0f) },
-                         { cut + px (100.0), VolumeDbCurve::dbToNormalized (-14.0f) },
-                         { cut + px (120.0), VolumeDbCurve::dbToNormalized (2.0f) } });
+        dip.setPoints ({{cut, VolumeDbCurve::dbToNormalized (0.0f)},
+                        {cut + px (50.0), VolumeDbCurve::dbToNormalized (0.0f)},
+                        {cut + px (70.0), VolumeDbCurve::dbToNormalized (-14.0f)},
+                        {cut + px (100.0), VolumeDbCurve::dbToNormalized (-14.0f)},
+                        {cut + px (120.0), VolumeDbCurve::dbToNormalized (2.0f)}});
         right->setClipGainEnvelope (dip);
 
         ClipPair pair;
@@ -184,16 +187,17 @@ private:
         pair.right = std::make_unique<AudioClipComponent> (right, juce::Colour (0xffd16bff));
         const auto half = px (45.0);
         pair.left->crossfadeDataProvider = [half] {
-            return std::optional<ClipCrossfadeData> ({ cut - half, cut, false, FadeCurveType::ConstantPower, 2.0f });
+            return std::optional<ClipCrossfadeData> ({cut - half, cut, false, FadeCurveType::ConstantPower, 2.0f});
         };
         pair.right->crossfadeDataProvider = [half] {
-            return std::optional<ClipCrossfadeData> ({ cut, cut + half, true, FadeCurveType::ConstantPower, 2.0f });
+            return std::optional<ClipCrossfadeData> ({cut, cut + half, true, FadeCurveType::ConstantPower, 2.0f});
         };
 
         // What the lane does at layout: bounds over each clip's pixels, the view range.
         const auto area = cell (row, column);
-        const auto xOf = [&] (int64_t s) { return area.getX() + 5 + (int) std::lround ((double) (s - viewStart) / spp); };
-        for (auto* view : { pair.left.get(), pair.right.get() })
+        const auto xOf = [&] (int64_t s)
+        { return area.getX() + 5 + (int) std::lround ((double) (s - viewStart) / spp); };
+        for (auto* view : {pair.left.get(), pair.right.get()})
         {
             const auto& clip = view->getClip();
             view->setBounds (xOf (clip.getSessionStartSample()), area.getY(),
@@ -208,13 +212,16 @@ private:
         if (row == 2)
         {
             pair.right->setFadeSelected (false, true);
-            pair.left->setFadePreview (ClipFadePaintPreview { left->getSessionStartSample() + px (45.0), std::nullopt });
+            pair.left->setFadePreview (ClipFadePaintPreview {left->getSessionStartSample() + px (45.0), std::nullopt});
         }
         pairs.push_back (std::move (pair));
     }
 };
 
-juce::File screenshotFolder() { return juce::File (BRINDLEMOOR_SCREENSHOT_DIR); }
+juce::File screenshotFolder()
+{
+    return juce::File (BRINDLEMOOR_SCREENSHOT_DIR);
+}
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
@@ -255,7 +262,7 @@ TEST (ClipViewWindow, StripOfRealClipsAtFourZoomsAndThreeHeightsWritesItsScreens
     // its colour across the body: most pixel columns hold a pixel of it (the start of a
     // fade-in lies under its dark shading).
     for (const auto& pair : strip.pairs)
-        for (const auto* view : { pair.left.get(), pair.right.get() })
+        for (const auto* view : {pair.left.get(), pair.right.get()})
         {
             const auto colour = view == pair.left.get() ? juce::Colour (0xff00bfff) : juce::Colour (0xffd16bff);
             const auto body = view->getContentLayout().waveformBounds.toNearestInt() + view->getPosition();
@@ -267,7 +274,8 @@ TEST (ClipViewWindow, StripOfRealClipsAtFourZoomsAndThreeHeightsWritesItsScreens
                         ++columns;
                         break;
                     }
-            EXPECT_GT (columns, (body.getWidth() - 4) * 6 / 10) << view->getClip().getName() << " at " << body.toString();
+            EXPECT_GT (columns, (body.getWidth() - 4) * 6 / 10)
+                << view->getClip().getName() << " at " << body.toString();
         }
     window.clearContentComponent();
 }
@@ -289,16 +297,16 @@ protected:
         view->setBounds (20, 20, 300, 80);
         view->setViewRange (0, 30000); // 100 samples per pixel: fade-in handle at x 60
         view->shouldPassthroughAllMouseEvents = [] { return false; };
-        view->sampleAtEvent = [] (const juce::MouseEvent& e) -> std::optional<int64_t> {
-            return juce::roundToInt (e.position.x) * 100;
-        };
-        view->onClipTrim = [this] (const juce::String&, int64_t sample, bool head, bool fade, bool commit, float) {
-            calls.add (juce::String ("trim ") + juce::String (sample) + (head ? " head" : " tail")
-                             + (fade ? " +fade" : "") + (commit ? " commit" : ""));
+        view->sampleAtEvent = [] (const juce::MouseEvent& e) -> std::optional<int64_t>
+        { return juce::roundToInt (e.position.x) * 100; };
+        view->onClipTrim = [this] (const juce::String&, int64_t sample, bool head, bool fade, bool commit, float)
+        {
+            calls.add (juce::String ("trim ") + juce::String (sample) + (head ? " head" : " tail") +
+                       (fade ? " +fade" : "") + (commit ? " commit" : ""));
         };
         view->onFadeTrim = [this] (const juce::String&, int64_t sample, bool fadeIn, bool commit, float) {
-            calls.add (juce::String ("fade ") + juce::String (sample) + (fadeIn ? " in" : " out")
-                             + (commit ? " commit" : ""));
+            calls.add (juce::String ("fade ") + juce::String (sample) + (fadeIn ? " in" : " out") +
+                       (commit ? " commit" : ""));
         };
         view->onClipMouseDown = [this] (AudioClipComponent&, const juce::MouseEvent&) { calls.add ("clipDown"); };
 
@@ -334,23 +342,24 @@ protected:
         const auto origin = view->getScreenPosition();
         const auto y = juce::String (origin.y + 40);
         const auto screenX = [&] (int x) { return juce::String (origin.x + x); };
-        xdotool ({ "mousemove", "--sync", screenX (fromX), y });
-        xdotool ({ "mousedown", "1" });
+        xdotool ({"mousemove", "--sync", screenX (fromX), y});
+        xdotool ({"mousedown", "1"});
         for (auto x : toX)
-            xdotool ({ "mousemove", "--sync", screenX (x), y });
-        xdotool ({ "mouseup", "1" });
+            xdotool ({"mousemove", "--sync", screenX (x), y});
+        xdotool ({"mouseup", "1"});
     }
 
     bool waitForCommit()
     {
-        return test::pumpMessagesUntil ([this] { return ! calls.isEmpty() && calls[calls.size() - 1].contains ("commit"); },
+        return test::pumpMessagesUntil ([this]
+                                        { return ! calls.isEmpty() && calls[calls.size() - 1].contains ("commit"); },
                                         std::chrono::seconds (20));
     }
 
     platform::WindowEventQueueDrain windowEvents;
     std::unique_ptr<AudioClipComponent> view;
     juce::Component content;
-    juce::DocumentWindow window { "Clip view pointer", juce::Colours::black, 0 };
+    juce::DocumentWindow window {"Clip view pointer", juce::Colours::black, 0};
     juce::StringArray calls;
 };
 } // namespace clipviewwindowtest
@@ -358,15 +367,16 @@ protected:
 TEST_F (ClipViewPointerWindow, RealPointerTrimsTheHeadAndMovesTheFadeInHandle)
 {
     // The head edge zone: each movement a trim request, the release its commit.
-    pressDragRelease (4, { 30, 50 });
+    pressDragRelease (4, {30, 50});
     ASSERT_TRUE (waitForCommit()) << calls.joinIntoString (" | ");
-    EXPECT_EQ (calls, juce::StringArray ({ "trim 3000 head +fade", "trim 5000 head +fade", "trim 5000 head +fade commit" }));
+    EXPECT_EQ (calls,
+               juce::StringArray ({"trim 3000 head +fade", "trim 5000 head +fade", "trim 5000 head +fade commit"}));
 
     // The fade-in handle (its end at x 60, grabbed from x 57).
     calls.clear();
-    pressDragRelease (57, { 90, 120 });
+    pressDragRelease (57, {90, 120});
     ASSERT_TRUE (waitForCommit()) << calls.joinIntoString (" | ");
-    EXPECT_EQ (calls, juce::StringArray ({ "fade 9000 in", "fade 12000 in", "fade 12000 in commit" }));
+    EXPECT_EQ (calls, juce::StringArray ({"fade 9000 in", "fade 12000 in", "fade 12000 in commit"}));
 
     // The plain body is a clip press.
     calls.clear();
