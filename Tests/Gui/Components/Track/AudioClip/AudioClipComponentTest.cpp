@@ -177,9 +177,6 @@ struct RecordingPaintStrategy : public AudioClipPaintStrategy
 
     std::vector<Call>& calls;
 };
-} // namespace clipviewtest
-
-using namespace clipviewtest;
 
 //==============================================================================
 TEST (ClipContentLayoutRule, TitleGrowsAtTwentyAndFortyPixelsAndLeavesTenPixelsOfBody)
@@ -807,3 +804,4 @@ TEST (AudioClipComponentGestures, DoubleClickAndAViewWithoutHooks)
     view.mouseDown (eventAt (view, {28, 30}, {28, 30}));
     EXPECT_EQ (downs, 1);
 }
+} // namespace clipviewtest

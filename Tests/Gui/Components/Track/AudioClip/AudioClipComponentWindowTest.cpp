@@ -230,9 +230,6 @@ bool writePng (const juce::Image& image, const juce::File& file)
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
-} // namespace clipviewwindowtest
-
-using namespace clipviewwindowtest;
 
 TEST (ClipViewWindow, StripOfRealClipsAtFourZoomsAndThreeHeightsWritesItsScreenshots)
 {
@@ -281,8 +278,6 @@ TEST (ClipViewWindow, StripOfRealClipsAtFourZoomsAndThreeHeightsWritesItsScreens
 }
 
 //==============================================================================
-namespace clipviewwindowtest
-{
 /** One hooked view in a real window, driven by xdotool. */
 class ClipViewPointerWindow : public ::testing::Test
 {
@@ -362,8 +357,6 @@ protected:
     juce::DocumentWindow window {"Clip view pointer", juce::Colours::black, 0};
     juce::StringArray calls;
 };
-} // namespace clipviewwindowtest
-
 TEST_F (ClipViewPointerWindow, RealPointerTrimsTheHeadAndMovesTheFadeInHandle)
 {
     // The head edge zone: each movement a trim request, the release its commit.
@@ -383,3 +376,4 @@ TEST_F (ClipViewPointerWindow, RealPointerTrimsTheHeadAndMovesTheFadeInHandle)
     pressDragRelease (150, {});
     EXPECT_TRUE (test::pumpMessagesUntil ([this] { return calls.contains ("clipDown"); }, std::chrono::seconds (20)));
 }
+} // namespace clipviewwindowtest
