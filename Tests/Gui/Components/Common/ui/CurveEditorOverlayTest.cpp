@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+// Helpers and tests in a namespace of their own: the folder builds as unity batches.
+namespace curveoverlaytest
+{
 // The overlay controller between a host component and its editor, on a real edit whose
 // view starts at sample 1000 with 8 samples per px; the host is 200 x 40 px.
 
@@ -285,3 +291,4 @@ TEST (CurveEditorPreviewStore, NotifiesTheSeriesThatChangedInOrder)
     EXPECT_EQ (log, Strings { "first: a" });
     store.removeListener (&first);
 }
+} // namespace curveoverlaytest

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+// Helpers and tests in a namespace of their own: the folder builds as unity batches.
+namespace curveeditortest
+{
 // The editor against a recording adapter: a gesture in, the adapter calls out. The view is
 // 200 px wide over samples 0..2000 (10 samples per px); a series of bounds (0, 0, 200, 40)
 // maps value 0.5 to y 20, 0 to y 38 and 1 to y 2.
@@ -149,6 +154,7 @@ TEST (CurveEditor, GesturesMakeExactlyTheseEdits)
         juce::ModifierKeys modifiers;
         std::optional<juce::Point<float>> dragTo;
         Strings expected;
+        std::function<void (RecordingAdapter&)> tweak = {};
     };
     const auto altCommand = guitest::alt.withFlags (juce::ModifierKeys::commandModifier);
     const Case cases[] = {
@@ -176,7 +182,15 @@ TEST (CurveEditor, GesturesMakeExactlyTheseEdits)
         { "inserted point kept to its segment (automation)", Setup::threeAutomation, { 125, 29 }, guitest::command,
           juce::Point<float> (180, 29), { "insertPoint a 1250 0.25", "movePoint a 1250 1500 0.25" } },
         { "no insertion at a segment's end sample", Setup::three, { 101, 14 }, guitest::command, {}, {} },
+        { "insertion refused", Setup::three, { 125, 29 }, guitest::command, juce::Point<float> (130, 20), {},
+          [] (RecordingAdapter& a) { a.allowInsert = false; } },
+        { "insertion without effect: no drag", Setup::three, { 125, 29 }, guitest::command,
+          juce::Point<float> (130, 20), { "insertPoint a 1250 0.25" }, [] (RecordingAdapter& a) { a.changes = false; } },
+        { "deletion refused", Setup::three, { 100, 20 }, guitest::alt, {}, {},
+          [] (RecordingAdapter& a) { a.allowDelete = false; } },
         { "right button", Setup::three, { 50, 20 }, guitest::right, juce::Point<float> (70, 29), {} },
+        { "middle button", Setup::three, { 50, 20 }, juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier),
+          juce::Point<float> (70, 29), {} },
         { "away from the curve", Setup::three, { 75, 35 }, guitest::left, juce::Point<float> (75, 2), {} },
         { "open end closed (clip gain)", Setup::three, { 175, 38 }, guitest::left, juce::Point<float> (175, 20), {} },
         { "open end dragged (automation)", Setup::threeAutomation, { 175, 38 }, guitest::left,
@@ -214,6 +228,9 @@ TEST (CurveEditor, GesturesMakeExactlyTheseEdits)
             case Setup::anchored: f.adapter.series = { makeSeries ("a", { { 0, 0.5f }, { 500, 0.5f }, { 1000, 0.5f } }) }; break;
             case Setup::notEditable: f.adapter.series = { makeSeries ("a", { { 500, 0.5f }, { 1000, 0.5f } }, false) }; break;
         }
+
+        if (c.tweak)
+            c.tweak (f.adapter);
 
         f.press (c.press, c.modifiers);
         if (c.dragTo.has_value())
@@ -462,3 +479,4 @@ TEST (CurveEditor, PreviewPointsAreDrawnInsteadOfTheSeries)
     EXPECT_TRUE (isColour (image, 75, 2, curveColour));
     EXPECT_FALSE (isColour (image, 75, 20, curveColour));
 }
+} // namespace curveeditortest

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Helpers and tests in a namespace of their own: the folder builds as unity batches.
+namespace curverendererstest
+{
 // The view shows samples 1000..3000 over 200 px (10 samples per px); the area is
 // (0, 0, 200, 40): value 1 at y 2, 0.5 at y 20, 0 at y 38.
 
@@ -205,3 +208,4 @@ TEST (CurveRenderers, SeriesAndLaneDrawTheSameCurveAsThePlainRenderer)
             ASSERT_EQ (fromLane.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << "," << y;
         }
 }
+} // namespace curverendererstest
