@@ -122,6 +122,33 @@ TEST (NormalizedCurveRenderer, MarkersOnVisiblePointsOnly)
     }
 }
 
+TEST (NormalizedCurveRenderer, MarkersInPointOrderAtEveryPixelScale)
+{
+    const juce::Colour fill { 0xff0000ff }, outline { 0xff00ff00 };
+    // A translucent line must not make the markers translucent.
+    const NormalizedCurveRenderer::Style style { juce::Colours::red.withAlpha (0.5f), fill, outline, 1.5f, 3.0f };
+    // Centres at x 50 and 52: the pixel right of the first one's ring lies inside the second,
+    // drawn after it.
+    const std::vector<Point> points { { 1500, 0.5f }, { 1520, 0.5f }, { 2500, 1.0f } };
+    for (int scale : { 1, 2 })
+    {
+        auto image = guitest::blankImage (200 * scale, 40 * scale);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            NormalizedCurveRenderer::draw (g, area, viewFrom1000, points, style, std::nullopt);
+        }
+        const auto at = [&] (float x, float y) { return image.getPixelAt ((int) (x * (float) scale), (int) (y * (float) scale)); };
+        EXPECT_TRUE (guitest::pixelNear (image, 53 * scale, 20 * scale, fill, 60)) << scale;
+        EXPECT_TRUE (guitest::pixelNear (image, 47 * scale, 20 * scale, outline, 110)) << scale << " "
+                                                                                          << at (47, 20).toString();
+        EXPECT_TRUE (guitest::pixelNear (image, 52 * scale, 20 * scale, fill, 60)) << scale;
+        // The marker at value 1 is cut at the top of the usable area (y 2).
+        EXPECT_TRUE (guitest::pixelNear (image, 150 * scale, 2 * scale, fill, 60)) << scale;
+        EXPECT_TRUE (guitest::pixelNear (image, 150 * scale, 1 * scale, juce::Colours::black, 2)) << scale;
+    }
+}
+
 TEST (NormalizedCurveRenderer, NothingForAnInvalidMapperOrAnAreaWithoutRoom)
 {
     const std::vector<Point> points { { 0, 0.5f }, { 2000, 0.5f } };
