@@ -444,6 +444,37 @@ TEST (CurveEditor, HoverFeedbackTable)
     }
 }
 
+TEST (CurveEditor, HoverRepaintsOnlyWhenWhatItShowsChanges)
+{
+    CurveEditorFixture f;
+    f.adapter.series = threePoints();
+    struct Step
+    {
+        const char* name;
+        std::function<void (CurveEditorFixture&)> run;
+        int repaints;
+    };
+    const Step steps[] = {
+        { "move", [] (CurveEditorFixture& e) { e.editor.mouseMove ({ 125, 36 }, false, e.mapper); }, 1 },
+        { "same place", [] (CurveEditorFixture& e) { e.editor.mouseMove ({ 125, 36 }, false, e.mapper); }, 0 },
+        { "Command shows the candidate", [] (CurveEditorFixture& e) { e.editor.modifierKeysChanged (true, e.mapper); }, 1 },
+        { "Command again", [] (CurveEditorFixture& e) { e.editor.modifierKeysChanged (true, e.mapper); }, 0 },
+        { "Command released", [] (CurveEditorFixture& e) { e.editor.modifierKeysChanged (false, e.mapper); }, 1 },
+        { "another place", [] (CurveEditorFixture& e) { e.editor.mouseMove ({ 126, 36 }, false, e.mapper); }, 1 },
+        { "exit clears the hover", [] (CurveEditorFixture& e) { e.editor.mouseExit(); }, 1 },
+        { "exit again", [] (CurveEditorFixture& e) { e.editor.mouseExit(); }, 0 },
+        { "no position: Command shows nothing", [] (CurveEditorFixture& e) { e.editor.modifierKeysChanged (true, e.mapper); }, 0 },
+        { "enter", [] (CurveEditorFixture& e) { e.editor.mouseEnter(); }, 1 },
+    };
+    for (const auto& step : steps)
+    {
+        const int before = f.repaints;
+        step.run (f);
+        EXPECT_EQ (f.repaints - before, step.repaints) << step.name;
+    }
+    EXPECT_EQ (f.lastCursor, juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
 TEST (CurveEditor, DragPreviewMovesTheAnchorWithThePointAfterIt)
 {
     CurveEditorFixture f (automationPolicy());
