@@ -32,10 +32,10 @@ public:
         {
             std::vector<CurveEditorHitTest::Point> points;
             for (int i = 0; i < pointsPerClip; ++i)
-                points.push_back ({ clip * clipLength + i * clipLength / pointsPerClip,
-                                    0.5f + 0.3f * std::sin ((float) (clip * pointsPerClip + i) * 0.1f) });
+                points.push_back ({clip * clipLength + i * clipLength / pointsPerClip,
+                                   0.5f + 0.3f * std::sin ((float) (clip * pointsPerClip + i) * 0.1f)});
             envelopes.push_back (std::move (points));
-            clipBounds.push_back ({ (float) clip * clipWidth, 0.0f, clipWidth, laneHeight });
+            clipBounds.push_back ({(float) clip * clipWidth, 0.0f, clipWidth, laneHeight});
         }
     }
 
@@ -45,8 +45,8 @@ public:
         std::vector<Series> series;
         series.reserve (envelopes.size());
         for (size_t clip = 0; clip < envelopes.size(); ++clip)
-            series.push_back ({ "track::clip" + juce::String ((int) clip), clipBounds[clip], envelopes[clip],
-                                envelopes[clip], std::nullopt });
+            series.push_back ({"track::clip" + juce::String ((int) clip), clipBounds[clip], envelopes[clip],
+                               envelopes[clip], std::nullopt});
         return series;
     }
     bool canDeletePoint (const juce::String&, int64_t) const override { return true; }
@@ -84,9 +84,14 @@ void BM_CurveEditorPointerMove20Clips100Points (benchmark::State& state)
     LaneAdapter adapter;
     CurveEditor editor (adapter, CurveEditorPolicy {}, {});
     const auto mapper = ViewRangeMapper::fromValues (0.0, samplesPerPixel, laneWidth);
-    const CurveEditorRenderer::Style style { juce::Colour (0xffd7a256).withAlpha (0.85f), juce::Colour (0xffffffff),
-                                             juce::Colour (0xffd7a256), 1.5f, pointRadius, juce::Colour (0xffd7a256),
-                                             juce::Colour (0xff8e8694), juce::Colour (0xffd7a256) };
+    const CurveEditorRenderer::Style style {juce::Colour (0xffd7a256).withAlpha (0.85f),
+                                            juce::Colour (0xffffffff),
+                                            juce::Colour (0xffd7a256),
+                                            1.5f,
+                                            pointRadius,
+                                            juce::Colour (0xffd7a256),
+                                            juce::Colour (0xff8e8694),
+                                            juce::Colour (0xffd7a256)};
     juce::Image image (juce::Image::ARGB, (int) laneWidth, (int) laneHeight, true, juce::SoftwareImageType());
 
     float x = 3.0f;
@@ -96,18 +101,19 @@ void BM_CurveEditorPointerMove20Clips100Points (benchmark::State& state)
     for (auto _ : state)
     {
         x = std::fmod (x + 37.0f, laneWidth);
-        editor.mouseMove ({ x, laneHeight * 0.5f }, commandHeld, mapper);
+        editor.mouseMove ({x, laneHeight * 0.5f}, commandHeld, mapper);
         juce::Graphics g (image);
         editor.paint (g, mapper, style, std::nullopt);
         ++moves;
     }
     benchsupport::countAllocations = false;
-    state.counters["allocs_per_move"] = (double) (benchsupport::allocationCount.load() - allocationsBefore) / (double) moves;
+    state.counters["allocs_per_move"] =
+        (double) (benchsupport::allocationCount.load() - allocationsBefore) / (double) moves;
 }
 BENCHMARK (BM_CurveEditorPointerMove20Clips100Points)
-    ->Args ({ 0, 1 })
-    ->Args ({ 1, 1 })
-    ->Args ({ 0, 0 })
-    ->ArgNames ({ "command", "markers" })
+    ->Args ({0, 1})
+    ->Args ({1, 1})
+    ->Args ({0, 0})
+    ->ArgNames ({"command", "markers"})
     ->Unit (benchmark::kMicrosecond);
 } // namespace
