@@ -14,8 +14,8 @@
 
 namespace
 {
-const juce::Colour kClipAccent { 0xffd7a256 };
-const juce::Colour kClipHoverOutline { 0xff453f4a };
+const juce::Colour kClipAccent {0xffd7a256};
+const juce::Colour kClipHoverOutline {0xff453f4a};
 
 constexpr float kEdgeZonePx = 8.0f;
 constexpr float kFadeHandleZonePx = 6.0f;
@@ -35,15 +35,15 @@ constexpr float kUnityGainToleranceDb = 0.005f;
 
 bool isClipTrimIntent (AudioClipComponent::DragIntent intent) noexcept
 {
-    return intent == AudioClipComponent::DragIntent::TrimHead || intent == AudioClipComponent::DragIntent::TrimTail
-           || intent == AudioClipComponent::DragIntent::FadeBodyTrimHead
-           || intent == AudioClipComponent::DragIntent::FadeBodyTrimTail;
+    return intent == AudioClipComponent::DragIntent::TrimHead || intent == AudioClipComponent::DragIntent::TrimTail ||
+           intent == AudioClipComponent::DragIntent::FadeBodyTrimHead ||
+           intent == AudioClipComponent::DragIntent::FadeBodyTrimTail;
 }
 
 bool isTrimHeadIntent (AudioClipComponent::DragIntent intent) noexcept
 {
-    return intent == AudioClipComponent::DragIntent::TrimHead
-           || intent == AudioClipComponent::DragIntent::FadeBodyTrimHead;
+    return intent == AudioClipComponent::DragIntent::TrimHead ||
+           intent == AudioClipComponent::DragIntent::FadeBodyTrimHead;
 }
 
 bool isFadeTrimIntent (AudioClipComponent::DragIntent intent) noexcept
@@ -176,7 +176,7 @@ std::optional<AudioClipComponent::SampleRange> AudioClipComponent::getVisibleCli
     const auto end = std::min (clip->getSessionEndSample(), viewEnd);
     if (end <= start)
         return std::nullopt;
-    return SampleRange { start, end };
+    return SampleRange {start, end};
 }
 
 std::optional<float> AudioClipComponent::sessionSampleToLocalX (int64_t sessionSample) const
@@ -188,17 +188,17 @@ std::optional<float> AudioClipComponent::sessionSampleToLocalX (int64_t sessionS
     // fade-in that runs to the clip end stops.
     if (sessionSample < range->start || sessionSample > range->end)
         return std::nullopt;
-    return (float) ((double) (sessionSample - range->start) / (double) (range->end - range->start)
-                    * (double) getWidth());
+    return (float) ((double) (sessionSample - range->start) / (double) (range->end - range->start) *
+                    (double) getWidth());
 }
 
 std::optional<int64_t> AudioClipComponent::getFadeBoundarySampleSession (FadeHandleSide side) const
 {
     const auto clipStart = clip->getSessionStartSample();
     const auto clipEnd = clip->getSessionEndSample();
-    const auto previewValue = fadePreview ? (side == FadeHandleSide::FadeIn ? fadePreview->fadeInEndSample
-                                                                            : fadePreview->fadeOutStartSample)
-                                          : std::optional<int64_t>();
+    const auto previewValue =
+        fadePreview ? (side == FadeHandleSide::FadeIn ? fadePreview->fadeInEndSample : fadePreview->fadeOutStartSample)
+                    : std::optional<int64_t>();
     if (previewValue)
     {
         if (*previewValue < clipStart || *previewValue > clipEnd)
@@ -317,8 +317,9 @@ void AudioClipComponent::refreshHoverFeedback (float x, const juce::ModifierKeys
 //==============================================================================
 AudioClipComponent::DragIntent AudioClipComponent::getEdgeTrimIntentAtX (float x) const
 {
+    // A clip with nothing in view has no edges to grab: a press there is a clip press.
     const auto w = getWidth();
-    if (w < 1)
+    if (w < 1 || ! getVisibleClipRangeSession())
         return DragIntent::None;
     if (x <= kEdgeZonePx)
         return DragIntent::TrimHead;
@@ -466,7 +467,7 @@ void AudioClipComponent::mouseDown (const juce::MouseEvent& event)
     {
         pendingDragIntent = edgeIntent;
         setHoveredClipTrimHandle (edgeIntent == DragIntent::TrimHead ? ClipTrimHandleSide::Head
-                                                                      : ClipTrimHandleSide::Tail);
+                                                                     : ClipTrimHandleSide::Tail);
         setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
         return;
     }
@@ -480,9 +481,9 @@ void AudioClipComponent::mouseDown (const juce::MouseEvent& event)
         if (self == nullptr)
             return;
         if (sample)
-            trimGrabOffsetSamples = *sample
-                                    - (bodyIntent == DragIntent::FadeBodyTrimHead ? clip->getSessionStartSample()
-                                                                                   : clip->getSessionEndSample());
+            trimGrabOffsetSamples =
+                *sample - (bodyIntent == DragIntent::FadeBodyTrimHead ? clip->getSessionStartSample()
+                                                                      : clip->getSessionEndSample());
         setMouseCursor (getTimelineCursor (event.mods));
         return;
     }
@@ -528,8 +529,8 @@ void AudioClipComponent::mouseDrag (const juce::MouseEvent& event)
         return;
     }
 
-    if (pendingDragIntent != DragIntent::None && activeDragIntent == DragIntent::None
-        && std::abs (getMouseDeltaXFromPointerDown (event)) > kZoneDragThresholdPx)
+    if (pendingDragIntent != DragIntent::None && activeDragIntent == DragIntent::None &&
+        std::abs (getMouseDeltaXFromPointerDown (event)) > kZoneDragThresholdPx)
     {
         activeDragIntent = pendingDragIntent;
         setActiveFadeHandle (fadeSideForIntent (activeDragIntent));
@@ -652,10 +653,9 @@ void AudioClipComponent::paint (juce::Graphics& g)
     {
         g.setColour (kClipHoverOutline);
         const auto bounds = getLocalBounds().toFloat();
-        ClipRoundedRect::stroke (g,
-                                 { 0.5f, 0.5f, std::max (bounds.getWidth() - 1.0f, 0.0f),
-                                   std::max (bounds.getHeight() - 1.0f, 0.0f) },
-                                 7.5f, left, right, 2.0f);
+        ClipRoundedRect::stroke (
+            g, {0.5f, 0.5f, std::max (bounds.getWidth() - 1.0f, 0.0f), std::max (bounds.getHeight() - 1.0f, 0.0f)},
+            7.5f, left, right, 2.0f);
     }
 
     if (selected && selectionOutlineVisible)
@@ -686,7 +686,7 @@ void AudioClipComponent::paintClipTitle (juce::Graphics& g, const ClipContentLay
         return;
 
     auto textArea = layout.titleBounds.getSmallestIntegerContainer();
-    textArea = { textArea.getX() + 6, textArea.getY() + 3, textArea.getWidth() - 12, textArea.getHeight() - 6 };
+    textArea = {textArea.getX() + 6, textArea.getY() + 3, textArea.getWidth() - 12, textArea.getHeight() - 6};
     if (textArea.getWidth() < 1 || textArea.getHeight() < 1)
         return;
 
@@ -717,10 +717,10 @@ void AudioClipComponent::paintFadeSelectionOutline (juce::Graphics& g, FadeHandl
     if (! range || ! boundary)
         return;
 
-    const auto regionStart = std::max (side == FadeHandleSide::FadeIn ? clip->getSessionStartSample() : *boundary,
-                                       range->start);
-    const auto regionEnd = std::min (side == FadeHandleSide::FadeIn ? *boundary : clip->getSessionEndSample(),
-                                     range->end);
+    const auto regionStart =
+        std::max (side == FadeHandleSide::FadeIn ? clip->getSessionStartSample() : *boundary, range->start);
+    const auto regionEnd =
+        std::min (side == FadeHandleSide::FadeIn ? *boundary : clip->getSessionEndSample(), range->end);
     if (regionEnd <= regionStart)
         return;
     const auto x1 = sessionSampleToLocalX (regionStart);
@@ -733,12 +733,12 @@ void AudioClipComponent::paintFadeSelectionOutline (juce::Graphics& g, FadeHandl
     const auto top = inner.getY() + 1.0f;
     const auto height = std::max (std::max (inner.getHeight(), 1.0f) - 2.0f, 0.0f);
     g.setColour (kClipAccent);
-    g.drawRoundedRectangle ({ left, top, width, height }, 8.0f, 2.0f);
+    g.drawRoundedRectangle ({left, top, width, height}, 8.0f, 2.0f);
 }
 
 void AudioClipComponent::paintHandleBar (juce::Graphics& g, float left) const
 {
     const auto height = (float) getHeight() * 0.8f;
     g.setColour (kClipAccent);
-    g.fillRoundedRectangle ({ left, ((float) getHeight() - height) * 0.5f, 2.0f, height }, 1.0f);
+    g.fillRoundedRectangle ({left, ((float) getHeight() - height) * 0.5f, 2.0f, height}, 1.0f);
 }

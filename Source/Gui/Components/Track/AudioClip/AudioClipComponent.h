@@ -87,7 +87,8 @@ public:
                         float parentX)>
         onClipTrim;
     /** Fade handle drag: every drag event and the release. */
-    std::function<void (const juce::String& clipId, int64_t sample, bool fadeIn, bool commit, float parentX)> onFadeTrim;
+    std::function<void (const juce::String& clipId, int64_t sample, bool fadeIn, bool commit, float parentX)>
+        onFadeTrim;
     /** The session sample under the pointer, asked for every trim and fade event. */
     std::function<std::optional<int64_t> (const juce::MouseEvent&)> sampleAtEvent;
     /** First at every press that is not passed through; true: the press belongs to a

@@ -25,8 +25,8 @@ ClipContentLayout resolveClipContentLayout (const juce::Rectangle<float>& bounds
     const auto titleHeight = std::min (std::min (std::max (h - 10.0f, 0.0f), inset + fontHeight), h);
 
     ClipContentLayout layout;
-    layout.titleBounds = { bounds.getX(), bounds.getY(), bounds.getWidth(), titleHeight };
-    layout.bodyBounds = { bounds.getX(), bounds.getY() + titleHeight, bounds.getWidth(), h - titleHeight };
+    layout.titleBounds = {bounds.getX(), bounds.getY(), bounds.getWidth(), titleHeight};
+    layout.bodyBounds = {bounds.getX(), bounds.getY() + titleHeight, bounds.getWidth(), h - titleHeight};
     layout.waveformBounds = layout.bodyBounds;
     layout.titleFontSize = fontSize;
     return layout;
