@@ -46,6 +46,17 @@ inline void setPoints (AudioClip& clip, const GainPoints& points)
     clip.setClipGainEnvelope (envelope);
 }
 
+/** Same samples and values within 1e-5 (values reached through pixels). */
+inline void expectNear (const GainPoints& actual, const GainPoints& expected, const char* what = "")
+{
+    ASSERT_EQ (actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        EXPECT_EQ (actual[i].first, expected[i].first) << what << " point " << i;
+        EXPECT_NEAR (actual[i].second, expected[i].second, 1.0e-5f) << what << " point " << i;
+    }
+}
+
 /** Records what the preview store reports. */
 struct StoreRecorder : CurveEditorPreviewStore::Listener
 {
