@@ -4,18 +4,22 @@
 
 namespace
 {
-std::optional<platform::ViewModifiers>& currentOverride()
+namespace viewmodifiers
 {
-    static std::optional<platform::ViewModifiers> state;
-    return state;
-}
+    /** The state current() answers with while an override exists. */
+    std::optional<platform::ViewModifiers>& currentOverride()
+    {
+        static std::optional<platform::ViewModifiers> state;
+        return state;
+    }
+} // namespace viewmodifiers
 } // namespace
 
 namespace platform
 {
 ViewModifiers ViewModifiers::fromModifierKeys (juce::ModifierKeys modifiers)
 {
-    return { modifiers.isCtrlDown(), modifiers.isAltDown(), modifiers.isLeftButtonDown() };
+    return {modifiers.isCtrlDown(), modifiers.isAltDown(), modifiers.isLeftButtonDown()};
 }
 
 ViewModifiers ViewModifiers::fromEvent (const juce::MouseEvent& event)
@@ -25,18 +29,19 @@ ViewModifiers ViewModifiers::fromEvent (const juce::MouseEvent& event)
 
 ViewModifiers ViewModifiers::current()
 {
-    if (const auto& state = currentOverride())
+    if (const auto& state = viewmodifiers::currentOverride())
         return *state;
     return fromModifierKeys (juce::ModifierKeys::getCurrentModifiersRealtime());
 }
 
-ViewModifiers::ScopedCurrentOverride::ScopedCurrentOverride (ViewModifiers state) : previous (currentOverride())
+ViewModifiers::ScopedCurrentOverride::ScopedCurrentOverride (ViewModifiers state)
+    : previous (viewmodifiers::currentOverride())
 {
-    currentOverride() = state;
+    viewmodifiers::currentOverride() = state;
 }
 
 ViewModifiers::ScopedCurrentOverride::~ScopedCurrentOverride()
 {
-    currentOverride() = previous;
+    viewmodifiers::currentOverride() = previous;
 }
 } // namespace platform

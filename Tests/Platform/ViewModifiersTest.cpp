@@ -11,14 +11,14 @@ TEST (ViewModifiers, CommandIsCtrlAndOptionIsAlt)
         bool command, option, leftButton;
     };
     const Case cases[] = {
-        { 0, false, false, false },
-        { Keys::ctrlModifier, true, false, false },
-        { Keys::commandModifier, true, false, false },
-        { Keys::altModifier, false, true, false },
-        { Keys::ctrlModifier | Keys::altModifier, true, true, false },
-        { Keys::shiftModifier, false, false, false },
-        { Keys::leftButtonModifier, false, false, true },
-        { Keys::rightButtonModifier | Keys::ctrlModifier, true, false, false },
+        {0, false, false, false},
+        {Keys::ctrlModifier, true, false, false},
+        {Keys::commandModifier, true, false, false},
+        {Keys::altModifier, false, true, false},
+        {Keys::ctrlModifier | Keys::altModifier, true, true, false},
+        {Keys::shiftModifier, false, false, false},
+        {Keys::leftButtonModifier, false, false, true},
+        {Keys::rightButtonModifier | Keys::ctrlModifier, true, false, false},
     };
     for (const auto& c : cases)
     {
@@ -32,10 +32,10 @@ TEST (ViewModifiers, CommandIsCtrlAndOptionIsAlt)
 TEST (ViewModifiers, OverridesOfTheRealTimeReadNestAndUnwind)
 {
     {
-        const platform::ViewModifiers::ScopedCurrentOverride outer ({ true, false, true });
+        const platform::ViewModifiers::ScopedCurrentOverride outer ({true, false, true});
         EXPECT_TRUE (platform::ViewModifiers::current().command);
         {
-            const platform::ViewModifiers::ScopedCurrentOverride inner ({ false, true, false });
+            const platform::ViewModifiers::ScopedCurrentOverride inner ({false, true, false});
             const auto state = platform::ViewModifiers::current();
             EXPECT_FALSE (state.command);
             EXPECT_TRUE (state.option);

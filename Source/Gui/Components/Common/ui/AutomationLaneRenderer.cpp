@@ -2,7 +2,7 @@
 
 NormalizedCurveRenderer::Style AutomationLaneRenderer::Style::toCurveStyle() const
 {
-    return { lineColour, pointFillColour, pointOutlineColour, lineThickness, pointRadius };
+    return {lineColour, pointFillColour, pointOutlineColour, lineThickness, pointRadius};
 }
 
 void AutomationLaneRenderer::drawLaneWithStyle (juce::Graphics& g, juce::Rectangle<float> area,
@@ -12,6 +12,6 @@ void AutomationLaneRenderer::drawLaneWithStyle (juce::Graphics& g, juce::Rectang
     std::vector<NormalizedCurveRenderer::Point> points;
     points.reserve (lane.points.size());
     for (const auto& point : lane.points)
-        points.push_back ({ (int64_t) point.sample, point.value });
+        points.push_back ({(int64_t) point.sample, point.value});
     NormalizedCurveRenderer::draw (g, area, mapper, points, style.toCurveStyle(), endSample);
 }

@@ -11,37 +11,35 @@ namespace
 {
 namespace curveeditor
 {
-/** Left and top edges inside, right and bottom edges outside. */
-bool isInside (juce::Rectangle<float> area, juce::Point<float> position) noexcept
-{
-    return position.x >= area.getX() && position.x < area.getRight() && position.y >= area.getY()
-           && position.y < area.getBottom();
-}
+    /** Left and top edges inside, right and bottom edges outside. */
+    bool isInside (juce::Rectangle<float> area, juce::Point<float> position) noexcept
+    {
+        return position.x >= area.getX() && position.x < area.getRight() && position.y >= area.getY() &&
+               position.y < area.getBottom();
+    }
 
-float distanceToSegment (juce::Point<float> position, juce::Point<float> start, juce::Point<float> end) noexcept
-{
-    const auto direction = end - start;
-    const float lengthSquared = direction.x * direction.x + direction.y * direction.y;
-    if (lengthSquared <= 1.0e-6f)
-        return position.getDistanceFrom (start);
-    const auto offset = position - start;
-    const float t = std::clamp ((offset.x * direction.x + offset.y * direction.y) / lengthSquared, 0.0f, 1.0f);
-    return position.getDistanceFrom (start + direction * t);
-}
+    float distanceToSegment (juce::Point<float> position, juce::Point<float> start, juce::Point<float> end) noexcept
+    {
+        const auto direction = end - start;
+        const float lengthSquared = direction.x * direction.x + direction.y * direction.y;
+        if (lengthSquared <= 1.0e-6f)
+            return position.getDistanceFrom (start);
+        const auto offset = position - start;
+        const float t = std::clamp ((offset.x * direction.x + offset.y * direction.y) / lengthSquared, 0.0f, 1.0f);
+        return position.getDistanceFrom (start + direction * t);
+    }
 
-bool sameCandidate (const std::optional<CurveEditorHitTest::PointInteraction>& a,
-                    const std::optional<CurveEditorHitTest::PointInteraction>& b) noexcept
-{
-    if (a.has_value() != b.has_value())
-        return false;
-    return ! a.has_value() || (a->seriesId == b->seriesId && a->sample == b->sample && a->value == b->value);
-}
+    bool sameCandidate (const std::optional<CurveEditorHitTest::PointInteraction>& a,
+                        const std::optional<CurveEditorHitTest::PointInteraction>& b) noexcept
+    {
+        if (a.has_value() != b.has_value())
+            return false;
+        return ! a.has_value() || (a->seriesId == b->seriesId && a->sample == b->sample && a->value == b->value);
+    }
 
-constexpr float infinity = std::numeric_limits<float>::infinity();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
 } // namespace curveeditor
 } // namespace
-
-using namespace curveeditor;
 
 CurveEditor::CurveEditor (CurveEditorAdapter& adapterToUse, CurveEditorPolicy policyToUse, Callbacks callbacksToUse)
     : adapter (adapterToUse), policy (policyToUse), callbacks (std::move (callbacksToUse))
@@ -88,49 +86,51 @@ bool CurveEditor::isInsidePaddedHandle (juce::Rectangle<float> handle, juce::Poi
     const juce::Rectangle<float> padded (handle.getX() - padding, handle.getY() - padding,
                                          std::max (handle.getWidth() + 2.0f * padding, 0.0f),
                                          std::max (handle.getHeight() + 2.0f * padding, 0.0f));
-    return isInside (padded, position);
+    return curveeditor::isInside (padded, position);
 }
 
-std::optional<CurveEditorHitTest::PointInteraction> CurveEditor::findPointInteractionAtPosition (
-    const SeriesList& series, juce::Point<float> position, const ViewRangeMapper& mapper) const
+std::optional<CurveEditorHitTest::PointInteraction>
+CurveEditor::findPointInteractionAtPosition (const SeriesList& series, juce::Point<float> position,
+                                             const ViewRangeMapper& mapper) const
 {
     std::optional<CurveEditorHitTest::PointInteraction> best;
-    float bestDistance = infinity;
+    float bestDistance = curveeditor::infinity;
 
     for (const auto& candidateSeries : series)
     {
         const auto& points = candidateSeries.editablePoints;
-        if (! isInside (candidateSeries.bounds, position) || points.empty())
+        if (! curveeditor::isInside (candidateSeries.bounds, position) || points.empty())
             continue;
 
         std::optional<CurveEditorHitTest::PointInteraction> seriesBest;
-        float seriesBestDistance = infinity;
+        float seriesBestDistance = curveeditor::infinity;
         for (size_t i = 0; i < points.size(); ++i)
         {
-            if (policy.protectAnchorPoint && policy.anchorSample.has_value() && points[i].sample == *policy.anchorSample)
+            if (policy.protectAnchorPoint && policy.anchorSample.has_value() &&
+                points[i].sample == *policy.anchorSample)
                 continue;
 
             const float x = mapper.sampleToX (points[i].sample);
             const float y = NormalizedCurveRenderer::valueToY (candidateSeries.bounds, points[i].value);
-            const float distance = position.getDistanceFrom ({ x, y });
+            const float distance = position.getDistanceFrom ({x, y});
             if (distance > policy.pointHitRadius || distance >= seriesBestDistance)
                 continue;
 
             // The anchor still limits its neighbour's drag.
             const float prevX = i > 0 ? mapper.sampleToX (points[i - 1].sample) : x;
-            const float nextX = i + 1 < points.size() ? mapper.sampleToX (points[i + 1].sample)
-                                                      : candidateSeries.bounds.getRight();
+            const float nextX =
+                i + 1 < points.size() ? mapper.sampleToX (points[i + 1].sample) : candidateSeries.bounds.getRight();
             seriesBestDistance = distance;
-            seriesBest = CurveEditorHitTest::PointInteraction { candidateSeries.seriesId,
-                                                                candidateSeries.bounds,
-                                                                points[i].sample,
-                                                                points[i].value,
-                                                                x,
-                                                                y,
-                                                                prevX,
-                                                                nextX,
-                                                                std::max (x - prevX, nextX - x)
-                                                                    >= policy.minPointDragRoom };
+            seriesBest =
+                CurveEditorHitTest::PointInteraction {candidateSeries.seriesId,
+                                                      candidateSeries.bounds,
+                                                      points[i].sample,
+                                                      points[i].value,
+                                                      x,
+                                                      y,
+                                                      prevX,
+                                                      nextX,
+                                                      std::max (x - prevX, nextX - x) >= policy.minPointDragRoom};
         }
 
         if (seriesBest.has_value() && seriesBestDistance < bestDistance)
@@ -142,26 +142,27 @@ std::optional<CurveEditorHitTest::PointInteraction> CurveEditor::findPointIntera
     return best;
 }
 
-std::optional<CurveEditor::SegmentHit> CurveEditor::findSegmentInteractionAtPosition (
-    const SeriesList& series, juce::Point<float> position, const ViewRangeMapper& mapper,
-    std::optional<float> tolerance) const
+std::optional<CurveEditor::SegmentHit>
+CurveEditor::findSegmentInteractionAtPosition (const SeriesList& series, juce::Point<float> position,
+                                               const ViewRangeMapper& mapper, std::optional<float> tolerance) const
 {
     const float maxDistance = tolerance.value_or (policy.segmentHitTolerance);
     std::optional<SegmentHit> best;
-    float bestDistance = infinity;
+    float bestDistance = curveeditor::infinity;
 
     for (const auto& candidateSeries : series)
     {
         const auto& points = candidateSeries.points;
         const auto bounds = candidateSeries.bounds;
-        if (! isInside (bounds, position) || points.empty())
+        if (! curveeditor::isInside (bounds, position) || points.empty())
             continue;
 
         std::optional<CurveEditorHitTest::SegmentInteraction> seriesBest;
-        float seriesBestDistance = infinity;
-        const auto consider = [&] (const CurveEditorHitTest::SegmentInteraction& segment) {
-            const float distance = distanceToSegment (position, { segment.startX, segment.startY },
-                                                      { segment.endX, segment.endY });
+        float seriesBestDistance = curveeditor::infinity;
+        const auto consider = [&] (const CurveEditorHitTest::SegmentInteraction& segment)
+        {
+            const float distance = curveeditor::distanceToSegment (position, {segment.startX, segment.startY},
+                                                                   {segment.endX, segment.endY});
             if (distance <= maxDistance && distance < seriesBestDistance)
             {
                 seriesBestDistance = distance;
@@ -175,16 +176,16 @@ std::optional<CurveEditor::SegmentHit> CurveEditor::findSegmentInteractionAtPosi
             const auto& p1 = points[i + 1];
             if (p1.sample <= p0.sample)
                 continue;
-            consider ({ p0.sample, p1.sample, mapper.sampleToX (p0.sample),
-                        NormalizedCurveRenderer::valueToY (bounds, p0.value), mapper.sampleToX (p1.sample),
-                        NormalizedCurveRenderer::valueToY (bounds, p1.value) });
+            consider ({p0.sample, p1.sample, mapper.sampleToX (p0.sample),
+                       NormalizedCurveRenderer::valueToY (bounds, p0.value), mapper.sampleToX (p1.sample),
+                       NormalizedCurveRenderer::valueToY (bounds, p1.value)});
         }
 
         const auto& last = points.back();
         const float lastX = mapper.sampleToX (last.sample);
         const float lastY = NormalizedCurveRenderer::valueToY (bounds, last.value);
         if (bounds.getRight() > lastX)
-            consider ({ last.sample, std::nullopt, lastX, lastY, bounds.getRight(), lastY });
+            consider ({last.sample, std::nullopt, lastX, lastY, bounds.getRight(), lastY});
 
         if (! seriesBest.has_value())
             continue;
@@ -194,15 +195,16 @@ std::optional<CurveEditor::SegmentHit> CurveEditor::findSegmentInteractionAtPosi
             continue;
         if (seriesBestDistance < bestDistance)
         {
-            best = SegmentHit { candidateSeries.seriesId, bounds, *seriesBest };
+            best = SegmentHit {candidateSeries.seriesId, bounds, *seriesBest};
             bestDistance = seriesBestDistance;
         }
     }
     return best;
 }
 
-std::optional<CurveEditorHitTest::PointInteraction> CurveEditor::buildAddPointCandidate (
-    const SeriesList& series, juce::Point<float> position, bool commandHeld, const ViewRangeMapper& mapper) const
+std::optional<CurveEditorHitTest::PointInteraction>
+CurveEditor::buildAddPointCandidate (const SeriesList& series, juce::Point<float> position, bool commandHeld,
+                                     const ViewRangeMapper& mapper) const
 {
     if (! commandHeld || hasActiveInteraction())
         return std::nullopt;
@@ -245,8 +247,8 @@ std::optional<CurveEditorHitTest::PointInteraction> CurveEditor::buildAddPointCa
         const auto endValue = findPointValueBySample (*hitSeries, *segment.endSample);
         if (! endValue.has_value())
             return std::nullopt;
-        const double fraction = (double) (sample - segment.startSample)
-                                / (double) (*segment.endSample - segment.startSample);
+        const double fraction =
+            (double) (sample - segment.startSample) / (double) (*segment.endSample - segment.startSample);
         value = (double) *startValue + ((double) *endValue - (double) *startValue) * fraction;
     }
     const float clampedValue = std::clamp ((float) value, 0.0f, 1.0f);
@@ -258,24 +260,24 @@ std::optional<CurveEditorHitTest::PointInteraction> CurveEditor::buildAddPointCa
     if (! adapter.canInsertPoint (hitSeries->seriesId, sample, clampedValue))
         return std::nullopt;
 
-    return CurveEditorHitTest::PointInteraction { hitSeries->seriesId,
-                                                  bounds,
-                                                  sample,
-                                                  clampedValue,
-                                                  mapper.sampleToX (sample),
-                                                  NormalizedCurveRenderer::valueToY (bounds, clampedValue),
-                                                  minDragX,
-                                                  maxDragX,
-                                                  true };
+    return CurveEditorHitTest::PointInteraction {hitSeries->seriesId,
+                                                 bounds,
+                                                 sample,
+                                                 clampedValue,
+                                                 mapper.sampleToX (sample),
+                                                 NormalizedCurveRenderer::valueToY (bounds, clampedValue),
+                                                 minDragX,
+                                                 maxDragX,
+                                                 true};
 }
 
 std::optional<CurveEditorHitTest::PointInteraction> CurveEditor::findMovablePoint (const SeriesList& series,
-                                                                                  juce::Point<float> position,
-                                                                                  const ViewRangeMapper& mapper) const
+                                                                                   juce::Point<float> position,
+                                                                                   const ViewRangeMapper& mapper) const
 {
     auto point = findPointInteractionAtPosition (series, position, mapper);
-    if (point.has_value() && point->canDrag
-        && adapter.canMovePoint (point->seriesId, point->sample, point->sample, point->value))
+    if (point.has_value() && point->canDrag &&
+        adapter.canMovePoint (point->seriesId, point->sample, point->sample, point->value))
         return point;
     return std::nullopt;
 }
@@ -286,15 +288,18 @@ std::vector<CurveEditorHitTest::Point> CurveEditor::applyPreview (const Series& 
         return std::move (*previewPoints);
 
     auto points = series.points;
-    const auto indexOf = [&points] (int64_t sample) -> std::optional<size_t> {
+    const auto indexOf = [&points] (int64_t sample) -> std::optional<size_t>
+    {
         for (size_t i = 0; i < points.size(); ++i)
             if (points[i].sample == sample)
                 return i;
         return std::nullopt;
     };
     // The anchor point follows the value of the point changed just after it.
-    const auto followAnchor = [&] (size_t changedIndex, float value) {
-        if (policy.anchorSample.has_value() && changedIndex > 0 && points[changedIndex - 1].sample == *policy.anchorSample)
+    const auto followAnchor = [&] (size_t changedIndex, float value)
+    {
+        if (policy.anchorSample.has_value() && changedIndex > 0 &&
+            points[changedIndex - 1].sample == *policy.anchorSample)
             points[changedIndex - 1].value = value;
     };
 
@@ -305,7 +310,7 @@ std::vector<CurveEditorHitTest::Point> CurveEditor::applyPreview (const Series& 
         {
             if (const auto index = indexOf (pointDrag->originalSample))
             {
-                points[*index] = { pointDrag->currentSample, pointDrag->value };
+                points[*index] = {pointDrag->currentSample, pointDrag->value};
                 followAnchor (*index, pointDrag->value);
             }
         }
@@ -400,13 +405,13 @@ void CurveEditor::mouseDown (const juce::MouseEvent& event, const ViewRangeMappe
     if (const auto handle = adapter.getPreviewHandle(); handle.has_value() && isInsidePaddedHandle (*handle, position))
     {
         const auto operation = adapter.getPreviewOperation();
-        if (! operation.has_value() || operation->endSample <= operation->startSample
-            || ! adapter.canStartPreview (*operation))
+        if (! operation.has_value() || operation->endSample <= operation->startSample ||
+            ! adapter.canStartPreview (*operation))
             return;
         const float unitsPerPixel = adapter.getPreviewNormalizedUnitsPerPixel (*operation);
         if (unitsPerPixel <= 0.0f || ! adapter.beginPreview (*operation))
             return;
-        activePreviewDrag = ActivePreviewDrag { *operation, (float) event.getScreenY(), 0.0f, unitsPerPixel };
+        activePreviewDrag = ActivePreviewDrag {*operation, (float) event.getScreenY(), 0.0f, unitsPerPixel};
         setCursor (juce::MouseCursor::UpDownResizeCursor);
         requestRepaint();
         return;
@@ -434,12 +439,13 @@ void CurveEditor::mouseDown (const juce::MouseEvent& event, const ViewRangeMappe
         if (point.has_value())
             return;
         const auto candidate = buildAddPointCandidate (series, position, true, mapper);
-        if (! candidate.has_value() || ! adapter.canInsertPoint (candidate->seriesId, candidate->sample, candidate->value)
-            || ! adapter.insertPoint (candidate->seriesId, candidate->sample, candidate->value))
+        if (! candidate.has_value() ||
+            ! adapter.canInsertPoint (candidate->seriesId, candidate->sample, candidate->value) ||
+            ! adapter.insertPoint (candidate->seriesId, candidate->sample, candidate->value))
             return;
-        activeDrag = ActivePointDrag { candidate->seriesId, candidate->seriesBounds, candidate->sample,
-                                       candidate->sample,   candidate->value,        candidate->minDragX,
-                                       candidate->maxDragX };
+        activeDrag =
+            ActivePointDrag {candidate->seriesId, candidate->seriesBounds, candidate->sample,  candidate->sample,
+                             candidate->value,    candidate->minDragX,     candidate->maxDragX};
         lastMousePosition = position;
         hoverCandidate.reset();
         setCursor (juce::MouseCursor::PointingHandCursor);
@@ -447,11 +453,11 @@ void CurveEditor::mouseDown (const juce::MouseEvent& event, const ViewRangeMappe
         return;
     }
 
-    if (point.has_value() && point->canDrag
-        && adapter.canMovePoint (point->seriesId, point->sample, point->sample, point->value))
+    if (point.has_value() && point->canDrag &&
+        adapter.canMovePoint (point->seriesId, point->sample, point->sample, point->value))
     {
-        activeDrag = ActivePointDrag { point->seriesId, point->seriesBounds, point->sample, point->sample,
-                                       point->value,    point->minDragX,     point->maxDragX };
+        activeDrag = ActivePointDrag {point->seriesId, point->seriesBounds, point->sample,  point->sample,
+                                      point->value,    point->minDragX,     point->maxDragX};
         setCursor (juce::MouseCursor::PointingHandCursor);
         requestRepaint();
         return;
@@ -473,16 +479,16 @@ void CurveEditor::mouseDown (const juce::MouseEvent& event, const ViewRangeMappe
         if (! endValue.has_value())
             return;
     }
-    activeDrag = ActiveSegmentDrag { segment->seriesId,
-                                     segment->seriesBounds,
-                                     segment->interaction.startSample,
-                                     segment->interaction.endSample,
-                                     (float) event.getScreenY(),
-                                     0.0f,
-                                     *startValue,
-                                     endValue,
-                                     *startValue,
-                                     endValue };
+    activeDrag = ActiveSegmentDrag {segment->seriesId,
+                                    segment->seriesBounds,
+                                    segment->interaction.startSample,
+                                    segment->interaction.endSample,
+                                    (float) event.getScreenY(),
+                                    0.0f,
+                                    *startValue,
+                                    endValue,
+                                    *startValue,
+                                    endValue};
     setCursor (juce::MouseCursor::UpDownResizeCursor);
     requestRepaint();
 }
@@ -495,7 +501,7 @@ void CurveEditor::mouseDrag (const juce::MouseEvent& event, const ViewRangeMappe
         if (drag.normalizedUnitsPerPixel <= 0.0f)
             return;
         drag.valueOffset = (drag.startScreenY - (float) event.getScreenY()) * drag.normalizedUnitsPerPixel;
-        adapter.updatePreview ({ drag.valueOffset });
+        adapter.updatePreview ({drag.valueOffset});
         setCursor (juce::MouseCursor::UpDownResizeCursor);
         requestRepaint();
         return;
@@ -608,7 +614,8 @@ void CurveEditor::updateHoverForPosition (juce::Point<float> position, bool comm
     hoverCandidate = buildAddPointCandidate (series, position, commandHeld, mapper);
     hoveredHandle.reset();
     if (enabled)
-        if (const auto handle = adapter.getPreviewHandle(); handle.has_value() && isInsidePaddedHandle (*handle, position))
+        if (const auto handle = adapter.getPreviewHandle();
+            handle.has_value() && isInsidePaddedHandle (*handle, position))
             hoveredHandle = handle;
 
     if (findMovablePoint (series, position, mapper).has_value() || hoverCandidate.has_value())
@@ -618,8 +625,8 @@ void CurveEditor::updateHoverForPosition (juce::Point<float> position, bool comm
     else
         setCursor (juce::MouseCursor::NormalCursor);
 
-    if (previousPosition != lastMousePosition || ! sameCandidate (previousCandidate, hoverCandidate)
-        || previousHandle != hoveredHandle)
+    if (previousPosition != lastMousePosition || ! curveeditor::sameCandidate (previousCandidate, hoverCandidate) ||
+        previousHandle != hoveredHandle)
         requestRepaint();
 }
 
@@ -656,11 +663,13 @@ void CurveEditor::paint (juce::Graphics& g, const ViewRangeMapper& mapper, const
     for (const auto& each : series)
         CurveEditorRenderer::drawSeries (g, each, mapper, style, applyPreview (each));
 
-    const auto drawMarker = [&] (float x, float y) {
+    const auto drawMarker = [&] (float x, float y)
+    {
         CurveEditorRenderer::drawPoint (g, x, y, policy.pointRadius, style.hoverPointFillColour,
                                         style.hoverPointOutlineColour);
     };
-    const auto drawHandle = [&] (std::optional<juce::Rectangle<float>> handle) {
+    const auto drawHandle = [&] (std::optional<juce::Rectangle<float>> handle)
+    {
         if (! handle.has_value())
             return;
         g.setColour (style.handleColour);
@@ -705,7 +714,7 @@ void CurveEditor::paint (juce::Graphics& g, const ViewRangeMapper& mapper, const
     std::optional<juce::Point<float>> hoverPosition = lastMousePosition;
     if (! hoverPosition.has_value() && mousePosition.has_value())
         for (const auto& each : series)
-            if (isInside (each.bounds, *mousePosition))
+            if (curveeditor::isInside (each.bounds, *mousePosition))
             {
                 hoverPosition = mousePosition;
                 break;

@@ -43,7 +43,7 @@ public:
         juce::Rectangle<float> seriesBounds;
         int64_t originalSample = 0; ///< sample at the press
         int64_t currentSample = 0;
-        float value = 0.0f;         ///< current value
+        float value = 0.0f; ///< current value
         float minDragX = 0.0f;
         float maxDragX = 0.0f;
     };
@@ -104,19 +104,19 @@ private:
     using SeriesList = std::vector<Series>;
 
     SeriesList getVisibleSeries() const;
-    std::optional<CurveEditorHitTest::PointInteraction> findPointInteractionAtPosition (
-        const SeriesList& series, juce::Point<float> position, const ViewRangeMapper& mapper) const;
+    std::optional<CurveEditorHitTest::PointInteraction>
+    findPointInteractionAtPosition (const SeriesList& series, juce::Point<float> position,
+                                    const ViewRangeMapper& mapper) const;
     std::optional<SegmentHit> findSegmentInteractionAtPosition (const SeriesList& series, juce::Point<float> position,
                                                                 const ViewRangeMapper& mapper,
                                                                 std::optional<float> tolerance = std::nullopt) const;
     std::optional<CurveEditorHitTest::PointInteraction> buildAddPointCandidate (const SeriesList& series,
-                                                                               juce::Point<float> position,
-                                                                               bool commandHeld,
-                                                                               const ViewRangeMapper& mapper) const;
+                                                                                juce::Point<float> position,
+                                                                                bool commandHeld,
+                                                                                const ViewRangeMapper& mapper) const;
     /** A point that the pointer may grab: found, with room, and accepted by canMovePoint. */
-    std::optional<CurveEditorHitTest::PointInteraction> findMovablePoint (const SeriesList& series,
-                                                                         juce::Point<float> position,
-                                                                         const ViewRangeMapper& mapper) const;
+    std::optional<CurveEditorHitTest::PointInteraction>
+    findMovablePoint (const SeriesList& series, juce::Point<float> position, const ViewRangeMapper& mapper) const;
     static const Series* findSeriesById (const SeriesList& series, const juce::String& seriesId);
     static std::optional<float> findPointValueBySample (const Series& series, int64_t sample);
     std::vector<CurveEditorHitTest::Point> applyPreview (const Series& series) const;

@@ -15,9 +15,9 @@ public:
     /** Size and place of the handle in a lane. */
     struct TimeSelectionLayout
     {
-        float width = 20.0f;         ///< px
-        float height = 3.0f;         ///< px
-        float verticalRatio = 0.9f;  ///< fraction of the lane height at which the handle's centre sits
+        float width = 20.0f;        ///< px
+        float height = 3.0f;        ///< px
+        float verticalRatio = 0.9f; ///< fraction of the lane height at which the handle's centre sits
     };
 
     /** The handle centred over the visible part of [startSample, endSample), at the layout's

@@ -27,8 +27,8 @@ void CurveEditorPreviewStore::clear()
     notify (changed);
 }
 
-std::optional<std::vector<CurveEditorHitTest::Point>> CurveEditorPreviewStore::getPreviewPoints (
-    const juce::String& seriesId) const
+std::optional<std::vector<CurveEditorHitTest::Point>>
+CurveEditorPreviewStore::getPreviewPoints (const juce::String& seriesId) const
 {
     const auto found = previewsBySeries.find (seriesId);
     if (found == previewsBySeries.end())

@@ -2,7 +2,7 @@
 
 NormalizedCurveRenderer::Style CurveEditorRenderer::Style::toCurveStyle() const
 {
-    return { lineColour, pointFillColour, pointOutlineColour, lineThickness, pointRadius };
+    return {lineColour, pointFillColour, pointOutlineColour, lineThickness, pointRadius};
 }
 
 void CurveEditorRenderer::drawSeries (juce::Graphics& g, const CurveEditorAdapter::Series& series,
@@ -18,8 +18,9 @@ void CurveEditorRenderer::drawPoint (juce::Graphics& g, float x, float y, float 
     NormalizedCurveRenderer::drawPoint (g, x, y, radius, fill, outline);
 }
 
-void CurveEditorRenderer::drawSegmentHighlight (juce::Graphics& g, const CurveEditorHitTest::SegmentInteraction& segment,
-                                                float radius, const Style& style)
+void CurveEditorRenderer::drawSegmentHighlight (juce::Graphics& g,
+                                                const CurveEditorHitTest::SegmentInteraction& segment, float radius,
+                                                const Style& style)
 {
     g.setColour (style.handleColour);
     g.drawLine (segment.startX, segment.startY, segment.endX, segment.endY, 2.0f);

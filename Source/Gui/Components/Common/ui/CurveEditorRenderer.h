@@ -15,13 +15,13 @@ public:
     /** The curve's five fields, then the editor's feedback colours. */
     struct Style
     {
-        juce::Colour lineColour;             ///< stroke of the curve
-        juce::Colour pointFillColour;        ///< fill of the point markers
-        juce::Colour pointOutlineColour;     ///< 1 px outline of the point markers
-        float lineThickness = 1.5f;          ///< px
-        float pointRadius = 2.5f;            ///< px; 0 or less draws no markers
-        juce::Colour handleColour;           ///< the preview handle's fill and a highlighted segment's line
-        juce::Colour hoverPointFillColour;   ///< fill of hover and drag markers
+        juce::Colour lineColour;              ///< stroke of the curve
+        juce::Colour pointFillColour;         ///< fill of the point markers
+        juce::Colour pointOutlineColour;      ///< 1 px outline of the point markers
+        float lineThickness = 1.5f;           ///< px
+        float pointRadius = 2.5f;             ///< px; 0 or less draws no markers
+        juce::Colour handleColour;            ///< the preview handle's fill and a highlighted segment's line
+        juce::Colour hoverPointFillColour;    ///< fill of hover and drag markers
         juce::Colour hoverPointOutlineColour; ///< outline of hover and drag markers
 
         NormalizedCurveRenderer::Style toCurveStyle() const;

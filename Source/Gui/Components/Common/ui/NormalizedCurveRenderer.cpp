@@ -34,6 +34,73 @@ void NormalizedCurveRenderer::drawPoint (juce::Graphics& g, float x, float y, fl
     g.drawEllipse (circle, 1.0f);
 }
 
+namespace
+{
+namespace curvemarker
+{
+    /** The markers of one curve, composited in point order into an image that covers them
+        (inside the clip rectangle) and drawn with one call. A dense curve has a marker every
+        pixel or so: drawing each as a filled and a stroked ellipse took about 18 allocations a
+        marker and most of a lane's paint. Each marker is a copy of one drawn at the context's
+        pixel scale, placed on whole physical pixels. */
+    class MarkerLayer
+    {
+    public:
+        MarkerLayer (juce::Graphics& g, juce::Rectangle<int> cover, float radius, juce::Colour fill,
+                     juce::Colour outline)
+            : scale (std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)), logicalClip (cover),
+              spriteSize (2 * (int) std::ceil ((radius + 1.5f) * scale)),
+              sprite (juce::Image::ARGB, spriteSize, spriteSize, true, juce::SoftwareImageType()),
+              layer (juce::Image::ARGB, std::max (1, (int) std::ceil ((float) cover.getWidth() * scale)),
+                     std::max (1, (int) std::ceil ((float) cover.getHeight() * scale)), true, juce::SoftwareImageType())
+        {
+            juce::Graphics spriteGraphics (sprite);
+            spriteGraphics.addTransform (juce::AffineTransform::scale (scale));
+            const float centre = (float) spriteSize * 0.5f / scale;
+            NormalizedCurveRenderer::drawPoint (spriteGraphics, centre, centre, radius, fill, outline);
+        }
+
+        MarkerLayer (const MarkerLayer&) = delete;
+        MarkerLayer& operator= (const MarkerLayer&) = delete;
+
+        /** Composites one marker centred on (x, y), host coordinates; what lies outside the
+            layer is left out (it would be clipped). */
+        void add (float x, float y)
+        {
+            const int left = juce::roundToInt ((x - (float) logicalClip.getX()) * scale) - spriteSize / 2;
+            const int top = juce::roundToInt ((y - (float) logicalClip.getY()) * scale) - spriteSize / 2;
+            const int firstColumn = std::max (0, -left);
+            const int endColumn = std::min (spriteSize, layerPixels.width - left);
+            for (int row = std::max (0, -top); row < spriteSize && top + row < layerPixels.height; ++row)
+            {
+                const auto* source = reinterpret_cast<const juce::PixelARGB*> (spritePixels.getLinePointer (row));
+                auto* target = reinterpret_cast<juce::PixelARGB*> (layerPixels.getLinePointer (top + row));
+                for (int column = firstColumn; column < endColumn; ++column)
+                    if (source[column].getAlpha() != 0)
+                        target[left + column].blend (source[column]);
+            }
+        }
+
+        /** Draws the layer at full opacity (an image takes the context's current alpha). */
+        void drawInto (juce::Graphics& g) const
+        {
+            g.setOpacity (1.0f);
+            g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale)
+                                               .translated ((float) logicalClip.getX(), (float) logicalClip.getY()));
+        }
+
+    private:
+        const float scale;
+        const juce::Rectangle<int> logicalClip;
+        const int spriteSize;
+        juce::Image sprite;
+        juce::Image layer;
+        const juce::Image::BitmapData spritePixels {sprite, juce::Image::BitmapData::readOnly};
+        const juce::Image::BitmapData layerPixels {layer, juce::Image::BitmapData::readWrite};
+    };
+} // namespace curvemarker
+} // namespace
+
 void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> area, const ViewRangeMapper& mapper,
                                     const std::vector<Point>& points, const Style& style,
                                     std::optional<int64_t> endSample)
@@ -108,23 +175,46 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
         float endValue = lastInRange->value;
         if (followOn != nullptr && followOn->sample > lastInRange->sample)
         {
-            const double fraction = (double) (viewEnd - lastInRange->sample)
-                                    / (double) (followOn->sample - lastInRange->sample);
-            endValue = (float) ((double) lastInRange->value
-                                + ((double) followOn->value - (double) lastInRange->value) * fraction);
+            const double fraction =
+                (double) (viewEnd - lastInRange->sample) / (double) (followOn->sample - lastInRange->sample);
+            endValue = (float) ((double) lastInRange->value +
+                                ((double) followOn->value - (double) lastInRange->value) * fraction);
         }
         path.lineTo (right, yOf (endValue));
     }
 
+    const juce::Rectangle<int> clip (juce::roundToInt (left), juce::roundToInt (top),
+                                     juce::roundToInt (area.getWidth()), juce::roundToInt (usable));
     juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (juce::roundToInt (left), juce::roundToInt (top), juce::roundToInt (area.getWidth()),
-                        juce::roundToInt (usable));
+    g.reduceClipRegion (clip);
     g.setColour (style.lineColour);
     g.strokePath (path, juce::PathStrokeType (style.lineThickness));
 
-    if (style.pointRadius > 0.0f)
-        for (const auto& point : points)
-            if (isVisible (point))
-                drawPoint (g, xOf (point.sample), yOf (point.value), style.pointRadius, style.pointFillColour,
-                           style.pointOutlineColour);
+    if (style.pointRadius <= 0.0f || clip.isEmpty())
+        return;
+    // The layer covers only the markers: its every pixel is blended at the end.
+    float minX = right, maxX = left, minY = top + usable, maxY = top;
+    for (const auto& point : points)
+        if (isVisible (point))
+        {
+            const float x = xOf (point.sample);
+            const float y = yOf (point.value);
+            minX = std::min (minX, x);
+            maxX = std::max (maxX, x);
+            minY = std::min (minY, y);
+            maxY = std::max (maxY, y);
+        }
+    if (maxX < minX)
+        return;
+    const auto cover = clip.getIntersection (juce::Rectangle<float>::leftTopRightBottom (minX, minY, maxX, maxY)
+                                                 .expanded (style.pointRadius + 2.0f)
+                                                 .getSmallestIntegerContainer());
+    if (cover.isEmpty())
+        return;
+
+    curvemarker::MarkerLayer markers (g, cover, style.pointRadius, style.pointFillColour, style.pointOutlineColour);
+    for (const auto& point : points)
+        if (isVisible (point))
+            markers.add (xOf (point.sample), yOf (point.value));
+    markers.drawInto (g);
 }

@@ -52,8 +52,8 @@ public:
     {
         std::vector<std::string> result;
         for (const auto& call : log)
-            for (const char* name : { "deletePoint", "insertPoint", "movePoint", "moveSegment", "beginPreview",
-                                      "updatePreview", "commitPreview", "cancelPreview" })
+            for (const char* name : {"deletePoint", "insertPoint", "movePoint", "moveSegment", "beginPreview",
+                                     "updatePreview", "commitPreview", "cancelPreview"})
                 if (call.rfind (std::string (name) + " ", 0) == 0 || call == name)
                     result.push_back (call);
         return result;
@@ -82,30 +82,33 @@ public:
     }
     bool canMovePoint (const juce::String& id, int64_t from, int64_t to, float value) const override
     {
-        return record ("canMovePoint " + id.toStdString() + " " + std::to_string (from) + " " + std::to_string (to)
-                       + " " + number (value)),
+        return record ("canMovePoint " + id.toStdString() + " " + std::to_string (from) + " " + std::to_string (to) +
+                       " " + number (value)),
                allowMove;
     }
     bool movePoint (const juce::String& id, int64_t from, int64_t to, float value) override
     {
-        return record ("movePoint " + id.toStdString() + " " + std::to_string (from) + " " + std::to_string (to) + " "
-                       + number (value)),
+        return record ("movePoint " + id.toStdString() + " " + std::to_string (from) + " " + std::to_string (to) + " " +
+                       number (value)),
                changes;
     }
     bool canMoveSegment (const juce::String& id, int64_t start, std::optional<int64_t> end, float delta) const override
     {
-        return record ("canMoveSegment " + id.toStdString() + " " + std::to_string (start) + " " + optionalSample (end)
-                       + " " + number (delta)),
+        return record ("canMoveSegment " + id.toStdString() + " " + std::to_string (start) + " " +
+                       optionalSample (end) + " " + number (delta)),
                allowSegment;
     }
     bool moveSegment (const juce::String& id, int64_t start, std::optional<int64_t> end, float delta) override
     {
-        return record ("moveSegment " + id.toStdString() + " " + std::to_string (start) + " " + optionalSample (end)
-                       + " " + number (delta)),
+        return record ("moveSegment " + id.toStdString() + " " + std::to_string (start) + " " + optionalSample (end) +
+                       " " + number (delta)),
                changes;
     }
 
-    std::optional<juce::Rectangle<float>> getPreviewHandle() const override { return record ("getPreviewHandle"), handle; }
+    std::optional<juce::Rectangle<float>> getPreviewHandle() const override
+    {
+        return record ("getPreviewHandle"), handle;
+    }
     std::optional<PreviewOperation> getPreviewOperation() const override
     {
         return record ("getPreviewOperation"), operation;
@@ -135,7 +138,7 @@ private:
 /** Distinct colours, so that a probe tells the curve, the markers and the handle apart. */
 inline CurveEditorRenderer::Style probeStyle()
 {
-    return { juce::Colour (0xffff0000), juce::Colour (0xff0000ff), juce::Colour (0xff0000ff), 1.5f, 0.0f,
-             juce::Colour (0xffffff00), juce::Colour (0xff00ff00), juce::Colour (0xff00ff00) };
+    return {juce::Colour (0xffff0000), juce::Colour (0xff0000ff), juce::Colour (0xff0000ff), 1.5f, 0.0f,
+            juce::Colour (0xffffff00), juce::Colour (0xff00ff00), juce::Colour (0xff00ff00)};
 }
 } // namespace curvetest

@@ -6,44 +6,47 @@
 
 #include <gtest/gtest.h>
 
+// Helpers and tests in a namespace of their own: the folder builds as unity batches.
+namespace curverendererstest
+{
 // The view shows samples 1000..3000 over 200 px (10 samples per px); the area is
 // (0, 0, 200, 40): value 1 at y 2, 0.5 at y 20, 0 at y 38.
 
 namespace
 {
-using Point = NormalizedCurveRenderer::Point;
+    using Point = NormalizedCurveRenderer::Point;
 
-const ViewRangeMapper viewFrom1000 = ViewRangeMapper::fromValues (1000.0, 10.0, 200.0f);
-const juce::Rectangle<float> area { 0.0f, 0.0f, 200.0f, 40.0f };
+    const ViewRangeMapper viewFrom1000 = ViewRangeMapper::fromValues (1000.0, 10.0, 200.0f);
+    const juce::Rectangle<float> area {0.0f, 0.0f, 200.0f, 40.0f};
 
-NormalizedCurveRenderer::Style redCurve (float pointRadius = 0.0f)
-{
-    return { juce::Colours::red, juce::Colour (0xff00ff00), juce::Colour (0xff00ff00), 1.5f, pointRadius };
-}
-
-juce::Image drawCurve (const std::vector<Point>& points, std::optional<int64_t> endSample,
-                       const NormalizedCurveRenderer::Style& style = redCurve())
-{
-    auto image = guitest::blankImage (200, 40);
-    juce::Graphics g (image);
-    NormalizedCurveRenderer::draw (g, area, viewFrom1000, points, style, endSample);
-    return image;
-}
-
-/** The centre of the curve's stroke in a column (red-weighted), or -1 when it has none. */
-float curveYAt (const juce::Image& image, int x)
-{
-    double weight = 0.0, sum = 0.0;
-    for (int y = 0; y < image.getHeight(); ++y)
+    NormalizedCurveRenderer::Style redCurve (float pointRadius = 0.0f)
     {
-        const auto pixel = image.getPixelAt (x, y);
-        if (pixel.getGreen() > 60)
-            continue; // a marker
-        weight += pixel.getRed();
-        sum += pixel.getRed() * (y + 0.5);
+        return {juce::Colours::red, juce::Colour (0xff00ff00), juce::Colour (0xff00ff00), 1.5f, pointRadius};
     }
-    return weight < 100.0 ? -1.0f : (float) (sum / weight);
-}
+
+    juce::Image drawCurve (const std::vector<Point>& points, std::optional<int64_t> endSample,
+                           const NormalizedCurveRenderer::Style& style = redCurve())
+    {
+        auto image = guitest::blankImage (200, 40);
+        juce::Graphics g (image);
+        NormalizedCurveRenderer::draw (g, area, viewFrom1000, points, style, endSample);
+        return image;
+    }
+
+    /** The centre of the curve's stroke in a column (red-weighted), or -1 when it has none. */
+    float curveYAt (const juce::Image& image, int x)
+    {
+        double weight = 0.0, sum = 0.0;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            if (pixel.getGreen() > 60)
+                continue; // a marker
+            weight += pixel.getRed();
+            sum += pixel.getRed() * (y + 0.5);
+        }
+        return weight < 100.0 ? -1.0f : (float) (sum / weight);
+    }
 } // namespace
 
 TEST (NormalizedCurveRenderer, CurveAgainstTheView)
@@ -56,28 +59,38 @@ TEST (NormalizedCurveRenderer, CurveAgainstTheView)
         std::vector<std::pair<int, float>> expected; ///< column, curve y (-1: nothing drawn)
     };
     const Case cases[] = {
-        { "all points before the view: flat at the last value", { { 0, 0.5f }, { 500, 0.25f } }, {},
-          { { 1, 29.0f }, { 100, 29.0f }, { 198, 29.0f } } },
-        { "all points after the view: nothing", { { 4000, 0.5f }, { 5000, 1.0f } }, {},
-          { { 1, -1.0f }, { 100, -1.0f }, { 198, -1.0f } } },
-        { "one point inside, none before: starts there", { { 2000, 0.5f } }, {},
-          { { 50, -1.0f }, { 98, -1.0f }, { 150, 20.0f }, { 198, 20.0f } } },
-        { "a point at the view start leads in from the left edge", { { 1000, 0.5f }, { 2000, 0.0f } }, {},
-          { { 1, 20.2f }, { 50, 29.0f }, { 150, 38.0f } } },
-        { "a point before leads in at its value", { { 0, 1.0f }, { 2000, 0.0f } }, {},
-          { { 1, 2.5f }, { 150, 38.0f } } },
-        { "interpolated towards the first point after the view", { { 2000, 0.0f }, { 4000, 1.0f } }, {},
-          { { 150, 29.0f }, { 198, 20.4f } } },
-        { "endSample before the view: nothing", { { 0, 0.5f }, { 2000, 0.5f } }, int64_t { 900 },
-          { { 1, -1.0f }, { 100, -1.0f } } },
-        { "endSample inside the view: flat to it, nothing after", { { 1500, 0.5f } }, int64_t { 2500 },
-          { { 40, -1.0f }, { 100, 20.0f }, { 145, 20.0f }, { 160, -1.0f }, { 190, -1.0f } } },
-        { "endSample at the view start with a lead-in", { { 0, 0.5f } }, int64_t { 1000 },
-          { { 5, -1.0f }, { 100, -1.0f } } },
-        { "endSample after the view: to the right edge", { { 1500, 0.5f } }, int64_t { 9000 },
-          { { 100, 20.0f }, { 198, 20.0f } } },
-        { "values past 1 and below 0 at the edges", { { 1500, 2.0f }, { 2000, 2.0f }, { 2500, -1.0f } }, {},
-          { { 70, 2.5f }, { 190, 37.5f } } },
+        {"all points before the view: flat at the last value",
+         {{0, 0.5f}, {500, 0.25f}},
+         {},
+         {{1, 29.0f}, {100, 29.0f}, {198, 29.0f}}},
+        {"all points after the view: nothing",
+         {{4000, 0.5f}, {5000, 1.0f}},
+         {},
+         {{1, -1.0f}, {100, -1.0f}, {198, -1.0f}}},
+        {"one point inside, none before: starts there",
+         {{2000, 0.5f}},
+         {},
+         {{50, -1.0f}, {98, -1.0f}, {150, 20.0f}, {198, 20.0f}}},
+        {"a point at the view start leads in from the left edge",
+         {{1000, 0.5f}, {2000, 0.0f}},
+         {},
+         {{1, 20.2f}, {50, 29.0f}, {150, 38.0f}}},
+        {"a point before leads in at its value", {{0, 1.0f}, {2000, 0.0f}}, {}, {{1, 2.5f}, {150, 38.0f}}},
+        {"interpolated towards the first point after the view",
+         {{2000, 0.0f}, {4000, 1.0f}},
+         {},
+         {{150, 29.0f}, {198, 20.4f}}},
+        {"endSample before the view: nothing", {{0, 0.5f}, {2000, 0.5f}}, int64_t {900}, {{1, -1.0f}, {100, -1.0f}}},
+        {"endSample inside the view: flat to it, nothing after",
+         {{1500, 0.5f}},
+         int64_t {2500},
+         {{40, -1.0f}, {100, 20.0f}, {145, 20.0f}, {160, -1.0f}, {190, -1.0f}}},
+        {"endSample at the view start with a lead-in", {{0, 0.5f}}, int64_t {1000}, {{5, -1.0f}, {100, -1.0f}}},
+        {"endSample after the view: to the right edge", {{1500, 0.5f}}, int64_t {9000}, {{100, 20.0f}, {198, 20.0f}}},
+        {"values past 1 and below 0 at the edges",
+         {{1500, 2.0f}, {2000, 2.0f}, {2500, -1.0f}},
+         {},
+         {{70, 2.5f}, {190, 37.5f}}},
     };
     for (const auto& c : cases)
     {
@@ -94,7 +107,7 @@ TEST (NormalizedCurveRenderer, CurveAgainstTheView)
 
 TEST (NormalizedCurveRenderer, MarkersOnVisiblePointsOnly)
 {
-    const juce::Colour marker { 0xff00ff00 };
+    const juce::Colour marker {0xff00ff00};
     struct Case
     {
         const char* name;
@@ -103,12 +116,12 @@ TEST (NormalizedCurveRenderer, MarkersOnVisiblePointsOnly)
         bool expectInside, expectPastEnd;
     };
     const Case cases[] = {
-        { "radius 3", 3.0f, {}, true, true },
-        { "radius 0: no markers", 0.0f, {}, false, false },
-        { "past endSample: no marker", 3.0f, int64_t { 2500 }, true, false },
+        {"radius 3", 3.0f, {}, true, true},
+        {"radius 0: no markers", 0.0f, {}, false, false},
+        {"past endSample: no marker", 3.0f, int64_t {2500}, true, false},
     };
     // Visible points at x 50 and x 170, a point before the view, one after it, one clamped to the bottom.
-    const std::vector<Point> points { { 0, 0.5f }, { 1500, 0.5f }, { 2000, -1.0f }, { 2700, 0.5f }, { 3500, 0.5f } };
+    const std::vector<Point> points {{0, 0.5f}, {1500, 0.5f}, {2000, -1.0f}, {2700, 0.5f}, {3500, 0.5f}};
     for (const auto& c : cases)
     {
         const auto image = drawCurve (points, c.endSample, redCurve (c.radius));
@@ -119,10 +132,39 @@ TEST (NormalizedCurveRenderer, MarkersOnVisiblePointsOnly)
     }
 }
 
+TEST (NormalizedCurveRenderer, MarkersInPointOrderAtEveryPixelScale)
+{
+    const juce::Colour fill {0xff0000ff}, outline {0xff00ff00};
+    // A translucent line must not make the markers translucent.
+    const NormalizedCurveRenderer::Style style {juce::Colours::red.withAlpha (0.5f), fill, outline, 1.5f, 3.0f};
+    // Centres at x 50 and 52: the pixel right of the first one's ring lies inside the second,
+    // drawn after it.
+    const std::vector<Point> points {{1500, 0.5f}, {1520, 0.5f}, {2500, 1.0f}};
+    for (int scale : {1, 2})
+    {
+        auto image = guitest::blankImage (200 * scale, 40 * scale);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            NormalizedCurveRenderer::draw (g, area, viewFrom1000, points, style, std::nullopt);
+        }
+        const auto at = [&] (float x, float y)
+        { return image.getPixelAt ((int) (x * (float) scale), (int) (y * (float) scale)); };
+        EXPECT_TRUE (guitest::pixelNear (image, 53 * scale, 20 * scale, fill, 60)) << scale;
+        EXPECT_TRUE (guitest::pixelNear (image, 47 * scale, 20 * scale, outline, 110))
+            << scale << " " << at (47, 20).toString();
+        EXPECT_TRUE (guitest::pixelNear (image, 52 * scale, 20 * scale, fill, 60)) << scale;
+        // The marker at value 1 is cut at the top of the usable area (y 2).
+        EXPECT_TRUE (guitest::pixelNear (image, 150 * scale, 2 * scale, fill, 60)) << scale;
+        EXPECT_TRUE (guitest::pixelNear (image, 150 * scale, 1 * scale, juce::Colours::black, 2)) << scale;
+    }
+}
+
 TEST (NormalizedCurveRenderer, NothingForAnInvalidMapperOrAnAreaWithoutRoom)
 {
-    const std::vector<Point> points { { 0, 0.5f }, { 2000, 0.5f } };
-    const auto blankAfter = [&] (const ViewRangeMapper& mapper, juce::Rectangle<float> drawArea) {
+    const std::vector<Point> points {{0, 0.5f}, {2000, 0.5f}};
+    const auto blankAfter = [&] (const ViewRangeMapper& mapper, juce::Rectangle<float> drawArea)
+    {
         auto image = guitest::blankImage (200, 40);
         {
             juce::Graphics g (image);
@@ -135,30 +177,30 @@ TEST (NormalizedCurveRenderer, NothingForAnInvalidMapperOrAnAreaWithoutRoom)
         return true;
     };
     EXPECT_TRUE (blankAfter (ViewRangeMapper::fromValues (0.0, 10.0, 0.0f), area));
-    EXPECT_TRUE (blankAfter (viewFrom1000, { 0.0f, 10.0f, 200.0f, 4.0f }));
-    EXPECT_TRUE (blankAfter (viewFrom1000, { 0.0f, 10.0f, 0.0f, 30.0f }));
+    EXPECT_TRUE (blankAfter (viewFrom1000, {0.0f, 10.0f, 200.0f, 4.0f}));
+    EXPECT_TRUE (blankAfter (viewFrom1000, {0.0f, 10.0f, 0.0f, 30.0f}));
     EXPECT_FALSE (blankAfter (viewFrom1000, area));
 }
 
 TEST (NormalizedCurveRenderer, ValueMappingInsetsTwoPixels)
 {
-    const juce::Rectangle<float> lane { 0.0f, 0.0f, 100.0f, 40.0f };
+    const juce::Rectangle<float> lane {0.0f, 0.0f, 100.0f, 40.0f};
     EXPECT_FLOAT_EQ (NormalizedCurveRenderer::valueToY (lane, 0.5f), 20.0f);
     EXPECT_FLOAT_EQ (NormalizedCurveRenderer::valueToY (lane, 1.5f), 2.0f);
     EXPECT_FLOAT_EQ (NormalizedCurveRenderer::valueToY (lane, -1.0f), 38.0f);
     EXPECT_FLOAT_EQ (NormalizedCurveRenderer::yToValue (lane, 20.0f), 0.5f);
     EXPECT_FLOAT_EQ (NormalizedCurveRenderer::yToValue (lane, -5.0f), 1.0f);
-    EXPECT_FLOAT_EQ (NormalizedCurveRenderer::yToValue ({ 0.0f, 0.0f, 100.0f, 3.0f }, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ (NormalizedCurveRenderer::yToValue ({0.0f, 0.0f, 100.0f, 3.0f}, 1.0f), 0.0f);
 }
 
 TEST (CurveEditorRenderer, SegmentHighlightMarksTheEndOnlyWithAnEndSample)
 {
-    const CurveEditorRenderer::Style style { juce::Colours::red, juce::Colours::red, juce::Colours::red, 1.5f, 0.0f,
-                                             juce::Colour (0xffffff00), juce::Colour (0xff00ff00),
-                                             juce::Colour (0xff00ff00) };
-    for (bool withEnd : { true, false })
+    const CurveEditorRenderer::Style style {
+        juce::Colours::red,        juce::Colours::red,        juce::Colours::red,       1.5f, 0.0f,
+        juce::Colour (0xffffff00), juce::Colour (0xff00ff00), juce::Colour (0xff00ff00)};
+    for (bool withEnd : {true, false})
     {
-        CurveEditorHitTest::SegmentInteraction segment { 500, std::nullopt, 50.0f, 20.0f, 150.0f, 20.0f };
+        CurveEditorHitTest::SegmentInteraction segment {500, std::nullopt, 50.0f, 20.0f, 150.0f, 20.0f};
         if (withEnd)
             segment.endSample = 1500;
         auto image = guitest::blankImage (200, 40);
@@ -174,13 +216,13 @@ TEST (CurveEditorRenderer, SegmentHighlightMarksTheEndOnlyWithAnEndSample)
 
 TEST (CurveRenderers, SeriesAndLaneDrawTheSameCurveAsThePlainRenderer)
 {
-    const std::vector<Point> points { { 0, 0.25f }, { 1500, 0.75f }, { 2500, 0.5f } };
-    const auto plain = drawCurve (points, int64_t { 2800 }, redCurve (2.5f));
+    const std::vector<Point> points {{0, 0.25f}, {1500, 0.75f}, {2500, 0.5f}};
+    const auto plain = drawCurve (points, int64_t {2800}, redCurve (2.5f));
 
-    CurveEditorAdapter::Series series { "s", area, points, {}, int64_t { 2800 } };
-    const CurveEditorRenderer::Style editorStyle { juce::Colours::red, juce::Colour (0xff00ff00),
-                                                   juce::Colour (0xff00ff00), 1.5f, 2.5f, juce::Colours::yellow,
-                                                   juce::Colours::blue, juce::Colours::blue };
+    CurveEditorAdapter::Series series {"s", area, points, {}, int64_t {2800}};
+    const CurveEditorRenderer::Style editorStyle {
+        juce::Colours::red,    juce::Colour (0xff00ff00), juce::Colour (0xff00ff00), 1.5f, 2.5f,
+        juce::Colours::yellow, juce::Colours::blue,       juce::Colours::blue};
     auto fromSeries = guitest::blankImage (200, 40);
     {
         juce::Graphics g (fromSeries);
@@ -189,13 +231,13 @@ TEST (CurveRenderers, SeriesAndLaneDrawTheSameCurveAsThePlainRenderer)
 
     AutomationLaneView lane;
     for (const auto& point : points)
-        lane.points.push_back ({ point.sample, point.value });
-    const AutomationLaneRenderer::Style laneStyle { juce::Colours::red, juce::Colour (0xff00ff00),
-                                                    juce::Colour (0xff00ff00), 1.5f, 2.5f };
+        lane.points.push_back ({point.sample, point.value});
+    const AutomationLaneRenderer::Style laneStyle {juce::Colours::red, juce::Colour (0xff00ff00),
+                                                   juce::Colour (0xff00ff00), 1.5f, 2.5f};
     auto fromLane = guitest::blankImage (200, 40);
     {
         juce::Graphics g (fromLane);
-        AutomationLaneRenderer::drawLaneWithStyle (g, area, viewFrom1000, lane, laneStyle, int64_t { 2800 });
+        AutomationLaneRenderer::drawLaneWithStyle (g, area, viewFrom1000, lane, laneStyle, int64_t {2800});
     }
 
     for (int y = 0; y < 40; ++y)
@@ -205,3 +247,4 @@ TEST (CurveRenderers, SeriesAndLaneDrawTheSameCurveAsThePlainRenderer)
             ASSERT_EQ (fromLane.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << "," << y;
         }
 }
+} // namespace curverendererstest
