@@ -52,16 +52,9 @@ std::vector<ClipGainTarget> oneTarget (const ClipGainTarget& target)
 
 ClipGainCurveAdapter::ClipGainCurveAdapter (Edit& editToUse, CurveEditorPreviewStore& store, juce::String track,
                                             BoundsProvider bounds, const ClipViews& views)
-    : edit (editToUse),
-      previewStore (store),
-      trackId (std::move (track)),
-      boundsProvider (std::move (bounds)),
-      clipViews (views),
-      deleteCommand (editToUse),
-      insertCommand (editToUse),
-      moveCommand (editToUse),
-      segmentCommand (editToUse),
-      offsetCommand (editToUse)
+    : edit (editToUse), previewStore (store), trackId (std::move (track)), boundsProvider (std::move (bounds)),
+      clipViews (views), deleteCommand (editToUse), insertCommand (editToUse), moveCommand (editToUse),
+      segmentCommand (editToUse), offsetCommand (editToUse)
 {
 }
 
@@ -110,8 +103,8 @@ std::vector<ClipGainTarget> ClipGainCurveAdapter::collectRangeOffsetTargets (int
 bool ClipGainCurveAdapter::isEditingEnabled() const
 {
     const auto& state = edit.getEditState();
-    return state.getTrackSelectedDisplayMode (trackId) == TrackContentTypeStore::contentDisplayModeId()
-           && state.isClipGainVisible (trackId);
+    return state.getTrackSelectedDisplayMode (trackId) == TrackContentTypeStore::contentDisplayModeId() &&
+           state.isClipGainVisible (trackId);
 }
 
 std::vector<CurveEditorAdapter::Series> ClipGainCurveAdapter::getVisibleSeries() const
@@ -176,12 +169,11 @@ bool ClipGainCurveAdapter::canMovePoint (const juce::String& seriesId, int64_t f
                                          float value) const
 {
     const auto* clip = findClip (seriesId);
-    return clip != nullptr && std::isfinite (value) && isInsideClip (*clip, fromSample)
-           && isInsideClip (*clip, toSample);
+    return clip != nullptr && std::isfinite (value) && isInsideClip (*clip, fromSample) &&
+           isInsideClip (*clip, toSample);
 }
 
-bool ClipGainCurveAdapter::movePoint (const juce::String& seriesId, int64_t fromSample, int64_t toSample,
-                                      float value)
+bool ClipGainCurveAdapter::movePoint (const juce::String& seriesId, int64_t fromSample, int64_t toSample, float value)
 {
     const auto target = parseTarget (seriesId);
     if (! target.has_value() || findClip (seriesId) == nullptr)
@@ -215,8 +207,8 @@ std::optional<juce::Rectangle<float>> ClipGainCurveAdapter::getPreviewHandle() c
         return std::nullopt;
 
     const auto selection = edit.getEditState().getSelectionRange();
-    if (! selection.has_value() || getVisibleSeries().empty()
-        || collectRangeOffsetTargets (selection->start, selection->end).empty())
+    if (! selection.has_value() || getVisibleSeries().empty() ||
+        collectRangeOffsetTargets (selection->start, selection->end).empty())
         return std::nullopt;
 
     const auto bounds = boundsProvider != nullptr ? boundsProvider() : juce::Rectangle<float>();
@@ -259,8 +251,8 @@ float ClipGainCurveAdapter::getPreviewNormalizedUnitsPerPixel (const PreviewOper
 
 bool ClipGainCurveAdapter::canStartPreview (const PreviewOperation& operation) const
 {
-    if (! isEditingEnabled() || operation.kind != PreviewOperation::Kind::RangeOffset
-        || operation.startSample >= operation.endSample)
+    if (! isEditingEnabled() || operation.kind != PreviewOperation::Kind::RangeOffset ||
+        operation.startSample >= operation.endSample)
         return false;
 
     for (const auto& seriesId : operation.seriesIds)
@@ -324,8 +316,8 @@ void ClipGainCurveAdapter::cancelPreview()
     previewStore.clear();
 }
 
-std::optional<std::vector<CurveEditorHitTest::Point>> ClipGainCurveAdapter::getPreviewRenderPoints (
-    const juce::String& seriesId) const
+std::optional<std::vector<CurveEditorHitTest::Point>>
+ClipGainCurveAdapter::getPreviewRenderPoints (const juce::String& seriesId) const
 {
     return previewStore.getPreviewPoints (seriesId);
 }
@@ -346,8 +338,9 @@ void ClipGainCurveAdapter::publishPreview()
     previewStore.setPreviewPoints (std::move (previews));
 }
 
-std::vector<CurveEditorHitTest::Point> ClipGainCurveAdapter::buildRangeOffsetPreviewPoints (
-    const juce::String& seriesId, int64_t start, int64_t end, float offset, const ClipGainEnvelope& captured) const
+std::vector<CurveEditorHitTest::Point>
+ClipGainCurveAdapter::buildRangeOffsetPreviewPoints (const juce::String& seriesId, int64_t start, int64_t end,
+                                                     float offset, const ClipGainEnvelope& captured) const
 {
     const auto* clip = findClip (seriesId);
     if (clip == nullptr)

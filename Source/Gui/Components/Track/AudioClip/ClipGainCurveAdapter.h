@@ -45,8 +45,8 @@ public:
     /** The preview in progress. */
     struct ActivePreviewSession
     {
-        PreviewOperation operation;                                          ///< what is being previewed
-        float valueOffset = 0.0f;                                            ///< the latest offset
+        PreviewOperation operation;                                           ///< what is being previewed
+        float valueOffset = 0.0f;                                             ///< the latest offset
         std::unordered_map<juce::String, ClipGainEnvelope> originalEnvelopes; ///< by series id, as at beginPreview
     };
 
@@ -90,16 +90,16 @@ public:
     void updatePreview (const PreviewState& state) override;
     bool commitPreview() override;
     void cancelPreview() override;
-    std::optional<std::vector<CurveEditorHitTest::Point>> getPreviewRenderPoints (
-        const juce::String& seriesId) const override;
+    std::optional<std::vector<CurveEditorHitTest::Point>>
+    getPreviewRenderPoints (const juce::String& seriesId) const override;
 
 private:
     //==============================================================================
     const AudioClip* findClip (const juce::String& seriesId) const;
     /** The preview points of every captured clip that still exists, at the session's offset. */
     void publishPreview();
-    std::vector<CurveEditorHitTest::Point> buildRangeOffsetPreviewPoints (const juce::String& seriesId,
-                                                                          int64_t start, int64_t end, float offset,
+    std::vector<CurveEditorHitTest::Point> buildRangeOffsetPreviewPoints (const juce::String& seriesId, int64_t start,
+                                                                          int64_t end, float offset,
                                                                           const ClipGainEnvelope& captured) const;
 
     Edit& edit;

@@ -6,16 +6,13 @@
 
 ClipGainOverlay::ClipGainOverlay (Edit& editToUse, CurveEditorPreviewStore& store, juce::String track,
                                   const ClipGainCurveAdapter::ClipViews& views)
-    : edit (editToUse),
-      previewStore (store),
-      trackId (std::move (track)),
-      clipViews (views),
-      adapter (edit, previewStore, trackId, [this] { return getLocalBounds().toFloat(); }, clipViews),
+    : edit (editToUse), previewStore (store), trackId (std::move (track)), clipViews (views),
+      adapter (
+          edit, previewStore, trackId, [this] { return getLocalBounds().toFloat(); }, clipViews),
       editor (adapter, makePolicy(),
               CurveEditor::Callbacks {[this] (const juce::MouseCursor& cursor) { setMouseCursor (cursor); },
                                       [this] { repaint(); }}),
-      controller (edit, *this, editor, [this] { return adapter.isEditingEnabled(); }),
-      style (makeStyle())
+      controller (edit, *this, editor, [this] { return adapter.isEditingEnabled(); }), style (makeStyle())
 {
     setInterceptsMouseClicks (true, false);
     previewStore.addListener (this);

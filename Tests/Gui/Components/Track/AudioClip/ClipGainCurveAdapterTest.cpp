@@ -40,10 +40,10 @@ protected:
     void SetUp() override
     {
         ClipGainLaneFixture::SetUp();
-        adapterA = std::make_unique<ClipGainCurveAdapter> (edit, store, trackA->getId(), [this] { return laneBounds(); },
-                                                           viewsA);
-        adapterB = std::make_unique<ClipGainCurveAdapter> (edit, store, trackB->getId(), [this] { return laneBounds(); },
-                                                           viewsB);
+        adapterA = std::make_unique<ClipGainCurveAdapter> (
+            edit, store, trackA->getId(), [this] { return laneBounds(); }, viewsA);
+        adapterB = std::make_unique<ClipGainCurveAdapter> (
+            edit, store, trackB->getId(), [this] { return laneBounds(); }, viewsB);
         store.addListener (&recorder);
     }
 
@@ -193,10 +193,12 @@ TEST_F (ClipGainCurveAdapterTest, EachEditIsOneNamedUndoStepOnItsOwnClip)
         GainPoints after;
     };
     const Case cases[] = {
-        {"Insert Clip Gain Point", [] (auto& a, auto& id) { return a.insertPoint (id, 1500, 0.75f); },
+        {"Insert Clip Gain Point",
+         [] (auto& a, auto& id) { return a.insertPoint (id, 1500, 0.75f); },
          {{1000, 0.25f}, {1500, 0.75f}, {1999, 0.5f}}},
         {"Delete Clip Gain Point", [] (auto& a, auto& id) { return a.deletePoint (id, 1999); }, {{1000, 0.25f}}},
-        {"Move Clip Gain Point", [] (auto& a, auto& id) { return a.movePoint (id, 1999, 1800, 0.875f); },
+        {"Move Clip Gain Point",
+         [] (auto& a, auto& id) { return a.movePoint (id, 1999, 1800, 0.875f); },
          {{1000, 0.25f}, {1800, 0.875f}}},
         {"Move Clip Gain Segment Value",
          [] (auto& a, auto& id) { return a.moveSegment (id, 1000, std::optional<int64_t> (1999), 0.25f); },
@@ -224,9 +226,9 @@ TEST_F (ClipGainCurveAdapterTest, EditsThatChangeNothingLeaveNoStep)
 {
     setPoints (*a1, {{1000, 0.2f}, {1999, 0.6f}});
     const auto id = key (a1, trackA);
-    EXPECT_FALSE (adapterA->deletePoint (id, 1500));               // no point there
-    EXPECT_FALSE (adapterA->movePoint (id, 1500, 1600, 0.5f));     // no point there
-    EXPECT_FALSE (adapterA->insertPoint ("nokey", 1500, 0.5f));    // bad id
+    EXPECT_FALSE (adapterA->deletePoint (id, 1500));                            // no point there
+    EXPECT_FALSE (adapterA->movePoint (id, 1500, 1600, 0.5f));                  // no point there
+    EXPECT_FALSE (adapterA->insertPoint ("nokey", 1500, 0.5f));                 // bad id
     EXPECT_FALSE (adapterA->insertPoint (trackA->getId() + "::x", 1500, 0.5f)); // unknown clip
     EXPECT_FALSE (adapterA->moveSegment (id, 1000, std::nullopt, 0.0f));
     EXPECT_TRUE (undoSteps().isEmpty());
@@ -241,11 +243,10 @@ TEST_F (ClipGainCurveAdapterTest, ThePreviewCoversTheClipsOfTheLaneThatOverlapTh
         std::vector<std::shared_ptr<AudioClip>> clips;
     };
     const Case cases[] = {
-        {1500, 3500, {a1, a2}},
-        {2000, 3000, {}},     // touches a1 only at its end, a2 only at its start
-        {1999, 3000, {a1}},   // a1's last sample
-        {2000, 3001, {a2}},   // a2's first sample
-        {3000, 2000, {}},     // stored reversed: the selection is [2000, 3000]
+        {1500, 3500, {a1, a2}}, {2000, 3000, {}}, // touches a1 only at its end, a2 only at its start
+        {1999, 3000, {a1}},                       // a1's last sample
+        {2000, 3001, {a2}},                       // a2's first sample
+        {3000, 2000, {}},                         // stored reversed: the selection is [2000, 3000]
         {0, 6000, {a1, a2}},
     };
     for (const auto& c : cases)
@@ -309,7 +310,10 @@ TEST_F (ClipGainCurveAdapterTest, StartingAPreviewNeedsARangeAndAClipThatExists)
         {"empty range", [] (auto& op) { op.endSample = op.startSample; }},
         {"reversed range", [] (auto& op) { std::swap (op.startSample, op.endSample); }},
         {"no series", [] (auto& op) { op.seriesIds.clear(); }},
-        {"unknown clips", [&] (auto& op) { op.seriesIds = {trackA->getId() + "::gone", "nokey"}; }},
+        {"unknown clips",
+         [&] (auto& op) {
+             op.seriesIds = {trackA->getId() + "::gone", "nokey"};
+         }},
     };
     for (const auto& c : cases)
     {
@@ -421,8 +425,8 @@ TEST_F (ClipGainCurveAdapterTest, TwoLanesUnderOneSelectionPreviewAndCommitOnlyT
     EXPECT_TRUE (adapterB->commitPreview());
     EXPECT_EQ (pointsOf (*a1), neutralPoints (*a1));
     EXPECT_EQ (pointsOf (*a2), neutralPoints (*a2));
-    EXPECT_EQ (pointsOf (*b1), (GainPoints {{1000, neutral}, {1499, neutral}, {1500, neutral - 0.25f},
-                                            {1999, neutral - 0.25f}}));
+    EXPECT_EQ (pointsOf (*b1),
+               (GainPoints {{1000, neutral}, {1499, neutral}, {1500, neutral - 0.25f}, {1999, neutral - 0.25f}}));
     EXPECT_EQ (undoSteps(), juce::StringArray ("Offset Clip Gain Points In Range"));
 }
 
@@ -440,8 +444,8 @@ TEST_F (ClipGainCurveAdapterTest, AClipDeletedDuringAPreviewDropsOutOfItAndTheCo
 
     EXPECT_TRUE (adapterA->commitPreview());
     EXPECT_EQ (pointsOf (*a1), neutralPoints (*a1));
-    EXPECT_EQ (pointsOf (*a2), (GainPoints {{3000, neutral + 0.125f}, {3499, neutral + 0.125f}, {3500, neutral},
-                                            {4999, neutral}}));
+    EXPECT_EQ (pointsOf (*a2),
+               (GainPoints {{3000, neutral + 0.125f}, {3499, neutral + 0.125f}, {3500, neutral}, {4999, neutral}}));
     EXPECT_EQ (undoSteps(), juce::StringArray ("Offset Clip Gain Points In Range"));
 }
 

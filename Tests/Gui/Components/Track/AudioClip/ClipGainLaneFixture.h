@@ -70,8 +70,8 @@ struct StoreRecorder : CurveEditorPreviewStore::Listener
 
 /** The view shows samples [0, 6000) over 750 px (8 samples per px). Track A holds clips
     a1 [1000, 2000) and a2 [3000, 5000); track B holds b1 [1000, 2000), each with the
-    two neutral points a new clip gets; every lane is 750 x 80 px with one clip view per clip (a1 and b1 at x 125, 125 px
-    wide; a2 at x 375, 250 px wide), and clip gain is shown on both tracks. */
+    two neutral points a new clip gets; every lane is 750 x 80 px with one clip view per clip (a1 and b1 at x 125, 125
+   px wide; a2 at x 375, 250 px wide), and clip gain is shown on both tracks. */
 class ClipGainLaneFixture : public ::testing::Test
 {
 protected:

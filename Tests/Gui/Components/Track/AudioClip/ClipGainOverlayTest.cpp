@@ -213,7 +213,8 @@ TEST_F (ClipGainOverlayTest, PaintsTheCurvesOverTheClipsWithWhitePointMarkers)
     const auto image = guitest::paintIntoImage (*overlayA, black);
     const auto yNeutral = (int) yOf (neutral);
     // The curve runs over a1 at 0 dB and stops at its end; nothing between the clips.
-    EXPECT_TRUE (guitest::pixelNear (image, 190, yNeutral, accent, 60) || guitest::pixelNear (image, 190, yNeutral + 1, accent, 60));
+    EXPECT_TRUE (guitest::pixelNear (image, 190, yNeutral, accent, 60) ||
+                 guitest::pixelNear (image, 190, yNeutral + 1, accent, 60));
     EXPECT_TRUE (guitest::pixelNear (image, 300, yNeutral, black, 0));
     EXPECT_TRUE (guitest::pixelNear (image, 300, yNeutral + 1, black, 0));
     // A point of a2 carries a white marker.

@@ -70,8 +70,8 @@ float speech (int channel, juce::int64 i)
 {
     const auto t = (double) i / 48000.0;
     const auto phrase = std::pow (std::max (0.0, std::sin (juce::MathConstants<double>::twoPi * t / 1.1)), 1.2);
-    const auto voice = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 210.0 * t)
-                       + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 1730.0 * t);
+    const auto voice = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 210.0 * t) +
+                       0.2 * std::sin (juce::MathConstants<double>::twoPi * 1730.0 * t);
     return (float) ((channel == 0 ? 0.8 : 0.65) * phrase * (voice + 0.2 * hashNoise (i, channel)));
 }
 
@@ -144,7 +144,8 @@ protected:
             [dir = folder.getFolder()] (const juce::File& audio, const std::optional<juce::String>&)
             {
                 return std::optional<PeakCacheManager::PeakStorageTarget> (
-                    {dir.getChildFile (audio.getFileNameWithoutExtension() + ".peak"), "test:" + audio.getFullPathName()});
+                    {dir.getChildFile (audio.getFileNameWithoutExtension() + ".peak"),
+                     "test:" + audio.getFullPathName()});
             });
         const auto file = folder.getChildFile ("speech.wav");
         ASSERT_TRUE (test::writeFloatWavFile (file, 2, 10 * 48000, 48000.0, speech));
@@ -218,7 +219,8 @@ protected:
 
     bool waitForSteps (int count)
     {
-        return test::pumpMessagesUntil ([this, count] { return edit.getUndoManager().getUndoDescriptions().size() >= count; },
+        return test::pumpMessagesUntil ([this, count]
+                                        { return edit.getUndoManager().getUndoDescriptions().size() >= count; },
                                         std::chrono::seconds (20));
     }
 
