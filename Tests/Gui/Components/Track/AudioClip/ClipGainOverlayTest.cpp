@@ -103,10 +103,24 @@ TEST_F (ClipGainOverlayTest, TakesTheMouseOnlyWhereTheEditorHasSomethingToGrab)
     for (const auto& c : cases)
         EXPECT_EQ (overlayA->hitTest ((int) c.at.x, (int) std::lround (c.at.y)), c.hit) << c.where;
 
+    // In a lane, above the clip views: a press away from the curve reaches the clip view.
+    juce::Component lane;
+    lane.setBounds (0, 0, (int) laneWidth, laneHeight);
+    lane.setVisible (true);
+    for (auto& view : viewsA)
+        lane.addAndMakeVisible (*view);
+    lane.addAndMakeVisible (*overlayA);
+    const juce::Point<int> onCurve {187, (int) std::lround (yOf (neutral))};
+    const juce::Point<int> awayFromIt {187, (int) std::lround (yOf (0.2f))};
+    EXPECT_EQ (lane.getComponentAt (onCurve), overlayA.get());
+    EXPECT_EQ (lane.getComponentAt (awayFromIt), viewsA[0].get());
+
     // Without clip gain shown the overlay takes nothing.
     edit.getEditState().setTrackClipGainVisibility (trackA->getId(), false);
-    EXPECT_FALSE (overlayA->hitTest (187, (int) std::lround (yOf (neutral))));
+    EXPECT_FALSE (overlayA->hitTest (onCurve.x, onCurve.y));
     EXPECT_FALSE (overlayA->hitTest ((int) handleCentre.x, (int) handleCentre.y));
+    EXPECT_EQ (lane.getComponentAt (onCurve), viewsA[0].get());
+    lane.removeAllChildren();
 }
 
 TEST_F (ClipGainOverlayTest, CtrlClickInsertsAPointTheDragMovesAndAltClickDeletes)
