@@ -210,7 +210,8 @@ protected:
         EXPECT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ");
     }
 
-    /** Moves the real pointer to a point of lane A's overlay. */
+    /** Moves the real pointer to a point of lane A's overlay; it must not be there already (--sync
+        waits for a movement, and would wait for its own time-out). */
     void moveTo (juce::Point<float> local)
     {
         const auto screen = lanes->laneA.overlay->localPointToGlobal (local).roundToInt();
@@ -270,9 +271,8 @@ TEST_F (ClipGainOverlayWindow, RealPointerInsertsMovesDeletesAndOffsetsWithNamed
     const auto minus6 = VolumeDbCurve::dbToNormalized (-6.0f);
     const juce::Point<float> target {550.0f, yOf (minus6)};
     moveTo (onCurve.translated (0.0f, -20.0f));
-    moveTo (onCurve);
     xdotool ({"keydown", "ctrl"});
-    moveTo (onCurve); // a pointer event with Ctrl held, as a user's hover gives
+    moveTo (onCurve); // the hover with Ctrl held, as a user's gives
     xdotool ({"mousedown", "1"});
     ASSERT_TRUE (waitForSteps (1)) << "Ctrl-click inserted nothing";
     xdotool ({"keyup", "ctrl"});
@@ -290,6 +290,7 @@ TEST_F (ClipGainOverlayWindow, RealPointerInsertsMovesDeletesAndOffsetsWithNamed
 
     // Alt-click on the moved point deletes it.
     xdotool ({"keydown", "alt"});
+    moveTo (target.translated (0.0f, -20.0f));
     moveTo (target);
     xdotool ({"click", "1"});
     ASSERT_TRUE (waitForSteps (3)) << undoSteps().joinIntoString (" | ");
