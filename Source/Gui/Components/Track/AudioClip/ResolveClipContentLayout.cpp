@@ -3,7 +3,26 @@
 #include "Gui/Components/Common/ui/Fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+namespace
+{
+// The face is loaded once, so each of the three title sizes has one height: measured once
+// instead of making a font at every layout (the curve editor asks for every clip's layout
+// at every pointer move).
+float titleFontHeight (float fontSize)
+{
+    static const std::array<float, 3> heights = [] {
+        std::array<float, 3> h {};
+        const float sizes[] = {8.0f, 9.0f, 10.0f};
+        for (size_t i = 0; i < h.size(); ++i)
+            h[i] = std::max (std::ceil (Fonts::p (sizes[i], Fonts::regular).getHeight()), 1.0f);
+        return h;
+    }();
+    return heights[fontSize >= 10.0f ? 2 : (fontSize >= 9.0f ? 1 : 0)];
+}
+} // namespace
 
 ClipContentLayout resolveClipContentLayout (const juce::Rectangle<float>& bounds)
 {
@@ -21,7 +40,7 @@ ClipContentLayout resolveClipContentLayout (const juce::Rectangle<float>& bounds
         inset = 5.0f;
     }
 
-    const auto fontHeight = std::max (std::ceil (Fonts::p (fontSize, Fonts::regular).getHeight()), 1.0f);
+    const auto fontHeight = titleFontHeight (fontSize);
     const auto titleHeight = std::min (std::min (std::max (h - 10.0f, 0.0f), inset + fontHeight), h);
 
     ClipContentLayout layout;
