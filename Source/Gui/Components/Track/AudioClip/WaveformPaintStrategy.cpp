@@ -88,6 +88,16 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
                                                               const std::optional<ClipFadePaintPreview>& fadePreview,
                                                               const std::optional<ClipCrossfadeData>& crossfade)
 {
+    std::vector<float> gains;
+    computeColumnGainsInto (gains, clip, visibleStart, visibleLength, columnCount, fadePreview, crossfade);
+    return gains;
+}
+
+void WaveformPaintStrategy::computeColumnGainsInto (std::vector<float>& gains, const AudioClip& clip,
+                                                    int64_t visibleStart, int64_t visibleLength, uint32_t columnCount,
+                                                    const std::optional<ClipFadePaintPreview>& fadePreview,
+                                                    const std::optional<ClipCrossfadeData>& crossfade)
+{
     const auto clipStart = clip.getSessionStartSample();
     const auto clipEnd = clip.getSessionEndSample();
     const auto fades = findWaveformFadeBounds (clip, fadePreview);
@@ -115,7 +125,7 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
         crossfadeSpan->curveExponent = crossfade->exponent;
     }
 
-    std::vector<float> gains (columnCount);
+    gains.resize (columnCount);
     for (uint32_t i = 0; i < columnCount; ++i)
     {
         const auto u = visibleStart + (int64_t) (((double) i + 0.5) / (double) columnCount * (double) visibleLength);
@@ -133,7 +143,6 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
                                                                 crossfade->endSample - u);
         gains[i] = gain;
     }
-    return gains;
 }
 
 void WaveformPaintStrategy::reducePeakBlocks (const std::vector<PeakFile::PeakBlock>& blocks, uint32_t channelCount,
@@ -223,17 +232,35 @@ WaveformPaintStrategy::prepareColumns (const AudioClip& clip, float waveformWidt
                                        const std::optional<ClipCrossfadeData>& crossfade) const
 {
     PreparedColumns prepared;
+    prepareColumnsInto (prepared, clip, waveformWidth, viewStart, viewEnd, fadePreview, crossfade);
+    return prepared;
+}
+
+void WaveformPaintStrategy::prepareColumnsInto (PreparedColumns& prepared, const AudioClip& clip, float waveformWidth,
+                                                int64_t viewStart, int64_t viewEnd,
+                                                const std::optional<ClipFadePaintPreview>& fadePreview,
+                                                const std::optional<ClipCrossfadeData>& crossfade) const
+{
+    // Every field is set again: the vectors keep their memory from paint to paint.
+    prepared.zoomedOut = false;
+    prepared.hasWaveform = false;
+    prepared.data.channelCount = 0;
+    prepared.data.columnCount = 0;
+    prepared.data.mins.clear();
+    prepared.data.maxs.clear();
+    prepared.data.values.clear();
     const auto visibleStart = std::max (clip.getSessionStartSample(), viewStart);
     const auto visibleEnd = std::min (clip.getSessionEndSample(), viewEnd);
     const auto visibleLength = visibleEnd - visibleStart;
     if (visibleLength <= 0)
-        return prepared;
+        return;
 
     auto& data = prepared.data;
     data.channelCount = resolveChannelCount (clip);
     data.columnCount = (uint32_t) std::max (1.0f, std::floor (waveformWidth));
     const auto valueCount = (size_t) data.channelCount * data.columnCount;
-    const auto gains = computeColumnGains (clip, visibleStart, visibleLength, data.columnCount, fadePreview, crossfade);
+    auto& gains = columnGains;
+    computeColumnGainsInto (gains, clip, visibleStart, visibleLength, data.columnCount, fadePreview, crossfade);
     const auto samplesPerPixel = (double) visibleLength / std::max ((double) waveformWidth, 1.0);
 
     const auto applyGains = [&] (std::vector<float>& values)
@@ -277,7 +304,7 @@ WaveformPaintStrategy::prepareColumns (const AudioClip& clip, float waveformWidt
         }
         applyGains (data.mins);
         applyGains (data.maxs);
-        return prepared;
+        return;
     }
 
     data.values.assign (valueCount, 0.0f);
@@ -303,7 +330,6 @@ WaveformPaintStrategy::prepareColumns (const AudioClip& clip, float waveformWidt
         }
     }
     applyGains (data.values);
-    return prepared;
 }
 
 //==============================================================================
@@ -322,12 +348,23 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
         waveform.getWidth() <= 0.0f || waveform.getHeight() <= 0.0f)
         return;
 
-    // Rounded only where the clip itself ends inside the view.
+    prepareColumnsInto (columns, clip, waveform.getWidth(), viewStart, viewEnd, fadePreview, crossfade);
+    const auto& prepared = columns;
+    const auto waveformPixels = waveform.getSmallestIntegerContainer();
+
+    // Rounded only where the clip itself ends inside the view. Under a waveform the body's
+    // tint is drawn in one layer with the waveform, so that those pixels are blended once.
     const auto roundLeft = clipStart >= viewStart;
     const auto roundRight = clipEnd <= viewEnd;
     const auto bodyShape = ClipRoundedRect::create (body, 8.0f, roundLeft, roundRight);
-    g.setColour (colour.withAlpha (0.2f));
-    g.fillPath (bodyShape);
+    const auto tint = colour.withAlpha (0.2f);
+    {
+        juce::Graphics::ScopedSaveState aroundWaveform (g);
+        if (prepared.hasWaveform)
+            g.excludeClipRegion (waveformPixels);
+        g.setColour (tint);
+        g.fillPath (bodyShape);
+    }
     g.setColour (colour);
     const juce::Rectangle<float> outline (body.getX() + 0.5f, body.getY() + 0.5f,
                                           std::max (body.getWidth() - 1.0f, 0.0f),
@@ -336,14 +373,15 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (bodyShape);
-    g.reduceClipRegion (waveform.getSmallestIntegerContainer());
+    g.reduceClipRegion (waveformPixels);
 
-    const auto prepared = prepareColumns (clip, waveform.getWidth(), viewStart, viewEnd, fadePreview, crossfade);
     WaveformDrawContext context;
     context.area = waveform;
     context.lanes = WaveformLaneLayout::buildLanes (waveform, prepared.data.channelCount);
     context.colour = colour;
     context.waveformScale = waveformScale;
+    if (prepared.hasWaveform)
+        context.backdrop = tint;
 
     if (prepared.hasWaveform)
     {

@@ -74,6 +74,13 @@ public:
 
 private:
     //==============================================================================
+    void prepareColumnsInto (PreparedColumns& prepared, const AudioClip& clip, float waveformWidth, int64_t viewStart,
+                             int64_t viewEnd, const std::optional<ClipFadePaintPreview>& fadePreview,
+                             const std::optional<ClipCrossfadeData>& crossfade) const;
+    static void computeColumnGainsInto (std::vector<float>& gains, const AudioClip& clip, int64_t visibleStart,
+                                        int64_t visibleLength, uint32_t columnCount,
+                                        const std::optional<ClipFadePaintPreview>& fadePreview,
+                                        const std::optional<ClipCrossfadeData>& crossfade);
     bool fillFromPeakFile (const AudioClip& clip, double samplesPerPixel, int64_t visibleStart, int64_t visibleEnd,
                            WaveformPreparedData& data) const;
     const juce::AudioBuffer<float>* readVisibleSamples (const AudioClip& clip, int64_t visibleStart,
@@ -91,6 +98,8 @@ private:
     // Scratch memory reused from paint to paint (its content never is): no allocation once grown.
     mutable std::vector<PeakFile::PeakBlock> peakBlocks;
     mutable juce::AudioBuffer<float> samples;
+    mutable std::vector<float> columnGains;
+    PreparedColumns columns;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformPaintStrategy)
 };
