@@ -34,8 +34,7 @@ bool WaveformCoverageMask::begin (juce::Graphics& g, juce::Rectangle<int> area, 
     if (userArea.isEmpty())
         return false;
 
-    // Whole device pixels per user pixel; a fractional display scale is resampled on drawing.
-    scale = juce::jlimit (1, 4, (int) std::ceil (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0e-3f));
+    scale = deviceScaleOf (g);
     const auto width = userArea.getWidth() * scale, height = userArea.getHeight() * scale;
     if (! mask.isValid() || mask.getWidth() != width || mask.getHeight() != height)
     {
@@ -59,6 +58,11 @@ bool WaveformCoverageMask::begin (juce::Graphics& g, juce::Rectangle<int> area, 
     touchedEnd = 0;
     fullRunStart = fullRunEnd = 0;
     return true;
+}
+
+int WaveformCoverageMask::deviceScaleOf (juce::Graphics& g)
+{
+    return juce::jlimit (1, 4, (int) std::ceil (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0e-3f));
 }
 
 bool WaveformCoverageMask::toLaneRange (juce::Rectangle<int> laneClip, LaneRange& range) const
@@ -177,15 +181,20 @@ void WaveformCoverageMask::addPiece (const LaneRange& lane, int columnIndex, flo
     const auto partial = [&] (int row)
     {
         const auto a = (float) row, b = a + 1.0f;
-        auto inside = 0.0f;
-        if (b > top.limit)
-            inside = shareIntegral (b, top.lo, top.hi, topInverse)
-                     - shareIntegral (std::max (a, top.limit), top.lo, top.hi, topInverse);
-        const auto lowerEnd = std::min (b, bottom.limit);
-        if (lowerEnd > a)
-            inside -= shareIntegral (lowerEnd, bottom.lo, bottom.hi, bottomInverse)
-                      - shareIntegral (a, bottom.lo, bottom.hi, bottomInverse);
-        inside -= std::max (0.0f, b - std::max (a, bottom.limit));
+        // Rows wholly below the upper bound's range or above the lower bound's need one side only.
+        auto inside = 1.0f;
+        if (a < upperHi)
+            inside = b > top.limit ? shareIntegral (b, top.lo, top.hi, topInverse)
+                                         - shareIntegral (std::max (a, top.limit), top.lo, top.hi, topInverse)
+                                   : 0.0f;
+        if (b > lowerLo)
+        {
+            const auto lowerEnd = std::min (b, bottom.limit);
+            if (lowerEnd > a)
+                inside -= shareIntegral (lowerEnd, bottom.lo, bottom.hi, bottomInverse)
+                          - shareIntegral (a, bottom.lo, bottom.hi, bottomInverse);
+            inside -= std::max (0.0f, b - std::max (a, bottom.limit));
+        }
         column[(size_t) row] += width * inside;
     };
 

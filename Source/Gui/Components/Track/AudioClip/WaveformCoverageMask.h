@@ -38,6 +38,10 @@ public:
     /** Draws the layer. */
     void draw (juce::Graphics& g);
 
+    /** Whole image pixels per user pixel for a layer drawn into g: its physical scale rounded
+        up (a fractional display scale is resampled on drawing), 1 to 4. */
+    static int deviceScaleOf (juce::Graphics& g);
+
 private:
     //==============================================================================
     /** Part of one edge over a piece of a pixel column: a straight line from lo to hi (its

@@ -437,12 +437,7 @@ void WaveformPaintStrategy::paintFadeVeils (juce::Graphics& g, const ClipContent
         painter.paint (g, span, shape, positionInSpan (a, fadeStart, fadeEnd), positionInSpan (b, fadeStart, fadeEnd),
                        fadeStyle);
         if (shaded)
-        {
-            const auto silent = shade, heard = shade.withAlpha (0.0f);
-            g.setGradientFill (
-                juce::ColourGradient::horizontal (rising ? silent : heard, rising ? heard : silent, span));
-            g.fillRect (span);
-        }
+            fillShade (g, span, shade, rising ? 1.0f : 0.0f, rising ? 0.0f : 1.0f);
     };
 
     if (fades.fadeInEnd)
@@ -466,4 +461,60 @@ void WaveformPaintStrategy::paintFadeVeils (juce::Graphics& g, const ClipContent
             clipEnd, std::max (visibleStart, S), std::min (clipEnd, visibleEnd),
             showFadeShading && ! fades.fadeOutFromPreview, false);
     }
+}
+
+void WaveformPaintStrategy::fillShade (juce::Graphics& g, juce::Rectangle<float> span, juce::Colour shade,
+                                       float leftAlpha, float rightAlpha) const
+{
+    // What a horizontal gradient fill of span draws, its edges antialiased, as one image: the
+    // framework's gradient filler costs half as much again per pixel as an image is to blend.
+    const auto pixels = span.getSmallestIntegerContainer().getIntersection (g.getClipBounds());
+    if (pixels.isEmpty() || ! (span.getWidth() > 0.0f))
+        return;
+    const auto scale = WaveformCoverageMask::deviceScaleOf (g);
+    const auto width = pixels.getWidth() * scale, height = pixels.getHeight() * scale;
+    if (! shadeStrip.isValid() || shadeStrip.getWidth() < width || shadeStrip.getHeight() < height)
+        shadeStrip = juce::Image (juce::Image::ARGB, std::max (width, shadeStrip.getWidth()),
+                                  std::max (height, shadeStrip.getHeight()), false, juce::SoftwareImageType());
+
+    // The share of device pixel [p, p + 1) (in user units from origin) that [from, to) covers.
+    const auto covered = [s = (float) scale] (float origin, int p, float from, float to)
+    {
+        const auto a = origin + (float) p / s, b = origin + (float) (p + 1) / s;
+        return std::max (0.0f, std::min (b, to) - std::max (a, from)) * s;
+    };
+    const juce::Image::BitmapData data (shadeStrip, juce::Image::BitmapData::writeOnly);
+    auto* first = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (0));
+    for (int x = 0; x < width; ++x)
+    {
+        const auto centre = (float) pixels.getX() + ((float) x + 0.5f) / (float) scale;
+        const auto t = juce::jlimit (0.0f, 1.0f, (centre - span.getX()) / span.getWidth());
+        const auto alpha = (leftAlpha + (rightAlpha - leftAlpha) * t)
+                           * covered ((float) pixels.getX(), x, span.getX(), span.getRight());
+        first[x] = shade.withMultipliedAlpha (alpha).getPixelARGB();
+    }
+    for (int y = 0; y < height; ++y)
+    {
+        auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+        const auto share = covered ((float) pixels.getY(), y, span.getY(), span.getBottom());
+        if (share >= 1.0f)
+        {
+            if (y != 0)
+                std::copy (first, first + width, line);
+            continue;
+        }
+        const auto level = (int) (share * 255.0f + 0.5f);
+        for (int x = 0; x < width; ++x)
+        {
+            auto pixel = first[x];
+            pixel.multiplyAlpha (level);
+            line[x] = pixel;
+        }
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (pixels);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (shadeStrip, juce::AffineTransform::scale (1.0f / (float) scale)
+                                            .translated ((float) pixels.getX(), (float) pixels.getY()));
 }

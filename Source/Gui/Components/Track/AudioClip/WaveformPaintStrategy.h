@@ -88,6 +88,10 @@ private:
     void paintFadeVeils (juce::Graphics& g, const ClipContentLayout& layout, const AudioClip& clip,
                          int64_t visibleStart, int64_t visibleEnd, const std::optional<ClipFadePaintPreview>& fadePreview,
                          bool showFadeShading) const;
+    /** Fills span with shade, its alpha running from leftAlpha at the left edge to rightAlpha
+        at the right. */
+    void fillShade (juce::Graphics& g, juce::Rectangle<float> span, juce::Colour shade, float leftAlpha,
+                    float rightAlpha) const;
 
     DrawMinMaxWaveformStrategy minMaxStrategy;
     DrawSampleWaveformStrategy sampleStrategy;
@@ -99,6 +103,7 @@ private:
     mutable std::vector<PeakFile::PeakBlock> peakBlocks;
     mutable juce::AudioBuffer<float> samples;
     mutable std::vector<float> columnGains;
+    mutable juce::Image shadeStrip;
     PreparedColumns columns;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformPaintStrategy)
