@@ -31,6 +31,7 @@ bool WaveformCoverageMask::begin (juce::Graphics& g, juce::Rectangle<int> area, 
                                   juce::Colour backdrop)
 {
     userArea = area.getIntersection (g.getClipBounds());
+    rendered = false;
     if (userArea.isEmpty())
         return false;
 
@@ -277,19 +278,75 @@ void WaveformCoverageMask::flushColumn (int next)
     fullRunStart = fullRunEnd = 0;
 }
 
+juce::Image& WaveformCoverageMask::render()
+{
+    if (! rendered && ! userArea.isEmpty())
+    {
+        const auto width = (size_t) mask.getWidth();
+        for (int y = 0; y < mask.getHeight(); ++y)
+        {
+            const auto* shares = coverage.data() + (size_t) y * width;
+            auto* row = reinterpret_cast<juce::PixelARGB*> (pixels + (size_t) y * (size_t) lineStride);
+            for (size_t x = 0; x < width; ++x)
+                row[x] = overBackdrop[shares[x]];
+        }
+    }
+    rendered = true;
+    return mask;
+}
+
+juce::AffineTransform WaveformCoverageMask::getUserToImage() const
+{
+    return juce::AffineTransform::translation ((float) -userArea.getX(), (float) -userArea.getY())
+        .scaled ((float) scale);
+}
+
+void WaveformCoverageMask::shadeHorizontally (juce::Rectangle<float> area, juce::Colour shade, float leftAlpha,
+                                              float rightAlpha)
+{
+    render();
+    const auto s = (float) scale;
+    const auto left = (area.getX() - (float) userArea.getX()) * s, right = (area.getRight() - (float) userArea.getX()) * s;
+    const auto top = (area.getY() - (float) userArea.getY()) * s, bottom = (area.getBottom() - (float) userArea.getY()) * s;
+    const auto firstColumn = limitedRow (std::floor (left), 0, mask.getWidth());
+    const auto endColumn = limitedRow (std::ceil (right), 0, mask.getWidth());
+    const auto firstRow = limitedRow (std::floor (top), 0, mask.getHeight());
+    const auto endRow = limitedRow (std::ceil (bottom), 0, mask.getHeight());
+    if (! (right > left) || firstColumn >= endColumn || firstRow >= endRow)
+        return;
+
+    // As a linear gradient fill of the rectangle draws it: the alpha sampled at each pixel's
+    // centre, the rectangle's fractional edges covering their pixels in part.
+    const auto share = [] (int p, float from, float to)
+    { return std::max (0.0f, std::min ((float) p + 1.0f, to) - std::max ((float) p, from)); };
+    shadeRow.resize ((size_t) (endColumn - firstColumn));
+    for (auto x = firstColumn; x < endColumn; ++x)
+    {
+        const auto t = juce::jlimit (0.0f, 1.0f, ((float) x + 0.5f - left) / (right - left));
+        const auto columnAlpha = (leftAlpha + (rightAlpha - leftAlpha) * t) * share (x, left, right);
+        shadeRow[(size_t) (x - firstColumn)] = shade.withMultipliedAlpha (columnAlpha).getPixelARGB();
+    }
+    for (auto y = firstRow; y < endRow; ++y)
+    {
+        auto* row = reinterpret_cast<juce::PixelARGB*> (pixels + (size_t) y * (size_t) lineStride) + firstColumn;
+        const auto rowShare = share (y, top, bottom);
+        if (rowShare >= 1.0f)
+        {
+            for (size_t i = 0; i < shadeRow.size(); ++i)
+                row[i].blend (shadeRow[i]);
+            continue;
+        }
+        const auto level = (juce::uint32) (rowShare * 255.0f + 0.5f);
+        for (size_t i = 0; i < shadeRow.size(); ++i)
+            row[i].blend (shadeRow[i], level);
+    }
+}
+
 void WaveformCoverageMask::draw (juce::Graphics& g)
 {
     if (userArea.isEmpty() || ! mask.isValid())
         return;
-
-    const auto width = (size_t) mask.getWidth();
-    for (int y = 0; y < mask.getHeight(); ++y)
-    {
-        const auto* shares = coverage.data() + (size_t) y * width;
-        auto* row = reinterpret_cast<juce::PixelARGB*> (pixels + (size_t) y * (size_t) lineStride);
-        for (size_t x = 0; x < width; ++x)
-            row[x] = overBackdrop[shares[x]];
-    }
+    render();
 
     // Images are drawn at the opacity of the current colour: the layer holds its own alpha.
     juce::Graphics::ScopedSaveState saved (g);

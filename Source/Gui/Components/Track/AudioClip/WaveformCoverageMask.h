@@ -7,7 +7,8 @@
 #include <vector>
 
 /** Rasterises waveform bands and lines one pixel column at a time into a reused image, over a
-    backdrop, then draws the image once.
+    backdrop; what else lies over the waveform is drawn on the same image, which is then drawn
+    once, so that each pixel of the area is blended into the target once.
 
     A filled and stroked outline over thousands of jagged columns makes the framework's path
     renderer sort and merge hundreds of edges per row; here each column's coverage is worked
@@ -34,6 +35,17 @@ public:
 
     /** Adds a 1 px line through (left + k x step, ys[k]), k = 0 .. count - 1, inside laneClip. */
     void addLine (juce::Rectangle<int> laneClip, float left, float step, const float* ys, uint32_t count);
+
+    /** Turns what was added into pixels (once) and returns the layer's image, to draw more on
+        it through getUserToImage. Adding after this has no effect. */
+    juce::Image& render();
+
+    /** Maps the user space given to begin onto the image. */
+    juce::AffineTransform getUserToImage() const;
+
+    /** Darkens area (user space) with shade, its alpha running from leftAlpha at the left edge
+        to rightAlpha at the right, over what the image holds. */
+    void shadeHorizontally (juce::Rectangle<float> area, juce::Colour shade, float leftAlpha, float rightAlpha);
 
     /** Draws the layer. */
     void draw (juce::Graphics& g);
@@ -73,10 +85,12 @@ private:
     std::vector<uint8_t> coverage; ///< one byte per pixel of the image, row by row: cheap to write by columns
     juce::Rectangle<int> userArea; ///< what the mask covers, user space
     int scale = 1; ///< image pixels per user pixel
+    std::vector<juce::PixelARGB> shadeRow; ///< one row of a shade, premultiplied
     std::vector<float> column; ///< shares of the column being accumulated, one per image row
     int currentColumn = -1;
     int touchedStart = 0, touchedEnd = 0; ///< rows of column written so far
     int fullRunStart = 0, fullRunEnd = 0; ///< rows a single piece covers whole, kept out of column
+    bool rendered = false;
     uint8_t* pixels = nullptr;            ///< the mask's first row (a software image's memory stays put)
     int lineStride = 0;
 };

@@ -48,7 +48,8 @@ void DrawMinMaxWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawCon
 {
     if (! matches (context, data, data.mins) || data.maxs.size() != data.mins.size())
         return;
-    if (! mask.begin (g, lanesContainer (context, data.channelCount), context.colour, context.backdrop))
+    auto& target = context.layer != nullptr ? *context.layer : mask;
+    if (context.layer == nullptr && ! mask.begin (g, lanesContainer (context, data.channelCount), context.colour, {}))
         return;
 
     tops.resize (data.columnCount);
@@ -64,10 +65,11 @@ void DrawMinMaxWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawCon
                          tops[k] = valueToY (maxs[k], centre, amplitude);
                          bottoms[k] = valueToY (mins[k], centre, amplitude);
                      }
-                     mask.addBand (clip, lane.getX(), lane.getWidth() / (float) data.columnCount, tops.data(),
+                     target.addBand (clip, lane.getX(), lane.getWidth() / (float) data.columnCount, tops.data(),
                                    bottoms.data(), data.columnCount);
                  });
-    mask.draw (g);
+    if (context.layer == nullptr)
+        mask.draw (g);
 }
 
 void DrawSampleWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawContext& context,
@@ -75,7 +77,8 @@ void DrawSampleWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawCon
 {
     if (! matches (context, data, data.values))
         return;
-    if (! mask.begin (g, lanesContainer (context, data.channelCount), context.colour, context.backdrop))
+    auto& target = context.layer != nullptr ? *context.layer : mask;
+    if (context.layer == nullptr && ! mask.begin (g, lanesContainer (context, data.channelCount), context.colour, {}))
         return;
 
     ys.resize (data.columnCount);
@@ -87,7 +90,8 @@ void DrawSampleWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawCon
                      for (uint32_t k = 0; k < data.columnCount; ++k)
                          ys[k] = valueToY (values[k], centre, amplitude);
                      const auto step = data.columnCount >= 2 ? lane.getWidth() / (float) (data.columnCount - 1) : 0.0f;
-                     mask.addLine (clip, lane.getX(), step, ys.data(), data.columnCount);
+                     target.addLine (clip, lane.getX(), step, ys.data(), data.columnCount);
                  });
-    mask.draw (g);
+    if (context.layer == nullptr)
+        mask.draw (g);
 }

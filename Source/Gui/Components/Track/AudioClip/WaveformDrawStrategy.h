@@ -14,9 +14,9 @@ struct WaveformDrawContext
     std::vector<juce::Rectangle<float>> lanes; ///< one per channel
     juce::Colour colour { 0xff63a129 };        ///< replaced by the clip colour before drawing
     float waveformScale = 1.0f;                ///< vertical scale
-    /** Filled under the waveform over every lane (the clip body's tint) and drawn with it in
-        one layer, so that the area is covered once; transparent: nothing under it. */
-    juce::Colour backdrop { 0x00000000 };
+    /** When set, the waveform is added to this layer, which the caller began over the lanes
+        in the same colour and draws; otherwise the strategy draws into the context itself. */
+    WaveformCoverageMask* layer = nullptr;
 };
 
 /** One value set per channel and column; index = channel x columnCount + column. The band

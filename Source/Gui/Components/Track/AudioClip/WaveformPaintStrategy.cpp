@@ -352,16 +352,15 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
     const auto& prepared = columns;
     const auto waveformPixels = waveform.getSmallestIntegerContainer();
 
-    // Rounded only where the clip itself ends inside the view. Under a waveform the body's
-    // tint is drawn in one layer with the waveform, so that those pixels are blended once.
+    // Rounded only where the clip itself ends inside the view. Over the waveform area the
+    // body's tint is drawn as the backdrop of the layer below.
     const auto roundLeft = clipStart >= viewStart;
     const auto roundRight = clipEnd <= viewEnd;
     const auto bodyShape = ClipRoundedRect::create (body, 8.0f, roundLeft, roundRight);
     const auto tint = colour.withAlpha (0.2f);
     {
         juce::Graphics::ScopedSaveState aroundWaveform (g);
-        if (prepared.hasWaveform)
-            g.excludeClipRegion (waveformPixels);
+        g.excludeClipRegion (waveformPixels);
         g.setColour (tint);
         g.fillPath (bodyShape);
     }
@@ -375,14 +374,17 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
     g.reduceClipRegion (bodyShape);
     g.reduceClipRegion (waveformPixels);
 
+    // The body's tint under the waveform, the waveform, the separators and the veils are drawn
+    // in this order into one layer, which is then drawn once.
+    if (! layer.begin (g, waveformPixels, colour, tint))
+        return;
+
     WaveformDrawContext context;
     context.area = waveform;
     context.lanes = WaveformLaneLayout::buildLanes (waveform, prepared.data.channelCount);
     context.colour = colour;
     context.waveformScale = waveformScale;
-    if (prepared.hasWaveform)
-        context.backdrop = tint;
-
+    context.layer = &layer;
     if (prepared.hasWaveform)
     {
         const WaveformDrawStrategy& strategy =
@@ -390,15 +392,20 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
         strategy.paint (g, context, prepared.data);
     }
 
-    if (context.lanes.size() >= 2)
     {
-        g.setColour (colour.withAlpha (0.35f));
-        const auto& first = context.lanes.front();
-        for (size_t i = 1; i < context.lanes.size(); ++i)
-            g.fillRect (juce::Rectangle<float> (first.getX(), context.lanes[i].getY(), first.getWidth(), 1.0f));
+        juce::Graphics over (layer.render());
+        over.addTransform (layer.getUserToImage());
+        if (context.lanes.size() >= 2)
+        {
+            over.setColour (colour.withAlpha (0.35f));
+            const auto& first = context.lanes.front();
+            for (size_t i = 1; i < context.lanes.size(); ++i)
+                over.fillRect (
+                    juce::Rectangle<float> (first.getX(), context.lanes[i].getY(), first.getWidth(), 1.0f));
+        }
+        paintFadeVeils (over, layout, clip, visibleStart, visibleEnd, fadePreview, showFadeShading);
     }
-
-    paintFadeVeils (g, layout, clip, visibleStart, visibleEnd, fadePreview, showFadeShading);
+    layer.draw (g);
 }
 
 void WaveformPaintStrategy::paintFadeVeils (juce::Graphics& g, const ClipContentLayout& layout, const AudioClip& clip,
@@ -437,7 +444,7 @@ void WaveformPaintStrategy::paintFadeVeils (juce::Graphics& g, const ClipContent
         painter.paint (g, span, shape, positionInSpan (a, fadeStart, fadeEnd), positionInSpan (b, fadeStart, fadeEnd),
                        fadeStyle);
         if (shaded)
-            fillShade (g, span, shade, rising ? 1.0f : 0.0f, rising ? 0.0f : 1.0f);
+            layer.shadeHorizontally (span, shade, rising ? 1.0f : 0.0f, rising ? 0.0f : 1.0f);
     };
 
     if (fades.fadeInEnd)
@@ -461,60 +468,4 @@ void WaveformPaintStrategy::paintFadeVeils (juce::Graphics& g, const ClipContent
             clipEnd, std::max (visibleStart, S), std::min (clipEnd, visibleEnd),
             showFadeShading && ! fades.fadeOutFromPreview, false);
     }
-}
-
-void WaveformPaintStrategy::fillShade (juce::Graphics& g, juce::Rectangle<float> span, juce::Colour shade,
-                                       float leftAlpha, float rightAlpha) const
-{
-    // What a horizontal gradient fill of span draws, its edges antialiased, as one image: the
-    // framework's gradient filler costs half as much again per pixel as an image is to blend.
-    const auto pixels = span.getSmallestIntegerContainer().getIntersection (g.getClipBounds());
-    if (pixels.isEmpty() || ! (span.getWidth() > 0.0f))
-        return;
-    const auto scale = WaveformCoverageMask::deviceScaleOf (g);
-    const auto width = pixels.getWidth() * scale, height = pixels.getHeight() * scale;
-    if (! shadeStrip.isValid() || shadeStrip.getWidth() < width || shadeStrip.getHeight() < height)
-        shadeStrip = juce::Image (juce::Image::ARGB, std::max (width, shadeStrip.getWidth()),
-                                  std::max (height, shadeStrip.getHeight()), false, juce::SoftwareImageType());
-
-    // The share of device pixel [p, p + 1) (in user units from origin) that [from, to) covers.
-    const auto covered = [s = (float) scale] (float origin, int p, float from, float to)
-    {
-        const auto a = origin + (float) p / s, b = origin + (float) (p + 1) / s;
-        return std::max (0.0f, std::min (b, to) - std::max (a, from)) * s;
-    };
-    const juce::Image::BitmapData data (shadeStrip, juce::Image::BitmapData::writeOnly);
-    auto* first = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (0));
-    for (int x = 0; x < width; ++x)
-    {
-        const auto centre = (float) pixels.getX() + ((float) x + 0.5f) / (float) scale;
-        const auto t = juce::jlimit (0.0f, 1.0f, (centre - span.getX()) / span.getWidth());
-        const auto alpha = (leftAlpha + (rightAlpha - leftAlpha) * t)
-                           * covered ((float) pixels.getX(), x, span.getX(), span.getRight());
-        first[x] = shade.withMultipliedAlpha (alpha).getPixelARGB();
-    }
-    for (int y = 0; y < height; ++y)
-    {
-        auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
-        const auto share = covered ((float) pixels.getY(), y, span.getY(), span.getBottom());
-        if (share >= 1.0f)
-        {
-            if (y != 0)
-                std::copy (first, first + width, line);
-            continue;
-        }
-        const auto level = (int) (share * 255.0f + 0.5f);
-        for (int x = 0; x < width; ++x)
-        {
-            auto pixel = first[x];
-            pixel.multiplyAlpha (level);
-            line[x] = pixel;
-        }
-    }
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (pixels);
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (shadeStrip, juce::AffineTransform::scale (1.0f / (float) scale)
-                                            .translated ((float) pixels.getX(), (float) pixels.getY()));
 }

@@ -2,6 +2,7 @@
 
 #include "Gui/Components/Common/ui/FadeShapePainter.h"
 #include "Gui/Components/Track/AudioClip/AudioClipPaintStrategy.h"
+#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
 #include "Gui/Components/Track/AudioClip/WaveformDrawStrategy.h"
 #include "Model/PeakFile.h"
 
@@ -88,10 +89,6 @@ private:
     void paintFadeVeils (juce::Graphics& g, const ClipContentLayout& layout, const AudioClip& clip,
                          int64_t visibleStart, int64_t visibleEnd, const std::optional<ClipFadePaintPreview>& fadePreview,
                          bool showFadeShading) const;
-    /** Fills span with shade, its alpha running from leftAlpha at the left edge to rightAlpha
-        at the right. */
-    void fillShade (juce::Graphics& g, juce::Rectangle<float> span, juce::Colour shade, float leftAlpha,
-                    float rightAlpha) const;
 
     DrawMinMaxWaveformStrategy minMaxStrategy;
     DrawSampleWaveformStrategy sampleStrategy;
@@ -103,7 +100,7 @@ private:
     mutable std::vector<PeakFile::PeakBlock> peakBlocks;
     mutable juce::AudioBuffer<float> samples;
     mutable std::vector<float> columnGains;
-    mutable juce::Image shadeStrip;
+    mutable WaveformCoverageMask layer; ///< everything drawn over the waveform area, drawn at once
     PreparedColumns columns;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformPaintStrategy)
