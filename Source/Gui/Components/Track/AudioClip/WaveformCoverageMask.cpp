@@ -319,26 +319,42 @@ void WaveformCoverageMask::shadeHorizontally (juce::Rectangle<float> area, juce:
     // centre, the rectangle's fractional edges covering their pixels in part.
     const auto share = [] (int p, float from, float to)
     { return std::max (0.0f, std::min ((float) p + 1.0f, to) - std::max ((float) p, from)); };
-    shadeRow.resize ((size_t) (endColumn - firstColumn));
+    const auto count = (size_t) (endColumn - firstColumn);
+    shadeRow.resize (count);
+    shadeSource.resize (count);
+    shadeInverse.resize (count);
     for (auto x = firstColumn; x < endColumn; ++x)
     {
         const auto t = juce::jlimit (0.0f, 1.0f, ((float) x + 0.5f - left) / (right - left));
         const auto columnAlpha = (leftAlpha + (rightAlpha - leftAlpha) * t) * share (x, left, right);
-        shadeRow[(size_t) (x - firstColumn)] = shade.withMultipliedAlpha (columnAlpha).getPixelARGB();
+        const auto source = shade.withMultipliedAlpha (columnAlpha).getPixelARGB();
+        shadeRow[(size_t) (x - firstColumn)] = source;
+        shadeSource[(size_t) (x - firstColumn)] = source.getNativeARGB();
+        shadeInverse[(size_t) (x - firstColumn)] = 256u - source.getAlpha();
     }
     for (auto y = firstRow; y < endRow; ++y)
     {
         auto* row = reinterpret_cast<juce::PixelARGB*> (pixels + (size_t) y * (size_t) lineStride) + firstColumn;
         const auto rowShare = share (y, top, bottom);
-        if (rowShare >= 1.0f)
+        if (rowShare < 1.0f)
         {
-            for (size_t i = 0; i < shadeRow.size(); ++i)
-                row[i].blend (shadeRow[i]);
+            const auto level = (juce::uint32) (rowShare * 255.0f + 0.5f);
+            for (size_t i = 0; i < count; ++i)
+                row[i].blend (shadeRow[i], level);
             continue;
         }
-        const auto level = (juce::uint32) (rowShare * 255.0f + 0.5f);
-        for (size_t i = 0; i < shadeRow.size(); ++i)
-            row[i].blend (shadeRow[i], level);
+        // The framework's blend without its clamping (premultiplied colours cannot overflow),
+        // written so that the compiler turns it into vector code.
+        auto* target = reinterpret_cast<juce::uint32*> (row);
+        const auto* source = shadeSource.data();
+        const auto* inverse = shadeInverse.data();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto d = target[i];
+            const auto evenBytes = (((d & 0x00ff00ffu) * inverse[i]) >> 8) & 0x00ff00ffu;
+            const auto oddBytes = (((d >> 8) & 0x00ff00ffu) * inverse[i]) & 0xff00ff00u;
+            target[i] = source[i] + evenBytes + oddBytes;
+        }
     }
 }
 

@@ -86,6 +86,7 @@ private:
     juce::Rectangle<int> userArea; ///< what the mask covers, user space
     int scale = 1; ///< image pixels per user pixel
     std::vector<juce::PixelARGB> shadeRow; ///< one row of a shade, premultiplied
+    std::vector<juce::uint32> shadeSource, shadeInverse; ///< the same as packed pixels, and 256 - their alpha
     std::vector<float> column; ///< shares of the column being accumulated, one per image row
     int currentColumn = -1;
     int touchedStart = 0, touchedEnd = 0; ///< rows of column written so far
