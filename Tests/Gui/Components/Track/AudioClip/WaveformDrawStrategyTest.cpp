@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -198,5 +199,36 @@ TEST (WaveformDrawStrategies, CoverThePixelsTheirFilledAndStrokedOutlinesCover)
         EXPECT_LE (d.meanOfChanged, c.meanOfChanged);
         EXPECT_NEAR (d.inkRatio, 1.0, c.inkTolerance);
         EXPECT_EQ (drawn.getPixelAt (c.scale * 100, c.scale * 66), juce::Colour (0x00000000)) << "below the lanes";
+    }
+}
+
+TEST (WaveformDrawStrategies, ValuesThatAreNotFiniteStayInsideTheirLanes)
+{
+    // A damaged file can hold NaN or infinite samples: they are drawn clamped to the lane or
+    // not at all, never outside it.
+    const auto odd = [] (uint32_t, uint32_t k)
+    {
+        const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), 0.5f };
+        return values[k % 4];
+    };
+    const juce::Rectangle<float> area { 10.0f, 10.0f, 100.0f, 40.0f };
+    for (const bool band : { true, false })
+    {
+        SCOPED_TRACE (band ? "band" : "line");
+        const auto context = contextFor (area, 2);
+        const auto data = band ? bandData (2, 100, odd, odd) : lineData (2, 100, odd);
+        auto image = transparentImage (120, 60);
+        {
+            juce::Graphics g (image);
+            if (band)
+                DrawMinMaxWaveformStrategy().paint (g, context, data);
+            else
+                DrawSampleWaveformStrategy().paint (g, context, data);
+        }
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (! area.contains ((float) x + 0.5f, (float) y + 0.5f))
+                    ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
     }
 }
