@@ -159,7 +159,7 @@ TEST (WaveformDrawStrategies, CoverThePixelsTheirFilledAndStrokedOutlinesCover)
     const Case cases[] = {
         { "flat band", true, 2, 1, flatLow, flatHigh, 16, 1.5, 0.01 },
         { "flat band at 2x", true, 2, 2, flatLow, flatHigh, 4, 0.5, 0.01 },
-        { "smooth band", true, 2, 1, negativeSine, sine, 40, 2.0, 0.01 },
+        { "smooth band", true, 2, 1, negativeSine, sine, 64, 2.0, 0.01 },
         { "smooth band at 2x", true, 2, 2, negativeSine, sine, 128, 1.0, 0.01 },
         { "jagged band", true, 2, 1, jagged, half, 255, 24.0, 0.12 },
         { "jagged band at 2x", true, 2, 2, jagged, half, 255, 24.0, 0.12 },
@@ -169,10 +169,13 @@ TEST (WaveformDrawStrategies, CoverThePixelsTheirFilledAndStrokedOutlinesCover)
         { "jagged line", false, 1, 1, jagged, none, 255, 24.0, 0.12 },
     };
 
-    const juce::Rectangle<float> area { 3.0f, 2.0f, 200.0f, 61.0f };
+    // On whole pixels, and where the columns' edges fall inside pixels (several pieces per
+    // pixel column).
+    for (const auto area : { juce::Rectangle<float> { 3.0f, 2.0f, 200.0f, 61.0f },
+                             juce::Rectangle<float> { 3.4f, 2.3f, 201.3f, 60.5f } })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (c.name + juce::String (area.getX() == 3.0f ? "" : " at a fractional position"));
         const auto context = contextFor (area, c.channels);
         const auto data = c.band ? bandData (c.channels, 200, c.lower, c.upper) : lineData (c.channels, 200, c.lower);
 
