@@ -20,6 +20,10 @@
     Without a usable peak level it draws the body, separators and veils and no waveform.
     Below 128 samples per pixel the visible samples are read once per paint.
 
+    Over the waveform area, the body's tint, the waveform, the separators and the veils are
+    composed in one layer (scratch memory kept between paints) and blended into the target
+    once: the cost follows the area's pixels, however jagged the waveform.
+
     The clip's envelope and fades are read directly: the message thread makes every change to
     them, so a paint takes no lock the render worker waits for. Nothing is cached between
     paints. Message thread only.
@@ -86,6 +90,7 @@ private:
                            WaveformPreparedData& data) const;
     const juce::AudioBuffer<float>* readVisibleSamples (const AudioClip& clip, int64_t visibleStart,
                                                         int64_t visibleLength, uint32_t channelCount) const;
+    /** g draws on the layer, whose begin gave the user space; the shading goes into the layer. */
     void paintFadeVeils (juce::Graphics& g, const ClipContentLayout& layout, const AudioClip& clip,
                          int64_t visibleStart, int64_t visibleEnd, const std::optional<ClipFadePaintPreview>& fadePreview,
                          bool showFadeShading) const;
