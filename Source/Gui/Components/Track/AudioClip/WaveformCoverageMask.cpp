@@ -175,38 +175,41 @@ void WaveformCoverageMask::addPiece (const LaneRange& lane, int columnIndex, flo
     if (first >= end)
         return;
 
-    // Row [a, a + 1) is covered by the integral over y of (share above which the upper bound
-    // lies) minus (share where the lower bound already ended), exact for straight edges.
+    // Row [y, y + 1) is covered by C (y + 1) - C (y), where C (y) is the integral up to y of
+    // (share of the piece over which the upper bound lies above) minus (share over which the
+    // lower bound lies above): exact for straight edges. Measured from the first row, so that
+    // the floats stay small; each row boundary is evaluated once.
+    const auto origin = (float) first;
+    const EdgePiece upper { top.lo - origin, top.hi - origin, top.limit - origin };
+    const EdgePiece lower { bottom.lo - origin, bottom.hi - origin, bottom.limit - origin };
     const auto halfInverse = [] (const EdgePiece& edge) { return edge.hi > edge.lo ? 0.5f / (edge.hi - edge.lo) : 0.0f; };
-    const auto topInverse = halfInverse (top), bottomInverse = halfInverse (bottom);
-    const auto partial = [&] (int row)
+    const auto upperInverse = halfInverse (upper), lowerInverse = halfInverse (lower);
+    const auto upperAtLimit = shareIntegral (upper.limit, upper.lo, upper.hi, upperInverse);
+    const auto cumulative = [&] (int row)
     {
-        const auto a = (float) row, b = a + 1.0f;
-        // Rows wholly below the upper bound's range or above the lower bound's need one side only.
-        auto inside = 1.0f;
-        if (a < upperHi)
-            inside = b > top.limit ? shareIntegral (b, top.lo, top.hi, topInverse)
-                                         - shareIntegral (std::max (a, top.limit), top.lo, top.hi, topInverse)
-                                   : 0.0f;
-        if (b > lowerLo)
+        const auto y = (float) row - origin;
+        const auto above = y > upper.limit ? shareIntegral (y, upper.lo, upper.hi, upperInverse) - upperAtLimit : 0.0f;
+        const auto ended = shareIntegral (std::min (y, lower.limit), lower.lo, lower.hi, lowerInverse)
+                           + std::max (0.0f, y - lower.limit);
+        return above - ended;
+    };
+    const auto addPartialRows = [&] (int from, int to)
+    {
+        auto previous = cumulative (from);
+        for (auto row = from; row < to; ++row)
         {
-            const auto lowerEnd = std::min (b, bottom.limit);
-            if (lowerEnd > a)
-                inside -= shareIntegral (lowerEnd, bottom.lo, bottom.hi, bottomInverse)
-                          - shareIntegral (a, bottom.lo, bottom.hi, bottomInverse);
-            inside -= std::max (0.0f, b - std::max (a, bottom.limit));
+            const auto next = cumulative (row + 1);
+            column[(size_t) row] += width * (next - previous);
+            previous = next;
         }
-        column[(size_t) row] += width * inside;
     };
 
     const auto fullFirst = limitedRow (std::ceil (upperHi), first, end);
     const auto fullEnd = limitedRow (std::floor (lowerLo), first, end);
     if (fullFirst < fullEnd)
     {
-        for (auto row = first; row < fullFirst; ++row)
-            partial (row);
-        for (auto row = fullEnd; row < end; ++row)
-            partial (row);
+        addPartialRows (first, fullFirst);
+        addPartialRows (fullEnd, end);
         // A piece as wide as the column (the usual case at whole-pixel steps) keeps its covered
         // rows as a run; anything else adds them up with the other pieces of the column.
         if (width >= 1.0f)
@@ -234,8 +237,7 @@ void WaveformCoverageMask::addPiece (const LaneRange& lane, int columnIndex, flo
     }
     else
     {
-        for (auto row = first; row < end; ++row)
-            partial (row);
+        addPartialRows (first, end);
         touchedStart = std::min (touchedStart, first);
         touchedEnd = std::max (touchedEnd, end);
     }
@@ -345,7 +347,7 @@ void WaveformCoverageMask::shadeHorizontally (juce::Rectangle<float> area, juce:
         }
         // The framework's blend without its clamping (premultiplied colours cannot overflow),
         // written so that the compiler turns it into vector code.
-        auto* target = reinterpret_cast<juce::uint32*> (row);
+        auto* target = reinterpret_cast<juce::uint32*> (pixels + (size_t) y * (size_t) lineStride) + firstColumn;
         const auto* source = shadeSource.data();
         const auto* inverse = shadeInverse.data();
         for (size_t i = 0; i < count; ++i)
