@@ -5,25 +5,27 @@
 
 namespace
 {
-// A jagged outline over thousands of columns crosses each row hundreds of times, and the
-// renderer's edge table grows by copying itself for every few dozen crossings per row: one
-// path costs far more than its pixels. The columns are drawn in runs instead, each run
-// overlapping the next by one column; in an opaque colour the overlaps leave no seam.
-constexpr uint32_t columnsPerRun = 128;
-
-/** Calls draw (channel, lane, centre, amplitude) for each channel, clipped to its lane. */
-template <typename Draw>
-void forEachLane (juce::Graphics& g, const WaveformDrawContext& context, uint32_t channelCount, Draw&& draw)
+/** Calls add (channel, lane clip, lane, centre, amplitude) for each channel. */
+template <typename Add>
+void forEachLane (const WaveformDrawContext& context, uint32_t channelCount, Add&& add)
 {
     for (uint32_t channel = 0; channel < channelCount; ++channel)
     {
         const auto& lane = context.lanes[channel];
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (lane.getSmallestIntegerContainer());
         const auto centre = lane.getY() + lane.getHeight() / 2.0f;
         const auto amplitude = lane.getHeight() / 2.0f * std::max (context.waveformScale, 0.0f);
-        draw (channel, lane, centre, amplitude);
+        add (channel, lane.getSmallestIntegerContainer(), lane, centre, amplitude);
     }
+}
+
+/** The smallest integer rectangle holding every lane. */
+juce::Rectangle<int> lanesContainer (const WaveformDrawContext& context, uint32_t channelCount)
+{
+    juce::Rectangle<int> all;
+    for (uint32_t channel = 0; channel < channelCount; ++channel)
+        all = channel == 0 ? context.lanes[channel].getSmallestIntegerContainer()
+                           : all.getUnion (context.lanes[channel].getSmallestIntegerContainer());
+    return all;
 }
 } // namespace
 
@@ -46,53 +48,28 @@ void DrawMinMaxWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawCon
 {
     if (! matches (context, data, data.mins) || data.maxs.size() != data.mins.size())
         return;
+    auto& target = context.layer != nullptr ? *context.layer : mask;
+    if (context.layer == nullptr && ! mask.begin (g, lanesContainer (context, data.channelCount), context.colour, {}))
+        return;
 
-    forEachLane (g, context, data.channelCount,
-                 [&] (uint32_t channel, const juce::Rectangle<float>& lane, float centre, float amplitude)
+    tops.resize (data.columnCount);
+    bottoms.resize (data.columnCount);
+    forEachLane (context, data.channelCount,
+                 [&] (uint32_t channel, juce::Rectangle<int> clip, const juce::Rectangle<float>& lane, float centre,
+                      float amplitude)
                  {
-                     const auto step = lane.getWidth() / (float) data.columnCount;
                      const auto* mins = data.mins.data() + (size_t) channel * data.columnCount;
                      const auto* maxs = data.maxs.data() + (size_t) channel * data.columnCount;
-
-                     const auto xOf = [&] (uint32_t k) { return lane.getX() + (float) k * step; };
-                     g.setColour (context.colour);
-                     const juce::PathStrokeType stroke (1.0f);
-
-                     // The closing sides at both ends of the band.
-                     juce::Path ends;
-                     ends.startNewSubPath (xOf (0), valueToY (maxs[0], centre, amplitude));
-                     ends.lineTo (xOf (0), valueToY (mins[0], centre, amplitude));
-                     const auto last = data.columnCount - 1;
-                     ends.startNewSubPath (xOf (last), valueToY (maxs[last], centre, amplitude));
-                     ends.lineTo (xOf (last), valueToY (mins[last], centre, amplitude));
-                     g.strokePath (ends, stroke);
-
-                     juce::Path band, edges;
-                     for (uint32_t first = 0; first == 0 || first < last; first += columnsPerRun)
+                     for (uint32_t k = 0; k < data.columnCount; ++k)
                      {
-                         const auto end =
-                             std::min (first + columnsPerRun + 1, last); // inclusive: overlaps the next run
-                         band.clear();
-                         edges.clear();
-                         band.startNewSubPath (xOf (first), valueToY (maxs[first], centre, amplitude));
-                         edges.startNewSubPath (xOf (first), valueToY (maxs[first], centre, amplitude));
-                         for (auto k = first + 1; k <= end; ++k)
-                         {
-                             band.lineTo (xOf (k), valueToY (maxs[k], centre, amplitude));
-                             edges.lineTo (xOf (k), valueToY (maxs[k], centre, amplitude));
-                         }
-                         edges.startNewSubPath (xOf (end), valueToY (mins[end], centre, amplitude));
-                         for (auto k = end + 1; k-- > first;)
-                         {
-                             band.lineTo (xOf (k), valueToY (mins[k], centre, amplitude));
-                             if (k != end)
-                                 edges.lineTo (xOf (k), valueToY (mins[k], centre, amplitude));
-                         }
-                         band.closeSubPath();
-                         g.fillPath (band);
-                         g.strokePath (edges, stroke);
+                         tops[k] = valueToY (maxs[k], centre, amplitude);
+                         bottoms[k] = valueToY (mins[k], centre, amplitude);
                      }
+                     target.addBand (clip, lane.getX(), lane.getWidth() / (float) data.columnCount, tops.data(),
+                                   bottoms.data(), data.columnCount);
                  });
+    if (context.layer == nullptr)
+        mask.draw (g);
 }
 
 void DrawSampleWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawContext& context,
@@ -100,28 +77,21 @@ void DrawSampleWaveformStrategy::paint (juce::Graphics& g, const WaveformDrawCon
 {
     if (! matches (context, data, data.values))
         return;
+    auto& target = context.layer != nullptr ? *context.layer : mask;
+    if (context.layer == nullptr && ! mask.begin (g, lanesContainer (context, data.channelCount), context.colour, {}))
+        return;
 
-    forEachLane (g, context, data.channelCount,
-                 [&] (uint32_t channel, const juce::Rectangle<float>& lane, float centre, float amplitude)
+    ys.resize (data.columnCount);
+    forEachLane (context, data.channelCount,
+                 [&] (uint32_t channel, juce::Rectangle<int> clip, const juce::Rectangle<float>& lane, float centre,
+                      float amplitude)
                  {
-                     const auto step = data.columnCount >= 2 ? lane.getWidth() / (float) (data.columnCount - 1) : 0.0f;
                      const auto* values = data.values.data() + (size_t) channel * data.columnCount;
-
-                     const auto xOf = [&] (uint32_t k) { return lane.getX() + (float) k * step; };
-                     g.setColour (context.colour);
-                     const juce::PathStrokeType stroke (1.0f);
-                     const auto last = data.columnCount - 1;
-
-                     juce::Path line;
-                     for (uint32_t first = 0; first == 0 || first < last; first += columnsPerRun)
-                     {
-                         // Each run also takes the next run's first segment, so every joint lies inside a run.
-                         const auto end = std::min (first + columnsPerRun + 1, last);
-                         line.clear();
-                         line.startNewSubPath (xOf (first), valueToY (values[first], centre, amplitude));
-                         for (auto k = first + 1; k <= end; ++k)
-                             line.lineTo (xOf (k), valueToY (values[k], centre, amplitude));
-                         g.strokePath (line, stroke);
-                     }
+                     for (uint32_t k = 0; k < data.columnCount; ++k)
+                         ys[k] = valueToY (values[k], centre, amplitude);
+                     const auto step = data.columnCount >= 2 ? lane.getWidth() / (float) (data.columnCount - 1) : 0.0f;
+                     target.addLine (clip, lane.getX(), step, ys.data(), data.columnCount);
                  });
+    if (context.layer == nullptr)
+        mask.draw (g);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -12,6 +14,9 @@ struct WaveformDrawContext
     std::vector<juce::Rectangle<float>> lanes; ///< one per channel
     juce::Colour colour { 0xff63a129 };        ///< replaced by the clip colour before drawing
     float waveformScale = 1.0f;                ///< vertical scale
+    /** When set, the waveform is added to this layer, which the caller began over the lanes
+        in the same colour and draws; otherwise the strategy draws into the context itself. */
+    WaveformCoverageMask* layer = nullptr;
 };
 
 /** One value set per channel and column; index = channel x columnCount + column. The band
@@ -43,16 +48,27 @@ protected:
                          const std::vector<float>& values) noexcept;
 };
 
-/** A filled band between the column minima and maxima: more than one sample per pixel. */
+/** A filled band between the column minima and maxima, outlined by a 1 px stroke: more than
+    one sample per pixel. */
 class DrawMinMaxWaveformStrategy : public WaveformDrawStrategy
 {
 public:
     void paint (juce::Graphics& g, const WaveformDrawContext& context, const WaveformPreparedData& data) const override;
+
+private:
+    // Scratch memory reused from paint to paint (its content never is).
+    mutable WaveformCoverageMask mask;
+    mutable std::vector<float> tops, bottoms;
 };
 
-/** A polyline through the column values: one sample per pixel or fewer. */
+/** A 1 px polyline through the column values: one sample per pixel or fewer. */
 class DrawSampleWaveformStrategy : public WaveformDrawStrategy
 {
 public:
     void paint (juce::Graphics& g, const WaveformDrawContext& context, const WaveformPreparedData& data) const override;
+
+private:
+    // Scratch memory reused from paint to paint (its content never is).
+    mutable WaveformCoverageMask mask;
+    mutable std::vector<float> ys;
 };

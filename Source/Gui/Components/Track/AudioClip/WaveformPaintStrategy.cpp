@@ -88,6 +88,16 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
                                                               const std::optional<ClipFadePaintPreview>& fadePreview,
                                                               const std::optional<ClipCrossfadeData>& crossfade)
 {
+    std::vector<float> gains;
+    computeColumnGainsInto (gains, clip, visibleStart, visibleLength, columnCount, fadePreview, crossfade);
+    return gains;
+}
+
+void WaveformPaintStrategy::computeColumnGainsInto (std::vector<float>& gains, const AudioClip& clip,
+                                                    int64_t visibleStart, int64_t visibleLength, uint32_t columnCount,
+                                                    const std::optional<ClipFadePaintPreview>& fadePreview,
+                                                    const std::optional<ClipCrossfadeData>& crossfade)
+{
     const auto clipStart = clip.getSessionStartSample();
     const auto clipEnd = clip.getSessionEndSample();
     const auto fades = findWaveformFadeBounds (clip, fadePreview);
@@ -115,7 +125,7 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
         crossfadeSpan->curveExponent = crossfade->exponent;
     }
 
-    std::vector<float> gains (columnCount);
+    gains.resize (columnCount);
     for (uint32_t i = 0; i < columnCount; ++i)
     {
         const auto u = visibleStart + (int64_t) (((double) i + 0.5) / (double) columnCount * (double) visibleLength);
@@ -133,7 +143,6 @@ std::vector<float> WaveformPaintStrategy::computeColumnGains (const AudioClip& c
                                                                 crossfade->endSample - u);
         gains[i] = gain;
     }
-    return gains;
 }
 
 void WaveformPaintStrategy::reducePeakBlocks (const std::vector<PeakFile::PeakBlock>& blocks, uint32_t channelCount,
@@ -223,17 +232,35 @@ WaveformPaintStrategy::prepareColumns (const AudioClip& clip, float waveformWidt
                                        const std::optional<ClipCrossfadeData>& crossfade) const
 {
     PreparedColumns prepared;
+    prepareColumnsInto (prepared, clip, waveformWidth, viewStart, viewEnd, fadePreview, crossfade);
+    return prepared;
+}
+
+void WaveformPaintStrategy::prepareColumnsInto (PreparedColumns& prepared, const AudioClip& clip, float waveformWidth,
+                                                int64_t viewStart, int64_t viewEnd,
+                                                const std::optional<ClipFadePaintPreview>& fadePreview,
+                                                const std::optional<ClipCrossfadeData>& crossfade) const
+{
+    // Every field is set again: the vectors keep their memory from paint to paint.
+    prepared.zoomedOut = false;
+    prepared.hasWaveform = false;
+    prepared.data.channelCount = 0;
+    prepared.data.columnCount = 0;
+    prepared.data.mins.clear();
+    prepared.data.maxs.clear();
+    prepared.data.values.clear();
     const auto visibleStart = std::max (clip.getSessionStartSample(), viewStart);
     const auto visibleEnd = std::min (clip.getSessionEndSample(), viewEnd);
     const auto visibleLength = visibleEnd - visibleStart;
     if (visibleLength <= 0)
-        return prepared;
+        return;
 
     auto& data = prepared.data;
     data.channelCount = resolveChannelCount (clip);
     data.columnCount = (uint32_t) std::max (1.0f, std::floor (waveformWidth));
     const auto valueCount = (size_t) data.channelCount * data.columnCount;
-    const auto gains = computeColumnGains (clip, visibleStart, visibleLength, data.columnCount, fadePreview, crossfade);
+    auto& gains = columnGains;
+    computeColumnGainsInto (gains, clip, visibleStart, visibleLength, data.columnCount, fadePreview, crossfade);
     const auto samplesPerPixel = (double) visibleLength / std::max ((double) waveformWidth, 1.0);
 
     const auto applyGains = [&] (std::vector<float>& values)
@@ -277,7 +304,7 @@ WaveformPaintStrategy::prepareColumns (const AudioClip& clip, float waveformWidt
         }
         applyGains (data.mins);
         applyGains (data.maxs);
-        return prepared;
+        return;
     }
 
     data.values.assign (valueCount, 0.0f);
@@ -303,7 +330,6 @@ WaveformPaintStrategy::prepareColumns (const AudioClip& clip, float waveformWidt
         }
     }
     applyGains (data.values);
-    return prepared;
 }
 
 //==============================================================================
@@ -322,12 +348,22 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
         waveform.getWidth() <= 0.0f || waveform.getHeight() <= 0.0f)
         return;
 
-    // Rounded only where the clip itself ends inside the view.
+    prepareColumnsInto (columns, clip, waveform.getWidth(), viewStart, viewEnd, fadePreview, crossfade);
+    const auto& prepared = columns;
+    const auto waveformPixels = waveform.getSmallestIntegerContainer();
+
+    // Rounded only where the clip itself ends inside the view. Over the waveform area the
+    // body's tint is drawn as the backdrop of the layer below.
     const auto roundLeft = clipStart >= viewStart;
     const auto roundRight = clipEnd <= viewEnd;
     const auto bodyShape = ClipRoundedRect::create (body, 8.0f, roundLeft, roundRight);
-    g.setColour (colour.withAlpha (0.2f));
-    g.fillPath (bodyShape);
+    const auto tint = colour.withAlpha (0.2f);
+    {
+        juce::Graphics::ScopedSaveState aroundWaveform (g);
+        g.excludeClipRegion (waveformPixels);
+        g.setColour (tint);
+        g.fillPath (bodyShape);
+    }
     g.setColour (colour);
     const juce::Rectangle<float> outline (body.getX() + 0.5f, body.getY() + 0.5f,
                                           std::max (body.getWidth() - 1.0f, 0.0f),
@@ -336,15 +372,19 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (bodyShape);
-    g.reduceClipRegion (waveform.getSmallestIntegerContainer());
+    g.reduceClipRegion (waveformPixels);
 
-    const auto prepared = prepareColumns (clip, waveform.getWidth(), viewStart, viewEnd, fadePreview, crossfade);
+    // The body's tint under the waveform, the waveform, the separators and the veils are drawn
+    // in this order into one layer, which is then drawn once.
+    if (! layer.begin (g, waveformPixels, colour, tint))
+        return;
+
     WaveformDrawContext context;
     context.area = waveform;
     context.lanes = WaveformLaneLayout::buildLanes (waveform, prepared.data.channelCount);
     context.colour = colour;
     context.waveformScale = waveformScale;
-
+    context.layer = &layer;
     if (prepared.hasWaveform)
     {
         const WaveformDrawStrategy& strategy =
@@ -352,15 +392,20 @@ void WaveformPaintStrategy::paint (juce::Graphics& g, const ClipContentLayout& l
         strategy.paint (g, context, prepared.data);
     }
 
-    if (context.lanes.size() >= 2)
     {
-        g.setColour (colour.withAlpha (0.35f));
-        const auto& first = context.lanes.front();
-        for (size_t i = 1; i < context.lanes.size(); ++i)
-            g.fillRect (juce::Rectangle<float> (first.getX(), context.lanes[i].getY(), first.getWidth(), 1.0f));
+        juce::Graphics over (layer.render());
+        over.addTransform (layer.getUserToImage());
+        if (context.lanes.size() >= 2)
+        {
+            over.setColour (colour.withAlpha (0.35f));
+            const auto& first = context.lanes.front();
+            for (size_t i = 1; i < context.lanes.size(); ++i)
+                over.fillRect (
+                    juce::Rectangle<float> (first.getX(), context.lanes[i].getY(), first.getWidth(), 1.0f));
+        }
+        paintFadeVeils (over, layout, clip, visibleStart, visibleEnd, fadePreview, showFadeShading);
     }
-
-    paintFadeVeils (g, layout, clip, visibleStart, visibleEnd, fadePreview, showFadeShading);
+    layer.draw (g);
 }
 
 void WaveformPaintStrategy::paintFadeVeils (juce::Graphics& g, const ClipContentLayout& layout, const AudioClip& clip,
@@ -399,12 +444,7 @@ void WaveformPaintStrategy::paintFadeVeils (juce::Graphics& g, const ClipContent
         painter.paint (g, span, shape, positionInSpan (a, fadeStart, fadeEnd), positionInSpan (b, fadeStart, fadeEnd),
                        fadeStyle);
         if (shaded)
-        {
-            const auto silent = shade, heard = shade.withAlpha (0.0f);
-            g.setGradientFill (
-                juce::ColourGradient::horizontal (rising ? silent : heard, rising ? heard : silent, span));
-            g.fillRect (span);
-        }
+            layer.shadeHorizontally (span, shade, rising ? 1.0f : 0.0f, rising ? 0.0f : 1.0f);
     };
 
     if (fades.fadeInEnd)

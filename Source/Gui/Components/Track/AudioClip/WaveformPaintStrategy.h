@@ -2,6 +2,7 @@
 
 #include "Gui/Components/Common/ui/FadeShapePainter.h"
 #include "Gui/Components/Track/AudioClip/AudioClipPaintStrategy.h"
+#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
 #include "Gui/Components/Track/AudioClip/WaveformDrawStrategy.h"
 #include "Model/PeakFile.h"
 
@@ -18,6 +19,10 @@
     there never reads samples, so a long file at full width costs no more than its pixels.
     Without a usable peak level it draws the body, separators and veils and no waveform.
     Below 128 samples per pixel the visible samples are read once per paint.
+
+    Over the waveform area, the body's tint, the waveform, the separators and the veils are
+    composed in one layer (scratch memory kept between paints) and blended into the target
+    once: the cost follows the area's pixels, however jagged the waveform.
 
     The clip's envelope and fades are read directly: the message thread makes every change to
     them, so a paint takes no lock the render worker waits for. Nothing is cached between
@@ -74,10 +79,18 @@ public:
 
 private:
     //==============================================================================
+    void prepareColumnsInto (PreparedColumns& prepared, const AudioClip& clip, float waveformWidth, int64_t viewStart,
+                             int64_t viewEnd, const std::optional<ClipFadePaintPreview>& fadePreview,
+                             const std::optional<ClipCrossfadeData>& crossfade) const;
+    static void computeColumnGainsInto (std::vector<float>& gains, const AudioClip& clip, int64_t visibleStart,
+                                        int64_t visibleLength, uint32_t columnCount,
+                                        const std::optional<ClipFadePaintPreview>& fadePreview,
+                                        const std::optional<ClipCrossfadeData>& crossfade);
     bool fillFromPeakFile (const AudioClip& clip, double samplesPerPixel, int64_t visibleStart, int64_t visibleEnd,
                            WaveformPreparedData& data) const;
     const juce::AudioBuffer<float>* readVisibleSamples (const AudioClip& clip, int64_t visibleStart,
                                                         int64_t visibleLength, uint32_t channelCount) const;
+    /** g draws on the layer, whose begin gave the user space; the shading goes into the layer. */
     void paintFadeVeils (juce::Graphics& g, const ClipContentLayout& layout, const AudioClip& clip,
                          int64_t visibleStart, int64_t visibleEnd, const std::optional<ClipFadePaintPreview>& fadePreview,
                          bool showFadeShading) const;
@@ -91,6 +104,9 @@ private:
     // Scratch memory reused from paint to paint (its content never is): no allocation once grown.
     mutable std::vector<PeakFile::PeakBlock> peakBlocks;
     mutable juce::AudioBuffer<float> samples;
+    mutable std::vector<float> columnGains;
+    mutable WaveformCoverageMask layer; ///< everything drawn over the waveform area, drawn at once
+    PreparedColumns columns;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformPaintStrategy)
 };

@@ -445,10 +445,14 @@ TEST_F (WaveformPaintTest, FadeVeilsAndShadingFollowTheStoredAndDraggedBoundarie
     EXPECT_GT (fadeOutCurve (image), 150);
     EXPECT_FALSE (shadedNearLeft (image));
 
-    // Shading darkens the fade-in at its start and the fade-out at its end.
+    // Shading darkens the fade-in at its start and the fade-out at its end, linearly: halfway
+    // through each span the shade (blue 14) covers about half of the body (blue 51).
     image = paintClip (strategy, *clip, 0, 40000, std::nullopt, true);
     EXPECT_TRUE (shadedNearLeft (image));
     EXPECT_LT (image.getPixelAt (195, 20).getBlue(), 30);
+    EXPECT_NEAR (image.getPixelAt (40, 20).getBlue(), 33, 2);
+    EXPECT_NEAR (image.getPixelAt (160, 20).getBlue(), 32, 2);
+    EXPECT_NEAR (image.getPixelAt (100, 20).getBlue(), 51, 2);
 
     // While the fade-in is dragged its veil shows but not its shading.
     image = paintClip (strategy, *clip, 0, 40000, ClipFadePaintPreview { 16000, {} }, true);
