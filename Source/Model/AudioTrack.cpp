@@ -111,13 +111,21 @@ void spliceInPlace (std::vector<T>& entries, size_t position, size_t erased, siz
         fill (entries[position + j], j);
 }
 
+/** The capacity to give a list of `size` entries that is installed whole: the inserts of
+    the edits after it patch it in place instead of moving it to a larger buffer under the
+    lock. */
+size_t withRoomToGrow (size_t size)
+{
+    return size + size / 8 + 16;
+}
+
 /** A vector with room for `size` entries when the given one has none, else an empty one. */
 template <typename T>
 std::vector<T> roomFor (const std::vector<T>& entries, size_t size)
 {
     std::vector<T> room;
     if (entries.capacity() < size)
-        room.reserve (size + size / 2 + 16);
+        room.reserve (withRoomToGrow (size));
     return room;
 }
 
@@ -404,7 +412,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     if (! sameList)
     {
         contentSwaps.clear();
-        newClips.reserve (draftClips.size());
+        newClips.reserve (withRoomToGrow (draftClips.size()));
         for (const auto& clip : draftClips)
         {
             auto original = clip != nullptr ? draft.originalOf (clip.get()) : nullptr;
@@ -474,7 +482,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
 
             // Each position's crossfades, by the id the clip there will carry once installed.
             std::vector<ClipCrossfadeContext> contexts;
-            contexts.reserve (draftClips.size());
+            contexts.reserve (withRoomToGrow (draftClips.size()));
             {
                 // The last crossfade on each side wins, as in ClipCrossfadeContext::find.
                 std::unordered_map<juce::String, const TrackCrossfade*> incoming, outgoing;
@@ -497,13 +505,16 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 }
             }
             std::vector<std::pair<int64_t, int64_t>> soundingRanges;
-            soundingRanges.reserve (draftClips.size());
+            soundingRanges.reserve (withRoomToGrow (draftClips.size()));
             for (size_t i = 0; i < draftClips.size(); ++i)
                 soundingRanges.push_back (draftClips[i] != nullptr ? soundingRangeOf (*draftClips[i], contexts[i])
                                                                    : std::pair<int64_t, int64_t> {0, 0});
 
             if (sameList)
-                newClips = clips;
+            {
+                newClips.reserve (withRoomToGrow (clips.size()));
+                newClips.assign (clips.begin(), clips.end());
+            }
 
             // Swapping vectors and maps moves their buffers, so the index still points into
             // the installed crossfades.

@@ -318,35 +318,29 @@ bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
         return from <= end && to >= start;
     };
 
-    const auto& clips = draft.list();
-    ClipList result;
-    result.reserve (clips.size());
+    // Each left clip is tested against the clips after it while they join (L stays the
+    // left and is tested again against its new right neighbour); one that does not join
+    // becomes the next left. The clips taken in leave the list.
     bool joined = false;
-    bool leftNear = false;
-
-    for (size_t i = 0; i < clips.size(); ++i)
+    for (size_t i = 0; i + 1 < clips.size();)
     {
-        const auto& clip = clips[i];
-        const bool clipNear = near (i);
-        if (! result.empty() && (leftNear || clipNear) && canHeal (result.back(), clip, start, end))
+        bool leftNear = near (i);
+        size_t j = i + 1;
+        std::shared_ptr<AudioClip> left; // the left's stand-in once it takes a clip in
+        for (; j < clips.size() && (leftNear || near (j)) && canHeal (left != nullptr ? left : clips[i], clips[j], start, end);
+             ++j)
         {
-            // L stays last and is tested again against its new right neighbour.
-            result.back() = draft.writable (result.back());
-            joinClips (*result.back(), *clip);
-            leftNear = leftNear || clipNear;
+            if (left == nullptr)
+                left = draft.writableAt (i);
+            joinClips (*left, *clips[j]);
+            draft.erase (j);
+            leftNear = leftNear || near (j);
             joined = true;
-            continue;
         }
-
-        result.push_back (clip);
-        leftNear = clipNear;
+        i = j;
     }
 
-    if (! joined)
-        return false;
-
-    draft.setList (std::move (result));
-    return commitSucceeded (draft);
+    return joined && commitSucceeded (draft);
 }
 
 void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)

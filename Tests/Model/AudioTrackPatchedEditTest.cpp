@@ -96,8 +96,8 @@ struct Step
     std::function<void (AudioTrack&)> edit;
 };
 
-// Splits insert pieces before the clips that later steps find by id; heals and deletions
-// install whole lists between them.
+// Splits insert pieces before the clips that later steps find by id, heals erase them, a
+// deletion installs a whole list between them.
 TEST_F (AudioTrackPatchedEdit, ClipsFoundByIdAndPositionAfterInsertsAndErasesMatchAFreshTrack)
 {
     const std::vector<Step> steps {
@@ -123,6 +123,10 @@ TEST_F (AudioTrackPatchedEdit, ClipsFoundByIdAndPositionAfterInsertsAndErasesMat
          }},
         {"trim the last clip's tail by id",
          [] (AudioTrack& t) { t.trimClipTail (idAt (t, t.getClips().size() - 1), 9200, false); }},
+        {"split the fourth clip", [] (AudioTrack& t) { t.splitClipsAtSample (3900); }},
+        {"split it again", [] (AudioTrack& t) { t.splitClipsAtSample (4200); }},
+        {"heal both seams", [] (AudioTrack& t) { t.healClipsInRange (3800, 4300); }},
+        {"trim the healed clip by id", [] (AudioTrack& t) { t.trimClipHead (idAt (t, 4), 3700, false); }},
     };
 
     for (const auto& step : steps)
