@@ -60,6 +60,10 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
     if (! fillWithAbuttingClips (state, track, clipCount))
         return;
 
+    // The first edit by id after a whole list is installed indexes the ids, once, O(N):
+    // made before the timing, which is of the edits after it.
+    track.trimClipTail (track.getClips().front()->getId(), growthClipLength, false);
+
     int clipIndex = 0;
     for (auto _ : state)
     {
