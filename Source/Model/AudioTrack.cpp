@@ -83,8 +83,7 @@ namespace
 {
 /** Replaces, at `position`, `erased` entries of the vector by `inserted` new ones, moving
     those behind: `takeErased` receives each erased entry first, `fill` then sets each new
-    one (entry, index among the new ones). The vector's capacity must hold the result, so
-    that nothing is allocated (under the clip lock). */
+    one (entry, index among the new ones). The vector's capacity must hold the result. */
 template <typename T, typename TakeErased, typename Fill>
 void spliceInPlace (std::vector<T>& entries, size_t position, size_t erased, size_t inserted, TakeErased&& takeErased,
                     Fill&& fill)
@@ -111,33 +110,13 @@ void spliceInPlace (std::vector<T>& entries, size_t position, size_t erased, siz
         fill (entries[position + j], j);
 }
 
-/** The capacity to give a list of `size` entries that is installed whole: the inserts of
-    the edits after it patch it in place instead of moving it to a larger buffer under the
-    lock. */
+/** The capacity to give a list of `size` entries: the inserts of the edits after it
+    patch it in place instead of moving it to a larger buffer. */
 size_t withRoomToGrow (size_t size)
 {
     return size + size / 8 + 16;
 }
 
-/** A vector with room for `size` entries when the given one has none, else an empty one. */
-template <typename T>
-std::vector<T> roomFor (const std::vector<T>& entries, size_t size)
-{
-    std::vector<T> room;
-    if (entries.capacity() < size)
-        room.reserve (withRoomToGrow (size));
-    return room;
-}
-
-/** Moves the entries into the room made by roomFor, when it made one. */
-template <typename T>
-void moveIntoRoom (std::vector<T>& entries, std::vector<T>& room)
-{
-    if (room.capacity() == 0)
-        return;
-    room.insert (room.end(), std::make_move_iterator (entries.begin()), std::make_move_iterator (entries.end()));
-    entries.swap (room);
-}
 } // namespace
 
 std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draft, bool sameCrossfades, Notify notify,
@@ -250,53 +229,89 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
         changedRanges.emplace_back (newPositionOf (swapPositions[i]),
                                     soundingRangeOf (*contentSwaps[i].second, crossfadesByClipPosition[swapPositions[i]]));
 
-    auto clipRoom = roomFor (clips, newSize);
-    auto contextRoom = roomFor (crossfadesByClipPosition, newSize);
-    auto rangeRoom = roomFor (soundingRangeByClipPosition, newSize);
+    // The new list and tables are made off the lock in the spare buffers, from a copy of the
+    // track's (the clip list's spare holds the same clips, so that it is patched instead of
+    // copied), and the lock is held only to swap them in. A re-entered write is refused
+    // before the spare buffers change.
+    if (! ClipLockScope::expectNotWritten (*this))
+    {
+        refused = true;
+        return false;
+    }
+    if (! spareClipsInSync)
+    {
+        spareClips.reserve (withRoomToGrow (clips.size()));
+        spareClips.assign (clips.begin(), clips.end());
+        spareClipsInSync = true;
+    }
+    const auto makeRoom = [newSize] (auto& list)
+    {
+        if (list.capacity() < newSize)
+            list.reserve (withRoomToGrow (newSize));
+    };
+    makeRoom (spareClips);
+    makeRoom (spareContexts);
+    spareContexts.assign (crossfadesByClipPosition.begin(), crossfadesByClipPosition.end());
+    makeRoom (spareRanges);
+    spareRanges.assign (soundingRangeByClipPosition.begin(), soundingRangeByClipPosition.end());
+
     std::vector<std::shared_ptr<AudioClip>> retired; // freed once the lock is released
-    retired.reserve (erasedCount);
+    retired.reserve (2 * erasedCount);
+
+    // Last splice first: the positions of the earlier ones stay those of the old list. The
+    // spare list takes shared copies of the new clips, the old list (once swapped out) the
+    // draft's own.
+    const auto patchClipList = [&] (std::vector<std::shared_ptr<AudioClip>>& list, bool takeDraftClips)
+    {
+        for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
+            spliceInPlace (
+                list, splice->position, splice->erased, splice->inserted.size(),
+                [&retired] (std::shared_ptr<AudioClip>& clip) { retired.push_back (std::move (clip)); },
+                [&splice, takeDraftClips] (std::shared_ptr<AudioClip>& entry, size_t j)
+                { entry = takeDraftClips ? std::move (splice->inserted[j]) : splice->inserted[j]; });
+    };
+    patchClipList (spareClips, false);
+
+    auto insertedEnd = insertedCount;
+    for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
+    {
+        const auto first = insertedEnd - splice->inserted.size();
+        const auto count = splice->inserted.size();
+        spliceInPlace (
+            spareContexts, splice->position, splice->erased, count, [] (ClipCrossfadeContext&) {},
+            [&] (ClipCrossfadeContext& entry, size_t j) { entry = insertedContexts[first + j]; });
+        spliceInPlace (
+            spareRanges, splice->position, splice->erased, count, [] (std::pair<int64_t, int64_t>&) {},
+            [&] (std::pair<int64_t, int64_t>& entry, size_t j) { entry = insertedRanges[first + j]; });
+        insertedEnd = first;
+    }
+    for (const auto& [position, range] : changedRanges)
+        spareRanges[position] = range;
 
     {
         const ClipLockScope lock (*this);
         if (! lock.entered())
         {
+            spareClipsInSync = false;
             refused = true;
             return false;
         }
         const LockHoldTimer timer;
-        moveIntoRoom (clips, clipRoom);
-        moveIntoRoom (crossfadesByClipPosition, contextRoom);
-        moveIntoRoom (soundingRangeByClipPosition, rangeRoom);
-
-        // Last splice first: the positions of the earlier ones stay those of the old list.
-        auto insertedEnd = insertedCount;
-        for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
-        {
-            const auto first = insertedEnd - splice->inserted.size();
-            const auto count = splice->inserted.size();
-            spliceInPlace (
-                clips, splice->position, splice->erased, count,
-                [&retired] (std::shared_ptr<AudioClip>& clip) { retired.push_back (std::move (clip)); },
-                [&splice] (std::shared_ptr<AudioClip>& entry, size_t j) { entry = std::move (splice->inserted[j]); });
-            spliceInPlace (
-                crossfadesByClipPosition, splice->position, splice->erased, count, [] (ClipCrossfadeContext&) {},
-                [&] (ClipCrossfadeContext& entry, size_t j) { entry = insertedContexts[first + j]; });
-            spliceInPlace (
-                soundingRangeByClipPosition, splice->position, splice->erased, count,
-                [] (std::pair<int64_t, int64_t>&) {},
-                [&] (std::pair<int64_t, int64_t>& entry, size_t j) { entry = insertedRanges[first + j]; });
-            insertedEnd = first;
-        }
-
-        for (const auto& [position, range] : changedRanges)
-            soundingRangeByClipPosition[position] = range;
+        clips.swap (spareClips);
+        crossfadesByClipPosition.swap (spareContexts);
+        soundingRangeByClipPosition.swap (spareRanges);
         for (const auto& [original, standIn] : contentSwaps)
             original->swapContent (*standIn);
     }
 
+    // The old list becomes the spare one, patched like the new one; the clips it drops are
+    // the same as the new one's, retired after them.
+    makeRoom (spareClips);
+    patchClipList (spareClips, true);
+
     // The index follows the splices in order, each where the earlier ones left it; the
-    // retired clips lie last splice first.
-    auto retiredEnd = retired.size();
+    // clips the new list dropped lie first in `retired`, last splice first.
+    auto retiredEnd = erasedCount;
     std::vector<size_t> retiredFirst (splices.size());
     for (size_t i = 0; i < splices.size(); ++i)
     {
@@ -535,8 +550,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                     original->swapContent (*duplicate);
             }
 
-            // Only the message thread reads the id index: it needs no lock.
+            // Only the message thread reads the id index and the spare list: they need no
+            // lock. The spare list would keep the replaced clips alive.
             clipIndex.markStale();
+            spareClips.clear();
+            spareClipsInSync = false;
         }
     }
 

@@ -40,7 +40,8 @@ struct TrackContentDraft;
     Cost in N clips: an edit that finds its clips by id or by the sounding ranges and
     leaves the crossfades valid costs what it touches, plus one flat pass over the
     sounding ranges for the edits that look for overlapping clips, plus, when it inserts or
-    erases clips, a move of the pointers behind them under the lock. An edit on a track
+    erases clips, a copy of the per-position tables and a move of the clip pointers
+    behind them, off the lock; the lock is held to swap the new list and tables in. An edit on a track
     with crossfades, or one that works on the whole list (range deletion, heal, restores),
     costs O(N log N), off the lock.
 */
@@ -342,6 +343,15 @@ private:
         without a pass over the list; commits that insert or erase clips tell it what
         moved. Message thread only. */
     ClipPositionIndex clipIndex;
+
+    /** The buffers an edit that inserts or erases clips makes the new list and tables in,
+        off the lock, before swapping them with the track's; message thread only. The spare
+        list holds the same clips as clips while spareClipsInSync, so that it is patched
+        rather than copied (a list installed whole clears it); the tables are copied. */
+    std::vector<std::shared_ptr<AudioClip>> spareClips;
+    bool spareClipsInSync = false;
+    std::vector<ClipCrossfadeContext> spareContexts;
+    std::vector<std::pair<int64_t, int64_t>> spareRanges;
 
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
