@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,10 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
     if (! fillWithAbuttingClips (state, track, clipCount))
         return;
 
+    // The first edit by id after a whole list is installed indexes the ids, once, O(N):
+    // made before the timing, which is of the edits after it.
+    track.trimClipTail (track.getClips().front()->getId(), growthClipLength, false);
+
     int clipIndex = 0;
     for (auto _ : state)
     {
@@ -82,8 +87,17 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
     }
 }
 
+/** The longest hold of a track's clip lock while installed. */
+struct LongestHold : AudioTrack::LockHoldProbe
+{
+    int64_t nanoseconds = 0;
+    void clipLockHeld (int64_t held) override { nanoseconds = std::max (nanoseconds, held); }
+};
+
 // One batched command as the track grows: a split at one point, which cuts one clip of N,
 // timed alone; the heal that joins the two pieces again between iterations is not timed.
+// The split inserts its piece by moving the pointers behind it under the clip lock:
+// max_split_hold_ms is the longest such hold (the render worker renders silence meanwhile).
 void BM_SplitAtOnePointOnTrackOf (benchmark::State& state)
 {
     const auto clipCount = (int) state.range (0);
@@ -91,14 +105,25 @@ void BM_SplitAtOnePointOnTrackOf (benchmark::State& state)
     if (! fillWithAbuttingClips (state, track, clipCount))
         return;
 
+    // The first split after a whole list is installed fills the track's spare list, once,
+    // O(N): made before the timing, which is of the splits after it.
+    if (! track.splitClipsAtSample (growthClipLength / 2) || ! track.healClipsInRange (growthClipLength / 2, growthClipLength / 2))
+    {
+        state.SkipWithError ("the first split did not heal back");
+        return;
+    }
+
+    LongestHold splitHold;
     int clipIndex = 0;
     for (auto _ : state)
     {
         const auto at = (int64_t) clipIndex * growthClipLength + growthClipLength / 2;
 
+        AudioTrack::setLockHoldProbe (&splitHold);
         const auto began = std::chrono::steady_clock::now();
         const bool split = track.splitClipsAtSample (at);
         state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
+        AudioTrack::setLockHoldProbe (nullptr);
 
         if (! split || ! track.healClipsInRange (at, at) || track.getClips().size() != (size_t) clipCount)
         {
@@ -107,12 +132,14 @@ void BM_SplitAtOnePointOnTrackOf (benchmark::State& state)
         }
         clipIndex = (clipIndex + 7919) % clipCount;
     }
+    state.counters["max_split_hold_ms"] = (double) splitHold.nanoseconds * 1.0e-6;
 }
 } // namespace
 
 BENCHMARK (BM_SplitAtOnePointOnTrackOf)
     ->Arg (1000)
     ->Arg (10000)
+    ->Arg (20000)
     ->Arg (100000)
     ->UseManualTime()
     ->Iterations (20)

@@ -60,51 +60,9 @@ void AudioTrack::notifyClipsChanged()
 audiotrack::TrackContentDraft AudioTrack::beginEdit() const
 {
     audiotrack::TrackContentDraft draft;
-    draft.clips = clips;
     draft.crossfades = crossfades;
     draft.trackClips = &clips;
-    if (! clipIndexStale && clipIdsUnique)
-        draft.positionHint = &clipPositionById;
-    return draft;
-}
-
-audiotrack::TrackContentDraft AudioTrack::beginEditFrom (std::vector<std::shared_ptr<AudioClip>> proposedClips,
-                                                         std::vector<TrackCrossfade> proposedCrossfades) const
-{
-    audiotrack::TrackContentDraft draft;
-    draft.clips = std::move (proposedClips);
-    draft.crossfades = std::move (proposedCrossfades);
-
-    // One duplicate per distinct clip of the track's list, whichever positions hold it.
-    std::vector<const AudioClip*> live;
-    live.reserve (clips.size());
-    for (const auto& clip : clips)
-        if (clip != nullptr)
-            live.push_back (clip.get());
-    std::sort (live.begin(), live.end());
-
-    // (clip, position in the draft) for every draft entry that is one of the track's clips,
-    // grouped by clip: each group gets one duplicate.
-    std::vector<std::pair<const AudioClip*, size_t>> positions;
-    positions.reserve (draft.clips.size());
-    for (size_t i = 0; i < draft.clips.size(); ++i)
-        if (const auto* clip = draft.clips[i].get(); clip != nullptr && std::binary_search (live.begin(), live.end(), clip))
-            positions.emplace_back (clip, i);
-    std::sort (positions.begin(), positions.end());
-
-    draft.originals.reserve (positions.size());
-    for (size_t run = 0; run < positions.size();)
-    {
-        const auto original = draft.clips[positions[run].second];
-        const auto duplicate = original->duplicateForEdit();
-        draft.originals.emplace_back (duplicate, original);
-
-        for (; run < positions.size() && positions[run].first == original.get(); ++run)
-            draft.clips[positions[run].second] = duplicate;
-    }
-
-    std::sort (draft.originals.begin(), draft.originals.end(),
-               [] (const auto& a, const auto& b) { return a.first.get() < b.first.get(); });
+    draft.positionIndex = &clipIndex;
     return draft;
 }
 
@@ -121,21 +79,342 @@ bool AudioTrack::commitSucceeded (audiotrack::TrackContentDraft& draft, Notify n
     return ! refused;
 }
 
+namespace
+{
+/** Replaces, at `position`, `erased` entries of the vector by `inserted` new ones, moving
+    those behind: `takeErased` receives each erased entry first, `fill` then sets each new
+    one (entry, index among the new ones). The vector's capacity must hold the result. */
+template <typename T, typename TakeErased, typename Fill>
+void spliceInPlace (std::vector<T>& entries, size_t position, size_t erased, size_t inserted, TakeErased&& takeErased,
+                    Fill&& fill)
+{
+    jassert (entries.size() + inserted - erased <= entries.capacity());
+    for (size_t i = position; i < position + erased; ++i)
+        takeErased (entries[i]);
+
+    const auto oldSize = entries.size();
+    if (inserted > erased)
+    {
+        entries.resize (oldSize + (inserted - erased));
+        std::move_backward (entries.begin() + (std::ptrdiff_t) (position + erased),
+                            entries.begin() + (std::ptrdiff_t) oldSize, entries.end());
+    }
+    else if (inserted < erased)
+    {
+        std::move (entries.begin() + (std::ptrdiff_t) (position + erased), entries.end(),
+                   entries.begin() + (std::ptrdiff_t) (position + inserted));
+        entries.resize (oldSize - (erased - inserted));
+    }
+
+    for (size_t j = 0; j < inserted; ++j)
+        fill (entries[position + j], j);
+}
+
+/** The capacity to give a list of `size` entries: the inserts of the edits after it
+    patch it in place instead of moving it to a larger buffer. */
+size_t withRoomToGrow (size_t size)
+{
+    return size + size / 8 + 16;
+}
+
+} // namespace
+
+std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draft, bool sameCrossfades, Notify notify,
+                                             bool& refused)
+{
+    auto& splices = draft.getSplices();
+    if (! splices.empty()
+        && (! sameCrossfades || splices.size() > 16 || crossfadesByClipPosition.size() != clips.size()
+            || soundingRangeByClipPosition.size() != clips.size()))
+        return std::nullopt;
+
+    // Each changed clip of the track, where the track holds it; one that a splice removed
+    // hands nothing over.
+    std::vector<std::pair<AudioClip*, AudioClip*>> contentSwaps; // (track's clip, stand-in)
+    std::vector<size_t> swapPositions;
+    for (const auto& [standIn, original] : draft.originals)
+    {
+        auto position = draft.knownPositionOf (original.get());
+        if (! position)
+            position = positionOfClip (original->getId());
+        if (! position || clips[*position] != original)
+            return std::nullopt;
+        if (draft.erasedBySplice (*position) || audiotrack::sameClipContent (*original, *standIn))
+            continue;
+        // The per-position crossfades follow the ids: a changed id takes the whole path.
+        if (original->getId() != standIn->getId())
+            return std::nullopt;
+        contentSwaps.emplace_back (original.get(), standIn.get());
+        swapPositions.push_back (*position);
+    }
+
+    if (splices.empty())
+    {
+        if (contentSwaps.empty() && sameCrossfades)
+        {
+            if (notify == Notify::always)
+                notifyClipsChanged();
+            return false;
+        }
+
+        if (! sameCrossfades)
+        {
+            if (! clipIndex.idsUnique (clips))
+                return std::nullopt;
+            for (const auto* list : {&crossfades, &draft.crossfades})
+                for (const auto& crossfade : *list)
+                    for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
+                        if (const auto position = positionOfClip (*id))
+                            swapPositions.push_back (*position);
+        }
+
+        if (! installKeepingLayout (draft, contentSwaps, std::move (swapPositions), sameCrossfades))
+        {
+            refused = true;
+            return false;
+        }
+        if (notify != Notify::never)
+            notifyClipsChanged();
+        return true;
+    }
+
+    // Where each entry goes: a position of the track's list moves by what the splices
+    // before it inserted and erased.
+    std::vector<std::ptrdiff_t> shiftBefore (splices.size() + 1, 0);
+    size_t insertedCount = 0, erasedCount = 0;
+    for (size_t i = 0; i < splices.size(); ++i)
+    {
+        shiftBefore[i + 1] = shiftBefore[i] + (std::ptrdiff_t) splices[i].inserted.size() - (std::ptrdiff_t) splices[i].erased;
+        insertedCount += splices[i].inserted.size();
+        erasedCount += splices[i].erased;
+    }
+    const auto newPositionOf = [&] (size_t position)
+    {
+        const auto before = std::upper_bound (splices.begin(), splices.end(), position,
+                                              [] (size_t p, const audiotrack::ClipSplice& s) { return p < s.position; });
+        return (size_t) ((std::ptrdiff_t) position + shiftBefore[(size_t) (before - splices.begin())]);
+    };
+    const auto newSize = clips.size() + insertedCount - erasedCount;
+
+    // The new clips' crossfades (the crossfades themselves stay) and sounding ranges, and
+    // the changed clips' new ranges, found off the lock.
+    const auto contextOf = [this] (const AudioClip& clip)
+    {
+        ClipCrossfadeContext context;
+        if (crossfadeByClipId.count (clip.getId()) > 0)
+            for (const auto& crossfade : crossfades)
+            {
+                if (crossfade.getRightClipId() == clip.getId())
+                    context.incoming = &crossfade;
+                if (crossfade.getLeftClipId() == clip.getId())
+                    context.outgoing = &crossfade;
+            }
+        return context;
+    };
+    std::vector<ClipCrossfadeContext> insertedContexts;
+    std::vector<std::pair<int64_t, int64_t>> insertedRanges;
+    insertedContexts.reserve (insertedCount);
+    insertedRanges.reserve (insertedCount);
+    for (const auto& splice : splices)
+        for (const auto& clip : splice.inserted)
+        {
+            insertedContexts.push_back (clip != nullptr ? contextOf (*clip) : ClipCrossfadeContext {});
+            insertedRanges.push_back (clip != nullptr ? soundingRangeOf (*clip, insertedContexts.back())
+                                                      : std::pair<int64_t, int64_t> {0, 0});
+        }
+
+    std::vector<std::pair<size_t, std::pair<int64_t, int64_t>>> changedRanges;
+    changedRanges.reserve (contentSwaps.size());
+    for (size_t i = 0; i < contentSwaps.size(); ++i)
+        changedRanges.emplace_back (newPositionOf (swapPositions[i]),
+                                    soundingRangeOf (*contentSwaps[i].second, crossfadesByClipPosition[swapPositions[i]]));
+
+    // The new list and tables are made off the lock in the spare buffers, from a copy of the
+    // track's (the clip list's spare holds the same clips, so that it is patched instead of
+    // copied), and the lock is held only to swap them in. A re-entered write is refused
+    // before the spare buffers change.
+    if (! ClipLockScope::expectNotWritten (*this))
+    {
+        refused = true;
+        return false;
+    }
+    if (! spareClipsInSync)
+    {
+        spareClips.reserve (withRoomToGrow (clips.size()));
+        spareClips.assign (clips.begin(), clips.end());
+        spareClipsInSync = true;
+    }
+    const auto makeRoom = [newSize] (auto& list)
+    {
+        if (list.capacity() < newSize)
+            list.reserve (withRoomToGrow (newSize));
+    };
+    makeRoom (spareClips);
+    makeRoom (spareContexts);
+    spareContexts.assign (crossfadesByClipPosition.begin(), crossfadesByClipPosition.end());
+    makeRoom (spareRanges);
+    spareRanges.assign (soundingRangeByClipPosition.begin(), soundingRangeByClipPosition.end());
+
+    std::vector<std::shared_ptr<AudioClip>> retired; // freed once the lock is released
+    retired.reserve (2 * erasedCount);
+
+    // Last splice first: the positions of the earlier ones stay those of the old list. The
+    // spare list takes shared copies of the new clips, the old list (once swapped out) the
+    // draft's own.
+    const auto patchClipList = [&] (std::vector<std::shared_ptr<AudioClip>>& list, bool takeDraftClips)
+    {
+        for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
+            spliceInPlace (
+                list, splice->position, splice->erased, splice->inserted.size(),
+                [&retired] (std::shared_ptr<AudioClip>& clip) { retired.push_back (std::move (clip)); },
+                [&splice, takeDraftClips] (std::shared_ptr<AudioClip>& entry, size_t j)
+                { entry = takeDraftClips ? std::move (splice->inserted[j]) : splice->inserted[j]; });
+    };
+    patchClipList (spareClips, false);
+
+    auto insertedEnd = insertedCount;
+    for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
+    {
+        const auto first = insertedEnd - splice->inserted.size();
+        const auto count = splice->inserted.size();
+        spliceInPlace (
+            spareContexts, splice->position, splice->erased, count, [] (ClipCrossfadeContext&) {},
+            [&] (ClipCrossfadeContext& entry, size_t j) { entry = insertedContexts[first + j]; });
+        spliceInPlace (
+            spareRanges, splice->position, splice->erased, count, [] (std::pair<int64_t, int64_t>&) {},
+            [&] (std::pair<int64_t, int64_t>& entry, size_t j) { entry = insertedRanges[first + j]; });
+        insertedEnd = first;
+    }
+    for (const auto& [position, range] : changedRanges)
+        spareRanges[position] = range;
+
+    {
+        const ClipLockScope lock (*this);
+        if (! lock.entered())
+        {
+            spareClipsInSync = false;
+            refused = true;
+            return false;
+        }
+        const LockHoldTimer timer;
+        clips.swap (spareClips);
+        crossfadesByClipPosition.swap (spareContexts);
+        soundingRangeByClipPosition.swap (spareRanges);
+        for (const auto& [original, standIn] : contentSwaps)
+            original->swapContent (*standIn);
+    }
+
+    // The old list becomes the spare one, patched like the new one; the clips it drops are
+    // the same as the new one's, retired after them.
+    makeRoom (spareClips);
+    patchClipList (spareClips, true);
+
+    // The index follows the splices in order, each where the earlier ones left it; the
+    // clips the new list dropped lie first in `retired`, last splice first.
+    auto retiredEnd = erasedCount;
+    std::vector<size_t> retiredFirst (splices.size());
+    for (size_t i = 0; i < splices.size(); ++i)
+    {
+        retiredFirst[i] = retiredEnd - splices[i].erased;
+        retiredEnd = retiredFirst[i];
+    }
+    for (size_t i = 0; i < splices.size(); ++i)
+        clipIndex.follow ((size_t) ((std::ptrdiff_t) splices[i].position + shiftBefore[i]),
+                          retired.data() + retiredFirst[i], splices[i].erased, splices[i].inserted.size(), clips);
+
+    if (notify != Notify::never)
+        notifyClipsChanged();
+    return true;
+}
+
+bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
+                                       const std::vector<std::pair<AudioClip*, AudioClip*>>& contentSwaps,
+                                       std::vector<size_t> touched, bool sameCrossfades)
+{
+    std::sort (touched.begin(), touched.end());
+    touched.erase (std::unique (touched.begin(), touched.end()), touched.end());
+
+    // New crossfades give new contexts: every position starts without any and those
+    // the crossfades name are filled in (the last one on each side wins).
+    std::vector<ClipCrossfadeContext> contexts;
+    std::unordered_map<juce::String, TrackCrossfade*> index;
+    if (! sameCrossfades)
+    {
+        contexts.resize (clips.size());
+        for (auto& crossfade : draft.crossfades)
+        {
+            index[crossfade.getLeftClipId()] = &crossfade;
+            index[crossfade.getRightClipId()] = &crossfade;
+            if (const auto position = positionOfClip (crossfade.getRightClipId()))
+                contexts[*position].incoming = &crossfade;
+            if (const auto position = positionOfClip (crossfade.getLeftClipId()))
+                contexts[*position].outgoing = &crossfade;
+        }
+    }
+
+    // The clip each touched position holds once installed: the draft's.
+    const auto draftClipAt = [&draft, this] (size_t position) -> std::shared_ptr<AudioClip>
+    {
+        if (draft.isListed())
+            return draft.list()[position];
+        auto standIn = draft.standInFor (clips[position].get());
+        return standIn != nullptr ? standIn : clips[position];
+    };
+
+    const auto& newContexts = sameCrossfades ? crossfadesByClipPosition : contexts;
+    std::vector<std::pair<size_t, std::pair<int64_t, int64_t>>> ranges;
+    ranges.reserve (touched.size());
+    for (const auto position : touched)
+    {
+        const auto clip = draftClipAt (position);
+        ranges.emplace_back (position, clip != nullptr ? soundingRangeOf (*clip, newContexts[position])
+                                                       : std::pair<int64_t, int64_t> {0, 0});
+    }
+
+    const ClipLockScope lock (*this);
+    if (! lock.entered())
+        return false;
+    const LockHoldTimer timer;
+    if (! sameCrossfades)
+    {
+        crossfades.swap (draft.crossfades);
+        crossfadeByClipId.swap (index);
+        crossfadesByClipPosition.swap (contexts);
+    }
+    for (const auto& [position, range] : ranges)
+        soundingRangeByClipPosition[position] = range;
+    for (const auto& [original, duplicate] : contentSwaps)
+        original->swapContent (*duplicate);
+    return true;
+}
+
 bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify, bool& refused)
 {
     refused = false;
     audiotrack::pruneInvalidCrossfadesInDraft (draft);
+    const bool sameCrossfades = std::equal (crossfades.begin(), crossfades.end(), draft.crossfades.begin(),
+                                            draft.crossfades.end(), audiotrack::sameCrossfade);
+
+    // A draft that recorded what it changed patches the track; one that cannot be applied
+    // so (ids held twice, a splice beside changed crossfades) is installed whole.
+    if (! draft.isListed())
+    {
+        if (const auto patched = commitPatch (draft, sameCrossfades, notify, refused))
+            return *patched;
+        draft.list();
+    }
 
     // The list to install holds the track's own clips where the draft holds duplicates;
     // the duplicates that differ hand their content over under the lock. A draft that
     // keeps the track's layout needs no new list: one pass over the pointers tells.
+    const auto& draftClips = draft.list();
     std::vector<std::shared_ptr<AudioClip>> newClips;
     std::vector<std::pair<AudioClip*, AudioClip*>> contentSwaps; // (track's clip, duplicate)
 
-    bool sameList = draft.clips.size() == clips.size();
+    bool sameList = draftClips.size() == clips.size();
     for (size_t i = 0; sameList && i < clips.size(); ++i)
     {
-        auto* const clip = draft.clips[i].get();
+        auto* const clip = draftClips[i].get();
         if (clip == clips[i].get())
             continue;
 
@@ -148,8 +427,8 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     if (! sameList)
     {
         contentSwaps.clear();
-        newClips.reserve (draft.clips.size());
-        for (const auto& clip : draft.clips)
+        newClips.reserve (withRoomToGrow (draftClips.size()));
+        for (const auto& clip : draftClips)
         {
             auto original = clip != nullptr ? draft.originalOf (clip.get()) : nullptr;
             if (original == nullptr)
@@ -169,8 +448,6 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     std::sort (contentSwaps.begin(), contentSwaps.end());
     contentSwaps.erase (std::unique (contentSwaps.begin(), contentSwaps.end()), contentSwaps.end());
 
-    const bool sameCrossfades = std::equal (crossfades.begin(), crossfades.end(), draft.crossfades.begin(),
-                                            draft.crossfades.end(), audiotrack::sameCrossfade);
     const bool changed = ! contentSwaps.empty() || ! sameList || ! sameCrossfades;
 
     if (changed)
@@ -179,9 +456,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         // where a clip changed or a crossfade came or went: those positions are found
         // through the id index instead of a pass over every clip.
         std::optional<std::vector<size_t>> touched;
-        if (sameList)
-            refreshClipIndex();
-        if (sameList && clipIdsUnique)
+        if (sameList && clipIndex.idsUnique (clips))
         {
             touched.emplace();
             for (const auto& [original, duplicate] : contentSwaps)
@@ -205,52 +480,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
 
         if (touched)
         {
-            std::sort (touched->begin(), touched->end());
-            touched->erase (std::unique (touched->begin(), touched->end()), touched->end());
-
-            // New crossfades give new contexts: every position starts without any and those
-            // the crossfades name are filled in (the last one on each side wins).
-            std::vector<ClipCrossfadeContext> contexts;
-            std::unordered_map<juce::String, TrackCrossfade*> index;
-            if (! sameCrossfades)
-            {
-                contexts.resize (clips.size());
-                for (auto& crossfade : draft.crossfades)
-                {
-                    index[crossfade.getLeftClipId()] = &crossfade;
-                    index[crossfade.getRightClipId()] = &crossfade;
-                    if (const auto position = positionOfClip (crossfade.getRightClipId()))
-                        contexts[*position].incoming = &crossfade;
-                    if (const auto position = positionOfClip (crossfade.getLeftClipId()))
-                        contexts[*position].outgoing = &crossfade;
-                }
-            }
-
-            const auto& newContexts = sameCrossfades ? crossfadesByClipPosition : contexts;
-            std::vector<std::pair<size_t, std::pair<int64_t, int64_t>>> ranges;
-            ranges.reserve (touched->size());
-            for (const auto position : *touched)
-                ranges.emplace_back (position, draft.clips[position] != nullptr
-                                                   ? soundingRangeOf (*draft.clips[position], newContexts[position])
-                                                   : std::pair<int64_t, int64_t> {0, 0});
-
-            const ClipLockScope lock (*this);
-            if (! lock.entered())
+            if (! installKeepingLayout (draft, contentSwaps, std::move (*touched), sameCrossfades))
             {
                 refused = true;
                 return false;
             }
-            const LockHoldTimer timer;
-            if (! sameCrossfades)
-            {
-                crossfades.swap (draft.crossfades);
-                crossfadeByClipId.swap (index);
-                crossfadesByClipPosition.swap (contexts);
-            }
-            for (const auto& [position, range] : ranges)
-                soundingRangeByClipPosition[position] = range;
-            for (const auto& [original, duplicate] : contentSwaps)
-                original->swapContent (*duplicate);
         }
         else
         {
@@ -263,7 +497,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
 
             // Each position's crossfades, by the id the clip there will carry once installed.
             std::vector<ClipCrossfadeContext> contexts;
-            contexts.reserve (draft.clips.size());
+            contexts.reserve (withRoomToGrow (draftClips.size()));
             {
                 // The last crossfade on each side wins, as in ClipCrossfadeContext::find.
                 std::unordered_map<juce::String, const TrackCrossfade*> incoming, outgoing;
@@ -272,7 +506,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                     incoming[crossfade.getRightClipId()] = &crossfade;
                     outgoing[crossfade.getLeftClipId()] = &crossfade;
                 }
-                for (const auto& clip : draft.clips)
+                for (const auto& clip : draftClips)
                 {
                     ClipCrossfadeContext context;
                     if (clip != nullptr && ! draft.crossfades.empty())
@@ -286,13 +520,16 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 }
             }
             std::vector<std::pair<int64_t, int64_t>> soundingRanges;
-            soundingRanges.reserve (draft.clips.size());
-            for (size_t i = 0; i < draft.clips.size(); ++i)
-                soundingRanges.push_back (draft.clips[i] != nullptr ? soundingRangeOf (*draft.clips[i], contexts[i])
-                                                                    : std::pair<int64_t, int64_t> {0, 0});
+            soundingRanges.reserve (withRoomToGrow (draftClips.size()));
+            for (size_t i = 0; i < draftClips.size(); ++i)
+                soundingRanges.push_back (draftClips[i] != nullptr ? soundingRangeOf (*draftClips[i], contexts[i])
+                                                                   : std::pair<int64_t, int64_t> {0, 0});
 
             if (sameList)
-                newClips = clips;
+            {
+                newClips.reserve (withRoomToGrow (clips.size()));
+                newClips.assign (clips.begin(), clips.end());
+            }
 
             // Swapping vectors and maps moves their buffers, so the index still points into
             // the installed crossfades.
@@ -313,8 +550,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                     original->swapContent (*duplicate);
             }
 
-            // Only the message thread reads the id index: it needs no lock.
-            clipIndexStale = true;
+            // Only the message thread reads the id index and the spare list: they need no
+            // lock. The spare list would keep the replaced clips alive.
+            clipIndex.markStale();
+            spareClips.clear();
+            spareClipsInSync = false;
         }
     }
 
@@ -326,22 +566,9 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     return changed;
 }
 
-void AudioTrack::refreshClipIndex() const
-{
-    if (! clipIndexStale)
-        return;
-
-    audiotrack::indexClipPositions (clips, clipPositionById, clipIdsUnique, clipListHasNullEntries);
-    clipIndexStale = false;
-}
-
 std::optional<size_t> AudioTrack::positionOfClip (const juce::String& clipId) const
 {
-    refreshClipIndex();
-    const auto found = clipPositionById.find (clipId);
-    if (found == clipPositionById.end())
-        return std::nullopt;
-    return found->second;
+    return clipIndex.find (clipId, clips);
 }
 
 std::shared_ptr<AudioClip> AudioTrack::findClip (const juce::String& clipId) const
@@ -360,12 +587,11 @@ AudioClip* AudioTrack::ClipWriter::forWrite (const AudioClip& clip)
         return standIn->first.get();
 
     // With every id held once the track holds the clip only where its index puts the id.
-    if (draft.positionHint != nullptr)
+    if (draft.positionIndex != nullptr && draft.positionIndex->idsUnique (trackClips))
     {
-        const auto hint = draft.positionHint->find (clip.getId());
-        const bool held = hint != draft.positionHint->end() && hint->second < trackClips.size()
-                          && trackClips[hint->second].get() == &clip;
-        return held ? draft.writable (trackClips[hint->second]).get() : nullptr;
+        const auto position = draft.positionIndex->find (clip.getId(), trackClips);
+        const bool held = position && trackClips[*position].get() == &clip;
+        return held ? draft.writableAt (*position).get() : nullptr;
     }
 
     const auto held = std::find_if (trackClips.begin(), trackClips.end(),
@@ -378,9 +604,9 @@ AudioClip* AudioTrack::ClipWriter::findForWrite (const juce::String& clipId)
     return draft.findWritable (clipId).get();
 }
 
-const std::vector<std::shared_ptr<AudioClip>>& AudioTrack::ClipWriter::getEditedClips() const noexcept
+const std::vector<std::shared_ptr<AudioClip>>& AudioTrack::ClipWriter::getEditedClips() const
 {
-    return draft.clips;
+    return draft.list();
 }
 
 bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, bool notifyListeners)
@@ -388,8 +614,6 @@ bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, boo
     if (! write)
         return false;
 
-    // The write finds its clips through the id index: brought up to date once here.
-    refreshClipIndex();
     auto draft = beginEdit();
     {
         // Marks the track as written while the write runs: a track operation it calls is
@@ -411,7 +635,7 @@ bool AudioTrack::replaceContent (std::vector<std::shared_ptr<AudioClip>> newClip
 {
     // Taken over as they are, like replaceClips: they are the caller's, not the track's.
     auto draft = beginEdit();
-    draft.clips = std::move (newClips);
+    draft.setList (std::move (newClips));
     draft.crossfades = std::move (newCrossfades);
     return commitEdit (draft, Notify::always);
 }

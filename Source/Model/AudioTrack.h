@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/ClipCrossfadeContext.h"
+#include "Model/ClipPositionIndex.h"
 #include "Model/Track.h"
 #include "Model/TrackCrossfade.h"
 
@@ -30,14 +31,19 @@ struct TrackContentDraft;
 
     Threading: everything here runs on the message thread, except that the render worker
     reads the clips and crossfades while holding getClipsLock(), which it only tries
-    (never waits for). An edit is prepared off the lock on duplicates of the clips and a
-    copy of the crossfades, pruned and indexed there, and the lock is held only to swap the
-    result in, so the render worker is kept out for microseconds however large the track;
-    the edited clips keep their identity. The lock is released before listeners are told.
-    The listener list has no lock: message thread only. An edit that keeps the list's
-    layout (trims, fades, gain) costs what it changes plus a pass over the clip pointers;
-    one that adds or removes clips, or changes crossfades beside clips that moved, costs
-    O(N log N) for N clips and crossfades, off the lock.
+    (never waits for). An edit is prepared off the lock on a draft that records what it
+    changes (stand-ins for the clips it changes, the clips it inserts and the entries it
+    erases) and the lock is held only to patch that in; the edited clips keep their
+    identity. The lock is released before listeners are told, and what the edit replaced is
+    freed after that. The listener list has no lock: message thread only.
+
+    Cost in N clips: an edit that finds its clips by id or by the sounding ranges and
+    leaves the crossfades valid costs what it touches, plus one flat pass over the
+    sounding ranges for the edits that look for overlapping clips, plus, when it inserts or
+    erases clips, a copy of the per-position tables and a move of the clip pointers
+    behind them, off the lock; the lock is held to swap the new list and tables in. An edit on a track
+    with crossfades, or one that works on the whole list (range deletion, heal, restores),
+    costs O(N log N), off the lock.
 */
 class AudioTrack : public Track
 {
@@ -137,7 +143,7 @@ public:
         const std::vector<std::shared_ptr<AudioClip>>& getClips() const noexcept { return trackClips; }
 
         /** The clip list as the write has left it so far, read only. */
-        const std::vector<std::shared_ptr<AudioClip>>& getEditedClips() const noexcept;
+        const std::vector<std::shared_ptr<AudioClip>>& getEditedClips() const;
 
         /** The writable stand-in of one of the track's clips (one per clip, however often
             asked); null for a clip the track does not hold. */
@@ -334,16 +340,19 @@ private:
         for every block). */
     std::vector<std::pair<int64_t, int64_t>> soundingRangeByClipPosition;
     /** The first position of each clip id in clips, so that an edit finds its clips
-        without a pass over the list. A commit that keeps the list's layout keeps it; one
-        that changes the list marks it stale, and the next lookup rebuilds it (restores and
-        pastes of whole lists pay nothing for it). Message thread only. */
-    mutable std::unordered_map<juce::String, size_t> clipPositionById;
-    mutable bool clipIndexStale = false;
-    mutable bool clipIdsUnique = true;       ///< no id lies at two positions of clips
-    mutable bool clipListHasNullEntries = false;
+        without a pass over the list; commits that insert or erase clips tell it what
+        moved. Message thread only. */
+    ClipPositionIndex clipIndex;
 
-    /** Rebuilds the id index when a commit left it stale. O(N) then, else O(1). */
-    void refreshClipIndex() const;
+    /** The buffers an edit that inserts or erases clips makes the new list and tables in,
+        off the lock, before swapping them with the track's; message thread only. The spare
+        list holds the same clips as clips while spareClipsInSync, so that it is patched
+        rather than copied (a list installed whole clears it); the tables are copied. */
+    std::vector<std::shared_ptr<AudioClip>> spareClips;
+    bool spareClipsInSync = false;
+    std::vector<ClipCrossfadeContext> spareContexts;
+    std::vector<std::pair<int64_t, int64_t>> spareRanges;
+
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
 
@@ -370,13 +379,10 @@ private:
     };
 
     /** A draft of the track's content as it is: the track's clips themselves, of which the
-        edit asks the draft's writable for those it changes, and a copy of the crossfades. */
+        edit asks the draft's writable for those it changes, and a copy of the crossfades.
+        It records what the edit changes; it copies the list only when the edit asks for
+        the whole list. */
     audiotrack::TrackContentDraft beginEdit() const;
-
-    /** A draft holding the given lists; a given clip that lies in the track's list is
-        duplicated, so that the edit cannot change it under the render worker. */
-    audiotrack::TrackContentDraft beginEditFrom (std::vector<std::shared_ptr<AudioClip>> proposedClips,
-                                                 std::vector<TrackCrossfade> proposedCrossfades) const;
 
     enum class Notify
     {
@@ -399,6 +405,20 @@ private:
 
     /** The body of both: `refused` tells a refused commit from one that changed nothing. */
     bool commitEdit (audiotrack::TrackContentDraft& draft, Notify notify, bool& refused);
+
+    /** The commit of a draft that recorded its changes: the lists and per-position tables
+        are patched under the lock where the splices and stand-ins say, the clips that
+        leave are freed after it. Nothing, changing nothing, when the draft cannot be
+        applied so (then it is installed whole). */
+    std::optional<bool> commitPatch (audiotrack::TrackContentDraft& draft, bool sameCrossfades, Notify notify,
+                                     bool& refused);
+
+    /** Installs a draft that keeps the list's layout and ids: the changed clips' contents,
+        the crossfades when they changed, and the tables at the touched positions. False
+        when the commit was refused. */
+    bool installKeepingLayout (audiotrack::TrackContentDraft& draft,
+                               const std::vector<std::pair<AudioClip*, AudioClip*>>& contentSwaps,
+                               std::vector<size_t> touched, bool sameCrossfades);
 
     /** The position of the first clip with the id, or null. O(1). Message thread only. */
     std::optional<size_t> positionOfClip (const juce::String& clipId) const;

@@ -19,21 +19,41 @@ namespace
 
 /** Splits every clip of the draft that strictly contains the sample, each right part right
     after its left part (the right parts are not visited again); only the clips split are
-    copied. `soundingRanges`, when given, are those of the draft's list position by
-    position: the clips they rule out are not read. Returns whether any split. */
+    copied. `soundingRanges`, when given, are those of the track's list position by position
+    and the draft must be fresh from the track: the clips they rule out are not read, and
+    the right parts are recorded as inserted rather than the list copied. Returns whether
+    any split. */
 bool splitEveryClipAt (TrackContentDraft& draft, int64_t sessionSample,
                        const std::vector<std::pair<int64_t, int64_t>>* soundingRanges = nullptr)
 {
+    const auto contains = [sessionSample] (const AudioClip* clip)
+    { return clip != nullptr && clip->getSessionStartSample() < sessionSample && sessionSample < clip->getSessionEndSample(); };
+
+    if (soundingRanges != nullptr && ! draft.isListed() && draft.trackClips != nullptr)
+    {
+        const auto& clips = *draft.trackClips;
+        bool split = false;
+        for (size_t i = 0; i < clips.size(); ++i)
+        {
+            if (! ((*soundingRanges)[i].first < sessionSample && sessionSample < (*soundingRanges)[i].second)
+                || ! contains (clips[i].get()))
+                continue;
+
+            auto right = draft.writableAt (i)->split (sessionSample);
+            draft.insertBefore (i + 1, std::move (right));
+            split = true;
+        }
+        return split;
+    }
+
+    auto& clips = draft.list();
     ClipList result;
     bool split = false;
 
-    for (size_t i = 0; i < draft.clips.size(); ++i)
+    for (size_t i = 0; i < clips.size(); ++i)
     {
-        const bool mayContain = soundingRanges == nullptr
-                                || ((*soundingRanges)[i].first < sessionSample && sessionSample < (*soundingRanges)[i].second);
-        const auto& clip = draft.clips[i];
-        if (! mayContain || clip == nullptr || ! (clip->getSessionStartSample() < sessionSample)
-            || ! (sessionSample < clip->getSessionEndSample()))
+        const auto& clip = clips[i];
+        if (! contains (clip.get()))
         {
             if (split)
                 result.push_back (clip);
@@ -42,8 +62,8 @@ bool splitEveryClipAt (TrackContentDraft& draft, int64_t sessionSample,
 
         if (! split)
         {
-            result.reserve (draft.clips.size() + 1);
-            result.assign (draft.clips.begin(), draft.clips.begin() + (std::ptrdiff_t) i);
+            result.reserve (clips.size() + 1);
+            result.assign (clips.begin(), clips.begin() + (std::ptrdiff_t) i);
             split = true;
         }
 
@@ -54,7 +74,7 @@ bool splitEveryClipAt (TrackContentDraft& draft, int64_t sessionSample,
     }
 
     if (split)
-        draft.clips = std::move (result);
+        draft.setList (std::move (result));
     return split;
 }
 
@@ -107,14 +127,17 @@ void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int6
                 draft.findWritable (*id);
 
     // A clip sounds wherever it lies, so the sounding ranges (one flat array) rule out the
-    // clips the new range cannot reach without reading them.
+    // clips the new range cannot reach without reading them. They and `position` come
+    // with a draft fresh from the track, whose layout is still the track's.
+    const bool patching = soundingRanges != nullptr && ! draft.isListed();
+    const auto count = patching ? draft.trackClips->size() : draft.list().size();
     bool overlapsAnother = false;
-    for (size_t i = 0; i < draft.clips.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         if (soundingRanges != nullptr)
             if (const auto& [soundsFrom, soundsTo] = (*soundingRanges)[i]; ! (soundsFrom < end && soundsTo > start))
                 continue;
-        const auto other = draft.clips[i];
+        const auto other = patching ? draft.clipAt (i) : draft.list()[i];
         if (position ? i == *position : other == clip)
             continue;
         if (other == nullptr)
@@ -129,7 +152,7 @@ void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int6
     // The overwrite rule changes nothing when no other clip lies under the new range,
     // beyond dropping the list's empty entries.
     if (overlapsAnother || mayNeedCleanup)
-        draft.clips = resolveOverlapWithClip (std::move (draft.clips), clipId, start, end, {});
+        draft.setList (resolveOverlapWithClip (std::move (draft.list()), clipId, start, end, {}));
     reconcileTrimmedClipInDraft (draft, clipId, headSide);
 }
 
@@ -224,7 +247,7 @@ void AudioTrack::replaceClips (std::vector<std::shared_ptr<AudioClip>> newClips)
 {
     // The clips are taken over as they are: they are the caller's, not the track's.
     auto draft = beginEdit();
-    draft.clips = std::move (newClips);
+    draft.setList (std::move (newClips));
     commitEdit (draft, Notify::always);
 }
 
@@ -257,7 +280,11 @@ void AudioTrack::restoreMovedContent (std::vector<std::shared_ptr<AudioClip>> ne
 {
     const auto moved = audiotrack::nonEmptyIds (movedClipIds);
 
-    auto draft = beginEditFrom (std::move (newClips), std::move (newCrossfades));
+    // The given clips are taken as they are; those the track holds get stand-ins only where
+    // the repair changes them.
+    auto draft = beginEdit();
+    draft.setList (std::move (newClips));
+    draft.crossfades = std::move (newCrossfades);
     reconcileMovedClipsInDraft (draft, moved);
     commitEdit (draft, Notify::always);
 }
@@ -291,34 +318,29 @@ bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
         return from <= end && to >= start;
     };
 
-    ClipList result;
-    result.reserve (draft.clips.size());
+    // Each left clip is tested against the clips after it while they join (L stays the
+    // left and is tested again against its new right neighbour); one that does not join
+    // becomes the next left. The clips taken in leave the list.
     bool joined = false;
-    bool leftNear = false;
-
-    for (size_t i = 0; i < draft.clips.size(); ++i)
+    for (size_t i = 0; i + 1 < clips.size();)
     {
-        const auto& clip = draft.clips[i];
-        const bool clipNear = near (i);
-        if (! result.empty() && (leftNear || clipNear) && canHeal (result.back(), clip, start, end))
+        bool leftNear = near (i);
+        size_t j = i + 1;
+        std::shared_ptr<AudioClip> left; // the left's stand-in once it takes a clip in
+        for (; j < clips.size() && (leftNear || near (j)) && canHeal (left != nullptr ? left : clips[i], clips[j], start, end);
+             ++j)
         {
-            // L stays last and is tested again against its new right neighbour.
-            result.back() = draft.writable (result.back());
-            joinClips (*result.back(), *clip);
-            leftNear = leftNear || clipNear;
+            if (left == nullptr)
+                left = draft.writableAt (i);
+            joinClips (*left, *clips[j]);
+            draft.erase (j);
+            leftNear = leftNear || near (j);
             joined = true;
-            continue;
         }
-
-        result.push_back (clip);
-        leftNear = clipNear;
+        i = j;
     }
 
-    if (! joined)
-        return false;
-
-    draft.clips = std::move (result);
-    return commitSucceeded (draft);
+    return joined && commitSucceeded (draft);
 }
 
 void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)
@@ -328,10 +350,10 @@ void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)
 
     auto draft = beginEdit();
     std::shared_ptr<AudioClip> first, last;
-    for (size_t i = 0; i < draft.clips.size(); ++i)
+    for (size_t i = 0; i < clips.size(); ++i)
     {
         // A clip sounds wherever it lies: the sounding ranges rule clips out unread.
-        const auto& clip = draft.clips[i];
+        const auto clip = draft.clipAt (i);
         if (! (start < soundingRangeByClipPosition[i].second && soundingRangeByClipPosition[i].first < end)
             || clip == nullptr || ! (start < clip->getSessionEndSample() && clip->getSessionStartSample() < end))
             continue;
@@ -369,7 +391,7 @@ void AudioTrack::trimClipsToRange (int64_t start, int64_t end)
     if (end != start)
         splitEveryClipAt (draft, end);
 
-    std::erase_if (draft.clips,
+    std::erase_if (draft.list(),
                    [&] (const std::shared_ptr<AudioClip>& clip)
                    {
                        return clip != nullptr &&
@@ -409,7 +431,8 @@ void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bo
 
     auto draft = beginEdit();
     trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, headSide, resolveOverlaps,
-                     &soundingRangeByClipPosition, position, clipListHasNullEntries || ! clipIdsUnique);
+                     &soundingRangeByClipPosition, position,
+                     clipIndex.mayHaveNullEntries (clips) || ! clipIndex.idsUnique (clips));
 
     // A refused trim that displaced nothing is not announced.
     commitEdit (draft);
@@ -423,7 +446,7 @@ void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bo
 
 bool AudioTrack::ClipWriter::splitClipsAtSample (int64_t sessionSample)
 {
-    if (sessionSample < 0 || draft.clips.empty() || ! splitEveryClipAt (draft, sessionSample))
+    if (sessionSample < 0 || draft.list().empty() || ! splitEveryClipAt (draft, sessionSample))
         return false;
     pruneInvalidCrossfadesInDraft (draft);
     return true;
@@ -431,7 +454,7 @@ bool AudioTrack::ClipWriter::splitClipsAtSample (int64_t sessionSample)
 
 void AudioTrack::ClipWriter::appendClip (std::shared_ptr<AudioClip> clip)
 {
-    draft.clips.push_back (std::move (clip));
+    draft.list().push_back (std::move (clip));
 }
 
 bool AudioTrack::ClipWriter::replaceClipAudioFile (const juce::String& clipId, std::shared_ptr<AudioFile> file,
@@ -451,14 +474,14 @@ bool AudioTrack::ClipWriter::replaceClipAudioFile (const juce::String& clipId, s
 void AudioTrack::ClipWriter::trimClipHead (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions)
 {
     trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, true, true, nullptr, std::nullopt,
-                     draft.positionHint == nullptr);
+                     ! draft.hasIndexedUniqueIds());
     pruneInvalidCrossfadesInDraft (draft);
 }
 
 void AudioTrack::ClipWriter::trimClipTail (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions)
 {
     trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, false, true, nullptr, std::nullopt,
-                     draft.positionHint == nullptr);
+                     ! draft.hasIndexedUniqueIds());
     pruneInvalidCrossfadesInDraft (draft);
 }
 

@@ -251,7 +251,7 @@ void pruneInvalidCrossfadesInDraft (TrackContentDraft& draft)
     std::vector<bool> invalid (crossfades.size(), false);
     bool anyInvalid = false;
     {
-        const CrossfadeValidator validator (draft.clips, crossfades);
+        const CrossfadeValidator validator (draft.list(), crossfades);
         for (size_t i = 0; i < crossfades.size(); ++i)
         {
             invalid[i] = validator.reasonFor (crossfades[i]) != 0;
@@ -346,7 +346,7 @@ namespace audiotrack
 {
 bool addOrUpdateCrossfadeInDraft (TrackContentDraft& draft, TrackCrossfade crossfade)
 {
-    if (CrossfadeValidator (draft.clips, draft.crossfades).reasonFor (crossfade) != 0)
+    if (CrossfadeValidator (draft.list(), draft.crossfades).reasonFor (crossfade) != 0)
         return false;
 
     if (! realizeGeometryInDraft (draft, crossfade))
@@ -394,7 +394,7 @@ void AudioTrack::replaceClipsAddingCrossfades (std::vector<std::shared_ptr<Audio
     // The draft shares the given clips: one of them that the track holds is duplicated only
     // when a crossfade's geometry changes it, not every clip the list keeps.
     auto draft = beginEdit();
-    draft.clips = std::move (newClips);
+    draft.setList (std::move (newClips));
 
     // The crossfades the new list leaves invalid go before the new ones are judged, as they
     // would after a commit of the clips alone; the commit prunes in any case.

@@ -210,37 +210,204 @@ std::shared_ptr<AudioClip> TrackContentDraft::originalOf (const AudioClip* draft
     return found != originals.end() && found->first.get() == draftClip ? found->second : nullptr;
 }
 
-std::shared_ptr<AudioClip> TrackContentDraft::find (const juce::String& clipId) const
+std::shared_ptr<AudioClip> TrackContentDraft::standInFor (const AudioClip* original) const
 {
+    const auto found = std::lower_bound (standInsByOriginal.begin(), standInsByOriginal.end(), original,
+                                         [] (const StandIn& entry, const AudioClip* c) { return entry.original < c; });
+    return found != standInsByOriginal.end() && found->original == original ? found->standIn : nullptr;
+}
+
+std::optional<size_t> TrackContentDraft::knownPositionOf (const AudioClip* original) const
+{
+    const auto found = std::lower_bound (standInsByOriginal.begin(), standInsByOriginal.end(), original,
+                                         [] (const StandIn& entry, const AudioClip* c) { return entry.original < c; });
+    return found != standInsByOriginal.end() && found->original == original ? found->position : std::nullopt;
+}
+
+bool TrackContentDraft::erasedBySplice (size_t position) const
+{
+    const auto after = std::upper_bound (splices.begin(), splices.end(), position,
+                                         [] (size_t p, const ClipSplice& splice) { return p < splice.position; });
+    if (after == splices.begin())
+        return false;
+    const auto& splice = *std::prev (after);
+    return position < splice.position + splice.erased;
+}
+
+ClipList& TrackContentDraft::list()
+{
+    if (listed)
+        return ownList;
+    listed = true;
+    if (trackClips == nullptr)
+        return ownList;
+
+    auto size = trackClips->size();
+    for (const auto& splice : splices)
+        size = size + splice.inserted.size() - splice.erased;
+    ownList.reserve (size);
+
+    const auto take = [this] (const std::shared_ptr<AudioClip>& clip)
+    {
+        if (clip != nullptr && ! standInsByOriginal.empty())
+            if (auto standIn = standInFor (clip.get()))
+                return ownList.push_back (std::move (standIn));
+        ownList.push_back (clip);
+    };
+
+    size_t next = 0;
+    for (auto& splice : splices)
+    {
+        for (; next < splice.position; ++next)
+            take ((*trackClips)[next]);
+        for (auto& clip : splice.inserted)
+            ownList.push_back (std::move (clip));
+        next = splice.position + splice.erased;
+    }
+    for (; next < trackClips->size(); ++next)
+        take ((*trackClips)[next]);
+
+    splices.clear();
+    return ownList;
+}
+
+void TrackContentDraft::setList (ClipList clips)
+{
+    ownList = std::move (clips);
+    listed = true;
+    splices.clear();
+}
+
+void TrackContentDraft::insertBefore (size_t position, std::shared_ptr<AudioClip> clip)
+{
+    jassert (! listed && trackClips != nullptr && position <= trackClips->size());
+
+    auto at = std::lower_bound (splices.begin(), splices.end(), position,
+                                [] (const ClipSplice& splice, size_t p) { return splice.position < p; });
+    if (at != splices.end() && at->position == position)
+    {
+        at->inserted.push_back (std::move (clip));
+        return;
+    }
+
+    // Before an entry an earlier splice erased: among that splice's new clips.
+    if (at != splices.begin())
+        if (auto& previous = *std::prev (at); position < previous.position + previous.erased)
+        {
+            previous.inserted.push_back (std::move (clip));
+            return;
+        }
+
+    ClipSplice splice;
+    splice.position = position;
+    splice.inserted.push_back (std::move (clip));
+    splices.insert (at, std::move (splice));
+}
+
+void TrackContentDraft::erase (size_t position)
+{
+    jassert (! listed && trackClips != nullptr && position < trackClips->size());
+
+    const auto after = std::upper_bound (splices.begin(), splices.end(), position,
+                                         [] (size_t p, const ClipSplice& splice) { return p < splice.position; });
+    if (after != splices.begin())
+    {
+        auto& previous = *std::prev (after);
+        if (position < previous.position + previous.erased)
+            return;
+        if (position == previous.position + previous.erased)
+        {
+            ++previous.erased;
+            return;
+        }
+    }
+
+    ClipSplice splice;
+    splice.position = position;
+    splice.erased = 1;
+    splices.insert (after, std::move (splice));
+}
+
+std::shared_ptr<AudioClip> TrackContentDraft::find (const juce::String& clipId)
+{
+    const bool indexed = positionIndex != nullptr && trackClips != nullptr && positionIndex->idsUnique (*trackClips);
+
     // With every id held once by the track, a hit where the track held the id is the first
     // one: the clips an edit makes carry new ids.
-    if (positionHint != nullptr)
-        if (const auto hint = positionHint->find (clipId); hint != positionHint->end() && hint->second < clips.size())
-            if (const auto& clip = clips[hint->second]; clip != nullptr && clip->getId() == clipId)
-                return clip;
+    if (listed)
+    {
+        if (indexed)
+            if (const auto at = positionIndex->find (clipId, *trackClips); at && *at < ownList.size())
+                if (const auto& clip = ownList[*at]; clip != nullptr && clip->getId() == clipId)
+                    return clip;
 
-    return findFirstClip (clips, clipId);
+        return findFirstClip (ownList, clipId);
+    }
+
+    if (trackClips == nullptr)
+        return nullptr;
+    if (! indexed)
+        return findFirstClip (list(), clipId);
+
+    const auto at = positionIndex->find (clipId, *trackClips);
+    for (const auto& splice : splices)
+    {
+        if (at && splice.position > *at)
+            break;
+        for (const auto& clip : splice.inserted)
+            if (clip != nullptr && clip->getId() == clipId)
+                return clip;
+    }
+    if (! at || erasedBySplice (*at))
+        return nullptr;
+
+    const auto& held = (*trackClips)[*at];
+    auto standIn = standInFor (held.get());
+    if (standIn == nullptr)
+        return held;
+    // A stand-in whose id the edit changed is no longer found under the old one.
+    return standIn->getId() == clipId ? standIn : findFirstClip (list(), clipId);
+}
+
+std::shared_ptr<AudioClip> TrackContentDraft::makeStandIn (std::shared_ptr<AudioClip> original,
+                                                           std::optional<size_t> position)
+{
+    auto standIn = original->duplicateForEdit();
+    if (listed)
+    {
+        if (position && *position < ownList.size() && ownList[*position] == original)
+            ownList[*position] = standIn;
+        else
+            for (auto& entry : ownList)
+                if (entry == original)
+                    entry = standIn;
+    }
+
+    const auto byOriginal = std::lower_bound (standInsByOriginal.begin(), standInsByOriginal.end(), original.get(),
+                                              [] (const StandIn& entry, const AudioClip* c) { return entry.original < c; });
+    standInsByOriginal.insert (byOriginal, StandIn {original.get(), standIn, position});
+
+    const auto at = std::lower_bound (originals.begin(), originals.end(), standIn.get(),
+                                      [] (const auto& entry, const AudioClip* c) { return entry.first.get() < c; });
+    originals.emplace (at, standIn, std::move (original));
+    return standIn;
 }
 
 std::shared_ptr<AudioClip> TrackContentDraft::writable (std::shared_ptr<AudioClip> clip)
 {
     if (clip == nullptr || trackClips == nullptr || originalOf (clip.get()) != nullptr)
         return clip;
-
-    for (const auto& [standIn, original] : originals)
-        if (original == clip)
-            return standIn;
+    if (auto standIn = standInFor (clip.get()))
+        return standIn;
 
     // A clip the track does not hold is the edit's own.
-    bool held = false;
     std::optional<size_t> position;
-    if (positionHint != nullptr)
+    bool held = false;
+    if (positionIndex != nullptr && positionIndex->idsUnique (*trackClips))
     {
-        // With every id held once, the clip lies only where the track's index puts it.
-        const auto hint = positionHint->find (clip->getId());
-        held = hint != positionHint->end() && hint->second < trackClips->size() && (*trackClips)[hint->second] == clip;
-        if (held && hint->second < clips.size() && clips[hint->second] == clip)
-            position = hint->second;
+        // With every id held once, the clip lies only where the index puts it.
+        position = positionIndex->find (clip->getId(), *trackClips);
+        held = position && (*trackClips)[*position] == clip;
     }
     else
     {
@@ -249,43 +416,39 @@ std::shared_ptr<AudioClip> TrackContentDraft::writable (std::shared_ptr<AudioCli
     if (! held)
         return clip;
 
-    auto standIn = clip->duplicateForEdit();
-    if (position)
-        clips[*position] = standIn;
-    else
-        for (auto& entry : clips)
-            if (entry == clip)
-                entry = standIn;
+    return makeStandIn (std::move (clip), held ? position : std::nullopt);
+}
 
-    const auto at = std::lower_bound (originals.begin(), originals.end(), standIn.get(),
-                                      [] (const auto& entry, const AudioClip* c) { return entry.first.get() < c; });
-    originals.emplace (at, standIn, std::move (clip));
-    return standIn;
+std::shared_ptr<AudioClip> TrackContentDraft::writableAt (size_t position)
+{
+    jassert (trackClips != nullptr && position < trackClips->size());
+    const auto& clip = (*trackClips)[position];
+    if (clip == nullptr)
+        return nullptr;
+    if (auto standIn = standInFor (clip.get()))
+        return standIn;
+    return makeStandIn (clip, position);
+}
+
+std::shared_ptr<AudioClip> TrackContentDraft::clipAt (size_t position)
+{
+    if (listed || trackClips == nullptr)
+        return list()[position];
+
+    jassert (splices.empty());
+    const auto& clip = (*trackClips)[position];
+    auto standIn = clip != nullptr && ! standInsByOriginal.empty() ? standInFor (clip.get()) : nullptr;
+    return standIn != nullptr ? standIn : clip;
+}
+
+bool TrackContentDraft::hasIndexedUniqueIds() const
+{
+    return positionIndex != nullptr && trackClips != nullptr && positionIndex->idsUnique (*trackClips);
 }
 
 std::shared_ptr<AudioClip> TrackContentDraft::findWritable (const juce::String& clipId)
 {
     return writable (find (clipId));
-}
-
-void indexClipPositions (const ClipList& clips, std::unordered_map<juce::String, size_t>& positions, bool& idsUnique,
-                         bool& hasNullEntries)
-{
-    positions.clear();
-    positions.reserve (clips.size());
-    idsUnique = true;
-    hasNullEntries = false;
-
-    for (size_t i = 0; i < clips.size(); ++i)
-    {
-        if (clips[i] == nullptr)
-        {
-            hasNullEntries = true;
-            continue;
-        }
-        if (! positions.emplace (clips[i]->getId(), i).second)
-            idsUnique = false;
-    }
 }
 
 namespace

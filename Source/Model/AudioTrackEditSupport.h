@@ -2,6 +2,7 @@
 
 #include "Model/AudioClip.h"
 #include "Model/ClipGainEnvelope.h"
+#include "Model/ClipPositionIndex.h"
 #include "Model/Fade.h"
 #include "Model/TrackCrossfade.h"
 
@@ -91,26 +92,58 @@ bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept;
 //==============================================================================
 using ClipList = std::vector<std::shared_ptr<AudioClip>>;
 
-/** A track's content while an edit is prepared: duplicates of the track's clips (same ids),
-    the clips the edit makes, and a copy of the crossfades. The edit changes it freely on
-    the message thread while the render worker goes on reading the track; the track then
-    swaps it in under its lock (AudioTrack::commitEdit). */
+/** A change of a track's clip list: at `position` of the track's list, `erased` entries
+    give way to `inserted`, clips the edit made. */
+struct ClipSplice
+{
+    size_t position = 0;
+    size_t erased = 0;
+    ClipList inserted;
+};
+
+/** A track's content while an edit is prepared: the track's clips, stand-ins for those the
+    edit changes (same ids), the clips the edit makes, and a copy of the crossfades. The edit
+    changes it freely on the message thread while the render worker goes on reading the
+    track; the track then swaps it in under its lock (AudioTrack::commitEdit).
+
+    A draft begun from the track does not copy its list: it records what the edit changed,
+    the stand-ins and the splices (insertBefore, erase), so that the commit patches the
+    track's list and tables by what moved. An edit that needs the whole list asks list(),
+    which makes it once (O(N)); the commit then installs that list whole. */
 struct TrackContentDraft
 {
-    ClipList clips;
     std::vector<TrackCrossfade> crossfades;
 
-    /** (duplicate, the track's clip it stands for), sorted by the duplicate's address. */
+    /** (stand-in, the track's clip it stands for), sorted by the stand-in's address. */
     std::vector<std::pair<std::shared_ptr<AudioClip>, std::shared_ptr<AudioClip>>> originals;
 
-    /** The track's clip positions by id as the draft began, or null when they cannot be
-        trusted (an id held twice, or lists the draft did not take from the track). Only a
-        hint: find checks each answer against the draft's list. */
-    const std::unordered_map<juce::String, size_t>* positionHint = nullptr;
+    /** The track's clip positions by id (checked against the track's list), or null for
+        lists the draft did not take from the track. */
+    const ClipPositionIndex* positionIndex = nullptr;
 
-    /** The track's list when the draft shares the track's clips (an edit begun without
-        duplicates), else null: then every clip of the draft is the edit's own. */
+    /** The track's list when the draft began from the track, else null: then every clip of
+        the draft is the edit's own. */
     const ClipList* trackClips = nullptr;
+
+    /** The draft's whole list: made on first use from the track's list, the stand-ins and
+        the splices (O(N)); the edit may then change it freely. */
+    ClipList& list();
+
+    /** Replaces the draft's list with the given one (taken as it is). */
+    void setList (ClipList clips);
+
+    /** Whether list() was made (or set): the commit then installs it whole. */
+    bool isListed() const noexcept { return listed; }
+
+    /** The splices recorded while the draft is not listed, sorted by position. */
+    std::vector<ClipSplice>& getSplices() noexcept { return splices; }
+
+    /** Inserts a clip the edit made before the track's entry at `position` (after those
+        inserted there before), or at the end for the track's list size. */
+    void insertBefore (size_t position, std::shared_ptr<AudioClip> clip);
+
+    /** Removes the track's entry at `position` from the draft. */
+    void erase (size_t position);
 
     /** The track's clip the given draft clip stands for, or null for a clip the edit made. */
     std::shared_ptr<AudioClip> originalOf (const AudioClip* draftClip) const;
@@ -121,18 +154,49 @@ struct TrackContentDraft
         lists it (the track's clip stays as it is until the commit hands the content over). */
     std::shared_ptr<AudioClip> writable (std::shared_ptr<AudioClip> clip);
 
+    /** writable of the track's clip at `position` of the track's list. */
+    std::shared_ptr<AudioClip> writableAt (size_t position);
+
     /** writable of the first clip with the id, or null. */
     std::shared_ptr<AudioClip> findWritable (const juce::String& clipId);
 
     /** The first non-null clip of the draft's list with the id, or null: O(1) while the
-        clip still lies where the track held it, else one pass over the list. */
-    std::shared_ptr<AudioClip> find (const juce::String& clipId) const;
-};
+        track's ids are unique, else one pass over the list. */
+    std::shared_ptr<AudioClip> find (const juce::String& clipId);
 
-/** The first position of every non-empty id in the list. `idsUnique` tells that no id
-    lies at two positions; `hasNullEntries` that some entry is null. O(N). */
-void indexClipPositions (const ClipList& clips, std::unordered_map<juce::String, size_t>& positions, bool& idsUnique,
-                         bool& hasNullEntries);
+    /** Where the track holds the original of a stand-in, when the edit found it by
+        position; else nothing. */
+    std::optional<size_t> knownPositionOf (const AudioClip* original) const;
+
+    /** Whether the splices removed the track's entry at `position`. */
+    bool erasedBySplice (size_t position) const;
+
+    /** The stand-in of a track's clip, or null. */
+    std::shared_ptr<AudioClip> standInFor (const AudioClip* original) const;
+
+    /** The draft's clip at a position of the track's list (its stand-in, or the track's
+        clip), for a draft without splices; from the list once it is made. */
+    std::shared_ptr<AudioClip> clipAt (size_t position);
+
+    /** Whether the track's index finds every clip by its id: no id is held twice. */
+    bool hasIndexedUniqueIds() const;
+
+private:
+    /** Records a stand-in made for a track's clip. */
+    std::shared_ptr<AudioClip> makeStandIn (std::shared_ptr<AudioClip> original, std::optional<size_t> position);
+
+    struct StandIn
+    {
+        const AudioClip* original;
+        std::shared_ptr<AudioClip> standIn;
+        std::optional<size_t> position;
+    };
+
+    std::vector<StandIn> standInsByOriginal; ///< sorted by original address
+    std::vector<ClipSplice> splices;
+    ClipList ownList;
+    bool listed = false;
+};
 
 /** Whether two clips hold the same content: id, source, positions, fades, gain points and
     the rest of what an edit or a snapshot can set. */

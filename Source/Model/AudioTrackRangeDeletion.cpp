@@ -135,7 +135,7 @@ namespace
     The range must not be empty. */
 void deleteRangeInDraft (TrackContentDraft& draft, int64_t start, int64_t end)
 {
-    auto& clips = draft.clips;
+    auto& clips = draft.list();
     {
         CrossfadeRangeDeleteContext context;
         context.crossfades = draft.crossfades;
@@ -373,7 +373,7 @@ void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)
         return;
 
     auto draft = beginEdit();
-    auto& clips = draft.clips;
+    auto& clips = draft.list();
 
     std::unordered_set<juce::String> deleted;
     std::erase_if (clips,
