@@ -8,6 +8,7 @@
 
 #include "BenchmarkFiles.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -127,6 +128,27 @@ void BM_OfflineMixOf64StereoFilesOf60s (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * fileCount * fileLength * channels * 3);
 }
 BENCHMARK (BM_OfflineMixOf64StereoFilesOf60s)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+/** Opening the 64 inputs afresh (checks, mapping, peak file found in the cache), the part of
+    a mix's whole process before the first block is rendered. */
+void BM_OpenThe64MixInputs (benchmark::State& state)
+{
+    const bench::DiscardingLogger logger;
+    auto& media = MixInputs::get();
+    if (! media.isReady())
+        return state.SkipWithError ("could not write the mix inputs");
+
+    for (auto _ : state)
+    {
+        std::vector<std::shared_ptr<AudioFile>> opened;
+        for (const auto& input : media.getInputs())
+            opened.push_back (AudioFile::get (input));
+        if (std::any_of (opened.begin(), opened.end(),
+                         [] (const auto& f) { return f == nullptr || f->getLengthInSamples() != fileLength; }))
+            return state.SkipWithError ("an input did not open");
+    }
+}
+BENCHMARK (BM_OpenThe64MixInputs)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 // One mix alone, for scripts/bench-peers, which times whole processes: this one's start, the
 // opening of the 64 files, the mix and the written WAV, as a peer's run does.
 BENCHMARK (BM_OfflineMixOf64StereoFilesOf60s)

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,19 +43,104 @@ juce::Result chunkBeyondFile (const uint8_t* id, uint64_t claimed, uint64_t avai
                                " remain in the file");
 }
 
+/** A container's bytes in memory. */
+class BytesInMemory
+{
+public:
+    BytesInMemory (const uint8_t* bytes, uint64_t byteCount) noexcept : data (bytes), size (byteCount) {}
+
+    uint64_t getSize() const noexcept { return size; }
+
+    /** The bytes [offset, offset + count), or null when the container does not hold them all. */
+    const uint8_t* at (uint64_t offset, size_t count) const noexcept
+    {
+        return offset <= size && count <= size - offset ? data + offset : nullptr;
+    }
+
+private:
+    const uint8_t* data;
+    uint64_t size;
+};
+
+/** A container's bytes read from its file where the walk needs them (pread): opening and
+    faulting in a mapping of the file costs far more than the few reads of a walk. */
+class BytesInFile
+{
+public:
+    explicit BytesInFile (const platform::ReadOnlyFile& f) noexcept : file (f) {}
+
+    uint64_t getSize() const noexcept { return file.getSize(); }
+
+    /** The bytes [offset, offset + count) (count at most bufferBytes), or null when the file
+        does not hold them all or cannot be read. Valid until the next call. */
+    const uint8_t* at (uint64_t offset, size_t count) noexcept
+    {
+        const auto size = file.getSize();
+        if (count > bufferBytes || offset > size || count > size - offset)
+            return nullptr;
+        if (offset < bufferStart || offset + count > bufferStart + bufferCount)
+        {
+            const auto n = (size_t) std::min<uint64_t> (bufferBytes, size - offset);
+            if (! file.readAt (offset, buffer.data(), n))
+            {
+                bufferCount = 0;
+                return nullptr;
+            }
+            bufferStart = offset;
+            bufferCount = n;
+        }
+        return buffer.data() + (offset - bufferStart);
+    }
+
+private:
+    static constexpr size_t bufferBytes = 4096;
+    const platform::ReadOnlyFile& file;
+    std::array<uint8_t, bufferBytes> buffer;
+    uint64_t bufferStart = 0;
+    size_t bufferCount = 0;
+};
+
+using ChunkHeader = std::array<uint8_t, 8>;
+
+/** A copy of the count bytes at the offset (count at most the array's size), which later
+    reads of the bytes leave alone; nothing when they cannot be had. */
+template <size_t size, typename Bytes>
+std::optional<std::array<uint8_t, size>> copyOf (Bytes& bytes, uint64_t offset, size_t count = size)
+{
+    const auto* p = bytes.at (offset, count);
+    if (p == nullptr)
+        return std::nullopt;
+    std::array<uint8_t, size> copy {};
+    std::memcpy (copy.data(), p, count);
+    return copy;
+}
+
+juce::Result unreadable()
+{
+    return juce::Result::fail ("the file could not be read");
+}
+
 /** RIFF sizes are little-endian; RF64 and BW64 keep the sizes that do not fit in 32 bits
     in a "ds64" chunk and write 0xFFFFFFFF in their place. Like the parser, only the chunks
     inside the container's own size are walked: a file still being recorded holds samples
     beyond it that are not chunks. */
-juce::Result checkRiff (const uint8_t* data, uint64_t size)
+template <typename Bytes>
+juce::Result checkRiff (Bytes& bytes)
 {
+    const auto size = bytes.getSize();
+    const auto header = copyOf<12> (bytes, 0);
+    if (! header.has_value())
+        return unreadable();
+    const auto* data = header->data();
+
     const bool is64 = ! containerIdIs (data, "RIFF");
     uint64_t riffSize = juce::ByteOrder::littleEndianInt (data + 4);
 
     if (is64)
     {
-        const bool hasDs64 = size >= 12 + 8 + 8 && containerIdIs (data + 12, "ds64");
-        riffSize = hasDs64 ? juce::ByteOrder::littleEndianInt64 (data + 20) : size - 8;
+        const auto ds64 = size >= 12 + 8 + 8 ? copyOf<16> (bytes, 12) : std::nullopt;
+        const bool hasDs64 = ds64.has_value() && containerIdIs (ds64->data(), "ds64");
+        riffSize = hasDs64 ? juce::ByteOrder::littleEndianInt64 (ds64->data() + 8) : size - 8;
     }
     if (riffSize > size - 8)
         return chunkBeyondFile (data, riffSize, size - 8);
@@ -65,7 +151,10 @@ juce::Result checkRiff (const uint8_t* data, uint64_t size)
 
     for (uint64_t pos = 12; pos + 8 <= walkEnd;)
     {
-        const auto* id = data + pos;
+        const auto chunk = copyOf<8> (bytes, pos);
+        if (! chunk.has_value())
+            return unreadable();
+        const auto* id = chunk->data();
         uint64_t chunkSize = juce::ByteOrder::littleEndianInt (id + 4);
         const auto available = size - pos - 8;
 
@@ -85,13 +174,21 @@ juce::Result checkRiff (const uint8_t* data, uint64_t size)
                                        juce::String ((juce::uint64) chunkSize) + " bytes is too large");
 
         if (containerIdIs (id, "ds64") && chunkSize >= 24)
-            ds64DataSize = juce::ByteOrder::littleEndianInt64 (id + 16);
+        {
+            const auto* dataSize = bytes.at (pos + 16, 8);
+            if (dataSize == nullptr)
+                return unreadable();
+            ds64DataSize = juce::ByteOrder::littleEndianInt64 (dataSize);
+        }
 
         if (containerIdIs (id, "fmt "))
         {
             if (chunkSize < 16)
                 return juce::Result::fail ("the format chunk is too short");
-            if (auto r = channelCountResult (juce::ByteOrder::littleEndianShort (id + 10)); r.failed())
+            const auto* channels = bytes.at (pos + 10, 2);
+            if (channels == nullptr)
+                return unreadable();
+            if (auto r = channelCountResult (juce::ByteOrder::littleEndianShort (channels)); r.failed())
                 return r;
             sawFormat = true;
         }
@@ -105,15 +202,24 @@ juce::Result checkRiff (const uint8_t* data, uint64_t size)
 }
 
 /** AIFF sizes are big-endian; the channel count is the first field of "COMM". */
-juce::Result checkAiff (const uint8_t* data, uint64_t size)
+template <typename Bytes>
+juce::Result checkAiff (Bytes& bytes)
 {
-    const uint64_t formSize = juce::ByteOrder::bigEndianInt (data + 4);
+    const auto size = bytes.getSize();
+    const auto header = copyOf<12> (bytes, 0);
+    if (! header.has_value())
+        return unreadable();
+
+    const uint64_t formSize = juce::ByteOrder::bigEndianInt (header->data() + 4);
     if (formSize > size - 8)
-        return chunkBeyondFile (data, formSize, size - 8);
+        return chunkBeyondFile (header->data(), formSize, size - 8);
 
     for (uint64_t pos = 12; pos + 8 <= 8 + formSize;)
     {
-        const auto* id = data + pos;
+        const auto chunk = copyOf<8> (bytes, pos);
+        if (! chunk.has_value())
+            return unreadable();
+        const auto* id = chunk->data();
         const uint64_t chunkSize = juce::ByteOrder::bigEndianInt (id + 4);
         const auto available = size - pos - 8;
 
@@ -124,7 +230,10 @@ juce::Result checkAiff (const uint8_t* data, uint64_t size)
         {
             if (chunkSize < 8)
                 return juce::Result::fail ("the common chunk is too short");
-            if (auto r = channelCountResult ((int16_t) juce::ByteOrder::bigEndianShort (id + 8)); r.failed())
+            const auto* channels = bytes.at (pos + 8, 2);
+            if (channels == nullptr)
+                return unreadable();
+            if (auto r = channelCountResult ((int16_t) juce::ByteOrder::bigEndianShort (channels)); r.failed())
                 return r;
         }
 
@@ -132,23 +241,36 @@ juce::Result checkAiff (const uint8_t* data, uint64_t size)
     }
     return juce::Result::ok();
 }
+
+/** The walk for the container the first bytes show; other content passes. */
+template <typename Bytes>
+juce::Result checkContainerBytes (Bytes& bytes)
+{
+    if (bytes.getSize() < 12)
+        return juce::Result::ok();
+    const auto header = copyOf<12> (bytes, 0);
+    if (! header.has_value())
+        return unreadable();
+    const auto* first = header->data();
+
+    if ((containerIdIs (first, "RIFF") || containerIdIs (first, "RF64") || containerIdIs (first, "BW64")) &&
+        containerIdIs (first + 8, "WAVE"))
+        return checkRiff (bytes);
+
+    if (containerIdIs (first, "FORM") && (containerIdIs (first + 8, "AIFF") || containerIdIs (first + 8, "AIFC")))
+        return checkAiff (bytes);
+
+    return juce::Result::ok();
+}
 } // namespace
 
 //==============================================================================
 juce::Result checkContainer (const void* data, size_t size)
 {
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    if (bytes == nullptr || size < 12)
+    if (data == nullptr)
         return juce::Result::ok();
-
-    if ((containerIdIs (bytes, "RIFF") || containerIdIs (bytes, "RF64") || containerIdIs (bytes, "BW64")) &&
-        containerIdIs (bytes + 8, "WAVE"))
-        return checkRiff (bytes, size);
-
-    if (containerIdIs (bytes, "FORM") && (containerIdIs (bytes + 8, "AIFF") || containerIdIs (bytes + 8, "AIFC")))
-        return checkAiff (bytes, size);
-
-    return juce::Result::ok();
+    BytesInMemory bytes (static_cast<const uint8_t*> (data), size);
+    return checkContainerBytes (bytes);
 }
 
 juce::String describeContainer (const void* data, size_t size)
@@ -183,10 +305,11 @@ juce::String describeContainerFile (const juce::File& file)
 
 juce::Result checkContainerFile (const juce::File& file)
 {
-    const auto mapping = platform::ReadOnlyFileMapping::open (file);
-    if (mapping == nullptr)
+    const auto opened = platform::ReadOnlyFile::open (file);
+    if (opened == nullptr || opened->getSize() == 0)
         return juce::Result::fail ("the file is empty, cannot be read or is not a regular file");
-    return checkContainer (mapping->getData(), mapping->getSize());
+    BytesInFile bytes (*opened);
+    return checkContainerBytes (bytes);
 }
 
 juce::Result checkReaderReport (const juce::AudioFormatReader& reader, int64_t fileSize)

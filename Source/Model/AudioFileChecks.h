@@ -30,8 +30,9 @@ constexpr double maxSampleRate = 1000000.0;
     its format's reader decides. Linear in the number of chunks. */
 juce::Result checkContainer (const void* data, size_t size);
 
-/** The same check on a file, read through a read-only mapping; a path that is not a
-    regular file (a FIFO, a device) fails without being waited on. */
+/** The same check on a file, whose chunk headers are read where they lie (no mapping is
+    made: a walk reads a few bytes); a path that is not a regular file (a FIFO, a device)
+    fails without being waited on, and so does an empty one. */
 juce::Result checkContainerFile (const juce::File& file);
 
 /** The kind of file the first bytes show, for messages: "WAV", "AIFF", "AIFF-C", "FLAC",

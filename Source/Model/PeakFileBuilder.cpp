@@ -13,7 +13,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -29,6 +31,23 @@ constexpr uint64_t chunksPerBatch = 16;     // taken and written together: few, 
 constexpr uint64_t maxWorkers = 4;
 
 using PeakBlock = PeakFile::PeakBlock;
+
+struct FreeMemory
+{
+    void operator() (void* memory) const noexcept { std::free (memory); }
+};
+using PeakBlocks = std::unique_ptr<PeakBlock[], FreeMemory>;
+
+/** Room for count blocks, left as the allocator gives it: every block is written before it is
+    read, and PeakBlock's member initialisers would otherwise zero the whole array first.
+    Throws std::bad_alloc when there is no room, like the build's other allocations. */
+PeakBlocks uninitialisedBlocks (size_t count)
+{
+    auto* blocks = static_cast<PeakBlock*> (std::malloc (std::max<size_t> (1, count) * sizeof (PeakBlock)));
+    if (blocks == nullptr)
+        throw std::bad_alloc();
+    return PeakBlocks (blocks);
+}
 
 struct LevelLayout
 {
@@ -126,13 +145,16 @@ class ChunkScanner
 {
 public:
     ChunkScanner (int numChannels, const SampleSource& sampleSource, const std::array<LevelLayout, 3>& levelLayout,
-                  platform::ExclusivelyLockedFile& output, std::vector<PeakBlock>& secondLevel)
+                  platform::ExclusivelyLockedFile& output, PeakBlock* secondLevel)
         : channels (numChannels), source (sampleSource), layout (levelLayout), out (output), second (secondLevel),
-          chunk (numChannels, readChunkSamples), finest ((size_t) numChannels * blocksPerChunk * chunksPerBatch),
+          chunk (numChannels, readChunkSamples),
+          finest (uninitialisedBlocks ((size_t) numChannels * blocksPerChunk * chunksPerBatch)),
           lo ((size_t) numChannels), hi ((size_t) numChannels)
     {
+        // The batch's blocks and the bytes of a read are written before they are read: not zeroed.
         if (source.file != nullptr)
-            bytes.resize ((size_t) readChunkSamples * (size_t) source.mapped->getFormat().getBytesPerFrame());
+            bytes = std::make_unique_for_overwrite<uint8_t[]> ((size_t) readChunkSamples *
+                                                               (size_t) source.mapped->getFormat().getBytesPerFrame());
         resetBlock();
     }
 
@@ -147,7 +169,7 @@ public:
 
         const auto first = firstChunk * blocksPerChunk;
         return writeBlocks (out, layout[0].dataOffset + first * (uint64_t) channels * PeakFile::bytesPerBlockAndChannel,
-                            finest.data(), blocks * (size_t) channels);
+                            finest.get(), blocks * (size_t) channels);
     }
 
     static constexpr size_t blocksPerChunk = readChunkSamples / PeakFileBuilder::levelSamplesPerBlock[0];
@@ -161,7 +183,7 @@ private:
         if (! read (chunkStart, n))
             return false;
 
-        auto* const chunkBlocks = finest.data() + blocks * (size_t) channels;
+        auto* const chunkBlocks = finest.get() + blocks * (size_t) channels;
         size_t blockIndex = 0;
 
         // Runs end at the next absolute multiple of the block size or at the chunk's end.
@@ -193,7 +215,7 @@ private:
         const auto ratio = layout[1].samplesPerBlock / layout[0].samplesPerBlock;
         const auto secondCount = (blockIndex + ratio - 1) / ratio;
         const auto secondFirst = (size_t) chunkStart / layout[1].samplesPerBlock;
-        foldBlocks (chunkBlocks, blockIndex, second.data() + secondFirst * (size_t) channels, secondCount, ratio,
+        foldBlocks (chunkBlocks, blockIndex, second + secondFirst * (size_t) channels, secondCount, ratio,
                     (size_t) channels);
         blocks += blockIndex;
         return true;
@@ -210,9 +232,9 @@ private:
         const auto& format = mapped->getFormat();
         const auto bytesPerFrame = (uint64_t) format.getBytesPerFrame();
         if (source.file != nullptr &&
-            source.file->readAt (mapped->getDataStartInFile() + (uint64_t) start * bytesPerFrame, bytes.data(),
+            source.file->readAt (mapped->getDataStartInFile() + (uint64_t) start * bytesPerFrame, bytes.get(),
                                  (size_t) n * bytesPerFrame))
-            sampleConversion::toFloat (bytes.data(), format, destinations, channels, n);
+            sampleConversion::toFloat (bytes.get(), format, destinations, channels, n);
         else
             mapped->read (destinations, channels, start, n);
         return true;
@@ -228,10 +250,10 @@ private:
     const SampleSource& source;
     const std::array<LevelLayout, 3>& layout;
     platform::ExclusivelyLockedFile& out;
-    std::vector<PeakBlock>& second;
+    PeakBlock* second;
     juce::AudioBuffer<float> chunk;
-    std::vector<PeakBlock> finest; // one batch's blocks
-    std::vector<uint8_t> bytes;
+    PeakBlocks finest; // one batch's blocks
+    std::unique_ptr<uint8_t[]> bytes;
     std::vector<float> lo, hi;
 };
 
@@ -243,8 +265,7 @@ private:
     turn: such a reader copies from its mapping and changes nothing, so concurrent reads are
     safe. Any other reader is read by the calling thread alone. */
 bool scanFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int channels,
-                      const std::array<LevelLayout, 3>& layout, platform::ExclusivelyLockedFile& out,
-                      std::vector<PeakBlock>& second)
+                      const std::array<LevelLayout, 3>& layout, platform::ExclusivelyLockedFile& out, PeakBlock* second)
 {
     const auto chunkCount = length / readChunkSamples + (length % readChunkSamples != 0 ? 1 : 0);
     const SampleSource source (reader);
@@ -332,16 +353,20 @@ bool writeFile (juce::AudioFormatReader& reader, platform::ExclusivelyLockedFile
     if (! out.writeAt (0, header.data(), header.size()))
         return false;
 
-    std::vector<PeakBlock> second ((size_t) layout[1].blockCount * channels);
-    if (! scanFinestLevel (reader, length, (int) channels, layout, out, second))
+    // Every block of the coarser levels is folded from the finer ones before it is written:
+    // the arrays are not zeroed first.
+    const auto secondCount = (size_t) layout[1].blockCount * channels;
+    const auto second = uninitialisedBlocks (secondCount);
+    if (! scanFinestLevel (reader, length, (int) channels, layout, out, second.get()))
         return false;
 
-    std::vector<PeakBlock> third ((size_t) layout[2].blockCount * channels);
-    foldBlocks (second.data(), layout[1].blockCount, third.data(), layout[2].blockCount,
+    const auto thirdCount = (size_t) layout[2].blockCount * channels;
+    const auto third = uninitialisedBlocks (thirdCount);
+    foldBlocks (second.get(), layout[1].blockCount, third.get(), layout[2].blockCount,
                 layout[2].samplesPerBlock / layout[1].samplesPerBlock, channels);
 
-    return writeBlocks (out, layout[1].dataOffset, second.data(), second.size()) &&
-           writeBlocks (out, layout[2].dataOffset, third.data(), third.size());
+    return writeBlocks (out, layout[1].dataOffset, second.get(), secondCount) &&
+           writeBlocks (out, layout[2].dataOffset, third.get(), thirdCount);
 }
 } // namespace
 

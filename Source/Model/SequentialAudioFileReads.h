@@ -32,7 +32,7 @@ class LargePageMemory;
     the threads after the block each is on.
 
     Made and destroyed on the thread it serves; objects nest. Never on the render worker or
-    the device thread, which must not do file I/O. Holds an open file and a 256 KiB buffer per
+    the device thread, which must not do file I/O. Holds an open file and a 64 KiB buffer per
     scan while it lives.
 */
 class SequentialAudioFileReads
@@ -67,8 +67,11 @@ public:
         object next reads or views the same file. */
     int view (const AudioFile& file, int64_t startFrame, int numFrames, const float** channels, int numChannels);
 
-    /** The size of each file's window in bytes. */
-    static constexpr size_t windowBytes = 256 * 1024;
+    /** The size of each file's window in bytes. Small, so that a mix of dozens of files still
+        finds a window in the cache when it converts it after the copy into it (64 files hold
+        4 MiB): with windows of 256 KiB most bytes came from memory twice, and a one-core mix
+        of 64 files took 30 % longer. */
+    static constexpr size_t windowBytes = 64 * 1024;
     /** Blocks read ahead per scan, the one being read included. */
     static constexpr int readAheadBlocks = 4;
     /** Converted samples per block, all channels together. */

@@ -67,6 +67,22 @@ juce::Result checkContainerBytes (const ContainerBytes& b)
 {
     return audioFileChecks::checkContainer (b.data.data(), b.data.size());
 }
+
+/** The same bytes checked in memory and as a file: one result, or a failure naming both. */
+juce::Result checkContainerInMemoryAndAsFile (const ContainerBytes& b)
+{
+    const test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("container");
+    if (! file.replaceWithData (b.data.data(), b.data.size()))
+        return juce::Result::fail ("could not write the file");
+
+    const auto inMemory = checkContainerBytes (b);
+    const auto fromFile = audioFileChecks::checkContainerFile (file);
+    if (inMemory.wasOk() != fromFile.wasOk() || inMemory.getErrorMessage() != fromFile.getErrorMessage())
+        return juce::Result::fail ("in memory: '" + inMemory.getErrorMessage() + "', from the file: '" +
+                                   fromFile.getErrorMessage() + "'");
+    return inMemory;
+}
 } // namespace
 
 TEST (AudioFileChecks, ContainersThatClaimMoreThanTheFileOrTooManyChannelsAreRefused)
@@ -117,7 +133,7 @@ TEST (AudioFileChecks, ContainersThatClaimMoreThanTheFileOrTooManyChannelsAreRef
     for (const auto& c : refused)
     {
         SCOPED_TRACE (c.name);
-        const auto result = checkContainerBytes (c.bytes);
+        const auto result = checkContainerInMemoryAndAsFile (c.bytes);
         ASSERT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << result.getErrorMessage();
     }
@@ -135,7 +151,10 @@ TEST (AudioFileChecks, ContainersThatClaimMoreThanTheFileOrTooManyChannelsAreRef
         {"too short to be a container", [] { ContainerBytes b; b.id ("RIFF"); return b; }()},
     };
     for (const auto& c : accepted)
-        EXPECT_TRUE (checkContainerBytes (c.bytes).wasOk()) << c.name << ": " << checkContainerBytes (c.bytes).getErrorMessage();
+    {
+        const auto result = checkContainerInMemoryAndAsFile (c.bytes);
+        EXPECT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
+    }
 }
 
 TEST (AudioFileChecks, FilesTheWritersMakePassAndAFifoIsRefusedWithoutWaiting)
