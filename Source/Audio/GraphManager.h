@@ -219,11 +219,23 @@ private:
     using TrackOrder = std::vector<std::shared_ptr<Track>>;
 
     void rebuildOnce (const std::shared_ptr<Transport>& transport);
+    /** Whether the modules of the graph may serve the next build where their tracks are
+        unchanged: they were made with this transport and the master with the edit's, for
+        the project output format as it is now, and the plug-in store is the one they use. */
+    bool mayKeepModules (const Edit& lockedEdit, const std::shared_ptr<Transport>& transport) const;
+    /** A rebuild that keeps each module whose track is unchanged (GraphModule::canServeAgain),
+        with its nodes in the graph, and makes the others anew; every routing connection is
+        made again. The caller holds the plug-in store for a change. Returns false, having changed nothing, when so many modules would go that
+        removing their nodes one by one would cost more than building the graph afresh. */
+    bool rebuildKeepingModules (const Edit& lockedEdit, const TrackOrder& order,
+                                const std::shared_ptr<Transport>& transport, GraphRetirementQueue::Batch& batch);
     std::unique_ptr<GraphModule> makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
                                              UpdateKind updateKind);
     void indexModule (GraphModule& module);
     /** One module per described node. */
     void makeModules (const std::shared_ptr<Transport>& transport);
+    /** The same while the caller holds the plug-in store for a change. */
+    void makeModulesUnderStoreWrite (const std::shared_ptr<Transport>& transport);
     /** Each track's outgoing connections, in the order given; lists them in the description. */
     void connectTracks (const TrackOrder& order);
     /** attachAudioOutput with the edit (or null) and its hierarchy order. */
@@ -288,6 +300,9 @@ private:
     std::vector<const GraphModule*> routingWalkPending; ///< moduleFeeds' list, kept between walks
     uint64_t routingWalks = 0;                          ///< walks made by moduleFeeds
     juce::AudioProcessorGraph::Node::Ptr generationMarker;
+    std::weak_ptr<Transport> moduleTransport; ///< the transport the modules were made with
+    std::weak_ptr<Transport> masterTransport; ///< the edit's transport when the master was made
+    bool modulesMayServeAgain = false;        ///< false once a module was made otherwise or the store replaced
     uint64_t buildGeneration = 0; ///< the generation the nodes being built belong to
     bool isShutDown = false;
     RebuildCoalescer rebuilds;
