@@ -52,7 +52,10 @@ class Transport;
     channels (2 inputs), so that every channel of the master reaches the output.
 
     Builds batch their topology changes and build the render schedule once at the end
-    (GraphUpdates), in time linear in nodes plus connections.
+    (GraphUpdates), in time linear in nodes plus connections, but for the framework's own
+    scan of the nodes so far for each node added: a build that makes every module anew
+    grows with the square of the nodes, so a rebuild keeps the modules of unchanged tracks
+    where it can (rebuildFromEdit).
 
     Message thread only, except the render-side objects it hands out (getRenderEpoch,
     getPluginStoreAccessGate). One worker thread of its own (ParameterTreeWorker, started
@@ -115,7 +118,10 @@ public:
         manager's worker thread while the modules are built, and waited for before they are
         bound to it and the graph is prepared; when the edit's tracks and parameter
         definitions are those of the previous build, its tree is kept instead, at the
-        defaults. Asked for again while it runs (by something
+        defaults, and so is the module of every track that is built as it was (see
+        GraphModule::canServeAgain), with its nodes, together with the master: only the
+        other modules are made anew and the routing connected again, in time linear in the
+        tracks. Asked for again while it runs (by something
         the build calls), it builds once more when the running build ends, whatever the
         number of requests. */
     void rebuildFromEdit (const std::shared_ptr<Transport>& transport);

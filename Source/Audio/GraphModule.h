@@ -119,7 +119,7 @@ private:
     std::weak_ptr<Transport> transport;
     std::weak_ptr<juce::AudioProcessorGraph> graph;
     RecordSession* recordSession = nullptr;
-    ValueTreeManager* valueTreeManager = nullptr;
+    ValueTreeManager* valueTreeManager = nullptr; ///< read only while the module is built; a kept module outlives it
     PluginRuntimeInstanceStore* pluginStore = nullptr;
     TrackMeteringStore* meteringStore = nullptr;
     std::vector<std::shared_ptr<TrackParameterRtHandle>> rtHandles;
