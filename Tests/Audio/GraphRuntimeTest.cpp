@@ -648,29 +648,40 @@ TEST_F (GraphRuntimeTest, AfterEachKindOfChangeARebuildPlaysAsAFreshBuild)
     {
         const char* name;
         std::function<void()> apply;
+        bool keepsTheStripOfC; ///< whether the parameter tree, and with it C's strip, is kept
     };
     const std::vector<Change> changes {
-        {"nothing", [] {}},
+        {"nothing", [] {}, true},
         {"tracks reordered",
-         [&] { edit->getTrackLifecycleService().reorderTracksInContainingFolder ({c->getId()}, dir->getId(), 0); }},
+         [&] { edit->getTrackLifecycleService().reorderTracksInContainingFolder ({c->getId()}, dir->getId(), 0); },
+         false},
         {"an insert added",
-         [&] { ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("e1", test::getTestPluginBundle()))); }},
+         [&] { ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("e1", test::getTestPluginBundle()))); },
+         true},
         {"an insert replaced",
          [&]
          {
              ASSERT_TRUE (a->getPlugins().remove ("e1"));
              ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("f2", test::getTestPluginBundle())));
-         }},
-        {"a family of sends added", [&] { ASSERT_TRUE (buses.createFamily ("VERB")); }},
-        {"a family of sends removed", [&] { ASSERT_TRUE (buses.deleteFamily (buses.getFamilies().front().id)); }},
+         },
+         true},
+        {"a family of sends added", [&] { ASSERT_TRUE (buses.createFamily ("VERB")); }, false},
+        {"a send removed",
+         [&]
+         {
+             const auto bus = buses.getConcreteTracksForFamily (buses.getFamilies().front().id).front();
+             ASSERT_TRUE (a->removeSendsToDestinationTrackIds ({bus->getId()}));
+         },
+         true},
         {"a track removed",
          [&]
          {
              DeleteTracksRequest request;
              request.trackIds = {b->getId()};
              ASSERT_EQ (edit->getTrackLifecycleService().deleteTracks (request).size(), 1u);
-         }},
-        {"a track added again", [&] { b = addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.25f); }},
+         },
+         false},
+        {"a track added again", [&] { b = addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.25f); }, false},
     };
 
     for (const auto& change : changes)
@@ -699,8 +710,7 @@ TEST_F (GraphRuntimeTest, AfterEachKindOfChangeARebuildPlaysAsAFreshBuild)
         }
         fresh.shutdown();
 
-        if (std::string (change.name) == "nothing" || std::string (change.name).rfind ("an insert", 0) == 0)
-            EXPECT_EQ (stripOf (c), untouched) << change.name << ": the strip of a track nothing changed is kept";
+        EXPECT_EQ (stripOf (c) == untouched, change.keepsTheStripOfC) << change.name;
         manager().getRetirementQueue().collect();
     }
 }
