@@ -20,7 +20,7 @@ GraphDescription GraphBuilder::buildDescription (const Edit& edit) const
 
 GraphDescription GraphBuilder::buildDescription (const Edit& edit,
                                                  const std::vector<std::shared_ptr<Track>>& tracksInHierarchyOrder,
-                                                 bool listConnections) const
+                                                 bool listConnections, const NodeReuse& reuse) const
 {
     const auto outputFormat = edit.getEditState().getProjectOutputFormat();
 
@@ -29,6 +29,7 @@ GraphDescription GraphBuilder::buildDescription (const Edit& edit,
     SeenConnections seen;
     FillContext context;
     context.listConnections = listConnections;
+    context.reuse = reuse ? &reuse : nullptr;
     context.nodesById.reserve (tracksInHierarchyOrder.size());
 
     for (const auto& track : tracksInHierarchyOrder)
@@ -76,8 +77,19 @@ GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* trac
         return existing;
     }
 
-    const auto format = track->isAudioTrack() ? track->getFormat() : outputFormat;
-    auto node = GraphNode::create (trackId, track->isAudioTrack(), format, track->getName());
+    const auto format = nodeFormatOf (*track, outputFormat);
+    const auto type = nodeTypeOf (*track);
+    auto node = context.reuse != nullptr ? (*context.reuse) (*track, type, format) : nullptr;
+    if (node != nullptr)
+    {
+        node->output = nullptr;
+        node->sends.clear();
+        node->isRoot = true;
+    }
+    else
+    {
+        node = GraphNode::create (trackId, track->isAudioTrack(), format, track->getName());
+    }
 
     // No node of this track can be appended while its sends are followed: a route back to
     // it stops at the check above, so nothing is looked up per send.
@@ -199,6 +211,16 @@ GraphNode* GraphBuilder::findNode (const juce::String& id, const std::vector<std
 
     const auto found = context.nodesById.find (id);
     return found != context.nodesById.end() ? found->second : nullptr;
+}
+
+GraphNodeType GraphBuilder::nodeTypeOf (const Track& track)
+{
+    return track.isAudioTrack() ? GraphNodeType::Audio : GraphNodeType::Bus;
+}
+
+ChannelsFormat GraphBuilder::nodeFormatOf (const Track& track, ChannelsFormat outputFormat)
+{
+    return track.isAudioTrack() ? track.getFormat() : outputFormat;
 }
 
 GraphNode* GraphBuilder::getNodeById (const juce::String& id, const std::vector<std::shared_ptr<GraphNode>>& nodes)

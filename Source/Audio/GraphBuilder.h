@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -34,15 +35,21 @@ public:
         own, so a pair of nodes stands for the pair of uuids the connection records. */
     using SeenConnections = std::set<std::pair<const GraphNode*, const GraphNode*>>;
 
+    /** Asked once per track the description meets, with the type and format its node would
+        have: a node of an earlier description that may stand for the track again (its
+        output, sends and root flag are set afresh), or null for a new node. */
+    using NodeReuse = std::function<std::shared_ptr<GraphNode> (const Track&, GraphNodeType, ChannelsFormat)>;
+
     /** The description of the edit's tracks in hierarchy order with the project output
         format; empty when the hierarchy and the track list disagree. */
     GraphDescription buildDescription (const Edit& edit) const;
 
     /** The same over the edit's hierarchy order that the caller has already walked
         (Edit::getTracksInHierarchyOrder). Without listConnections the description's
-        connections stay empty, for a caller that lists them itself as it wires the graph. */
+        connections stay empty, for a caller that lists them itself as it wires the graph.
+        With reuse, the nodes it gives take the place of new ones. */
     GraphDescription buildDescription (const Edit& edit, const std::vector<std::shared_ptr<Track>>& tracksInHierarchyOrder,
-                                       bool listConnections) const;
+                                       bool listConnections, const NodeReuse& reuse = {}) const;
 
     /** The node of the track, made together with every node it feeds when it is not in the
         list yet. An audio track keeps its own format; other kinds take the output format.
@@ -54,6 +61,12 @@ public:
     /** Records the connection from source to destination once; nothing when either is null. */
     static void addUniqueConnection (GraphNode* source, GraphNode* destination, SeenConnections& seen,
                                      std::vector<GraphConnectionDescription>& connections);
+
+    /** The type of the track's node: Audio for an audio track, else Bus. */
+    static GraphNodeType nodeTypeOf (const Track& track);
+
+    /** The format of the track's node: an audio track's own, else the output format. */
+    static ChannelsFormat nodeFormatOf (const Track& track, ChannelsFormat outputFormat);
 
     /** The first node with that track id, or null. */
     static GraphNode* getNodeById (const juce::String& id, const std::vector<std::shared_ptr<GraphNode>>& nodes);
@@ -68,6 +81,7 @@ private:
         std::vector<const juce::String*> tracksInProgress;
         bool cycleLogged = false;                                            ///< the loop line is written once
         bool listConnections = true;                                         ///< whether connections are recorded
+        const NodeReuse* reuse = nullptr;                                    ///< earlier nodes offered, or null
         std::unordered_map<juce::String, GraphNode*, TrackIdHash> nodesById; ///< the first node per id
         size_t indexedNodes = 0;                                             ///< of the node list, indexed so far
 

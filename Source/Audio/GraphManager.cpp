@@ -14,6 +14,9 @@
 #include "Model/FolderTrack.h"
 #include "Model/Track.h"
 
+#include <optional>
+#include <unordered_set>
+
 namespace
 {
 constexpr double fallbackSampleRate = 48000.0;
@@ -28,6 +31,23 @@ void logGraphBuild (const juce::String& line)
 ChannelsFormat outputFormatOf (const std::shared_ptr<Edit>& edit)
 {
     return edit != nullptr ? edit->getEditState().getProjectOutputFormat() : ChannelsFormat::Stereo;
+}
+
+/** Whether both name the same object (or both none); a weak pointer keeps its object's
+    identity after it is gone, so a new object at the same address is another one. */
+template <typename T>
+bool isSameOwner (const std::weak_ptr<T>& held, const std::shared_ptr<T>& given)
+{
+    return ! held.owner_before (given) && ! given.owner_before (held);
+}
+
+/** How many modules a rebuild drops one by one before it makes the graph afresh instead:
+    the framework walks every connection of the graph for each node it removes (tens of
+    nanoseconds per track), while a fresh build makes every module again (tens of
+    microseconds each) and scans the nodes so far for each node it adds. */
+size_t mostModulesToDrop (size_t modules)
+{
+    return 256 + modules / 16;
 }
 } // namespace
 
@@ -163,6 +183,11 @@ void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport
     if (graph == nullptr)
         return;
 
+    if (modules.empty())
+    {
+        moduleTransport = transport;
+        modulesMayServeAgain = true;
+    }
     makeModules (transport);
 
     if (const auto lockedEdit = edit.lock())
@@ -171,20 +196,22 @@ void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport
 
 void GraphManager::makeModules (const std::shared_ptr<Transport>& transport)
 {
-    modulesByTrackId.reserve (modulesByTrackId.size() + nodes.size());
-    {
-        // Modules create plug-in instances: the render thread must not look into the store
-        // meanwhile.
-        const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
-        if (! storeWrite.isHeld())
-            leaveStoreToStuckRead ("build");
+    // Modules create plug-in instances: the render thread must not look into the store
+    // meanwhile.
+    const PluginStoreAccessGate::ScopedWrite storeWrite (pluginStoreGate);
+    if (! storeWrite.isHeld())
+        leaveStoreToStuckRead ("build");
+    makeModulesUnderStoreWrite (transport);
+}
 
-        modules.reserve (modules.size() + nodes.size());
-        for (const auto& node : nodes)
-        {
-            modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
-            indexModule (*modules.back());
-        }
+void GraphManager::makeModulesUnderStoreWrite (const std::shared_ptr<Transport>& transport)
+{
+    modulesByTrackId.reserve (modulesByTrackId.size() + nodes.size());
+    modules.reserve (modules.size() + nodes.size());
+    for (const auto& node : nodes)
+    {
+        modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
+        indexModule (*modules.back());
     }
 }
 
@@ -201,6 +228,8 @@ void GraphManager::connectTracks (const TrackOrder& order)
 std::unique_ptr<GraphModule> GraphManager::makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
                                                        UpdateKind updateKind)
 {
+    if (! isSameOwner (moduleTransport, transport))
+        modulesMayServeAgain = false;
     return std::make_unique<GraphModule> (node, graph, edit, transport, recordSession, valueTreeManager.get(),
                                           pluginStore.get(), meteringStore.get(), updateKind);
 }
@@ -235,7 +264,10 @@ juce::AudioProcessorGraph::Node::Ptr GraphManager::attachAudioOutput (const std:
                          graph->getBlockSize() > 0 ? graph->getBlockSize() : fallbackBlockSize);
 
     masterNode = GraphNode::createMaster ("master", format, "Master");
-    masterModule = makeModule (masterNode.get(), transport, GraphUpdates::kBatched);
+    masterModule = std::make_unique<GraphModule> (masterNode.get(), graph, edit, transport, recordSession,
+                                                  valueTreeManager.get(), pluginStore.get(), meteringStore.get(),
+                                                  GraphUpdates::kBatched);
+    masterTransport = transport;
 
     connectGroupFoldersToMaster (GraphUpdates::kBatched, order);
     addGenerationMarker();
@@ -469,34 +501,52 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
     const bool treeKept =
         lockedEdit != nullptr && valueTreeManager->takeOverUnchangedTree (*batch.valueTreeManager, *lockedEdit);
 
-    if (recordSession != nullptr)
-        recordSession->clearTrackNodes();
-
-    retireGraphContents (batch);
-    graph->clear (GraphUpdates::kBatched);
-    retirementQueue->retire (std::move (batch));
-
     // The hierarchy order is walked once and serves the whole build.
     const auto order = lockedEdit != nullptr ? lockedEdit->getTracksInHierarchyOrder() : TrackOrder();
 
-    // Otherwise the tree is made on the worker thread while the modules are built here;
-    // they are bound to it before the graph is prepared, so the render thread never sees a
-    // strip without its raw values. A kept tree is there already when the modules are made.
-    if (lockedEdit != nullptr)
-    {
-        // The connections are listed as the graph is wired, below.
-        describeEdit (*lockedEdit, order, false);
-        if (! treeKept)
-            beginParameterTree (*lockedEdit);
-    }
+    // Modules create plug-in instances: the render thread must not look into the store
+    // meanwhile. A store left to a read stuck in it leaves no module to keep.
+    std::optional<PluginStoreAccessGate::ScopedWrite> storeWrite;
+    storeWrite.emplace (pluginStoreGate);
+    if (! storeWrite->isHeld())
+        leaveStoreToStuckRead ("build");
+
     // Ready for the first rebuild that needs a tree made, kept or not this time.
     treeWorker.start();
-    makeModules (transport);
-    if (lockedEdit != nullptr)
-        connectTracks (order);
-    attachAudioOutput (lockedEdit, order);
-    if (! treeKept)
-        finishParameterTree();
+
+    // A kept strip goes on reading the raw values it was bound to: only with the tree kept.
+    const bool modulesKept = treeKept && mayKeepModules (*lockedEdit, transport) &&
+                             rebuildKeepingModules (*lockedEdit, order, transport, batch);
+    if (! modulesKept)
+    {
+        if (recordSession != nullptr)
+            recordSession->clearTrackNodes();
+
+        retireGraphContents (batch);
+        graph->clear (GraphUpdates::kBatched);
+        retirementQueue->retire (std::move (batch));
+
+        // Otherwise the tree is made on the worker thread while the modules are built here;
+        // they are bound to it before the graph is prepared, so the render thread never sees a
+        // strip without its raw values. A kept tree is there already when the modules are made.
+        if (lockedEdit != nullptr)
+        {
+            // The connections are listed as the graph is wired, below.
+            describeEdit (*lockedEdit, order, false);
+            if (! treeKept)
+                beginParameterTree (*lockedEdit);
+        }
+        moduleTransport = transport;
+        modulesMayServeAgain = true;
+        makeModulesUnderStoreWrite (transport);
+        storeWrite.reset();
+        if (lockedEdit != nullptr)
+            connectTracks (order);
+        attachAudioOutput (lockedEdit, order);
+        if (! treeKept)
+            finishParameterTree();
+    }
+    storeWrite.reset();
 
     // Every curve handle of this build took its lane's snapshot when it registered, moments
     // ago, and the previous build's handles are on their way out: asking every lane again
@@ -512,6 +562,128 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
                       lockedEdit != nullptr ? lockedEdit->getEditState().getBufferSize() : fallbackBlockSize,
                       republishCurves);
     }
+}
+
+bool GraphManager::mayKeepModules (const Edit& lockedEdit, const std::shared_ptr<Transport>& transport) const
+{
+    return modulesMayServeAgain && masterModule != nullptr && masterNode != nullptr && audioOutputNode != nullptr &&
+           generationMarker != nullptr && masterNode->format == lockedEdit.getEditState().getProjectOutputFormat() &&
+           isSameOwner (moduleTransport, transport) && isSameOwner (masterTransport, lockedEdit.getTransport());
+}
+
+bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrder& order,
+                                          const std::shared_ptr<Transport>& transport,
+                                          GraphRetirementQueue::Batch& batch)
+{
+    // Each track's module (the first, as the lookups keep) with the node it was made for.
+    std::unordered_map<juce::String, std::pair<GraphModule*, std::shared_ptr<GraphNode>>, TrackIdHash> previous;
+    previous.reserve (nodes.size());
+    for (const auto& node : nodes)
+        if (auto* module = getGraphModuleByTrackId (node->id); module != nullptr && module->getGraphNode() == node.get())
+            previous.try_emplace (node->id, module, node);
+
+    // Decided before anything changes, so that a rebuild with too much to drop is made
+    // afresh with nothing undone.
+    const auto outputFormat = lockedEdit.getEditState().getProjectOutputFormat();
+    std::unordered_set<const GraphModule*> kept;
+    kept.reserve (previous.size());
+    for (const auto& track : order)
+    {
+        if (track == nullptr)
+            continue;
+        const auto found = previous.find (track->getId());
+        if (found != previous.end() &&
+            found->second.first->canServeAgain (*track, GraphBuilder::nodeTypeOf (*track),
+                                                GraphBuilder::nodeFormatOf (*track, outputFormat)))
+            kept.insert (found->second.first);
+    }
+    if (modules.size() - kept.size() > mostModulesToDrop (modules.size()))
+        return false;
+
+    // The previous build's lookups and lists go with it.
+    batch.keep (std::exchange (modulesByTrackId, {}));
+    batch.keep (std::exchange (moduleOutputs, {}));
+    batch.keep (std::exchange (description.connections, {}));
+    batch.nodes = std::exchange (nodes, {});
+
+    // Every routing connection leaves a track's strip: all of them are made again below, so
+    // that a change of outputs, sends or feedback refusals anywhere is wired as afresh.
+    {
+        std::unordered_set<juce::uint32> strips;
+        strips.reserve (modules.size());
+        for (const auto& module : modules)
+            if (module->getOutputNode() != nullptr)
+                strips.insert (module->getOutputNode()->nodeID.uid);
+        for (const auto& connection : graph->getConnections())
+            if (strips.count (connection.source.nodeID.uid) != 0)
+                graph->removeConnection (connection, GraphUpdates::kBatched);
+    }
+
+    // The modules not kept leave the graph, the record session (which detaches a recorder
+    // from them) and the build; the previous build's marker too, so that a block that
+    // renders the new one renders none of their nodes.
+    const auto drop = [&] (std::unique_ptr<GraphModule> module)
+    {
+        const auto& trackId = module->getGraphNode()->id;
+        const auto sameTrack = previous.find (trackId);
+        const bool trackKept = sameTrack != previous.end() && sameTrack->second.first != module.get() &&
+                               kept.count (sameTrack->second.first) != 0;
+        if (recordSession != nullptr && module->getGraphNode()->type == GraphNodeType::Audio && ! trackKept &&
+            getGraphModuleByTrackId (trackId) == nullptr)
+            recordSession->unregisterTrackNode (trackId);
+        if (module->getInputNode() != nullptr && module->getInputNode() != module->getOutputNode())
+            graph->removeNode (module->getInputNode()->nodeID, GraphUpdates::kBatched);
+        if (module->getOutputNode() != nullptr)
+            graph->removeNode (module->getOutputNode()->nodeID, GraphUpdates::kBatched);
+        batch.modules.push_back (std::move (module));
+    };
+
+    std::unordered_map<juce::String, std::unique_ptr<GraphModule>, TrackIdHash> keptById;
+    keptById.reserve (kept.size());
+    batch.modules.reserve (batch.modules.size() + modules.size() - kept.size() + 1);
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+    {
+        if (kept.count (it->get()) != 0)
+            keptById.emplace ((*it)->getGraphNode()->id, std::move (*it));
+        else
+            drop (std::move (*it));
+    }
+    modules.clear();
+    graph->removeNode (generationMarker->nodeID, GraphUpdates::kBatched);
+    batch.graphNodes.push_back (std::exchange (generationMarker, nullptr));
+
+    // The kept modules' nodes stand for their tracks in the new description.
+    logTrackPlugins (order);
+    description = builder.buildDescription (
+        lockedEdit, order, false,
+        [&] (const Track& track, GraphNodeType, ChannelsFormat) -> std::shared_ptr<GraphNode>
+        {
+            const auto found = keptById.find (track.getId());
+            return found != keptById.end() ? previous.at (track.getId()).second : nullptr;
+        });
+    nodes = description.nodes;
+
+    modulesByTrackId.reserve (nodes.size());
+    modules.reserve (nodes.size());
+    for (const auto& node : nodes)
+    {
+        const auto found = keptById.find (node->id);
+        if (found != keptById.end() && found->second != nullptr && found->second->getGraphNode() == node.get())
+            modules.push_back (std::move (found->second));
+        else
+            modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
+        indexModule (*modules.back());
+    }
+    // A kept module the description did not take again (none should be) goes as well.
+    for (auto& [trackId, module] : keptById)
+        if (module != nullptr)
+            drop (std::move (module));
+
+    addGenerationMarker();
+    connectTracks (order);
+    connectGroupFoldersToMaster (GraphUpdates::kBatched, order);
+    retirementQueue->retire (std::move (batch));
+    return true;
 }
 
 void GraphManager::retireGraphContents (GraphRetirementQueue::Batch& batch)
@@ -713,6 +885,7 @@ void GraphManager::leaveStoreToStuckRead (const char* change)
     // gate is closed and find the new store afterwards. The nodes already built keep
     // their processors (they live on in the abandoned store).
     logGraphBuild ("[GraphManager] " + juce::String (change) + " pluginStoreStillRead=true objectsLeaked=true");
+    modulesMayServeAgain = false;
     RenderWaitPolicy::abandon (std::move (pluginStore));
     pluginStore = std::make_unique<PluginRuntimeInstanceStore>();
 }

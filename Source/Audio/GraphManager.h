@@ -52,7 +52,10 @@ class Transport;
     channels (2 inputs), so that every channel of the master reaches the output.
 
     Builds batch their topology changes and build the render schedule once at the end
-    (GraphUpdates), in time linear in nodes plus connections.
+    (GraphUpdates), in time linear in nodes plus connections, but for the framework's own
+    scan of the nodes so far for each node added: a build that makes every module anew
+    grows with the square of the nodes, so a rebuild keeps the modules of unchanged tracks
+    where it can (rebuildFromEdit).
 
     Message thread only, except the render-side objects it hands out (getRenderEpoch,
     getPluginStoreAccessGate). One worker thread of its own (ParameterTreeWorker, started
@@ -115,7 +118,10 @@ public:
         manager's worker thread while the modules are built, and waited for before they are
         bound to it and the graph is prepared; when the edit's tracks and parameter
         definitions are those of the previous build, its tree is kept instead, at the
-        defaults. Asked for again while it runs (by something
+        defaults, and so is the module of every track that is built as it was (see
+        GraphModule::canServeAgain), with its nodes, together with the master: only the
+        other modules are made anew and the routing connected again, in time linear in the
+        tracks. Asked for again while it runs (by something
         the build calls), it builds once more when the running build ends, whatever the
         number of requests. */
     void rebuildFromEdit (const std::shared_ptr<Transport>& transport);
@@ -219,11 +225,23 @@ private:
     using TrackOrder = std::vector<std::shared_ptr<Track>>;
 
     void rebuildOnce (const std::shared_ptr<Transport>& transport);
+    /** Whether the modules of the graph may serve the next build where their tracks are
+        unchanged: they were made with this transport and the master with the edit's, for
+        the project output format as it is now, and the plug-in store is the one they use. */
+    bool mayKeepModules (const Edit& lockedEdit, const std::shared_ptr<Transport>& transport) const;
+    /** A rebuild that keeps each module whose track is unchanged (GraphModule::canServeAgain),
+        with its nodes in the graph, and makes the others anew; every routing connection is
+        made again. The caller holds the plug-in store for a change. Returns false, having changed nothing, when so many modules would go that
+        removing their nodes one by one would cost more than building the graph afresh. */
+    bool rebuildKeepingModules (const Edit& lockedEdit, const TrackOrder& order,
+                                const std::shared_ptr<Transport>& transport, GraphRetirementQueue::Batch& batch);
     std::unique_ptr<GraphModule> makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
                                              UpdateKind updateKind);
     void indexModule (GraphModule& module);
     /** One module per described node. */
     void makeModules (const std::shared_ptr<Transport>& transport);
+    /** The same while the caller holds the plug-in store for a change. */
+    void makeModulesUnderStoreWrite (const std::shared_ptr<Transport>& transport);
     /** Each track's outgoing connections, in the order given; lists them in the description. */
     void connectTracks (const TrackOrder& order);
     /** attachAudioOutput with the edit (or null) and its hierarchy order. */
@@ -288,6 +306,9 @@ private:
     std::vector<const GraphModule*> routingWalkPending; ///< moduleFeeds' list, kept between walks
     uint64_t routingWalks = 0;                          ///< walks made by moduleFeeds
     juce::AudioProcessorGraph::Node::Ptr generationMarker;
+    std::weak_ptr<Transport> moduleTransport; ///< the transport the modules were made with
+    std::weak_ptr<Transport> masterTransport; ///< the edit's transport when the master was made
+    bool modulesMayServeAgain = false;        ///< false once a module was made otherwise or the store replaced
     uint64_t buildGeneration = 0; ///< the generation the nodes being built belong to
     bool isShutDown = false;
     RebuildCoalescer rebuilds;

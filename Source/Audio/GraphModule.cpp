@@ -157,6 +157,9 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
     {
         const auto& sends = track->getSends();
         layout.sends.reserve (sends.size());
+        builtFrom.track = track;
+        builtFrom.sendTargets.resize (sends.size());
+        builtFrom.sendSlotsFilled.resize (sends.size(), false);
 
         for (size_t position = 0; position < sends.size(); ++position)
         {
@@ -164,10 +167,12 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
             if (send == nullptr)
                 continue;
 
+            builtFrom.sendSlotsFilled[position] = true;
             VolumeNode::SendOutputRouting routing;
             if (const auto destination = send->getDestination().lock())
             {
                 routing.destinationTrackId = destination->getId();
+                builtFrom.sendTargets[position] = destination->getId();
                 routing.level = createBoundParameter (valueTreeManager, editPtr, nodeId,
                                                       NativeParameterKeys::sendVolume (destination->getId()),
                                                       rtHandles);
@@ -194,8 +199,11 @@ VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track
     const auto sampleRate = lockedEdit.getEditState().getProjectSampleRate();
     const auto blockSize = lockedEdit.getEditState().getBufferSize();
 
+    builtFrom.inserts.reserve (inserts.size() * 2);
     for (const auto& insert : inserts)
     {
+        builtFrom.inserts.push_back (insert.getInstanceId());
+        builtFrom.inserts.push_back (insert.getEntry().id);
         juce::String error;
         auto* instance = pluginStore->getOrCreate (owner->getId(), insert, sampleRate, blockSize, &error);
 
@@ -224,6 +232,43 @@ VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track
     }
 
     return chain;
+}
+
+//==============================================================================
+bool GraphModule::canServeAgain (const Track& track, GraphNodeType type, ChannelsFormat format) const
+{
+    if (graphNode == nullptr || graphNode->type != type || graphNode->format != format ||
+        graphNode->name != track.getName() || builtFrom.track.lock().get() != &track || getVolumeNode() == nullptr ||
+        (type == GraphNodeType::Audio && inputNode == nullptr))
+        return false;
+
+    // A slot left empty is tried again by a new module: the plug-in may load now.
+    for (const auto& error : insertErrors)
+        if (error.isNotEmpty())
+            return false;
+
+    const auto& inserts = track.getPlugins().getInstances();
+    if (inserts.size() * 2 != builtFrom.inserts.size())
+        return false;
+    for (size_t i = 0; i < inserts.size(); ++i)
+        if (inserts[i].getInstanceId() != builtFrom.inserts[2 * i] || inserts[i].getEntry().id != builtFrom.inserts[2 * i + 1])
+            return false;
+
+    const auto& sends = track.getSends();
+    if (sends.size() != builtFrom.sendTargets.size())
+        return false;
+    for (size_t position = 0; position < sends.size(); ++position)
+    {
+        const auto& send = sends[position];
+        if ((send != nullptr) != builtFrom.sendSlotsFilled[position])
+            return false;
+        if (send == nullptr)
+            continue;
+        const auto destination = send->getDestination().lock();
+        if ((destination != nullptr ? destination->getId() : juce::String()) != builtFrom.sendTargets[position])
+            return false;
+    }
+    return true;
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/GraphNode.h"
 #include "Audio/VolumeNode.h"
 #include "Model/ChannelsFormat.h"
 
@@ -11,7 +12,6 @@
 
 class AudioTrack;
 class Edit;
-class GraphNode;
 class PluginRuntimeInstanceStore;
 class RecordSession;
 class Track;
@@ -78,6 +78,13 @@ public:
     /** The curve handles the volume node reads. */
     const std::vector<std::shared_ptr<TrackParameterRtHandle>>& getRtHandles() const noexcept { return rtHandles; }
 
+    /** Whether this module, as it was built, is what a module made now for the track would
+        be: the same track object, node type, format and name, the same send slots and
+        destinations, and the same inserts, every one of them made. The caller vouches for
+        the rest (the project output format, the transport, the plug-in store and the raw
+        values of the track's parameters). Linear in the track's sends and inserts. */
+    bool canServeAgain (const Track& track, GraphNodeType type, ChannelsFormat format) const;
+
     //==============================================================================
     /** The processor graph; throws std::runtime_error "GraphNode is nullptr" when it no
         longer exists. */
@@ -112,11 +119,21 @@ private:
     std::weak_ptr<Transport> transport;
     std::weak_ptr<juce::AudioProcessorGraph> graph;
     RecordSession* recordSession = nullptr;
-    ValueTreeManager* valueTreeManager = nullptr;
+    ValueTreeManager* valueTreeManager = nullptr; ///< read only while the module is built; a kept module outlives it
     PluginRuntimeInstanceStore* pluginStore = nullptr;
     TrackMeteringStore* meteringStore = nullptr;
     std::vector<std::shared_ptr<TrackParameterRtHandle>> rtHandles;
     juce::StringArray insertErrors;
+
+    /** What the strip was built from, for canServeAgain. */
+    struct BuiltFrom
+    {
+        std::weak_ptr<Track> track;
+        std::vector<juce::String> sendTargets; ///< per send slot: the destination's id, empty when gone
+        std::vector<bool> sendSlotsFilled;     ///< per send slot: whether it held a send
+        std::vector<juce::String> inserts;     ///< instance id and catalog entry id of each insert, in turn
+    };
+    BuiltFrom builtFrom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphModule)
 };

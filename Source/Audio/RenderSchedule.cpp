@@ -515,7 +515,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     const auto poolSize = (size_t) self.poolChannels * stride;
     self.pool = std::move (spareBuffers.pool);
     if (poolSize > self.pool.capacity())
-        self.pool = std::vector<float> (poolSize); // zeroed here, so the render thread faults no page in
+        self.pool = decltype (self.pool) (poolSize); // resident zeros: the render thread faults no page in
     else
         self.pool.resize (poolSize);
     // What a freed schedule left in its memory is never read: the ops clear or write every

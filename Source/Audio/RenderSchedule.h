@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/LargePageAllocator.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
@@ -45,13 +47,13 @@ public:
     /** The memory a schedule renders with, handed from a freed schedule to a later build. */
     struct Buffers
     {
-        std::vector<float> pool;          ///< the channel buffers of the steps, one after another
+        std::vector<float, platform::LargePageAllocator<float>> pool; ///< the steps' channel buffers in a row
         juce::AudioBuffer<float> scratch; ///< lent to every node in turn
     };
 
     /** Compiles the nodes and connections for blocks of up to blockSize samples (longer
         blocks are rendered in pieces). The buffers are carved from spareBuffers when they
-        hold enough memory (see releaseBuffers), else allocated and zeroed here. What spare
+        hold enough memory (see releaseBuffers), else allocated here, zero and resident. What spare
         memory holds is never cleared nor read: every buffer is cleared or written before a
         node reads it, but the silent one, which is cleared here. */
     static std::unique_ptr<RenderSchedule> build (const juce::ReferenceCountedArray<Node>& nodes,
@@ -135,7 +137,7 @@ private:
     std::vector<float*> channelPointers;
     std::vector<float*> poolPointers;
     std::vector<uint8_t> silentBuffers; ///< per pool buffer: known to hold zeros (render thread)
-    std::vector<float> pool; ///< poolChannels buffers of blockSize samples (rounded up to 16)
+    std::vector<float, platform::LargePageAllocator<float>> pool; ///< poolChannels buffers of blockSize samples (rounded up to 16)
     int poolChannels = 0;
     juce::AudioBuffer<float> scratch;
     juce::AudioBuffer<float> outputMix;

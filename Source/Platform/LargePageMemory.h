@@ -32,6 +32,10 @@ public:
     void* getData() const noexcept { return data; }
     size_t getSize() const noexcept { return size; }
 
+    /** Faults every page of the memory in now, its bytes left at zero, so that a thread that
+        writes it later (a real-time one) takes no page fault there. */
+    void makeResident() noexcept;
+
 private:
     LargePageMemory (void* memory, size_t memorySize, void* mappedStart, size_t mappedSize) noexcept;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -32,6 +33,19 @@ std::unique_ptr<LargePageMemory> LargePageMemory::allocate (size_t numBytes)
 LargePageMemory::LargePageMemory (void* memory, size_t memorySize, void* mappedStart, size_t mappedSize) noexcept
     : data (memory), size (memorySize), mapping (mappedStart), mappingSize (mappedSize)
 {
+}
+
+void LargePageMemory::makeResident() noexcept
+{
+    // One call where the kernel has it (large pages where the hint was taken); else one write
+    // of zero per small page, which the memory holds already.
+    if (::madvise (data, size, MADV_POPULATE_WRITE) == 0)
+        return;
+
+    const auto pageSize = (size_t) ::sysconf (_SC_PAGESIZE);
+    auto* bytes = static_cast<volatile unsigned char*> (data);
+    for (size_t offset = 0; offset < size; offset += pageSize)
+        bytes[offset] = 0;
 }
 
 LargePageMemory::~LargePageMemory()

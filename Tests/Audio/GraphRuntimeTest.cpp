@@ -595,6 +595,126 @@ TEST_F (GraphRuntimeTest, AfterEachKindOfChangeEveryStripFollowsItsOwnTracksPara
     expectEveryStripBoundToItsOwnTrack ("a track added without a rebuild", added.get());
 }
 
+// A rebuild keeps the nodes of the tracks it finds unchanged and makes the others anew. After
+// each kind of change, the rebuilt graph plays exactly what a graph built afresh from the
+// same edit plays, sample for sample on every channel, with every level and send audible
+// (each lane at a value of its own, the insert's gain at 2 in both graphs).
+TEST_F (GraphRuntimeTest, AfterEachKindOfChangeARebuildPlaysAsAFreshBuild)
+{
+    auto a = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    auto b = addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.25f);
+    auto c = addAudioTrack ("C", dir, ChannelsFormat::Stereo, 0.125f);
+    auto& buses = edit->getAuxBuses();
+    ASSERT_TRUE (buses.createFamily ("FX"));
+    build();
+
+    // Every native parameter but mute follows a lane at a level of its own, other than the
+    // last pass's.
+    int pass = 0;
+    const auto writeLanes = [&]
+    {
+        auto& automation = edit->getAutomationManager();
+        int next = 0;
+        ++pass;
+        for (const auto& track : edit->getTracks())
+            for (const auto& definition : edit->getParameterStore().getTrackParameters (track->getId()))
+                if (definition.key != NativeParameterKeys::mute)
+                    EXPECT_TRUE (automation.restoreCommittedPoints (
+                        ParameterId::fromTrackId (track->getId(), definition.key), {{0, 0.5f + 0.02f * (float) pass + 0.003f * (float) next++}}));
+    };
+    const auto setInsertGains = [] (GraphManager& graphManager)
+    {
+        for (const auto* id : {"e1", "f2"})
+            if (auto* runtime = graphManager.getPluginRuntimeInstanceStore()->get (id))
+                runtime->processor->getParameters()[0]->setValue (0.5f); // gain 2
+    };
+    const auto render = [] (GraphInstance& graph, int64_t start)
+    {
+        const PlaybackRenderScope playback (start);
+        juce::AudioBuffer<float> buffer (graph.getGraphManager()->getOutputChannelCount(), 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        graph.prepareAutomationForBlock (start, 512);
+        graph.processBlock (buffer, midi);
+        return buffer;
+    };
+    const auto stripOf = [&] (const std::shared_ptr<Track>& track) -> const void*
+    {
+        const auto* module = manager().getGraphModuleByTrackId (track->getId());
+        return module != nullptr ? module->getVolumeNode() : nullptr;
+    };
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+        bool keepsTheStripOfC; ///< whether the parameter tree, and with it C's strip, is kept
+    };
+    const std::vector<Change> changes {
+        {"nothing", [] {}, true},
+        {"tracks reordered",
+         [&] { edit->getTrackLifecycleService().reorderTracksInContainingFolder ({c->getId()}, dir->getId(), 0); },
+         false},
+        {"an insert added",
+         [&] { ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("e1", test::getTestPluginBundle()))); },
+         true},
+        {"an insert replaced",
+         [&]
+         {
+             ASSERT_TRUE (a->getPlugins().remove ("e1"));
+             ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("f2", test::getTestPluginBundle())));
+         },
+         true},
+        {"a family of sends added", [&] { ASSERT_TRUE (buses.createFamily ("VERB")); }, false},
+        {"a send removed",
+         [&]
+         {
+             const auto bus = buses.getConcreteTracksForFamily (buses.getFamilies().front().id).front();
+             ASSERT_TRUE (a->removeSendsToDestinationTrackIds ({bus->getId()}));
+         },
+         true},
+        {"a track removed",
+         [&]
+         {
+             DeleteTracksRequest request;
+             request.trackIds = {b->getId()};
+             ASSERT_EQ (edit->getTrackLifecycleService().deleteTracks (request).size(), 1u);
+         },
+         false},
+        {"a track added again", [&] { b = addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.25f); }, false},
+    };
+
+    for (const auto& change : changes)
+    {
+        const auto* untouched = stripOf (c);
+        change.apply();
+        instance->getRuntimeUpdater()->rebuildFromEdit();
+        instance->refreshAutomationRtHandles();
+        writeLanes();
+        setInsertGains (manager());
+
+        GraphInstance fresh (edit, edit->getTransport());
+        fresh.build();
+        setInsertGains (*fresh.getGraphManager());
+
+        for (const int64_t start : {0, 512, 47104})
+        {
+            const auto rebuilt = render (*instance, start);
+            const auto expected = render (fresh, start);
+            ASSERT_EQ (rebuilt.getNumChannels(), expected.getNumChannels()) << change.name;
+            ASSERT_GT (expected.getMagnitude (0, 0, 512), 0.0f) << change.name;
+            for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+                for (int i = 0; i < expected.getNumSamples(); ++i)
+                    ASSERT_EQ (rebuilt.getSample (channel, i), expected.getSample (channel, i))
+                        << change.name << ": block at " << start << ", channel " << channel << ", sample " << i;
+        }
+        fresh.shutdown();
+
+        EXPECT_EQ (stripOf (c) == untouched, change.keepsTheStripOfC) << change.name;
+        manager().getRetirementQueue().collect();
+    }
+}
+
 TEST_F (GraphRuntimeTest, ShutdownAfterRebuildsLeavesNoParameterTreeThread)
 {
     addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);

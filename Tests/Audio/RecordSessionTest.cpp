@@ -359,17 +359,20 @@ TEST_F (RecordSessionTest, UnwritableFolderAddsNoClip)
 TEST_F (RecordSessionTest, RebuildRegistersTheNewNodesAndRecordingGoesOn)
 {
     auto track = addArmedTrack ("Voice");
-    addAudioTrack ("Other", dir, ChannelsFormat::Mono, 0.0f);
+    auto other = addAudioTrack ("Other", dir, ChannelsFormat::Mono, 0.0f);
     build();
     const auto before = session().getTrackNodes();
     ASSERT_EQ (before.size(), 2u);
 
     session().begin (0, 48000.0, 512);
     play (0, 1000);
+    // A renamed track gets a node of its own; an unchanged one keeps its node.
+    track->setName ("Voice 2");
     instance->getRuntimeUpdater()->rebuildFromEdit();
 
     const auto& after = session().getTrackNodes();
     ASSERT_EQ (after.size(), 2u);
+    EXPECT_EQ (after.at (other->getId()), before.at (other->getId()));
     EXPECT_NE (after.at (track->getId()), before.at (track->getId()));
     EXPECT_EQ (before.at (track->getId())->getActiveRecorder(), nullptr) << "the replaced node still records";
     EXPECT_NE (after.at (track->getId())->getActiveRecorder(), nullptr);
