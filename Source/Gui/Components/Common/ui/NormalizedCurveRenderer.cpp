@@ -56,6 +56,8 @@ namespace curvemarker
             int start = 0, opaqueStart = 0, opaqueEnd = 0, end = 0;
         };
         std::vector<RowSpan> rowSpans;
+        /** The box of the pixels that are not transparent. */
+        int firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
 
         bool draws (float r, float s, juce::Colour f, juce::Colour o) const noexcept
         {
@@ -122,6 +124,16 @@ namespace curvemarker
                 span.opaqueStart = span.opaqueEnd = span.start;
             sprite.rowSpans[(size_t) row] = span;
         }
+        sprite.firstRow = sprite.firstColumn = sprite.size;
+        sprite.endRow = sprite.endColumn = 0;
+        for (int row = 0; row < sprite.size; ++row)
+            if (const auto& span = sprite.rowSpans[(size_t) row]; span.start < span.end)
+            {
+                sprite.firstRow = std::min (sprite.firstRow, row);
+                sprite.endRow = row + 1;
+                sprite.firstColumn = std::min (sprite.firstColumn, span.start);
+                sprite.endColumn = std::max (sprite.endColumn, span.end);
+            }
         return sprite;
     }
 
@@ -155,10 +167,10 @@ namespace curvemarker
             const int spriteSize = sprite.size;
             const int left = juce::roundToInt ((x - (float) logicalClip.getX()) * scale) - spriteSize / 2;
             const int top = juce::roundToInt ((y - (float) logicalClip.getY()) * scale) - spriteSize / 2;
-            const int firstRow = std::max (0, -top);
-            const int endRow = std::min (spriteSize, layerPixels.height - top);
-            const int firstColumn = std::max (0, -left);
-            const int endColumn = std::min (spriteSize, layerPixels.width - left);
+            const int firstRow = std::max (sprite.firstRow, -top);
+            const int endRow = std::min (sprite.endRow, layerPixels.height - top);
+            const int firstColumn = std::max (sprite.firstColumn, -left);
+            const int endColumn = std::min (sprite.endColumn, layerPixels.width - left);
             if (firstRow >= endRow || firstColumn >= endColumn)
                 return;
             for (int row = firstRow; row < endRow; ++row)
