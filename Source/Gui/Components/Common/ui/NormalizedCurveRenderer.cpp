@@ -208,7 +208,12 @@ namespace curvemarker
             const int pixelScale = (int) scale;
             if ((float) pixelScale == scale && bandWidth % pixelScale == 0)
             {
+                // Each rectangle of the clip costs about a row of work per row of the layer:
+                // neighbours are merged while that costs fewer pixels than a few such rows.
+                const int mergeAllowance = 3 * logicalClip.getHeight();
+                const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
                 juce::RectangleList<int> touched;
+                juce::Rectangle<int> pending;
                 for (size_t band = 0; band < bandRows.size(); ++band)
                 {
                     const auto [firstRow, endRow] = bandRows[band];
@@ -218,11 +223,21 @@ namespace curvemarker
                     const int right = ((int) band + 1) * bandWidth / pixelScale;
                     const int top = firstRow / pixelScale;
                     const int bottom = (endRow + pixelScale - 1) / pixelScale;
-                    touched.addWithoutMerging (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) +
-                                               logicalClip.getPosition());
+                    const auto next =
+                        juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) + logicalClip.getPosition();
+                    const auto merged = pending.getUnion (next);
+                    if (pending.isEmpty() || (pending.getRight() == next.getX() &&
+                                              area (merged) <= area (pending) + area (next) + mergeAllowance))
+                    {
+                        pending = merged;
+                        continue;
+                    }
+                    touched.addWithoutMerging (pending);
+                    pending = next;
                 }
-                if (touched.isEmpty())
+                if (pending.isEmpty())
                     return;
+                touched.addWithoutMerging (pending);
                 g.reduceClipRegion (touched);
             }
             g.setOpacity (1.0f);
@@ -231,8 +246,8 @@ namespace curvemarker
         }
 
     private:
-        /** Columns per band, physical pixels; a multiple of the whole scales up to 4. */
-        static constexpr int bandWidth = 12;
+        /** Columns per band, physical pixels; a multiple of the whole scales 1, 2, 3 and 6. */
+        static constexpr int bandWidth = 6;
 
         const float scale;
         const juce::Rectangle<int> logicalClip;
