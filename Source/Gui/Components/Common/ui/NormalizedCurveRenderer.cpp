@@ -386,9 +386,11 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
         minY = std::min (minY, marker.y);
         maxY = std::max (maxY, marker.y);
     }
-    const auto cover = clip.getIntersection (juce::Rectangle<float>::leftTopRightBottom (minX, minY, maxX, maxY)
-                                                 .expanded (style.pointRadius + 2.0f)
-                                                 .getSmallestIntegerContainer());
+    // Only what the paint can change: a repaint of a strip composites the markers there.
+    const auto cover =
+        g.getClipBounds().getIntersection (juce::Rectangle<float>::leftTopRightBottom (minX, minY, maxX, maxY)
+                                               .expanded (style.pointRadius + 2.0f)
+                                               .getSmallestIntegerContainer());
     if (cover.isEmpty())
         return;
 

@@ -225,6 +225,30 @@ TEST (NormalizedCurveRenderer, DenseMarkersLookLikeOneMarkerDrawnPerPoint)
     }
 }
 
+TEST (NormalizedCurveRenderer, ARepaintOfPartOfTheAreaDrawsThereWhatAWholePaintDraws)
+{
+    std::vector<Point> points;
+    for (int i = 0; i < 100; ++i)
+        points.push_back ({1000 + 20 * i, 0.5f + 0.4f * (float) std::sin (i * 0.2)});
+    const NormalizedCurveRenderer::Style style {juce::Colours::red.withAlpha (0.85f), juce::Colours::white,
+                                                juce::Colour (0xffd7a256), 1.5f, 2.5f};
+    const auto whole = drawCurve (points, std::nullopt, style);
+    for (const auto& part : {juce::Rectangle<int> (37, 5, 50, 20), juce::Rectangle<int> (150, 0, 1, 40)})
+    {
+        auto image = guitest::blankImage (200, 40);
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (part);
+            NormalizedCurveRenderer::draw (g, area, viewFrom1000, points, style, std::nullopt);
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                ASSERT_EQ (image.getPixelAt (x, y),
+                           part.contains (x, y) ? whole.getPixelAt (x, y) : juce::Colour (juce::Colours::black))
+                    << part.toString() << " at " << x << "," << y;
+    }
+}
+
 TEST (NormalizedCurveRenderer, NothingForAnInvalidMapperOrAnAreaWithoutRoom)
 {
     const std::vector<Point> points {{0, 0.5f}, {2000, 0.5f}};
