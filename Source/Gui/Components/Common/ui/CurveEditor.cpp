@@ -286,7 +286,34 @@ std::vector<CurveEditorHitTest::Point> CurveEditor::applyPreview (const Series& 
 {
     if (auto previewPoints = adapter.getPreviewRenderPoints (series.seriesId))
         return std::move (*previewPoints);
+    return applyDrag (series);
+}
 
+bool CurveEditor::isDragging (const Series& series) const
+{
+    if (! activeDrag.has_value())
+        return false;
+    return std::visit ([&series] (const auto& drag) { return drag.seriesId == series.seriesId; }, *activeDrag);
+}
+
+const std::vector<CurveEditorHitTest::Point>&
+CurveEditor::getPointsToDraw (const Series& series, std::vector<CurveEditorHitTest::Point>& storage) const
+{
+    if (auto previewPoints = adapter.getPreviewRenderPoints (series.seriesId))
+    {
+        storage = std::move (*previewPoints);
+        return storage;
+    }
+    // Nothing to change: the series' own points, drawn without a copy.
+    if (! isDragging (series) && std::is_sorted (series.points.begin(), series.points.end(),
+                                                 [] (const auto& a, const auto& b) { return a.sample < b.sample; }))
+        return series.points;
+    storage = applyDrag (series);
+    return storage;
+}
+
+std::vector<CurveEditorHitTest::Point> CurveEditor::applyDrag (const Series& series) const
+{
     auto points = series.points;
     const auto indexOf = [&points] (int64_t sample) -> std::optional<size_t>
     {
@@ -660,8 +687,9 @@ void CurveEditor::paint (juce::Graphics& g, const ViewRangeMapper& mapper, const
     if (! adapter.isEditingEnabled())
         return;
     const auto series = adapter.getVisibleSeries();
+    std::vector<CurveEditorHitTest::Point> changedPoints;
     for (const auto& each : series)
-        CurveEditorRenderer::drawSeries (g, each, mapper, style, applyPreview (each));
+        CurveEditorRenderer::drawSeries (g, each, mapper, style, getPointsToDraw (each, changedPoints));
 
     const auto drawMarker = [&] (float x, float y)
     {

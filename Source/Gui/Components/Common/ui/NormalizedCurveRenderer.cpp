@@ -1,7 +1,9 @@
 #include "Gui/Components/Common/ui/NormalizedCurveRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 float NormalizedCurveRenderer::getUsableHeight (juce::Rectangle<float> area) noexcept
 {
@@ -38,26 +40,121 @@ namespace
 {
 namespace curvemarker
 {
+    /** One marker drawn at a pixel scale: premultiplied pixels, row by row, with the span of
+        each row that is not transparent. Plain vectors, so that keeping it needs no image. */
+    struct Sprite
+    {
+        float radius = 0.0f;
+        float scale = 0.0f;
+        juce::Colour fill, outline;
+        int size = 0;
+        std::vector<juce::PixelARGB> pixels;
+
+        /** The columns of a row that are not transparent, and inside them the opaque run. */
+        struct RowSpan
+        {
+            int start = 0, opaqueStart = 0, opaqueEnd = 0, end = 0;
+        };
+        std::vector<RowSpan> rowSpans;
+        /** The box of the pixels that are not transparent. */
+        int firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
+
+        bool draws (float r, float s, juce::Colour f, juce::Colour o) const noexcept
+        {
+            return size > 0 && radius == r && scale == s && fill == f && outline == o;
+        }
+    };
+
+    /** The marker for a radius, colours and pixel scale. A paint draws the same marker on
+        every point of every curve, and the next paint again: drawing it once per style and
+        scale (a handful are live at a time) saves an image and two ellipse paths per curve.
+        Message thread only, as the renderers are. */
+    const Sprite& getSprite (float radius, float scale, juce::Colour fill, juce::Colour outline)
+    {
+        static std::array<Sprite, 4> cache;
+        static size_t nextToReplace = 0;
+        for (const auto& sprite : cache)
+            if (sprite.draws (radius, scale, fill, outline))
+                return sprite;
+
+        auto& sprite = cache[nextToReplace];
+        nextToReplace = (nextToReplace + 1) % cache.size();
+        sprite.radius = radius;
+        sprite.scale = scale;
+        sprite.fill = fill;
+        sprite.outline = outline;
+        sprite.size = 2 * (int) std::ceil ((radius + 1.5f) * scale);
+        sprite.pixels.assign ((size_t) (sprite.size * sprite.size), juce::PixelARGB());
+        sprite.rowSpans.assign ((size_t) sprite.size, {});
+
+        juce::Image image (juce::Image::ARGB, sprite.size, sprite.size, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            const float centre = (float) sprite.size * 0.5f / scale;
+            NormalizedCurveRenderer::drawPoint (g, centre, centre, radius, fill, outline);
+        }
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        for (int row = 0; row < sprite.size; ++row)
+        {
+            const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (row));
+            Sprite::RowSpan span {sprite.size, 0, 0, 0};
+            for (int column = 0; column < sprite.size; ++column)
+            {
+                sprite.pixels[(size_t) (row * sprite.size + column)] = line[column];
+                if (line[column].getAlpha() != 0)
+                {
+                    span.start = std::min (span.start, column);
+                    span.end = column + 1;
+                }
+            }
+            if (span.start >= span.end)
+                span = {};
+            // The longest opaque run; a circle has one per row.
+            for (int column = span.start; column < span.end;)
+            {
+                int runEnd = column;
+                while (runEnd < span.end && line[runEnd].getAlpha() == 255)
+                    ++runEnd;
+                if (runEnd - column > span.opaqueEnd - span.opaqueStart)
+                    span.opaqueStart = column, span.opaqueEnd = runEnd;
+                column = runEnd + 1;
+            }
+            if (span.opaqueStart >= span.opaqueEnd)
+                span.opaqueStart = span.opaqueEnd = span.start;
+            sprite.rowSpans[(size_t) row] = span;
+        }
+        sprite.firstRow = sprite.firstColumn = sprite.size;
+        sprite.endRow = sprite.endColumn = 0;
+        for (int row = 0; row < sprite.size; ++row)
+            if (const auto& span = sprite.rowSpans[(size_t) row]; span.start < span.end)
+            {
+                sprite.firstRow = std::min (sprite.firstRow, row);
+                sprite.endRow = row + 1;
+                sprite.firstColumn = std::min (sprite.firstColumn, span.start);
+                sprite.endColumn = std::max (sprite.endColumn, span.end);
+            }
+        return sprite;
+    }
+
     /** The markers of one curve, composited in point order into an image that covers them
         (inside the clip rectangle) and drawn with one call. A dense curve has a marker every
         pixel or so: drawing each as a filled and a stroked ellipse took about 18 allocations a
-        marker and most of a lane's paint. Each marker is a copy of one drawn at the context's
-        pixel scale, placed on whole physical pixels. */
+        marker and most of a lane's paint. Each marker is a copy of the sprite, placed on whole
+        physical pixels. Only the columns of the layer that markers touch, each from its
+        highest to its lowest marker row, are drawn: most of a sloping curve's cover is empty. */
     class MarkerLayer
     {
     public:
         MarkerLayer (juce::Graphics& g, juce::Rectangle<int> cover, float radius, juce::Colour fill,
                      juce::Colour outline)
             : scale (std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)), logicalClip (cover),
-              spriteSize (2 * (int) std::ceil ((radius + 1.5f) * scale)),
-              sprite (juce::Image::ARGB, spriteSize, spriteSize, true, juce::SoftwareImageType()),
+              sprite (getSprite (radius, scale, fill, outline)),
               layer (juce::Image::ARGB, std::max (1, (int) std::ceil ((float) cover.getWidth() * scale)),
                      std::max (1, (int) std::ceil ((float) cover.getHeight() * scale)), true, juce::SoftwareImageType())
         {
-            juce::Graphics spriteGraphics (sprite);
-            spriteGraphics.addTransform (juce::AffineTransform::scale (scale));
-            const float centre = (float) spriteSize * 0.5f / scale;
-            NormalizedCurveRenderer::drawPoint (spriteGraphics, centre, centre, radius, fill, outline);
+            const int bandCount = (layerPixels.width + bandWidth - 1) / bandWidth;
+            bandRows.assign ((size_t) bandCount, {layerPixels.height, 0});
         }
 
         MarkerLayer (const MarkerLayer&) = delete;
@@ -67,38 +164,118 @@ namespace curvemarker
             layer is left out (it would be clipped). */
         void add (float x, float y)
         {
+            const int spriteSize = sprite.size;
             const int left = juce::roundToInt ((x - (float) logicalClip.getX()) * scale) - spriteSize / 2;
             const int top = juce::roundToInt ((y - (float) logicalClip.getY()) * scale) - spriteSize / 2;
-            const int firstColumn = std::max (0, -left);
-            const int endColumn = std::min (spriteSize, layerPixels.width - left);
-            for (int row = std::max (0, -top); row < spriteSize && top + row < layerPixels.height; ++row)
+            const int firstRow = std::max (sprite.firstRow, -top);
+            const int endRow = std::min (sprite.endRow, layerPixels.height - top);
+            const int firstColumn = std::max (sprite.firstColumn, -left);
+            const int endColumn = std::min (sprite.endColumn, layerPixels.width - left);
+            if (firstRow >= endRow || firstColumn >= endColumn)
+                return;
+            for (int row = firstRow; row < endRow; ++row)
             {
-                const auto* source = reinterpret_cast<const juce::PixelARGB*> (spritePixels.getLinePointer (row));
-                auto* target = reinterpret_cast<juce::PixelARGB*> (layerPixels.getLinePointer (top + row));
-                for (int column = firstColumn; column < endColumn; ++column)
-                    if (source[column].getAlpha() != 0)
-                        target[left + column].blend (source[column]);
+                const auto& span = sprite.rowSpans[(size_t) row];
+                const auto* source = sprite.pixels.data() + row * spriteSize;
+                auto* target = reinterpret_cast<juce::PixelARGB*> (layerPixels.getLinePointer (top + row)) + left;
+                const auto blendColumns = [&] (int from, int to)
+                {
+                    for (int column = std::max (from, firstColumn); column < std::min (to, endColumn); ++column)
+                        target[column].blend (source[column]);
+                };
+                // Blending an opaque pixel gives that pixel: the run is copied.
+                blendColumns (span.start, span.opaqueStart);
+                const int copyStart = std::max (span.opaqueStart, firstColumn);
+                const int copyEnd = std::min (span.opaqueEnd, endColumn);
+                if (copyStart < copyEnd)
+                    std::copy (source + copyStart, source + copyEnd, target + copyStart);
+                blendColumns (span.opaqueEnd, span.end);
+            }
+            for (int band = (left + firstColumn) / bandWidth; band <= (left + endColumn - 1) / bandWidth; ++band)
+            {
+                auto& rows = bandRows[(size_t) band];
+                rows.first = std::min (rows.first, top + firstRow);
+                rows.second = std::max (rows.second, top + endRow);
             }
         }
 
-        /** Draws the layer at full opacity (an image takes the context's current alpha). */
+        /** Draws the touched bands of the layer at full opacity (an image takes the context's
+            current alpha). */
         void drawInto (juce::Graphics& g) const
         {
+            // The bands are cut on whole logical pixels: only where a band is a whole number of
+            // them; otherwise the layer is drawn whole.
+            const int pixelScale = (int) scale;
+            if ((float) pixelScale == scale && bandWidth % pixelScale == 0)
+            {
+                // Each rectangle of the clip costs about a row of work per row of the layer:
+                // neighbours are merged while that costs fewer pixels than a few such rows.
+                const int mergeAllowance = 3 * logicalClip.getHeight();
+                const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
+                juce::RectangleList<int> touched;
+                juce::Rectangle<int> pending;
+                for (size_t band = 0; band < bandRows.size(); ++band)
+                {
+                    const auto [firstRow, endRow] = bandRows[band];
+                    if (firstRow >= endRow)
+                        continue;
+                    const int left = (int) band * bandWidth / pixelScale;
+                    const int right = ((int) band + 1) * bandWidth / pixelScale;
+                    const int top = firstRow / pixelScale;
+                    const int bottom = (endRow + pixelScale - 1) / pixelScale;
+                    const auto next =
+                        juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) + logicalClip.getPosition();
+                    const auto merged = pending.getUnion (next);
+                    if (pending.isEmpty() || (pending.getRight() == next.getX() &&
+                                              area (merged) <= area (pending) + area (next) + mergeAllowance))
+                    {
+                        pending = merged;
+                        continue;
+                    }
+                    touched.addWithoutMerging (pending);
+                    pending = next;
+                }
+                if (pending.isEmpty())
+                    return;
+                touched.addWithoutMerging (pending);
+                g.reduceClipRegion (touched);
+            }
             g.setOpacity (1.0f);
             g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale)
                                                .translated ((float) logicalClip.getX(), (float) logicalClip.getY()));
         }
 
     private:
+        /** Columns per band, physical pixels; a multiple of the whole scales 1, 2, 3 and 6. */
+        static constexpr int bandWidth = 6;
+
         const float scale;
         const juce::Rectangle<int> logicalClip;
-        const int spriteSize;
-        juce::Image sprite;
+        const Sprite& sprite;
         juce::Image layer;
-        const juce::Image::BitmapData spritePixels {sprite, juce::Image::BitmapData::readOnly};
         const juce::Image::BitmapData layerPixels {layer, juce::Image::BitmapData::readWrite};
+        std::vector<std::pair<int, int>> bandRows; ///< per band: first row, row after the last
     };
 } // namespace curvemarker
+
+namespace curvescratch
+{
+    /** The curve's path, its stroke outline and its marker positions, kept from one curve to
+        the next so that a paint of many curves reuses their storage instead of growing new
+        ones each time. Message thread only, as the renderers are; draw does not nest. */
+    struct Buffers
+    {
+        juce::Path curve;
+        juce::Path stroke;
+        std::vector<juce::Point<float>> markers;
+    };
+
+    Buffers& get()
+    {
+        static Buffers buffers;
+        return buffers;
+    }
+} // namespace curvescratch
 } // namespace
 
 void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> area, const ViewRangeMapper& mapper,
@@ -121,12 +298,16 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
     if (endLimit < viewStart)
         return;
 
-    const auto isVisible = [&] (const Point& point) { return point.sample >= viewStart && point.sample <= endLimit; };
+    auto& scratch = curvescratch::get();
+    auto& path = scratch.curve;
+    auto& markers = scratch.markers;
+    path.clear();
+    path.preallocateSpace (3 * ((int) points.size() + 3));
+    markers.clear();
 
     std::optional<float> leadInValue;
     const Point* lastInRange = nullptr;
     const Point* followOn = nullptr;
-    juce::Path path;
     bool started = false;
 
     for (const auto& point : points)
@@ -156,6 +337,7 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
             started = true;
         }
         path.lineTo (x, y);
+        markers.push_back ({x, y});
     }
 
     if (! started)
@@ -188,33 +370,32 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (clip);
     g.setColour (style.lineColour);
-    g.strokePath (path, juce::PathStrokeType (style.lineThickness));
+    // What Graphics::strokePath does, with the outline built into kept storage.
+    juce::PathStrokeType (style.lineThickness)
+        .createStrokedPath (scratch.stroke, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    g.fillPath (scratch.stroke);
 
-    if (style.pointRadius <= 0.0f || clip.isEmpty())
+    if (style.pointRadius <= 0.0f || clip.isEmpty() || markers.empty())
         return;
     // The layer covers only the markers: its every pixel is blended at the end.
     float minX = right, maxX = left, minY = top + usable, maxY = top;
-    for (const auto& point : points)
-        if (isVisible (point))
-        {
-            const float x = xOf (point.sample);
-            const float y = yOf (point.value);
-            minX = std::min (minX, x);
-            maxX = std::max (maxX, x);
-            minY = std::min (minY, y);
-            maxY = std::max (maxY, y);
-        }
-    if (maxX < minX)
-        return;
-    const auto cover = clip.getIntersection (juce::Rectangle<float>::leftTopRightBottom (minX, minY, maxX, maxY)
-                                                 .expanded (style.pointRadius + 2.0f)
-                                                 .getSmallestIntegerContainer());
+    for (const auto& marker : markers)
+    {
+        minX = std::min (minX, marker.x);
+        maxX = std::max (maxX, marker.x);
+        minY = std::min (minY, marker.y);
+        maxY = std::max (maxY, marker.y);
+    }
+    // Only what the paint can change: a repaint of a strip composites the markers there.
+    const auto cover =
+        g.getClipBounds().getIntersection (juce::Rectangle<float>::leftTopRightBottom (minX, minY, maxX, maxY)
+                                               .expanded (style.pointRadius + 2.0f)
+                                               .getSmallestIntegerContainer());
     if (cover.isEmpty())
         return;
 
-    curvemarker::MarkerLayer markers (g, cover, style.pointRadius, style.pointFillColour, style.pointOutlineColour);
-    for (const auto& point : points)
-        if (isVisible (point))
-            markers.add (xOf (point.sample), yOf (point.value));
-    markers.drawInto (g);
+    curvemarker::MarkerLayer layer (g, cover, style.pointRadius, style.pointFillColour, style.pointOutlineColour);
+    for (const auto& marker : markers)
+        layer.add (marker.x, marker.y);
+    layer.drawInto (g);
 }

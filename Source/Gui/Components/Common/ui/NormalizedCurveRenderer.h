@@ -10,7 +10,9 @@
 #include <vector>
 
 /** Draws a curve of normalised (sample, value) points into a rectangle as the view shows it,
-    with a marker on each visible point. Keeps nothing between calls. Message thread.
+    with a marker on each visible point. Keeps nothing of a curve between calls: only the
+    drawn marker of each recent style and scale, and storage reused from curve to curve.
+    Message thread.
 
     The value mapping the curve editor, its renderers and its adapters share: inside an area
     the curve uses top = area.y + 2 and usable = max (area.height - 4, 0), and a value v lies

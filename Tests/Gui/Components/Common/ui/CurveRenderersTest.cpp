@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 // Helpers and tests in a namespace of their own: the folder builds as unity batches.
 namespace curverendererstest
 {
@@ -157,6 +160,92 @@ TEST (NormalizedCurveRenderer, MarkersInPointOrderAtEveryPixelScale)
         // The marker at value 1 is cut at the top of the usable area (y 2).
         EXPECT_TRUE (guitest::pixelNear (image, 150 * scale, 2 * scale, fill, 60)) << scale;
         EXPECT_TRUE (guitest::pixelNear (image, 150 * scale, 1 * scale, juce::Colours::black, 2)) << scale;
+    }
+}
+
+TEST (NormalizedCurveRenderer, DenseMarkersLookLikeOneMarkerDrawnPerPoint)
+{
+    // A point every 2 px on a wave that climbs and falls up to 4 px per point, so that the
+    // markers overlap and run across any split of the area into columns. Points lie on even
+    // pixels, where a marker is placed exactly at every scale tried. Composited markers differ
+    // from markers drawn one by one only by rounding.
+    std::vector<Point> points;
+    for (int i = 0; i < 100; ++i)
+        points.push_back ({1000 + 20 * i, (float) (18 + 2 * std::lround (7.0 * std::sin (i * 0.3))) / 36.0f});
+
+    struct Case
+    {
+        float scale, radius;
+        juce::Colour fill, outline;
+    };
+    // Each case changes one of colours, scale and radius from the one before; the last comes
+    // back to the first after five others.
+    const Case cases[] = {
+        {1.0f, 2.5f, juce::Colours::white, juce::Colour (0xffd7a256)},
+        {1.0f, 2.5f, juce::Colour (0xff0000ff), juce::Colour (0xff00ff00)},
+        {2.0f, 2.5f, juce::Colour (0xff0000ff), juce::Colour (0xff00ff00)},
+        {1.0f, 4.0f, juce::Colour (0xff0000ff), juce::Colour (0xff00ff00)},
+        {3.0f, 3.0f, juce::Colours::white, juce::Colour (0xffd7a256)},
+        {1.5f, 2.5f, juce::Colours::white, juce::Colour (0x80d7a256)},
+        {1.0f, 2.5f, juce::Colours::white, juce::Colour (0xffd7a256)},
+    };
+    for (const auto& c : cases)
+    {
+        const NormalizedCurveRenderer::Style style {juce::Colours::red.withAlpha (0.85f), c.fill, c.outline, 1.5f,
+                                                    c.radius};
+        auto curveOnly = style;
+        curveOnly.pointRadius = 0.0f;
+        const int width = (int) (200.0f * c.scale), height = (int) (40.0f * c.scale);
+        auto drawn = guitest::blankImage (width, height);
+        auto expected = guitest::blankImage (width, height);
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            NormalizedCurveRenderer::draw (g, area, viewFrom1000, points, style, std::nullopt);
+        }
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            NormalizedCurveRenderer::draw (g, area, viewFrom1000, points, curveOnly, std::nullopt);
+            g.reduceClipRegion (0, 2, 200, 36);
+            for (const auto& point : points)
+                NormalizedCurveRenderer::drawPoint (g, (float) viewFrom1000.sampleToX (point.sample),
+                                                    NormalizedCurveRenderer::valueToY (area, point.value), c.radius,
+                                                    c.fill, c.outline);
+        }
+        int worst = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto a = drawn.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                worst = std::max ({worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                   std::abs (a.getBlue() - b.getBlue())});
+            }
+        EXPECT_LE (worst, 16) << "scale " << c.scale << " radius " << c.radius;
+    }
+}
+
+TEST (NormalizedCurveRenderer, ARepaintOfPartOfTheAreaDrawsThereWhatAWholePaintDraws)
+{
+    std::vector<Point> points;
+    for (int i = 0; i < 100; ++i)
+        points.push_back ({1000 + 20 * i, 0.5f + 0.4f * (float) std::sin (i * 0.2)});
+    const NormalizedCurveRenderer::Style style {juce::Colours::red.withAlpha (0.85f), juce::Colours::white,
+                                                juce::Colour (0xffd7a256), 1.5f, 2.5f};
+    const auto whole = drawCurve (points, std::nullopt, style);
+    for (const auto& part : {juce::Rectangle<int> (37, 5, 50, 20), juce::Rectangle<int> (150, 0, 1, 40)})
+    {
+        auto image = guitest::blankImage (200, 40);
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (part);
+            NormalizedCurveRenderer::draw (g, area, viewFrom1000, points, style, std::nullopt);
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                ASSERT_EQ (image.getPixelAt (x, y),
+                           part.contains (x, y) ? whole.getPixelAt (x, y) : juce::Colour (juce::Colours::black))
+                    << part.toString() << " at " << x << "," << y;
     }
 }
 
