@@ -53,6 +53,11 @@ public:
         them first. False unless a node says otherwise. Message thread. */
     virtual bool writesEveryOutputChannel() const;
 
+    /** Render thread: starts loading what the node's next block reads outside the node
+        itself (curves, parameter values), so that a render schedule can have it arrive
+        while the node before runs. Changes nothing. The default does nothing. */
+    virtual void prefetchBlockState() const noexcept;
+
 private:
     //==============================================================================
     /** One main bus each way, disabled, whose layout once enabled has that many channels. */

@@ -102,6 +102,16 @@ void VolumeCurveProcessor::apply (juce::AudioBuffer<float>& buffer, const Resolv
 }
 
 //==============================================================================
+std::optional<float> SendCurveProcessor::blockGainOf (const ResolvedParameterCurve& curve, int numSamples,
+                                                      float fallbackDb) noexcept
+{
+    if (curve.kind == curveKindConstant)
+        return curves::decibelsToGain (curve.constantValue);
+    if (curve.kind != curveKindLinearRamp && ! hasOneValuePerSample (curve, numSamples))
+        return curves::decibelsToGain (fallbackDb);
+    return std::nullopt;
+}
+
 void SendCurveProcessor::copy (juce::AudioBuffer<float>& buffer, int sourceStartChannel, int sourceChannelCount,
                                int destinationStartChannel, int destinationChannelCount,
                                const ResolvedParameterCurve& curve, float fallbackDb) noexcept
@@ -134,19 +144,13 @@ void SendCurveProcessor::copy (juce::AudioBuffer<float>& buffer, int sourceStart
                                                            numSamples);
     };
 
-    if (curve.kind == curveKindConstant)
+    if (const auto gain = blockGainOf (curve, numSamples, fallbackDb))
     {
-        copyScaled (curves::decibelsToGain (curve.constantValue));
+        copyScaled (*gain);
         return;
     }
 
     const bool ramp = curve.kind == curveKindLinearRamp;
-    if (! ramp && ! hasOneValuePerSample (curve, numSamples))
-    {
-        copyScaled (curves::decibelsToGain (fallbackDb));
-        return;
-    }
-
     const float g0 = ramp ? curves::decibelsToGain (curve.rampStartValue) : 0.0f;
     const float g1 = ramp ? curves::decibelsToGain (curve.rampEndValue) : 0.0f;
     const float step = (g1 - g0) / (float) numSamples;

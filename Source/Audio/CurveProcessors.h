@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+
 // Applying one block's resolved level curve (in dB) to audio: the volume stage in place
 // and the send copies. Stateless; render thread, no allocation, no lock.
 
@@ -30,6 +32,12 @@ struct VolumeCurveProcessor
     another block of channels of the same buffer. */
 struct SendCurveProcessor
 {
+    /** The one gain copy scales every sample of a block of numSamples by: the constant's,
+        or the fallback level's where the curve does not fit the block; nothing for a ramp
+        or a per-sample curve that fits. */
+    static std::optional<float> blockGainOf (const ResolvedParameterCurve& curve, int numSamples,
+                                             float fallbackDb) noexcept;
+
     /** Destination channel dst + k receives source channel src + k for k below the smaller
         count (bounded by the buffer's channels), scaled like the volume stage scales a block:
         constant, ramp, per-sample with one value per sample, else the fallback level. The

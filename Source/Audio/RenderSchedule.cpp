@@ -7,6 +7,11 @@
 #include <limits>
 #include <utility>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define BRINDLEMOOR_SCHEDULE_HAS_AVX_SUM 1
+#endif
+
 namespace renderschedule
 {
 using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
@@ -124,6 +129,42 @@ struct LastReader
 namespace renderschedule
 {
 std::atomic<int> liveSchedules {0};
+
+#if BRINDLEMOOR_SCHEDULE_HAS_AVX_SUM
+// The sums of a large session add every track's channels into its buses: eight samples an
+// instruction where the processor has them instead of the framework's four. Each sample is
+// one addition either way, so the bits are the same.
+__attribute__ ((target ("avx"))) void addSamplesAvx (float* to, const float* from, int numSamples) noexcept
+{
+    int i = 0;
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        const auto a = _mm256_add_ps (_mm256_loadu_ps (to + i), _mm256_loadu_ps (from + i));
+        const auto b = _mm256_add_ps (_mm256_loadu_ps (to + i + 8), _mm256_loadu_ps (from + i + 8));
+        _mm256_storeu_ps (to + i, a);
+        _mm256_storeu_ps (to + i + 8, b);
+    }
+    for (; i < numSamples; ++i)
+        to[i] += from[i];
+}
+
+// Decided once at start-up, before any render thread runs.
+const bool cpuHasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+#endif
+
+/** to[i] += from[i]. */
+void addSamples (float* to, const float* from, int numSamples) noexcept
+{
+#if BRINDLEMOOR_SCHEDULE_HAS_AVX_SUM
+    if (cpuHasAvx)
+        return addSamplesAvx (to, from, numSamples);
+#endif
+    juce::FloatVectorOperations::add (to, from, numSamples);
+}
 } // namespace renderschedule
 
 RenderSchedule::RenderSchedule()
@@ -584,14 +625,29 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
             return;
         }
         if (op.kind == OpKind::add && toSilent == 0)
-            juce::FloatVectorOperations::add (to, poolPointers[(size_t) op.from], numSamples);
+            renderschedule::addSamples (to, poolPointers[(size_t) op.from], numSamples);
         else
             juce::FloatVectorOperations::copy (to, poolPointers[(size_t) op.from], numSamples);
         toSilent = 0;
     };
 
-    for (const auto& step : steps)
+    for (size_t s = 0; s < steps.size(); ++s)
     {
+        const auto& step = steps[s];
+
+        // A session of a thousand tracks no longer fits the caches: the node after next
+        // starts arriving while this one runs, and the next one, already here, starts
+        // loading what it reads outside itself.
+        if (s + 2 < steps.size())
+            if (const auto* later = steps[s + 2].processor)
+            {
+                __builtin_prefetch (later);
+                __builtin_prefetch (&later->getCallbackLock());
+            }
+        if (s + 1 < steps.size())
+            if (const auto* next = steps[s + 1].ownNode)
+                next->prefetchBlockState();
+
         for (auto o = step.firstOp; o < step.endOp; ++o)
             run (ops[(size_t) o]);
 
@@ -648,7 +704,7 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
                     if (! outputWritten)
                         juce::FloatVectorOperations::copy (outputMix.getWritePointer (c), channels[c], numSamples);
                     else
-                        juce::FloatVectorOperations::add (outputMix.getWritePointer (c), channels[c], numSamples);
+                        renderschedule::addSamples (outputMix.getWritePointer (c), channels[c], numSamples);
                     outputWritten = true;
                 }
                 break;

@@ -86,6 +86,10 @@ public:
         seenVersion = current;
     }
 
+    /** Starts loading what refresh reads first, so that a reader with several slots to
+        look at waits for their memory once instead of once per slot. Changes nothing. */
+    void prefetch() const noexcept { __builtin_prefetch (&version); }
+
     /** Counts publications. */
     uint64_t getVersion() const noexcept { return version.load(); }
 

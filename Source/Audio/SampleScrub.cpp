@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define BRINDLEMOOR_SCRUB_HAS_AVX2 1
+#endif
 
 namespace samplescrub
 {
@@ -43,6 +47,60 @@ struct Rule
     }
 };
 
+#if BRINDLEMOOR_SCRUB_HAS_AVX2
+/** The scan below sixteen samples at a time, on processors that have the instructions; it
+    stops where fewer than sixteen remain and returns how far it got. found collects the
+    lanes that need a scrub, peak the largest magnitude (both over what was scanned). */
+template <bool flushDenormals, bool measure>
+__attribute__ ((target ("avx2"))) int scanAvx2 (const float* samples, int numSamples, bool& found,
+                                                float& peak) noexcept
+{
+    const auto mask = _mm256_set1_epi32 ((int) magnitudeMask);
+    const auto largestFinite = _mm256_set1_epi32 ((int) infinityBits - 1);
+    const auto flip = _mm256_set1_epi32 ((int) magnitudeMask);
+    const auto denormalBelow = _mm256_set1_epi32 ((int) (smallestNormalBits - 1u + 0x80000000u));
+    auto foundA = _mm256_setzero_si256();
+    auto foundB = _mm256_setzero_si256();
+    auto peakA = _mm256_setzero_ps();
+    auto peakB = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        const auto a = _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (samples + i)), mask);
+        const auto b = _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (samples + i + 8)), mask);
+        foundA = _mm256_or_si256 (foundA, _mm256_cmpgt_epi32 (a, largestFinite));
+        foundB = _mm256_or_si256 (foundB, _mm256_cmpgt_epi32 (b, largestFinite));
+        if constexpr (flushDenormals)
+        {
+            foundA = _mm256_or_si256 (foundA, _mm256_cmpgt_epi32 (denormalBelow, _mm256_add_epi32 (a, flip)));
+            foundB = _mm256_or_si256 (foundB, _mm256_cmpgt_epi32 (denormalBelow, _mm256_add_epi32 (b, flip)));
+        }
+        if constexpr (measure)
+        {
+            peakA = _mm256_max_ps (peakA, _mm256_castsi256_ps (a));
+            peakB = _mm256_max_ps (peakB, _mm256_castsi256_ps (b));
+        }
+    }
+    found = _mm256_movemask_epi8 (_mm256_or_si256 (foundA, foundB)) != 0;
+    if constexpr (measure)
+    {
+        const auto both = _mm256_max_ps (peakA, peakB);
+        const auto half = _mm_max_ps (_mm256_castps256_ps128 (both), _mm256_extractf128_ps (both, 1));
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, half);
+        peak = std::max ({lanes[0], lanes[1], lanes[2], lanes[3]});
+    }
+    return i;
+}
+
+// Decided once at start-up, before any render thread runs.
+const bool cpuHasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#endif
+
 /** Read-only, eight samples at a time: whether the channel holds a sample the rule changes,
     and, when peak is not null, the largest magnitude in it (meaningful only when nothing
     needs a scrub). Every strip scans all its outputs each block, so the loop is kept to a
@@ -53,6 +111,20 @@ bool channelNeedsScrub (const float* samples, int numSamples, const Rule& rule, 
 {
     int i = 0;
     float largestMagnitude = 0.0f;
+#if BRINDLEMOOR_SCRUB_HAS_AVX2
+    if (cpuHasAvx2)
+    {
+        bool found = false;
+        if (rule.flushDenormals)
+            i = peak != nullptr ? scanAvx2<true, true> (samples, numSamples, found, largestMagnitude)
+                                : scanAvx2<true, false> (samples, numSamples, found, largestMagnitude);
+        else
+            i = peak != nullptr ? scanAvx2<false, true> (samples, numSamples, found, largestMagnitude)
+                                : scanAvx2<false, false> (samples, numSamples, found, largestMagnitude);
+        if (found)
+            return true;
+    }
+#endif
 #if defined(__SSE2__)
     const auto mask = _mm_set1_epi32 ((int) magnitudeMask);
     const auto largestFinite = _mm_set1_epi32 ((int) infinityBits - 1);
@@ -92,7 +164,7 @@ bool channelNeedsScrub (const float* samples, int numSamples, const Rule& rule, 
         return true;
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, _mm_max_ps (peakA, peakB));
-    largestMagnitude = std::max ({lanes[0], lanes[1], lanes[2], lanes[3]});
+    largestMagnitude = std::max ({largestMagnitude, lanes[0], lanes[1], lanes[2], lanes[3]});
 #endif
     for (; i < numSamples; ++i)
     {

@@ -55,6 +55,9 @@ public:
         curve.refresh (held, seenPublications);
     }
 
+    /** Starts loading what refreshCurve reads (RtSharedSlot::prefetch). Any thread. */
+    void prefetch() const noexcept { curve.prefetch(); }
+
 private:
     //==============================================================================
     RtSharedSlot<ResolvedParameterCurve> curve;

@@ -58,6 +58,14 @@ float panAngle (float p) noexcept
     return (clampPan (p) + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
 }
 
+/** Left and right gains of a mono input panned at p onto a stereo output. */
+void monoPanGains (float p, float& left, float& right) noexcept
+{
+    const float theta = panAngle (p);
+    left = std::cos (theta);
+    right = std::sin (theta);
+}
+
 /** Left and right factors of the balance-style pan. */
 void balanceFactors (float p, float& left, float& right) noexcept
 {
@@ -218,16 +226,19 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     // 5. Volume.
     applyVolume (buffer, automationActive, silent);
 
-    // 6. Pan and width.
+    // 6. Pan and width, then 7. sends: the post-volume, post-pan main output into each
+    //    send's block. A mono strip whose pan and send levels hold still does both in one
+    //    pass over the block, with the very products the two stages give.
     {
         const auto panCurve = resolveParameterCurve (pan, defaultPan, automationActive, numSamples);
         const auto widthCurve = resolveParameterCurve (width, defaultWidth, automationActive, numSamples);
-        if (! silent)
-            panProcessFn (PanProcessingContext {buffer, panCurve.get(), widthCurve.get()});
+        if (silent || ! panAndSendInOnePass (buffer, panCurve.get(), automationActive))
+        {
+            if (! silent)
+                panProcessFn (PanProcessingContext {buffer, panCurve.get(), widthCurve.get()});
+            applySends (buffer, automationActive, silent);
+        }
     }
-
-    // 7. Sends: the post-volume, post-pan main output into each send's block.
-    applySends (buffer, automationActive, silent);
 
     // 8. What leaves the strip: a gain above unity can turn a huge sample into an infinity,
     //    and nothing after this point may hear it.
@@ -323,15 +334,98 @@ bool VolumeNode::isSilent (const MeteringLevelSnapshot& snapshot, int channelCou
 void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept
 {
     const int numSamples = buffer.getNumSamples();
-    const float fallbackDb = volume.rawValue != nullptr ? volume.rawValue->load() : 0.0f;
 
     // Applied in place from the published curve, held from block to block: no copy of its
     // values, and no reference taken again while it is unchanged.
     const auto curve = resolveParameterCurve (volume, 0.0f, automationActive, numSamples);
     if (! silent)
-        VolumeCurveProcessor::apply (buffer, curve.get(), fallbackDb);
+    {
+        // Only a published curve that does not fit the block falls back on the raw value.
+        const bool needsFallback = curve.isPublished() && curve.get().kind != kindConstant &&
+                                   curve.get().kind != kindLinearRamp &&
+                                   curve.get().values.size() != (size_t) numSamples;
+        const float fallbackDb = needsFallback && volume.rawValue != nullptr ? volume.rawValue->load() : 0.0f;
+        // Only the input channels hold sound yet: the pan law and the sends write the other
+        // outputs from them, and what they leave is cleared by the graph (a gain keeps zero).
+        updatePluginProcessingBuffer (buffer);
+        VolumeCurveProcessor::apply (pluginProcessingBuffer, curve.get(), fallbackDb);
+    }
+    // A plain store: the value only reports the level, and a locked one would wait for the
+    // parameter tree's memory, far from the strip.
     if (curve.isPublished() && volume.rawValue != nullptr)
-        volume.rawValue->store (curve.get().lastValue);
+        volume.rawValue->store (curve.get().lastValue, std::memory_order_release);
+}
+
+bool VolumeNode::panAndSendInOnePass (juce::AudioBuffer<float>& buffer, const ResolvedParameterCurve& panCurve,
+                                      bool automationActive) noexcept
+{
+    const auto& sends = routingLayout.sends;
+    const int numSamples = buffer.getNumSamples();
+    const auto sendCount = (int) sends.size();
+    if (panStrategy != PanStrategy::MonoToStereo || panCurve.kind != kindConstant || numSamples < 1 ||
+        sendCount > maxSendsInOnePass || routingLayout.mainOutputStartChannel != 0 ||
+        routingLayout.mainOutputChannelCount != 2 || buffer.getNumChannels() != 2 + 2 * sendCount)
+        return false;
+
+    // Each send's block right after the one before, each with one gain for the block.
+    std::array<float, maxSendsInOnePass> sendGains {};
+    for (int s = 0; s < sendCount; ++s)
+    {
+        const auto& send = sends[(size_t) s];
+        if (send.outputStartChannel != 2 + 2 * s || send.channelCount != 2)
+            return false;
+        const auto curve = resolveParameterCurve (send.level, silentSendDb, automationActive, numSamples);
+        // What applySends stores too, should it run instead.
+        if (send.level.rawValue != nullptr)
+            send.level.rawValue->store (curve.get().lastValue, std::memory_order_release);
+        const auto gain = SendCurveProcessor::blockGainOf (curve.get(), numSamples, silentSendDb);
+        if (! gain.has_value())
+            return false;
+        sendGains[(size_t) s] = *gain;
+    }
+
+    float leftGain = 1.0f, rightGain = 0.0f;
+    monoPanGains (panCurve.constantValue, leftGain, rightGain);
+
+    // One read of the input and one write of every output, four samples at a time: the
+    // panned pair, then each send's pair scaled from it.
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    float* const left = channels[0];
+    float* const right = channels[1];
+    int i = 0;
+#if defined(__SSE2__)
+    const auto leftGains = _mm_set1_ps (leftGain);
+    const auto rightGains = _mm_set1_ps (rightGain);
+    std::array<__m128, maxSendsInOnePass> sendGainVectors;
+    for (int s = 0; s < sendCount; ++s)
+        sendGainVectors[(size_t) s] = _mm_set1_ps (sendGains[(size_t) s]);
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto x = _mm_loadu_ps (left + i);
+        const auto l = _mm_mul_ps (x, leftGains);
+        const auto r = _mm_mul_ps (x, rightGains);
+        _mm_storeu_ps (left + i, l);
+        _mm_storeu_ps (right + i, r);
+        for (int s = 0; s < sendCount; ++s)
+        {
+            _mm_storeu_ps (channels[2 + 2 * s] + i, _mm_mul_ps (l, sendGainVectors[(size_t) s]));
+            _mm_storeu_ps (channels[3 + 2 * s] + i, _mm_mul_ps (r, sendGainVectors[(size_t) s]));
+        }
+    }
+#endif
+    for (; i < numSamples; ++i)
+    {
+        const float l = left[i] * leftGain;
+        const float r = left[i] * rightGain;
+        left[i] = l;
+        right[i] = r;
+        for (int s = 0; s < sendCount; ++s)
+        {
+            channels[2 + 2 * s][i] = l * sendGains[(size_t) s];
+            channels[3 + 2 * s][i] = r * sendGains[(size_t) s];
+        }
+    }
+    return true;
 }
 
 void VolumeNode::applySends (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept
@@ -342,7 +436,7 @@ void VolumeNode::applySends (juce::AudioBuffer<float>& buffer, bool automationAc
     {
         const auto curve = resolveParameterCurve (send.level, silentSendDb, automationActive, numSamples);
         if (send.level.rawValue != nullptr)
-            send.level.rawValue->store (curve.get().lastValue);
+            send.level.rawValue->store (curve.get().lastValue, std::memory_order_release);
 
         if (! silent)
             SendCurveProcessor::copy (buffer, routingLayout.mainOutputStartChannel, routingLayout.mainOutputChannelCount,
@@ -390,9 +484,8 @@ void VolumeNode::processMonoToStereo (const PanProcessingContext& context) noexc
 
     if (context.pan.kind == kindConstant)
     {
-        const float theta = panAngle (context.pan.constantValue);
-        const float leftGain = std::cos (theta);
-        const float rightGain = std::sin (theta);
+        float leftGain = 1.0f, rightGain = 0.0f;
+        monoPanGains (context.pan.constantValue, leftGain, rightGain);
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = left[i];
@@ -502,8 +595,6 @@ void VolumeNode::publishSnapshot (TrackMeteringStore::Entry* entry, const Meteri
 VolumeNode::BlockCurve VolumeNode::resolveParameterCurve (const BoundParameter& parameter, float defaultValue,
                                                           bool automationActive, int numSamples) noexcept
 {
-    const float fallback = parameter.rawValue != nullptr ? parameter.rawValue->load() : defaultValue;
-
     const ResolvedParameterCurve* published = nullptr;
     if (automationActive && numSamples > 0 && parameter.handle != nullptr)
     {
@@ -511,7 +602,30 @@ VolumeNode::BlockCurve VolumeNode::resolveParameterCurve (const BoundParameter& 
         published = parameter.heldCurve.get();
     }
 
-    return BlockCurve (published, fallback, numSamples);
+    // The raw value lies in the parameter tree, far from the strip: read only when it serves.
+    if (published != nullptr)
+        return BlockCurve (published, defaultValue, numSamples);
+    return BlockCurve (nullptr, parameter.rawValue != nullptr ? parameter.rawValue->load() : defaultValue, numSamples);
+}
+
+void VolumeNode::prefetchBlockState() const noexcept
+{
+    // A session of a thousand strips no longer holds them all in the caches: the loads of
+    // every parameter start here together rather than one after another further down.
+    const auto prefetch = [] (const BoundParameter& parameter)
+    {
+        if (parameter.handle != nullptr)
+            parameter.handle->prefetch();
+        if (const auto* held = parameter.heldCurve.get())
+            __builtin_prefetch (held);
+        if (parameter.rawValue != nullptr)
+            __builtin_prefetch (parameter.rawValue, 1);
+    };
+    prefetch (volume);
+    prefetch (pan);
+    prefetch (width);
+    for (const auto& send : routingLayout.sends)
+        prefetch (send.level);
 }
 
 ResolvedParameterCurve VolumeNode::makeConstantCurve (float value, int numSamples) noexcept

@@ -219,10 +219,18 @@ private:
         but still follow their curves and store their last values. */
     void applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept;
     void applySends (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept;
+    /** Pan and sends together for a mono input on a stereo output whose pan and send levels
+        each have one value for the block, with the same samples as the two stages; false,
+        having written nothing, in any other case. Stores the send levels as applySends does. */
+    bool panAndSendInOnePass (juce::AudioBuffer<float>& buffer, const ResolvedParameterCurve& panCurve,
+                              bool automationActive) noexcept;
+    static constexpr int maxSendsInOnePass = 8;
     /** True when the snapshot covers channelCount channels, each with a peak of zero. */
     static bool isSilent (const MeteringLevelSnapshot& snapshot, int channelCount) noexcept;
 
     bool writesEveryOutputChannel() const override;
+    /** Starts loading every bound parameter's curve handle, held curve and raw value. */
+    void prefetchBlockState() const noexcept override;
     bool computeWritesEveryOutputChannel() const;
     static int computeOutputChannelCount (const RoutingLayout& layout) noexcept;
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -862,15 +863,78 @@ TEST (VolumeNode, ThreeSendsWithTheSecondEmptyUseBlocksTwoAndSix)
     expectChannel (buffer, 1, right, "main");
     expectChannel (buffer, 2, left, "first send");
     expectChannel (buffer, 3, right, "first send");
-    // No send writes the empty slot; only the volume stage, which scales every channel.
-    expectChannel (buffer, 4, sentinel * halfGain, "empty slot");
-    expectChannel (buffer, 5, sentinel * halfGain, "empty slot");
+    // Nothing writes the empty slot: the graph clears it for the strip.
+    expectChannel (buffer, 4, sentinel, "empty slot");
+    expectChannel (buffer, 5, sentinel, "empty slot");
+    EXPECT_FALSE (static_cast<const AudioNode&> (*node).writesEveryOutputChannel());
     expectChannel (buffer, 6, left * halfGain, "third send");
     expectChannel (buffer, 7, right * halfGain, "third send");
 
     const auto post = strip.postMeter();
     EXPECT_EQ (post.channelCount, 2);
     EXPECT_EQ (post.peak[0], left);
+}
+
+// A mono strip whose pan and send levels hold still for the block makes its panned pair and
+// its sends in one pass; the same strip with the pan given as per-sample values (the same
+// value at every sample) runs the stages one after another. Both must give the same bits
+// on every channel, zeros' signs included.
+TEST (VolumeNode, SteadyMonoPanAndSendsGiveTheStagesSamplesBitForBit)
+{
+    struct Case
+    {
+        const char* what;
+        float volumeDb;
+        float pan;
+        std::vector<std::optional<float>> sendDbs;
+    };
+    const Case cases[] {
+        {"no send", -6.0206f, -0.3f, {}},
+        {"unity volume, hard left", 0.0f, -1.0f, {-12.0f}},
+        {"two sends, one silent", 3.5f, 0.25f, {0.0f, -144.0f}},
+        {"silent volume", -144.0f, 0.0f, {-3.0f, -18.0f}},
+        {"hard right, three sends", -1.0f, 1.0f, {-6.0f, 2.0f, -40.0f}},
+    };
+    constexpr int samples = 301; // four at a time, and one more
+
+    for (const auto& c : cases)
+    {
+        std::vector<Buffer> outputs;
+        for (const bool steadyPan : {true, false})
+        {
+            Strip strip;
+            strip.transport->playing = true;
+            strip.volumeDb = c.volumeDb;
+            auto layout = strip.layoutFor (ChannelsFormat::Stereo, c.sendDbs);
+            const int channels = 2 + 2 * (int) layout.sends.size();
+            auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
+            if (steadyPan)
+                strip.panHandle->publishCurve (constantCurve (c.pan, samples));
+            else
+                strip.panHandle->publishCurve (perSampleCurve (std::vector<float> (samples, c.pan)));
+            for (size_t s = 0; s < strip.sendHandles.size(); ++s)
+                strip.sendHandles[s]->publishCurve (constantCurve (strip.sendLevels[s]->load() - 1.0f, samples));
+
+            auto buffer = blockOf (channels, samples, {});
+            juce::Random random (17);
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (0, i, i % 7 == 0 ? (i % 2 == 0 ? 0.0f : -0.0f) : random.nextFloat() * 2.0f - 1.0f);
+            Strip::process (*node, buffer);
+
+            for (size_t s = 0; s < strip.sendHandles.size(); ++s)
+                EXPECT_EQ (strip.sendLevels[s]->load(), *c.sendDbs[s] - 1.0f) << c.what << ": send " << s;
+            outputs.push_back (std::move (buffer));
+        }
+
+        const auto& steady = outputs[0];
+        const auto& staged = outputs[1];
+        ASSERT_EQ (steady.getNumChannels(), staged.getNumChannels());
+        for (int channel = 0; channel < steady.getNumChannels(); ++channel)
+            for (int i = 0; i < samples; ++i)
+                ASSERT_EQ (std::bit_cast<uint32_t> (steady.getSample (channel, i)),
+                           std::bit_cast<uint32_t> (staged.getSample (channel, i)))
+                    << c.what << ": channel " << channel << ", sample " << i;
+    }
 }
 
 // A strip whose input is silent (a track between its clips) only clears its outputs, and

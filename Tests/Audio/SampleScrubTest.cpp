@@ -56,11 +56,12 @@ TEST (SampleScrub, EachRuleMapsEveryKindOfSampleOnEveryChannel)
     }
 }
 
-// The check reads several samples at a time: an outside sample alone in any position, in
-// the vector part or the tail, is found.
+// The check reads several samples at a time (sixteen, then eight where the processor has
+// no wider registers, then one): an outside sample alone in any position, in any of the
+// three parts, is found.
 TEST (SampleScrub, AnOutsideSampleAloneIsFoundInEveryPosition)
 {
-    constexpr int n = 21;
+    constexpr int n = 29;
     const float smallestNormal = std::numeric_limits<float>::min();
     // Around the edges of each range: the largest denormal and the largest finite sample stay
     // or go as the rule says, their neighbours inside the valid range always stay.
@@ -113,7 +114,7 @@ TEST (SampleScrub, PeaksAreThoseOfTheScrubbedBlockOnEveryChannel)
 {
     constexpr float sentinel = -7.0f;
     for (const bool output : {false, true})
-        for (int n = 0; n <= 21; ++n)
+        for (int n = 0; n <= 29; ++n)
             for (int loudest = 0; loudest < std::max (n, 1); ++loudest)
             {
                 // Channel 0 valid, 1 with an infinity, 2 with a NaN, 3 with a denormal; 4 not measured.
