@@ -282,13 +282,6 @@ std::optional<CurveEditorHitTest::PointInteraction> CurveEditor::findMovablePoin
     return std::nullopt;
 }
 
-std::vector<CurveEditorHitTest::Point> CurveEditor::applyPreview (const Series& series) const
-{
-    if (auto previewPoints = adapter.getPreviewRenderPoints (series.seriesId))
-        return std::move (*previewPoints);
-    return applyDrag (series);
-}
-
 bool CurveEditor::isDragging (const Series& series) const
 {
     if (! activeDrag.has_value())
@@ -754,7 +747,7 @@ void CurveEditor::paint (juce::Graphics& g, const ViewRangeMapper& mapper, const
         {
             // Drawn where the series shows that sample now, preview included.
             if (const auto* pointSeries = findSeriesById (series, point->seriesId))
-                for (const auto& shown : applyPreview (*pointSeries))
+                for (const auto& shown : getPointsToDraw (*pointSeries, changedPoints))
                     if (shown.sample == point->sample)
                     {
                         drawMarker (mapper.sampleToX (shown.sample),

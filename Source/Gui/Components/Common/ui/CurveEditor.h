@@ -119,11 +119,11 @@ private:
     findMovablePoint (const SeriesList& series, juce::Point<float> position, const ViewRangeMapper& mapper) const;
     static const Series* findSeriesById (const SeriesList& series, const juce::String& seriesId);
     static std::optional<float> findPointValueBySample (const Series& series, int64_t sample);
-    std::vector<CurveEditorHitTest::Point> applyPreview (const Series& series) const;
     /** The series' render points with the active drag applied, sorted by sample. */
     std::vector<CurveEditorHitTest::Point> applyDrag (const Series& series) const;
     bool isDragging (const Series& series) const;
-    /** What applyPreview gives, without copying the series' points when nothing changes
+    /** The points the series shows now: the adapter's preview points, else its own with the
+        active drag applied, sorted by sample. Its own are not copied when nothing changes
         them; storage holds the points when they are not the series' own. */
     const std::vector<CurveEditorHitTest::Point>&
     getPointsToDraw (const Series& series, std::vector<CurveEditorHitTest::Point>& storage) const;

@@ -127,7 +127,10 @@ std::vector<CurveEditorAdapter::Series> ClipGainCurveAdapter::getVisibleSeries()
         series.seriesId = ClipGainTarget {clip.getId(), trackId}.toKey();
         series.bounds = view->getContentLayout().waveformBounds + view->getPosition().toFloat();
         series.points = renderablePoints (clip);
-        for (const auto& point : clip.getClipGainEnvelope().getPoints())
+        // Sized once: the editor asks for every series at every pointer event.
+        const auto envelopePoints = clip.getClipGainEnvelope().getPoints();
+        series.editablePoints.reserve (envelopePoints.size());
+        for (const auto& point : envelopePoints)
             if (isInsideClip (clip, point.offset))
                 series.editablePoints.push_back ({point.offset, point.value});
         series.endSample = end - 1;
