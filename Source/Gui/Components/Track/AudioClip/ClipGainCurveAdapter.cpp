@@ -120,9 +120,6 @@ std::vector<CurveEditorAdapter::Series> ClipGainCurveAdapter::getVisibleSeries()
             continue;
 
         const auto& clip = view->getClip();
-        const auto start = clip.getSessionStartSample();
-        const auto end = clip.getSessionEndSample();
-
         Series series;
         series.seriesId = ClipGainTarget {clip.getId(), trackId}.toKey();
         series.bounds = view->getContentLayout().waveformBounds + view->getPosition().toFloat();
@@ -133,7 +130,7 @@ std::vector<CurveEditorAdapter::Series> ClipGainCurveAdapter::getVisibleSeries()
         for (const auto& point : envelopePoints)
             if (isInsideClip (clip, point.offset))
                 series.editablePoints.push_back ({point.offset, point.value});
-        series.endSample = end - 1;
+        series.endSample = clip.getSessionEndSample() - 1;
         result.push_back (std::move (series));
     }
     return result;
