@@ -87,6 +87,80 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
     }
 }
 
+/** A source three clips long: clips that read its middle third have handles on both sides
+    for crossfades. */
+std::shared_ptr<AudioFile> growthSourceWithHandles()
+{
+    static const auto folder = benchsupport::makeTemporaryFolder ("brindlemoor-edit-growth-handles-bench");
+    static const auto file = [&]
+    {
+        const auto wav = folder.getChildFile ("mono.wav");
+        return benchsupport::writeWav24 (wav, 1, 48000.0, 3 * growthClipLength, benchsupport::noise (11, 0.5f))
+                   ? AudioFile::get (wav)
+                   : nullptr;
+    }();
+    return file;
+}
+
+// The same edit on a track with a crossfade at every cut: the commit checks only the
+// crossfades of the clips the trim changed, not every crossfade of the track. The trim
+// moves the clip's end, so its outgoing crossfade follows it and comes back.
+void BM_OneClipEditOnTrackOfCrossfadedClips (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    const auto source = growthSourceWithHandles();
+    if (source == nullptr)
+    {
+        state.SkipWithError ("no source file");
+        return;
+    }
+
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    std::vector<TrackCrossfade> crossfades;
+    clips.reserve ((size_t) clipCount);
+    crossfades.reserve ((size_t) clipCount);
+    for (int i = 0; i < clipCount; ++i)
+    {
+        clips.push_back (AudioClip::create (source, growthClipLength, i * growthClipLength, (i + 1) * growthClipLength));
+        if (i > 0)
+            crossfades.emplace_back (clips[(size_t) i - 1]->getId(), clips.back()->getId(), i * growthClipLength, 240,
+                                     FadeCurveType::ConstantPower, 2.0f);
+    }
+    AudioTrack track ("Growth");
+    track.replaceContent (std::move (clips), std::move (crossfades));
+    if (track.getCrossfades().size() != (size_t) clipCount - 1)
+    {
+        state.SkipWithError ("the crossfades were not all taken");
+        return;
+    }
+
+    // The first edit by id indexes the ids, once: made before the timing.
+    const auto first = track.getClips().front();
+    track.trimClipTail (first->getId(), growthClipLength, false);
+
+    int clipIndex = 0;
+    for (auto _ : state)
+    {
+        const auto& clip = track.getClips()[(size_t) clipIndex];
+        const auto id = clip->getId();
+        const auto start = clip->getSessionStartSample();
+
+        const auto began = std::chrono::steady_clock::now();
+        track.trimClipTail (id, start + growthClipLength - growthClipLength / 8, false);
+        track.trimClipTail (id, start + growthClipLength, false);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+        state.SetIterationTime (seconds / 2.0);
+
+        if (track.getClips()[(size_t) clipIndex]->getSessionEndSample() != start + growthClipLength
+            || track.getCrossfades().size() != (size_t) clipCount - 1)
+        {
+            state.SkipWithError ("the trim did not come back with its crossfade");
+            break;
+        }
+        clipIndex = (clipIndex + 7919) % (clipCount - 1);
+    }
+}
+
 /** The longest hold of a track's clip lock while installed. */
 struct LongestHold : AudioTrack::LockHoldProbe
 {
@@ -140,6 +214,14 @@ BENCHMARK (BM_SplitAtOnePointOnTrackOf)
     ->Arg (1000)
     ->Arg (10000)
     ->Arg (20000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_OneClipEditOnTrackOfCrossfadedClips)
+    ->Arg (1000)
+    ->Arg (10000)
     ->Arg (100000)
     ->UseManualTime()
     ->Iterations (20)
