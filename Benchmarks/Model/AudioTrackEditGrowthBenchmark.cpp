@@ -102,17 +102,15 @@ std::shared_ptr<AudioFile> growthSourceWithHandles()
     return file;
 }
 
-// The same edit on a track with a crossfade at every cut: the commit checks only the
-// crossfades of the clips the trim changed, not every crossfade of the track. The trim
-// moves the clip's end, so its outgoing crossfade follows it and comes back.
-void BM_OneClipEditOnTrackOfCrossfadedClips (benchmark::State& state)
+/** Fills the track with clipCount abutting clips reading the middle of a longer source,
+    with a crossfade at every cut; false, with the benchmark skipped, when it could not. */
+bool fillWithCrossfadedClips (benchmark::State& state, AudioTrack& track, int clipCount)
 {
-    const auto clipCount = (int) state.range (0);
     const auto source = growthSourceWithHandles();
     if (source == nullptr)
     {
         state.SkipWithError ("no source file");
-        return;
+        return false;
     }
 
     std::vector<std::shared_ptr<AudioClip>> clips;
@@ -126,13 +124,24 @@ void BM_OneClipEditOnTrackOfCrossfadedClips (benchmark::State& state)
             crossfades.emplace_back (clips[(size_t) i - 1]->getId(), clips.back()->getId(), i * growthClipLength, 240,
                                      FadeCurveType::ConstantPower, 2.0f);
     }
-    AudioTrack track ("Growth");
     track.replaceContent (std::move (clips), std::move (crossfades));
     if (track.getCrossfades().size() != (size_t) clipCount - 1)
     {
         state.SkipWithError ("the crossfades were not all taken");
-        return;
+        return false;
     }
+    return true;
+}
+
+// The same trim on a track with a crossfade at every cut. The trim moves the clip's end,
+// so its outgoing crossfade follows it and the next clip's head with it; the trim back
+// then lies over that clip, and the overwrite rule it runs takes the whole list.
+void BM_OneClipEditOnTrackOfCrossfadedClips (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    AudioTrack track ("Growth");
+    if (! fillWithCrossfadedClips (state, track, clipCount))
+        return;
 
     // The first edit by id indexes the ids, once: made before the timing.
     const auto first = track.getClips().front();
@@ -158,6 +167,40 @@ void BM_OneClipEditOnTrackOfCrossfadedClips (benchmark::State& state)
             break;
         }
         clipIndex = (clipIndex + 7919) % (clipCount - 1);
+    }
+}
+
+// A crossfade's cut moved and back on a track with a crossfade at every cut: both clips
+// change in place, and the commit checks only their crossfades.
+void BM_CrossfadeCutMoveOnTrackOfCrossfadedClips (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    AudioTrack track ("Growth");
+    if (! fillWithCrossfadedClips (state, track, clipCount))
+        return;
+
+    // The first edit by id indexes the ids, once: made before the timing.
+    const auto first = track.getCrossfades().front();
+    track.moveCrossfadeCut (first.getId(), first.getCutSample());
+
+    int crossfadeIndex = 0;
+    for (auto _ : state)
+    {
+        const auto crossfade = track.getCrossfades()[(size_t) crossfadeIndex];
+        const auto cut = crossfade.getCutSample();
+
+        const auto began = std::chrono::steady_clock::now();
+        const bool moved = track.moveCrossfadeCut (crossfade.getId(), cut - growthClipLength / 8);
+        const bool back = track.moveCrossfadeCut (crossfade.getId(), cut);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+        state.SetIterationTime (seconds / 2.0);
+
+        if (! moved || ! back || track.getCrossfades()[(size_t) crossfadeIndex].getCutSample() != cut)
+        {
+            state.SkipWithError ("the cut did not come back");
+            break;
+        }
+        crossfadeIndex = (crossfadeIndex + 7919) % (clipCount - 1);
     }
 }
 
@@ -220,6 +263,14 @@ BENCHMARK (BM_SplitAtOnePointOnTrackOf)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_OneClipEditOnTrackOfCrossfadedClips)
+    ->Arg (1000)
+    ->Arg (10000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_CrossfadeCutMoveOnTrackOfCrossfadedClips)
     ->Arg (1000)
     ->Arg (10000)
     ->Arg (100000)
