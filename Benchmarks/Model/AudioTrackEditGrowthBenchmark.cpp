@@ -87,6 +87,123 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
     }
 }
 
+/** A source three clips long: clips that read its middle third have handles on both sides
+    for crossfades. */
+std::shared_ptr<AudioFile> growthSourceWithHandles()
+{
+    static const auto folder = benchsupport::makeTemporaryFolder ("brindlemoor-edit-growth-handles-bench");
+    static const auto file = [&]
+    {
+        const auto wav = folder.getChildFile ("mono.wav");
+        return benchsupport::writeWav24 (wav, 1, 48000.0, 3 * growthClipLength, benchsupport::noise (11, 0.5f))
+                   ? AudioFile::get (wav)
+                   : nullptr;
+    }();
+    return file;
+}
+
+/** Fills the track with clipCount abutting clips reading the middle of a longer source,
+    with a crossfade at every cut; false, with the benchmark skipped, when it could not. */
+bool fillWithCrossfadedClips (benchmark::State& state, AudioTrack& track, int clipCount)
+{
+    const auto source = growthSourceWithHandles();
+    if (source == nullptr)
+    {
+        state.SkipWithError ("no source file");
+        return false;
+    }
+
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    std::vector<TrackCrossfade> crossfades;
+    clips.reserve ((size_t) clipCount);
+    crossfades.reserve ((size_t) clipCount);
+    for (int i = 0; i < clipCount; ++i)
+    {
+        clips.push_back (AudioClip::create (source, growthClipLength, i * growthClipLength, (i + 1) * growthClipLength));
+        if (i > 0)
+            crossfades.emplace_back (clips[(size_t) i - 1]->getId(), clips.back()->getId(), i * growthClipLength, 240,
+                                     FadeCurveType::ConstantPower, 2.0f);
+    }
+    track.replaceContent (std::move (clips), std::move (crossfades));
+    if (track.getCrossfades().size() != (size_t) clipCount - 1)
+    {
+        state.SkipWithError ("the crossfades were not all taken");
+        return false;
+    }
+    return true;
+}
+
+// The same trim on a track with a crossfade at every cut. The trim moves the clip's end,
+// so its outgoing crossfade follows it and the next clip's head with it; the trim back
+// then lies over that clip, and the overwrite rule it runs takes the whole list.
+void BM_OneClipEditOnTrackOfCrossfadedClips (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    AudioTrack track ("Growth");
+    if (! fillWithCrossfadedClips (state, track, clipCount))
+        return;
+
+    // The first edit by id indexes the ids, once: made before the timing.
+    const auto first = track.getClips().front();
+    track.trimClipTail (first->getId(), growthClipLength, false);
+
+    int clipIndex = 0;
+    for (auto _ : state)
+    {
+        const auto& clip = track.getClips()[(size_t) clipIndex];
+        const auto id = clip->getId();
+        const auto start = clip->getSessionStartSample();
+
+        const auto began = std::chrono::steady_clock::now();
+        track.trimClipTail (id, start + growthClipLength - growthClipLength / 8, false);
+        track.trimClipTail (id, start + growthClipLength, false);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+        state.SetIterationTime (seconds / 2.0);
+
+        if (track.getClips()[(size_t) clipIndex]->getSessionEndSample() != start + growthClipLength
+            || track.getCrossfades().size() != (size_t) clipCount - 1)
+        {
+            state.SkipWithError ("the trim did not come back with its crossfade");
+            break;
+        }
+        clipIndex = (clipIndex + 7919) % (clipCount - 1);
+    }
+}
+
+// A crossfade's cut moved and back on a track with a crossfade at every cut: both clips
+// change in place, and the commit checks only their crossfades.
+void BM_CrossfadeCutMoveOnTrackOfCrossfadedClips (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    AudioTrack track ("Growth");
+    if (! fillWithCrossfadedClips (state, track, clipCount))
+        return;
+
+    // The first edit by id indexes the ids, once: made before the timing.
+    const auto first = track.getCrossfades().front();
+    track.moveCrossfadeCut (first.getId(), first.getCutSample());
+
+    int crossfadeIndex = 0;
+    for (auto _ : state)
+    {
+        const auto crossfade = track.getCrossfades()[(size_t) crossfadeIndex];
+        const auto cut = crossfade.getCutSample();
+
+        const auto began = std::chrono::steady_clock::now();
+        const bool moved = track.moveCrossfadeCut (crossfade.getId(), cut - growthClipLength / 8);
+        const bool back = track.moveCrossfadeCut (crossfade.getId(), cut);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+        state.SetIterationTime (seconds / 2.0);
+
+        if (! moved || ! back || track.getCrossfades()[(size_t) crossfadeIndex].getCutSample() != cut)
+        {
+            state.SkipWithError ("the cut did not come back");
+            break;
+        }
+        crossfadeIndex = (crossfadeIndex + 7919) % (clipCount - 1);
+    }
+}
+
 /** The longest hold of a track's clip lock while installed. */
 struct LongestHold : AudioTrack::LockHoldProbe
 {
@@ -140,6 +257,22 @@ BENCHMARK (BM_SplitAtOnePointOnTrackOf)
     ->Arg (1000)
     ->Arg (10000)
     ->Arg (20000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_OneClipEditOnTrackOfCrossfadedClips)
+    ->Arg (1000)
+    ->Arg (10000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_CrossfadeCutMoveOnTrackOfCrossfadedClips)
+    ->Arg (1000)
+    ->Arg (10000)
     ->Arg (100000)
     ->UseManualTime()
     ->Iterations (20)

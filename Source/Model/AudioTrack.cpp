@@ -110,6 +110,16 @@ void spliceInPlace (std::vector<T>& entries, size_t position, size_t erased, siz
         fill (entries[position + j], j);
 }
 
+/** Whether a and b are clips and b does not come before a in time order (by start, then end). */
+bool inTimeOrder (const AudioClip* a, const AudioClip* b) noexcept
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->getSessionStartSample() != b->getSessionStartSample())
+        return a->getSessionStartSample() < b->getSessionStartSample();
+    return a->getSessionEndSample() <= b->getSessionEndSample();
+}
+
 /** The capacity to give a list of `size` entries: the inserts of the edits after it
     patch it in place instead of moving it to a larger buffer. */
 size_t withRoomToGrow (size_t size)
@@ -157,18 +167,32 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
             return false;
         }
 
+        // Crossfades changed in place touch only their own clips' positions.
+        std::optional<std::vector<size_t>> changedInPlace;
         if (! sameCrossfades)
         {
             if (! clipIndex.idsUnique (clips))
                 return std::nullopt;
-            for (const auto* list : {&crossfades, &draft.crossfades})
-                for (const auto& crossfade : *list)
-                    for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
+            changedInPlace = crossfadesChangedInPlace (draft);
+            if (changedInPlace)
+            {
+                for (const auto index : *changedInPlace)
+                    for (const auto* id : {&crossfades[index].getLeftClipId(), &crossfades[index].getRightClipId()})
                         if (const auto position = positionOfClip (*id))
                             swapPositions.push_back (*position);
+            }
+            else
+            {
+                for (const auto* list : {&crossfades, &draft.crossfades})
+                    for (const auto& crossfade : *list)
+                        for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
+                            if (const auto position = positionOfClip (*id))
+                                swapPositions.push_back (*position);
+            }
         }
 
-        if (! installKeepingLayout (draft, contentSwaps, std::move (swapPositions), sameCrossfades))
+        if (! installKeepingLayout (draft, contentSwaps, std::move (swapPositions), sameCrossfades,
+                                    changedInPlace ? &*changedInPlace : nullptr))
         {
             refused = true;
             return false;
@@ -322,6 +346,16 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
         clipIndex.follow ((size_t) ((std::ptrdiff_t) splices[i].position + shiftBefore[i]),
                           retired.data() + retiredFirst[i], splices[i].erased, splices[i].inserted.size(), clips);
 
+    // The list is in time order when it was and is so where the edit changed it.
+    for (size_t i = 0; i < splices.size() && clipsInTimeOrder; ++i)
+    {
+        const auto first = (size_t) ((std::ptrdiff_t) splices[i].position + shiftBefore[i]);
+        for (size_t j = 0; j < std::max (splices[i].inserted.size(), size_t {1}); ++j)
+            keepTimeOrderAround (first + j);
+    }
+    for (const auto& changed : changedRanges)
+        keepTimeOrderAround (changed.first);
+
     if (notify != Notify::never)
         notifyClipsChanged();
     return true;
@@ -329,8 +363,10 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
 
 bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
                                        const std::vector<std::pair<AudioClip*, AudioClip*>>& contentSwaps,
-                                       std::vector<size_t> touched, bool sameCrossfades)
+                                       std::vector<size_t> touched, bool sameCrossfades,
+                                       const std::vector<size_t>* changedInPlace)
 {
+    const bool inPlace = ! sameCrossfades && changedInPlace != nullptr;
     std::sort (touched.begin(), touched.end());
     touched.erase (std::unique (touched.begin(), touched.end()), touched.end());
 
@@ -338,7 +374,7 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
     // the crossfades name are filled in (the last one on each side wins).
     std::vector<ClipCrossfadeContext> contexts;
     std::unordered_map<juce::String, TrackCrossfade*> index;
-    if (! sameCrossfades)
+    if (! sameCrossfades && ! inPlace)
     {
         contexts.resize (clips.size());
         for (auto& crossfade : draft.crossfades)
@@ -361,37 +397,161 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         return standIn != nullptr ? standIn : clips[position];
     };
 
-    const auto& newContexts = sameCrossfades ? crossfadesByClipPosition : contexts;
+    // Crossfades changed in place keep their entries, so the contexts stay; the new ranges
+    // are found with the draft's values of those entries.
+    const auto newContextAt = [&] (size_t position)
+    {
+        if (sameCrossfades)
+            return crossfadesByClipPosition[position];
+        if (! inPlace)
+            return contexts[position];
+        auto context = crossfadesByClipPosition[position];
+        for (auto* side : {&context.incoming, &context.outgoing})
+            if (*side != nullptr)
+                *side = &draft.crossfades[(size_t) (*side - crossfades.data())];
+        return context;
+    };
     std::vector<std::pair<size_t, std::pair<int64_t, int64_t>>> ranges;
     ranges.reserve (touched.size());
     for (const auto position : touched)
     {
         const auto clip = draftClipAt (position);
-        ranges.emplace_back (position, clip != nullptr ? soundingRangeOf (*clip, newContexts[position])
+        ranges.emplace_back (position, clip != nullptr ? soundingRangeOf (*clip, newContextAt (position))
                                                        : std::pair<int64_t, int64_t> {0, 0});
     }
 
     const ClipLockScope lock (*this);
     if (! lock.entered())
         return false;
-    const LockHoldTimer timer;
-    if (! sameCrossfades)
     {
-        crossfades.swap (draft.crossfades);
-        crossfadeByClipId.swap (index);
-        crossfadesByClipPosition.swap (contexts);
+        const LockHoldTimer timer;
+        if (inPlace)
+        {
+            // Swapped, not assigned: the replaced values leave with the draft, off the lock.
+            for (const auto index : *changedInPlace)
+                std::swap (crossfades[index], draft.crossfades[index]);
+        }
+        else if (! sameCrossfades)
+        {
+            crossfades.swap (draft.crossfades);
+            crossfadeByClipId.swap (index);
+            crossfadesByClipPosition.swap (contexts);
+        }
+        for (const auto& [position, range] : ranges)
+            soundingRangeByClipPosition[position] = range;
+        for (const auto& [original, duplicate] : contentSwaps)
+            original->swapContent (*duplicate);
     }
-    for (const auto& [position, range] : ranges)
-        soundingRangeByClipPosition[position] = range;
-    for (const auto& [original, duplicate] : contentSwaps)
-        original->swapContent (*duplicate);
+
+    for (const auto position : touched)
+        keepTimeOrderAround (position);
+    return true;
+}
+
+void AudioTrack::keepTimeOrderAround (size_t position)
+{
+    if (! clipsInTimeOrder || clips.empty())
+        return;
+    if (position < clips.size() && clips[position] == nullptr)
+        clipsInTimeOrder = false;
+    for (auto first = position > 0 ? position - 1 : position; first <= position && first + 1 < clips.size(); ++first)
+        if (! inTimeOrder (clips[first].get(), clips[first + 1].get()))
+            clipsInTimeOrder = false;
+}
+
+std::optional<std::vector<size_t>>
+    AudioTrack::crossfadesChangedInPlace (const audiotrack::TrackContentDraft& draft) const
+{
+    if (draft.crossfades.size() != crossfades.size() || crossfadesByClipPosition.size() != clips.size())
+        return std::nullopt;
+
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < crossfades.size(); ++i)
+    {
+        const auto& now = crossfades[i];
+        const auto& next = draft.crossfades[i];
+        if (now.getId() != next.getId() || now.getLeftClipId() != next.getLeftClipId()
+            || now.getRightClipId() != next.getRightClipId())
+            return std::nullopt;
+        if (! audiotrack::sameCrossfade (now, next))
+            changed.push_back (i);
+    }
+    return changed;
+}
+
+bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& draft) const
+{
+    if (draft.isListed() || ! draft.getSplices().empty() || draft.trackClips != &clips || ! clipsInTimeOrder
+        || ! clipIndex.idsUnique (clips))
+        return false;
+
+    // The track's crossfades all passed at its last commit; keeping their ids and pairs
+    // they cannot clash with one another, and with the list in time order and every id
+    // held once a clip's place in time order is its position, which an edit in place
+    // keeps. Only the changed crossfades and those of the changed clips can now fail.
+    auto toJudge = crossfadesChangedInPlace (draft);
+    if (! toJudge)
+        return false;
+
+    const auto draftClipAt = [&draft, this] (size_t position)
+    {
+        const auto standIn = draft.standInFor (clips[position].get());
+        return standIn != nullptr ? standIn.get() : clips[position].get();
+    };
+    for (const auto& [standIn, original] : draft.originals)
+    {
+        auto position = draft.knownPositionOf (original.get());
+        if (! position)
+            position = positionOfClip (original->getId());
+        if (! position || clips[*position] != original || standIn->getId() != original->getId())
+            return false;
+        if (*position > 0 && ! inTimeOrder (draftClipAt (*position - 1), standIn.get()))
+            return false;
+        if (*position + 1 < clips.size() && ! inTimeOrder (standIn.get(), draftClipAt (*position + 1)))
+            return false;
+
+        const auto& context = crossfadesByClipPosition[*position];
+        for (const auto* crossfade : {context.incoming, context.outgoing})
+            if (crossfade != nullptr)
+                toJudge->push_back ((size_t) (crossfade - crossfades.data()));
+    }
+
+    std::sort (toJudge->begin(), toJudge->end());
+    toJudge->erase (std::unique (toJudge->begin(), toJudge->end()), toJudge->end());
+
+    std::vector<size_t> failing;
+    for (const auto index : *toJudge)
+    {
+        const auto& crossfade = draft.crossfades[index];
+        const auto left = positionOfClip (crossfade.getLeftClipId());
+        const auto right = positionOfClip (crossfade.getRightClipId());
+        if (audiotrack::crossfadeReasonByClips (crossfade, left, right, left ? draftClipAt (*left) : nullptr,
+                                                right ? draftClipAt (*right) : nullptr)
+            != 0)
+            failing.push_back (index);
+    }
+
+    if (! failing.empty())
+    {
+        std::vector<TrackCrossfade> kept;
+        kept.reserve (draft.crossfades.size() - failing.size());
+        for (size_t i = 0, next = 0; i < draft.crossfades.size(); ++i)
+        {
+            if (next < failing.size() && failing[next] == i)
+                ++next;
+            else
+                kept.push_back (std::move (draft.crossfades[i]));
+        }
+        draft.crossfades = std::move (kept);
+    }
     return true;
 }
 
 bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify, bool& refused)
 {
     refused = false;
-    audiotrack::pruneInvalidCrossfadesInDraft (draft);
+    if (draft.crossfades.empty() || ! pruneCrossfadesOfEditedClips (draft))
+        audiotrack::pruneInvalidCrossfadesInDraft (draft);
     const bool sameCrossfades = std::equal (crossfades.begin(), crossfades.end(), draft.crossfades.begin(),
                                             draft.crossfades.end(), audiotrack::sameCrossfade);
 
@@ -555,6 +715,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             clipIndex.markStale();
             spareClips.clear();
             spareClipsInSync = false;
+            clipsInTimeOrder = std::adjacent_find (clips.begin(), clips.end(),
+                                                   [] (const auto& a, const auto& b)
+                                                   { return ! inTimeOrder (a.get(), b.get()); })
+                                   == clips.end()
+                               && (clips.empty() || clips.front() != nullptr);
         }
     }
 

@@ -350,6 +350,11 @@ private:
         rather than copied (a list installed whole clears it); the tables are copied. */
     std::vector<std::shared_ptr<AudioClip>> spareClips;
     bool spareClipsInSync = false;
+    /** Whether every entry of clips is a clip and they lie in time order (by start, then
+        end): then a clip's place in time order is its position, and an edit that keeps
+        the order only near the clips it changed keeps it everywhere. Found when a list is
+        installed whole, kept by the patches; message thread only. */
+    bool clipsInTimeOrder = false;
     std::vector<ClipCrossfadeContext> spareContexts;
     std::vector<std::pair<int64_t, int64_t>> spareRanges;
 
@@ -418,7 +423,23 @@ private:
         when the commit was refused. */
     bool installKeepingLayout (audiotrack::TrackContentDraft& draft,
                                const std::vector<std::pair<AudioClip*, AudioClip*>>& contentSwaps,
-                               std::vector<size_t> touched, bool sameCrossfades);
+                               std::vector<size_t> touched, bool sameCrossfades,
+                               const std::vector<size_t>* crossfadesChangedInPlace = nullptr);
+
+    /** When the draft's crossfades are the track's with the same ids and clip pairs in the
+        same order, the indices of those whose other fields changed; else nothing. O(C). */
+    std::optional<std::vector<size_t>> crossfadesChangedInPlace (const audiotrack::TrackContentDraft& draft) const;
+
+    /** Drops the draft's invalid crossfades judging only those the edit can have made
+        invalid: the changed crossfades and those of the changed clips. Applies to a draft
+        that changed clips in place (no splices, same ids, time order kept around them) and
+        crossfades in place on a track in time order, whose crossfades all passed at their
+        commit; false, changing nothing, for any other draft. */
+    bool pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& draft) const;
+
+    /** Clears clipsInTimeOrder unless the entry at `position` of clips and its neighbours
+        are clips in time order. */
+    void keepTimeOrderAround (size_t position);
 
     /** The position of the first clip with the id, or null. O(1). Message thread only. */
     std::optional<size_t> positionOfClip (const juce::String& clipId) const;

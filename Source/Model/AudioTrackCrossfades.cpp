@@ -185,7 +185,8 @@ CrossfadeValidator::CrossfadeValidator (const ClipList& clips, const std::vector
                [] (const TrackCrossfade* a, const TrackCrossfade* b) { return compareCrossfadePairs (*a, *b) < 0; });
 }
 
-int CrossfadeValidator::reasonFor (const TrackCrossfade& crossfade) const
+int crossfadeReasonByClips (const TrackCrossfade& crossfade, std::optional<size_t> leftOrder,
+                            std::optional<size_t> rightOrder, const AudioClip* firstLeft, const AudioClip* firstRight)
 {
     const auto& leftId = crossfade.getLeftClipId();
     const auto& rightId = crossfade.getRightClipId();
@@ -203,27 +204,44 @@ int CrossfadeValidator::reasonFor (const TrackCrossfade& crossfade) const
     if (! (crossfade.getCurveExponent() > 0.0f))
         return badExponent;
 
-    const auto left = lastTimeOrderIndex.find (leftId);
-    if (left == lastTimeOrderIndex.end())
+    if (! leftOrder)
         return missingLeftClip;
-    const auto right = lastTimeOrderIndex.find (rightId);
-    if (right == lastTimeOrderIndex.end())
+    if (! rightOrder)
         return missingRightClip;
-    if (right->second <= left->second)
+    if (*rightOrder <= *leftOrder)
         return rightClipNotAfterLeft;
-    if (right->second != left->second + 1)
+    if (*rightOrder != *leftOrder + 1)
         return notDirectSuccessor;
 
     const auto start = crossfade.getStartSample();
     const auto end = crossfade.getEndSample();
     const auto cut = crossfade.getCutSample();
-    const auto firstLeft = firstInList.find (leftId);
-    const auto firstRight = firstInList.find (rightId);
-    const auto bounds = cutBoundsOfClips (firstLeft != firstInList.end() ? firstLeft->second : nullptr,
-                                          firstRight != firstInList.end() ? firstRight->second : nullptr,
-                                          crossfade.getHalfLengthSamples());
+    const auto bounds = cutBoundsOfClips (firstLeft, firstRight, crossfade.getHalfLengthSamples());
     if (start < 0 || end <= start || ! bounds || cut < bounds->first || cut > bounds->second)
         return badGeometry;
+
+    return crossfadeValid;
+}
+
+int CrossfadeValidator::reasonFor (const TrackCrossfade& crossfade) const
+{
+    const auto orderOf = [this] (const juce::String& id) -> std::optional<size_t>
+    {
+        const auto found = lastTimeOrderIndex.find (id);
+        return found != lastTimeOrderIndex.end() ? std::optional<size_t> (found->second) : std::nullopt;
+    };
+    const auto firstOf = [this] (const juce::String& id) -> const AudioClip*
+    {
+        const auto found = firstInList.find (id);
+        return found != firstInList.end() ? found->second : nullptr;
+    };
+
+    if (const auto reason = crossfadeReasonByClips (crossfade, orderOf (crossfade.getLeftClipId()),
+                                                    orderOf (crossfade.getRightClipId()),
+                                                    firstOf (crossfade.getLeftClipId()),
+                                                    firstOf (crossfade.getRightClipId()));
+        reason != crossfadeValid)
+        return reason;
 
     const auto sameId = std::equal_range (byId.begin(), byId.end(), &crossfade, crossfadeLessById);
     for (auto other = sameId.first; other != sameId.second; ++other)

@@ -221,6 +221,14 @@ private:
     std::vector<const TrackCrossfade*> byId, byPair;
 };
 
+/** A crossfade's own checks and those against its two clips, in CrossfadeValidator's
+    order: `leftOrder` and `rightOrder` are the places in time order (by start, then end,
+    ties in list order) of the last clip with each id (none when there is no such clip),
+    `firstLeft` and `firstRight` the first such clips in list order. The checks against the
+    other crossfades (an id or a pair used twice) are the caller's. 0 when it passes. */
+int crossfadeReasonByClips (const TrackCrossfade& crossfade, std::optional<size_t> leftOrder,
+                            std::optional<size_t> rightOrder, const AudioClip* firstLeft, const AudioClip* firstRight);
+
 /** resolveCrossfadeCutBounds over a clip list. */
 std::optional<std::pair<int64_t, int64_t>> cutBoundsInClips (const ClipList& clips, const TrackCrossfade& crossfade);
 
