@@ -42,4 +42,17 @@ bool pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, i
            && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance
            && std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
 }
+
+juce::File screenshotFolder()
+{
+    return juce::File (BRINDLEMOOR_SCREENSHOT_DIR);
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
 } // namespace guitest

@@ -28,6 +28,12 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<floa
     image at scale 1, the way a parent paints a child (so cached images take part). */
 juce::Image paintIntoImage (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack);
 
+/** The run's screenshot folder (build/test/screenshots). */
+juce::File screenshotFolder();
+
+/** Writes the image there as PNG, replacing the file; false when it could not. */
+bool writePng (const juce::Image& image, const juce::File& file);
+
 /** An ARGB image of the size filled with the colour. */
 juce::Image blankImage (int width, int height, juce::Colour fill = juce::Colours::black);
 

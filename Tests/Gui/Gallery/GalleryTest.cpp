@@ -3,6 +3,7 @@
 
 #include "Gui/Components/Common/ui/ContextualMenuBuilder.h"
 
+#include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,8 @@
 
 namespace
 {
-juce::File screenshotFolder() { return juce::File (BRINDLEMOOR_SCREENSHOT_DIR); }
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using guitest::screenshotFolder;
+using guitest::writePng;
 
 /** Distinct colours in a coarse sample of the image: a blank or failed paint has one or two. */
 size_t distinctColours (const juce::Image& image)

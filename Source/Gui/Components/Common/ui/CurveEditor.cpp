@@ -382,11 +382,7 @@ void CurveEditor::mouseEnter()
 {
     if (! adapter.isEditingEnabled() || hasActiveInteraction())
         return;
-    lastMousePosition.reset();
-    hoverCandidate.reset();
-    hoveredHandle.reset();
-    setCursor (juce::MouseCursor::NormalCursor);
-    requestRepaint();
+    resetHover();
 }
 
 void CurveEditor::mouseMove (juce::Point<float> position, bool commandHeld, const ViewRangeMapper& mapper)
@@ -614,11 +610,7 @@ void CurveEditor::cancelActiveInteraction()
         adapter.cancelPreview();
     }
     activeDrag.reset();
-    lastMousePosition.reset();
-    hoverCandidate.reset();
-    hoveredHandle.reset();
-    setCursor (juce::MouseCursor::NormalCursor);
-    requestRepaint();
+    resetHover();
 }
 
 //==============================================================================
@@ -652,8 +644,12 @@ void CurveEditor::updateHoverForPosition (juce::Point<float> position, bool comm
 
 void CurveEditor::clearHover()
 {
-    if (! lastMousePosition.has_value() && ! hoverCandidate.has_value() && ! hoveredHandle.has_value())
-        return;
+    if (lastMousePosition.has_value() || hoverCandidate.has_value() || hoveredHandle.has_value())
+        resetHover();
+}
+
+void CurveEditor::resetHover()
+{
     lastMousePosition.reset();
     hoverCandidate.reset();
     hoveredHandle.reset();

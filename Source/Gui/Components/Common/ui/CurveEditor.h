@@ -131,6 +131,8 @@ private:
 
     void updateHoverForPosition (juce::Point<float> position, bool commandHeld, const ViewRangeMapper& mapper);
     void clearHover();
+    /** Forgets the pointer, the candidate and the handle, and shows the normal cursor. */
+    void resetHover();
     void setCursor (juce::MouseCursor::StandardCursorType type);
     void requestRepaint();
 

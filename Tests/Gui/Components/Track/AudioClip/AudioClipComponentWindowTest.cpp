@@ -218,18 +218,8 @@ private:
     }
 };
 
-juce::File screenshotFolder()
-{
-    return juce::File (BRINDLEMOOR_SCREENSHOT_DIR);
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using guitest::screenshotFolder;
+using guitest::writePng;
 
 TEST (ClipViewWindow, StripOfRealClipsAtFourZoomsAndThreeHeightsWritesItsScreenshots)
 {

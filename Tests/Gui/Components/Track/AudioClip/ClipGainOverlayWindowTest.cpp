@@ -247,18 +247,8 @@ protected:
     juce::DocumentWindow window {"Clip gain overlay", juce::Colours::black, 0};
 };
 
-juce::File screenshotFolder()
-{
-    return juce::File (BRINDLEMOOR_SCREENSHOT_DIR);
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using guitest::screenshotFolder;
+using guitest::writePng;
 
 TEST_F (ClipGainOverlayWindow, RealPointerInsertsMovesDeletesAndOffsetsWithNamedUndoSteps)
 {
