@@ -470,8 +470,9 @@ std::optional<std::vector<size_t>>
     {
         const auto& now = crossfades[i];
         const auto& next = draft.crossfades[i];
-        if (now.getId() != next.getId() || now.getLeftClipId() != next.getLeftClipId()
-            || now.getRightClipId() != next.getRightClipId())
+        if (! audiotrack::sameId (now.getId(), next.getId())
+            || ! audiotrack::sameId (now.getLeftClipId(), next.getLeftClipId())
+            || ! audiotrack::sameId (now.getRightClipId(), next.getRightClipId()))
             return std::nullopt;
         if (! audiotrack::sameCrossfade (now, next))
             changed.push_back (i);

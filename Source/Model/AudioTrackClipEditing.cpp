@@ -95,6 +95,36 @@ bool isAcceptableAudioFileId (const juce::String& audioFileId)
     return audioFileId.isEmpty() || storedIds::isWellFormed (audioFileId);
 }
 
+/** The overwrite rule on one clip that lies under the non-empty range [start, end): cuts it
+    to what lies outside the range. Returns false when it lies wholly under the range and
+    goes; `tail` receives the piece after the range when the clip is cut in three. */
+bool cutClipOutsideRange (const std::shared_ptr<AudioClip>& clip, int64_t start, int64_t end,
+                          std::shared_ptr<AudioClip>& tail)
+{
+    const auto s = clip->getSessionStartSample();
+    const auto e = clip->getSessionEndSample();
+    if (s < start && end < e)
+    {
+        // Cut in three; the middle piece under the placed clip goes.
+        auto middle = clip->split (start);
+        tail = middle->split (end);
+        return true;
+    }
+    if (s < start)
+    {
+        // Exactly up to the placed clip, whatever the fades: a minimum length would leave
+        // this clip overlapping it.
+        cutClipToRange (*clip, s, start);
+        return true;
+    }
+    if (end < e)
+    {
+        cutClipToRange (*clip, end, e);
+        return true;
+    }
+    return false;
+}
+
 /** Trims the first clip with the id in the draft and, with resolveOverlaps, applies the
     overwrite rule and repairs the clip's crossfades. Only the clips the trim can change are
     copied: the clip, the partners of its crossfades and the clips its new range overlaps.
@@ -132,6 +162,7 @@ void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int6
     const bool patching = soundingRanges != nullptr && ! draft.isListed();
     const auto count = patching ? draft.trackClips->size() : draft.list().size();
     bool overlapsAnother = false;
+    std::vector<size_t> overlapped; // positions in the track's list, when patching
     for (size_t i = 0; i < count; ++i)
     {
         if (soundingRanges != nullptr)
@@ -146,12 +177,27 @@ void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int6
         {
             draft.writable (other);
             overlapsAnother = overlapsAnother || other->getId() != clipId;
+            if (patching && other->getId() != clipId)
+                overlapped.push_back (i);
         }
     }
 
     // The overwrite rule changes nothing when no other clip lies under the new range,
-    // beyond dropping the list's empty entries.
-    if (overlapsAnother || mayNeedCleanup)
+    // beyond dropping the list's empty entries. On a clean list it changes only the clips
+    // under the range, which the draft records by position instead of listing every clip.
+    if (patching && ! mayNeedCleanup)
+    {
+        if (start < end)
+            for (const auto i : overlapped)
+            {
+                std::shared_ptr<AudioClip> tail;
+                if (! cutClipOutsideRange (draft.writableAt (i), start, end, tail))
+                    draft.erase (i);
+                else if (tail != nullptr)
+                    draft.insertBefore (i + 1, std::move (tail));
+            }
+    }
+    else if (overlapsAnother || mayNeedCleanup)
         draft.setList (resolveOverlapWithClip (std::move (draft.list()), clipId, start, end, {}));
     reconcileTrimmedClipInDraft (draft, clipId, headSide);
 }
@@ -505,30 +551,11 @@ std::vector<std::shared_ptr<AudioClip>> resolveOverlapWithClip (std::vector<std:
         const bool untouched =
             clip->getId() == clipId || protectedIds.count (clip->getId()) > 0 || end <= start || s >= end || e <= start;
 
-        if (untouched)
-        {
+        std::shared_ptr<AudioClip> tail;
+        if (untouched || cutClipOutsideRange (clip, start, end, tail))
             result.push_back (std::move (clip));
-        }
-        else if (s < start && end < e)
-        {
-            // Cut in three; the middle piece under the placed clip goes.
-            auto middle = clip->split (start);
-            auto tail = middle->split (end);
-            result.push_back (std::move (clip));
+        if (tail != nullptr)
             result.push_back (std::move (tail));
-        }
-        else if (s < start)
-        {
-            // Exactly up to the placed clip, whatever the fades: a minimum length would
-            // leave this clip overlapping it.
-            cutClipToRange (*clip, s, start);
-            result.push_back (std::move (clip));
-        }
-        else if (end < e)
-        {
-            cutClipToRange (*clip, end, e);
-            result.push_back (std::move (clip));
-        }
         // Otherwise the clip lies wholly under the placed one and is dropped.
     }
 

@@ -663,24 +663,25 @@ bool reconcileMovedClipsInDraft (TrackContentDraft& draft, const std::unordered_
 
 void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& clipId, bool headSide)
 {
-    std::vector<TrackCrossfade> kept;
-    kept.reserve (draft.crossfades.size());
-
-    for (auto crossfade : draft.crossfades)
+    // The clip's crossfades change in place and those that go are erased after: the others
+    // are not copied (a track may hold one at every cut).
+    std::vector<size_t> dropped;
+    for (size_t i = 0; i < draft.crossfades.size(); ++i)
     {
+        auto& crossfade = draft.crossfades[i];
         const bool isLeft = crossfade.getLeftClipId() == clipId;
         const bool isRight = crossfade.getRightClipId() == clipId;
 
         if (! isLeft && ! isRight)
-        {
-            kept.push_back (std::move (crossfade));
             continue;
-        }
 
         const auto left = draft.find (crossfade.getLeftClipId());
         const auto right = draft.find (crossfade.getRightClipId());
         if (left == nullptr || right == nullptr)
+        {
+            dropped.push_back (i);
             continue;
+        }
 
         // The trimmed edge becomes the new seam.
         if (headSide && isRight)
@@ -699,15 +700,14 @@ void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& 
         // A crossfade whose geometry cannot be imposed in full would stay between clips that
         // do not meet at its cut: it is turned into fades instead.
         if (! cannotStay && realizeGeometryInDraft (draft, crossfade))
-        {
-            kept.push_back (std::move (crossfade));
             continue;
-        }
 
         applyCrossfadeAsBoundaryFades (draft.writable (left).get(), draft.writable (right).get(), crossfade);
+        dropped.push_back (i);
     }
 
-    draft.crossfades = std::move (kept);
+    for (auto i = dropped.rbegin(); i != dropped.rend(); ++i)
+        draft.crossfades.erase (draft.crossfades.begin() + (std::ptrdiff_t) *i);
 }
 } // namespace audiotrack
 

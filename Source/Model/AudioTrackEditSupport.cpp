@@ -196,8 +196,8 @@ void cutClipToRange (AudioClip& clip, int64_t from, int64_t to)
 
 bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept
 {
-    return a.getId() == b.getId() && a.getLeftClipId() == b.getLeftClipId() &&
-           a.getRightClipId() == b.getRightClipId() && a.getCutSample() == b.getCutSample() &&
+    return sameId (a.getId(), b.getId()) && sameId (a.getLeftClipId(), b.getLeftClipId()) &&
+           sameId (a.getRightClipId(), b.getRightClipId()) && a.getCutSample() == b.getCutSample() &&
            a.getHalfLengthSamples() == b.getHalfLengthSamples() && a.getCurveType() == b.getCurveType() &&
            a.getCurveExponent() == b.getCurveExponent();
 }

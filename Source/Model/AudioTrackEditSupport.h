@@ -86,6 +86,12 @@ void cutClipToRange (AudioClip& clip, int64_t from, int64_t to, const ClipFadeMa
 /** The same with the clip's own fades. */
 void cutClipToRange (AudioClip& clip, int64_t from, int64_t to);
 
+/** Equality of two ids; a copy shares its text, so that is compared by address first. */
+inline bool sameId (const juce::String& a, const juce::String& b) noexcept
+{
+    return a.getCharPointer() == b.getCharPointer() || a == b;
+}
+
 /** Field-by-field equality of two crossfades (id, clip pair, cut, half length, curve). */
 bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept;
 
