@@ -54,6 +54,17 @@ void pumpMessagesFor (std::chrono::milliseconds duration)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
+void runXdotool (const juce::StringArray& arguments)
+{
+    auto command = arguments;
+    command.insert (0, "/usr/bin/xdotool");
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (command)) << command.joinIntoString (" ");
+    ASSERT_TRUE (pumpMessagesUntil ([&process] { return ! process.isRunning(); }, std::chrono::seconds (20)))
+        << command.joinIntoString (" ");
+    EXPECT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ");
+}
+
 // Test processes run in parallel: a name that merely does not exist yet could be taken by
 // two of them at once (and deleted by one under the other), so each folder gets a random one.
 TemporaryFolder::TemporaryFolder()

@@ -24,6 +24,11 @@ bool waitWithoutMessages (const std::function<bool()>& condition,
 /** Runs the message loop for the given time. */
 void pumpMessagesFor (std::chrono::milliseconds duration);
 
+/** Runs xdotool with the arguments, the message loop running meanwhile as an application's
+    does; the test fails when it does not end within 20 s or ends with an error. Message
+    thread only (the test thread). */
+void runXdotool (const juce::StringArray& arguments);
+
 /** A fresh folder under the system temp folder, deleted with the object. */
 class TemporaryFolder
 {

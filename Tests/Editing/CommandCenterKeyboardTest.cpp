@@ -69,18 +69,7 @@ protected:
         // The X server sends the keys to the window that has its input focus.
         ASSERT_TRUE (window.getPeer()->isFocused());
         ASSERT_TRUE (content.hasKeyboardFocus (false));
-        runXdotool ({"key", "--clearmodifiers", keys});
-    }
-
-    void runXdotool (const juce::StringArray& arguments)
-    {
-        auto command = arguments;
-        command.insert (0, "/usr/bin/xdotool");
-        juce::ChildProcess xdotool;
-        ASSERT_TRUE (xdotool.start (command));
-        // The window keeps handling its events meanwhile, as an application does.
-        ASSERT_TRUE (waitFor ([&xdotool] { return ! xdotool.isRunning(); }));
-        EXPECT_EQ (xdotool.getExitCode(), 0u) << command.joinIntoString (" ");
+        test::runXdotool ({"key", "--clearmodifiers", keys});
     }
 
     bool waitFor (const std::function<bool()>& condition)

@@ -310,16 +310,7 @@ protected:
         content.removeAllChildren();
     }
 
-    void xdotool (const juce::StringArray& arguments)
-    {
-        auto command = arguments;
-        command.insert (0, "/usr/bin/xdotool");
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (command));
-        // The window keeps handling its events meanwhile, as an application does.
-        ASSERT_TRUE (test::pumpMessagesUntil ([&process] { return ! process.isRunning(); }, std::chrono::seconds (20)));
-        EXPECT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ");
-    }
+    void xdotool (const juce::StringArray& arguments) { test::runXdotool (arguments); }
 
     /** Press at local x, move to each x, release at the last, all at mid height. */
     void pressDragRelease (int fromX, std::initializer_list<int> toX)

@@ -199,16 +199,7 @@ protected:
         PeakCacheManager::get().setResolvePeakStorageTargetFn ({});
     }
 
-    void xdotool (const juce::StringArray& arguments)
-    {
-        auto command = arguments;
-        command.insert (0, "/usr/bin/xdotool");
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (command));
-        // The window keeps handling its events meanwhile, as an application does.
-        ASSERT_TRUE (test::pumpMessagesUntil ([&process] { return ! process.isRunning(); }, std::chrono::seconds (20)));
-        EXPECT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ");
-    }
+    void xdotool (const juce::StringArray& arguments) { test::runXdotool (arguments); }
 
     /** Moves the real pointer to a point of lane A's overlay; it must not be there already (--sync
         waits for a movement, and would wait for its own time-out). */
