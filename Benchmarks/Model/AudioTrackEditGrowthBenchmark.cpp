@@ -54,17 +54,16 @@ bool fillWithAbuttingClips (benchmark::State& state, AudioTrack& track, int clip
     return true;
 }
 
-void BM_OneClipEditOnTrackOf (benchmark::State& state)
+/** Times a trim of a clip's tail by trimBy and back to its length (two edits; the time is
+    per edit), over the first clipsToTrim clips in turn. Skipped when a trim does not come
+    back or the track's crossfades change in number. */
+void timeTrimsAndBack (benchmark::State& state, AudioTrack& track, int64_t trimBy, int clipsToTrim)
 {
-    const auto clipCount = (int) state.range (0);
-    AudioTrack track ("Growth");
-    if (! fillWithAbuttingClips (state, track, clipCount))
-        return;
-
     // The first edit by id after a whole list is installed indexes the ids, once, O(N):
     // made before the timing, which is of the edits after it.
     track.trimClipTail (track.getClips().front()->getId(), growthClipLength, false);
 
+    const auto crossfadeCount = track.getCrossfades().size();
     int clipIndex = 0;
     for (auto _ : state)
     {
@@ -73,18 +72,27 @@ void BM_OneClipEditOnTrackOf (benchmark::State& state)
         const auto start = clip->getSessionStartSample();
 
         const auto began = std::chrono::steady_clock::now();
-        track.trimClipTail (id, start + growthClipLength / 2, false);
+        track.trimClipTail (id, start + growthClipLength - trimBy, false);
         track.trimClipTail (id, start + growthClipLength, false);
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
         state.SetIterationTime (seconds / 2.0);
 
-        if (track.getClips()[(size_t) clipIndex]->getSessionEndSample() != start + growthClipLength)
+        if (track.getClips()[(size_t) clipIndex]->getSessionEndSample() != start + growthClipLength
+            || track.getCrossfades().size() != crossfadeCount)
         {
-            state.SkipWithError ("the trim did not come back");
+            state.SkipWithError ("the trim did not come back with the track's crossfades");
             break;
         }
-        clipIndex = (clipIndex + 7919) % clipCount;
+        clipIndex = (clipIndex + 7919) % clipsToTrim;
     }
+}
+
+void BM_OneClipEditOnTrackOf (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    AudioTrack track ("Growth");
+    if (fillWithAbuttingClips (state, track, clipCount))
+        timeTrimsAndBack (state, track, growthClipLength / 2, clipCount);
 }
 
 /** A source three clips long: clips that read its middle third have handles on both sides
@@ -140,34 +148,8 @@ void BM_OneClipEditOnTrackOfCrossfadedClips (benchmark::State& state)
 {
     const auto clipCount = (int) state.range (0);
     AudioTrack track ("Growth");
-    if (! fillWithCrossfadedClips (state, track, clipCount))
-        return;
-
-    // The first edit by id indexes the ids, once: made before the timing.
-    const auto first = track.getClips().front();
-    track.trimClipTail (first->getId(), growthClipLength, false);
-
-    int clipIndex = 0;
-    for (auto _ : state)
-    {
-        const auto& clip = track.getClips()[(size_t) clipIndex];
-        const auto id = clip->getId();
-        const auto start = clip->getSessionStartSample();
-
-        const auto began = std::chrono::steady_clock::now();
-        track.trimClipTail (id, start + growthClipLength - growthClipLength / 8, false);
-        track.trimClipTail (id, start + growthClipLength, false);
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
-        state.SetIterationTime (seconds / 2.0);
-
-        if (track.getClips()[(size_t) clipIndex]->getSessionEndSample() != start + growthClipLength
-            || track.getCrossfades().size() != (size_t) clipCount - 1)
-        {
-            state.SkipWithError ("the trim did not come back with its crossfade");
-            break;
-        }
-        clipIndex = (clipIndex + 7919) % (clipCount - 1);
-    }
+    if (fillWithCrossfadedClips (state, track, clipCount))
+        timeTrimsAndBack (state, track, growthClipLength / 8, clipCount - 1);
 }
 
 // A crossfade's cut moved and back on a track with a crossfade at every cut: both clips
