@@ -90,24 +90,29 @@ bool ClipDragController::beginDrag (const AudioClip& pressedClip, const juce::St
 
     minEligibleIndex = std::numeric_limits<int>::max();
     maxEligibleIndex = std::numeric_limits<int>::min();
+    // Each track's clips indexed once by id (the first clip with an id wins), so a large
+    // selection costs one pass over the tracks it touches.
+    std::unordered_map<juce::String, std::unordered_map<juce::String, std::shared_ptr<AudioClip>>> clipsByTrack;
     for (const auto& [clipId, clipTrackId] : pairs)
     {
         const auto displayIndex = mapper.getTrackIndexForId (clipTrackId);
         const auto eligibleIndex = eligible.eligibleIndexOf (clipTrackId);
         if (! displayIndex.has_value() || eligibleIndex < 0)
             continue;
-        const auto audioTrack = std::dynamic_pointer_cast<AudioTrack> (mapper.getTrackAtIndex (*displayIndex));
-        if (audioTrack == nullptr)
+        auto [index, isNew] = clipsByTrack.try_emplace (clipTrackId);
+        if (isNew)
+            if (const auto audioTrack = std::dynamic_pointer_cast<AudioTrack> (mapper.getTrackAtIndex (*displayIndex)))
+                for (const auto& clip : audioTrack->getClips())
+                    if (clip != nullptr)
+                        index->second.try_emplace (clip->getId(), clip);
+        const auto found = index->second.find (clipId);
+        if (found == index->second.end())
             continue;
-        for (const auto& clip : audioTrack->getClips())
-            if (clip != nullptr && clip->getId() == clipId)
-            {
-                selectedClips.push_back ({clipId, clipTrackId, *displayIndex, eligibleIndex,
-                                          clip->getSessionStartSample(), clip->getSessionEndSample(), clip});
-                minEligibleIndex = std::min (minEligibleIndex, eligibleIndex);
-                maxEligibleIndex = std::max (maxEligibleIndex, eligibleIndex);
-                break;
-            }
+        const auto& clip = found->second;
+        selectedClips.push_back ({clipId, clipTrackId, *displayIndex, eligibleIndex, clip->getSessionStartSample(),
+                                  clip->getSessionEndSample(), clip});
+        minEligibleIndex = std::min (minEligibleIndex, eligibleIndex);
+        maxEligibleIndex = std::max (maxEligibleIndex, eligibleIndex);
     }
 
     const auto anchorIndex = eligible.eligibleIndexOf (trackId);
