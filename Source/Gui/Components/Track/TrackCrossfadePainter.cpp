@@ -66,6 +66,7 @@ void TrackCrossfadePainter::paint (juce::Graphics& g, const AudioTrack& track,
         return;
 
     const auto highlighted = highlightStyle (style);
+    size_t viewSearchStart = 0;
 
     for (const auto& stored : track.getCrossfades())
     {
@@ -80,7 +81,7 @@ void TrackCrossfadePainter::paint (juce::Graphics& g, const AudioTrack& track,
         if (! mapper.isRangeVisible (crossfade.getStartSample(), crossfade.getEndSample()))
             continue;
 
-        const auto box = resolveTrackCrossfadeBounds (crossfade, clipViews, mapper);
+        const auto box = resolveTrackCrossfadeBounds (crossfade, clipViews, mapper, viewSearchStart);
         if (! box.has_value())
             continue;
 

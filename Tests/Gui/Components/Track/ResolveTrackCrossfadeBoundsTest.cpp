@@ -81,3 +81,27 @@ TEST_F (CrossfadeBoundsTest, BoxIsTheSpanCutToBothBodiesBelowTheTitles)
     }
 }
 } // namespace crossfadetest
+
+namespace crossfadetest
+{
+TEST_F (CrossfadeBoundsTest, SearchFromAnyStartGoesRoundTheViewsAndKeepsTheLeftView)
+{
+    const auto expected = resolveTrackCrossfadeBounds (crossfade (bc), views, mapper());
+    ASSERT_TRUE (expected.has_value());
+
+    // bc's views are at 1 (b) and 2 (c): a start past them, at the right one or out of range
+    // still finds both.
+    for (const size_t start : {size_t {0}, size_t {1}, size_t {2}, size_t {3}, size_t {99}})
+    {
+        SCOPED_TRACE (start);
+        auto searchStart = start;
+        EXPECT_EQ (resolveTrackCrossfadeBounds (crossfade (bc), views, mapper(), searchStart), expected);
+        EXPECT_EQ (searchStart, 1u);
+    }
+
+    size_t untouched = 2;
+    views.erase (views.begin() + 2);
+    EXPECT_FALSE (resolveTrackCrossfadeBounds (crossfade (bc), views, mapper(), untouched).has_value());
+    EXPECT_EQ (untouched, 2u);
+}
+} // namespace crossfadetest
