@@ -36,18 +36,18 @@ std::optional<CrossfadeClipBody> crossfadeClipBody (const AudioClipComponent& vi
 } // namespace
 
 std::optional<juce::Rectangle<float>>
-    resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
-                                 const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
-                                 const ViewRangeMapper& mapper)
+resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
+                             const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                             const ViewRangeMapper& mapper)
 {
     size_t searchStart = 0;
     return resolveTrackCrossfadeBounds (crossfade, clipViews, mapper, searchStart);
 }
 
 std::optional<juce::Rectangle<float>>
-    resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
-                                 const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
-                                 const ViewRangeMapper& mapper, size_t& searchStart)
+resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
+                             const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                             const ViewRangeMapper& mapper, size_t& searchStart)
 {
     if (! mapper.isValid())
         return std::nullopt;

@@ -57,10 +57,10 @@ FadeShapePainter::Style TrackCrossfadePainter::highlightStyle (const FadeShapePa
 }
 
 void TrackCrossfadePainter::paint (juce::Graphics& g, const AudioTrack& track,
-                                  const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
-                                  const ViewRangeMapper& mapper, const std::optional<Preview>& preview,
-                                  const std::optional<Hover>& hover,
-                                  const std::vector<juce::String>& selectedCrossfadeIds) const
+                                   const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                                   const ViewRangeMapper& mapper, const std::optional<Preview>& preview,
+                                   const std::optional<Hover>& hover,
+                                   const std::vector<juce::String>& selectedCrossfadeIds) const
 {
     if (! mapper.isValid())
         return;
@@ -88,8 +88,8 @@ void TrackCrossfadePainter::paint (juce::Graphics& g, const AudioTrack& track,
         const auto hoveredEdge = hover.has_value() && hover->crossfadeId == crossfade.getId()
                                      ? std::optional<int> (hover->edge)
                                      : std::nullopt;
-        const auto selected = std::find (selectedCrossfadeIds.begin(), selectedCrossfadeIds.end(),
-                                          crossfade.getId()) != selectedCrossfadeIds.end();
+        const auto selected = std::find (selectedCrossfadeIds.begin(), selectedCrossfadeIds.end(), crossfade.getId()) !=
+                              selectedCrossfadeIds.end();
         const auto wholeHighlight = selected || previewed || hoveredEdge == 0;
 
         const auto curve = crossfade.getCurveType();

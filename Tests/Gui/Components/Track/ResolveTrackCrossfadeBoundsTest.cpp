@@ -51,8 +51,7 @@ TEST_F (CrossfadeBoundsTest, BoxIsTheSpanCutToBothBodiesBelowTheTitles)
         {"right view without a body below its title", false,
          [] (CrossfadeLaneFixture& f) { f.views[1]->setBounds (250, 0, 125, 2); }, laneMapper, std::nullopt},
         {"views that leave nothing of the span", false,
-         [] (CrossfadeLaneFixture& f) { f.views[0]->setBounds (300, 0, 125, laneHeight); }, laneMapper,
-         std::nullopt},
+         [] (CrossfadeLaneFixture& f) { f.views[0]->setBounds (300, 0, 125, laneHeight); }, laneMapper, std::nullopt},
         {"crossfade scrolled out of the view", false, noChange,
          [] (const CrossfadeLaneFixture&) { return ViewRangeMapper::fromValues (2096.0, samplesPerPixel, laneWidth); },
          std::nullopt},
@@ -68,8 +67,8 @@ TEST_F (CrossfadeBoundsTest, BoxIsTheSpanCutToBothBodiesBelowTheTitles)
             addView (clip);
         testCase.change (*this);
 
-        const auto box = resolveTrackCrossfadeBounds (crossfade (testCase.narrow ? bc : ab), views,
-                                                      testCase.makeMapper (*this));
+        const auto box =
+            resolveTrackCrossfadeBounds (crossfade (testCase.narrow ? bc : ab), views, testCase.makeMapper (*this));
         ASSERT_EQ (box.has_value(), testCase.expected.has_value());
         if (box.has_value())
         {
