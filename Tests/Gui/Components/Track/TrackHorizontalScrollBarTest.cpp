@@ -130,8 +130,13 @@ TEST (TrackHorizontalScrollBar, PressBesideTheThumbCentresItAndPressOnItGrabsIt)
     scene.drag (300.0f, 20.0f);
     EXPECT_EQ (scene.viewStart(), 32000) << "no drag after the release";
 
+    // The thumb is judged where it was last painted: now [100, 150].
+    guitest::paintIntoImage (scene.bar);
+    scene.press (130.0f);
+    EXPECT_EQ (scene.viewStart(), 32000) << "a press on the moved thumb grabs it";
+    scene.release (130.0f);
+
     // Beside the thumb: the thumb jumps to centre on the pointer, then drags from there.
-    guitest::paintIntoImage (scene.bar); // the thumb as seen: [100, 150]
     scene.press (300.0f);
     EXPECT_EQ (scene.viewStart(), 88000) << "thumb at 275 of 450";
     scene.drag (325.0f, 300.0f);
