@@ -11,18 +11,21 @@
 
 namespace platform
 {
-/** Which of the keys the views give a meaning to are held. On Linux, Command is Ctrl and
-    Option is Alt; where a view gives both a meaning, Option wins. */
+/** Which of the keys the views give a meaning to are held. On Linux, Command is Ctrl,
+    Option is Alt and Control is Super; where a view gives both a meaning, Option wins. */
 struct ViewModifiers
 {
     bool command = false;    ///< Command: insert a point, show where it would go, widen the hit tolerance
     bool option = false;     ///< Option: delete a point
     bool leftButton = false; ///< the left mouse button is held
+    bool control = false;    ///< Control: drag clips between tracks only, move a clip to the cursor
 
-    /** From a framework modifier set. */
-    static ViewModifiers fromModifierKeys (juce::ModifierKeys modifiers);
+    /** From a framework modifier set, which cannot carry Control: the caller says whether
+        it is held. */
+    static ViewModifiers fromModifierKeys (juce::ModifierKeys modifiers, bool controlHeld = false);
 
-    /** From the modifiers an event carries. */
+    /** From the modifiers an event carries; Control, which the framework does not report,
+        is read from the system at the call (or from the override while one exists). */
     static ViewModifiers fromEvent (const juce::MouseEvent& event);
 
     /** The state at this moment, read from the system, or the override while one exists. */
@@ -33,8 +36,8 @@ struct ViewModifiers
 };
 
 /** While it exists, ViewModifiers::current() answers with the given state instead of the
-    system's: a test's way to hold a key or the button without a keyboard. Overrides nest;
-    the newest one wins. */
+    system's: a test's way to hold a key or the button without a keyboard. fromEvent() takes
+    only its control from it, the rest from the event. Overrides nest; the newest one wins. */
 class ViewModifiers::ScopedCurrentOverride
 {
 public:

@@ -1,6 +1,14 @@
+// JUCE's X11 declarations come with the X headers; the shared precompiled header has
+// already included the module without them, so this file is compiled on its own
+// (Source/CMakeLists.txt).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "Platform/ViewModifiers.h"
 
 // JUCE on Linux reports Ctrl as its command modifier: Command is Ctrl and Option is Alt.
+// It reports neither Super nor any other X modifier, so Control (Super) is read from the X
+// server's pointer state, through the connection JUCE already holds.
 
 namespace
 {
@@ -12,26 +20,54 @@ namespace viewmodifiers
         static std::optional<platform::ViewModifiers> state;
         return state;
     }
+
+    /** Whether the X server has Super (Mod4) held. False without a display connection: a
+        process that never opened a window has no pointer to ask about. */
+    bool isSuperHeld()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        if (display == nullptr)
+            return false;
+
+        auto* x = juce::X11Symbols::getInstance();
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (x->xQueryPointer (display, x->xRootWindow (display, x->xDefaultScreen (display)), &root, &child,
+                              &rootX, &rootY, &windowX, &windowY, &mask)
+            == False)
+            return false;
+        return (mask & Mod4Mask) != 0;
+    }
+
+    bool isControlHeld()
+    {
+        if (const auto& state = currentOverride())
+            return state->control;
+        return isSuperHeld();
+    }
 } // namespace viewmodifiers
 } // namespace
 
 namespace platform
 {
-ViewModifiers ViewModifiers::fromModifierKeys (juce::ModifierKeys modifiers)
+ViewModifiers ViewModifiers::fromModifierKeys (juce::ModifierKeys modifiers, bool controlHeld)
 {
-    return {modifiers.isCtrlDown(), modifiers.isAltDown(), modifiers.isLeftButtonDown()};
+    return {modifiers.isCtrlDown(), modifiers.isAltDown(), modifiers.isLeftButtonDown(), controlHeld};
 }
 
 ViewModifiers ViewModifiers::fromEvent (const juce::MouseEvent& event)
 {
-    return fromModifierKeys (event.mods);
+    return fromModifierKeys (event.mods, viewmodifiers::isControlHeld());
 }
 
 ViewModifiers ViewModifiers::current()
 {
     if (const auto& state = viewmodifiers::currentOverride())
         return *state;
-    return fromModifierKeys (juce::ModifierKeys::getCurrentModifiersRealtime());
+    return fromModifierKeys (juce::ModifierKeys::getCurrentModifiersRealtime(), viewmodifiers::isSuperHeld());
 }
 
 ViewModifiers::ScopedCurrentOverride::ScopedCurrentOverride (ViewModifiers state)
