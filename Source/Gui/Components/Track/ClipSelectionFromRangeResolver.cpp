@@ -91,7 +91,8 @@ void appendRangeCoveredCrossfades (const AudioTrack& track, const juce::String& 
 }
 
 template <typename Entry, typename KeyOf>
-std::vector<Entry> rangeEntriesMissingFrom (const std::vector<Entry>& from, const std::vector<Entry>& other, KeyOf keyOf)
+std::vector<Entry> rangeEntriesMissingFrom (const std::vector<Entry>& from, const std::vector<Entry>& other,
+                                            KeyOf keyOf)
 {
     std::vector<Entry> result;
     if (from.empty())

@@ -27,13 +27,13 @@ TrackContentSelectionDispatchController::~TrackContentSelectionDispatchControlle
 
 void TrackContentSelectionDispatchController::clipSelectionChanged (const ClipSelectionDelta& delta)
 {
-    juce::Logger::writeToLog ("[TrackContentSelectionDispatchController] source=" + describeSource (delta.source)
-                              + " operationId=" + juce::String (delta.operationId)
-                              + " +clips=" + describeClipEntries (delta.addedClips)
-                              + " -clips=" + describeClipEntries (delta.removedClips)
-                              + " +crossfades=" + describeCrossfades (delta.addedCrossfades)
-                              + " -crossfades=" + describeCrossfades (delta.removedCrossfades)
-                              + " impactedTracks=[" + joinTrackIds (delta.impactedTrackIds) + "]");
+    juce::Logger::writeToLog ("[TrackContentSelectionDispatchController] source=" + describeSource (delta.source) +
+                              " operationId=" + juce::String (delta.operationId) +
+                              " +clips=" + describeClipEntries (delta.addedClips) +
+                              " -clips=" + describeClipEntries (delta.removedClips) +
+                              " +crossfades=" + describeCrossfades (delta.addedCrossfades) +
+                              " -crossfades=" + describeCrossfades (delta.removedCrossfades) + " impactedTracks=[" +
+                              joinTrackIds (delta.impactedTrackIds) + "]");
 
     if (! dispatch)
         return;
@@ -49,8 +49,8 @@ juce::String TrackContentSelectionDispatchController::describeSource (ClipSelect
     return toString (source);
 }
 
-juce::String TrackContentSelectionDispatchController::describeClipEntries (
-    const std::vector<EditState::SelectedClipEntry>& entries)
+juce::String
+TrackContentSelectionDispatchController::describeClipEntries (const std::vector<EditState::SelectedClipEntry>& entries)
 {
     const auto flag = [] (bool on) { return on ? "1" : "0"; };
     juce::String text ("[");
@@ -78,8 +78,8 @@ juce::String TrackContentSelectionDispatchController::describeCrossfades (
     return text + "]";
 }
 
-TrackContentSelectionDispatchController::PerTrackDeltas TrackContentSelectionDispatchController::splitPerTrack (
-    const ClipSelectionDelta& delta)
+TrackContentSelectionDispatchController::PerTrackDeltas
+TrackContentSelectionDispatchController::splitPerTrack (const ClipSelectionDelta& delta)
 {
     PerTrackDeltas pieces;
     const auto distribute = [&pieces] (const auto& from, auto list)

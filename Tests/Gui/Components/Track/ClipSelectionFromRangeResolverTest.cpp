@@ -137,17 +137,18 @@ TEST_F (ClipSelectionFromRange, SetDifferencesGoByKeyAndKeepTheirListsOrder)
 //==============================================================================
 TEST_F (ClipSelectionFromRange, MovingTheRangeChangesOnlyWhatOneOfTheRangesCovers)
 {
-    const auto early = addClip (*trackA, 0, 150);  // old range only
+    const auto early = addClip (*trackA, 0, 150);    // old range only
     const auto middle = addClip (*trackA, 250, 450); // both ranges
-    const auto late = addClip (*trackA, 550, 700); // new range only
-    const auto other = addClip (*trackB, 300, 400); // both ranges
+    const auto late = addClip (*trackA, 550, 700);   // new range only
+    const auto other = addClip (*trackB, 300, 400);  // both ranges
 
     Request request;
     request.previousRange = SelectionRange {0, 500};
     request.currentRange = SelectionRange {200, 700};
     request.previousTrackIds = {trackA->getId(), trackB->getId()};
     request.currentTrackIds = request.previousTrackIds;
-    request.selectedClipEntries = {wholeClip (*trackA, *early), wholeClip (*trackA, *middle), wholeClip (*trackB, *other)};
+    request.selectedClipEntries = {wholeClip (*trackA, *early), wholeClip (*trackA, *middle),
+                                   wholeClip (*trackB, *other)};
 
     const auto delta = Resolver::resolveSelectionDelta (edit, request);
     EXPECT_EQ (keysOf (delta.addedClips), std::vector<juce::String> ({key (*trackA, *late)}));
@@ -273,8 +274,7 @@ TEST_F (ClipSelectionFromRange, ImpactedTracksFollowTheOrderOfTheLists)
     request.selectedClipEntries = {wholeClip (*trackB, *b)};
 
     const auto delta = Resolver::resolveSelectionDelta (edit, request);
-    EXPECT_EQ (delta.impactedTrackIds,
-               std::vector<juce::String> ({trackB->getId(), trackA->getId(), trackC->getId()}));
+    EXPECT_EQ (delta.impactedTrackIds, std::vector<juce::String> ({trackB->getId(), trackA->getId(), trackC->getId()}));
     EXPECT_EQ (keysOf (delta.addedClips), std::vector<juce::String> ({key (*trackA, *a), key (*trackC, *c)}));
     EXPECT_EQ (keysOf (delta.removedClips), std::vector<juce::String> ({key (*trackB, *b)}));
 }
