@@ -164,6 +164,32 @@ TEST_F (ClipSelectionFromRange, MovingTheRangeChangesOnlyWhatOneOfTheRangesCover
     EXPECT_TRUE (Resolver::resolveSelectionDelta (edit, request).isEmpty());
 }
 
+TEST_F (ClipSelectionFromRange, AMovedRangeSelectsACrossfadeOnceOneOfItsClipsLeavesTheRange)
+{
+    // After the crossfade the left clip is [1000, 2100) and the right one [1900, 3000).
+    const auto left = addClip (*trackA, 1000, 2000);
+    const auto right = addClip (*trackA, 2000, 3000);
+    const auto crossfade = addCrossfade (*trackA, left, right, 2000, 100);
+
+    Request request;
+    request.previousRange = SelectionRange {1000, 3000};
+    request.currentRange = SelectionRange {1500, 3000};
+    request.previousTrackIds = {trackA->getId()};
+    request.currentTrackIds = request.previousTrackIds;
+
+    const auto shrunk = Resolver::resolveSelectionDelta (edit, request);
+    EXPECT_EQ (keysOf (shrunk.removedClips), std::vector<juce::String> ({key (*trackA, *left)}));
+    EXPECT_TRUE (shrunk.addedClips.empty());
+    EXPECT_EQ (keysOf (shrunk.addedCrossfades), std::vector<juce::String> ({key (*trackA, crossfade)}));
+    EXPECT_TRUE (shrunk.removedCrossfades.empty());
+
+    std::swap (request.previousRange, request.currentRange);
+    const auto grown = Resolver::resolveSelectionDelta (edit, request);
+    EXPECT_EQ (keysOf (grown.addedClips), std::vector<juce::String> ({key (*trackA, *left)}));
+    EXPECT_EQ (keysOf (grown.removedCrossfades), std::vector<juce::String> ({key (*trackA, crossfade)}));
+    EXPECT_TRUE (grown.removedClips.empty() && grown.addedCrossfades.empty());
+}
+
 TEST_F (ClipSelectionFromRange, ANewlySelectedTrackAddsItsCoveredClipsOnly)
 {
     const auto a = addClip (*trackA, 100, 200);
