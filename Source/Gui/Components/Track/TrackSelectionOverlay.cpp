@@ -10,13 +10,18 @@
 #include "Gui/Components/Track/CursorLookController.h"
 #include "Gui/Components/Track/TrackContent.h"
 #include "Model/Edit.h"
+#include "Model/TrackIdHash.h"
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace
 {
-/** Siblings that only draw over the lanes: the pointer goes past them to what lies below. */
-bool drawsOverLanesOnly (const juce::Component& component)
+/** Siblings that only draw over the lanes (the ruler row, the time-selection painter, the
+    drag and trim ghosts): the pointer goes past them to what lies below. Each joins this
+    test when the panel gains it; none is built yet. */
+bool drawsOverLanesOnly (const juce::Component&)
 {
-    juce::ignoreUnused (component);
     return false;
 }
 
@@ -168,8 +173,16 @@ void TrackSelectionOverlay::updateClipSelectionFromCurrentRange()
     request.currentRange = range;
     request.previousTrackIds = lastTrackIds;
     request.currentTrackIds = ids;
-    request.selectedClipEntries = clipSelectionManager.getSelectedClipEntries();
-    request.selectedCrossfades = clipSelectionManager.getSelectedCrossfades();
+    // Only a track that left the selection needs what is selected (everything on it is
+    // deselected); reading thousands of entries from the edit state would otherwise
+    // dominate every drag step.
+    const std::unordered_set<juce::String, TrackIdHash> current (ids.begin(), ids.end());
+    if (std::any_of (lastTrackIds.begin(), lastTrackIds.end(),
+                     [&current] (const juce::String& id) { return current.count (id) == 0; }))
+    {
+        request.selectedClipEntries = clipSelectionManager.getSelectedClipEntries();
+        request.selectedCrossfades = clipSelectionManager.getSelectedCrossfades();
+    }
 
     const auto delta = ClipSelectionFromRangeResolver::resolveSelectionDelta (edit, request);
 
