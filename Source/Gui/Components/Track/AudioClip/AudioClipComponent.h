@@ -150,6 +150,7 @@ public:
     void setSelectionOutlineVisible (bool visible);
 
     bool isSelected() const noexcept { return selected; }
+    juce::Colour getColour() const noexcept { return colour; }
     /** True when the clip or either of its fades is selected. */
     bool hasSelectedObjectFacet() const noexcept { return selected || fadeInSelected || fadeOutSelected; }
 
