@@ -1,12 +1,82 @@
 #include "Gui/Components/Track/ResolveTrackCrossfadeBounds.h"
 
-#include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
-#include "Model/TrackCrossfade.h"
 #include "Editing/ViewRangeMapper.h"
+#include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
+#include "Gui/Components/Track/AudioClip/ResolveClipContentLayout.h"
+#include "Model/AudioClip.h"
+#include "Model/TrackCrossfade.h"
+
+#include <algorithm>
+
+namespace
+{
+/** A clip view's body below its title, 1 px inside, in its parent's coordinates. */
+struct CrossfadeClipBody
+{
+    float left = 0.0f;
+    float innerWidth = 0.0f;
+    float top = 0.0f;
+    float innerHeight = 0.0f;
+};
+
+std::optional<CrossfadeClipBody> crossfadeClipBody (const AudioClipComponent& view)
+{
+    const auto bounds = view.getBounds().toFloat();
+    const auto titleHeight = resolveClipContentLayout (bounds).titleBounds.getHeight();
+
+    CrossfadeClipBody body;
+    body.left = bounds.getX() + 1.0f;
+    body.innerWidth = std::max (bounds.getWidth() - 2.0f, 0.0f);
+    body.top = bounds.getY() + titleHeight + 1.0f;
+    body.innerHeight = std::max (bounds.getHeight() - titleHeight - 2.0f, 0.0f);
+    if (body.innerWidth <= 0.0f || body.innerHeight <= 0.0f)
+        return std::nullopt;
+    return body;
+}
+} // namespace
 
 std::optional<juce::Rectangle<float>>
-    resolveTrackCrossfadeBounds (const TrackCrossfade&, const std::vector<std::unique_ptr<AudioClipComponent>>&,
-                                 const ViewRangeMapper&)
+    resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
+                                 const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                                 const ViewRangeMapper& mapper)
 {
-    return std::nullopt;
+    if (! mapper.isValid())
+        return std::nullopt;
+
+    // The span first: it is cheap and rules out every crossfade outside the view before the
+    // views are searched.
+    const auto span = mapper.getClampedPixelRange (crossfade.getStartSample(), crossfade.getEndSample());
+    if (! span.has_value())
+        return std::nullopt;
+
+    const AudioClipComponent* leftView = nullptr;
+    const AudioClipComponent* rightView = nullptr;
+    for (const auto& view : clipViews)
+    {
+        if (view == nullptr)
+            continue;
+        const auto& id = view->getClip().getId();
+        if (leftView == nullptr && id == crossfade.getLeftClipId())
+            leftView = view.get();
+        else if (rightView == nullptr && id == crossfade.getRightClipId())
+            rightView = view.get();
+        if (leftView != nullptr && rightView != nullptr)
+            break;
+    }
+    if (leftView == nullptr || rightView == nullptr)
+        return std::nullopt;
+
+    const auto leftBody = crossfadeClipBody (*leftView);
+    const auto rightBody = crossfadeClipBody (*rightView);
+    if (! leftBody.has_value() || ! rightBody.has_value())
+        return std::nullopt;
+
+    const auto leftEdge = std::max (leftBody->left, span->first);
+    const auto rightEdge = std::min (rightBody->left + rightBody->innerWidth, span->second);
+    if (! (rightEdge > leftEdge))
+        return std::nullopt;
+
+    const auto top = std::min (leftBody->top, rightBody->top);
+    const auto bottom = std::max (leftBody->top + leftBody->innerHeight, rightBody->top + rightBody->innerHeight);
+    return juce::Rectangle<float> (leftEdge, top, rightEdge - leftEdge, bottom - top);
 }
