@@ -137,6 +137,21 @@ void TrackContentClipFactory::installHooks (AudioClipComponent& view, juce::Comp
         if (auto* panel = findPanel())
             panel->updateClipDrag (event);
     };
+    view.onClipDragEnd = [this, trackId, findPanel] (AudioClipComponent& v, const juce::MouseEvent& event)
+    {
+        auto* panel = findPanel();
+        if (panel == nullptr)
+            return;
+        const auto result = panel->endClipDrag (event);
+        const auto modifiers = platform::ViewModifiers::fromEvent (event);
+        if (! result.wasClick || ! modifiers.control)
+            return;
+        const auto clipId = v.getClip().getId();
+        clipSelectionManager.selectOnlyFacet (clipId, trackId, Facet::Clip);
+        selectionManager.setSelection ({trackId});
+        moveClickedClipToCursor.run (clipId, trackId, modifiers.option);
+    };
+
     view.onClipTrim = [onClipTrim = callbacks.onClipTrim] (const juce::String& clipId, int64_t sample, bool trimHead,
                                                            bool trimFade, bool commit, float parentX)
     {

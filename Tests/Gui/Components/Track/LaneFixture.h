@@ -31,6 +31,13 @@ public:
         return true;
     }
     void updateClipDrag (const juce::MouseEvent&) override { calls.push_back ("updateClipDrag"); }
+    ClipDragController::Result endClipDrag (const juce::MouseEvent&) override
+    {
+        calls.push_back ("endClipDrag");
+        ClipDragController::Result result;
+        result.wasClick = endsAsClick;
+        return result;
+    }
     void updateClipTrimPreview (const juce::String&, const juce::String& clipId, int64_t sample, bool, bool,
                                 float x) override
     {
@@ -41,6 +48,7 @@ public:
     void cancelClipGesturePreviews() override { calls.push_back ("cancelPreviews"); }
 
     std::vector<std::string> calls;
+    bool endsAsClick = false;
 };
 
 class LaneFixture : public rangeselectiontest::RangeSelectionFixture

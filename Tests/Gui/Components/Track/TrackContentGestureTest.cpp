@@ -1,6 +1,7 @@
 #include "LaneFixture.h"
 
 #include "Editing/ClipSelectionManager.h"
+#include "Platform/ViewModifiers.h"
 
 // The gestures the clip views hand to their lane, driven by synthesised events on the
 // views of a real edit, and each commit undone and redone.
@@ -115,21 +116,21 @@ TEST_F (TrackContentCrossfadeTest, WithTheTimeToolAnEdgePressTrimsAndOtherPresse
     // 3 px inside the box's left edge (x 280): the lane claims it and trims.
     const auto before = clipState();
     view.mouseDown (laneEvent (view, 283, 283));
-    view.mouseDrag (laneEvent (view, 275, 283));
-    view.mouseDrag (laneEvent (view, 270, 283));
+    view.mouseDrag (laneEvent (view, 286, 283)); // 3 px: the drag starts, on the left edge
+    view.mouseDrag (laneEvent (view, 290, 283));
     ASSERT_TRUE (laneA->getCrossfadePreview());
     const auto previewHalf = laneA->getCrossfadePreview()->halfLengthSamples;
-    EXPECT_GT (previewHalf, at (20));
-    view.mouseUp (laneEvent (view, 270, 283));
+    EXPECT_EQ (previewHalf, at (10));
+    view.mouseUp (laneEvent (view, 290, 283));
     EXPECT_EQ (lastCommit(), "Trim Crossfade");
     EXPECT_EQ (halfOf (*trackA, xa1), previewHalf);
     EXPECT_EQ (cutOf (*trackA, xa1), at (300));
     expectUndoRedoExact (before);
 
-    // In the middle of the box (12 px from both edges) the press starts a time range.
+    // In the middle of a box (19 and 21 px from its edges) the press starts a time range.
     edit.getUndoManager().clearUndoHistory();
     clipSelection.selectOnlyFacet (b1->getId(), trackB->getId(), Facet::Clip);
-    dragOnView (view, 292, {250});
+    dragOnView (viewOf (*laneB, *b1), 299, {250});
     EXPECT_FALSE (edit.getUndoManager().canUndo());
     EXPECT_TRUE (clipSelection.getSelectedClipEntries().empty()) << "the time tool press cleared the clips";
     EXPECT_TRUE (edit.getEditState().getSelectionRange().has_value());
@@ -306,6 +307,51 @@ TEST_F (TrackContentSelectionTest, ClipPressesSelectOrPassToTheTimeRange)
     EXPECT_EQ (edit.getEditState().getSelectionRange()->end, at (450));
 }
 
+TEST_F (TrackContentSelectionTest, ASuperClickMovesTheClipToTheCursorWithAltItsEnd)
+{
+    // Super is read from the system: the override holds it, Alt comes with the event.
+    struct Case
+    {
+        const char* name;
+        bool super;
+        juce::ModifierKeys modifiers;
+        bool click;
+        int64_t b2Start; ///< after the release
+    };
+    const auto alt = guitest::alt;
+    const std::vector<Case> cases {
+        {"a plain click leaves the clip", false, guitest::left, true, at (300)},
+        {"Super and a drag that moved leaves it", true, guitest::left, false, at (300)},
+        {"Super-click: the start on the cursor", true, guitest::left, true, at (600)},
+        {"Super+Alt-click: the end on the cursor", true, alt, true, at (400)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        edit.getUndoManager().clearUndoHistory();
+        edit.getEditState().setCursorSample (at (600));
+        panel.endsAsClick = c.click;
+        platform::ViewModifiers held;
+        held.control = c.super;
+        const platform::ViewModifiers::ScopedCurrentOverride hold (held);
+        auto& view = viewOf (*laneB, *b2);
+        const auto before = clipState();
+        view.mouseDown (laneEvent (view, 400, 400, c.modifiers));
+        view.mouseUp (laneEvent (view, 400, 400, c.modifiers));
+        EXPECT_EQ (now (b2).getSessionStartSample(), c.b2Start);
+        if (c.b2Start == at (300))
+        {
+            EXPECT_FALSE (edit.getUndoManager().canUndo());
+            continue;
+        }
+        EXPECT_EQ (lastCommit(), "Move Clip To Cursor");
+        EXPECT_EQ (selectedKeys(), std::vector<juce::String> {key (*trackB, *b2)});
+        EXPECT_TRUE (selectionManager.isSelected (trackB->getId()));
+        expectUndoRedoExact (before);
+        ASSERT_TRUE (edit.getUndoManager().undo());
+    }
+}
+
 TEST_F (TrackContentSelectionTest, DoubleClickSelectsBetweenCuts)
 {
     using Range = std::pair<int64_t, int64_t>;
@@ -321,7 +367,7 @@ TEST_F (TrackContentSelectionTest, DoubleClickSelectsBetweenCuts)
         std::optional<std::pair<int64_t, int64_t>> expected;
     };
     TrackContent empty (edit, selectionManager, clipSelection, previewStore, folderTrack);
-    auto emptyAudio = std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (edit, TrackType::Audio, "C", edittest::groupFolder (edit, "DIR2")));
+    auto emptyAudio = std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (edit, TrackType::Audio, "C", TrackLookup::findTrackById (edit, trackA->getParent()->getId())));
     TrackContent emptyLane (edit, selectionManager, clipSelection, previewStore, emptyAudio);
     const std::vector<Case> cases {
         {"exactly on the fade-in end: the fade-in", laneA.get(), at (120), false, std::nullopt, Range {at (100), at (120)}},
