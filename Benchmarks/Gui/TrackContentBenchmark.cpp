@@ -14,7 +14,10 @@
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackLifecycleService.h"
 
+#include "Model/AudioFile.h"
+
 #include "AllocationCounting.h"
+#include "BenchmarkFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +45,19 @@ uint32_t fixedBlinkPhase()
     return 350; // the line shown: repeated ticks change nothing
 }
 
+/** One short mono file the clips share, with material before and after each clip's part
+    for the crossfades. */
+std::shared_ptr<AudioFile> sourceFile()
+{
+    static const auto file = []
+    {
+        const auto wav = benchsupport::makeTemporaryFolder ("lane-bench").getChildFile ("source.wav");
+        benchsupport::writeWav24 (wav, 1, 48000.0, clipLength + 8000, benchsupport::noise (3, 0.5f));
+        return AudioFile::get (wav);
+    }();
+    return file;
+}
+
 struct BigLane
 {
     BigLane()
@@ -65,7 +81,7 @@ struct BigLane
         for (int c = 0; c < clipCount; ++c)
         {
             const auto start = c * clipLength;
-            auto clip = AudioClip::create (nullptr, 0, start, start + clipLength);
+            auto clip = AudioClip::create (sourceFile(), 4000, start, start + clipLength);
             clip->setName ("Take " + juce::String (c));
             clip->setFadeInLength (clipLength / 8, FadeCurveType::Linear, 2.0f);
             clip->setFadeOutLength (clipLength / 8, FadeCurveType::Linear, 2.0f);
@@ -132,14 +148,15 @@ void BM_LaneClipLayerBlit2000Clips50Visible (benchmark::State& state)
 {
     BigLane big;
     auto image = makeImage();
+    auto* cache = big.lane->getClipLayer().getCachedComponentImage();
     {
         juce::Graphics g (image);
-        big.lane->getClipLayer().paintEntireComponent (g, false); // fills the cache
+        cache->paint (g); // renders the views into the cache
     }
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        big.lane->getClipLayer().paintEntireComponent (g, false);
+        cache->paint (g);
     }
 }
 BENCHMARK (BM_LaneClipLayerBlit2000Clips50Visible)->Unit (benchmark::kMicrosecond);

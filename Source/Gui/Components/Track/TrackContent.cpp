@@ -369,8 +369,11 @@ void TrackContent::applyClipSelectionDelta (const TrackClipSelectionDelta& delta
 void TrackContent::updateClipZOrder()
 {
     clipLayer->toBack();
-    for (auto it = clipViews.rbegin(); it != clipViews.rend(); ++it)
-        (*it)->toBack();
+    // The list order is the painting order. Only views out of place move: sending every
+    // view to the back in turn costs a search and a shift per view, quadratic in the clips.
+    for (int i = 0; i < (int) clipViews.size(); ++i)
+        if (auto* current = clipLayer->getChildComponent (i); current != clipViews[(size_t) i].get())
+            clipViews[(size_t) i]->toBehind (current);
     if (movePreviewActive || trimPreviewClipId)
         for (auto& view : clipViews)
             if (view->hasSelectedObjectFacet())

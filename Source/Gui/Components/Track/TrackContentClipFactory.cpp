@@ -41,8 +41,16 @@ void TrackContentClipFactory::rebuildClipComponents (juce::Component& parent, co
                                                      std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
                                                      const Callbacks& callbacks) const
 {
-    for (auto& view : clipViews)
-        parent.removeChildComponent (view.get());
+    // From the back: the views are the parent's last children in list order, so each
+    // removal is found at once instead of by a search through all of them.
+    for (auto it = clipViews.rbegin(); it != clipViews.rend(); ++it)
+    {
+        const auto last = parent.getNumChildComponents() - 1;
+        if (last >= 0 && parent.getChildComponent (last) == it->get())
+            parent.removeChildComponent (last);
+        else
+            parent.removeChildComponent (it->get());
+    }
     clipViews.clear();
 
     if (track == nullptr || audioTrack == nullptr)
