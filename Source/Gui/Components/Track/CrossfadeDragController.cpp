@@ -68,8 +68,8 @@ bool CrossfadeDragController::beginDrag (const AudioTrack& track,
                                          const ViewRangeMapper& mapper, DragMode newMode, juce::Point<float> position)
 {
     juce::Rectangle<float> box;
-    const auto* crossfade
-        = findCrossfadeUnderPoint (track, clipViews, mapper, position, box, [] (const juce::Rectangle<float>&) { return true; });
+    const auto* crossfade = findCrossfadeUnderPoint (track, clipViews, mapper, position, box,
+                                                     [] (const juce::Rectangle<float>&) { return true; });
     if (crossfade == nullptr)
         return false;
 
@@ -118,8 +118,8 @@ bool CrossfadeDragController::updateDrag (const AudioTrack& track, const ViewRan
     if (mode == DragMode::Trim)
     {
         activeDrag->cutSample = cut;
-        activeDrag->halfLengthSamples
-            = sample == cut ? 1 : std::min (sample > cut ? sample - cut : cut - sample, maximumHalfLength);
+        activeDrag->halfLengthSamples =
+            sample == cut ? 1 : std::min (sample > cut ? sample - cut : cut - sample, maximumHalfLength);
     }
     else
     {
@@ -148,11 +148,9 @@ bool CrossfadeDragController::updateHover (const AudioTrack& track,
     return hover.has_value();
 }
 
-std::optional<CrossfadeDragController::Hover>
-    CrossfadeDragController::resolveHover (const AudioTrack& track,
-                                           const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
-                                           const ViewRangeMapper& mapper, DragMode hoverMode,
-                                           juce::Point<float> position) const
+std::optional<CrossfadeDragController::Hover> CrossfadeDragController::resolveHover (
+    const AudioTrack& track, const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+    const ViewRangeMapper& mapper, DragMode hoverMode, juce::Point<float> position) const
 {
     juce::Rectangle<float> box;
     if (hoverMode == DragMode::MoveCut)
@@ -162,9 +160,9 @@ std::optional<CrossfadeDragController::Hover>
         return crossfade != nullptr ? std::optional<Hover> (Hover {crossfade->getId(), 0}) : std::nullopt;
     }
 
-    const auto* crossfade
-        = findCrossfadeUnderPoint (track, clipViews, mapper, position, box, [position] (const juce::Rectangle<float>& b)
-                                   { return crossfadeEdgeNear (b, position.x) != 0; });
+    const auto* crossfade = findCrossfadeUnderPoint (track, clipViews, mapper, position, box,
+                                                     [position] (const juce::Rectangle<float>& b)
+                                                     { return crossfadeEdgeNear (b, position.x) != 0; });
     if (crossfade == nullptr)
         return std::nullopt;
     return Hover {crossfade->getId(), crossfadeEdgeNear (box, position.x)};

@@ -71,8 +71,7 @@ public:
         tie). Empty otherwise. */
     std::optional<Hover> resolveHover (const AudioTrack& track,
                                        const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
-                                       const ViewRangeMapper& mapper, DragMode mode,
-                                       juce::Point<float> position) const;
+                                       const ViewRangeMapper& mapper, DragMode mode, juce::Point<float> position) const;
 
     void clearHover() { hover.reset(); }
     const std::optional<Hover>& getHover() const noexcept { return hover; }

@@ -36,9 +36,18 @@ std::optional<CrossfadeClipBody> crossfadeClipBody (const AudioClipComponent& vi
 } // namespace
 
 std::optional<juce::Rectangle<float>>
-    resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
-                                 const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
-                                 const ViewRangeMapper& mapper)
+resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
+                             const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                             const ViewRangeMapper& mapper)
+{
+    size_t searchStart = 0;
+    return resolveTrackCrossfadeBounds (crossfade, clipViews, mapper, searchStart);
+}
+
+std::optional<juce::Rectangle<float>>
+resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
+                             const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                             const ViewRangeMapper& mapper, size_t& searchStart)
 {
     if (! mapper.isValid())
         return std::nullopt;
@@ -49,22 +58,31 @@ std::optional<juce::Rectangle<float>>
     if (! span.has_value())
         return std::nullopt;
 
+    const auto count = clipViews.size();
+    const auto first = searchStart < count ? searchStart : 0;
     const AudioClipComponent* leftView = nullptr;
     const AudioClipComponent* rightView = nullptr;
-    for (const auto& view : clipViews)
+    size_t leftIndex = 0;
+    for (size_t step = 0; step < count && (leftView == nullptr || rightView == nullptr); ++step)
     {
+        const auto index = (first + step) % count;
+        const auto* view = clipViews[index].get();
         if (view == nullptr)
             continue;
         const auto& id = view->getClip().getId();
         if (leftView == nullptr && id == crossfade.getLeftClipId())
-            leftView = view.get();
+        {
+            leftView = view;
+            leftIndex = index;
+        }
         else if (rightView == nullptr && id == crossfade.getRightClipId())
-            rightView = view.get();
-        if (leftView != nullptr && rightView != nullptr)
-            break;
+        {
+            rightView = view;
+        }
     }
     if (leftView == nullptr || rightView == nullptr)
         return std::nullopt;
+    searchStart = leftIndex;
 
     const auto leftBody = crossfadeClipBody (*leftView);
     const auto rightBody = crossfadeClipBody (*rightView);

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,16 @@ class ViewRangeMapper;
     one pass over the list; the span is checked first, so a crossfade outside the view costs
     no search. Message thread only. */
 std::optional<juce::Rectangle<float>>
-    resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
-                                 const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
-                                 const ViewRangeMapper& mapper);
+resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
+                             const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                             const ViewRangeMapper& mapper);
+
+/** The same, with the search for the two views starting at searchStart and going round the
+    list; searchStart is left at the left clip's view when both are found. For a caller
+    that resolves the crossfades of a track in order: the views follow the track's clip
+    list, where a crossfade's clips are neighbours, so each search ends after a step or two
+    instead of a pass over the list. */
+std::optional<juce::Rectangle<float>>
+resolveTrackCrossfadeBounds (const TrackCrossfade& crossfade,
+                             const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                             const ViewRangeMapper& mapper, size_t& searchStart);

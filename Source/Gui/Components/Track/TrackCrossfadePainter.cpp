@@ -57,15 +57,16 @@ FadeShapePainter::Style TrackCrossfadePainter::highlightStyle (const FadeShapePa
 }
 
 void TrackCrossfadePainter::paint (juce::Graphics& g, const AudioTrack& track,
-                                  const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
-                                  const ViewRangeMapper& mapper, const std::optional<Preview>& preview,
-                                  const std::optional<Hover>& hover,
-                                  const std::vector<juce::String>& selectedCrossfadeIds) const
+                                   const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews,
+                                   const ViewRangeMapper& mapper, const std::optional<Preview>& preview,
+                                   const std::optional<Hover>& hover,
+                                   const std::vector<juce::String>& selectedCrossfadeIds) const
 {
     if (! mapper.isValid())
         return;
 
     const auto highlighted = highlightStyle (style);
+    size_t viewSearchStart = 0;
 
     for (const auto& stored : track.getCrossfades())
     {
@@ -80,15 +81,15 @@ void TrackCrossfadePainter::paint (juce::Graphics& g, const AudioTrack& track,
         if (! mapper.isRangeVisible (crossfade.getStartSample(), crossfade.getEndSample()))
             continue;
 
-        const auto box = resolveTrackCrossfadeBounds (crossfade, clipViews, mapper);
+        const auto box = resolveTrackCrossfadeBounds (crossfade, clipViews, mapper, viewSearchStart);
         if (! box.has_value())
             continue;
 
         const auto hoveredEdge = hover.has_value() && hover->crossfadeId == crossfade.getId()
                                      ? std::optional<int> (hover->edge)
                                      : std::nullopt;
-        const auto selected = std::find (selectedCrossfadeIds.begin(), selectedCrossfadeIds.end(),
-                                          crossfade.getId()) != selectedCrossfadeIds.end();
+        const auto selected = std::find (selectedCrossfadeIds.begin(), selectedCrossfadeIds.end(), crossfade.getId()) !=
+                              selectedCrossfadeIds.end();
         const auto wholeHighlight = selected || previewed || hoveredEdge == 0;
 
         const auto curve = crossfade.getCurveType();

@@ -47,8 +47,9 @@ public:
     const FadeShapePainter::Style& getStyle() const noexcept { return style; }
 
     /** Draws every crossfade of the track whose range overlaps the view and that has a box
-        (resolveTrackCrossfadeBounds). Nothing when the mapper is invalid. Cost: the
-        crossfades of the track, plus one pass over the views per visible crossfade. */
+        (resolveTrackCrossfadeBounds). Nothing when the mapper is invalid. Cost: one range
+        test per crossfade of the track; the views are searched only for the crossfades in
+        view, each search starting where the last one found its views. */
     void paint (juce::Graphics& g, const AudioTrack& track,
                 const std::vector<std::unique_ptr<AudioClipComponent>>& clipViews, const ViewRangeMapper& mapper,
                 const std::optional<Preview>& preview, const std::optional<Hover>& hover,

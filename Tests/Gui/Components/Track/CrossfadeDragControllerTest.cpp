@@ -11,7 +11,7 @@ namespace crossfadetest
 {
 namespace
 {
-using Mode = CrossfadeDragController::DragMode;
+    using Mode = CrossfadeDragController::DragMode;
 } // namespace
 
 class CrossfadeDragTest : public CrossfadeLaneFixture

@@ -60,8 +60,9 @@ public:
         state.setSamplesPerPixel (samplesPerPixel);
 
         edit.getUndoManager().beginNewTransaction ("Add Crossfades");
-        edit.getUndoManager().perform (new AddCrossfadeFromSelectionAction (
-            edit, {{track->getId(), a->getId(), b->getId(), 2000, 96}, {track->getId(), b->getId(), c->getId(), 3000, 40}}));
+        edit.getUndoManager().perform (
+            new AddCrossfadeFromSelectionAction (edit, {{track->getId(), a->getId(), b->getId(), 2000, 96},
+                                                        {track->getId(), b->getId(), c->getId(), 3000, 40}}));
         ASSERT_EQ (track->getCrossfades().size(), 2u);
         ab = track->findCrossfadeForClipPair (a->getId(), b->getId())->getId();
         bc = track->findCrossfadeForClipPair (b->getId(), c->getId())->getId();

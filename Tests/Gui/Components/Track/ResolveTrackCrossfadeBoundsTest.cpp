@@ -51,8 +51,7 @@ TEST_F (CrossfadeBoundsTest, BoxIsTheSpanCutToBothBodiesBelowTheTitles)
         {"right view without a body below its title", false,
          [] (CrossfadeLaneFixture& f) { f.views[1]->setBounds (250, 0, 125, 2); }, laneMapper, std::nullopt},
         {"views that leave nothing of the span", false,
-         [] (CrossfadeLaneFixture& f) { f.views[0]->setBounds (300, 0, 125, laneHeight); }, laneMapper,
-         std::nullopt},
+         [] (CrossfadeLaneFixture& f) { f.views[0]->setBounds (300, 0, 125, laneHeight); }, laneMapper, std::nullopt},
         {"crossfade scrolled out of the view", false, noChange,
          [] (const CrossfadeLaneFixture&) { return ViewRangeMapper::fromValues (2096.0, samplesPerPixel, laneWidth); },
          std::nullopt},
@@ -68,8 +67,8 @@ TEST_F (CrossfadeBoundsTest, BoxIsTheSpanCutToBothBodiesBelowTheTitles)
             addView (clip);
         testCase.change (*this);
 
-        const auto box = resolveTrackCrossfadeBounds (crossfade (testCase.narrow ? bc : ab), views,
-                                                      testCase.makeMapper (*this));
+        const auto box =
+            resolveTrackCrossfadeBounds (crossfade (testCase.narrow ? bc : ab), views, testCase.makeMapper (*this));
         ASSERT_EQ (box.has_value(), testCase.expected.has_value());
         if (box.has_value())
         {
@@ -79,5 +78,29 @@ TEST_F (CrossfadeBoundsTest, BoxIsTheSpanCutToBothBodiesBelowTheTitles)
             EXPECT_FLOAT_EQ (box->getHeight(), testCase.expected->getHeight());
         }
     }
+}
+} // namespace crossfadetest
+
+namespace crossfadetest
+{
+TEST_F (CrossfadeBoundsTest, SearchFromAnyStartGoesRoundTheViewsAndKeepsTheLeftView)
+{
+    const auto expected = resolveTrackCrossfadeBounds (crossfade (bc), views, mapper());
+    ASSERT_TRUE (expected.has_value());
+
+    // bc's views are at 1 (b) and 2 (c): a start past them, at the right one or out of range
+    // still finds both.
+    for (const size_t start : {size_t {0}, size_t {1}, size_t {2}, size_t {3}, size_t {99}})
+    {
+        SCOPED_TRACE (start);
+        auto searchStart = start;
+        EXPECT_EQ (resolveTrackCrossfadeBounds (crossfade (bc), views, mapper(), searchStart), expected);
+        EXPECT_EQ (searchStart, 1u);
+    }
+
+    size_t untouched = 2;
+    views.erase (views.begin() + 2);
+    EXPECT_FALSE (resolveTrackCrossfadeBounds (crossfade (bc), views, mapper(), untouched).has_value());
+    EXPECT_EQ (untouched, 2u);
 }
 } // namespace crossfadetest

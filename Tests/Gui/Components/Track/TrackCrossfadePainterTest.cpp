@@ -13,10 +13,10 @@ namespace crossfadetest
 {
 namespace
 {
-const juce::Colour black (0xff000000);
-const juce::Colour accent (0xffd7a256);
-/** The highlight fill (accent at alpha 0.14) over black. */
-const juce::Colour highlightFill = black.interpolatedWith (accent, 0.14f);
+    const juce::Colour black (0xff000000);
+    const juce::Colour accent (0xffd7a256);
+    /** The highlight fill (accent at alpha 0.14) over black. */
+    const juce::Colour highlightFill = black.interpolatedWith (accent, 0.14f);
 } // namespace
 
 class CrossfadePainterTest : public CrossfadeLaneFixture
