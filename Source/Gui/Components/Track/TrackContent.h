@@ -1,8 +1,15 @@
 #pragma once
 
-#include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
-#include "Model/AudioTrack.h"
 #include "Editing/SelectionManager.h"
+#include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
+#include "Gui/Components/Track/CrossfadeDragController.h"
+#include "Gui/Components/Track/FadeTrimController.h"
+#include "Gui/Components/Track/TrackContentClipFactory.h"
+#include "Gui/Components/Track/TrackContentLayout.h"
+#include "Gui/Components/Track/TrackContentPaint.h"
+#include "Gui/Components/Track/TrackContentSelectionController.h"
+#include "Gui/Components/Track/TrackCrossfadePainter.h"
+#include "Model/AudioTrack.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,6 +26,7 @@ class Edit;
 class Track;
 class TrackContentBlinkCursorComponent;
 class TrackContentClipLayer;
+class TrackContentPanel;
 class ViewRangeMapper;
 struct TrackClipSelectionDelta;
 
@@ -87,6 +95,8 @@ public:
         the refresh tick calls it for every selected lane. */
     void updateBlinkCursorVisual();
     void blinkCursor() { updateBlinkCursorVisual(); }
+    /** The millisecond clock the blink phase reads; tests pin the phase with their own. */
+    void setBlinkClock (uint32_t (*clock)()) noexcept { blinkClock = clock; }
     /** Repaints the automation overlay while its lane has preview data to follow. Called on
         every refresh tick; allocation-free. */
     void refreshAutomationPreviewOverlay();
@@ -114,9 +124,46 @@ public:
     void applyWaveformScale();
 
     //==============================================================================
+    // Crossfade, clip-trim and fade-trim gestures handed over by the clip views. Events may
+    // come from a clip view: positions are converted to lane coordinates here.
+
+    /** The crossfade under the pointer for the tool in effect: the whole box with the object
+        tool, an edge within 8 px with the time selection tool. */
+    std::optional<CrossfadeDragController::Hover> resolveCrossfadeHover (const juce::MouseEvent& event) const;
+    /** A press handed over by a clip view before its own handling; true claims it. With the
+        object tool it selects the crossfade (Shift toggles it). Never in automation mode. */
+    bool handleCrossfadePointerDown (const juce::MouseEvent& event);
+    /** A claimed press moved 3 px: starts moving the cut (object tool, selected crossfade
+        only) or trimming from the grabbed edge (time selection tool). */
+    bool beginCrossfadeDrag (const juce::MouseEvent& event);
+    void updateCrossfadeDrag (const juce::MouseEvent& event);
+    /** Commits the drag in the mode it began in: "Move Crossfade Cut", "Move Selected
+        Crossfades" when several crossfades are selected, or "Trim Crossfade". */
+    void endCrossfadeDrag (const juce::MouseEvent& event);
+    void updateCrossfadeHover (const juce::MouseEvent& event);
+    void clearCrossfadeHover();
+
+    /** The fade boundary drawn on the views instead of the stored fade. */
+    void applyFadeTrimPreview (const FadeTrimController::FadeTrimPreview& preview);
+    void clearFadeTrimPreview();
+
+    const std::optional<TrackCrossfadePainter::Preview>& getCrossfadePreview() const noexcept
+    {
+        return crossfadePreview;
+    }
+    const std::optional<TrackCrossfadePainter::Hover>& getCrossfadeHover() const noexcept { return crossfadeHover; }
+    const std::vector<juce::String>& getSelectedCrossfadeIds() const noexcept { return selectedCrossfadeIds; }
+    TrackContentClipLayer& getClipLayer() noexcept { return *clipLayer; }
+    AutomationOverlay& getAutomationOverlay() noexcept { return *automationOverlay; }
+    ClipGainOverlay& getClipGainOverlay() noexcept { return *clipGainOverlay; }
+    TrackContentBlinkCursorComponent& getBlinkCursor() noexcept { return *blinkCursorComponent; }
+
+    //==============================================================================
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -130,6 +177,18 @@ private:
     void trackSelectionChanged() override;
 
     bool isAutomationMode() const;
+    bool isTimeToolActive (const juce::ModifierKeys& modifiers) const;
+    juce::Point<float> toLanePosition (const juce::MouseEvent& event) const;
+    TrackContentPanel* findPanel() const;
+    void installCrossfadeHooks (AudioClipComponent& view);
+    /** A rebuild destroys the view that holds the pointer: its gesture is ended first,
+        committing nothing, and every preview it fed is dropped. */
+    void endGestureOfViewsBeforeRebuild();
+    void handleClipTrim (const juce::String& clipId, int64_t sample, bool trimHead, bool trimFade, bool commit,
+                         float parentX);
+    void handleFadeTrim (const juce::String& clipId, int64_t sample, bool fadeIn, bool commit);
+    void commitFadeTrim (const juce::String& clipId, FadeTrimController::FadeSide side, int64_t sample);
+    void setFadePreviewOnViews (const std::optional<FadeTrimController::FadeTrimPreview>& preview);
 
     Edit& edit;
     SelectionManager& selectionManager;
@@ -141,13 +200,25 @@ private:
     ClipViews clipViews;
     std::unique_ptr<AutomationOverlay> automationOverlay;
     std::unique_ptr<ClipGainOverlay> clipGainOverlay;
+    TrackContentLayout layout;
+    TrackContentPaint backgroundPainter;
     std::unique_ptr<TrackContentBlinkCursorComponent> blinkCursorComponent;
+    TrackContentSelectionController selectionController;
+    TrackContentClipFactory clipFactory;
+    FadeTrimController fadeTrimController;
+    CrossfadeDragController crossfadeDragController;
+    TrackCrossfadePainter crossfadePainter;
     bool trackSelected = false;
     bool movePreviewActive = false;
     MoveReachabilityState moveReachability = MoveReachabilityState::Neutral;
     bool selectionPreviewHidden = false;
     std::optional<juce::String> trimPreviewClipId;
+    std::optional<TrackCrossfadePainter::Preview> crossfadePreview;
+    std::optional<TrackCrossfadePainter::Hover> crossfadeHover;
     std::vector<juce::String> selectedCrossfadeIds;
+    /** The mode the running crossfade drag began in; its release commits in that mode. */
+    CrossfadeDragController::DragMode crossfadeDragMode = CrossfadeDragController::DragMode::MoveCut;
+    uint32_t (*blinkClock)() = &juce::Time::getMillisecondCounter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackContent)
 };

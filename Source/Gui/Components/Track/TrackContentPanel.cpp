@@ -10,6 +10,11 @@ bool TrackContentPanel::startClipDrag (const AudioClip&, const juce::String&, co
 
 void TrackContentPanel::updateClipDrag (const juce::MouseEvent&) {}
 
+ClipDragController::Result TrackContentPanel::endClipDrag (const juce::MouseEvent&)
+{
+    return {};
+}
+
 void TrackContentPanel::updateClipTrimPreview (const juce::String&, const juce::String&, int64_t, bool, bool, float) {}
 
 void TrackContentPanel::clearClipTrimPreview() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Gui/Components/Track/AudioClip/Editing/ClipDragController.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -27,6 +29,8 @@ public:
     /** True when the press armed a clip drag (then updates and an end follow). */
     virtual bool startClipDrag (const AudioClip& clip, const juce::String& trackId, const juce::MouseEvent& event);
     virtual void updateClipDrag (const juce::MouseEvent& event);
+    /** Ends the drag; the result's wasClick tells the view the press never became a drag. */
+    virtual ClipDragController::Result endClipDrag (const juce::MouseEvent& event);
 
     //==============================================================================
     // Clip trim preview, reported by a lane while a clip edge or fade body is dragged.
