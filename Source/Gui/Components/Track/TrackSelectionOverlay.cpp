@@ -5,6 +5,7 @@
 #include "Editing/ViewRangeMapper.h"
 #include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Gui/Components/Track/AudioClip/ClipGainOverlay.h"
+#include "Gui/Components/Track/AudioClip/Editing/ClipDragOverlay.h"
 #include "Gui/Components/Track/Automation/AutomationOverlay.h"
 #include "Gui/Components/Track/ClipSelectionFromRangeResolver.h"
 #include "Gui/Components/Track/CursorLookController.h"
@@ -17,12 +18,12 @@
 
 namespace
 {
-/** Siblings that only draw over the lanes (the ruler row, the time-selection painter, the
-    drag and trim ghosts): the pointer goes past them to what lies below. Each joins this
-    test when the panel gains it; none is built yet. */
-bool drawsOverLanesOnly (const juce::Component&)
+/** Siblings that only draw over the lanes: the pointer goes past them to what lies below.
+    The ruler row, the time-selection painter and the trim ghost join the drag ghost here as
+    the panel gains them. */
+bool drawsOverLanesOnly (const juce::Component& component)
 {
-    return false;
+    return dynamic_cast<const ClipDragOverlay*> (&component) != nullptr;
 }
 
 /** Clip views and curve overlays keep the points they take: the overlay lets those through. */

@@ -2,6 +2,8 @@
 
 #include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Gui/Components/Track/AudioClip/ClipGainOverlay.h"
+#include "Gui/Components/Track/AudioClip/Editing/ClipDragController.h"
+#include "Gui/Components/Track/AudioClip/Editing/ClipDragOverlay.h"
 #include "Gui/Components/Track/Automation/AutomationOverlay.h"
 #include "Platform/ViewModifiers.h"
 
@@ -42,9 +44,13 @@ TEST_F (TrackSelectionOverlayTest, LetsThroughWhatClipViewsAndCurveOverlaysTake)
     juce::Component hidden;
     hidden.setBounds (0, 0, width, 600);
     hidden.setVisible (false);
+    ClipDragController dragController (edit, clipSelection);
+    ClipDragOverlay ghosts (edit, dragController);
+    ghosts.setBounds (0, 0, width, 600);
     panel.setSize (width, 600);
     panel.addChildComponent (hidden); // in front of the lanes, but invisible: skipped
     panel.addAndMakeVisible (stack);
+    panel.addAndMakeVisible (ghosts); // in front of everything, but only draws: skipped
     overlay->setBounds (panel.getLocalBounds());
     overlay->toFront (false);
 
@@ -66,6 +72,7 @@ TEST_F (TrackSelectionOverlayTest, LetsThroughWhatClipViewsAndCurveOverlaysTake)
         {"the automation overlay that wants the point", {800, 530}, &automation, false},
         {"empty area of the stack", {300, 530}, &stack, true},
         {"empty area of lane A", {250, (int) row (0)}, lanes[trackA->getId()].get(), true},
+        {"a1's view in lane A", {150, 5}, lanes[trackA->getId()]->getClipViews().front().get(), false},
         {"nothing below the last lane", {300, 350}, nullptr, false},
     };
     for (const auto& c : cases)
@@ -77,6 +84,7 @@ TEST_F (TrackSelectionOverlayTest, LetsThroughWhatClipViewsAndCurveOverlaysTake)
         EXPECT_EQ (receiver, c.overlayTakesIt ? overlay.get() : c.under == nullptr ? &panel : c.under) << c.where;
     }
 
+    panel.removeChildComponent (&ghosts);
     panel.removeChildComponent (&stack);
     panel.removeChildComponent (&hidden);
 }
