@@ -144,6 +144,21 @@ const PressCase pressCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P (ToolsAndModifiers, TrackSelectionOverlayPress, ::testing::ValuesIn (pressCases));
 
+TEST_F (TrackSelectionOverlayTest, AShiftPressWithTheObjectToolExtendsTheRangeAndKeepsClipsAndCursor)
+{
+    edit.getEditState().setSelectedEditTool (EditState::kObjectSelectionToolId);
+    selectionManager.setSelection ({trackA->getId()});
+    selectionManager.setSelectionRangeFromCommand (1000, 2000); // the cursor goes to 1000
+    clipSelection.selectOnlyFacet (b2->getId(), trackB->getId(), EditState::SelectedClipFacet::Clip);
+
+    press ({xOf (3000), row (0)}, shiftLeft);
+    release ({xOf (3000), row (0)});
+
+    EXPECT_EQ (range(), (SelectionRange {1000, 3000}));
+    EXPECT_EQ (cursorSample(), 1000);
+    EXPECT_TRUE (clipSelection.isFacetSelected (b2->getId(), trackB->getId(), EditState::SelectedClipFacet::Clip));
+}
+
 TEST_F (TrackSelectionOverlayTest, APressBelowTheLastLaneDoesNothing)
 {
     clipSelection.selectOnlyFacet (a1->getId(), trackA->getId(), EditState::SelectedClipFacet::Clip);
