@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -34,8 +35,10 @@
 // Goal: at most 4 ms for 500 clips per track, growing with the clips of the selected
 // tracks only: tracks outside the selection, however full, add next to nothing.
 //
-// Arguments: clips per track, unselected tracks of 500 clips below the selected ones.
-// Counters: selected (clip entries selected during the drag), allocs_per_step.
+// Arguments: clips per track, unselected tracks of 500 clips below the selected ones, lanes
+// (0: no lanes, to tell the selection's share from the lanes').
+// Counters: selected (clip entries selected during the drag), tracks (selected tracks),
+// allocs_per_step.
 
 namespace
 {
@@ -56,7 +59,7 @@ struct DroppingLogger : juce::Logger
     wired as the main window wires them, the overlay and the dispatch controller listening. */
 struct DragSession
 {
-    DragSession (int clipsPerTrack, int otherTracks)
+    DragSession (int clipsPerTrack, int otherTracks, bool withLanes = true)
     {
         auto& lifecycle = edit.getTrackLifecycleService();
         const auto folder = lifecycle.ensureGroupFolderExists ("DIR");
@@ -67,6 +70,10 @@ struct DragSession
             request.name = "T" + juce::String (t);
             request.parentFolderId = folder != nullptr ? folder->getId() : juce::String();
             auto track = std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
+            if (t == 0)
+                firstTrack = track;
+            if (t == selectedTrackCount - 1)
+                lastSelectedTrack = track;
             const auto count = t < selectedTrackCount ? clipsPerTrack : 500;
             std::vector<std::shared_ptr<AudioClip>> clips;
             for (int c = 0; c < count; ++c)
@@ -89,14 +96,17 @@ struct DragSession
         const auto& visible = edit.getTrackDisplayController().getVisibleTracksInOrder();
         panel.setBounds (0, 0, laneWidth, laneHeight * (int) visible.size());
         int y = 0;
-        for (const auto& track : visible)
+        if (withLanes)
         {
-            auto lane = std::make_unique<TrackContent> (edit, selection, clipSelection, store, track);
-            lane->setBounds (0, y, laneWidth, laneHeight);
-            panel.addAndMakeVisible (*lane);
-            lane->updateLayout();
-            lanes[track->getId()] = std::move (lane);
-            y += laneHeight;
+            for (const auto& track : visible)
+            {
+                auto lane = std::make_unique<TrackContent> (edit, selection, clipSelection, store, track);
+                lane->setBounds (0, y, laneWidth, laneHeight);
+                panel.addAndMakeVisible (*lane);
+                lane->updateLayout();
+                lanes[track->getId()] = std::move (lane);
+                y += laneHeight;
+            }
         }
         overlay = std::make_unique<TrackSelectionOverlay> (edit, selection, clipSelection);
         overlay->setBounds (panel.getLocalBounds());
@@ -110,9 +120,14 @@ struct DragSession
                     lane->second->applyClipSelectionDelta (piece);
             });
 
-        // Press on the first selected track at sample 0, drag to the last one, half way.
-        selection.pointerDown (at (0.0f, 1));
-        selection.pointerDrag (at (xOfSample (halfWay (clipsPerTrack)), selectedTrackCount));
+        // Press on the first track at sample 0, drag to the 20th, half way.
+        const auto ids = edit.getTrackDisplayController().getVisibleTrackIdsInOrder();
+        const auto rowOf = [&ids] (const std::shared_ptr<Track>& track)
+        { return (int) (std::find (ids.begin(), ids.end(), track->getId()) - ids.begin()); };
+        firstRow = rowOf (firstTrack);
+        lastRow = rowOf (lastSelectedTrack);
+        selection.pointerDown (at (0.0f, firstRow));
+        selection.pointerDrag (at (xOfSample (halfWay (clipsPerTrack)), lastRow));
     }
 
     /** The range end lands in the gap after clip n: n + 1 clips covered. */
@@ -120,7 +135,7 @@ struct DragSession
 
     float xOfSample (int64_t sample) const { return (float) ((double) sample / samplesPerPixel); }
 
-    /** A pointer event on the row (0 = the folder, 1 = the first track). */
+    /** A pointer event on the row of the display order. */
     static SelectionPointerEvent at (float x, int row)
     {
         SelectionPointerEvent event;
@@ -133,7 +148,7 @@ struct DragSession
     /** What the overlay's drag handler does, but for the pointer cursor. */
     void dragTo (int64_t sample)
     {
-        selection.pointerDrag (at (xOfSample (sample), selectedTrackCount));
+        selection.pointerDrag (at (xOfSample (sample), lastRow));
         overlay->updateClipSelectionFromCurrentRange();
     }
 
@@ -146,6 +161,8 @@ struct DragSession
     std::map<juce::String, std::unique_ptr<TrackContent>> lanes;
     std::unique_ptr<TrackSelectionOverlay> overlay;
     std::unique_ptr<TrackContentSelectionDispatchController> dispatch;
+    std::shared_ptr<Track> firstTrack, lastSelectedTrack;
+    int firstRow = 0, lastRow = 0;
     double samplesPerPixel = 1.0;
     int64_t dispatched = 0;
 };
@@ -156,7 +173,7 @@ void BM_TimeSelectionDragStep (benchmark::State& state)
     DroppingLogger logger;
     juce::Logger::setCurrentLogger (&logger);
     {
-        DragSession session (clipsPerTrack, (int) state.range (1));
+        DragSession session (clipsPerTrack, (int) state.range (1), state.range (2) != 0);
         const auto base = DragSession::halfWay (clipsPerTrack);
         int64_t allocations = 0;
         int step = 0;
@@ -170,6 +187,7 @@ void BM_TimeSelectionDragStep (benchmark::State& state)
             allocations += benchsupport::allocationCount.load() - before;
         }
         state.counters["selected"] = (double) session.clipSelection.getSelectedClipEntries().size();
+        state.counters["tracks"] = (double) session.selection.getSelectedTrackIds().size();
         state.counters["allocs_per_step"] =
             benchmark::Counter ((double) allocations / (double) std::max<int64_t> (1, state.iterations()));
         if (session.dispatched == 0 || logger.lines == 0)
@@ -178,12 +196,13 @@ void BM_TimeSelectionDragStep (benchmark::State& state)
     juce::Logger::setCurrentLogger (nullptr);
 }
 BENCHMARK (BM_TimeSelectionDragStep)
-    ->ArgNames ({"clips", "otherTracks"})
-    ->Args ({125, 0})
-    ->Args ({250, 0})
-    ->Args ({500, 0})
-    ->Args ({1000, 0})
-    ->Args ({500, 100})
+    ->ArgNames ({"clips", "otherTracks", "lanes"})
+    ->Args ({125, 0, 1})
+    ->Args ({250, 0, 1})
+    ->Args ({500, 0, 1})
+    ->Args ({1000, 0, 1})
+    ->Args ({500, 100, 1})
+    ->Args ({500, 0, 0})
     ->Unit (benchmark::kMillisecond);
 
 /** The resolver's share of a step: the same change resolved without applying it. */
