@@ -283,6 +283,14 @@ TEST_F (TrackContentRebuildTest, ADeltaOfAnotherTrackLeavesTheLaneUntouched)
     EXPECT_EQ (lane->getSelectedCrossfadeIds(), std::vector<juce::String> {"x1"});
 }
 
+TEST_F (TrackContentRebuildTest, ADoubleClickWithNoClipAnywhereClearsTheTimeSelection)
+{
+    auto lane = makeLane (trackA);
+    selectionManager.setSelectionRangeFromCommand (at (10), at (20));
+    lane->handleDoubleClick (at (50), false); // the range [0, 0]
+    EXPECT_FALSE (selectionManager.getSelectionRangeSamples());
+}
+
 TEST_F (TrackContentRebuildTest, ALaneWithoutTrackIsInertAndALaneOutsideAPanelStillWorks)
 {
     TrackContent empty (edit, selectionManager, clipSelection, previewStore, nullptr);
