@@ -87,7 +87,9 @@ struct BigLane
             clip->setFadeOutLength (clipLength / 8, FadeCurveType::Linear, 2.0f);
             ClipGainEnvelope envelope;
             envelope.setClipStartSample (start);
-            envelope.setPoints ({{start, 0.5f}, {start + clipLength / 3, 0.7f}, {start + 2 * clipLength / 3, 0.4f},
+            envelope.setPoints ({{start, 0.5f},
+                                 {start + clipLength / 3, 0.7f},
+                                 {start + 2 * clipLength / 3, 0.4f},
                                  {start + clipLength - 1, 0.6f}});
             clip->setClipGainEnvelope (envelope);
             if (! clips.empty())

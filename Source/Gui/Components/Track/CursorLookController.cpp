@@ -2,8 +2,7 @@
 
 #include "Model/EditState.h"
 
-bool CursorLookController::isTimeSelectionToolActive (const EditState& editState,
-                                                      const juce::ModifierKeys& modifiers)
+bool CursorLookController::isTimeSelectionToolActive (const EditState& editState, const juce::ModifierKeys& modifiers)
 {
     auto tool = editState.getSelectedEditTool();
     if (modifiers.isCommandDown())

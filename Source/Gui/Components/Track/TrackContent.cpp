@@ -2,8 +2,8 @@
 
 #include "Automation/AutomationManager.h"
 #include "Debug/PaintProbe.h"
-#include "Editing/ClipRangeActions.h"
 #include "Editing/ClipFadeTrimActions.h"
+#include "Editing/ClipRangeActions.h"
 #include "Editing/ClipSelectionManager.h"
 #include "Editing/ClipTrimCommitPayloadResolver.h"
 #include "Editing/FadeCrossfadeActions.h"
@@ -136,8 +136,8 @@ void TrackContent::rebuildClipComponents()
     endGestureOfViewsBeforeRebuild();
 
     TrackContentClipFactory::Callbacks callbacks;
-    callbacks.onClipTrim = [this] (const juce::String& clipId, int64_t sample, bool trimHead, bool trimFade,
-                                   bool commit, float parentX)
+    callbacks.onClipTrim =
+        [this] (const juce::String& clipId, int64_t sample, bool trimHead, bool trimFade, bool commit, float parentX)
     { handleClipTrim (clipId, sample, trimHead, trimFade, commit, parentX); };
     callbacks.onFadeTrim = [this] (const juce::String& clipId, int64_t sample, bool fadeIn, bool commit, float)
     { handleFadeTrim (clipId, sample, fadeIn, commit); };
@@ -160,8 +160,7 @@ void TrackContent::installCrossfadeHooks (AudioClipComponent& view)
     view.onCrossfadeDragEnd = [this] (const juce::MouseEvent& event) { endCrossfadeDrag (event); };
     view.onCrossfadePointerMove = [this] (const juce::MouseEvent& event) { updateCrossfadeHover (event); };
     view.onCrossfadePointerExit = [this] (const juce::MouseEvent&) { clearCrossfadeHover(); };
-    view.crossfadeDataProvider = [weakTrack = std::weak_ptr<AudioTrack> (audioTrack),
-                                  clipId = view.getClip().getId()]
+    view.crossfadeDataProvider = [weakTrack = std::weak_ptr<AudioTrack> (audioTrack), clipId = view.getClip().getId()]
     {
         const auto locked = weakTrack.lock();
         return resolveClipCrossfadeData (locked.get(), clipId);
@@ -221,8 +220,7 @@ void TrackContent::valueTreePropertyChanged (juce::ValueTree&, const juce::Ident
     {
         applyWaveformScale();
     }
-    else if (property == hasSelectionRangeId || property == selectionStartSampleId ||
-             property == selectionEndSampleId)
+    else if (property == hasSelectionRangeId || property == selectionStartSampleId || property == selectionEndSampleId)
     {
         updateBlinkCursorVisual();
     }
@@ -282,15 +280,17 @@ void TrackContent::applySelectedClipState()
         if (crossfade.trackId == trackId)
             selectedCrossfadeIds.push_back (crossfade.crossfadeId);
 
-    const auto entries = edit.getEditState().getSelectedClipEntries();
+    // Indexed once: a lane of thousands of clips with thousands selected stays linear.
+    std::unordered_map<juce::String, EditState::SelectedClipEntry> entriesOfTrack;
+    for (auto& entry : edit.getEditState().getSelectedClipEntries())
+        if (entry.trackId == trackId)
+            entriesOfTrack.emplace (entry.clipId, std::move (entry));
     for (auto& view : clipViews)
     {
-        const auto& clipId = view->getClip().getId();
-        const auto entry = std::find_if (entries.begin(), entries.end(), [&] (const auto& e)
-                                         { return e.clipId == clipId && e.trackId == trackId; });
-        const auto found = entry != entries.end();
-        view->setSelected (found && entry->clipSelected);
-        view->setFadeSelected (found && entry->fadeInSelected, found && entry->fadeOutSelected);
+        const auto entry = entriesOfTrack.find (view->getClip().getId());
+        const auto found = entry != entriesOfTrack.end();
+        view->setSelected (found && entry->second.clipSelected);
+        view->setFadeSelected (found && entry->second.fadeInSelected, found && entry->second.fadeOutSelected);
         applySelectionVisualForClip (*view);
     }
 
@@ -351,9 +351,8 @@ void TrackContent::applyClipSelectionDelta (const TrackClipSelectionDelta& delta
                 std::remove (selectedCrossfadeIds.begin(), selectedCrossfadeIds.end(), crossfade.crossfadeId),
                 selectedCrossfadeIds.end());
     for (const auto& crossfade : delta.addedCrossfades)
-        if (crossfade.trackId == trackId &&
-            std::find (selectedCrossfadeIds.begin(), selectedCrossfadeIds.end(), crossfade.crossfadeId) ==
-                selectedCrossfadeIds.end())
+        if (crossfade.trackId == trackId && std::find (selectedCrossfadeIds.begin(), selectedCrossfadeIds.end(),
+                                                       crossfade.crossfadeId) == selectedCrossfadeIds.end())
             selectedCrossfadeIds.push_back (crossfade.crossfadeId);
 
     if (touched)
@@ -623,9 +622,10 @@ void TrackContent::endCrossfadeDrag (const juce::MouseEvent&)
         if (crossfadeDragMode == CrossfadeDragController::DragMode::MoveCut)
         {
             const auto selected = clipSelectionManager.getSelectedCrossfades();
-            const auto draggedIsSelected = std::any_of (selected.begin(), selected.end(), [&] (const auto& entry)
-                                                        { return entry.trackId == trackId &&
-                                                                 entry.crossfadeId == dragged->crossfadeId; });
+            const auto draggedIsSelected =
+                std::any_of (selected.begin(), selected.end(),
+                             [&] (const auto& entry)
+                             { return entry.trackId == trackId && entry.crossfadeId == dragged->crossfadeId; });
             const auto* current = audioTrack->findCrossfadeById (dragged->crossfadeId);
             if (draggedIsSelected && selected.size() > 1 && current != nullptr)
             {
@@ -636,7 +636,8 @@ void TrackContent::endCrossfadeDrag (const juce::MouseEvent&)
                 {
                     if (entry.crossfadeId.isEmpty() || entry.trackId.isEmpty())
                         continue;
-                    const auto owner = std::dynamic_pointer_cast<AudioTrack> (TrackLookup::findTrackById (edit, entry.trackId));
+                    const auto owner =
+                        std::dynamic_pointer_cast<AudioTrack> (TrackLookup::findTrackById (edit, entry.trackId));
                     const auto* crossfade = owner != nullptr ? owner->findCrossfadeById (entry.crossfadeId) : nullptr;
                     if (crossfade == nullptr)
                         continue;
@@ -650,15 +651,15 @@ void TrackContent::endCrossfadeDrag (const juce::MouseEvent&)
             else
             {
                 undoManager.beginNewTransaction ("Move Crossfade Cut");
-                undoManager.perform (new MoveCrossfadeCutAction (edit, trackId, dragged->crossfadeId,
-                                                                 dragged->cutSample));
+                undoManager.perform (
+                    new MoveCrossfadeCutAction (edit, trackId, dragged->crossfadeId, dragged->cutSample));
             }
         }
         else
         {
             undoManager.beginNewTransaction ("Trim Crossfade");
-            undoManager.perform (new TrimCrossfadeAction (edit, trackId, dragged->crossfadeId,
-                                                          dragged->halfLengthSamples));
+            undoManager.perform (
+                new TrimCrossfadeAction (edit, trackId, dragged->crossfadeId, dragged->halfLengthSamples));
         }
     }
     repaint();
@@ -726,8 +727,8 @@ void TrackContent::handleClipTrim (const juce::String& clipId, int64_t sample, b
         return;
     }
 
-    const auto payload = ClipTrimCommitPayloadResolver::resolve (
-        edit, clipSelectionManager.getSelectedClipEntries(), {trackId, clipId, sample, trimHead, trimFade});
+    const auto payload = ClipTrimCommitPayloadResolver::resolve (edit, clipSelectionManager.getSelectedClipEntries(),
+                                                                 {trackId, clipId, sample, trimHead, trimFade});
     if (! payload.clipTrims.empty())
     {
         auto& undoManager = edit.getUndoManager();

@@ -26,7 +26,8 @@ juce::Colour resolveClipColour (const Edit& edit, const Track& track)
 
 bool isAutomationMode (const Edit& edit, const juce::String& trackId)
 {
-    return edit.getEditState().getTrackSelectedDisplayMode (trackId) == TrackContentTypeStore::automationDisplayModeId();
+    return edit.getEditState().getTrackSelectedDisplayMode (trackId) ==
+           TrackContentTypeStore::automationDisplayModeId();
 }
 } // namespace
 

@@ -29,11 +29,10 @@ public:
     /** Where a view's trim requests go; either may be empty. */
     struct Callbacks
     {
-        std::function<void (const juce::String& clipId, int64_t targetSample, bool trimHead, bool trimFade,
-                            bool commit, float parentX)>
-            onClipTrim;
-        std::function<void (const juce::String& clipId, int64_t targetSample, bool fadeIn, bool commit,
+        std::function<void (const juce::String& clipId, int64_t targetSample, bool trimHead, bool trimFade, bool commit,
                             float parentX)>
+            onClipTrim;
+        std::function<void (const juce::String& clipId, int64_t targetSample, bool fadeIn, bool commit, float parentX)>
             onFadeTrim;
     };
 

@@ -36,8 +36,8 @@ public:
     // Clip trim preview, reported by a lane while a clip edge or fade body is dragged.
 
     /** pointerX is in this panel's coordinates. */
-    virtual void updateClipTrimPreview (const juce::String& trackId, const juce::String& clipId,
-                                        int64_t targetSample, bool trimHead, bool trimFade, float pointerX);
+    virtual void updateClipTrimPreview (const juce::String& trackId, const juce::String& clipId, int64_t targetSample,
+                                        bool trimHead, bool trimFade, float pointerX);
     virtual void clearClipTrimPreview();
 
     /** A lane lost the view whose gesture fed a drag or trim preview (it was rebuilt mid-

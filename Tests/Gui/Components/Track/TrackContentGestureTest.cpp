@@ -62,14 +62,27 @@ TEST_F (TrackContentCrossfadeTest, ObjectToolPressSelectsAndDragMovesTheCut)
         int64_t a1Cut, a2Cut, b1Cut;
     };
     const std::vector<Case> cases {
-        {"a plain press selects it, the drag moves its cut", {}, guitest::left, "Move Crossfade Cut", at (301), at (500), at (300)},
+        {"a plain press selects it, the drag moves its cut",
+         {},
+         guitest::left,
+         "Move Crossfade Cut",
+         at (301),
+         at (500),
+         at (300)},
         {"a Shift-press that deselects it starts nothing",
          {{xa1, trackA->getId()}},
          juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier),
-         std::nullopt, at (300), at (500), at (300)},
+         std::nullopt,
+         at (300),
+         at (500),
+         at (300)},
         {"three selected on two tracks move as one",
          {{xa1, trackA->getId()}, {xb1, trackB->getId()}, {xa2, trackA->getId()}},
-         guitest::left, "Move Selected Crossfades", at (301), at (501), at (301)},
+         guitest::left,
+         "Move Selected Crossfades",
+         at (301),
+         at (501),
+         at (301)},
     };
     for (const auto& c : cases)
     {
@@ -168,7 +181,9 @@ TEST_F (TrackContentCrossfadeTest, ARebuildDuringAGestureEndsItCommittingNothing
     const std::vector<Case> cases {
         {"crossfade drag", 290, 301, {"cancelPreviews"}},
         {"clip drag", 150, 170, {"startClipDrag", "updateClipDrag", "cancelPreviews"}},
-        {"edge trim", 104, 150,
+        {"edge trim",
+         104,
+         150,
          {"trimPreview " + a1->getId().toStdString() + " " + std::to_string (at (150)) + " x150", "cancelPreviews"}},
         {"fade-in handle", 118, 140, {"cancelPreviews"}},
     };
@@ -260,8 +275,8 @@ TEST_F (TrackContentTrimTest, AnEdgeTrimCommitsTheDraggedClipAndAFadeBodyTrimThe
         SCOPED_TRACE (c.name);
         edit.getUndoManager().clearUndoHistory();
         panel.calls.clear();
-        clipSelection.setSelectedClipEntries ({{a1->getId(), trackA->getId(), true, true, false},
-                                               {b1->getId(), trackB->getId(), true, true, false}});
+        clipSelection.setSelectedClipEntries (
+            {{a1->getId(), trackA->getId(), true, true, false}, {b1->getId(), trackB->getId(), true, true, false}});
         edit.getEditState().setSelectionRange (1000, 2000);
         const auto before = clipState();
         auto& view = viewOf (*laneA, *a1);
@@ -367,15 +382,19 @@ TEST_F (TrackContentSelectionTest, DoubleClickSelectsBetweenCuts)
         std::optional<std::pair<int64_t, int64_t>> expected;
     };
     TrackContent empty (edit, selectionManager, clipSelection, previewStore, folderTrack);
-    auto emptyAudio = std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (edit, TrackType::Audio, "C", TrackLookup::findTrackById (edit, trackA->getParent()->getId())));
+    auto emptyAudio = std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (
+        edit, TrackType::Audio, "C", TrackLookup::findTrackById (edit, trackA->getParent()->getId())));
     TrackContent emptyLane (edit, selectionManager, clipSelection, previewStore, emptyAudio);
     const std::vector<Case> cases {
-        {"exactly on the fade-in end: the fade-in", laneA.get(), at (120), false, std::nullopt, Range {at (100), at (120)}},
-        {"one sample later: between the nearest edges", laneA.get(), at (120) + 1, false, std::nullopt, Range {at (100), at (300)}},
+        {"exactly on the fade-in end: the fade-in", laneA.get(), at (120), false, std::nullopt,
+         Range {at (100), at (120)}},
+        {"one sample later: between the nearest edges", laneA.get(), at (120) + 1, false, std::nullopt,
+         Range {at (100), at (300)}},
         {"inside the fade-out", laneA.get(), at (690), false, std::nullopt, Range {at (670), at (700)}},
         {"a track without clips: to the timeline end", &emptyLane, at (50), false, std::nullopt, Range {0, at (700)}},
         {"extend grows to the nearest cuts", laneB.get(), 150, true, Range {100, 200}, Range {0, at (100)}},
-        {"extend without a range is a plain double click", laneB.get(), at (350), true, std::nullopt, Range {at (300), at (500)}},
+        {"extend without a range is a plain double click", laneB.get(), at (350), true, std::nullopt,
+         Range {at (300), at (500)}},
         {"a track that is not an audio track selects nothing", &empty, 5000, false, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases)

@@ -5,9 +5,9 @@
 #include "Gui/Components/Track/AudioClip/ClipGainOverlay.h"
 #include "Gui/Components/Track/Automation/AutomationOverlay.h"
 #include "Gui/Components/Track/CursorLookController.h"
+#include "Gui/Components/Track/TrackClipSelectionDelta.h"
 #include "Gui/Components/Track/TrackContentBlinkCursorComponent.h"
 #include "Gui/Components/Track/TrackContentClipLayer.h"
-#include "Gui/Components/Track/TrackClipSelectionDelta.h"
 #include "Model/TrackHierarchyTrackInfo.h"
 
 // The lane on a real edit: clip views and their layout, the selection look, the blink
@@ -56,11 +56,11 @@ TEST_F (TrackContentLayoutTest, NarrowClipsGetTwoPixelsAndClipsOutOfViewKeepThei
         bool visible;
     };
     const std::vector<Case> cases {
-        {at (10), 51, {9, 0, 2, laneHeight}, true},          // centred on [10, 10.4)
-        {at (20), 192, {20, 0, 2, laneHeight}, true},        // starts at floor(x1)
-        {at (30), 294, {30, 0, 3, laneHeight}, true},        // ceil(2.3)
+        {at (10), 51, {9, 0, 2, laneHeight}, true},             // centred on [10, 10.4)
+        {at (20), 192, {20, 0, 2, laneHeight}, true},           // starts at floor(x1)
+        {at (30), 294, {30, 0, 3, laneHeight}, true},           // ceil(2.3)
         {at (40) + 64, at (10), {40, 0, 10, laneHeight}, true}, // x1 40.5 floors to 40
-        {at (1200), at (10), {5, 5, 5, 5}, false},           // right of the view: hidden, bounds kept
+        {at (1200), at (10), {5, 5, 5, 5}, false},              // right of the view: hidden, bounds kept
     };
     for (const auto& c : cases)
         addClip (*trackA, c.start, c.start + c.length);
@@ -169,8 +169,7 @@ TEST_F (TrackContentLookTest, AutomationModeDimsTheClipsAndSwapsTheOverlays)
 TEST_F (TrackContentLookTest, AnUnreachableLaneIsWashedInTheAccentOverItsClips)
 {
     auto lane = makeLane (trackA);
-    const auto pixel = [&]
-    { return guitest::paintIntoImage (*lane, juce::Colours::black).getPixelAt (500, 40); };
+    const auto pixel = [&] { return guitest::paintIntoImage (*lane, juce::Colours::black).getPixelAt (500, 40); };
     EXPECT_EQ (pixel(), juce::Colours::black);
     lane->setMoveReachabilityState (TrackContent::MoveReachabilityState::Unreachable);
     const auto washed = pixel();
@@ -182,8 +181,14 @@ TEST_F (TrackContentLookTest, AnUnreachableLaneIsWashedInTheAccentOverItsClips)
     EXPECT_EQ (pixel(), juce::Colours::black);
 }
 
-uint32_t shownPhase() { return 350; }
-uint32_t hiddenPhase() { return 700; }
+uint32_t shownPhase()
+{
+    return 350;
+}
+uint32_t hiddenPhase()
+{
+    return 700;
+}
 
 TEST_F (TrackContentLookTest, BlinkCursorFollowsTheCursorInsideTheViewOnly)
 {
@@ -247,7 +252,8 @@ TEST_F (TrackContentRebuildTest, AClipChangeAndAHierarchyRevisionRebuildOnce)
     addClip (*trackA, 10000, 20000);
     edit.getEditState().getRoot().setProperty (EditState::kTrackHierarchyRevisionId, 7, nullptr);
     EXPECT_EQ (lane->getClipViews().size(), 0u) << "nothing rebuilds inside the change";
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! log.linesContaining ("TrackContent::handleAsyncUpdate").isEmpty(); }));
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([&] { return ! log.linesContaining ("TrackContent::handleAsyncUpdate").isEmpty(); }));
     test::pumpMessagesFor (std::chrono::milliseconds (50));
     EXPECT_EQ (log.linesContaining ("TrackContent::handleAsyncUpdate"),
                juce::StringArray ("TrackContent::handleAsyncUpdate"));
@@ -275,6 +281,14 @@ TEST_F (TrackContentRebuildTest, ADeltaOfAnotherTrackLeavesTheLaneUntouched)
     EXPECT_TRUE (lane->getClipViews().front()->hasSelectedObjectFacet());
     EXPECT_FALSE (lane->getClipViews().front()->isSelected());
     EXPECT_EQ (lane->getSelectedCrossfadeIds(), std::vector<juce::String> {"x1"});
+}
+
+TEST_F (TrackContentRebuildTest, ADoubleClickWithNoClipAnywhereClearsTheTimeSelection)
+{
+    auto lane = makeLane (trackA);
+    selectionManager.setSelectionRangeFromCommand (at (10), at (20));
+    lane->handleDoubleClick (at (50), false); // the range [0, 0]
+    EXPECT_FALSE (selectionManager.getSelectionRangeSamples());
 }
 
 TEST_F (TrackContentRebuildTest, ALaneWithoutTrackIsInertAndALaneOutsideAPanelStillWorks)

@@ -110,7 +110,7 @@ TEST_F (TrackContentWindow, TwoLanesWriteTheirScreenshots)
     EXPECT_EQ (bright, 0);
 }
 
-TEST_F (TrackContentWindow, RealPointerTrimsAFadeAndAClipEdge)
+TEST_F (TrackContentWindow, RealPointerTrimsMovesACrossfadeAndMovesAClipToTheCursor)
 {
     ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
 
@@ -123,5 +123,28 @@ TEST_F (TrackContentWindow, RealPointerTrimsAFadeAndAClipEdge)
     pressDragRelease (696, {680, 650});
     ASSERT_TRUE (waitForCommit ("Trim Clip"));
     EXPECT_EQ (now (a3).getSessionEndSample(), at (650));
+
+    // The crossfade box [290, 310): a plain press selects it, the drag moves its cut.
+    pressDragRelease (300, {304, 306});
+    ASSERT_TRUE (waitForCommit ("Move Crossfade Cut"));
+    ASSERT_NE (trackA->findCrossfadeById (xa1), nullptr);
+    EXPECT_EQ (trackA->findCrossfadeById (xa1)->getCutSample(), at (306));
+
+    // Super held on the X server: a click on a2 moves it to the cursor, with Alt its end.
+    panel.endsAsClick = true;
+    edit.getEditState().setCursorSample (at (800));
+    test::runXdotool ({"keydown", "Super_L"});
+    pressDragRelease (400, {});
+    test::runXdotool ({"keyup", "Super_L"});
+    ASSERT_TRUE (waitForCommit ("Move Clip To Cursor"));
+    EXPECT_EQ (now (a2).getSessionStartSample(), at (800));
+
+    edit.getUndoManager().clearUndoHistory();
+    edit.getEditState().setCursorSample (at (950));
+    test::runXdotool ({"keydown", "Super_L", "Alt_L"});
+    pressDragRelease (900, {});
+    test::runXdotool ({"keyup", "Alt_L", "Super_L"});
+    ASSERT_TRUE (waitForCommit ("Move Clip To Cursor"));
+    EXPECT_EQ (now (a2).getSessionEndSample(), at (950));
 }
 } // namespace lanetest

@@ -790,8 +790,14 @@ TEST (AudioClipComponentGestures, ThePressDecidesPassthroughUntilTheRelease)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases {
-        {"a clip drag keeps its hooks", false, {50, 30}, {"xfDown", "clipDown", "clipDragStart", "clipDrag x60", "clipDragEnd x70"}},
-        {"an edge trim keeps its hooks", false, {92, 30}, {"xfDown", "trim 11200 tail +fade px152", "trim 12200 tail +fade commit px162"}},
+        {"a clip drag keeps its hooks",
+         false,
+         {50, 30},
+         {"xfDown", "clipDown", "clipDragStart", "clipDrag x60", "clipDragEnd x70"}},
+        {"an edge trim keeps its hooks",
+         false,
+         {92, 30},
+         {"xfDown", "trim 11200 tail +fade px152", "trim 12200 tail +fade commit px162"}},
         {"a passthrough gesture stays one", true, {50, 30}, {"xfDown", "ptDown", "ptDrag", "ptUp"}},
     };
     for (const auto& c : cases)
@@ -818,7 +824,8 @@ TEST (AudioClipComponentGestures, PointerMovesAndExitsReachTheCrossfadeHooksInEi
         RecordingView::Setup setup;
         setup.passthrough = passthrough;
         RecordingView r (setup);
-        r.view.onCrossfadePointerMove = [&r] (const juce::MouseEvent& e) { r.record ("xfMove " + RecordingView::x (e)); };
+        r.view.onCrossfadePointerMove = [&r] (const juce::MouseEvent& e)
+        { r.record ("xfMove " + RecordingView::x (e)); };
         r.view.onCrossfadePointerExit = [&r] (const juce::MouseEvent&) { r.record ("xfExit"); };
         r.view.mouseMove (eventAt (r.view, {30, 30}, {30, 30}));
         r.view.mouseExit (eventAt (r.view, {130, 30}, {130, 30}));
