@@ -1,5 +1,7 @@
 #include "Gui/Components/Common/ui/NormalizedCurveRenderer.h"
 
+#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -137,19 +139,19 @@ namespace curvemarker
         return sprite;
     }
 
-    /** The markers of one curve, composited in point order into an image that covers them
-        (inside the clip rectangle) and drawn with one call. A dense curve has a marker every
-        pixel or so: drawing each as a filled and a stroked ellipse took about 18 allocations a
-        marker and most of a lane's paint. Each marker is a copy of the sprite, placed on whole
-        physical pixels. Only the columns of the layer that markers touch, each from its
-        highest to its lowest marker row, are drawn: most of a sloping curve's cover is empty. */
-    class MarkerLayer
+    /** What one curve draws, composited into an image that covers it (inside the clip
+        rectangle) and drawn with one call: the line's stroke from its coverage, then the
+        markers in point order. A dense curve has a marker every pixel or so: drawing each as a
+        filled and a stroked ellipse took about 18 allocations a marker and most of a lane's
+        paint, and the framework's stroke of a jagged line sorts hundreds of edges per row. Each
+        marker is a copy of the sprite, placed on whole physical pixels. Only the columns of the
+        layer that are drawn on, each from its highest to its lowest touched row, are drawn:
+        most of a sloping curve's cover is empty. */
+    class CurveLayer
     {
     public:
-        MarkerLayer (juce::Graphics& g, juce::Rectangle<int> cover, float radius, juce::Colour fill,
-                     juce::Colour outline)
+        CurveLayer (juce::Graphics& g, juce::Rectangle<int> cover)
             : scale (std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)), logicalClip (cover),
-              sprite (getSprite (radius, scale, fill, outline)),
               layer (juce::Image::ARGB, std::max (1, (int) std::ceil ((float) cover.getWidth() * scale)),
                      std::max (1, (int) std::ceil ((float) cover.getHeight() * scale)), true, juce::SoftwareImageType())
         {
@@ -157,13 +159,43 @@ namespace curvemarker
             bandRows.assign ((size_t) bandCount, {layerPixels.height, 0});
         }
 
-        MarkerLayer (const MarkerLayer&) = delete;
-        MarkerLayer& operator= (const MarkerLayer&) = delete;
+        CurveLayer (const CurveLayer&) = delete;
+        CurveLayer& operator= (const CurveLayer&) = delete;
+
+        /** Writes the stroke's coverage in colour onto the (still empty) layer; the mask was
+            started inside the cover at the layer's scale. */
+        void addStroke (const WaveformCoverageMask& stroke, juce::Colour colour)
+        {
+            const auto pixelScale = stroke.getScale();
+            const int dx = (stroke.getArea().getX() - logicalClip.getX()) * pixelScale;
+            const int dy = (stroke.getArea().getY() - logicalClip.getY()) * pixelScale;
+            const int columns = stroke.getArea().getWidth() * pixelScale;
+            const auto ink = colour.getPixelARGB();
+            for (int column = 0; column < columns; ++column)
+            {
+                const auto [firstRow, endRow] = stroke.getCoveredRows (column);
+                if (firstRow >= endRow)
+                    continue;
+                for (int row = firstRow; row < endRow; ++row)
+                    if (const auto alpha = stroke.coverageAt (column, row); alpha != 0)
+                    {
+                        auto pixel = ink;
+                        pixel.multiplyAlpha ((int) alpha);
+                        *reinterpret_cast<juce::PixelARGB*> (layerPixels.getPixelPointer (dx + column, dy + row)) =
+                            pixel;
+                    }
+                touchBand ((dx + column) / bandWidth, dy + firstRow, dy + endRow);
+            }
+        }
+
+        /** The marker drawn by add. */
+        void useSprite (const Sprite& markerSprite) { sprite = &markerSprite; }
 
         /** Composites one marker centred on (x, y), host coordinates; what lies outside the
             layer is left out (it would be clipped). */
         void add (float x, float y)
         {
+            const auto& sprite = *this->sprite;
             const int spriteSize = sprite.size;
             const int left = juce::roundToInt ((x - (float) logicalClip.getX()) * scale) - spriteSize / 2;
             const int top = juce::roundToInt ((y - (float) logicalClip.getY()) * scale) - spriteSize / 2;
@@ -192,11 +224,7 @@ namespace curvemarker
                 blendColumns (span.opaqueEnd, span.end);
             }
             for (int band = (left + firstColumn) / bandWidth; band <= (left + endColumn - 1) / bandWidth; ++band)
-            {
-                auto& rows = bandRows[(size_t) band];
-                rows.first = std::min (rows.first, top + firstRow);
-                rows.second = std::max (rows.second, top + endRow);
-            }
+                touchBand (band, top + firstRow, top + endRow);
         }
 
         /** Draws the touched bands of the layer at full opacity (an image takes the context's
@@ -246,12 +274,19 @@ namespace curvemarker
         }
 
     private:
+        void touchBand (int band, int firstRow, int endRow)
+        {
+            auto& rows = bandRows[(size_t) band];
+            rows.first = std::min (rows.first, firstRow);
+            rows.second = std::max (rows.second, endRow);
+        }
+
         /** Columns per band, physical pixels; a multiple of the whole scales 1, 2, 3 and 6. */
         static constexpr int bandWidth = 6;
 
         const float scale;
         const juce::Rectangle<int> logicalClip;
-        const Sprite& sprite;
+        const Sprite* sprite = nullptr;
         juce::Image layer;
         const juce::Image::BitmapData layerPixels {layer, juce::Image::BitmapData::readWrite};
         std::vector<std::pair<int, int>> bandRows; ///< per band: first row, row after the last
@@ -260,13 +295,16 @@ namespace curvemarker
 
 namespace curvescratch
 {
-    /** The curve's path, its stroke outline and its marker positions, kept from one curve to
-        the next so that a paint of many curves reuses their storage instead of growing new
-        ones each time. Message thread only, as the renderers are; draw does not nest. */
+    /** The curve's line, its stroke's coverage and its marker positions (and, at a fractional
+        pixel scale, its path and stroke outline), kept from one curve to the next so that a
+        paint of many curves reuses their storage instead of growing new ones each time.
+        Message thread only, as the renderers are; draw does not nest. */
     struct Buffers
     {
+        std::vector<juce::Point<float>> line;
+        WaveformCoverageMask stroke;
         juce::Path curve;
-        juce::Path stroke;
+        juce::Path outline;
         std::vector<juce::Point<float>> markers;
     };
 
@@ -299,10 +337,10 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
         return;
 
     auto& scratch = curvescratch::get();
-    auto& path = scratch.curve;
+    auto& line = scratch.line;
     auto& markers = scratch.markers;
-    path.clear();
-    path.preallocateSpace (3 * ((int) points.size() + 3));
+    line.clear();
+    line.reserve (points.size() + 3);
     markers.clear();
 
     std::optional<float> leadInValue;
@@ -331,12 +369,10 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
         if (! started)
         {
             if (leadInValue.has_value())
-                path.startNewSubPath (left, yOf (*leadInValue));
-            else
-                path.startNewSubPath (x, y);
+                line.push_back ({left, yOf (*leadInValue)});
             started = true;
         }
-        path.lineTo (x, y);
+        line.push_back ({x, y});
         markers.push_back ({x, y});
     }
 
@@ -344,13 +380,13 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
     {
         if (! leadInValue.has_value())
             return;
-        path.startNewSubPath (left, yOf (*leadInValue));
+        line.push_back ({left, yOf (*leadInValue)});
     }
 
     // lastInRange exists here: a lead-in point or a visible point is in range.
     if (endSample.has_value())
     {
-        path.lineTo (xOf (endLimit), yOf (lastInRange->value));
+        line.push_back ({xOf (endLimit), yOf (lastInRange->value)});
     }
     else
     {
@@ -362,40 +398,76 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
             endValue = (float) ((double) lastInRange->value +
                                 ((double) followOn->value - (double) lastInRange->value) * fraction);
         }
-        path.lineTo (right, yOf (endValue));
+        line.push_back ({right, yOf (endValue)});
     }
 
     const juce::Rectangle<int> clip (juce::roundToInt (left), juce::roundToInt (top),
                                      juce::roundToInt (area.getWidth()), juce::roundToInt (usable));
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (clip);
-    g.setColour (style.lineColour);
-    // What Graphics::strokePath does, with the outline built into kept storage.
-    juce::PathStrokeType (style.lineThickness)
-        .createStrokedPath (scratch.stroke, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    g.fillPath (scratch.stroke);
-
-    if (style.pointRadius <= 0.0f || clip.isEmpty() || markers.empty())
+    if (clip.isEmpty())
         return;
-    // The layer covers only the markers: its every pixel is blended at the end.
-    float minX = right, maxX = left, minY = top + usable, maxY = top;
-    for (const auto& marker : markers)
+
+    const bool drawsMarkers = style.pointRadius > 0.0f && ! markers.empty();
+    const float physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool wholeScale = physicalScale <= 1.0f || (float) WaveformCoverageMask::deviceScaleOf (g) == physicalScale;
+    if (! wholeScale)
     {
-        minX = std::min (minX, marker.x);
-        maxX = std::max (maxX, marker.x);
-        minY = std::min (minY, marker.y);
-        maxY = std::max (maxY, marker.y);
+        // A layer at a fractional scale would be resampled: the framework strokes the line,
+        // the markers follow on a layer of their own.
+        auto& path = scratch.curve;
+        path.clear();
+        path.preallocateSpace (3 * ((int) line.size() + 1));
+        path.startNewSubPath (line.front());
+        for (size_t i = 1; i < line.size(); ++i)
+            path.lineTo (line[i]);
+        g.setColour (style.lineColour);
+        // What Graphics::strokePath does, with the outline built into kept storage.
+        juce::PathStrokeType (style.lineThickness).createStrokedPath (scratch.outline, path, {}, physicalScale);
+        g.fillPath (scratch.outline);
+        if (! drawsMarkers)
+            return;
     }
-    // Only what the paint can change: a repaint of a strip composites the markers there.
+
+    // The layer covers only what is drawn, and only what the paint can change: a repaint of a
+    // strip composites the curve there. The stroke reaches no further than its thickness past
+    // the line's points; a marker its radius and outline past its centre.
+    float minX = right, maxX = left, minY = top + usable, maxY = top;
+    const auto extend = [&] (juce::Point<float> p)
+    {
+        minX = std::min (minX, p.x);
+        maxX = std::max (maxX, p.x);
+        minY = std::min (minY, p.y);
+        maxY = std::max (maxY, p.y);
+    };
+    for (const auto& marker : markers)
+        extend (marker);
+    float reach = drawsMarkers ? style.pointRadius + 2.0f : 0.0f;
+    if (wholeScale)
+    {
+        for (const auto& p : line)
+            extend (p);
+        reach = std::max (reach, style.lineThickness + 1.0f);
+    }
     const auto cover =
         g.getClipBounds().getIntersection (juce::Rectangle<float>::leftTopRightBottom (minX, minY, maxX, maxY)
-                                               .expanded (style.pointRadius + 2.0f)
+                                               .expanded (reach)
                                                .getSmallestIntegerContainer());
     if (cover.isEmpty())
         return;
 
-    curvemarker::MarkerLayer layer (g, cover, style.pointRadius, style.pointFillColour, style.pointOutlineColour);
-    for (const auto& marker : markers)
-        layer.add (marker.x, marker.y);
+    curvemarker::CurveLayer layer (g, cover);
+    if (wholeScale && scratch.stroke.beginCoverage (g, cover))
+    {
+        scratch.stroke.addPolyline (clip, line.data(), line.size(), style.lineThickness);
+        layer.addStroke (scratch.stroke, style.lineColour);
+    }
+    if (drawsMarkers)
+    {
+        layer.useSprite (curvemarker::getSprite (style.pointRadius, std::max (physicalScale, 1.0f),
+                                                 style.pointFillColour, style.pointOutlineColour));
+        for (const auto& marker : markers)
+            layer.add (marker.x, marker.y);
+    }
     layer.drawInto (g);
 }
