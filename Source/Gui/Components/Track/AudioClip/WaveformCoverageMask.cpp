@@ -35,7 +35,7 @@ bool WaveformCoverageMask::begin (juce::Graphics& g, juce::Rectangle<int> area, 
     if (userArea.isEmpty())
         return false;
 
-    startCoverage (g, userArea);
+    startCoverage (userArea, deviceScaleOf (g));
     if (! mask.isValid() || mask.getWidth() != width || mask.getHeight() != height)
     {
         mask = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
@@ -53,19 +53,19 @@ bool WaveformCoverageMask::begin (juce::Graphics& g, juce::Rectangle<int> area, 
     return true;
 }
 
-bool WaveformCoverageMask::beginCoverage (juce::Graphics& g, juce::Rectangle<int> area)
+bool WaveformCoverageMask::beginCoverage (juce::Rectangle<int> area, int imageScale)
 {
-    userArea = area.getIntersection (g.getClipBounds());
+    userArea = area;
     rendered = false;
     if (userArea.isEmpty())
         return false;
-    startCoverage (g, userArea);
+    startCoverage (userArea, juce::jlimit (1, 4, imageScale));
     return true;
 }
 
-void WaveformCoverageMask::startCoverage (juce::Graphics& g, juce::Rectangle<int> area)
+void WaveformCoverageMask::startCoverage (juce::Rectangle<int> area, int imageScale)
 {
-    scale = deviceScaleOf (g);
+    scale = imageScale;
     width = area.getWidth() * scale;
     height = area.getHeight() * scale;
     // The shares are zeroed as they are written out: only new rows need clearing.
@@ -167,7 +167,12 @@ void WaveformCoverageMask::addPolyline (juce::Rectangle<int> laneClip, const juc
         const auto delta = segment.b - segment.a;
         segment.length = std::sqrt (delta.x * delta.x + delta.y * delta.y);
         segment.direction = segment.length > 0.0f ? delta / segment.length : juce::Point<float>();
-        segment.reach = delta.x > 0.0f ? std::min (h * segment.length / delta.x, h + std::abs (delta.y)) : 0.0f;
+        // A steep segment narrower than half the thickness (a step between neighbouring
+        // samples) is drawn as an upright bar: its strip would squeeze the ink into a sliver
+        // of a column, where the stroke spreads it across the thickness.
+        const auto upright = ! (delta.x >= h) && std::abs (delta.y) > delta.x;
+        segment.reach =
+            upright || ! (delta.x > 0.0f) ? 0.0f : std::min (h * segment.length / delta.x, h + std::abs (delta.y));
         segment.corner = h * segment.direction.x;
     }
     const auto at = [&] (size_t j) { return j + 1 < count ? strokeSegments[j].a : strokeSegments[j - 1].b; };
@@ -211,7 +216,7 @@ void WaveformCoverageMask::addPolyline (juce::Rectangle<int> laneClip, const juc
     for (size_t k = 0; k + 1 < count; ++k)
     {
         const auto a = at (k), b = at (k + 1);
-        if (b.x > a.x)
+        if (strokeSegments[k].reach > 0.0f)
         {
             const auto topA = a.y - bandAt (k, k, -1.0f), topB = b.y - bandAt (k + 1, k, -1.0f);
             const auto bottomA = a.y + bandAt (k, k, 1.0f), bottomB = b.y + bandAt (k + 1, k, 1.0f);
@@ -262,8 +267,9 @@ void WaveformCoverageMask::addPolyline (juce::Rectangle<int> laneClip, const juc
         }
         else if (b.y != a.y)
         {
+            const auto middle = 0.5f * (a.x + b.x), halfWidth = h * std::abs (strokeSegments[k].direction.y);
             const auto top = std::min (a.y, b.y) - h, bottom = std::max (a.y, b.y) + h;
-            addSegment (lane, a.x - h, a.x + h, top, top, bottom, bottom, 0.0f);
+            addSegment (lane, middle - halfWidth, middle + halfWidth, top, top, bottom, bottom, 0.0f);
         }
     }
     flushColumn (-1);

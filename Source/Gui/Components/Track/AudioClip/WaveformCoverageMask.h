@@ -40,15 +40,16 @@ public:
     /** Adds a line of the given thickness (user px) through points (user space, x never
         decreasing), inside laneClip, shaped as a stroke with mitred joints and flat ends: a
         joint whose mitre would reach more than three thicknesses out is cut flat. A vertical
-        step is drawn as a bar as wide as the line reaching half the thickness past both ends. */
+        step (or a steep one narrower than half the thickness) is drawn as a bar as wide as the
+        line reaching half the thickness past both ends. */
     void addPolyline (juce::Rectangle<int> laneClip, const juce::Point<float>* points, size_t count, float thickness);
 
     //==============================================================================
-    /** Starts collecting coverage only, over area clipped to what g can still draw, at g's
-        device scale (deviceScaleOf), for a caller that composes the pixels itself from
-        getCoveredRows and coverageAt; render, shadeHorizontally and draw are not used then.
-        Nothing is allocated once the memory has grown. False when nothing of area is visible. */
-    bool beginCoverage (juce::Graphics& g, juce::Rectangle<int> area);
+    /** Starts collecting coverage only, over the whole of area at scale image pixels per user
+        pixel (1 to 4), for a caller that composes the pixels itself from getCoveredRows and
+        coverageAt; render, shadeHorizontally and draw are not used then. Nothing is allocated
+        once the memory has grown. False for an empty area. */
+    bool beginCoverage (juce::Rectangle<int> area, int scale);
 
     /** The part of the area begin or beginCoverage kept (user space). */
     juce::Rectangle<int> getArea() const noexcept { return userArea; }
@@ -96,7 +97,7 @@ private:
     {
         juce::Point<float> a, b, direction; ///< ends, unit direction
         float length;
-        float reach;  ///< how far the stroke's strip reaches above and below the line; 0 when vertical
+        float reach;  ///< how far the stroke's strip reaches above and below the line; 0 drawn upright
         float corner; ///< how far above and below its end a flat end's corners lie
     };
 
@@ -105,8 +106,8 @@ private:
         int columnStart, columnEnd, rowStart, rowEnd;
     };
 
-    /** Sets up the coverage of the area (user space, already clipped) for g's scale. */
-    void startCoverage (juce::Graphics& g, juce::Rectangle<int> area);
+    /** Sets up the coverage of the area (user space, already clipped) at a scale. */
+    void startCoverage (juce::Rectangle<int> area, int imageScale);
     bool toLaneRange (juce::Rectangle<int> laneClip, LaneRange& range) const;
     /** Adds a piece of width (share of a column) between top and bottom to column. */
     void addPiece (const LaneRange& lane, int column, float width, const EdgePiece& top, const EdgePiece& bottom);

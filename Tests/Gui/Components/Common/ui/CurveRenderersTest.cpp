@@ -251,6 +251,7 @@ TEST (NormalizedCurveRenderer, StrokeLooksLikeTheFrameworkStroke)
          40,
          0.3},
         {"a step at one sample", {{1000, 0.3f}, {1800, 0.3f}, {1800, 0.7f}, {2400, 0.7f}}, 40, 0.3},
+        {"a step over the next sample", {{1000, 0.3f}, {1800, 0.3f}, {1801, 0.7f}, {2400, 0.7f}}, 40, 0.3},
         {"the lane benchmark's curve: a point every pixel", jagged, 96, 1.5},
     };
     const NormalizedCurveRenderer::Style style {juce::Colour (0xffd7a256).withAlpha (0.85f), {}, {}, 1.5f, 0.0f};
@@ -311,6 +312,71 @@ TEST (NormalizedCurveRenderer, StrokeLooksLikeTheFrameworkStroke)
                 EXPECT_TRUE (guitest::writePng (both, file)) << file.getFullPathName();
             }
         }
+}
+
+TEST (NormalizedCurveRenderer, ACurveDrawnAgainAfterAnyChangeShowsTheChange)
+{
+    // A drawn curve is kept and drawn again while nothing it was drawn from changes. Each case
+    // changes one thing: drawn between two draws of the first curve, it must look as it does
+    // when drawn first, and not as the first curve.
+    const std::vector<Point> points {{1000, 0.2f}, {1400, 0.8f}, {1800, 0.4f}, {2400, 0.6f}};
+    const NormalizedCurveRenderer::Style style {juce::Colours::red.withAlpha (0.85f), juce::Colours::white,
+                                                juce::Colour (0xffd7a256), 1.5f, 2.5f};
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> points;
+        NormalizedCurveRenderer::Style style;
+        juce::Rectangle<float> area;
+        ViewRangeMapper mapper;
+        std::optional<int64_t> endSample;
+        float scale;
+    };
+    auto moved = points;
+    moved[2].value = 0.41f;
+    auto otherLine = style, otherFill = style, otherOutline = style, thicker = style, larger = style;
+    otherLine.lineColour = juce::Colours::blue;
+    otherFill.pointFillColour = juce::Colours::green;
+    otherOutline.pointOutlineColour = juce::Colours::green;
+    thicker.lineThickness = 2.0f;
+    larger.pointRadius = 3.0f;
+    const Case first {"first", points, style, area, viewFrom1000, std::nullopt, 1.0f};
+    const Case cases[] = {
+        {"a point moved", moved, style, area, viewFrom1000, std::nullopt, 1.0f},
+        {"line colour", points, otherLine, area, viewFrom1000, std::nullopt, 1.0f},
+        {"marker fill", points, otherFill, area, viewFrom1000, std::nullopt, 1.0f},
+        {"marker outline", points, otherOutline, area, viewFrom1000, std::nullopt, 1.0f},
+        {"thickness", points, thicker, area, viewFrom1000, std::nullopt, 1.0f},
+        {"radius", points, larger, area, viewFrom1000, std::nullopt, 1.0f},
+        {"area", points, style, area.withTrimmedTop (4.0f), viewFrom1000, std::nullopt, 1.0f},
+        {"view", points, style, area, ViewRangeMapper::fromValues (1010.0, 10.0, 200.0f), std::nullopt, 1.0f},
+        {"end sample", points, style, area, viewFrom1000, int64_t {2200}, 1.0f},
+        {"pixel scale", points, style, area, viewFrom1000, std::nullopt, 2.0f},
+    };
+    const auto draw = [] (const Case& c)
+    {
+        auto image = guitest::blankImage (400, 80);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (c.scale));
+        NormalizedCurveRenderer::draw (g, c.area, c.mapper, c.points, c.style, c.endSample);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    for (const auto& c : cases)
+    {
+        const auto alone = draw (c);
+        const auto firstDrawn = draw (first);
+        const auto afterFirst = draw (c);
+        EXPECT_TRUE (same (afterFirst, alone)) << c.name;
+        EXPECT_FALSE (same (afterFirst, firstDrawn)) << c.name;
+    }
 }
 
 TEST (NormalizedCurveRenderer, ARepaintOfPartOfTheAreaDrawsThereWhatAWholePaintDraws)
