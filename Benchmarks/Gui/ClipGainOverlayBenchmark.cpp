@@ -110,7 +110,8 @@ enum class Work
     hoverAndPaint,
     hoverOnly,
     paintOnly,
-    paintWithoutMarkers
+    paintWithoutMarkers,
+    paintEveryCurveChanged
 };
 
 void runPointerMoves (benchmark::State& state, bool commandHeld, Work work)
@@ -134,7 +135,13 @@ void runPointerMoves (benchmark::State& state, bool commandHeld, Work work)
             const auto mapper = ViewRangeMapper::fromComponent (lane.edit, lane.host);
             lane.editor->mouseMove (position, commandHeld, mapper);
         }
-        if (work != Work::hoverOnly)
+        if (work == Work::paintEveryCurveChanged)
+        {
+            // The view moves by a sample at every paint: no curve looks as at any recent paint.
+            const auto mapper = ViewRangeMapper::fromValues ((double) (i % 1000), samplesPerPixel, (float) laneWidth);
+            lane.editor->paint (g, mapper, style, position);
+        }
+        else if (work != Work::hoverOnly)
         {
             const auto mapper = ViewRangeMapper::fromComponent (lane.edit, lane.host);
             lane.editor->paint (g, mapper, style, position);
@@ -171,6 +178,14 @@ void BM_ClipGainPaintWithoutMarkers20Clips100Points (benchmark::State& state)
     runPointerMoves (state, false, Work::paintWithoutMarkers);
 }
 BENCHMARK (BM_ClipGainPaintWithoutMarkers20Clips100Points)->Unit (benchmark::kMicrosecond);
+
+/** The paint when every curve differs from the last paint (a scroll, an edit of each): the
+    curves are drawn afresh rather than drawn again from what was kept. */
+void BM_ClipGainPaintEveryCurveChanged20Clips100Points (benchmark::State& state)
+{
+    runPointerMoves (state, false, Work::paintEveryCurveChanged);
+}
+BENCHMARK (BM_ClipGainPaintEveryCurveChanged20Clips100Points)->Unit (benchmark::kMicrosecond);
 
 /** Command held: the insertion candidate is searched too, with the wider tolerance. */
 void BM_ClipGainHoverAndPaint20Clips100PointsCommandHeld (benchmark::State& state)

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-/** Draws an automation lane's points with a lane style. Keeps nothing between calls.
-    Message thread. */
+/** Draws an automation lane's points with a lane style. Keeps nothing between calls itself
+    (NormalizedCurveRenderer keeps recently drawn curves). Message thread. */
 class AutomationLaneRenderer
 {
 public:

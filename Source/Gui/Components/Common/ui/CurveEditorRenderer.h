@@ -8,7 +8,8 @@
 #include <vector>
 
 /** Draws a curve editor's series, its hover and drag markers and highlighted segments.
-    Keeps nothing between calls. Message thread. */
+    Keeps nothing between calls itself (NormalizedCurveRenderer keeps recently drawn curves).
+    Message thread. */
 class CurveEditorRenderer
 {
 public:

@@ -1,8 +1,11 @@
 #include "Gui/Components/Common/ui/NormalizedCurveRenderer.h"
 
+#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 float NormalizedCurveRenderer::getUsableHeight (juce::Rectangle<float> area) noexcept
@@ -38,7 +41,7 @@ void NormalizedCurveRenderer::drawPoint (juce::Graphics& g, float x, float y, fl
 
 namespace
 {
-namespace curvemarker
+namespace curvelayer
 {
     /** One marker drawn at a pixel scale: premultiplied pixels, row by row, with the span of
         each row that is not transparent. Plain vectors, so that keeping it needs no image. */
@@ -137,47 +140,160 @@ namespace curvemarker
         return sprite;
     }
 
-    /** The markers of one curve, composited in point order into an image that covers them
-        (inside the clip rectangle) and drawn with one call. A dense curve has a marker every
-        pixel or so: drawing each as a filled and a stroked ellipse took about 18 allocations a
-        marker and most of a lane's paint. Each marker is a copy of the sprite, placed on whole
-        physical pixels. Only the columns of the layer that markers touch, each from its
-        highest to its lowest marker row, are drawn: most of a sloping curve's cover is empty. */
-    class MarkerLayer
+    /** What one curve draws, composited into a layer that covers it (inside the clip
+        rectangle) and drawn with one call: the line's stroke from its coverage, then the
+        markers in point order. A dense curve has a marker every pixel or so: drawing each as a
+        filled and a stroked ellipse took about 18 allocations a marker and most of a lane's
+        paint, and the framework's stroke of a jagged line sorts hundreds of edges per row. Each
+        marker is a copy of the sprite, placed on whole physical pixels. Only the columns of the
+        layer that are drawn on, each from its highest to its lowest touched row, are drawn:
+        most of a sloping curve's cover is empty.
+
+        The layer is kept with what it was drawn from (the line and marker positions, the
+        style, the clip and the scale), so that a repaint of an unchanged curve, as at every
+        pointer move over a lane, only draws it again. Plain vectors, so that keeping it needs
+        no image. */
+    struct Layer
     {
-    public:
-        MarkerLayer (juce::Graphics& g, juce::Rectangle<int> cover, float radius, juce::Colour fill,
-                     juce::Colour outline)
-            : scale (std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f)), logicalClip (cover),
-              sprite (getSprite (radius, scale, fill, outline)),
-              layer (juce::Image::ARGB, std::max (1, (int) std::ceil ((float) cover.getWidth() * scale)),
-                     std::max (1, (int) std::ceil ((float) cover.getHeight() * scale)), true, juce::SoftwareImageType())
+        // What the pixels show.
+        float scale = 0.0f;
+        juce::Rectangle<int> clip;
+        NormalizedCurveRenderer::Style style;
+        bool stroked = false;
+        std::vector<juce::Point<float>> line, markers;
+
+        // The pixels: premultiplied, row by row, over cover at scale.
+        juce::Rectangle<int> cover;
+        int width = 0, height = 0;
+        std::vector<juce::PixelARGB> pixels;
+        std::vector<std::pair<int, int>> bandRows; ///< per band of columns: first row, row after the last
+        uint64_t lastUse = 0;
+
+        bool shows (float s, juce::Rectangle<int> c, const NormalizedCurveRenderer::Style& st, bool withStroke,
+                    const std::vector<juce::Point<float>>& l, const std::vector<juce::Point<float>>& m) const
         {
-            const int bandCount = (layerPixels.width + bandWidth - 1) / bandWidth;
-            bandRows.assign ((size_t) bandCount, {layerPixels.height, 0});
+            return scale == s && clip == c && stroked == withStroke && style.lineColour == st.lineColour &&
+                   style.pointFillColour == st.pointFillColour && style.pointOutlineColour == st.pointOutlineColour &&
+                   style.lineThickness == st.lineThickness && style.pointRadius == st.pointRadius && line == l &&
+                   markers == m;
         }
 
-        MarkerLayer (const MarkerLayer&) = delete;
-        MarkerLayer& operator= (const MarkerLayer&) = delete;
+        size_t bytes() const noexcept
+        {
+            return pixels.capacity() * sizeof (juce::PixelARGB) +
+                   (line.capacity() + markers.capacity()) * sizeof (juce::Point<float>);
+        }
+    };
+
+    /** Columns per band, physical pixels; a multiple of the whole scales 1, 2, 3 and 6. */
+    constexpr int bandWidth = 6;
+
+    /** The kept layer that shows this curve, or a layer to draw it on (emptied, its fields
+        set) when none does: then drawn is false. The least recently used layers make room,
+        so that a few lanes of curves stay kept within a bounded memory. Message thread only,
+        as the renderers are. */
+    Layer& findLayer (float scale, juce::Rectangle<int> clip, const NormalizedCurveRenderer::Style& style, bool stroked,
+                      const std::vector<juce::Point<float>>& line, const std::vector<juce::Point<float>>& markers,
+                      juce::Rectangle<int> cover, bool& drawn)
+    {
+        constexpr size_t maxLayers = 96;
+        constexpr size_t maxBytes = size_t {32} << 20;
+        static std::vector<std::unique_ptr<Layer>> layers;
+        static uint64_t useCount = 0;
+        ++useCount;
+        size_t bytes = 0;
+        Layer* leastRecent = nullptr;
+        for (const auto& layer : layers)
+        {
+            if (layer->shows (scale, clip, style, stroked, line, markers))
+            {
+                layer->lastUse = useCount;
+                drawn = true;
+                return *layer;
+            }
+            bytes += layer->bytes();
+            if (leastRecent == nullptr || layer->lastUse < leastRecent->lastUse)
+                leastRecent = layer.get();
+        }
+
+        drawn = false;
+        Layer* layer = leastRecent;
+        if (layer == nullptr || (layers.size() < maxLayers && bytes < maxBytes))
+            layer = layers.emplace_back (std::make_unique<Layer>()).get();
+        layer->scale = scale;
+        layer->clip = clip;
+        layer->style = style;
+        layer->stroked = stroked;
+        layer->line = line;
+        layer->markers = markers;
+        layer->cover = cover;
+        layer->width = std::max (1, (int) std::ceil ((float) cover.getWidth() * scale));
+        layer->height = std::max (1, (int) std::ceil ((float) cover.getHeight() * scale));
+        layer->pixels.assign ((size_t) layer->width * (size_t) layer->height, juce::PixelARGB());
+        layer->bandRows.assign ((size_t) ((layer->width + bandWidth - 1) / bandWidth), {layer->height, 0});
+        layer->lastUse = useCount;
+        if (bytes + layer->bytes() > maxBytes)
+        {
+            // Room for this one: the others go, least recently used first.
+            std::sort (layers.begin(), layers.end(),
+                       [] (const auto& x, const auto& y) { return x->lastUse > y->lastUse; });
+            size_t kept = 0;
+            for (size_t i = 0; i < layers.size(); ++i)
+                if ((kept += layers[i]->bytes()) > maxBytes && i > 0)
+                {
+                    layers.resize (i);
+                    break;
+                }
+        }
+        return *layer;
+    }
+
+    /** Composites what a curve draws into an emptied layer. */
+    class Compositor
+    {
+    public:
+        explicit Compositor (Layer& layerToDrawOn) : layer (layerToDrawOn) {}
+
+        /** Writes the stroke's coverage in colour onto the (still empty) layer; the mask was
+            started over the layer's cover at its scale. */
+        void addStroke (const WaveformCoverageMask& stroke, juce::Colour colour)
+        {
+            const int columns = stroke.getArea().getWidth() * stroke.getScale();
+            const auto ink = colour.getPixelARGB();
+            for (int column = 0; column < columns; ++column)
+            {
+                const auto [firstRow, endRow] = stroke.getCoveredRows (column);
+                if (firstRow >= endRow)
+                    continue;
+                for (int row = firstRow; row < endRow; ++row)
+                    if (const auto alpha = stroke.coverageAt (column, row); alpha != 0)
+                    {
+                        auto pixel = ink;
+                        pixel.multiplyAlpha ((int) alpha);
+                        layer.pixels[(size_t) row * (size_t) layer.width + (size_t) column] = pixel;
+                    }
+                touchBand (column / bandWidth, firstRow, endRow);
+            }
+        }
 
         /** Composites one marker centred on (x, y), host coordinates; what lies outside the
             layer is left out (it would be clipped). */
-        void add (float x, float y)
+        void add (const Sprite& sprite, float x, float y)
         {
             const int spriteSize = sprite.size;
-            const int left = juce::roundToInt ((x - (float) logicalClip.getX()) * scale) - spriteSize / 2;
-            const int top = juce::roundToInt ((y - (float) logicalClip.getY()) * scale) - spriteSize / 2;
+            const int left = juce::roundToInt ((x - (float) layer.cover.getX()) * layer.scale) - spriteSize / 2;
+            const int top = juce::roundToInt ((y - (float) layer.cover.getY()) * layer.scale) - spriteSize / 2;
             const int firstRow = std::max (sprite.firstRow, -top);
-            const int endRow = std::min (sprite.endRow, layerPixels.height - top);
+            const int endRow = std::min (sprite.endRow, layer.height - top);
             const int firstColumn = std::max (sprite.firstColumn, -left);
-            const int endColumn = std::min (sprite.endColumn, layerPixels.width - left);
+            const int endColumn = std::min (sprite.endColumn, layer.width - left);
             if (firstRow >= endRow || firstColumn >= endColumn)
                 return;
             for (int row = firstRow; row < endRow; ++row)
             {
                 const auto& span = sprite.rowSpans[(size_t) row];
                 const auto* source = sprite.pixels.data() + row * spriteSize;
-                auto* target = reinterpret_cast<juce::PixelARGB*> (layerPixels.getLinePointer (top + row)) + left;
+                auto* target = layer.pixels.data() + (size_t) (top + row) * (size_t) layer.width + left;
                 const auto blendColumns = [&] (int from, int to)
                 {
                     for (int column = std::max (from, firstColumn); column < std::min (to, endColumn); ++column)
@@ -192,82 +308,114 @@ namespace curvemarker
                 blendColumns (span.opaqueEnd, span.end);
             }
             for (int band = (left + firstColumn) / bandWidth; band <= (left + endColumn - 1) / bandWidth; ++band)
-            {
-                auto& rows = bandRows[(size_t) band];
-                rows.first = std::min (rows.first, top + firstRow);
-                rows.second = std::max (rows.second, top + endRow);
-            }
-        }
-
-        /** Draws the touched bands of the layer at full opacity (an image takes the context's
-            current alpha). */
-        void drawInto (juce::Graphics& g) const
-        {
-            // The bands are cut on whole logical pixels: only where a band is a whole number of
-            // them; otherwise the layer is drawn whole.
-            const int pixelScale = (int) scale;
-            if ((float) pixelScale == scale && bandWidth % pixelScale == 0)
-            {
-                // Each rectangle of the clip costs about a row of work per row of the layer:
-                // neighbours are merged while that costs fewer pixels than a few such rows.
-                const int mergeAllowance = 3 * logicalClip.getHeight();
-                const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
-                juce::RectangleList<int> touched;
-                juce::Rectangle<int> pending;
-                for (size_t band = 0; band < bandRows.size(); ++band)
-                {
-                    const auto [firstRow, endRow] = bandRows[band];
-                    if (firstRow >= endRow)
-                        continue;
-                    const int left = (int) band * bandWidth / pixelScale;
-                    const int right = ((int) band + 1) * bandWidth / pixelScale;
-                    const int top = firstRow / pixelScale;
-                    const int bottom = (endRow + pixelScale - 1) / pixelScale;
-                    const auto next =
-                        juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) + logicalClip.getPosition();
-                    const auto merged = pending.getUnion (next);
-                    if (pending.isEmpty() || (pending.getRight() == next.getX() &&
-                                              area (merged) <= area (pending) + area (next) + mergeAllowance))
-                    {
-                        pending = merged;
-                        continue;
-                    }
-                    touched.addWithoutMerging (pending);
-                    pending = next;
-                }
-                if (pending.isEmpty())
-                    return;
-                touched.addWithoutMerging (pending);
-                g.reduceClipRegion (touched);
-            }
-            g.setOpacity (1.0f);
-            g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale)
-                                               .translated ((float) logicalClip.getX(), (float) logicalClip.getY()));
+                touchBand (band, top + firstRow, top + endRow);
         }
 
     private:
-        /** Columns per band, physical pixels; a multiple of the whole scales 1, 2, 3 and 6. */
-        static constexpr int bandWidth = 6;
+        void touchBand (int band, int firstRow, int endRow)
+        {
+            auto& rows = layer.bandRows[(size_t) band];
+            rows.first = std::min (rows.first, firstRow);
+            rows.second = std::max (rows.second, endRow);
+        }
 
-        const float scale;
-        const juce::Rectangle<int> logicalClip;
-        const Sprite& sprite;
-        juce::Image layer;
-        const juce::Image::BitmapData layerPixels {layer, juce::Image::BitmapData::readWrite};
-        std::vector<std::pair<int, int>> bandRows; ///< per band: first row, row after the last
+        Layer& layer;
     };
-} // namespace curvemarker
+
+    /** Draws the touched bands of a layer at full opacity (an image takes the context's
+        current alpha), through an image holding just those pixels; touched is scratch space. */
+    void drawLayer (juce::Graphics& g, const Layer& layer, juce::RectangleList<int>& touched)
+    {
+        touched.clear(); // logical pixels, over the cover
+        // The bands are cut on whole logical pixels: only where a band is a whole number of
+        // them; otherwise the layer is drawn whole.
+        const int pixelScale = (int) layer.scale;
+        const bool inBands = (float) pixelScale == layer.scale && bandWidth % pixelScale == 0;
+        if (inBands)
+        {
+            // Each rectangle of the clip costs about a row of work per row of the layer:
+            // neighbours are merged while that costs fewer pixels than a few such rows.
+            const int mergeAllowance = 3 * layer.cover.getHeight();
+            const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
+            juce::Rectangle<int> pending;
+            for (size_t band = 0; band < layer.bandRows.size(); ++band)
+            {
+                const auto [firstRow, endRow] = layer.bandRows[band];
+                if (firstRow >= endRow)
+                    continue;
+                const int left = (int) band * bandWidth / pixelScale;
+                const int right = std::min (((int) band + 1) * bandWidth / pixelScale, layer.cover.getWidth());
+                const int top = firstRow / pixelScale;
+                const int bottom = (endRow + pixelScale - 1) / pixelScale;
+                const auto next = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+                const auto merged = pending.getUnion (next);
+                if (pending.isEmpty() || (pending.getRight() == next.getX() &&
+                                          area (merged) <= area (pending) + area (next) + mergeAllowance))
+                {
+                    pending = merged;
+                    continue;
+                }
+                touched.addWithoutMerging (pending);
+                pending = next;
+            }
+            if (pending.isEmpty())
+                return;
+            touched.addWithoutMerging (pending);
+        }
+        else
+        {
+            touched.add (layer.cover.withZeroOrigin());
+        }
+
+        // Only what the paint can change is copied out, with a pixel around it that resampling
+        // at a larger scale reads.
+        const auto changeable = g.getClipBounds().expanded (1) - layer.cover.getPosition();
+        if (! touched.intersectsRectangle (changeable))
+            return;
+        juce::Image image (juce::Image::ARGB, layer.width, layer.height, true, juce::SoftwareImageType());
+        {
+            const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+            for (const auto& each : touched)
+            {
+                const auto r = each.getIntersection (changeable);
+                const auto firstColumn = (int) std::floor ((float) r.getX() * layer.scale);
+                const auto endColumn = std::min (layer.width, (int) std::ceil ((float) r.getRight() * layer.scale));
+                const auto firstRow = (int) std::floor ((float) r.getY() * layer.scale);
+                const auto endRow = std::min (layer.height, (int) std::ceil ((float) r.getBottom() * layer.scale));
+                for (int row = firstRow; row < endRow; ++row)
+                    std::copy (layer.pixels.data() + (size_t) row * (size_t) layer.width + firstColumn,
+                               layer.pixels.data() + (size_t) row * (size_t) layer.width + endColumn,
+                               reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (row)) + firstColumn);
+            }
+        }
+        if (inBands)
+        {
+            touched.offsetAll (layer.cover.getPosition());
+            g.reduceClipRegion (touched);
+        }
+        else
+            g.reduceClipRegion (layer.cover);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / layer.scale)
+                                           .translated ((float) layer.cover.getX(), (float) layer.cover.getY()));
+    }
+} // namespace curvelayer
 
 namespace curvescratch
 {
-    /** The curve's path, its stroke outline and its marker positions, kept from one curve to
-        the next so that a paint of many curves reuses their storage instead of growing new
-        ones each time. Message thread only, as the renderers are; draw does not nest. */
+    /** The curve's line, its stroke's coverage and its marker positions (and, at a fractional
+        pixel scale, its path and stroke outline), kept from one curve to the next so that a
+        paint of many curves reuses their storage instead of growing new ones each time.
+        Message thread only, as the renderers are; draw does not nest. */
     struct Buffers
     {
+        std::vector<juce::Point<float>> line;
+        WaveformCoverageMask stroke;
         juce::Path curve;
-        juce::Path stroke;
+        juce::Path outline;
         std::vector<juce::Point<float>> markers;
+        const std::vector<juce::Point<float>> none {}; ///< the markers of a curve drawn without
+        juce::RectangleList<int> bands;
     };
 
     Buffers& get()
@@ -299,10 +447,10 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
         return;
 
     auto& scratch = curvescratch::get();
-    auto& path = scratch.curve;
+    auto& line = scratch.line;
     auto& markers = scratch.markers;
-    path.clear();
-    path.preallocateSpace (3 * ((int) points.size() + 3));
+    line.clear();
+    line.reserve (points.size() + 3);
     markers.clear();
 
     std::optional<float> leadInValue;
@@ -331,12 +479,10 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
         if (! started)
         {
             if (leadInValue.has_value())
-                path.startNewSubPath (left, yOf (*leadInValue));
-            else
-                path.startNewSubPath (x, y);
+                line.push_back ({left, yOf (*leadInValue)});
             started = true;
         }
-        path.lineTo (x, y);
+        line.push_back ({x, y});
         markers.push_back ({x, y});
     }
 
@@ -344,13 +490,13 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
     {
         if (! leadInValue.has_value())
             return;
-        path.startNewSubPath (left, yOf (*leadInValue));
+        line.push_back ({left, yOf (*leadInValue)});
     }
 
     // lastInRange exists here: a lead-in point or a visible point is in range.
     if (endSample.has_value())
     {
-        path.lineTo (xOf (endLimit), yOf (lastInRange->value));
+        line.push_back ({xOf (endLimit), yOf (lastInRange->value)});
     }
     else
     {
@@ -362,40 +508,81 @@ void NormalizedCurveRenderer::draw (juce::Graphics& g, juce::Rectangle<float> ar
             endValue = (float) ((double) lastInRange->value +
                                 ((double) followOn->value - (double) lastInRange->value) * fraction);
         }
-        path.lineTo (right, yOf (endValue));
+        line.push_back ({right, yOf (endValue)});
     }
 
     const juce::Rectangle<int> clip (juce::roundToInt (left), juce::roundToInt (top),
                                      juce::roundToInt (area.getWidth()), juce::roundToInt (usable));
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (clip);
-    g.setColour (style.lineColour);
-    // What Graphics::strokePath does, with the outline built into kept storage.
-    juce::PathStrokeType (style.lineThickness)
-        .createStrokedPath (scratch.stroke, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    g.fillPath (scratch.stroke);
-
-    if (style.pointRadius <= 0.0f || clip.isEmpty() || markers.empty())
+    if (clip.isEmpty())
         return;
-    // The layer covers only the markers: its every pixel is blended at the end.
-    float minX = right, maxX = left, minY = top + usable, maxY = top;
-    for (const auto& marker : markers)
+
+    const bool drawsMarkers = style.pointRadius > 0.0f && ! markers.empty();
+    const float physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool wholeScale = physicalScale <= 1.0f || (float) WaveformCoverageMask::deviceScaleOf (g) == physicalScale;
+    if (! wholeScale)
     {
-        minX = std::min (minX, marker.x);
-        maxX = std::max (maxX, marker.x);
-        minY = std::min (minY, marker.y);
-        maxY = std::max (maxY, marker.y);
+        // A layer at a fractional scale would be resampled: the framework strokes the line,
+        // the markers follow on a layer of their own.
+        auto& path = scratch.curve;
+        path.clear();
+        path.preallocateSpace (3 * ((int) line.size() + 1));
+        path.startNewSubPath (line.front());
+        for (size_t i = 1; i < line.size(); ++i)
+            path.lineTo (line[i]);
+        g.setColour (style.lineColour);
+        // What Graphics::strokePath does, with the outline built into kept storage.
+        juce::PathStrokeType (style.lineThickness).createStrokedPath (scratch.outline, path, {}, physicalScale);
+        g.fillPath (scratch.outline);
+        if (! drawsMarkers)
+            return;
     }
-    // Only what the paint can change: a repaint of a strip composites the markers there.
-    const auto cover =
-        g.getClipBounds().getIntersection (juce::Rectangle<float>::leftTopRightBottom (minX, minY, maxX, maxY)
-                                               .expanded (style.pointRadius + 2.0f)
-                                               .getSmallestIntegerContainer());
+
+    // The layer covers only what is drawn. The stroke reaches no further than its thickness
+    // past the line's points; a marker its radius and outline past its centre.
+    float minX = right, maxX = left, minY = top + usable, maxY = top;
+    const auto extend = [&] (juce::Point<float> p)
+    {
+        minX = std::min (minX, p.x);
+        maxX = std::max (maxX, p.x);
+        minY = std::min (minY, p.y);
+        maxY = std::max (maxY, p.y);
+    };
+    for (const auto& marker : markers)
+        extend (marker);
+    float reach = drawsMarkers ? style.pointRadius + 2.0f : 0.0f;
+    if (wholeScale)
+    {
+        for (const auto& p : line)
+            extend (p);
+        reach = std::max (reach, style.lineThickness + 1.0f);
+    }
+    const auto cover = clip.getIntersection (juce::Rectangle<float>::leftTopRightBottom (minX, minY, maxX, maxY)
+                                                 .expanded (reach)
+                                                 .getSmallestIntegerContainer());
     if (cover.isEmpty())
         return;
 
-    curvemarker::MarkerLayer layer (g, cover, style.pointRadius, style.pointFillColour, style.pointOutlineColour);
-    for (const auto& marker : markers)
-        layer.add (marker.x, marker.y);
-    layer.drawInto (g);
+    const auto scale = std::max (physicalScale, 1.0f);
+    bool drawn = false;
+    auto& layer = curvelayer::findLayer (scale, clip, style, wholeScale, line, drawsMarkers ? markers : scratch.none,
+                                         cover, drawn);
+    if (! drawn)
+    {
+        curvelayer::Compositor compositor (layer);
+        if (wholeScale && scratch.stroke.beginCoverage (cover, (int) scale))
+        {
+            scratch.stroke.addPolyline (clip, line.data(), line.size(), style.lineThickness);
+            compositor.addStroke (scratch.stroke, style.lineColour);
+        }
+        if (drawsMarkers)
+        {
+            const auto& sprite =
+                curvelayer::getSprite (style.pointRadius, scale, style.pointFillColour, style.pointOutlineColour);
+            for (const auto& marker : markers)
+                compositor.add (sprite, marker.x, marker.y);
+        }
+    }
+    curvelayer::drawLayer (g, layer, scratch.bands);
 }

@@ -10,8 +10,10 @@
 #include <vector>
 
 /** Draws a curve of normalised (sample, value) points into a rectangle as the view shows it,
-    with a marker on each visible point. Keeps nothing of a curve between calls: only the
-    drawn marker of each recent style and scale, and storage reused from curve to curve.
+    with a marker on each visible point. Keeps the drawn pixels of recently drawn curves
+    (a bounded number and memory), each with everything they were drawn from, so that a curve
+    drawn again unchanged, as at every pointer move over a lane, is only blended; the drawn
+    marker of each recent style and scale; and storage reused from curve to curve.
     Message thread.
 
     The value mapping the curve editor, its renderers and its adapters share: inside an area

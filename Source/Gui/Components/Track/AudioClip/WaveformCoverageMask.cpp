@@ -35,15 +35,13 @@ bool WaveformCoverageMask::begin (juce::Graphics& g, juce::Rectangle<int> area, 
     if (userArea.isEmpty())
         return false;
 
-    scale = deviceScaleOf (g);
-    const auto width = userArea.getWidth() * scale, height = userArea.getHeight() * scale;
+    startCoverage (userArea, deviceScaleOf (g));
     if (! mask.isValid() || mask.getWidth() != width || mask.getHeight() != height)
     {
         mask = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
         const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readWrite);
         pixels = data.data;
         lineStride = data.lineStride;
-        column.assign ((size_t) height, 0.0f);
     }
     for (size_t a = 0; a < 256; ++a)
     {
@@ -52,13 +50,35 @@ bool WaveformCoverageMask::begin (juce::Graphics& g, juce::Rectangle<int> area, 
         overBackdrop[a] = backdrop.getPixelARGB();
         overBackdrop[a].blend (covered);
     }
+    return true;
+}
+
+bool WaveformCoverageMask::beginCoverage (juce::Rectangle<int> area, int imageScale)
+{
+    userArea = area;
+    rendered = false;
+    if (userArea.isEmpty())
+        return false;
+    startCoverage (userArea, juce::jlimit (1, 4, imageScale));
+    return true;
+}
+
+void WaveformCoverageMask::startCoverage (juce::Rectangle<int> area, int imageScale)
+{
+    scale = imageScale;
+    width = area.getWidth() * scale;
+    height = area.getHeight() * scale;
+    // The shares are zeroed as they are written out: only new rows need clearing.
+    if (column.size() < (size_t) height)
+        column.resize ((size_t) height, 0.0f);
     coverage.resize (std::max (coverage.size(), (size_t) width * (size_t) height));
     std::fill (coverage.begin(), coverage.begin() + (std::ptrdiff_t) width * height, (uint8_t) 0);
+    coveredRows.resize (std::max (coveredRows.size(), (size_t) width));
+    std::fill (coveredRows.begin(), coveredRows.begin() + width, std::pair<int, int> {height, 0});
     currentColumn = -1;
     touchedStart = height;
     touchedEnd = 0;
     fullRunStart = fullRunEnd = 0;
-    return true;
 }
 
 int WaveformCoverageMask::deviceScaleOf (juce::Graphics& g)
@@ -121,20 +141,160 @@ void WaveformCoverageMask::addLine (juce::Rectangle<int> laneClip, float left, f
     flushColumn (-1);
 }
 
+void WaveformCoverageMask::addPolyline (juce::Rectangle<int> laneClip, const juce::Point<float>* points, size_t count,
+                                        float thickness)
+{
+    LaneRange lane;
+    if (count < 2 || ! (thickness > 0.0f) || ! toLaneRange (laneClip, lane))
+        return;
+
+    const auto s = (float) scale;
+    const auto h = 0.5f * thickness * s;
+
+    // A stroke of slope m spans the thickness x sqrt (1 + m^2) vertically. Where two segments
+    // meet, the band drawn at the point spans on the outer side of the turn the smaller of
+    // their spans (the mitre between them), on the inner side halfway between its own span and
+    // the larger (the strips overlap near the point only), so that the band runs on without a
+    // step where the slope changes. A mitre that would reach too far out (a sharp turn) is cut
+    // flat at the two segments' corners, and a segment reaches no further than half the
+    // thickness past its rows.
+    strokeSegments.resize (count - 1);
+    for (size_t k = 0; k + 1 < count; ++k)
+    {
+        auto& segment = strokeSegments[k];
+        segment.a = {(points[k].x - (float) userArea.getX()) * s, (points[k].y - (float) userArea.getY()) * s};
+        segment.b = {(points[k + 1].x - (float) userArea.getX()) * s, (points[k + 1].y - (float) userArea.getY()) * s};
+        const auto delta = segment.b - segment.a;
+        segment.length = std::sqrt (delta.x * delta.x + delta.y * delta.y);
+        segment.direction = segment.length > 0.0f ? delta / segment.length : juce::Point<float>();
+        // A steep segment narrower than half the thickness (a step between neighbouring
+        // samples) is drawn as an upright bar: its strip would squeeze the ink into a sliver
+        // of a column, where the stroke spreads it across the thickness.
+        const auto upright = ! (delta.x >= h) && std::abs (delta.y) > delta.x;
+        segment.reach =
+            upright || ! (delta.x > 0.0f) ? 0.0f : std::min (h * segment.length / delta.x, h + std::abs (delta.y));
+        segment.corner = h * segment.direction.x;
+    }
+    const auto at = [&] (size_t j) { return j + 1 < count ? strokeSegments[j].a : strokeSegments[j - 1].b; };
+    /** Whether the line turns down at point j (between segments j - 1 and j): then the top is
+        the outer side, the bottom the inner; the other way round when it turns up. */
+    const auto crossAt = [&] (size_t j)
+    {
+        const auto d1 = strokeSegments[j - 1].direction, d2 = strokeSegments[j].direction;
+        return d1.x * d2.y - d1.y * d2.x;
+    };
+    /** How far the band of segment k reaches from its point j on one side (-1 top, +1 bottom). */
+    const auto bandAt = [&] (size_t j, size_t k, float side)
+    {
+        const auto own = strokeSegments[k].reach;
+        const auto in = j > 0 ? strokeSegments[j - 1].reach : 0.0f;
+        const auto out = j + 1 < count ? strokeSegments[j].reach : 0.0f;
+        if (in <= 0.0f || out <= 0.0f)
+            return own;
+        return crossAt (j) * -side > 0.0f ? std::min (in, out) : 0.5f * (own + std::max (in, out));
+    };
+    /** The row the ink stops at on one side (-1 top, +1 bottom) of segment k near its point j. */
+    const auto limitAt = [&] (size_t j, size_t k, float side)
+    {
+        const auto y = at (j).y;
+        // No neighbour (or the same point again) is a flat end; a vertical step meets the
+        // segment at a right angle.
+        const auto* before = j > 0 && strokeSegments[j - 1].length > 0.0f ? &strokeSegments[j - 1] : nullptr;
+        const auto* after = j + 1 < count && strokeSegments[j].length > 0.0f ? &strokeSegments[j] : nullptr;
+        if ((before != nullptr && ! (before->reach > 0.0f)) || (after != nullptr && ! (after->reach > 0.0f)))
+            return y + side * h;
+        if (before == nullptr || after == nullptr)
+            return y + side * strokeSegments[k].corner;
+        const auto cross = crossAt (j);
+        const auto d1 = before->direction, d2 = after->direction;
+        if (cross * -side > 0.0f && std::abs (cross) >= 6.0f * (1.0f + d1.x * d2.x + d1.y * d2.y))
+            return y + side * std::max (before->corner, after->corner);
+        const auto otherReach = j == k ? before->reach : after->reach;
+        return y + side * std::max ({h, std::min (strokeSegments[k].reach, otherReach), bandAt (j, k, side)});
+    };
+
+    for (size_t k = 0; k + 1 < count; ++k)
+    {
+        const auto a = at (k), b = at (k + 1);
+        if (strokeSegments[k].reach > 0.0f)
+        {
+            const auto topA = a.y - bandAt (k, k, -1.0f), topB = b.y - bandAt (k + 1, k, -1.0f);
+            const auto bottomA = a.y + bandAt (k, k, 1.0f), bottomB = b.y + bandAt (k + 1, k, 1.0f);
+            const auto upper = a.y < b.y ? k : k + 1, lower = a.y < b.y ? k + 1 : k;
+            auto topLimit = limitAt (upper, k, -1.0f), bottomLimit = limitAt (lower, k, 1.0f);
+            if (a.y == b.y)
+            {
+                topLimit = std::max (limitAt (k, k, -1.0f), limitAt (k + 1, k, -1.0f));
+                bottomLimit = std::min (limitAt (k, k, 1.0f), limitAt (k + 1, k, 1.0f));
+            }
+            // A flat end is cut square to the segment: over the half thickness x sin (slope)
+            // either side of the end, one edge of the ink is that cut, the other the stroke's.
+            const auto cosine = strokeSegments[k].direction.x, sine = strokeSegments[k].direction.y;
+            const auto capHalfWidth = h * std::abs (sine);
+            const auto startCapped = (k == 0 || at (k - 1) == a) && capHalfWidth > 0.0f;
+            const auto endCapped = (k + 2 == count || at (k + 2) == b) && capHalfWidth > 0.0f;
+            auto from = a.x, to = b.x;
+            if (startCapped)
+                from += capHalfWidth;
+            if (endCapped)
+                to -= capHalfWidth;
+            if (from >= to)
+                from = a.x, to = b.x;
+            const auto slope = (b.y - a.y) / (b.x - a.x);
+            const auto reach = h / cosine;
+            const auto topEdge = [&] (float x) { return a.y - reach + slope * (x - a.x); };
+            const auto bottomEdge = [&] (float x) { return a.y + reach + slope * (x - a.x); };
+            // The cut through p rises to the right where the segment falls, and falls where it rises.
+            const auto cut = [&] (juce::Point<float> p, float x)
+            { return p.y - (x - p.x) * std::copysign (cosine / std::abs (sine), sine); };
+            const auto addCap = [&] (juce::Point<float> p, bool cutIsTop)
+            {
+                const auto x0 = p.x - capHalfWidth, x1 = p.x + capHalfWidth;
+                if (cutIsTop)
+                    addSegment (lane, x0, x1, cut (p, x0), cut (p, x1), bottomEdge (x0), bottomEdge (x1), 0.0f,
+                                topLimit, bottomLimit);
+                else
+                    addSegment (lane, x0, x1, topEdge (x0), topEdge (x1), cut (p, x0), cut (p, x1), 0.0f, topLimit,
+                                bottomLimit);
+            };
+            if (from > a.x)
+                addCap (a, sine > 0.0f);
+            const auto along = [&] (float y0, float y1, float x) { return y0 + (y1 - y0) * (x - a.x) / (b.x - a.x); };
+            addSegment (lane, from, to, along (topA, topB, from), along (topA, topB, to),
+                        along (bottomA, bottomB, from), along (bottomA, bottomB, to), 0.0f, topLimit, bottomLimit);
+            if (to < b.x)
+                addCap (b, sine < 0.0f);
+        }
+        else if (b.y != a.y)
+        {
+            const auto middle = 0.5f * (a.x + b.x), halfWidth = h * std::abs (strokeSegments[k].direction.y);
+            const auto top = std::min (a.y, b.y) - h, bottom = std::max (a.y, b.y) + h;
+            addSegment (lane, middle - halfWidth, middle + halfWidth, top, top, bottom, bottom, 0.0f);
+        }
+    }
+    flushColumn (-1);
+}
+
 void WaveformCoverageMask::addSegment (const LaneRange& lane, float xa, float xb, float topA, float topB,
                                        float bottomA, float bottomB, float halfStroke)
+{
+    // The stroke reaches no further than half its width past the segment's ends, where the
+    // joints are.
+    addSegment (lane, xa, xb, topA, topB, bottomA, bottomB, halfStroke, std::min (topA, topB) - halfStroke,
+                std::max (bottomA, bottomB) + halfStroke);
+}
+
+void WaveformCoverageMask::addSegment (const LaneRange& lane, float xa, float xb, float topA, float topB, float bottomA,
+                                       float bottomB, float halfStroke, float topLimit, float bottomLimit)
 {
     const auto dx = xb - xa;
     if (! (dx > 0.0f) || xb <= (float) lane.columnStart || xa >= (float) lane.columnEnd)
         return;
 
-    // A stroke of width w around a line of slope m spans w x sqrt(1 + m^2) vertically; it
-    // reaches no further than half its width past the segment's ends, where the joints are.
+    // A stroke of width w around a line of slope m spans w x sqrt(1 + m^2) vertically.
     const auto topSlope = (topB - topA) / dx, bottomSlope = (bottomB - bottomA) / dx;
     const auto topOffset = halfStroke * std::sqrt (1.0f + topSlope * topSlope);
     const auto bottomOffset = halfStroke * std::sqrt (1.0f + bottomSlope * bottomSlope);
-    const auto topLimit = std::min (topA, topB) - halfStroke;
-    const auto bottomLimit = std::max (bottomA, bottomB) + halfStroke;
 
     const auto first = limitedRow (std::floor (xa), lane.columnStart, lane.columnEnd);
     const auto end = limitedRow (std::ceil (xb), lane.columnStart, lane.columnEnd);
@@ -247,7 +407,7 @@ void WaveformCoverageMask::flushColumn (int next)
 {
     if (currentColumn >= 0)
     {
-        const auto stride = (size_t) mask.getWidth();
+        const auto stride = (size_t) width;
         auto* columnStart = coverage.data() + (size_t) currentColumn;
         for (auto row = fullRunStart; row < fullRunEnd; ++row)
             columnStart[(size_t) row * stride] = 255;
@@ -273,9 +433,15 @@ void WaveformCoverageMask::flushColumn (int next)
         writeShares (touchedStart, hasRun ? std::min (touchedEnd, fullRunStart) : touchedEnd);
         if (hasRun)
             writeShares (std::max (touchedStart, fullRunEnd), touchedEnd);
+
+        auto& rows = coveredRows[(size_t) currentColumn];
+        if (touchedStart < touchedEnd)
+            rows = {std::min (rows.first, touchedStart), std::max (rows.second, touchedEnd)};
+        if (hasRun)
+            rows = {std::min (rows.first, fullRunStart), std::max (rows.second, fullRunEnd)};
     }
     currentColumn = next;
-    touchedStart = mask.getHeight();
+    touchedStart = height;
     touchedEnd = 0;
     fullRunStart = fullRunEnd = 0;
 }
@@ -284,12 +450,12 @@ juce::Image& WaveformCoverageMask::render()
 {
     if (! rendered && ! userArea.isEmpty())
     {
-        const auto width = (size_t) mask.getWidth();
+        const auto columns = (size_t) mask.getWidth();
         for (int y = 0; y < mask.getHeight(); ++y)
         {
-            const auto* shares = coverage.data() + (size_t) y * width;
+            const auto* shares = coverage.data() + (size_t) y * columns;
             auto* row = reinterpret_cast<juce::PixelARGB*> (pixels + (size_t) y * (size_t) lineStride);
-            for (size_t x = 0; x < width; ++x)
+            for (size_t x = 0; x < columns; ++x)
                 row[x] = overBackdrop[shares[x]];
         }
     }

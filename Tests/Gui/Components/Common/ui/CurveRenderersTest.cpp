@@ -225,6 +225,160 @@ TEST (NormalizedCurveRenderer, DenseMarkersLookLikeOneMarkerDrawnPerPoint)
     }
 }
 
+TEST (NormalizedCurveRenderer, StrokeLooksLikeTheFrameworkStroke)
+{
+    // The line is rasterised column by column; the framework's mitred stroke of the same line,
+    // clipped to the usable area, is the look to keep. Edges differ by rounding; where the
+    // stroke turns sharply within a pixel or two (a point every pixel) the inner corners
+    // differ more, at a few pixels.
+    const auto jagged = []
+    {
+        std::vector<Point> points;
+        for (int i = 0; i < 200; ++i)
+            points.push_back ({1000 + 10 * i, 0.5f + 0.3f * (float) std::sin (i * 0.37)});
+        return points;
+    }();
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> points;
+        int worstAllowed;   ///< largest difference of a channel at any pixel, 0..255
+        double meanAllowed; ///< mean difference of the red channel over the image
+    };
+    const Case cases[] = {
+        {"a fade-like ramp, a dip and a flat run",
+         {{1000, 0.2f}, {1600, 0.9f}, {2000, 0.3f}, {2100, 0.35f}, {2600, 0.35f}},
+         40,
+         0.3},
+        {"a step at one sample", {{1000, 0.3f}, {1800, 0.3f}, {1800, 0.7f}, {2400, 0.7f}}, 40, 0.3},
+        {"a step over the next sample", {{1000, 0.3f}, {1800, 0.3f}, {1801, 0.7f}, {2400, 0.7f}}, 40, 0.3},
+        {"the lane benchmark's curve: a point every pixel", jagged, 96, 1.5},
+    };
+    const NormalizedCurveRenderer::Style style {juce::Colour (0xffd7a256).withAlpha (0.85f), {}, {}, 1.5f, 0.0f};
+    for (const auto& c : cases)
+        for (const int scale : {1, 2})
+        {
+            const int width = 200 * scale, height = 40 * scale;
+            auto drawn = guitest::blankImage (width, height);
+            auto expected = guitest::blankImage (width, height);
+            {
+                juce::Graphics g (drawn);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                NormalizedCurveRenderer::draw (g, area, viewFrom1000, c.points, style, std::nullopt);
+            }
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                juce::Path path;
+                for (const auto& point : c.points)
+                {
+                    const juce::Point<float> at ((float) viewFrom1000.sampleToX (point.sample),
+                                                 NormalizedCurveRenderer::valueToY (area, point.value));
+                    if (path.isEmpty())
+                        path.startNewSubPath (at);
+                    path.lineTo (at);
+                }
+                path.lineTo (200.0f, NormalizedCurveRenderer::valueToY (area, c.points.back().value));
+                g.reduceClipRegion (0, 2, 200, 36);
+                g.setColour (style.lineColour);
+                g.strokePath (path, juce::PathStrokeType (style.lineThickness));
+            }
+            int worst = 0;
+            double redSum = 0.0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto a = drawn.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                    worst = std::max ({worst, std::abs (a.getRed() - b.getRed()),
+                                       std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue())});
+                    redSum += std::abs (a.getRed() - b.getRed());
+                }
+            const auto mean = redSum / (width * height);
+            EXPECT_LE (worst, c.worstAllowed) << c.name << " at " << scale << "x";
+            EXPECT_LE (mean, c.meanAllowed) << c.name << " at " << scale << "x";
+
+            // The two side by side for a person to compare: the framework's stroke above.
+            if (c.points.size() == jagged.size())
+            {
+                juce::Image both (juce::Image::RGB, width, 2 * height + 4, true);
+                {
+                    juce::Graphics g (both);
+                    g.fillAll (juce::Colours::darkgrey);
+                    g.drawImageAt (expected, 0, 0);
+                    g.drawImageAt (drawn, 0, height + 4);
+                }
+                const auto file =
+                    guitest::screenshotFolder().getChildFile ("curve-stroke-" + juce::String (scale) + "x.png");
+                EXPECT_TRUE (guitest::writePng (both, file)) << file.getFullPathName();
+            }
+        }
+}
+
+TEST (NormalizedCurveRenderer, ACurveDrawnAgainAfterAnyChangeShowsTheChange)
+{
+    // A drawn curve is kept and drawn again while nothing it was drawn from changes. Each case
+    // changes one thing: drawn between two draws of the first curve, it must look as it does
+    // when drawn first, and not as the first curve.
+    const std::vector<Point> points {{1000, 0.2f}, {1400, 0.8f}, {1800, 0.4f}, {2400, 0.6f}};
+    const NormalizedCurveRenderer::Style style {juce::Colours::red.withAlpha (0.85f), juce::Colours::white,
+                                                juce::Colour (0xffd7a256), 1.5f, 2.5f};
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> points;
+        NormalizedCurveRenderer::Style style;
+        juce::Rectangle<float> area;
+        ViewRangeMapper mapper;
+        std::optional<int64_t> endSample;
+        float scale;
+    };
+    auto moved = points;
+    moved[2].value = 0.41f;
+    auto otherLine = style, otherFill = style, otherOutline = style, thicker = style, larger = style;
+    otherLine.lineColour = juce::Colours::blue;
+    otherFill.pointFillColour = juce::Colours::green;
+    otherOutline.pointOutlineColour = juce::Colours::green;
+    thicker.lineThickness = 2.0f;
+    larger.pointRadius = 3.0f;
+    const Case first {"first", points, style, area, viewFrom1000, std::nullopt, 1.0f};
+    const Case cases[] = {
+        {"a point moved", moved, style, area, viewFrom1000, std::nullopt, 1.0f},
+        {"line colour", points, otherLine, area, viewFrom1000, std::nullopt, 1.0f},
+        {"marker fill", points, otherFill, area, viewFrom1000, std::nullopt, 1.0f},
+        {"marker outline", points, otherOutline, area, viewFrom1000, std::nullopt, 1.0f},
+        {"thickness", points, thicker, area, viewFrom1000, std::nullopt, 1.0f},
+        {"radius", points, larger, area, viewFrom1000, std::nullopt, 1.0f},
+        {"area", points, style, area.withTrimmedTop (4.0f), viewFrom1000, std::nullopt, 1.0f},
+        {"view", points, style, area, ViewRangeMapper::fromValues (1010.0, 10.0, 200.0f), std::nullopt, 1.0f},
+        {"end sample", points, style, area, viewFrom1000, int64_t {2200}, 1.0f},
+        {"pixel scale", points, style, area, viewFrom1000, std::nullopt, 2.0f},
+    };
+    const auto draw = [] (const Case& c)
+    {
+        auto image = guitest::blankImage (400, 80);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (c.scale));
+        NormalizedCurveRenderer::draw (g, c.area, c.mapper, c.points, c.style, c.endSample);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    for (const auto& c : cases)
+    {
+        const auto alone = draw (c);
+        const auto firstDrawn = draw (first);
+        const auto afterFirst = draw (c);
+        EXPECT_TRUE (same (afterFirst, alone)) << c.name;
+        EXPECT_FALSE (same (afterFirst, firstDrawn)) << c.name;
+    }
+}
+
 TEST (NormalizedCurveRenderer, ARepaintOfPartOfTheAreaDrawsThereWhatAWholePaintDraws)
 {
     std::vector<Point> points;
