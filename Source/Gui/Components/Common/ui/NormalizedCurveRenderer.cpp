@@ -1,6 +1,6 @@
 #include "Gui/Components/Common/ui/NormalizedCurveRenderer.h"
 
-#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
+#include "Gui/Components/Common/ui/WaveformCoverageMask.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
+#include "Gui/Components/Common/ui/WaveformCoverageMask.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -2,7 +2,7 @@
 
 #include "Gui/Components/Common/ui/FadeShapePainter.h"
 #include "Gui/Components/Track/AudioClip/AudioClipPaintStrategy.h"
-#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
+#include "Gui/Components/Common/ui/WaveformCoverageMask.h"
 #include "Gui/Components/Track/AudioClip/WaveformDrawStrategy.h"
 #include "Model/PeakFile.h"
 

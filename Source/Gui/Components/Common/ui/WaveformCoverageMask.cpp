@@ -1,4 +1,4 @@
-#include "Gui/Components/Track/AudioClip/WaveformCoverageMask.h"
+#include "Gui/Components/Common/ui/WaveformCoverageMask.h"
 
 #include <algorithm>
 #include <cmath>
