@@ -154,12 +154,12 @@ void TimelineRulerCachedLayer::paint (juce::Graphics& g)
     const bool drawn = walkMarks (getMapper(), state.getProjectSampleRate(), fps, w,
                                   [&] (const Mark& mark)
                                   {
+                                      // A 1 px line centred on x, as a rectangle: stroking a
+                                      // path per tick costs several times more.
+                                      const float top = mark.labelled ? 0.0f : h * 2.0f / 3.0f;
+                                      g.fillRect (juce::Rectangle<float> (mark.x - 0.5f, top, 1.0f, h - top));
                                       if (! mark.labelled)
-                                      {
-                                          g.drawLine (mark.x, h * 2.0f / 3.0f, mark.x, h, 1.0f);
                                           return;
-                                      }
-                                      g.drawLine (mark.x, 0.0f, mark.x, h, 1.0f);
                                       g.drawText (formatTimecode (mark.seconds, fps),
                                                   juce::Rectangle<float> (std::floor (mark.x) + 3.0f, 2.0f, 80.0f, h),
                                                   juce::Justification::topLeft, false);
