@@ -143,8 +143,13 @@ void TrackContent::rebuildClipComponents()
     { handleFadeTrim (clipId, sample, fadeIn, commit); };
 
     clipFactory.rebuildClipComponents (*clipLayer, track, audioTrack, clipViews, callbacks);
+    clipViewsById.clear();
+    clipViewsById.reserve (clipViews.size());
     for (auto& view : clipViews)
+    {
         installCrossfadeHooks (*view);
+        clipViewsById.emplace (view->getClip().getId(), view.get());
+    }
 
     clipLayer->invalidateCache();
     applyWaveformScale();
@@ -318,18 +323,13 @@ void TrackContent::applyClipSelectionDelta (const TrackClipSelectionDelta& delta
         return;
     const auto& trackId = track->getId();
 
-    std::unordered_map<juce::String, AudioClipComponent*> viewsById;
-    viewsById.reserve (clipViews.size());
-    for (auto& view : clipViews)
-        viewsById.emplace (view->getClip().getId(), view.get());
-
     bool touched = false;
     const auto apply = [&] (const EditState::SelectedClipEntry& entry, bool added)
     {
         if (entry.trackId != trackId)
             return;
-        const auto found = viewsById.find (entry.clipId);
-        if (found == viewsById.end())
+        const auto found = clipViewsById.find (entry.clipId);
+        if (found == clipViewsById.end())
             return;
         auto& view = *found->second;
         if (entry.clipSelected)

@@ -10,12 +10,14 @@
 #include "Gui/Components/Track/TrackContentSelectionController.h"
 #include "Gui/Components/Track/TrackCrossfadePainter.h"
 #include "Model/AudioTrack.h"
+#include "Model/TrackIdHash.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class AutomationOverlay;
@@ -198,6 +200,9 @@ private:
     std::shared_ptr<AudioTrack> audioTrack;
     std::unique_ptr<TrackContentClipLayer> clipLayer;
     ClipViews clipViews;
+    /** The views by clip id, made with the views: a selection change looks up only the
+        clips it names. */
+    std::unordered_map<juce::String, AudioClipComponent*, TrackIdHash> clipViewsById;
     std::unique_ptr<AutomationOverlay> automationOverlay;
     std::unique_ptr<ClipGainOverlay> clipGainOverlay;
     TrackContentLayout layout;
