@@ -60,7 +60,7 @@ void AudioTrack::notifyClipsChanged()
 audiotrack::TrackContentDraft AudioTrack::beginEdit() const
 {
     audiotrack::TrackContentDraft draft;
-    draft.crossfades = crossfades;
+    draft.crossfades.share (crossfades, crossfadeIndex);
     draft.trackClips = &clips;
     draft.positionIndex = &clipIndex;
     return draft;
@@ -183,7 +183,7 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
             }
             else
             {
-                for (const auto* list : {&crossfades, &draft.crossfades})
+                for (const auto* list : {&crossfades, &draft.crossfades.all()})
                     for (const auto& crossfade : *list)
                         for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
                             if (const auto position = positionOfClip (*id))
@@ -239,10 +239,13 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     std::vector<std::pair<int64_t, int64_t>> insertedRanges;
     insertedContexts.reserve (insertedCount);
     insertedRanges.reserve (insertedCount);
+    bool insertedWithCrossfades = false;
     for (const auto& splice : splices)
         for (const auto& clip : splice.inserted)
         {
             insertedContexts.push_back (clip != nullptr ? contextOf (*clip) : ClipCrossfadeContext {});
+            insertedWithCrossfades = insertedWithCrossfades || insertedContexts.back().incoming != nullptr
+                                     || insertedContexts.back().outgoing != nullptr;
             insertedRanges.push_back (clip != nullptr ? soundingRangeOf (*clip, insertedContexts.back())
                                                       : std::pair<int64_t, int64_t> {0, 0});
         }
@@ -328,6 +331,11 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
             original->swapContent (*standIn);
     }
 
+    // A clip that came in under the id of a crossfade's clip may hide that crossfade from
+    // the crossfade index's view by clip: it checks again.
+    if (insertedWithCrossfades)
+        crossfadeIndex.markStale();
+
     // The old list becomes the spare one, patched like the new one; the clips it drops are
     // the same as the new one's, retired after them.
     makeRoom (spareClips);
@@ -377,7 +385,7 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
     if (! sameCrossfades && ! inPlace)
     {
         contexts.resize (clips.size());
-        for (auto& crossfade : draft.crossfades)
+        for (auto& crossfade : draft.crossfades.all())
         {
             index[crossfade.getLeftClipId()] = &crossfade;
             index[crossfade.getRightClipId()] = &crossfade;
@@ -429,11 +437,11 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         {
             // Swapped, not assigned: the replaced values leave with the draft, off the lock.
             for (const auto index : *changedInPlace)
-                std::swap (crossfades[index], draft.crossfades[index]);
+                std::swap (crossfades[index], draft.crossfades.writableAt (index));
         }
         else if (! sameCrossfades)
         {
-            crossfades.swap (draft.crossfades);
+            crossfades.swap (draft.crossfades.all());
             crossfadeByClipId.swap (index);
             crossfadesByClipPosition.swap (contexts);
         }
@@ -443,6 +451,8 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
             original->swapContent (*duplicate);
     }
 
+    if (! sameCrossfades && ! inPlace)
+        crossfadeIndex.markStale();
     for (const auto position : touched)
         keepTimeOrderAround (position);
     return true;
@@ -466,6 +476,22 @@ std::optional<std::vector<size_t>>
         return std::nullopt;
 
     std::vector<size_t> changed;
+    if (draft.crossfades.shared())
+    {
+        // Only the stand-ins can differ from the track's list.
+        for (const auto& [i, next] : draft.crossfades.getStandIns())
+        {
+            const auto& now = crossfades[i];
+            if (! audiotrack::sameId (now.getId(), next.getId())
+                || ! audiotrack::sameId (now.getLeftClipId(), next.getLeftClipId())
+                || ! audiotrack::sameId (now.getRightClipId(), next.getRightClipId()))
+                return std::nullopt;
+            if (! audiotrack::sameCrossfade (now, next))
+                changed.push_back (i);
+        }
+        return changed;
+    }
+
     for (size_t i = 0; i < crossfades.size(); ++i)
     {
         const auto& now = crossfades[i];
@@ -532,19 +558,7 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
             failing.push_back (index);
     }
 
-    if (! failing.empty())
-    {
-        std::vector<TrackCrossfade> kept;
-        kept.reserve (draft.crossfades.size() - failing.size());
-        for (size_t i = 0, next = 0; i < draft.crossfades.size(); ++i)
-        {
-            if (next < failing.size() && failing[next] == i)
-                ++next;
-            else
-                kept.push_back (std::move (draft.crossfades[i]));
-        }
-        draft.crossfades = std::move (kept);
-    }
+    draft.crossfades.eraseAt (failing);
     return true;
 }
 
@@ -553,8 +567,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     refused = false;
     if (draft.crossfades.empty() || ! pruneCrossfadesOfEditedClips (draft))
         audiotrack::pruneInvalidCrossfadesInDraft (draft);
-    const bool sameCrossfades = std::equal (crossfades.begin(), crossfades.end(), draft.crossfades.begin(),
-                                            draft.crossfades.end(), audiotrack::sameCrossfade);
+    const bool sameCrossfades = draft.crossfades.sameAs (crossfades);
 
     // A draft that recorded what it changed patches the track; one that cannot be applied
     // so (ids held twice, a splice beside changed crossfades) is installed whole.
@@ -632,7 +645,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             }
 
             if (touched && ! sameCrossfades)
-                for (const auto* list : {&crossfades, &draft.crossfades})
+                for (const auto* list : {&crossfades, &draft.crossfades.all()})
                     for (const auto& crossfade : *list)
                         for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
                             if (const auto position = positionOfClip (*id))
@@ -649,8 +662,9 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         }
         else
         {
+            auto& newCrossfades = draft.crossfades.all();
             std::unordered_map<juce::String, TrackCrossfade*> index;
-            for (auto& crossfade : draft.crossfades)
+            for (auto& crossfade : newCrossfades)
             {
                 index[crossfade.getLeftClipId()] = &crossfade;
                 index[crossfade.getRightClipId()] = &crossfade;
@@ -662,7 +676,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             {
                 // The last crossfade on each side wins, as in ClipCrossfadeContext::find.
                 std::unordered_map<juce::String, const TrackCrossfade*> incoming, outgoing;
-                for (const auto& crossfade : draft.crossfades)
+                for (const auto& crossfade : newCrossfades)
                 {
                     incoming[crossfade.getRightClipId()] = &crossfade;
                     outgoing[crossfade.getLeftClipId()] = &crossfade;
@@ -670,7 +684,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 for (const auto& clip : draftClips)
                 {
                     ClipCrossfadeContext context;
-                    if (clip != nullptr && ! draft.crossfades.empty())
+                    if (clip != nullptr && ! newCrossfades.empty())
                     {
                         if (const auto in = incoming.find (clip->getId()); in != incoming.end())
                             context.incoming = in->second;
@@ -703,7 +717,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 }
                 const LockHoldTimer timer;
                 clips.swap (newClips);
-                crossfades.swap (draft.crossfades);
+                crossfades.swap (newCrossfades);
                 crossfadeByClipId.swap (index);
                 crossfadesByClipPosition.swap (contexts);
                 soundingRangeByClipPosition.swap (soundingRanges);
@@ -714,6 +728,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             // Only the message thread reads the id index and the spare list: they need no
             // lock. The spare list would keep the replaced clips alive.
             clipIndex.markStale();
+            crossfadeIndex.markStale();
             spareClips.clear();
             spareClipsInSync = false;
             clipsInTimeOrder = std::adjacent_find (clips.begin(), clips.end(),
@@ -802,6 +817,6 @@ bool AudioTrack::replaceContent (std::vector<std::shared_ptr<AudioClip>> newClip
     // Taken over as they are, like replaceClips: they are the caller's, not the track's.
     auto draft = beginEdit();
     draft.setList (std::move (newClips));
-    draft.crossfades = std::move (newCrossfades);
+    draft.crossfades.set (std::move (newCrossfades));
     return commitEdit (draft, Notify::always);
 }

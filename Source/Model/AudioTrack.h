@@ -4,6 +4,7 @@
 #include "Model/ClipPositionIndex.h"
 #include "Model/Track.h"
 #include "Model/TrackCrossfade.h"
+#include "Model/TrackCrossfadeIndex.h"
 
 #include <juce_core/juce_core.h>
 
@@ -343,6 +344,9 @@ private:
         without a pass over the list; commits that insert or erase clips tell it what
         moved. Message thread only. */
     ClipPositionIndex clipIndex;
+    /** Where each crossfade lies by its id and by its clips, so that an edit and its commit
+        find the crossfades they change without a pass; message thread only. */
+    TrackCrossfadeIndex crossfadeIndex {crossfades, clips, clipIndex, crossfadesByClipPosition};
 
     /** The buffers an edit that inserts or erases clips makes the new list and tables in,
         off the lock, before swapping them with the track's; message thread only. The spare
@@ -383,10 +387,10 @@ private:
         JUCE_DECLARE_NON_COPYABLE (LockHoldTimer)
     };
 
-    /** A draft of the track's content as it is: the track's clips themselves, of which the
-        edit asks the draft's writable for those it changes, and a copy of the crossfades.
-        It records what the edit changes; it copies the list only when the edit asks for
-        the whole list. */
+    /** A draft of the track's content as it is: the track's clips and crossfades
+        themselves, of which the edit asks the draft's writable forms for those it changes.
+        It records what the edit changes; it copies a list only when the edit asks for the
+        whole of it. */
     audiotrack::TrackContentDraft beginEdit() const;
 
     enum class Notify
@@ -427,7 +431,8 @@ private:
                                const std::vector<size_t>* crossfadesChangedInPlace = nullptr);
 
     /** When the draft's crossfades are the track's with the same ids and clip pairs in the
-        same order, the indices of those whose other fields changed; else nothing. O(C). */
+        same order, the indices of those whose other fields changed; else nothing.
+        O(changed) while the draft shares the track's list, else O(C). */
     std::optional<std::vector<size_t>> crossfadesChangedInPlace (const audiotrack::TrackContentDraft& draft) const;
 
     /** Drops the draft's invalid crossfades judging only those the edit can have made

@@ -151,10 +151,9 @@ void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int6
 
     const auto start = clip->getSessionStartSample();
     const auto end = clip->getSessionEndSample();
-    for (const auto& crossfade : draft.crossfades)
-        if (crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
-            for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
-                draft.findWritable (*id);
+    for (const auto i : draft.crossfades.findByClip (clipId))
+        for (const auto* id : {&draft.crossfades[i].getLeftClipId(), &draft.crossfades[i].getRightClipId()})
+            draft.findWritable (*id);
 
     // A clip sounds wherever it lies, so the sounding ranges (one flat array) rule out the
     // clips the new range cannot reach without reading them. They and `position` come
@@ -330,7 +329,7 @@ void AudioTrack::restoreMovedContent (std::vector<std::shared_ptr<AudioClip>> ne
     // the repair changes them.
     auto draft = beginEdit();
     draft.setList (std::move (newClips));
-    draft.crossfades = std::move (newCrossfades);
+    draft.crossfades.set (std::move (newCrossfades));
     reconcileMovedClipsInDraft (draft, moved);
     commitEdit (draft, Notify::always);
 }

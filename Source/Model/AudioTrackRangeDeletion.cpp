@@ -138,7 +138,7 @@ void deleteRangeInDraft (TrackContentDraft& draft, int64_t start, int64_t end)
     auto& clips = draft.list();
     {
         CrossfadeRangeDeleteContext context;
-        context.crossfades = draft.crossfades;
+        context.crossfades = draft.crossfades.all();
         for (const auto& crossfade : context.crossfades)
             for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
                 if (context.states.count (*id) == 0)
@@ -334,7 +334,7 @@ void deleteRangeInDraft (TrackContentDraft& draft, int64_t start, int64_t end)
                     collapseCrossfadeCoveredByDeletion (left.get(), right.get(), crossfade, cut, cut);
             }
 
-            draft.crossfades = std::move (kept);
+            draft.crossfades.set (std::move (kept));
         }
     }
 }
@@ -385,7 +385,7 @@ void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)
                        return true;
                    });
 
-    std::erase_if (draft.crossfades,
+    std::erase_if (draft.crossfades.all(),
                    [&] (const TrackCrossfade& crossfade)
                    {
                        const bool leftDeleted = deleted.count (crossfade.getLeftClipId()) > 0;
