@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 
 AudioTrack::Listener::~Listener() = default;
 
@@ -118,6 +119,17 @@ bool inTimeOrder (const AudioClip* a, const AudioClip* b) noexcept
     if (a->getSessionStartSample() != b->getSessionStartSample())
         return a->getSessionStartSample() < b->getSessionStartSample();
     return a->getSessionEndSample() <= b->getSessionEndSample();
+}
+
+/** The length of a range [first, second), saturating: a damaged project's crossfades may
+    reach the int64 limits. */
+int64_t lengthOf (const std::pair<int64_t, int64_t>& range) noexcept
+{
+    if (range.second <= range.first)
+        return 0;
+    if (range.first < 0 && range.second > std::numeric_limits<int64_t>::max() + range.first)
+        return std::numeric_limits<int64_t>::max();
+    return range.second - range.first;
 }
 
 /** The capacity to give a list of `size` entries: the inserts of the edits after it
@@ -255,6 +267,10 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     for (size_t i = 0; i < contentSwaps.size(); ++i)
         changedRanges.emplace_back (newPositionOf (swapPositions[i]),
                                     soundingRangeOf (*contentSwaps[i].second, crossfadesByClipPosition[swapPositions[i]]));
+    for (const auto& range : insertedRanges)
+        longestSoundingRange = std::max (longestSoundingRange, lengthOf (range));
+    for (const auto& changed : changedRanges)
+        longestSoundingRange = std::max (longestSoundingRange, lengthOf (changed.second));
 
     // The new list and tables are made off the lock in the spare buffers, from a copy of the
     // track's (the clip list's spare holds the same clips, so that it is patched instead of
@@ -426,6 +442,7 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         const auto clip = draftClipAt (position);
         ranges.emplace_back (position, clip != nullptr ? soundingRangeOf (*clip, newContextAt (position))
                                                        : std::pair<int64_t, int64_t> {0, 0});
+        longestSoundingRange = std::max (longestSoundingRange, lengthOf (ranges.back().second));
     }
 
     const ClipLockScope lock (*this);
@@ -696,9 +713,13 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             }
             std::vector<std::pair<int64_t, int64_t>> soundingRanges;
             soundingRanges.reserve (withRoomToGrow (draftClips.size()));
+            int64_t longest = 0;
             for (size_t i = 0; i < draftClips.size(); ++i)
+            {
                 soundingRanges.push_back (draftClips[i] != nullptr ? soundingRangeOf (*draftClips[i], contexts[i])
                                                                    : std::pair<int64_t, int64_t> {0, 0});
+                longest = std::max (longest, lengthOf (soundingRanges.back()));
+            }
 
             if (sameList)
             {
@@ -729,6 +750,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             // lock. The spare list would keep the replaced clips alive.
             clipIndex.markStale();
             crossfadeIndex.markStale();
+            longestSoundingRange = longest;
             spareClips.clear();
             spareClipsInSync = false;
             clipsInTimeOrder = std::adjacent_find (clips.begin(), clips.end(),
@@ -745,6 +767,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         notifyClipsChanged();
 
     return changed;
+}
+
+audiotrack::SoundingRangeTable AudioTrack::soundingRanges() const noexcept
+{
+    return {soundingRangeByClipPosition, clips, clipsInTimeOrder, longestSoundingRange};
 }
 
 std::optional<size_t> AudioTrack::positionOfClip (const juce::String& clipId) const

@@ -25,7 +25,8 @@ class AudioFile;
 namespace audiotrack
 {
 struct TrackContentDraft;
-}
+struct SoundingRangeTable;
+} // namespace audiotrack
 
 /** The track kind that carries clips: its clip list, its crossfades between
     neighbouring clips, and the listeners that show them.
@@ -38,13 +39,15 @@ struct TrackContentDraft;
     identity. The lock is released before listeners are told, and what the edit replaced is
     freed after that. The listener list has no lock: message thread only.
 
-    Cost in N clips: an edit that finds its clips by id or by the sounding ranges and
-    leaves the crossfades valid costs what it touches, plus one flat pass over the
-    sounding ranges for the edits that look for overlapping clips, plus, when it inserts or
-    erases clips, a copy of the per-position tables and a move of the clip pointers
-    behind them, off the lock; the lock is held to swap the new list and tables in. An edit on a track
-    with crossfades, or one that works on the whole list (range deletion, heal, restores),
-    costs O(N log N), off the lock.
+    Cost in N clips and C crossfades: an edit that finds its clips by id or by the sounding
+    ranges and changes crossfades only in place (the draft shares the track's crossfades)
+    costs what it touches, plus, for the edits that look for overlapping clips, a binary
+    search when the clips lie in time order (else one flat pass over the sounding ranges),
+    plus, when it inserts or erases clips, a copy of the per-position tables and a move of
+    the clip pointers behind them, off the lock; the lock is held to swap the new list and
+    tables in. An edit that adds or removes crossfades, one on a track out of time order,
+    or one that works on the whole list (range deletion, heal, restores), costs
+    O((N + C) log N), off the lock.
 */
 class AudioTrack : public Track
 {
@@ -340,6 +343,9 @@ private:
         (hundreds of tracks of many clips would otherwise fetch every clip from memory
         for every block). */
     std::vector<std::pair<int64_t, int64_t>> soundingRangeByClipPosition;
+    /** No entry of soundingRangeByClipPosition is longer: found when the table is made
+        whole, raised by the patches (never lowered by them). Message thread only. */
+    int64_t longestSoundingRange = 0;
     /** The first position of each clip id in clips, so that an edit finds its clips
         without a pass over the list; commits that insert or erase clips tell it what
         moved. Message thread only. */
@@ -445,6 +451,9 @@ private:
     /** Clears clipsInTimeOrder unless the entry at `position` of clips and its neighbours
         are clips in time order. */
     void keepTimeOrderAround (size_t position);
+
+    /** The sounding ranges with what bounds a search in them. Message thread only. */
+    audiotrack::SoundingRangeTable soundingRanges() const noexcept;
 
     /** The position of the first clip with the id, or null. O(1). Message thread only. */
     std::optional<size_t> positionOfClip (const juce::String& clipId) const;

@@ -3,6 +3,7 @@
 #include "Model/AudioFile.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace audiotrack
 {
@@ -200,6 +201,25 @@ bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept
            sameId (a.getRightClipId(), b.getRightClipId()) && a.getCutSample() == b.getCutSample() &&
            a.getHalfLengthSamples() == b.getHalfLengthSamples() && a.getCurveType() == b.getCurveType() &&
            a.getCurveExponent() == b.getCurveExponent();
+}
+
+//==============================================================================
+std::pair<size_t, size_t> SoundingRangeTable::positionsMeeting (int64_t from, int64_t to) const
+{
+    if (! clipsInTimeOrder || byPosition.size() != clips.size())
+        return {0, byPosition.size()};
+
+    // A range [f, t) that meets [from, to) belongs to a clip starting in [f, t): so after
+    // from - longest and before to + longest. Saturating, for absurd values.
+    constexpr auto lowest = std::numeric_limits<int64_t>::min(), highest = std::numeric_limits<int64_t>::max();
+    const auto after = from < lowest + longestRange ? lowest : from - longestRange;
+    const auto before = to > highest - longestRange ? highest : to + longestRange;
+
+    const auto startsBefore = [] (const std::shared_ptr<AudioClip>& clip, int64_t sample)
+    { return clip->getSessionStartSample() < sample; };
+    const auto first = std::lower_bound (clips.begin(), clips.end(), after, startsBefore);
+    const auto last = std::lower_bound (first, clips.end(), before, startsBefore);
+    return {(size_t) (first - clips.begin()), (size_t) (last - clips.begin())};
 }
 
 //==============================================================================

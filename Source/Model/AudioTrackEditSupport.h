@@ -109,6 +109,25 @@ struct ClipSplice
     ClipList inserted;
 };
 
+/** A track's sounding ranges by list position, with what lets an edit find those that
+    meet a stretch of time without a pass over them. */
+struct SoundingRangeTable
+{
+    const std::vector<std::pair<int64_t, int64_t>>& byPosition;
+    /** The track's clips, whose positions the table follows. */
+    const ClipList& clips;
+    /** Every entry of clips is a clip and they lie in time order (by start, then end). */
+    bool clipsInTimeOrder = false;
+    /** No range of the table is longer than this. */
+    int64_t longestRange = 0;
+
+    /** The positions [first, end) outside which no range [f, t) has f < to and t > from
+        (it meets [from, to), or holds from when the two are equal): all of them, or, for
+        clips in time order, those that start less than the longest range away, found by
+        binary search (a range starts at most that far before its clip does). O(log N) then. */
+    std::pair<size_t, size_t> positionsMeeting (int64_t from, int64_t to) const;
+};
+
 /** The crossfades of a draft. A draft begun from the track shares the track's list: the
     crossfades the edit changes in place (keeping their ids and clip pairs) get stand-ins,
     so that the commit compares and swaps in only those. An edit that adds, removes or

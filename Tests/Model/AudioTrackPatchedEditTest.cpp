@@ -85,8 +85,13 @@ protected:
         }
     }
 
-    /** The id of the clip at a position of the track's list. */
-    static juce::String idAt (const AudioTrack& t, size_t position) { return t.getClips()[position]->getId(); }
+    /** The id of the clip at a position of the track's list; empty past its end (a step
+        after a failed one). */
+    static juce::String idAt (const AudioTrack& t, size_t position)
+    {
+        return position < t.getClips().size() && t.getClips()[position] != nullptr ? t.getClips()[position]->getId()
+                                                                                    : juce::String();
+    }
 
     /** The id of the first clip in list order that holds the session sample. */
     static juce::String idOfClipAt (const AudioTrack& t, int64_t sessionSample)
@@ -205,6 +210,30 @@ TEST_F (AudioTrackPatchedEdit, ASplitIsUndoneByRestoringTheSnapshotTakenBeforeIt
     onBoth ([] (AudioTrack& t) { t.trimClipTail (idAt (t, 5), 5500, false); });
     expectSameAsReference();
 }
+// In time order an edit looks only at the clips that start near it, as far back as the
+// longest clip reaches: a clip lengthened in place must widen that reach for the edits
+// after it, which would otherwise pass it by.
+TEST_F (AudioTrackPatchedEdit, EditsFindAClipThatReachesFarFromItsStart)
+{
+    const std::vector<Step> steps {
+        {"lengthen the first clip over the others", [] (AudioTrack& t) { t.previewTrimClipTail (idAt (t, 0), 9000, false); }},
+        {"split it and the clip it lies over", [] (AudioTrack& t) { t.splitClipsAtSample (6500); }},
+        {"trim the last clip over its right piece", [] (AudioTrack& t) { t.trimClipHead (idAt (t, 9), 8300, false); }},
+        {"lengthen the second clip far", [] (AudioTrack& t) { t.previewTrimClipTail (idAt (t, 1), 12000, false); }},
+        {"split there", [] (AudioTrack& t) { t.splitClipsAtSample (11000); }},
+        {"trim a clip's head back over the far one", [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 7500), 7900, false); }},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        const auto before = recordClips (track);
+        onBoth (step.edit);
+        EXPECT_NE (recordClips (track), before) << "the step changed nothing";
+        expectSameAsReference();
+    }
+}
+
 // Crossfade edits among the inserts and erases: the track finds the crossfades it changes
 // through its indexes, kept from one edit to the next, and swaps in only those; the
 // reference, installed whole before every step, builds them afresh.
