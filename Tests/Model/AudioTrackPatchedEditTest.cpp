@@ -270,10 +270,14 @@ TEST_F (AudioTrackPatchedEdit, CrossfadeEditsAmongInsertsAndErasesMatchAFreshTra
          }},
         {"trim the last crossfade's left clip over its right clip, carrying its cut",
          [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 8000), 8900, false); }},
+        {"delete the last crossfade's right clip, which keeps its left clip's fade",
+         [] (AudioTrack& t) { t.deleteClipsByIds ({idOfClipAt (t, 9000)}); }},
         {"remove the first crossfade", [] (AudioTrack& t) { t.removeCrossfadeById (crossfadeIdAt (t, 0)); }},
         {"undo to before the fade",
          [&undoPoints] (AudioTrack& t) { EXPECT_TRUE (restoreAudioTrackContent (t, undoPoints.at (&t))); }},
         {"move a cut after the undo", [] (AudioTrack& t) { t.moveCrossfadeCut (crossfadeIdAt (t, 1), 5920); }},
+        {"delete a clip without crossfades and both clips of the second one",
+         [] (AudioTrack& t) { t.deleteClipsByIds ({idOfClipAt (t, 3100), idOfClipAt (t, 5000), idOfClipAt (t, 6500)}); }},
         {"trim a crossfaded clip after the undo",
          [] (AudioTrack& t) { t.trimClipHead (idOfClipAt (t, 2500), 2280, false); }},
     };
@@ -287,6 +291,6 @@ TEST_F (AudioTrackPatchedEdit, CrossfadeEditsAmongInsertsAndErasesMatchAFreshTra
         for (const auto& crossfade : track.getCrossfades())
             EXPECT_EQ (track.validateCrossfade (crossfade), 0);
     }
-    EXPECT_EQ (track.getCrossfades().size(), 3u);
+    EXPECT_EQ (track.getCrossfades().size(), 2u);
 }
 } // namespace
