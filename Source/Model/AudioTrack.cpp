@@ -256,8 +256,8 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
         for (const auto& clip : splice.inserted)
         {
             insertedContexts.push_back (clip != nullptr ? contextOf (*clip) : ClipCrossfadeContext {});
-            insertedWithCrossfades = insertedWithCrossfades || insertedContexts.back().incoming != nullptr
-                                     || insertedContexts.back().outgoing != nullptr;
+            insertedWithCrossfades = insertedWithCrossfades || insertedContexts.back().incoming != nullptr ||
+                                     insertedContexts.back().outgoing != nullptr;
             insertedRanges.push_back (clip != nullptr ? soundingRangeOf (*clip, insertedContexts.back())
                                                       : std::pair<int64_t, int64_t> {0, 0});
         }
@@ -499,9 +499,9 @@ std::optional<std::vector<size_t>>
         for (const auto& [i, next] : draft.crossfades.getStandIns())
         {
             const auto& now = crossfades[i];
-            if (! audiotrack::sameId (now.getId(), next.getId())
-                || ! audiotrack::sameId (now.getLeftClipId(), next.getLeftClipId())
-                || ! audiotrack::sameId (now.getRightClipId(), next.getRightClipId()))
+            if (! audiotrack::sameId (now.getId(), next.getId()) ||
+                ! audiotrack::sameId (now.getLeftClipId(), next.getLeftClipId()) ||
+                ! audiotrack::sameId (now.getRightClipId(), next.getRightClipId()))
                 return std::nullopt;
             if (! audiotrack::sameCrossfade (now, next))
                 changed.push_back (i);

@@ -36,8 +36,7 @@ bool splitEveryClipAt (TrackContentDraft& draft, int64_t sessionSample,
         const auto [first, end] = soundingRanges->positionsMeeting (sessionSample, sessionSample);
         for (size_t i = first; i < end; ++i)
         {
-            if (! (ranges[i].first < sessionSample && sessionSample < ranges[i].second)
-                || ! contains (clips[i].get()))
+            if (! (ranges[i].first < sessionSample && sessionSample < ranges[i].second) || ! contains (clips[i].get()))
                 continue;
 
             auto right = draft.writableAt (i)->split (sessionSample);
@@ -135,8 +134,7 @@ bool cutClipOutsideRange (const std::shared_ptr<AudioClip>& clip, int64_t start,
     under the new range. */
 void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int64_t sessionSample,
                       bool keepFadePositions, bool headSide, bool resolveOverlaps,
-                      const SoundingRangeTable* soundingRanges, std::optional<size_t> position,
-                      bool mayNeedCleanup)
+                      const SoundingRangeTable* soundingRanges, std::optional<size_t> position, bool mayNeedCleanup)
 {
     const auto clip = draft.findWritable (clipId);
     if (clip == nullptr)
@@ -169,7 +167,8 @@ void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int6
     for (size_t i = first; i < last; ++i)
     {
         if (soundingRanges != nullptr)
-            if (const auto& [soundsFrom, soundsTo] = soundingRanges->byPosition[i]; ! (soundsFrom < end && soundsTo > start))
+            if (const auto& [soundsFrom, soundsTo] = soundingRanges->byPosition[i];
+                ! (soundsFrom < end && soundsTo > start))
                 continue;
         const auto other = patching ? draft.clipAt (i) : draft.list()[i];
         if (position ? i == *position : other == clip)

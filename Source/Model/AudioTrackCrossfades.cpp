@@ -448,9 +448,9 @@ bool AudioTrack::moveCrossfadeCuts (const std::vector<std::pair<juce::String, in
             continue;
 
         const auto& crossfade = draft->crossfades[*index];
-        const auto bounds = cutBoundsOfClips (draft->find (crossfade.getLeftClipId()).get(),
-                                              draft->find (crossfade.getRightClipId()).get(),
-                                              crossfade.getHalfLengthSamples());
+        const auto bounds =
+            cutBoundsOfClips (draft->find (crossfade.getLeftClipId()).get(),
+                              draft->find (crossfade.getRightClipId()).get(), crossfade.getHalfLengthSamples());
         if (! bounds)
             continue;
 
@@ -505,8 +505,7 @@ bool AudioTrack::removeCrossfadesByIds (const std::vector<juce::String>& crossfa
 
     auto draft = beginEdit();
     if (std::erase_if (draft.crossfades.all(),
-                       [&doomed] (const TrackCrossfade& x) { return doomed.count (x.getId()) > 0; })
-        == 0)
+                       [&doomed] (const TrackCrossfade& x) { return doomed.count (x.getId()) > 0; }) == 0)
         return false;
 
     return commitSucceeded (draft, Notify::always);
@@ -516,8 +515,7 @@ bool AudioTrack::removeCrossfadeForClipPair (const juce::String& leftClipId, con
 {
     auto draft = beginEdit();
     if (std::erase_if (draft.crossfades.all(), [&] (const TrackCrossfade& x)
-                       { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; })
-        == 0)
+                       { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; }) == 0)
         return false;
 
     return commitSucceeded (draft, Notify::always);

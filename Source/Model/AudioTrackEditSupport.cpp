@@ -223,7 +223,8 @@ std::pair<size_t, size_t> SoundingRangeTable::positionsMeeting (int64_t from, in
 }
 
 //==============================================================================
-void DraftCrossfades::share (const std::vector<TrackCrossfade>& trackCrossfades, const TrackCrossfadeIndex& index) noexcept
+void DraftCrossfades::share (const std::vector<TrackCrossfade>& trackCrossfades,
+                             const TrackCrossfadeIndex& index) noexcept
 {
     trackList = &trackCrossfades;
     trackIndex = &index;
@@ -276,7 +277,8 @@ std::vector<size_t> DraftCrossfades::findByClip (const juce::String& clipId) con
         }
 
     for (size_t i = 0; i < size(); ++i)
-        if (const auto& crossfade = (*this)[i]; crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
+        if (const auto& crossfade = (*this)[i];
+            crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
             found.push_back (i);
     return found;
 }

@@ -71,8 +71,8 @@ void TrackCrossfadeIndex::refresh() const
         // crossfade of the same clip (or naming a clip the list lacks) would be missed.
         const auto left = clipIndex.find (crossfade.getLeftClipId(), clips);
         const auto right = clipIndex.find (crossfade.getRightClipId(), clips);
-        contextsComplete = left && right && contexts[*left].outgoing == &crossfade
-                           && contexts[*right].incoming == &crossfade;
+        contextsComplete =
+            left && right && contexts[*left].outgoing == &crossfade && contexts[*right].incoming == &crossfade;
     }
     stale = false;
 }

@@ -424,11 +424,11 @@ TEST_F (AudioTrackClipEditing, ATrimThatBreaksOneOfSeveralCrossfadesTurnsJustTha
     struct Case
     {
         const char* name;
-        size_t clip;            // A, B, C, D = 0..3
-        bool head;              // trim the head, else the tail
-        int64_t to;             // where
-        size_t broken;          // the crossfade that goes: (A,B), (B,C), (C,D) = 0..2
-        int64_t fadeOutOfLeft;  // the fades it leaves on its clips
+        size_t clip;           // A, B, C, D = 0..3
+        bool head;             // trim the head, else the tail
+        int64_t to;            // where
+        size_t broken;         // the crossfade that goes: (A,B), (B,C), (C,D) = 0..2
+        int64_t fadeOutOfLeft; // the fades it leaves on its clips
         int64_t fadeInOfRight;
     };
     const Case cases[] = {
@@ -450,8 +450,8 @@ TEST_F (AudioTrackClipEditing, ATrimThatBreaksOneOfSeveralCrossfadesTurnsJustTha
         install (clips);
         std::vector<TrackCrossfade> crossfades;
         for (size_t i = 0; i < 3; ++i)
-            crossfades.push_back (addCrossfade (clips[i], clips[i + 1], 1000 * (int64_t) (i + 1), i == 1 ? 40 : 100,
-                                                curves[i]));
+            crossfades.push_back (
+                addCrossfade (clips[i], clips[i + 1], 1000 * (int64_t) (i + 1), i == 1 ? 40 : 100, curves[i]));
         ASSERT_EQ (track.getCrossfades().size(), 3u);
 
         const auto& id = clips[c.clip]->getId();

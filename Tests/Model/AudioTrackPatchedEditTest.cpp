@@ -90,14 +90,15 @@ protected:
     static juce::String idAt (const AudioTrack& t, size_t position)
     {
         return position < t.getClips().size() && t.getClips()[position] != nullptr ? t.getClips()[position]->getId()
-                                                                                    : juce::String();
+                                                                                   : juce::String();
     }
 
     /** The id of the first clip in list order that holds the session sample. */
     static juce::String idOfClipAt (const AudioTrack& t, int64_t sessionSample)
     {
         for (const auto& clip : t.getClips())
-            if (clip != nullptr && clip->getSessionStartSample() <= sessionSample && sessionSample < clip->getSessionEndSample())
+            if (clip != nullptr && clip->getSessionStartSample() <= sessionSample &&
+                sessionSample < clip->getSessionEndSample())
                 return clip->getId();
         return {};
     }
@@ -216,12 +217,14 @@ TEST_F (AudioTrackPatchedEdit, ASplitIsUndoneByRestoringTheSnapshotTakenBeforeIt
 TEST_F (AudioTrackPatchedEdit, EditsFindAClipThatReachesFarFromItsStart)
 {
     const std::vector<Step> steps {
-        {"lengthen the first clip over the others", [] (AudioTrack& t) { t.previewTrimClipTail (idAt (t, 0), 9000, false); }},
+        {"lengthen the first clip over the others",
+         [] (AudioTrack& t) { t.previewTrimClipTail (idAt (t, 0), 9000, false); }},
         {"split it and the clip it lies over", [] (AudioTrack& t) { t.splitClipsAtSample (6500); }},
         {"trim the last clip over its right piece", [] (AudioTrack& t) { t.trimClipHead (idAt (t, 9), 8300, false); }},
         {"lengthen the second clip far", [] (AudioTrack& t) { t.previewTrimClipTail (idAt (t, 1), 12000, false); }},
         {"split there", [] (AudioTrack& t) { t.splitClipsAtSample (11000); }},
-        {"trim a clip's head back over the far one", [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 7500), 7900, false); }},
+        {"trim a clip's head back over the far one",
+         [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 7500), 7900, false); }},
     };
 
     for (const auto& step : steps)
@@ -260,14 +263,13 @@ TEST_F (AudioTrackPatchedEdit, CrossfadeEditsAmongInsertsAndErasesMatchAFreshTra
         {"trim the piece behind the split, which has no crossfade",
          [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 3100), 3300, false); }},
         {"move both cuts in one command",
-         [] (AudioTrack& t)
-         { t.moveCrossfadeCuts ({{crossfadeIdAt (t, 0), 2310}, {crossfadeIdAt (t, 1), 5950}}); }},
-        {"remember this for the undo", [&undoPoints] (AudioTrack& t) { undoPoints[&t] = serializeAudioTrackContent (t); }},
-        {"a fade-out from a selection, dropping the second crossfade",
-         [] (AudioTrack& t)
-         {
-             t.applyFadeOutFromSelection (idOfClipAt (t, 5000), 5700, AudioTrack::FadeApplicationMode::ClipFade);
+         [] (AudioTrack& t) {
+             t.moveCrossfadeCuts ({{crossfadeIdAt (t, 0), 2310}, {crossfadeIdAt (t, 1), 5950}});
          }},
+        {"remember this for the undo",
+         [&undoPoints] (AudioTrack& t) { undoPoints[&t] = serializeAudioTrackContent (t); }},
+        {"a fade-out from a selection, dropping the second crossfade", [] (AudioTrack& t)
+         { t.applyFadeOutFromSelection (idOfClipAt (t, 5000), 5700, AudioTrack::FadeApplicationMode::ClipFade); }},
         {"trim the last crossfade's left clip over its right clip, carrying its cut",
          [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 8000), 8900, false); }},
         {"delete the last crossfade's right clip, which keeps its left clip's fade",
@@ -277,7 +279,9 @@ TEST_F (AudioTrackPatchedEdit, CrossfadeEditsAmongInsertsAndErasesMatchAFreshTra
          [&undoPoints] (AudioTrack& t) { EXPECT_TRUE (restoreAudioTrackContent (t, undoPoints.at (&t))); }},
         {"move a cut after the undo", [] (AudioTrack& t) { t.moveCrossfadeCut (crossfadeIdAt (t, 1), 5920); }},
         {"delete a clip without crossfades and both clips of the second one",
-         [] (AudioTrack& t) { t.deleteClipsByIds ({idOfClipAt (t, 3100), idOfClipAt (t, 5000), idOfClipAt (t, 6500)}); }},
+         [] (AudioTrack& t) {
+             t.deleteClipsByIds ({idOfClipAt (t, 3100), idOfClipAt (t, 5000), idOfClipAt (t, 6500)});
+         }},
         {"trim a crossfaded clip after the undo",
          [] (AudioTrack& t) { t.trimClipHead (idOfClipAt (t, 2500), 2280, false); }},
     };
