@@ -294,9 +294,12 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     };
     makeRoom (spareClips);
     makeRoom (spareContexts);
-    spareContexts.assign (crossfadesByClipPosition.begin(), crossfadesByClipPosition.end());
     makeRoom (spareRanges);
-    spareRanges.assign (soundingRangeByClipPosition.begin(), soundingRangeByClipPosition.end());
+    if (! spareTablesInSync)
+    {
+        spareContexts.assign (crossfadesByClipPosition.begin(), crossfadesByClipPosition.end());
+        spareRanges.assign (soundingRangeByClipPosition.begin(), soundingRangeByClipPosition.end());
+    }
 
     std::vector<std::shared_ptr<AudioClip>> retired; // freed once the lock is released
     retired.reserve (2 * erasedCount);
@@ -315,27 +318,33 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     };
     patchClipList (spareClips, false);
 
-    auto insertedEnd = insertedCount;
-    for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
+    const auto patchTables =
+        [&] (std::vector<ClipCrossfadeContext>& contexts, std::vector<std::pair<int64_t, int64_t>>& ranges)
     {
-        const auto first = insertedEnd - splice->inserted.size();
-        const auto count = splice->inserted.size();
-        spliceInPlace (
-            spareContexts, splice->position, splice->erased, count, [] (ClipCrossfadeContext&) {},
-            [&] (ClipCrossfadeContext& entry, size_t j) { entry = insertedContexts[first + j]; });
-        spliceInPlace (
-            spareRanges, splice->position, splice->erased, count, [] (std::pair<int64_t, int64_t>&) {},
-            [&] (std::pair<int64_t, int64_t>& entry, size_t j) { entry = insertedRanges[first + j]; });
-        insertedEnd = first;
-    }
-    for (const auto& [position, range] : changedRanges)
-        spareRanges[position] = range;
+        auto insertedEnd = insertedCount;
+        for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
+        {
+            const auto first = insertedEnd - splice->inserted.size();
+            const auto count = splice->inserted.size();
+            spliceInPlace (
+                contexts, splice->position, splice->erased, count, [] (ClipCrossfadeContext&) {},
+                [&] (ClipCrossfadeContext& entry, size_t j) { entry = insertedContexts[first + j]; });
+            spliceInPlace (
+                ranges, splice->position, splice->erased, count, [] (std::pair<int64_t, int64_t>&) {},
+                [&] (std::pair<int64_t, int64_t>& entry, size_t j) { entry = insertedRanges[first + j]; });
+            insertedEnd = first;
+        }
+        for (const auto& [position, range] : changedRanges)
+            ranges[position] = range;
+    };
+    patchTables (spareContexts, spareRanges);
 
     {
         const ClipLockScope lock (*this);
         if (! lock.entered())
         {
             spareClipsInSync = false;
+            spareTablesInSync = false;
             refused = true;
             return false;
         }
@@ -356,6 +365,10 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     // the same as the new one's, retired after them.
     makeRoom (spareClips);
     patchClipList (spareClips, true);
+    makeRoom (spareContexts);
+    makeRoom (spareRanges);
+    patchTables (spareContexts, spareRanges);
+    spareTablesInSync = true;
 
     // The index follows the splices in order, each where the earlier ones left it; the
     // clips the new list dropped lie first in `retired`, last splice first.
@@ -448,6 +461,8 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
     const ClipLockScope lock (*this);
     if (! lock.entered())
         return false;
+    // The tables change here and not in the spare ones.
+    spareTablesInSync = false;
     {
         const LockHoldTimer timer;
         if (inPlace)
@@ -753,6 +768,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             longestSoundingRange = longest;
             spareClips.clear();
             spareClipsInSync = false;
+            spareTablesInSync = false;
             clipsInTimeOrder = std::adjacent_find (clips.begin(), clips.end(),
                                                    [] (const auto& a, const auto& b)
                                                    { return ! inTimeOrder (a.get(), b.get()); })

@@ -357,7 +357,8 @@ private:
     /** The buffers an edit that inserts or erases clips makes the new list and tables in,
         off the lock, before swapping them with the track's; message thread only. The spare
         list holds the same clips as clips while spareClipsInSync, so that it is patched
-        rather than copied (a list installed whole clears it); the tables are copied. */
+        rather than copied (a list installed whole clears it); the tables likewise while
+        spareTablesInSync. */
     std::vector<std::shared_ptr<AudioClip>> spareClips;
     bool spareClipsInSync = false;
     /** Whether every entry of clips is a clip and they lie in time order (by start, then
@@ -367,6 +368,10 @@ private:
     bool clipsInTimeOrder = false;
     std::vector<ClipCrossfadeContext> spareContexts;
     std::vector<std::pair<int64_t, int64_t>> spareRanges;
+    /** The spare tables hold what the track's do, so that an insert or erase patches them
+        instead of copying them: set by such an edit, which patches the old tables once
+        swapped out as it did the new ones; cleared by any other change of the tables. */
+    bool spareTablesInSync = false;
 
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
