@@ -399,7 +399,8 @@ void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)
 
     auto draft = beginEdit();
     std::shared_ptr<AudioClip> first, last;
-    for (size_t i = 0; i < clips.size(); ++i)
+    const auto [from, to] = soundingRanges().positionsMeeting (start, end);
+    for (size_t i = from; i < to; ++i)
     {
         // A clip sounds wherever it lies: the sounding ranges rule clips out unread.
         const auto clip = draft.clipAt (i);

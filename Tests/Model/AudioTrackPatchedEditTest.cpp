@@ -223,6 +223,8 @@ TEST_F (AudioTrackPatchedEdit, EditsFindAClipThatReachesFarFromItsStart)
         {"trim the last clip over its right piece", [] (AudioTrack& t) { t.trimClipHead (idAt (t, 9), 8300, false); }},
         {"lengthen the second clip far", [] (AudioTrack& t) { t.previewTrimClipTail (idAt (t, 1), 12000, false); }},
         {"split there", [] (AudioTrack& t) { t.splitClipsAtSample (11000); }},
+        {"trim the clips reaching out of a range near its end",
+         [] (AudioTrack& t) { t.trimIntersectingClipsToRange (10500, 11600); }},
         {"trim a clip's head back over the far one",
          [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 7500), 7900, false); }},
     };
@@ -234,6 +236,60 @@ TEST_F (AudioTrackPatchedEdit, EditsFindAClipThatReachesFarFromItsStart)
         onBoth (step.edit);
         EXPECT_NE (recordClips (track), before) << "the step changed nothing";
         expectSameAsReference();
+    }
+}
+
+// The same with exact results: the first clip, lengthened over all the others, still
+// lies first in time order, and the edits near its end must find it.
+TEST_F (AudioTrackPatchedEdit, ALongClipIsFoundByEditsFarFromItsStart)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (AudioTrack&)> edit;
+        Ranges expected;
+    };
+    const std::vector<Case> cases {
+        {"a split",
+         [] (AudioTrack& t) { t.splitClipsAtSample (6500); },
+         {{0, 6500},
+          {6500, 9000},
+          {1200, 2200},
+          {2400, 3400},
+          {3600, 4600},
+          {4800, 5800},
+          {6000, 6500},
+          {6500, 7000},
+          {7200, 8200},
+          {8400, 9400}}},
+        {"a trim of the outermost clips",
+         [] (AudioTrack& t) { t.trimIntersectingClipsToRange (8000, 8600); },
+         {{8000, 9000},
+          {1200, 2200},
+          {2400, 3400},
+          {3600, 4600},
+          {4800, 5800},
+          {6000, 7000},
+          {7200, 8200},
+          {8400, 8600}}},
+        {"a trim over its end",
+         [] (AudioTrack& t) { t.trimClipHead (idAt (t, 7), 8800, false); },
+         {{0, 8800}, {1200, 2200}, {2400, 3400}, {3600, 4600}, {4800, 5800}, {6000, 7000}, {7200, 8200}, {8800, 9400}}},
+    };
+
+    const auto clips = track.getClips();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::shared_ptr<AudioClip>> copies;
+        for (const auto& clip : clips)
+            copies.push_back (clip->duplicateForEdit());
+        track.replaceClips (copies);
+        track.previewTrimClipTail (idAt (track, 0), 9000, false);
+        ASSERT_EQ (track.getClips()[0]->getSessionEndSample(), 9000);
+
+        c.edit (track);
+        EXPECT_EQ (rangesOf (track), c.expected);
     }
 }
 
