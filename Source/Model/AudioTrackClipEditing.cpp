@@ -6,6 +6,7 @@
 #include "Model/StoredIds.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 using namespace audiotrack;
@@ -369,9 +370,13 @@ bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
 
     // Each left clip is tested against the clips after it while they join (L stays the
     // left and is tested again against its new right neighbour); one that does not join
-    // becomes the next left. The clips taken in leave the list.
+    // becomes the next left. The clips taken in leave the list. In time order no pair
+    // joins before the clip in front of the first one that sounds near the range, nor
+    // from a left clip past the last one.
+    const auto [firstNear, endNear] =
+        soundingRanges().positionsMeeting (start - 1, end < std::numeric_limits<int64_t>::max() ? end + 1 : end);
     bool joined = false;
-    for (size_t i = 0; i + 1 < clips.size();)
+    for (size_t i = firstNear > 0 ? firstNear - 1 : 0; i + 1 < clips.size() && i < endNear;)
     {
         bool leftNear = near (i);
         size_t j = i + 1;

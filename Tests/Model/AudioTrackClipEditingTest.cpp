@@ -230,6 +230,21 @@ TEST_F (AudioTrackClipEditing, HealFillsAGapWithTheSourceAndRetestsTheJoinedClip
     EXPECT_EQ (a->getFileStartSample(), 100);
 }
 
+// A seam is healed when either of its edges lies in the range: here only the right clip's
+// start does, and the left clip lies far enough before the range that only its neighbour
+// sounds near it.
+TEST_F (AudioTrackClipEditing, HealJoinsAcrossAGapWhoseRightEdgeAloneLiesInTheRange)
+{
+    const auto file = makeFile (5000);
+    auto a = AudioClip::create (file, 100, 0, 900);
+    auto b = AudioClip::create (file, 1100, 1000, 1900);
+    install ({a, b});
+
+    EXPECT_TRUE (track.healClipsInRange (950, 1000));
+    EXPECT_EQ (rangesOf (track), (Ranges {{0, 1900}}));
+    EXPECT_EQ (track.getClips()[0], a);
+}
+
 struct HealRefusal
 {
     const char* name;
