@@ -143,7 +143,8 @@ bool fillWithCrossfadedClips (benchmark::State& state, AudioTrack& track, int cl
 
 // The same trim on a track with a crossfade at every cut. The trim moves the clip's end,
 // so its outgoing crossfade follows it and the next clip's head with it; the trim back
-// then lies over that clip, and the overwrite rule it runs takes the whole list.
+// then lies over that clip, whose head the overwrite rule cuts in place. The edit shares
+// the track's crossfades and changes only the one it carries.
 void BM_OneClipEditOnTrackOfCrossfadedClips (benchmark::State& state)
 {
     const auto clipCount = (int) state.range (0);

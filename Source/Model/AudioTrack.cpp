@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 
 AudioTrack::Listener::~Listener() = default;
 
@@ -60,7 +61,7 @@ void AudioTrack::notifyClipsChanged()
 audiotrack::TrackContentDraft AudioTrack::beginEdit() const
 {
     audiotrack::TrackContentDraft draft;
-    draft.crossfades = crossfades;
+    draft.crossfades.share (crossfades, crossfadeIndex);
     draft.trackClips = &clips;
     draft.positionIndex = &clipIndex;
     return draft;
@@ -118,6 +119,17 @@ bool inTimeOrder (const AudioClip* a, const AudioClip* b) noexcept
     if (a->getSessionStartSample() != b->getSessionStartSample())
         return a->getSessionStartSample() < b->getSessionStartSample();
     return a->getSessionEndSample() <= b->getSessionEndSample();
+}
+
+/** The length of a range [first, second), saturating: a damaged project's crossfades may
+    reach the int64 limits. */
+int64_t lengthOf (const std::pair<int64_t, int64_t>& range) noexcept
+{
+    if (range.second <= range.first)
+        return 0;
+    if (range.first < 0 && range.second > std::numeric_limits<int64_t>::max() + range.first)
+        return std::numeric_limits<int64_t>::max();
+    return range.second - range.first;
 }
 
 /** The capacity to give a list of `size` entries: the inserts of the edits after it
@@ -183,7 +195,7 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
             }
             else
             {
-                for (const auto* list : {&crossfades, &draft.crossfades})
+                for (const auto* list : {&crossfades, &draft.crossfades.all()})
                     for (const auto& crossfade : *list)
                         for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
                             if (const auto position = positionOfClip (*id))
@@ -239,10 +251,13 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     std::vector<std::pair<int64_t, int64_t>> insertedRanges;
     insertedContexts.reserve (insertedCount);
     insertedRanges.reserve (insertedCount);
+    bool insertedWithCrossfades = false;
     for (const auto& splice : splices)
         for (const auto& clip : splice.inserted)
         {
             insertedContexts.push_back (clip != nullptr ? contextOf (*clip) : ClipCrossfadeContext {});
+            insertedWithCrossfades = insertedWithCrossfades || insertedContexts.back().incoming != nullptr ||
+                                     insertedContexts.back().outgoing != nullptr;
             insertedRanges.push_back (clip != nullptr ? soundingRangeOf (*clip, insertedContexts.back())
                                                       : std::pair<int64_t, int64_t> {0, 0});
         }
@@ -252,6 +267,10 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     for (size_t i = 0; i < contentSwaps.size(); ++i)
         changedRanges.emplace_back (newPositionOf (swapPositions[i]),
                                     soundingRangeOf (*contentSwaps[i].second, crossfadesByClipPosition[swapPositions[i]]));
+    for (const auto& range : insertedRanges)
+        longestSoundingRange = std::max (longestSoundingRange, lengthOf (range));
+    for (const auto& changed : changedRanges)
+        longestSoundingRange = std::max (longestSoundingRange, lengthOf (changed.second));
 
     // The new list and tables are made off the lock in the spare buffers, from a copy of the
     // track's (the clip list's spare holds the same clips, so that it is patched instead of
@@ -275,9 +294,12 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     };
     makeRoom (spareClips);
     makeRoom (spareContexts);
-    spareContexts.assign (crossfadesByClipPosition.begin(), crossfadesByClipPosition.end());
     makeRoom (spareRanges);
-    spareRanges.assign (soundingRangeByClipPosition.begin(), soundingRangeByClipPosition.end());
+    if (! spareTablesInSync)
+    {
+        spareContexts.assign (crossfadesByClipPosition.begin(), crossfadesByClipPosition.end());
+        spareRanges.assign (soundingRangeByClipPosition.begin(), soundingRangeByClipPosition.end());
+    }
 
     std::vector<std::shared_ptr<AudioClip>> retired; // freed once the lock is released
     retired.reserve (2 * erasedCount);
@@ -296,27 +318,33 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     };
     patchClipList (spareClips, false);
 
-    auto insertedEnd = insertedCount;
-    for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
+    const auto patchTables =
+        [&] (std::vector<ClipCrossfadeContext>& contexts, std::vector<std::pair<int64_t, int64_t>>& ranges)
     {
-        const auto first = insertedEnd - splice->inserted.size();
-        const auto count = splice->inserted.size();
-        spliceInPlace (
-            spareContexts, splice->position, splice->erased, count, [] (ClipCrossfadeContext&) {},
-            [&] (ClipCrossfadeContext& entry, size_t j) { entry = insertedContexts[first + j]; });
-        spliceInPlace (
-            spareRanges, splice->position, splice->erased, count, [] (std::pair<int64_t, int64_t>&) {},
-            [&] (std::pair<int64_t, int64_t>& entry, size_t j) { entry = insertedRanges[first + j]; });
-        insertedEnd = first;
-    }
-    for (const auto& [position, range] : changedRanges)
-        spareRanges[position] = range;
+        auto insertedEnd = insertedCount;
+        for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
+        {
+            const auto first = insertedEnd - splice->inserted.size();
+            const auto count = splice->inserted.size();
+            spliceInPlace (
+                contexts, splice->position, splice->erased, count, [] (ClipCrossfadeContext&) {},
+                [&] (ClipCrossfadeContext& entry, size_t j) { entry = insertedContexts[first + j]; });
+            spliceInPlace (
+                ranges, splice->position, splice->erased, count, [] (std::pair<int64_t, int64_t>&) {},
+                [&] (std::pair<int64_t, int64_t>& entry, size_t j) { entry = insertedRanges[first + j]; });
+            insertedEnd = first;
+        }
+        for (const auto& [position, range] : changedRanges)
+            ranges[position] = range;
+    };
+    patchTables (spareContexts, spareRanges);
 
     {
         const ClipLockScope lock (*this);
         if (! lock.entered())
         {
             spareClipsInSync = false;
+            spareTablesInSync = false;
             refused = true;
             return false;
         }
@@ -328,10 +356,19 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
             original->swapContent (*standIn);
     }
 
+    // A clip that came in under the id of a crossfade's clip may hide that crossfade from
+    // the crossfade index's view by clip: it checks again.
+    if (insertedWithCrossfades)
+        crossfadeIndex.markStale();
+
     // The old list becomes the spare one, patched like the new one; the clips it drops are
     // the same as the new one's, retired after them.
     makeRoom (spareClips);
     patchClipList (spareClips, true);
+    makeRoom (spareContexts);
+    makeRoom (spareRanges);
+    patchTables (spareContexts, spareRanges);
+    spareTablesInSync = true;
 
     // The index follows the splices in order, each where the earlier ones left it; the
     // clips the new list dropped lie first in `retired`, last splice first.
@@ -377,7 +414,7 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
     if (! sameCrossfades && ! inPlace)
     {
         contexts.resize (clips.size());
-        for (auto& crossfade : draft.crossfades)
+        for (auto& crossfade : draft.crossfades.all())
         {
             index[crossfade.getLeftClipId()] = &crossfade;
             index[crossfade.getRightClipId()] = &crossfade;
@@ -418,22 +455,25 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         const auto clip = draftClipAt (position);
         ranges.emplace_back (position, clip != nullptr ? soundingRangeOf (*clip, newContextAt (position))
                                                        : std::pair<int64_t, int64_t> {0, 0});
+        longestSoundingRange = std::max (longestSoundingRange, lengthOf (ranges.back().second));
     }
 
     const ClipLockScope lock (*this);
     if (! lock.entered())
         return false;
+    // The tables change here and not in the spare ones.
+    spareTablesInSync = false;
     {
         const LockHoldTimer timer;
         if (inPlace)
         {
             // Swapped, not assigned: the replaced values leave with the draft, off the lock.
             for (const auto index : *changedInPlace)
-                std::swap (crossfades[index], draft.crossfades[index]);
+                std::swap (crossfades[index], draft.crossfades.writableAt (index));
         }
         else if (! sameCrossfades)
         {
-            crossfades.swap (draft.crossfades);
+            crossfades.swap (draft.crossfades.all());
             crossfadeByClipId.swap (index);
             crossfadesByClipPosition.swap (contexts);
         }
@@ -443,6 +483,8 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
             original->swapContent (*duplicate);
     }
 
+    if (! sameCrossfades && ! inPlace)
+        crossfadeIndex.markStale();
     for (const auto position : touched)
         keepTimeOrderAround (position);
     return true;
@@ -466,6 +508,22 @@ std::optional<std::vector<size_t>>
         return std::nullopt;
 
     std::vector<size_t> changed;
+    if (draft.crossfades.shared())
+    {
+        // Only the stand-ins can differ from the track's list.
+        for (const auto& [i, next] : draft.crossfades.getStandIns())
+        {
+            const auto& now = crossfades[i];
+            if (! audiotrack::sameId (now.getId(), next.getId()) ||
+                ! audiotrack::sameId (now.getLeftClipId(), next.getLeftClipId()) ||
+                ! audiotrack::sameId (now.getRightClipId(), next.getRightClipId()))
+                return std::nullopt;
+            if (! audiotrack::sameCrossfade (now, next))
+                changed.push_back (i);
+        }
+        return changed;
+    }
+
     for (size_t i = 0; i < crossfades.size(); ++i)
     {
         const auto& now = crossfades[i];
@@ -532,19 +590,7 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
             failing.push_back (index);
     }
 
-    if (! failing.empty())
-    {
-        std::vector<TrackCrossfade> kept;
-        kept.reserve (draft.crossfades.size() - failing.size());
-        for (size_t i = 0, next = 0; i < draft.crossfades.size(); ++i)
-        {
-            if (next < failing.size() && failing[next] == i)
-                ++next;
-            else
-                kept.push_back (std::move (draft.crossfades[i]));
-        }
-        draft.crossfades = std::move (kept);
-    }
+    draft.crossfades.eraseAt (failing);
     return true;
 }
 
@@ -553,8 +599,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
     refused = false;
     if (draft.crossfades.empty() || ! pruneCrossfadesOfEditedClips (draft))
         audiotrack::pruneInvalidCrossfadesInDraft (draft);
-    const bool sameCrossfades = std::equal (crossfades.begin(), crossfades.end(), draft.crossfades.begin(),
-                                            draft.crossfades.end(), audiotrack::sameCrossfade);
+    const bool sameCrossfades = draft.crossfades.sameAs (crossfades);
 
     // A draft that recorded what it changed patches the track; one that cannot be applied
     // so (ids held twice, a splice beside changed crossfades) is installed whole.
@@ -632,7 +677,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             }
 
             if (touched && ! sameCrossfades)
-                for (const auto* list : {&crossfades, &draft.crossfades})
+                for (const auto* list : {&crossfades, &draft.crossfades.all()})
                     for (const auto& crossfade : *list)
                         for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
                             if (const auto position = positionOfClip (*id))
@@ -649,8 +694,9 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         }
         else
         {
+            auto& newCrossfades = draft.crossfades.all();
             std::unordered_map<juce::String, TrackCrossfade*> index;
-            for (auto& crossfade : draft.crossfades)
+            for (auto& crossfade : newCrossfades)
             {
                 index[crossfade.getLeftClipId()] = &crossfade;
                 index[crossfade.getRightClipId()] = &crossfade;
@@ -662,7 +708,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             {
                 // The last crossfade on each side wins, as in ClipCrossfadeContext::find.
                 std::unordered_map<juce::String, const TrackCrossfade*> incoming, outgoing;
-                for (const auto& crossfade : draft.crossfades)
+                for (const auto& crossfade : newCrossfades)
                 {
                     incoming[crossfade.getRightClipId()] = &crossfade;
                     outgoing[crossfade.getLeftClipId()] = &crossfade;
@@ -670,7 +716,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 for (const auto& clip : draftClips)
                 {
                     ClipCrossfadeContext context;
-                    if (clip != nullptr && ! draft.crossfades.empty())
+                    if (clip != nullptr && ! newCrossfades.empty())
                     {
                         if (const auto in = incoming.find (clip->getId()); in != incoming.end())
                             context.incoming = in->second;
@@ -682,9 +728,13 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             }
             std::vector<std::pair<int64_t, int64_t>> soundingRanges;
             soundingRanges.reserve (withRoomToGrow (draftClips.size()));
+            int64_t longest = 0;
             for (size_t i = 0; i < draftClips.size(); ++i)
+            {
                 soundingRanges.push_back (draftClips[i] != nullptr ? soundingRangeOf (*draftClips[i], contexts[i])
                                                                    : std::pair<int64_t, int64_t> {0, 0});
+                longest = std::max (longest, lengthOf (soundingRanges.back()));
+            }
 
             if (sameList)
             {
@@ -703,7 +753,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 }
                 const LockHoldTimer timer;
                 clips.swap (newClips);
-                crossfades.swap (draft.crossfades);
+                crossfades.swap (newCrossfades);
                 crossfadeByClipId.swap (index);
                 crossfadesByClipPosition.swap (contexts);
                 soundingRangeByClipPosition.swap (soundingRanges);
@@ -714,8 +764,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             // Only the message thread reads the id index and the spare list: they need no
             // lock. The spare list would keep the replaced clips alive.
             clipIndex.markStale();
+            crossfadeIndex.markStale();
+            longestSoundingRange = longest;
             spareClips.clear();
             spareClipsInSync = false;
+            spareTablesInSync = false;
             clipsInTimeOrder = std::adjacent_find (clips.begin(), clips.end(),
                                                    [] (const auto& a, const auto& b)
                                                    { return ! inTimeOrder (a.get(), b.get()); })
@@ -730,6 +783,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         notifyClipsChanged();
 
     return changed;
+}
+
+audiotrack::SoundingRangeTable AudioTrack::soundingRanges() const noexcept
+{
+    return {soundingRangeByClipPosition, clips, clipsInTimeOrder, longestSoundingRange};
 }
 
 std::optional<size_t> AudioTrack::positionOfClip (const juce::String& clipId) const
@@ -802,6 +860,6 @@ bool AudioTrack::replaceContent (std::vector<std::shared_ptr<AudioClip>> newClip
     // Taken over as they are, like replaceClips: they are the caller's, not the track's.
     auto draft = beginEdit();
     draft.setList (std::move (newClips));
-    draft.crossfades = std::move (newCrossfades);
+    draft.crossfades.set (std::move (newCrossfades));
     return commitEdit (draft, Notify::always);
 }

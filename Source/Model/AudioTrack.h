@@ -4,6 +4,7 @@
 #include "Model/ClipPositionIndex.h"
 #include "Model/Track.h"
 #include "Model/TrackCrossfade.h"
+#include "Model/TrackCrossfadeIndex.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,7 +25,8 @@ class AudioFile;
 namespace audiotrack
 {
 struct TrackContentDraft;
-}
+struct SoundingRangeTable;
+} // namespace audiotrack
 
 /** The track kind that carries clips: its clip list, its crossfades between
     neighbouring clips, and the listeners that show them.
@@ -37,13 +39,15 @@ struct TrackContentDraft;
     identity. The lock is released before listeners are told, and what the edit replaced is
     freed after that. The listener list has no lock: message thread only.
 
-    Cost in N clips: an edit that finds its clips by id or by the sounding ranges and
-    leaves the crossfades valid costs what it touches, plus one flat pass over the
-    sounding ranges for the edits that look for overlapping clips, plus, when it inserts or
-    erases clips, a copy of the per-position tables and a move of the clip pointers
-    behind them, off the lock; the lock is held to swap the new list and tables in. An edit on a track
-    with crossfades, or one that works on the whole list (range deletion, heal, restores),
-    costs O(N log N), off the lock.
+    Cost in N clips and C crossfades: an edit that finds its clips by id or by the sounding
+    ranges and changes crossfades only in place (the draft shares the track's crossfades)
+    costs what it touches, plus, for the edits that look for overlapping clips, a binary
+    search when the clips lie in time order (else one flat pass over the sounding ranges),
+    plus, when it inserts or erases clips, a copy of the per-position tables and a move of
+    the clip pointers behind them, off the lock; the lock is held to swap the new list and
+    tables in. An edit that adds or removes crossfades, one on a track out of time order,
+    or one that works on the whole list (range deletion, heal, restores), costs
+    O((N + C) log N), off the lock.
 */
 class AudioTrack : public Track
 {
@@ -339,15 +343,22 @@ private:
         (hundreds of tracks of many clips would otherwise fetch every clip from memory
         for every block). */
     std::vector<std::pair<int64_t, int64_t>> soundingRangeByClipPosition;
+    /** No entry of soundingRangeByClipPosition is longer: found when the table is made
+        whole, raised by the patches (never lowered by them). Message thread only. */
+    int64_t longestSoundingRange = 0;
     /** The first position of each clip id in clips, so that an edit finds its clips
         without a pass over the list; commits that insert or erase clips tell it what
         moved. Message thread only. */
     ClipPositionIndex clipIndex;
+    /** Where each crossfade lies by its id and by its clips, so that an edit and its commit
+        find the crossfades they change without a pass; message thread only. */
+    TrackCrossfadeIndex crossfadeIndex {crossfades, clips, clipIndex, crossfadesByClipPosition};
 
     /** The buffers an edit that inserts or erases clips makes the new list and tables in,
         off the lock, before swapping them with the track's; message thread only. The spare
         list holds the same clips as clips while spareClipsInSync, so that it is patched
-        rather than copied (a list installed whole clears it); the tables are copied. */
+        rather than copied (a list installed whole clears it); the tables likewise while
+        spareTablesInSync. */
     std::vector<std::shared_ptr<AudioClip>> spareClips;
     bool spareClipsInSync = false;
     /** Whether every entry of clips is a clip and they lie in time order (by start, then
@@ -357,6 +368,10 @@ private:
     bool clipsInTimeOrder = false;
     std::vector<ClipCrossfadeContext> spareContexts;
     std::vector<std::pair<int64_t, int64_t>> spareRanges;
+    /** The spare tables hold what the track's do, so that an insert or erase patches them
+        instead of copying them: set by such an edit, which patches the old tables once
+        swapped out as it did the new ones; cleared by any other change of the tables. */
+    bool spareTablesInSync = false;
 
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
@@ -383,10 +398,10 @@ private:
         JUCE_DECLARE_NON_COPYABLE (LockHoldTimer)
     };
 
-    /** A draft of the track's content as it is: the track's clips themselves, of which the
-        edit asks the draft's writable for those it changes, and a copy of the crossfades.
-        It records what the edit changes; it copies the list only when the edit asks for
-        the whole list. */
+    /** A draft of the track's content as it is: the track's clips and crossfades
+        themselves, of which the edit asks the draft's writable forms for those it changes.
+        It records what the edit changes; it copies a list only when the edit asks for the
+        whole of it. */
     audiotrack::TrackContentDraft beginEdit() const;
 
     enum class Notify
@@ -427,7 +442,8 @@ private:
                                const std::vector<size_t>* crossfadesChangedInPlace = nullptr);
 
     /** When the draft's crossfades are the track's with the same ids and clip pairs in the
-        same order, the indices of those whose other fields changed; else nothing. O(C). */
+        same order, the indices of those whose other fields changed; else nothing.
+        O(changed) while the draft shares the track's list, else O(C). */
     std::optional<std::vector<size_t>> crossfadesChangedInPlace (const audiotrack::TrackContentDraft& draft) const;
 
     /** Drops the draft's invalid crossfades judging only those the edit can have made
@@ -440,6 +456,9 @@ private:
     /** Clears clipsInTimeOrder unless the entry at `position` of clips and its neighbours
         are clips in time order. */
     void keepTimeOrderAround (size_t position);
+
+    /** The sounding ranges with what bounds a search in them. Message thread only. */
+    audiotrack::SoundingRangeTable soundingRanges() const noexcept;
 
     /** The position of the first clip with the id, or null. O(1). Message thread only. */
     std::optional<size_t> positionOfClip (const juce::String& clipId) const;

@@ -6,6 +6,7 @@
 #include "Model/StoredIds.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 using namespace audiotrack;
@@ -19,12 +20,11 @@ namespace
 
 /** Splits every clip of the draft that strictly contains the sample, each right part right
     after its left part (the right parts are not visited again); only the clips split are
-    copied. `soundingRanges`, when given, are those of the track's list position by position
-    and the draft must be fresh from the track: the clips they rule out are not read, and
-    the right parts are recorded as inserted rather than the list copied. Returns whether
-    any split. */
+    copied. `soundingRanges`, when given, are those of the track's list and the draft must
+    be fresh from the track: the clips they rule out are not read, and the right parts are
+    recorded as inserted rather than the list copied. Returns whether any split. */
 bool splitEveryClipAt (TrackContentDraft& draft, int64_t sessionSample,
-                       const std::vector<std::pair<int64_t, int64_t>>* soundingRanges = nullptr)
+                       const SoundingRangeTable* soundingRanges = nullptr)
 {
     const auto contains = [sessionSample] (const AudioClip* clip)
     { return clip != nullptr && clip->getSessionStartSample() < sessionSample && sessionSample < clip->getSessionEndSample(); };
@@ -32,11 +32,12 @@ bool splitEveryClipAt (TrackContentDraft& draft, int64_t sessionSample,
     if (soundingRanges != nullptr && ! draft.isListed() && draft.trackClips != nullptr)
     {
         const auto& clips = *draft.trackClips;
+        const auto& ranges = soundingRanges->byPosition;
         bool split = false;
-        for (size_t i = 0; i < clips.size(); ++i)
+        const auto [first, end] = soundingRanges->positionsMeeting (sessionSample, sessionSample);
+        for (size_t i = first; i < end; ++i)
         {
-            if (! ((*soundingRanges)[i].first < sessionSample && sessionSample < (*soundingRanges)[i].second)
-                || ! contains (clips[i].get()))
+            if (! (ranges[i].first < sessionSample && sessionSample < ranges[i].second) || ! contains (clips[i].get()))
                 continue;
 
             auto right = draft.writableAt (i)->split (sessionSample);
@@ -128,14 +129,13 @@ bool cutClipOutsideRange (const std::shared_ptr<AudioClip>& clip, int64_t start,
 /** Trims the first clip with the id in the draft and, with resolveOverlaps, applies the
     overwrite rule and repairs the clip's crossfades. Only the clips the trim can change are
     copied: the clip, the partners of its crossfades and the clips its new range overlaps.
-    `soundingRanges`, when given, are those of the draft's list position by position, and
-    `position` the clip's place in it; `mayNeedCleanup` tells that the list may hold empty
+    `soundingRanges`, when given, are those of the draft's list, and `position` the clip's
+    place in it; `mayNeedCleanup` tells that the list may hold empty
     entries or an id twice, which the overwrite rule drops even when no other clip lies
     under the new range. */
 void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int64_t sessionSample,
                       bool keepFadePositions, bool headSide, bool resolveOverlaps,
-                      const std::vector<std::pair<int64_t, int64_t>>* soundingRanges, std::optional<size_t> position,
-                      bool mayNeedCleanup)
+                      const SoundingRangeTable* soundingRanges, std::optional<size_t> position, bool mayNeedCleanup)
 {
     const auto clip = draft.findWritable (clipId);
     if (clip == nullptr)
@@ -151,22 +151,25 @@ void trimClipInDraft (TrackContentDraft& draft, const juce::String& clipId, int6
 
     const auto start = clip->getSessionStartSample();
     const auto end = clip->getSessionEndSample();
-    for (const auto& crossfade : draft.crossfades)
-        if (crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
-            for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
-                draft.findWritable (*id);
+    for (const auto i : draft.crossfades.findByClip (clipId))
+        for (const auto* id : {&draft.crossfades[i].getLeftClipId(), &draft.crossfades[i].getRightClipId()})
+            draft.findWritable (*id);
 
     // A clip sounds wherever it lies, so the sounding ranges (one flat array) rule out the
     // clips the new range cannot reach without reading them. They and `position` come
     // with a draft fresh from the track, whose layout is still the track's.
     const bool patching = soundingRanges != nullptr && ! draft.isListed();
     const auto count = patching ? draft.trackClips->size() : draft.list().size();
+    // In time order only the clips that start near the new range can reach it.
+    const auto [first, last] = soundingRanges != nullptr ? soundingRanges->positionsMeeting (start, end)
+                                                         : std::pair<size_t, size_t> {0, count};
     bool overlapsAnother = false;
     std::vector<size_t> overlapped; // positions in the track's list, when patching
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = first; i < last; ++i)
     {
         if (soundingRanges != nullptr)
-            if (const auto& [soundsFrom, soundsTo] = (*soundingRanges)[i]; ! (soundsFrom < end && soundsTo > start))
+            if (const auto& [soundsFrom, soundsTo] = soundingRanges->byPosition[i];
+                ! (soundsFrom < end && soundsTo > start))
                 continue;
         const auto other = patching ? draft.clipAt (i) : draft.list()[i];
         if (position ? i == *position : other == clip)
@@ -330,7 +333,7 @@ void AudioTrack::restoreMovedContent (std::vector<std::shared_ptr<AudioClip>> ne
     // the repair changes them.
     auto draft = beginEdit();
     draft.setList (std::move (newClips));
-    draft.crossfades = std::move (newCrossfades);
+    draft.crossfades.set (std::move (newCrossfades));
     reconcileMovedClipsInDraft (draft, moved);
     commitEdit (draft, Notify::always);
 }
@@ -342,7 +345,8 @@ bool AudioTrack::splitClipsAtSample (int64_t sessionSample)
         return false;
 
     auto draft = beginEdit();
-    if (! splitEveryClipAt (draft, sessionSample, &soundingRangeByClipPosition))
+    const auto ranges = soundingRanges();
+    if (! splitEveryClipAt (draft, sessionSample, &ranges))
         return false;
 
     return commitSucceeded (draft);
@@ -366,9 +370,13 @@ bool AudioTrack::healClipsInRange (int64_t start, int64_t end)
 
     // Each left clip is tested against the clips after it while they join (L stays the
     // left and is tested again against its new right neighbour); one that does not join
-    // becomes the next left. The clips taken in leave the list.
+    // becomes the next left. The clips taken in leave the list. In time order no pair
+    // joins before the clip in front of the first one that sounds near the range, nor
+    // from a left clip past the last one.
+    const auto [firstNear, endNear] =
+        soundingRanges().positionsMeeting (start - 1, end < std::numeric_limits<int64_t>::max() ? end + 1 : end);
     bool joined = false;
-    for (size_t i = 0; i + 1 < clips.size();)
+    for (size_t i = firstNear > 0 ? firstNear - 1 : 0; i + 1 < clips.size() && i < endNear;)
     {
         bool leftNear = near (i);
         size_t j = i + 1;
@@ -396,7 +404,8 @@ void AudioTrack::trimIntersectingClipsToRange (int64_t start, int64_t end)
 
     auto draft = beginEdit();
     std::shared_ptr<AudioClip> first, last;
-    for (size_t i = 0; i < clips.size(); ++i)
+    const auto [from, to] = soundingRanges().positionsMeeting (start, end);
+    for (size_t i = from; i < to; ++i)
     {
         // A clip sounds wherever it lies: the sounding ranges rule clips out unread.
         const auto clip = draft.clipAt (i);
@@ -476,8 +485,8 @@ void AudioTrack::trimClip (const juce::String& clipId, int64_t sessionSample, bo
         return;
 
     auto draft = beginEdit();
-    trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, headSide, resolveOverlaps,
-                     &soundingRangeByClipPosition, position,
+    const auto ranges = soundingRanges();
+    trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, headSide, resolveOverlaps, &ranges, position,
                      clipIndex.mayHaveNullEntries (clips) || ! clipIndex.idsUnique (clips));
 
     // A refused trim that displaced nothing is not announced.

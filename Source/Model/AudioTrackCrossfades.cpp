@@ -260,9 +260,9 @@ int CrossfadeValidator::reasonFor (const TrackCrossfade& crossfade) const
 
 void pruneInvalidCrossfadesInDraft (TrackContentDraft& draft)
 {
-    auto& crossfades = draft.crossfades;
-    if (crossfades.empty())
+    if (draft.crossfades.empty())
         return;
+    auto& crossfades = draft.crossfades.all();
 
     // Every crossfade is judged against the list as it was, so two crossfades fighting over
     // one pair or one id both go.
@@ -364,7 +364,7 @@ namespace audiotrack
 {
 bool addOrUpdateCrossfadeInDraft (TrackContentDraft& draft, TrackCrossfade crossfade)
 {
-    if (CrossfadeValidator (draft.list(), draft.crossfades).reasonFor (crossfade) != 0)
+    if (CrossfadeValidator (draft.list(), draft.crossfades.all()).reasonFor (crossfade) != 0)
         return false;
 
     if (! realizeGeometryInDraft (draft, crossfade))
@@ -374,14 +374,15 @@ bool addOrUpdateCrossfadeInDraft (TrackContentDraft& draft, TrackCrossfade cross
     clearFadeOut (*draft.findWritable (crossfade.getLeftClipId()));
     clearFadeIn (*draft.findWritable (crossfade.getRightClipId()));
 
-    std::erase_if (draft.crossfades,
+    auto& crossfades = draft.crossfades.all();
+    std::erase_if (crossfades,
                    [&crossfade] (const TrackCrossfade& other)
                    {
                        return other.getId() == crossfade.getId() ||
                               (other.getLeftClipId() == crossfade.getLeftClipId() &&
                                other.getRightClipId() == crossfade.getRightClipId());
                    });
-    draft.crossfades.push_back (std::move (crossfade));
+    crossfades.push_back (std::move (crossfade));
     return true;
 }
 } // namespace audiotrack
@@ -442,27 +443,29 @@ bool AudioTrack::moveCrossfadeCuts (const std::vector<std::pair<juce::String, in
 
         if (! draft.has_value())
             draft = beginEdit();
-        const auto found = std::find_if (draft->crossfades.begin(), draft->crossfades.end(),
-                                         [&crossfadeId] (const TrackCrossfade& x) { return x.getId() == crossfadeId; });
-        if (found == draft->crossfades.end())
+        const auto index = draft->crossfades.findById (crossfadeId);
+        if (! index)
             continue;
 
-        const auto bounds = cutBoundsOfClips (draft->find (found->getLeftClipId()).get(),
-                                              draft->find (found->getRightClipId()).get(), found->getHalfLengthSamples());
+        const auto& crossfade = draft->crossfades[*index];
+        const auto bounds =
+            cutBoundsOfClips (draft->find (crossfade.getLeftClipId()).get(),
+                              draft->find (crossfade.getRightClipId()).get(), crossfade.getHalfLengthSamples());
         if (! bounds)
             continue;
 
         const auto cut = std::clamp (newCutSample, bounds->first, bounds->second);
-        const auto previousCut = found->getCutSample();
+        const auto previousCut = crossfade.getCutSample();
         if (cut == previousCut)
             continue;
 
         // A geometry that cannot be imposed leaves this crossfade and its clips as they were.
-        found->setCutSample (cut);
-        if (realizeGeometryInDraft (*draft, *found))
+        auto& found = draft->crossfades.writableAt (*index);
+        found.setCutSample (cut);
+        if (realizeGeometryInDraft (*draft, found))
             moved = true;
         else
-            found->setCutSample (previousCut);
+            found.setCutSample (previousCut);
     }
 
     return moved && commitSucceeded (*draft);
@@ -479,7 +482,7 @@ bool AudioTrack::trimCrossfade (const juce::String& crossfadeId, int64_t newHalf
 
     const auto index = (size_t) (crossfade - crossfades.data());
     auto draft = beginEdit();
-    auto& trimmed = draft.crossfades[index];
+    auto& trimmed = draft.crossfades.writableAt (index);
     trimmed.setHalfLengthSamples (newHalfLengthSamples);
 
     if (! realizeGeometryInDraft (draft, trimmed))
@@ -501,8 +504,8 @@ bool AudioTrack::removeCrossfadesByIds (const std::vector<juce::String>& crossfa
         return false;
 
     auto draft = beginEdit();
-    if (std::erase_if (draft.crossfades, [&doomed] (const TrackCrossfade& x) { return doomed.count (x.getId()) > 0; })
-        == 0)
+    if (std::erase_if (draft.crossfades.all(),
+                       [&doomed] (const TrackCrossfade& x) { return doomed.count (x.getId()) > 0; }) == 0)
         return false;
 
     return commitSucceeded (draft, Notify::always);
@@ -511,9 +514,8 @@ bool AudioTrack::removeCrossfadesByIds (const std::vector<juce::String>& crossfa
 bool AudioTrack::removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId)
 {
     auto draft = beginEdit();
-    if (std::erase_if (draft.crossfades, [&] (const TrackCrossfade& x)
-                       { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; })
-        == 0)
+    if (std::erase_if (draft.crossfades.all(), [&] (const TrackCrossfade& x)
+                       { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; }) == 0)
         return false;
 
     return commitSucceeded (draft, Notify::always);
@@ -525,14 +527,14 @@ void AudioTrack::clearCrossfades()
         return;
 
     auto draft = beginEdit();
-    draft.crossfades.clear();
+    draft.crossfades.set ({});
     commitEdit (draft, Notify::always);
 }
 
 void AudioTrack::replaceCrossfades (std::vector<TrackCrossfade> newCrossfades)
 {
     auto draft = beginEdit();
-    draft.crossfades = std::move (newCrossfades);
+    draft.crossfades.set (std::move (newCrossfades));
     commitEdit (draft, Notify::always);
 }
 
@@ -564,11 +566,8 @@ void AudioTrack::rebuildCrossfadeIndex()
 //==============================================================================
 TrackCrossfade* AudioTrack::findCrossfadeById (const juce::String& crossfadeId)
 {
-    for (auto& crossfade : crossfades)
-        if (crossfade.getId() == crossfadeId)
-            return &crossfade;
-
-    return nullptr;
+    const auto index = crossfadeIndex.findById (crossfadeId);
+    return index ? &crossfades[*index] : nullptr;
 }
 
 const TrackCrossfade* AudioTrack::findCrossfadeById (const juce::String& crossfadeId) const
@@ -629,7 +628,7 @@ bool reconcileMovedClipsInDraft (TrackContentDraft& draft, const std::unordered_
     std::vector<TrackCrossfade> kept;
     kept.reserve (draft.crossfades.size());
 
-    for (auto crossfade : draft.crossfades)
+    for (auto crossfade : draft.crossfades.all())
     {
         const bool leftMoved = clipIds.count (crossfade.getLeftClipId()) > 0;
         const bool rightMoved = clipIds.count (crossfade.getRightClipId()) > 0;
@@ -657,18 +656,19 @@ bool reconcileMovedClipsInDraft (TrackContentDraft& draft, const std::unordered_
             applyCrossfadeAsBoundaryFades (draft.writable (left).get(), draft.writable (right).get(), crossfade);
     }
 
-    draft.crossfades = std::move (kept);
+    draft.crossfades.set (std::move (kept));
     return involved;
 }
 
 void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& clipId, bool headSide)
 {
-    // The clip's crossfades change in place and those that go are erased after: the others
-    // are not copied (a track may hold one at every cut).
+    // The clip's crossfades, found through the track's index, change in place and those that
+    // go are erased after: the others are neither read nor copied (a track may hold one at
+    // every cut).
     std::vector<size_t> dropped;
-    for (size_t i = 0; i < draft.crossfades.size(); ++i)
+    for (const auto i : draft.crossfades.findByClip (clipId))
     {
-        auto& crossfade = draft.crossfades[i];
+        auto& crossfade = draft.crossfades.writableAt (i);
         const bool isLeft = crossfade.getLeftClipId() == clipId;
         const bool isRight = crossfade.getRightClipId() == clipId;
 
@@ -706,8 +706,7 @@ void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& 
         dropped.push_back (i);
     }
 
-    for (auto i = dropped.rbegin(); i != dropped.rend(); ++i)
-        draft.crossfades.erase (draft.crossfades.begin() + (std::ptrdiff_t) *i);
+    draft.crossfades.eraseAt (dropped);
 }
 } // namespace audiotrack
 
@@ -818,32 +817,32 @@ bool setFadeDroppingCrossfadesInDraft (TrackContentDraft& draft, const juce::Str
     const auto curveType = fadeIn ? clip.getFadeIn().curveType : clip.getFadeOut().curveType;
     const auto curveExponent = fadeIn ? clip.getFadeIn().curveExponent : clip.getFadeOut().curveExponent;
 
-    const auto removed = std::erase_if (draft.crossfades,
-                                        [&draft, &clipId, fadeIn] (const TrackCrossfade& crossfade)
-                                        {
-                                            // The clip's fade-in side is the crossfade's right clip.
-                                            const auto& ours =
-                                                fadeIn ? crossfade.getRightClipId() : crossfade.getLeftClipId();
-                                            if (ours != clipId)
-                                                return false;
-                                            const auto& partnerId =
-                                                fadeIn ? crossfade.getLeftClipId() : crossfade.getRightClipId();
-                                            if (const auto partner = draft.findWritable (partnerId))
-                                            {
-                                                if (fadeIn)
-                                                    clearFadeOut (*partner);
-                                                else
-                                                    clearFadeIn (*partner);
-                                            }
-                                            return true;
-                                        });
+    // The clip's crossfades are found through the track's index: the list is copied only
+    // when one of them goes.
+    std::vector<size_t> removed;
+    for (const auto i : draft.crossfades.findByClip (clipId))
+    {
+        // The clip's fade-in side is the crossfade's right clip.
+        const auto& crossfade = draft.crossfades[i];
+        if ((fadeIn ? crossfade.getRightClipId() : crossfade.getLeftClipId()) != clipId)
+            continue;
+        if (const auto partner = draft.findWritable (fadeIn ? crossfade.getLeftClipId() : crossfade.getRightClipId()))
+        {
+            if (fadeIn)
+                clearFadeOut (*partner);
+            else
+                clearFadeIn (*partner);
+        }
+        removed.push_back (i);
+    }
+    draft.crossfades.eraseAt (removed);
 
     if (fadeIn)
         clip.setFadeInLength (newLength, curveType, curveExponent);
     else
         clip.setFadeOutLength (newLength, curveType, curveExponent);
 
-    return removed != 0 || oldLength != newLength;
+    return ! removed.empty() || oldLength != newLength;
 }
 
 /** The crossfade drawn from a selection; redrawing the crossfade of a pair (`existing`)
@@ -906,15 +905,16 @@ bool AudioTrack::ClipWriter::applyCrossfadeFromSelection (const juce::String& le
     if (leftClipId.isEmpty() || rightClipId.isEmpty() || halfLengthSamples < 1)
         return false;
 
-    const auto existing = std::find_if (draft.crossfades.begin(), draft.crossfades.end(),
-                                        [&] (const TrackCrossfade& crossfade)
-                                        {
-                                            return crossfade.getLeftClipId() == leftClipId
-                                                   && crossfade.getRightClipId() == rightClipId;
-                                        });
+    std::optional<TrackCrossfade> existing;
+    for (const auto i : draft.crossfades.findByClip (leftClipId))
+        if (const auto& crossfade = draft.crossfades[i];
+            crossfade.getLeftClipId() == leftClipId && crossfade.getRightClipId() == rightClipId)
+        {
+            existing = crossfade;
+            break;
+        }
     if (! addOrUpdateCrossfadeInDraft (draft, selectionCrossfade (leftClipId, rightClipId, cutSample, halfLengthSamples,
-                                                                  existing != draft.crossfades.end() ? &*existing
-                                                                                                     : nullptr)))
+                                                                  existing ? &*existing : nullptr)))
         return false;
 
     pruneInvalidCrossfadesInDraft (draft);

@@ -3,6 +3,7 @@
 #include "Model/AudioFile.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace audiotrack
 {
@@ -200,6 +201,144 @@ bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept
            sameId (a.getRightClipId(), b.getRightClipId()) && a.getCutSample() == b.getCutSample() &&
            a.getHalfLengthSamples() == b.getHalfLengthSamples() && a.getCurveType() == b.getCurveType() &&
            a.getCurveExponent() == b.getCurveExponent();
+}
+
+//==============================================================================
+std::pair<size_t, size_t> SoundingRangeTable::positionsMeeting (int64_t from, int64_t to) const
+{
+    if (! clipsInTimeOrder || byPosition.size() != clips.size())
+        return {0, byPosition.size()};
+
+    // A range [f, t) that meets [from, to) belongs to a clip starting in [f, t): so after
+    // from - longest and before to + longest. Saturating, for absurd values.
+    constexpr auto lowest = std::numeric_limits<int64_t>::min(), highest = std::numeric_limits<int64_t>::max();
+    const auto after = from < lowest + longestRange ? lowest : from - longestRange;
+    const auto before = to > highest - longestRange ? highest : to + longestRange;
+
+    const auto startsBefore = [] (const std::shared_ptr<AudioClip>& clip, int64_t sample)
+    { return clip->getSessionStartSample() < sample; };
+    const auto first = std::lower_bound (clips.begin(), clips.end(), after, startsBefore);
+    const auto last = std::lower_bound (first, clips.end(), before, startsBefore);
+    return {(size_t) (first - clips.begin()), (size_t) (last - clips.begin())};
+}
+
+//==============================================================================
+void DraftCrossfades::share (const std::vector<TrackCrossfade>& trackCrossfades,
+                             const TrackCrossfadeIndex& index) noexcept
+{
+    trackList = &trackCrossfades;
+    trackIndex = &index;
+    standIns.clear();
+    own.clear();
+}
+
+const TrackCrossfade& DraftCrossfades::operator[] (size_t index) const
+{
+    if (! shared())
+        return own[index];
+    if (! standIns.empty())
+        if (const auto found = standIns.find (index); found != standIns.end())
+            return found->second;
+    return (*trackList)[index];
+}
+
+TrackCrossfade& DraftCrossfades::writableAt (size_t index)
+{
+    if (! shared())
+        return own[index];
+    jassert (index < trackList->size());
+    return standIns.try_emplace (index, (*trackList)[index]).first->second;
+}
+
+std::optional<size_t> DraftCrossfades::findById (const juce::String& crossfadeId) const
+{
+    // Stand-ins keep their ids: the track's index answers while the list is shared.
+    if (shared())
+        return trackIndex->findById (crossfadeId);
+
+    for (size_t i = 0; i < own.size(); ++i)
+        if (own[i].getId() == crossfadeId)
+            return i;
+    return std::nullopt;
+}
+
+std::vector<size_t> DraftCrossfades::findByClip (const juce::String& clipId) const
+{
+    std::vector<size_t> found;
+    if (shared())
+        if (const auto ofClip = trackIndex->findByClip (clipId))
+        {
+            for (const auto& index : {ofClip->incoming, ofClip->outgoing})
+                if (index)
+                    found.push_back (*index);
+            std::sort (found.begin(), found.end());
+            found.erase (std::unique (found.begin(), found.end()), found.end());
+            return found;
+        }
+
+    for (size_t i = 0; i < size(); ++i)
+        if (const auto& crossfade = (*this)[i];
+            crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
+            found.push_back (i);
+    return found;
+}
+
+std::vector<TrackCrossfade>& DraftCrossfades::all()
+{
+    if (shared())
+    {
+        own.assign (trackList->begin(), trackList->end());
+        for (auto& [index, standIn] : standIns)
+            own[index] = std::move (standIn);
+        standIns.clear();
+        trackList = nullptr;
+    }
+    return own;
+}
+
+void DraftCrossfades::set (std::vector<TrackCrossfade> crossfades)
+{
+    own = std::move (crossfades);
+    standIns.clear();
+    trackList = nullptr;
+}
+
+void DraftCrossfades::eraseAt (const std::vector<size_t>& indices)
+{
+    if (indices.empty())
+        return;
+
+    auto& list = all();
+    jassert (std::is_sorted (indices.begin(), indices.end()));
+    size_t kept = 0;
+    for (size_t i = 0, next = 0; i < list.size(); ++i)
+    {
+        if (next < indices.size() && indices[next] == i)
+        {
+            while (next < indices.size() && indices[next] == i)
+                ++next;
+            continue;
+        }
+        if (kept != i)
+            list[kept] = std::move (list[i]);
+        ++kept;
+    }
+    list.erase (list.begin() + (std::ptrdiff_t) kept, list.end());
+}
+
+bool DraftCrossfades::sameAs (const std::vector<TrackCrossfade>& trackCrossfades) const
+{
+    if (shared() && trackList == &trackCrossfades)
+        return std::all_of (standIns.begin(), standIns.end(),
+                            [&trackCrossfades] (const auto& entry)
+                            { return sameCrossfade (entry.second, trackCrossfades[entry.first]); });
+
+    if (size() != trackCrossfades.size())
+        return false;
+    for (size_t i = 0; i < trackCrossfades.size(); ++i)
+        if (! sameCrossfade ((*this)[i], trackCrossfades[i]))
+            return false;
+    return true;
 }
 
 //==============================================================================

@@ -5,10 +5,12 @@
 #include "Model/ClipPositionIndex.h"
 #include "Model/Fade.h"
 #include "Model/TrackCrossfade.h"
+#include "Model/TrackCrossfadeIndex.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -107,8 +109,84 @@ struct ClipSplice
     ClipList inserted;
 };
 
+/** A track's sounding ranges by list position, with what lets an edit find those that
+    meet a stretch of time without a pass over them. */
+struct SoundingRangeTable
+{
+    const std::vector<std::pair<int64_t, int64_t>>& byPosition;
+    /** The track's clips, whose positions the table follows. */
+    const ClipList& clips;
+    /** Every entry of clips is a clip and they lie in time order (by start, then end). */
+    bool clipsInTimeOrder = false;
+    /** No range of the table is longer than this. */
+    int64_t longestRange = 0;
+
+    /** The positions [first, end) outside which no range [f, t) has f < to and t > from
+        (it meets [from, to), or holds from when the two are equal): all of them, or, for
+        clips in time order, those that start less than the longest range away, found by
+        binary search (a range starts at most that far before its clip does). O(log N) then. */
+    std::pair<size_t, size_t> positionsMeeting (int64_t from, int64_t to) const;
+};
+
+/** The crossfades of a draft. A draft begun from the track shares the track's list: the
+    crossfades the edit changes in place (keeping their ids and clip pairs) get stand-ins,
+    so that the commit compares and swaps in only those. An edit that adds, removes or
+    reorders crossfades, or needs the whole list, asks all(), which makes it once (O(C));
+    the commit then judges and installs it whole. */
+class DraftCrossfades
+{
+public:
+    /** Shares the track's list; the index finds its crossfades by id and by clip. */
+    void share (const std::vector<TrackCrossfade>& trackCrossfades, const TrackCrossfadeIndex& index) noexcept;
+
+    size_t size() const noexcept { return shared() ? trackList->size() : own.size(); }
+    bool empty() const noexcept { return size() == 0; }
+
+    /** The crossfade at an index of the draft's list. */
+    const TrackCrossfade& operator[] (size_t index) const;
+
+    /** The changeable form of the crossfade at an index: while the list is shared, a
+        stand-in made on first use, whose id and clip pair the edit must keep. Valid until
+        all(), set() or eraseAt(). */
+    TrackCrossfade& writableAt (size_t index);
+
+    /** The index of the first crossfade with the id, or nothing. O(1) while shared. */
+    std::optional<size_t> findById (const juce::String& crossfadeId) const;
+
+    /** The indices of the crossfades that name the clip on either side, in list order.
+        O(1) while shared and the track's index can tell, else one pass. */
+    std::vector<size_t> findByClip (const juce::String& clipId) const;
+
+    /** The whole list, made on first use from the track's and the stand-ins (O(C)); the
+        edit may then change it freely. */
+    std::vector<TrackCrossfade>& all();
+
+    /** Replaces the list with the given one. */
+    void set (std::vector<TrackCrossfade> crossfades);
+
+    /** Removes the entries at the indices (ascending), keeping the others' order. */
+    void eraseAt (const std::vector<size_t>& indices);
+
+    /** Whether the list is the track's, shared: then only the stand-ins differ from it. */
+    bool shared() const noexcept { return trackList != nullptr; }
+
+    /** While shared: the stand-ins by the index of the crossfade they stand for. */
+    const std::map<size_t, TrackCrossfade>& getStandIns() const noexcept { return standIns; }
+
+    /** Whether the list holds the same crossfades as the track's, field by field. O(C)
+        once all() was made, else O(stand-ins). */
+    bool sameAs (const std::vector<TrackCrossfade>& trackCrossfades) const;
+
+private:
+    const std::vector<TrackCrossfade>* trackList = nullptr;
+    const TrackCrossfadeIndex* trackIndex = nullptr;
+    std::map<size_t, TrackCrossfade> standIns;
+    std::vector<TrackCrossfade> own;
+};
+
 /** A track's content while an edit is prepared: the track's clips, stand-ins for those the
-    edit changes (same ids), the clips the edit makes, and a copy of the crossfades. The edit
+    edit changes (same ids), the clips the edit makes, and the crossfades (shared with the
+    track, see DraftCrossfades). The edit
     changes it freely on the message thread while the render worker goes on reading the
     track; the track then swaps it in under its lock (AudioTrack::commitEdit).
 
@@ -118,7 +196,7 @@ struct ClipSplice
     which makes it once (O(N)); the commit then installs that list whole. */
 struct TrackContentDraft
 {
-    std::vector<TrackCrossfade> crossfades;
+    DraftCrossfades crossfades;
 
     /** (stand-in, the track's clip it stands for), sorted by the stand-in's address. */
     std::vector<std::pair<std::shared_ptr<AudioClip>, std::shared_ptr<AudioClip>>> originals;

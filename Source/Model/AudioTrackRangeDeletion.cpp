@@ -138,7 +138,7 @@ void deleteRangeInDraft (TrackContentDraft& draft, int64_t start, int64_t end)
     auto& clips = draft.list();
     {
         CrossfadeRangeDeleteContext context;
-        context.crossfades = draft.crossfades;
+        context.crossfades = draft.crossfades.all();
         for (const auto& crossfade : context.crossfades)
             for (const auto* id : {&crossfade.getLeftClipId(), &crossfade.getRightClipId()})
                 if (context.states.count (*id) == 0)
@@ -334,7 +334,7 @@ void deleteRangeInDraft (TrackContentDraft& draft, int64_t start, int64_t end)
                     collapseCrossfadeCoveredByDeletion (left.get(), right.get(), crossfade, cut, cut);
             }
 
-            draft.crossfades = std::move (kept);
+            draft.crossfades.set (std::move (kept));
         }
     }
 }
@@ -373,48 +373,65 @@ void AudioTrack::deleteClipsByIds (const std::vector<juce::String>& clipIds)
         return;
 
     auto draft = beginEdit();
-    auto& clips = draft.list();
-
     std::unordered_set<juce::String> deleted;
-    std::erase_if (clips,
-                   [&] (const std::shared_ptr<AudioClip>& clip)
-                   {
-                       if (clip == nullptr || ids.count (clip->getId()) == 0)
-                           return false;
-                       deleted.insert (clip->getId());
-                       return true;
-                   });
-
-    std::erase_if (draft.crossfades,
-                   [&] (const TrackCrossfade& crossfade)
-                   {
-                       const bool leftDeleted = deleted.count (crossfade.getLeftClipId()) > 0;
-                       const bool rightDeleted = deleted.count (crossfade.getRightClipId()) > 0;
-                       if (! leftDeleted && ! rightDeleted)
-                           return false;
-
-                       // The survivor of a crossfaded pair keeps its side of the crossfade as a fade.
-                       if (leftDeleted != rightDeleted)
+    if (ids.size() <= 16 && draft.hasIndexedUniqueIds())
+    {
+        // Each id lies at one position at most: a few clips are erased where the index puts
+        // them, and the commit patches the list instead of installing it whole (many
+        // scattered erasures are cheaper as one pass over the list).
+        for (const auto& id : ids)
+            if (const auto position = positionOfClip (id))
+            {
+                draft.erase (*position);
+                deleted.insert (id);
+            }
+    }
+    else
+    {
+        std::erase_if (draft.list(),
+                       [&] (const std::shared_ptr<AudioClip>& clip)
                        {
-                           const auto& survivorId =
-                               leftDeleted ? crossfade.getRightClipId() : crossfade.getLeftClipId();
-                           if (const auto survivor = draft.findWritable (survivorId))
-                           {
-                               const auto length =
-                                   std::min (survivor->getClipLength(), crossfade.getHalfLengthSamples());
-                               if (length > 0)
-                               {
-                                   if (leftDeleted)
-                                       survivor->setFadeInLength (length, crossfade.getCurveType(),
-                                                                  crossfade.getCurveExponent());
-                                   else
-                                       survivor->setFadeOutLength (length, crossfade.getCurveType(),
-                                                                   crossfade.getCurveExponent());
-                               }
-                           }
-                       }
-                       return true;
-                   });
+                           if (clip == nullptr || ids.count (clip->getId()) == 0)
+                               return false;
+                           deleted.insert (clip->getId());
+                           return true;
+                       });
+    }
+
+    // The crossfades of the deleted clips, found through the track's index.
+    std::vector<size_t> doomed;
+    for (const auto& id : deleted)
+    {
+        const auto found = draft.crossfades.findByClip (id);
+        doomed.insert (doomed.end(), found.begin(), found.end());
+    }
+    std::sort (doomed.begin(), doomed.end());
+    doomed.erase (std::unique (doomed.begin(), doomed.end()), doomed.end());
+
+    for (const auto index : doomed)
+    {
+        const auto& crossfade = draft.crossfades[index];
+        const bool leftDeleted = deleted.count (crossfade.getLeftClipId()) > 0;
+        const bool rightDeleted = deleted.count (crossfade.getRightClipId()) > 0;
+
+        // The survivor of a crossfaded pair keeps its side of the crossfade as a fade.
+        if (leftDeleted != rightDeleted)
+        {
+            const auto& survivorId = leftDeleted ? crossfade.getRightClipId() : crossfade.getLeftClipId();
+            if (const auto survivor = draft.findWritable (survivorId))
+            {
+                const auto length = std::min (survivor->getClipLength(), crossfade.getHalfLengthSamples());
+                if (length > 0)
+                {
+                    if (leftDeleted)
+                        survivor->setFadeInLength (length, crossfade.getCurveType(), crossfade.getCurveExponent());
+                    else
+                        survivor->setFadeOutLength (length, crossfade.getCurveType(), crossfade.getCurveExponent());
+                }
+            }
+        }
+    }
+    draft.crossfades.eraseAt (doomed);
 
     commitEdit (draft);
 }

@@ -230,6 +230,21 @@ TEST_F (AudioTrackClipEditing, HealFillsAGapWithTheSourceAndRetestsTheJoinedClip
     EXPECT_EQ (a->getFileStartSample(), 100);
 }
 
+// A seam is healed when either of its edges lies in the range: here only the right clip's
+// start does, and the left clip lies far enough before the range that only its neighbour
+// sounds near it.
+TEST_F (AudioTrackClipEditing, HealJoinsAcrossAGapWhoseRightEdgeAloneLiesInTheRange)
+{
+    const auto file = makeFile (5000);
+    auto a = AudioClip::create (file, 100, 0, 900);
+    auto b = AudioClip::create (file, 1100, 1000, 1900);
+    install ({a, b});
+
+    EXPECT_TRUE (track.healClipsInRange (950, 1000));
+    EXPECT_EQ (rangesOf (track), (Ranges {{0, 1900}}));
+    EXPECT_EQ (track.getClips()[0], a);
+}
+
 struct HealRefusal
 {
     const char* name;
@@ -412,6 +427,107 @@ TEST_F (AudioTrackClipEditing, TrimmingACrossfadedEdgeBeyondTheHandlesTurnsItInt
     EXPECT_EQ (left->getFadeOut().lengthSamples, 50);
     EXPECT_EQ (left->getFadeOut().curveType, FadeCurveType::ExponentialIn);
     EXPECT_EQ (right->getFadeIn().lengthSamples, 50);
+    EXPECT_EQ (takeNotifications(), 1);
+}
+
+// Four abutting clips with a crossfade at each cut, each of its own shape; the sources of
+// B and C start 100 and 50 samples before them, as far as the crossfades' left halves
+// reach, so that a cut carried a little earlier leaves no room for them. Each trim must turn exactly the crossfade
+// it breaks into fades and leave the others, and the fades of their clips, as they were.
+TEST_F (AudioTrackClipEditing, ATrimThatBreaksOneOfSeveralCrossfadesTurnsJustThatOneIntoFades)
+{
+    struct Case
+    {
+        const char* name;
+        size_t clip;           // A, B, C, D = 0..3
+        bool head;             // trim the head, else the tail
+        int64_t to;            // where
+        size_t broken;         // the crossfade that goes: (A,B), (B,C), (C,D) = 0..2
+        int64_t fadeOutOfLeft; // the fades it leaves on its clips
+        int64_t fadeInOfRight;
+    };
+    const Case cases[] = {
+        {"A's tail short of B's handle", 0, false, 980, 0, 100, 100},
+        {"B's head before its source's start", 1, true, 950, 0, 100, 100},
+        {"B's tail short of C's handle", 1, false, 1980, 1, 40, 40},
+        {"C's head before its source's start", 2, true, 1970, 1, 40, 40},
+    };
+    constexpr FadeCurveType curves[] = {FadeCurveType::Linear, FadeCurveType::ExponentialIn,
+                                        FadeCurveType::ConstantPower};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto handles = makeFile (20000);
+        const std::vector<std::shared_ptr<AudioClip>> clips {
+            AudioClip::create (handles, 5000, 0, 1000), AudioClip::create (makeFile (3000), 100, 1000, 2000),
+            AudioClip::create (makeFile (3000), 50, 2000, 3000), AudioClip::create (handles, 8000, 3000, 4000)};
+        install (clips);
+        std::vector<TrackCrossfade> crossfades;
+        for (size_t i = 0; i < 3; ++i)
+            crossfades.push_back (
+                addCrossfade (clips[i], clips[i + 1], 1000 * (int64_t) (i + 1), i == 1 ? 40 : 100, curves[i]));
+        ASSERT_EQ (track.getCrossfades().size(), 3u);
+
+        const auto& id = clips[c.clip]->getId();
+        if (c.head)
+            track.trimClipHead (id, c.to, false);
+        else
+            track.trimClipTail (id, c.to, false);
+        EXPECT_EQ (takeNotifications(), 1);
+
+        std::vector<juce::String> expectedIds, ids;
+        for (size_t i = 0; i < 3; ++i)
+            if (i != c.broken)
+                expectedIds.push_back (crossfades[i].getId());
+        for (const auto& crossfade : track.getCrossfades())
+        {
+            ids.push_back (crossfade.getId());
+            EXPECT_EQ (track.validateCrossfade (crossfade), 0);
+        }
+        EXPECT_EQ (ids, expectedIds);
+
+        // The broken crossfade's clips fade with its shape; every other facing edge stays
+        // without a fade, as a crossfade keeps it.
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const auto& clip = *track.getClips()[i];
+            const auto fadeOut = i == c.broken ? c.fadeOutOfLeft : 0;
+            const auto fadeIn = i == c.broken + 1 ? c.fadeInOfRight : 0;
+            EXPECT_EQ (clip.getFadeOut().lengthSamples, fadeOut) << "clip " << i;
+            EXPECT_EQ (clip.getFadeIn().lengthSamples, fadeIn) << "clip " << i;
+            if (fadeOut > 0)
+                EXPECT_EQ (clip.getFadeOut().curveType, curves[c.broken]);
+            if (fadeIn > 0)
+                EXPECT_EQ (clip.getFadeIn().curveType, curves[c.broken]);
+        }
+    }
+}
+
+// A crossfade beside a clip whose media is offline passes every check (its source bounds
+// nothing), yet that clip cannot be lengthened to meet a cut carried past its end: the
+// trim's repair alone can see that the crossfade must go.
+TEST_F (AudioTrackClipEditing, ATrimThatCarriesACutPastAnOfflineClipTurnsItsCrossfadeIntoFades)
+{
+    const auto file = makeFile (20000);
+    auto offline = AudioClip::createUnresolved ("f11e-1", 0, 0, 1000);
+    auto middle = AudioClip::create (file, 5000, 1000, 2000);
+    auto last = AudioClip::create (file, 9000, 2000, 3000);
+    const TrackCrossfade toOffline (offline->getId(), middle->getId(), 1000, 100, FadeCurveType::ExponentialIn, 2.0f);
+    const TrackCrossfade toLast (middle->getId(), last->getId(), 2000, 100, FadeCurveType::ConstantPower, 2.0f);
+    track.replaceContent ({offline, middle, last}, {toOffline, toLast});
+    ASSERT_EQ (track.getCrossfades().size(), 2u);
+    takeNotifications();
+
+    track.trimClipHead (middle->getId(), 1050, false);
+
+    EXPECT_EQ (rangesOf (track), (Ranges {{0, 1000}, {1050, 2000}, {2000, 3000}}));
+    ASSERT_EQ (track.getCrossfades().size(), 1u);
+    EXPECT_EQ (track.getCrossfades()[0].getId(), toLast.getId());
+    EXPECT_EQ (offline->getFadeOut().lengthSamples, 100);
+    EXPECT_EQ (offline->getFadeOut().curveType, FadeCurveType::ExponentialIn);
+    EXPECT_EQ (middle->getFadeIn().lengthSamples, 100);
+    EXPECT_EQ (middle->getFadeIn().curveType, FadeCurveType::ExponentialIn);
     EXPECT_EQ (takeNotifications(), 1);
 }
 

@@ -1,5 +1,7 @@
 #include "AudioTrackTestSupport.h"
 
+#include "Model/AudioTrackContentSnapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,12 @@
 using namespace audiotracktest;
 
 // A track in time order judges after an edit in place only the crossfades the edit can
-// have made invalid. Each random step here runs on the track and on a reference track that
-// holds the same content with an empty entry at the end: out of time order, its commits
-// judge every crossfade against the whole list. Both must keep the same crossfades.
+// have made invalid, and its edits find and change the crossfades they touch through the
+// track's indexes, which it keeps from one edit to the next. Each random step here runs on
+// the track and on a reference track that holds the same content with an empty entry at
+// the end, installed whole before the step: out of time order, its commits judge every
+// crossfade against the whole list, and its indexes are fresh. Both must keep the same
+// crossfades.
 
 namespace
 {
@@ -146,6 +151,7 @@ TEST_F (AudioTrackCrossfadePrune, RandomEditsKeepTheCrossfadesThatAWholeTrackChe
     const int64_t span = clipCount * clipLength;
 
     int stepsThatDropped = 0;
+    auto undoPoint = serializeAudioTrackContent (track);
     for (int step = 0; step < 1000; ++step)
     {
         const auto place = (size_t) below (clipCount);
@@ -154,7 +160,7 @@ TEST_F (AudioTrackCrossfadePrune, RandomEditsKeepTheCrossfadesThatAWholeTrackChe
         const auto before = track.getCrossfades().size();
         // Small moves and source shifts most often; the far moves put the list out of time
         // order, which a whole install in time order every 25 steps mends.
-        static constexpr int64_t kinds[] = {0, 0, 0, 0, 1, 2, 2, 3, 4, 5, 6, 7};
+        static constexpr int64_t kinds[] = {0, 0, 0, 0, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 7, 8, 9, 10, 11};
         const auto kind = kinds[below (std::size (kinds))];
         if (step % 25 == 0)
             installInTimeOrder();
@@ -208,6 +214,46 @@ TEST_F (AudioTrackCrossfadePrune, RandomEditsKeepTheCrossfadesThatAWholeTrackChe
                 onBoth ([&] (AudioTrack& t) { t.splitClipsAtSample (at); });
                 break;
             }
+            case 8: // a crossfade removed: its clips keep no fades on that side
+                if (! track.getCrossfades().empty())
+                {
+                    const auto crossfadeId =
+                        track.getCrossfades()[(size_t) below ((int64_t) track.getCrossfades().size())].getId();
+                    onBoth ([&] (AudioTrack& t) { t.removeCrossfadeById (crossfadeId); });
+                }
+                break;
+            case 9: // a crossfade made longer or shorter, which moves its clips' edges
+                if (! track.getCrossfades().empty())
+                {
+                    const auto crossfadeId =
+                        track.getCrossfades()[(size_t) below ((int64_t) track.getCrossfades().size())].getId();
+                    const auto half = 10 + below (300);
+                    onBoth ([&] (AudioTrack& t) { t.trimCrossfade (crossfadeId, half); });
+                }
+                break;
+            case 10: // a fade drawn from a selection, which drops the crossfades on its side
+            {
+                const auto at = start + 50 + below (400);
+                const bool fadeIn = below (2) == 0;
+                onBoth (
+                    [&] (AudioTrack& t)
+                    {
+                        if (fadeIn)
+                            t.applyFadeInFromSelection (id, at, AudioTrack::FadeApplicationMode::ClipFade);
+                        else
+                            t.applyFadeOutFromSelection (id, at, AudioTrack::FadeApplicationMode::ClipFade);
+                    });
+                break;
+            }
+            case 11: // undo: the content of a few steps ago restored whole, then edited again
+                onBoth (
+                    [&] (AudioTrack& t)
+                    {
+                        auto snapshot = undoPoint;
+                        snapshot.trackId = t.getId();
+                        EXPECT_TRUE (restoreAudioTrackContent (t, snapshot));
+                    });
+                break;
             default: // a crossfade over the next clip in the list, where its geometry fits
             {
                 const auto& clips = track.getClips();
@@ -229,6 +275,8 @@ TEST_F (AudioTrackCrossfadePrune, RandomEditsKeepTheCrossfadesThatAWholeTrackChe
 
         if (kind <= 2 && track.getCrossfades().size() < before)
             ++stepsThatDropped;
+        if (step % 7 == 0)
+            undoPoint = serializeAudioTrackContent (track);
     }
 
     // The moves and source shifts must have left crossfades invalid often enough for the

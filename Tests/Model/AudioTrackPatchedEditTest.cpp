@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 
 using namespace audiotracktest;
 
@@ -83,8 +85,55 @@ protected:
         }
     }
 
-    /** The id of the clip at a position of the track's list. */
-    static juce::String idAt (const AudioTrack& t, size_t position) { return t.getClips()[position]->getId(); }
+    /** The id of the clip at a position of the track's list; empty past its end (a step
+        after a failed one). */
+    static juce::String idAt (const AudioTrack& t, size_t position)
+    {
+        return position < t.getClips().size() && t.getClips()[position] != nullptr ? t.getClips()[position]->getId()
+                                                                                   : juce::String();
+    }
+
+    /** The id of the first clip in list order that holds the session sample. */
+    static juce::String idOfClipAt (const AudioTrack& t, int64_t sessionSample)
+    {
+        for (const auto& clip : t.getClips())
+            if (clip != nullptr && clip->getSessionStartSample() <= sessionSample &&
+                sessionSample < clip->getSessionEndSample())
+                return clip->getId();
+        return {};
+    }
+
+    /** Each crossfade by the list positions of its clips, its cut, half length and curve. */
+    static std::vector<std::tuple<int, int, int64_t, int64_t, int>> crossfadesByPositions (const AudioTrack& t)
+    {
+        const auto positionOf = [&t] (const juce::String& id)
+        {
+            for (size_t i = 0; i < t.getClips().size(); ++i)
+                if (t.getClips()[i] != nullptr && t.getClips()[i]->getId() == id)
+                    return (int) i;
+            return -1;
+        };
+        std::vector<std::tuple<int, int, int64_t, int64_t, int>> records;
+        for (const auto& crossfade : t.getCrossfades())
+            records.emplace_back (positionOf (crossfade.getLeftClipId()), positionOf (crossfade.getRightClipId()),
+                                  crossfade.getCutSample(), crossfade.getHalfLengthSamples(),
+                                  (int) crossfade.getCurveType());
+        return records;
+    }
+
+    /** The id of the crossfade at a position of the track's list. */
+    static juce::String crossfadeIdAt (const AudioTrack& t, size_t position)
+    {
+        return position < t.getCrossfades().size() ? t.getCrossfades()[position].getId() : juce::String();
+    }
+
+    /** A crossfade between the clips that hold the two samples. */
+    static bool addCrossfadeBetween (AudioTrack& t, int64_t leftSample, int64_t rightSample, int64_t cut, int64_t half,
+                                     FadeCurveType curve)
+    {
+        return t.addOrUpdateCrossfade (
+            TrackCrossfade (idOfClipAt (t, leftSample), idOfClipAt (t, rightSample), cut, half, curve, 2.0f));
+    }
 
     AudioTrack reference {"Reference"};
     std::shared_ptr<AudioFile> file;
@@ -161,5 +210,147 @@ TEST_F (AudioTrackPatchedEdit, ASplitIsUndoneByRestoringTheSnapshotTakenBeforeIt
     onBoth ([] (AudioTrack& t) { t.splitClipsAtSample (3700); });
     onBoth ([] (AudioTrack& t) { t.trimClipTail (idAt (t, 5), 5500, false); });
     expectSameAsReference();
+}
+// In time order an edit looks only at the clips that start near it, as far back as the
+// longest clip reaches: a clip lengthened in place must widen that reach for the edits
+// after it, which would otherwise pass it by.
+TEST_F (AudioTrackPatchedEdit, EditsFindAClipThatReachesFarFromItsStart)
+{
+    const std::vector<Step> steps {
+        {"lengthen the first clip over the others",
+         [] (AudioTrack& t) { t.previewTrimClipTail (idAt (t, 0), 9000, false); }},
+        {"split it and the clip it lies over", [] (AudioTrack& t) { t.splitClipsAtSample (6500); }},
+        {"trim the last clip over its right piece", [] (AudioTrack& t) { t.trimClipHead (idAt (t, 9), 8300, false); }},
+        {"lengthen the second clip far", [] (AudioTrack& t) { t.previewTrimClipTail (idAt (t, 1), 12000, false); }},
+        {"split there", [] (AudioTrack& t) { t.splitClipsAtSample (11000); }},
+        {"trim the clips reaching out of a range near its end",
+         [] (AudioTrack& t) { t.trimIntersectingClipsToRange (10500, 11600); }},
+        {"trim a clip's head back over the far one",
+         [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 7500), 7900, false); }},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        const auto before = recordClips (track);
+        onBoth (step.edit);
+        EXPECT_NE (recordClips (track), before) << "the step changed nothing";
+        expectSameAsReference();
+    }
+}
+
+// The same with exact results: the first clip, lengthened over all the others, still
+// lies first in time order, and the edits near its end must find it.
+TEST_F (AudioTrackPatchedEdit, ALongClipIsFoundByEditsFarFromItsStart)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (AudioTrack&)> edit;
+        Ranges expected;
+    };
+    const std::vector<Case> cases {
+        {"a split",
+         [] (AudioTrack& t) { t.splitClipsAtSample (6500); },
+         {{0, 6500},
+          {6500, 9000},
+          {1200, 2200},
+          {2400, 3400},
+          {3600, 4600},
+          {4800, 5800},
+          {6000, 6500},
+          {6500, 7000},
+          {7200, 8200},
+          {8400, 9400}}},
+        {"a trim of the outermost clips",
+         [] (AudioTrack& t) { t.trimIntersectingClipsToRange (8000, 8600); },
+         {{8000, 9000},
+          {1200, 2200},
+          {2400, 3400},
+          {3600, 4600},
+          {4800, 5800},
+          {6000, 7000},
+          {7200, 8200},
+          {8400, 8600}}},
+        {"a trim over its end",
+         [] (AudioTrack& t) { t.trimClipHead (idAt (t, 7), 8800, false); },
+         {{0, 8800}, {1200, 2200}, {2400, 3400}, {3600, 4600}, {4800, 5800}, {6000, 7000}, {7200, 8200}, {8800, 9400}}},
+    };
+
+    const auto clips = track.getClips();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::shared_ptr<AudioClip>> copies;
+        for (const auto& clip : clips)
+            copies.push_back (clip->duplicateForEdit());
+        track.replaceClips (copies);
+        track.previewTrimClipTail (idAt (track, 0), 9000, false);
+        ASSERT_EQ (track.getClips()[0]->getSessionEndSample(), 9000);
+
+        c.edit (track);
+        EXPECT_EQ (rangesOf (track), c.expected);
+    }
+}
+
+// Crossfade edits among the inserts and erases: the track finds the crossfades it changes
+// through its indexes, kept from one edit to the next, and swaps in only those; the
+// reference, installed whole before every step, builds them afresh.
+TEST_F (AudioTrackPatchedEdit, CrossfadeEditsAmongInsertsAndErasesMatchAFreshTrack)
+{
+    // Snapshots of both tracks, each of its own clips, for the undo step.
+    std::map<const AudioTrack*, AudioTrackContentSnapshot> undoPoints;
+
+    const std::vector<Step> steps {
+        {"a crossfade across the gap after the second clip",
+         [] (AudioTrack& t) { addCrossfadeBetween (t, 1500, 2500, 2300, 60, FadeCurveType::ConstantPower); }},
+        {"a crossfade across the gap after the fifth clip",
+         [] (AudioTrack& t) { addCrossfadeBetween (t, 5000, 6500, 5900, 50, FadeCurveType::Linear); }},
+        {"a third one, between the last two clips",
+         [] (AudioTrack& t) { addCrossfadeBetween (t, 7500, 8500, 8300, 40, FadeCurveType::ExponentialIn); }},
+        {"split a clip between the crossfades", [] (AudioTrack& t) { t.splitClipsAtSample (4000); }},
+        {"move the first cut", [] (AudioTrack& t) { t.moveCrossfadeCut (crossfadeIdAt (t, 0), 2250); }},
+        {"trim the first crossfade's left clip, carrying its cut",
+         [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 1500), 2330, false); }},
+        {"trim the second crossfade's right clip's head, carrying its cut",
+         [] (AudioTrack& t) { t.trimClipHead (idOfClipAt (t, 6500), 5930, false); }},
+        {"lengthen the second crossfade", [] (AudioTrack& t) { t.trimCrossfade (crossfadeIdAt (t, 1), 80); }},
+        {"split the first crossfade's right clip", [] (AudioTrack& t) { t.splitClipsAtSample (3000); }},
+        {"trim the piece behind the split, which has no crossfade",
+         [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 3100), 3300, false); }},
+        {"move both cuts in one command",
+         [] (AudioTrack& t) {
+             t.moveCrossfadeCuts ({{crossfadeIdAt (t, 0), 2310}, {crossfadeIdAt (t, 1), 5950}});
+         }},
+        {"remember this for the undo",
+         [&undoPoints] (AudioTrack& t) { undoPoints[&t] = serializeAudioTrackContent (t); }},
+        {"a fade-out from a selection, dropping the second crossfade", [] (AudioTrack& t)
+         { t.applyFadeOutFromSelection (idOfClipAt (t, 5000), 5700, AudioTrack::FadeApplicationMode::ClipFade); }},
+        {"trim the last crossfade's left clip over its right clip, carrying its cut",
+         [] (AudioTrack& t) { t.trimClipTail (idOfClipAt (t, 8000), 8900, false); }},
+        {"delete the last crossfade's right clip, which keeps its left clip's fade",
+         [] (AudioTrack& t) { t.deleteClipsByIds ({idOfClipAt (t, 9000)}); }},
+        {"remove the first crossfade", [] (AudioTrack& t) { t.removeCrossfadeById (crossfadeIdAt (t, 0)); }},
+        {"undo to before the fade",
+         [&undoPoints] (AudioTrack& t) { EXPECT_TRUE (restoreAudioTrackContent (t, undoPoints.at (&t))); }},
+        {"move a cut after the undo", [] (AudioTrack& t) { t.moveCrossfadeCut (crossfadeIdAt (t, 1), 5920); }},
+        {"delete a clip without crossfades and both clips of the second one",
+         [] (AudioTrack& t) {
+             t.deleteClipsByIds ({idOfClipAt (t, 3100), idOfClipAt (t, 5000), idOfClipAt (t, 6500)});
+         }},
+        {"trim a crossfaded clip after the undo",
+         [] (AudioTrack& t) { t.trimClipHead (idOfClipAt (t, 2500), 2280, false); }},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        onBoth (step.edit);
+        expectSameAsReference();
+        EXPECT_EQ (crossfadesByPositions (track), crossfadesByPositions (reference));
+        for (const auto& crossfade : track.getCrossfades())
+            EXPECT_EQ (track.validateCrossfade (crossfade), 0);
+    }
+    EXPECT_EQ (track.getCrossfades().size(), 2u);
 }
 } // namespace
