@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -639,10 +640,11 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
         // starts arriving while this one runs, and the next one, already here, starts
         // loading what it reads outside itself.
         if (s + 2 < steps.size())
-            if (const auto* later = steps[s + 2].processor)
+            if (const auto& later = steps[s + 2]; later.processor != nullptr)
             {
-                __builtin_prefetch (later);
-                __builtin_prefetch (&later->getCallbackLock());
+                __builtin_prefetch (later.processor);
+                if (later.ownNode == nullptr)
+                    __builtin_prefetch (&later.processor->getCallbackLock());
             }
         if (s + 1 < steps.size())
             if (const auto* next = steps[s + 1].ownNode)
@@ -668,7 +670,12 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
                     view.clear();
                 midi.clear();
 
-                const juce::ScopedLock callbackLock (processor.getCallbackLock());
+                // A host holds a processor's callback lock while it processes, so that the
+                // processor can keep its callbacks out; our own nodes take no such call, and
+                // nothing suspends them: a thousand tracks render without a mutex each.
+                std::optional<juce::ScopedLock> callbackLock;
+                if (step.ownNode == nullptr)
+                    callbackLock.emplace (processor.getCallbackLock());
                 if (processor.isSuspended())
                     view.clear();
                 else if (step.node->isBypassed() && processor.getBypassParameter() == nullptr)

@@ -36,7 +36,8 @@ class AudioNode;
 
     Threads: build on any thread that may read the graph's nodes and connections (the
     message thread); render on the render thread, one block at a time, allocation-free
-    and lock-free (but each processor's own callback lock, as a host holds it).
+    and lock-free (but the callback lock of each processor that is not one of our nodes,
+    as a host holds it).
 */
 class RenderSchedule
 {
