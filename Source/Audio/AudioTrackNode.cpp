@@ -14,6 +14,7 @@ AudioTrackNode::AudioTrackNode (std::weak_ptr<AudioTrack> trackIn, std::weak_ptr
     : AudioNode (getChannelCount (formatIn), getChannelCount (formatIn)), transport (std::move (transportIn)),
       track (std::move (trackIn)), graphNode (graphNodeIn), format (formatIn)
 {
+    setBlockMembers (transport, nextSourceByteCount);
 }
 
 AudioTrackNode::~AudioTrackNode() = default;

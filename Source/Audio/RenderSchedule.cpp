@@ -22,6 +22,11 @@ constexpr int noSlot = -1;
 constexpr int anonymous = -2; ///< a buffer holding no node's output (a mix or a copy)
 constexpr int freeBuffer = -3;
 
+constexpr int cacheLine = 64;
+/** More of a node's members than this are not loaded ahead: a node that big reads only a
+    part of them per block. */
+constexpr int maxPrefetchedMemberBytes = 1024;
+
 /** Where every output channel of every node lives while the schedule is compiled, and
     which pool channels are free: the bookkeeping of one build. */
 struct BufferAssigner
@@ -385,6 +390,12 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         entry.node = node;
         entry.processor = processor;
         entry.ownNode = dynamic_cast<AudioNode*> (processor);
+        if (entry.ownNode != nullptr)
+        {
+            const auto members = entry.ownNode->getBlockMembers();
+            entry.members = static_cast<const char*> (members.address);
+            entry.memberBytes = members.address != nullptr ? std::clamp (members.bytes, 0, maxPrefetchedMemberBytes) : 0;
+        }
         entry.firstOp = (int) ops.size();
         entry.firstChannel = (int) stepChannels.size();
         if (auto* io = entry.ownNode == nullptr ? dynamic_cast<IOProcessor*> (processor) : nullptr)
@@ -643,8 +654,11 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
             if (const auto& later = steps[s + 2]; later.processor != nullptr)
             {
                 __builtin_prefetch (later.processor);
+                __builtin_prefetch (later.node.get());
                 if (later.ownNode == nullptr)
                     __builtin_prefetch (&later.processor->getCallbackLock());
+                for (int offset = 0; offset < later.memberBytes; offset += renderschedule::cacheLine)
+                    __builtin_prefetch (later.members + offset);
             }
         if (s + 1 < steps.size())
             if (const auto* next = steps[s + 1].ownNode)

@@ -114,6 +114,8 @@ private:
         Node::Ptr node;
         juce::AudioProcessor* processor = nullptr;
         AudioNode* ownNode = nullptr; ///< the processor when it is one of ours
+        const char* members = nullptr; ///< what of an own node's members its block reads
+        int memberBytes = 0;
         StepKind kind = StepKind::process;
         int firstOp = 0;
         int endOp = 0;     ///< ops [firstOp, endOp) gather the inputs before the node runs
