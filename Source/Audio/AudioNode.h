@@ -58,7 +58,33 @@ public:
         while the node before runs. Changes nothing. The default does nothing. */
     virtual void prefetchBlockState() const noexcept;
 
+    /** Where a node keeps the members its block reads: [address, address + bytes). */
+    struct MemberSpan
+    {
+        const void* address = nullptr;
+        int bytes = 0;
+    };
+
+    /** The members a render schedule starts loading two nodes ahead, so that they are near
+        when prefetchBlockState and the block read them; empty unless the node sets them.
+        Fixed for the node's life. Any thread. */
+    MemberSpan getBlockMembers() const noexcept { return blockMembers; }
+
+protected:
+    /** Set once by a node's constructor: from its first to its last member (inclusive)
+        that a block reads, declared in that order. */
+    template <typename First, typename Last>
+    void setBlockMembers (const First& first, const Last& last) noexcept
+    {
+        const auto* begin = reinterpret_cast<const char*> (&first);
+        const auto* end = reinterpret_cast<const char*> (&last) + sizeof (Last);
+        jassert (end > begin);
+        blockMembers = {begin, (int) (end - begin)};
+    }
+
 private:
+    MemberSpan blockMembers;
+
     //==============================================================================
     /** One main bus each way, disabled, whose layout once enabled has that many channels. */
     static BusesProperties makeDisabledBuses (int numInputChannels, int numOutputChannels);

@@ -5,12 +5,16 @@
 #include "Audio/Recorder.h"
 #include "Audio/Transport.h"
 #include "Model/AudioTrack.h"
+#include "Model/MappedSamples.h"
+
+#include <algorithm>
 
 AudioTrackNode::AudioTrackNode (std::weak_ptr<AudioTrack> trackIn, std::weak_ptr<Transport> transportIn,
                                 GraphNode* graphNodeIn, ChannelsFormat formatIn)
     : AudioNode (getChannelCount (formatIn), getChannelCount (formatIn)), transport (std::move (transportIn)),
       track (std::move (trackIn)), graphNode (graphNodeIn), format (formatIn)
 {
+    setBlockMembers (transport, nextSourceByteCount);
 }
 
 AudioTrackNode::~AudioTrackNode() = default;
@@ -50,10 +54,25 @@ void AudioTrackNode::render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer
     // outside the playback path (tests, tools) follow the transport.
     const auto position = PlaybackRenderScope::getBlockStart().value_or (
         lockedTransport->position.load (std::memory_order_acquire));
+    const auto trailBefore = MappedSamples::lastReadOnThisThread();
     if (scratch != nullptr)
         lockedTrack->renderInto (buffer, *scratch, position, true);
     else
         lockedTrack->renderInto (buffer, position, true);
+
+    const auto trail = MappedSamples::lastReadOnThisThread();
+    const bool readSomething = trail.end != trailBefore.end;
+    nextSourceBytes = readSomething ? trail.end : nullptr;
+    nextSourceByteCount = readSomething ? trail.bytes : 0;
+}
+
+void AudioTrackNode::prefetchBlockState() const noexcept
+{
+    // A block's worth at most: a longer read would only push other nodes' data out.
+    constexpr size_t maxBytes = 8192, line = 64;
+    const auto bytes = std::min (nextSourceByteCount, maxBytes);
+    for (size_t offset = 0; offset < bytes; offset += line)
+        __builtin_prefetch (nextSourceBytes + offset);
 }
 
 void AudioTrackNode::setActiveRecorder (Recorder* recorder) noexcept

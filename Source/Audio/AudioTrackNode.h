@@ -66,11 +66,20 @@ private:
     /** The block with that scratch, or with one made for the call when null. */
     void render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* scratch);
 
+    /** Starts loading the source bytes where the last block's read of a file ended: a
+        track that plays on reads on from there, and in a session of a thousand tracks
+        those bytes are far from the core. */
+    void prefetchBlockState() const noexcept override;
+
     std::weak_ptr<Transport> transport;
     std::weak_ptr<AudioTrack> track;
     GraphNode* graphNode = nullptr;
     ChannelsFormat format;
     std::atomic<Recorder*> activeRecorder {nullptr};
+    /** Render worker: the bytes after the last block's last read from a mapped file, and how
+        many that read took; only ever prefetched, never read (the file may be gone). */
+    const uint8_t* nextSourceBytes = nullptr;
+    size_t nextSourceByteCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrackNode)
 };

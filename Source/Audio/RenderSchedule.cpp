@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -20,6 +21,11 @@ constexpr int silentBuffer = 0; ///< pool channel 0: zeros, never written
 constexpr int noSlot = -1;
 constexpr int anonymous = -2; ///< a buffer holding no node's output (a mix or a copy)
 constexpr int freeBuffer = -3;
+
+constexpr int cacheLine = 64;
+/** More of a node's members than this are not loaded ahead: a node that big reads only a
+    part of them per block. */
+constexpr int maxPrefetchedMemberBytes = 1024;
 
 /** Where every output channel of every node lives while the schedule is compiled, and
     which pool channels are free: the bookkeeping of one build. */
@@ -384,6 +390,12 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         entry.node = node;
         entry.processor = processor;
         entry.ownNode = dynamic_cast<AudioNode*> (processor);
+        if (entry.ownNode != nullptr)
+        {
+            const auto members = entry.ownNode->getBlockMembers();
+            entry.members = static_cast<const char*> (members.address);
+            entry.memberBytes = members.address != nullptr ? std::clamp (members.bytes, 0, maxPrefetchedMemberBytes) : 0;
+        }
         entry.firstOp = (int) ops.size();
         entry.firstChannel = (int) stepChannels.size();
         if (auto* io = entry.ownNode == nullptr ? dynamic_cast<IOProcessor*> (processor) : nullptr)
@@ -639,10 +651,14 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
         // starts arriving while this one runs, and the next one, already here, starts
         // loading what it reads outside itself.
         if (s + 2 < steps.size())
-            if (const auto* later = steps[s + 2].processor)
+            if (const auto& later = steps[s + 2]; later.processor != nullptr)
             {
-                __builtin_prefetch (later);
-                __builtin_prefetch (&later->getCallbackLock());
+                __builtin_prefetch (later.processor);
+                __builtin_prefetch (later.node.get());
+                if (later.ownNode == nullptr)
+                    __builtin_prefetch (&later.processor->getCallbackLock());
+                for (int offset = 0; offset < later.memberBytes; offset += renderschedule::cacheLine)
+                    __builtin_prefetch (later.members + offset);
             }
         if (s + 1 < steps.size())
             if (const auto* next = steps[s + 1].ownNode)
@@ -668,7 +684,12 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
                     view.clear();
                 midi.clear();
 
-                const juce::ScopedLock callbackLock (processor.getCallbackLock());
+                // A host holds a processor's callback lock while it processes, so that the
+                // processor can keep its callbacks out; our own nodes take no such call, and
+                // nothing suspends them: a thousand tracks render without a mutex each.
+                std::optional<juce::ScopedLock> callbackLock;
+                if (step.ownNode == nullptr)
+                    callbackLock.emplace (processor.getCallbackLock());
                 if (processor.isSuspended())
                     view.clear();
                 else if (step.node->isBypassed() && processor.getBypassParameter() == nullptr)

@@ -36,7 +36,8 @@ class AudioNode;
 
     Threads: build on any thread that may read the graph's nodes and connections (the
     message thread); render on the render thread, one block at a time, allocation-free
-    and lock-free (but each processor's own callback lock, as a host holds it).
+    and lock-free (but the callback lock of each processor that is not one of our nodes,
+    as a host holds it).
 */
 class RenderSchedule
 {
@@ -113,6 +114,8 @@ private:
         Node::Ptr node;
         juce::AudioProcessor* processor = nullptr;
         AudioNode* ownNode = nullptr; ///< the processor when it is one of ours
+        const char* members = nullptr; ///< what of an own node's members its block reads
+        int memberBytes = 0;
         StepKind kind = StepKind::process;
         int firstOp = 0;
         int endOp = 0;     ///< ops [firstOp, endOp) gather the inputs before the node runs

@@ -125,6 +125,7 @@ VolumeNode::VolumeNode (std::weak_ptr<Transport> transportIn, GraphNode* graphNo
 
     // Fixed by the layout; asked by every schedule build.
     writesEveryOutput = computeWritesEveryOutputChannel();
+    setBlockMembers (transport, pluginChannelPointers);
 }
 
 VolumeNode::~VolumeNode() = default;

@@ -158,9 +158,10 @@ bool mapsAlongAStraightLine (const juce::NormalisableRange<float>& range)
 /** The ramp of a block lying inside one straight stretch of the lane, from its two ends
     alone: the values every sample would give lie on that line, so they need not be built
     and checked one by one. Only where that holds with room to spare: a linearly mapped
-    range whose rounding stays far below the ramp tolerance, a stretch that ends after the
-    block (not the lane's last point inside it), and ends far enough apart not to be a
-    constant. Returns false, touching nothing, everywhere else. */
+    range whose rounding stays far below the ramp tolerance, or a level whose two ends lie
+    on one gentle piece of the fader scale with a range that clamps none of it; a stretch
+    that ends after the block (not the lane's last point inside it), and ends far enough
+    apart not to be a constant. Returns false, touching nothing, everywhere else. */
 bool resolveStraightStretch (ResolvedParameterCurve& curve, const AutomationRtParameterSnapshot& snapshot,
                              const juce::NormalisableRange<float>& range, MappingKind mappingKind,
                              int64_t blockStart, int blockLength)
@@ -168,8 +169,14 @@ bool resolveStraightStretch (ResolvedParameterCurve& curve, const AutomationRtPa
     // Float rounding of the mapped line grows with the span: 100 keeps it below 1e-4 / 30.
     constexpr float maxLinearSpan = 100.0f;
     const auto& points = snapshot.points;
-    if (snapshot.stepped || blockLength < 2 || mappingKind != MappingKind::Range ||
-        std::abs (range.end - range.start) > maxLinearSpan)
+    const bool level = mappingKind == MappingKind::VolumeDb;
+    if (snapshot.stepped || blockLength < 2)
+        return false;
+    // A level ramp of a large session is rebuilt every block: worth the check. The pieces
+    // it may lie on are no steeper than a span of 125, whose rounding (at most 1.6e-5 dB
+    // over a sweep of such ramps) stays well below the tolerance as well.
+    if (level ? ! (range.start <= VolumeDbCurve::lowestStraightDb && range.end >= VolumeDbCurve::maxDb)
+              : std::abs (range.end - range.start) > maxLinearSpan)
         return false;
 
     const auto next = std::upper_bound (points.begin(), points.end(), blockStart,
@@ -182,9 +189,13 @@ bool resolveStraightStretch (ResolvedParameterCurve& curve, const AutomationRtPa
 
     const auto& p = *(next - 1);
     const auto& n = *next;
-    const float first = mapThroughRange (AutomationCurveMath::valueBetween (p, n, blockStart, false), range);
-    const float last = mapThroughRange (AutomationCurveMath::valueBetween (p, n, blockEnd - 1, false), range);
-    if (std::abs (last - first) <= 4.0f * constantTolerance || ! mapsAlongAStraightLine (range))
+    const float firstNormalized = AutomationCurveMath::valueBetween (p, n, blockStart, false);
+    const float lastNormalized = AutomationCurveMath::valueBetween (p, n, blockEnd - 1, false);
+    if (level && ! VolumeDbCurve::isStraightBetween (firstNormalized, lastNormalized))
+        return false;
+    const float first = mapToPlain (firstNormalized, range, mappingKind);
+    const float last = mapToPlain (lastNormalized, range, mappingKind);
+    if (std::abs (last - first) <= 4.0f * constantTolerance || (! level && ! mapsAlongAStraightLine (range)))
         return false;
 
     curve.kind = 1;

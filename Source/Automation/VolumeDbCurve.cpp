@@ -45,3 +45,13 @@ float VolumeDbCurve::normalizedToDb (float normalized) noexcept
         return (v - at36) / mid * 36.0f - 36.0f;
     return (v - at0) / top * 12.0f;
 }
+
+bool VolumeDbCurve::isStraightBetween (float a, float b) noexcept
+{
+    // The pieces as normalizedToDb picks them: [at48, at36), [at36, at0), [at0, 1].
+    const auto pieceOf = [] (float v) { return v < at48 ? 0 : (v < at36 ? 1 : (v < at0 ? 2 : 3)); };
+    if (! (a >= 0.0f && a <= 1.0f && b >= 0.0f && b <= 1.0f))
+        return false;
+    const auto piece = pieceOf (a);
+    return piece != 0 && piece == pieceOf (b);
+}

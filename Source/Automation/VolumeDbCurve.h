@@ -15,6 +15,15 @@ public:
     /** The level in dB of a normalised value, clamped to [0, 1] first. NaN gives -144. */
     static float normalizedToDb (float normalized) noexcept;
 
+    /** True when normalizedToDb follows one straight line from a to b (both in [0, 1]),
+        one at most 125 dB per unit steep: a and b lie on the same piece, and not on the
+        steep one below -48 dB, where a step of one float in the value moves the level by
+        more than a ten-thousandth of a dB. A value on a breakpoint lies on the piece above. */
+    static bool isStraightBetween (float a, float b) noexcept;
+
+    /** The levels isStraightBetween vouches for lie within [-48, +12] dB. */
+    static constexpr float lowestStraightDb = -48.0f;
+
     static constexpr float minDb = -144.0f;
     static constexpr float maxDb = 12.0f;
 };

@@ -65,11 +65,23 @@ std::optional<MappedSamples> MappedSamples::of (const juce::MemoryMappedAudioFor
     return samples;
 }
 
+namespace
+{
+thread_local MappedSamples::ReadTrail lastReadTrail;
+}
+
 void MappedSamples::read (float* const* destinations, int numDestinations, int64_t startFrame,
                           int numFrames) const noexcept
 {
     jassert (startFrame >= 0 && numFrames >= 0 && startFrame + numFrames <= mappedFrames);
     sampleConversion::toFloat (getFrame (startFrame), format, destinations, numDestinations, numFrames);
+    const auto bytes = (size_t) numFrames * (size_t) format.getBytesPerFrame();
+    lastReadTrail = {getFrame (startFrame) + bytes, bytes};
+}
+
+MappedSamples::ReadTrail MappedSamples::lastReadOnThisThread() noexcept
+{
+    return lastReadTrail;
 }
 
 std::unique_ptr<platform::ReadOnlyFile> MappedSamples::openMatchingFile (const juce::File& path) const

@@ -48,6 +48,18 @@ public:
         the range must lie within the mapped frames. */
     void read (float* const* destinations, int numDestinations, int64_t startFrame, int numFrames) const noexcept;
 
+    /** The mapped bytes the calling thread's last read converted: [end - bytes, end). */
+    struct ReadTrail
+    {
+        const uint8_t* end = nullptr; ///< null before the thread's first read
+        size_t bytes = 0;
+    };
+
+    /** Where the calling thread's last read (of any file) ended, so that a reader that reads
+        on from there block after block can have those bytes loading before it asks for them.
+        The addresses are only for prefetching: the mapping may be gone by then. Any thread. */
+    static ReadTrail lastReadOnThisThread() noexcept;
+
     /** The file at the path opened for reads at offsets (platform::ReadOnlyFile), when it
         still holds the mapped samples: its size covers them and their first and last bytes
         are the same. Null otherwise (the file was replaced since it was mapped, or cannot be

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -387,6 +390,38 @@ TEST (RenderScheduleTest, AnOutputChannelTheNodeNeverWritesIsSilent)
         for (int i = 0; i < scheduleBlock; ++i)
             ASSERT_EQ (buffer.getSample (1, i), 0.0f) << "block " << block << " sample " << i;
     }
+}
+
+// A host holds each processor's callback lock while it processes it; our own nodes are
+// never suspended nor called back, so a block takes none of their locks: a thread holding
+// one does not hold up the render.
+TEST (RenderScheduleTest, OurNodesRenderWhileAnotherThreadHoldsTheirCallbackLock)
+{
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
+    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
+                                              {}, UpdateKind::async);
+    const auto source = graph.Graph::addNode (std::make_unique<ScheduleTestNode> (0, 2, 3), {}, UpdateKind::async);
+    graph.Graph::addConnection ({{source->nodeID, 0}, {output->nodeID, 0}}, UpdateKind::async);
+    graph.Graph::addConnection ({{source->nodeID, 1}, {output->nodeID, 1}}, UpdateKind::async);
+    graph.prepareToPlay (48000.0, scheduleBlock);
+
+    juce::AudioBuffer<float> buffer (2, scheduleBlock);
+    std::optional<juce::ScopedLock> held;
+    held.emplace (source->getProcessor()->getCallbackLock());
+    auto rendered = std::async (std::launch::async,
+                                [&]
+                                {
+                                    juce::MidiBuffer midi;
+                                    graph.processBlock (buffer, midi);
+                                });
+    // A generous deadline: the render takes microseconds, or waits until the lock goes.
+    const bool finished = rendered.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+    EXPECT_TRUE (finished) << "the render waited for the node's callback lock";
+    held.reset();
+    rendered.get();
+    EXPECT_GT (buffer.getMagnitude (0, 0, scheduleBlock), 0.0f);
 }
 } // namespace
 

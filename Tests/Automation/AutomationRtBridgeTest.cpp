@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <limits>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 /** Reaches the bridge's registrations lock and the table the render thread walks. */
@@ -377,6 +380,79 @@ TEST_F (AutomationRtBridgeTest, VolumeKeysMapThroughTheFaderCurve)
     ASSERT_NE (curve, nullptr);
     ASSERT_EQ (curve->kind, 3);
     EXPECT_EQ (curve->values.front(), VolumeDbCurve::normalizedToDb (0.5f));
+}
+
+// A level ramp is resolved from its two ends where the fader scale is straight between them:
+// every block must still give what building and checking each sample gives (a constant
+// within 1e-5 of its first value, the lane's last point reached, a ramp within 1e-4 of the
+// line from its first to its last value, else one value per sample).
+TEST_F (AutomationRtBridgeTest, LevelRampsResolveAsEverySampleDecides)
+{
+    struct Case
+    {
+        const char* name;
+        float fromDb, toDb;
+        int64_t length;
+    };
+    const Case cases[] = {
+        {"0 to -6 dB over 4 s", 0.0f, -6.0f, 192000},
+        {"-40 to -37 dB", -40.0f, -37.0f, 96000},
+        {"+2 to +11 dB", 2.0f, 11.0f, 48000},
+        {"-30 to +6 dB, across 0 dB", -30.0f, 6.0f, 60000},
+        {"-50 to -40 dB, across -48 dB", -50.0f, -40.0f, 40000},
+        {"-100 to -50 dB, the steep piece", -100.0f, -50.0f, 30000},
+        {"-6 to -6.0005 dB, too shallow to show", -6.0f, -6.0005f, 192000},
+    };
+
+    const auto perSampleKind = [] (const std::vector<float>& values, bool reachesLastPoint)
+    {
+        const auto first = values.front(), last = values.back();
+        if (std::all_of (values.begin(), values.end(), [first] (float v) { return std::abs (v - first) <= 0.00001f; }))
+            return 0;
+        if (reachesLastPoint)
+            return 3;
+        const auto n = values.size();
+        for (size_t i = 0; i < n; ++i)
+            if (std::abs (values[i] - (first + ((float) i / (float) (n - 1)) * (last - first))) > 0.0001f)
+                return 2;
+        return 1;
+    };
+
+    std::set<int> kindsSeen;
+    for (const auto& c : cases)
+    {
+        constexpr int64_t rampStart = 1000;
+        const auto lane = curveSnapshot ({{rampStart, VolumeDbCurve::dbToNormalized (c.fromDb)},
+                                          {rampStart + c.length, VolumeDbCurve::dbToNormalized (c.toDb)}});
+        for (const int blockLength : {512, 173})
+            for (int64_t start = rampStart - 700; start < rampStart + c.length + 600; start += blockLength)
+            {
+                SCOPED_TRACE (std::string (c.name) + ", block of " + std::to_string (blockLength) + " at " +
+                              std::to_string (start));
+                std::vector<float> values;
+                for (int i = 0; i < blockLength; ++i)
+                    values.push_back (VolumeDbCurve::normalizedToDb (lane->evaluateAtSample (start + i)));
+                const auto expectedKind = perSampleKind (values, lane->points.back().sample <= start + blockLength);
+
+                const auto curve = build (lane, start, blockLength, volumeRange, MappingKind::VolumeDb).curve;
+                ASSERT_NE (curve, nullptr);
+                kindsSeen.insert (curve->kind);
+                ASSERT_EQ (curve->kind, expectedKind);
+                EXPECT_EQ (curve->lastValue, values.back());
+                if (expectedKind == 0)
+                    EXPECT_EQ (curve->constantValue, values.front());
+                if (expectedKind == 1)
+                {
+                    EXPECT_EQ (curve->rampStartValue, values.front());
+                    EXPECT_EQ (curve->rampEndValue, values.back());
+                }
+                if (expectedKind >= 2)
+                    EXPECT_EQ (curve->values, values);
+                else
+                    EXPECT_TRUE (curve->values.empty());
+            }
+    }
+    EXPECT_EQ (kindsSeen, (std::set<int> {0, 1, 2, 3}));
 }
 
 TEST_F (AutomationRtBridgeTest, InvalidBlocksAndEmptySnapshotsBuildNothing)
