@@ -188,7 +188,14 @@ void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport
         moduleTransport = transport;
         modulesMayServeAgain = true;
     }
-    makeModules (transport);
+    {
+        // Every module registers its curve handles: the render thread gets them in one table.
+        const auto lockedEdit = edit.lock();
+        std::optional<AutomationRtBridge::RegistrationBatch> registrations;
+        if (lockedEdit != nullptr)
+            registrations.emplace (lockedEdit->getAutomationManager().getRtBridge());
+        makeModules (transport);
+    }
 
     if (const auto lockedEdit = edit.lock())
         connectTracks (lockedEdit->getTracksInHierarchyOrder());
@@ -514,6 +521,12 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
     // Ready for the first rebuild that needs a tree made, kept or not this time.
     treeWorker.start();
 
+    // The modules made anew register their curve handles: the render thread gets them in one
+    // table, published before the new schedule is installed.
+    std::optional<AutomationRtBridge::RegistrationBatch> registrations;
+    if (lockedEdit != nullptr)
+        registrations.emplace (lockedEdit->getAutomationManager().getRtBridge());
+
     // A kept strip goes on reading the raw values it was bound to: only with the tree kept.
     const bool modulesKept = treeKept && mayKeepModules (*lockedEdit, transport) &&
                              rebuildKeepingModules (*lockedEdit, order, transport, batch);
@@ -547,6 +560,7 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
             finishParameterTree();
     }
     storeWrite.reset();
+    registrations.reset();
 
     // Every curve handle of this build took its lane's snapshot when it registered, moments
     // ago, and the previous build's handles are on their way out: asking every lane again
