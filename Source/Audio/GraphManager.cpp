@@ -14,6 +14,7 @@
 #include "Model/FolderTrack.h"
 #include "Model/Track.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
@@ -188,7 +189,14 @@ void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport
         moduleTransport = transport;
         modulesMayServeAgain = true;
     }
-    makeModules (transport);
+    {
+        // Every module registers its curve handles: the render thread gets them in one table.
+        const auto lockedEdit = edit.lock();
+        std::optional<AutomationRtBridge::RegistrationBatch> registrations;
+        if (lockedEdit != nullptr)
+            registrations.emplace (lockedEdit->getAutomationManager().getRtBridge());
+        makeModules (transport);
+    }
 
     if (const auto lockedEdit = edit.lock())
         connectTracks (lockedEdit->getTracksInHierarchyOrder());
@@ -317,7 +325,37 @@ void GraphManager::connectGroupFoldersToMaster (UpdateKind updateKind, const Tra
             continue;
 
         for (int channel = 0; channel < masterChannels; ++channel)
-            graph->addConnection ({{module->getOutputNode()->nodeID, channel}, {masterInput, channel}}, updateKind);
+            connectRouting ({{module->getOutputNode()->nodeID, channel}, {masterInput, channel}}, updateKind);
+    }
+}
+
+bool GraphManager::connectRouting (const juce::AudioProcessorGraph::Connection& connection, UpdateKind updateKind)
+{
+    // A rebuild that keeps modules leaves their routing in place: a connection there already
+    // is made as much as a new one (and looking it up costs less than the framework's checks
+    // before adding).
+    if (! graph->isConnected (connection) && ! graph->addConnection (connection, updateKind))
+        return false;
+    routingConnections.push_back (connection);
+    return true;
+}
+
+void GraphManager::removeRoutingNotMadeAgain (std::vector<juce::AudioProcessorGraph::Connection>& previous)
+{
+    // A rebuild makes the routing in the order of the one before: nothing changed, nothing to
+    // remove. Otherwise, both sorted, the stale ones are found in one pass over each.
+    if (previous == routingConnections)
+        return;
+    std::sort (previous.begin(), previous.end());
+    auto made = routingConnections;
+    std::sort (made.begin(), made.end());
+    auto next = made.begin();
+    for (const auto& connection : previous)
+    {
+        while (next != made.end() && *next < connection)
+            ++next;
+        if (next == made.end() || ! (*next == connection))
+            graph->removeConnection (connection, GraphUpdates::kBatched);
     }
 }
 
@@ -386,8 +424,8 @@ bool GraphManager::connectUnlessFeedback (const GraphModule& source, const juce:
     bool connected = false;
     if (count > 0 && targetInput != nullptr)
         for (int channel = 0; channel < count; ++channel)
-            connected = graph->addConnection ({{sourceNode.nodeID, sourceStart + channel}, {targetInput->nodeID, channel}},
-                                              updateKind) ||
+            connected = connectRouting ({{sourceNode.nodeID, sourceStart + channel}, {targetInput->nodeID, channel}},
+                                        updateKind) ||
                         connected;
 
     if (connected)
@@ -458,9 +496,8 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
         masterModule->getInputNode() != nullptr && module.getOutputNode() != nullptr)
     {
         for (int channel = 0; channel < getChannelCount (masterNode->format); ++channel)
-            graph->addConnection (
-                {{module.getOutputNode()->nodeID, channel}, {masterModule->getInputNode()->nodeID, channel}},
-                GraphUpdates::kBatched);
+            connectRouting ({{module.getOutputNode()->nodeID, channel}, {masterModule->getInputNode()->nodeID, channel}},
+                            GraphUpdates::kBatched);
     }
 
     if (rebuild)
@@ -514,6 +551,12 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
     // Ready for the first rebuild that needs a tree made, kept or not this time.
     treeWorker.start();
 
+    // The modules made anew register their curve handles: the render thread gets them in one
+    // table, published before the new schedule is installed.
+    std::optional<AutomationRtBridge::RegistrationBatch> registrations;
+    if (lockedEdit != nullptr)
+        registrations.emplace (lockedEdit->getAutomationManager().getRtBridge());
+
     // A kept strip goes on reading the raw values it was bound to: only with the tree kept.
     const bool modulesKept = treeKept && mayKeepModules (*lockedEdit, transport) &&
                              rebuildKeepingModules (*lockedEdit, order, transport, batch);
@@ -524,6 +567,7 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
 
         retireGraphContents (batch);
         graph->clear (GraphUpdates::kBatched);
+        routingConnections.clear();
         retirementQueue->retire (std::move (batch));
 
         // Otherwise the tree is made on the worker thread while the modules are built here;
@@ -547,6 +591,7 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
             finishParameterTree();
     }
     storeWrite.reset();
+    registrations.reset();
 
     // Every curve handle of this build took its lane's snapshot when it registered, moments
     // ago, and the previous build's handles are on their way out: asking every lane again
@@ -575,29 +620,39 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
                                           const std::shared_ptr<Transport>& transport,
                                           GraphRetirementQueue::Batch& batch)
 {
-    // Each track's module (the first, as the lookups keep) with the node it was made for.
-    std::unordered_map<juce::String, std::pair<GraphModule*, std::shared_ptr<GraphNode>>, TrackIdHash> previous;
+    // Each track's module (the first, as the lookups keep) with the node it was made for,
+    // and whether it serves the new build: one lookup serves the whole rebuild.
+    struct PreviousModule
+    {
+        GraphModule* module = nullptr;
+        std::shared_ptr<GraphNode> node;
+        bool kept = false;
+        std::unique_ptr<GraphModule> keptModule; ///< taken out of the modules until placed again
+    };
+    std::unordered_map<juce::String, PreviousModule, TrackIdHash> previous;
     previous.reserve (nodes.size());
     for (const auto& node : nodes)
         if (auto* module = getGraphModuleByTrackId (node->id); module != nullptr && module->getGraphNode() == node.get())
-            previous.try_emplace (node->id, module, node);
+            previous.try_emplace (node->id, PreviousModule {module, node});
 
     // Decided before anything changes, so that a rebuild with too much to drop is made
     // afresh with nothing undone.
     const auto outputFormat = lockedEdit.getEditState().getProjectOutputFormat();
-    std::unordered_set<const GraphModule*> kept;
-    kept.reserve (previous.size());
+    size_t keptCount = 0;
     for (const auto& track : order)
     {
         if (track == nullptr)
             continue;
         const auto found = previous.find (track->getId());
-        if (found != previous.end() &&
-            found->second.first->canServeAgain (*track, GraphBuilder::nodeTypeOf (*track),
-                                                GraphBuilder::nodeFormatOf (*track, outputFormat)))
-            kept.insert (found->second.first);
+        if (found != previous.end() && ! found->second.kept &&
+            found->second.module->canServeAgain (*track, GraphBuilder::nodeTypeOf (*track),
+                                                 GraphBuilder::nodeFormatOf (*track, outputFormat)))
+        {
+            found->second.kept = true;
+            ++keptCount;
+        }
     }
-    if (modules.size() - kept.size() > mostModulesToDrop (modules.size()))
+    if (modules.size() - keptCount > mostModulesToDrop (modules.size()))
         return false;
 
     // The previous build's lookups and lists go with it.
@@ -607,17 +662,10 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
     batch.nodes = std::exchange (nodes, {});
 
     // Every routing connection leaves a track's strip: all of them are made again below, so
-    // that a change of outputs, sends or feedback refusals anywhere is wired as afresh.
-    {
-        std::unordered_set<juce::uint32> strips;
-        strips.reserve (modules.size());
-        for (const auto& module : modules)
-            if (module->getOutputNode() != nullptr)
-                strips.insert (module->getOutputNode()->nodeID.uid);
-        for (const auto& connection : graph->getConnections())
-            if (strips.count (connection.source.nodeID.uid) != 0)
-                graph->removeConnection (connection, GraphUpdates::kBatched);
-    }
+    // that a change of outputs, sends or feedback refusals anywhere is wired as afresh. Those
+    // already there stay; the ones not made again are removed at the end.
+    auto previousRouting = std::exchange (routingConnections, {});
+    routingConnections.reserve (previousRouting.size());
 
     // The modules not kept leave the graph, the record session (which detaches a recorder
     // from them) and the build; the previous build's marker too, so that a block that
@@ -626,8 +674,8 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
     {
         const auto& trackId = module->getGraphNode()->id;
         const auto sameTrack = previous.find (trackId);
-        const bool trackKept = sameTrack != previous.end() && sameTrack->second.first != module.get() &&
-                               kept.count (sameTrack->second.first) != 0;
+        const bool trackKept =
+            sameTrack != previous.end() && sameTrack->second.module != module.get() && sameTrack->second.kept;
         if (recordSession != nullptr && module->getGraphNode()->type == GraphNodeType::Audio && ! trackKept &&
             getGraphModuleByTrackId (trackId) == nullptr)
             recordSession->unregisterTrackNode (trackId);
@@ -638,13 +686,12 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
         batch.modules.push_back (std::move (module));
     };
 
-    std::unordered_map<juce::String, std::unique_ptr<GraphModule>, TrackIdHash> keptById;
-    keptById.reserve (kept.size());
-    batch.modules.reserve (batch.modules.size() + modules.size() - kept.size() + 1);
+    batch.modules.reserve (batch.modules.size() + modules.size() - keptCount + 1);
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)
     {
-        if (kept.count (it->get()) != 0)
-            keptById.emplace ((*it)->getGraphNode()->id, std::move (*it));
+        const auto found = previous.find ((*it)->getGraphNode()->id);
+        if (found != previous.end() && found->second.kept && found->second.module == it->get())
+            found->second.keptModule = std::move (*it);
         else
             drop (std::move (*it));
     }
@@ -658,8 +705,8 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
         lockedEdit, order, false,
         [&] (const Track& track, GraphNodeType, ChannelsFormat) -> std::shared_ptr<GraphNode>
         {
-            const auto found = keptById.find (track.getId());
-            return found != keptById.end() ? previous.at (track.getId()).second : nullptr;
+            const auto found = previous.find (track.getId());
+            return found != previous.end() && found->second.keptModule != nullptr ? found->second.node : nullptr;
         });
     nodes = description.nodes;
 
@@ -667,21 +714,23 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
     modules.reserve (nodes.size());
     for (const auto& node : nodes)
     {
-        const auto found = keptById.find (node->id);
-        if (found != keptById.end() && found->second != nullptr && found->second->getGraphNode() == node.get())
-            modules.push_back (std::move (found->second));
+        const auto found = previous.find (node->id);
+        if (found != previous.end() && found->second.keptModule != nullptr &&
+            found->second.keptModule->getGraphNode() == node.get())
+            modules.push_back (std::move (found->second.keptModule));
         else
             modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
         indexModule (*modules.back());
     }
     // A kept module the description did not take again (none should be) goes as well.
-    for (auto& [trackId, module] : keptById)
-        if (module != nullptr)
-            drop (std::move (module));
+    for (auto& [trackId, entry] : previous)
+        if (entry.keptModule != nullptr)
+            drop (std::move (entry.keptModule));
 
     addGenerationMarker();
     connectTracks (order);
     connectGroupFoldersToMaster (GraphUpdates::kBatched, order);
+    removeRoutingNotMadeAgain (previousRouting);
     retirementQueue->retire (std::move (batch));
     return true;
 }

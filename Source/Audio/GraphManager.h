@@ -267,6 +267,12 @@ private:
     void retireGraphContents (GraphRetirementQueue::Batch& batch);
     bool connectUnlessFeedback (const GraphModule& source, const juce::AudioProcessorGraph::Node& sourceNode,
                                 const GraphModule& target, int sourceStart, int count, UpdateKind updateKind);
+    /** Connects a strip as the track routing asks and lists it in routingConnections; true
+        when the graph holds the connection afterwards, made now or before. */
+    bool connectRouting (const juce::AudioProcessorGraph::Connection& connection, UpdateKind updateKind);
+    /** Removes the routing connections of the list that this build's routing did not make
+        again: O(c) when both are the same list, else O(c log c) (the list is sorted). */
+    void removeRoutingNotMadeAgain (std::vector<juce::AudioProcessorGraph::Connection>& previous);
     /** Whether the track routing made so far leads from one module to the other (or they are
         the same). Linear in the modules and connections it reaches; allocates nothing once
         its list has grown. */
@@ -304,6 +310,9 @@ private:
     };
     std::unordered_map<const GraphModule*, ModuleRouting> moduleOutputs; ///< only modules that feed something
     std::vector<const GraphModule*> routingWalkPending; ///< moduleFeeds' list, kept between walks
+    /** Every connection the track routing made from a strip since the graph was cleared (the
+        only connections that leave a strip). */
+    std::vector<juce::AudioProcessorGraph::Connection> routingConnections;
     uint64_t routingWalks = 0;                          ///< walks made by moduleFeeds
     juce::AudioProcessorGraph::Node::Ptr generationMarker;
     std::weak_ptr<Transport> moduleTransport; ///< the transport the modules were made with

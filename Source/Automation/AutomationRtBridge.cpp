@@ -743,10 +743,21 @@ void AutomationRtBridge::changeRegistrations (const ParameterId* newKey, Change&
     }
 
     if (change (garbage))
-        publishRegistrationTableLocked();
+    {
+        if (openBatches > 0)
+            tableHeldBack = true;
+        else
+            publishRegistrationTableLocked();
+    }
     const auto liveRegistrations = registrationCount;
     lock.reset();
-    recycleCurves (garbage, liveRegistrations);
+
+    // The held-back table still holds what a batch dropped: its curves come free at the end.
+    if (openBatches > 0)
+        for (auto& registration : garbage.registrations)
+            droppedInBatch.push_back (std::move (registration));
+    else
+        recycleCurves (garbage.registrations, liveRegistrations);
 
     // What the change took out is freed here, outside the lock; the lists stay for the next.
     garbage.registrations.clear();
@@ -757,12 +768,38 @@ void AutomationRtBridge::changeRegistrations (const ParameterId* newKey, Change&
     garbage.entries.swap (reusableGarbage.entries);
 }
 
-void AutomationRtBridge::recycleCurves (Garbage& garbage, size_t liveRegistrations)
+AutomationRtBridge::RegistrationBatch::RegistrationBatch (AutomationRtBridge& bridgeToBatch) : bridge (bridgeToBatch)
+{
+    ++bridge.openBatches;
+}
+
+AutomationRtBridge::RegistrationBatch::~RegistrationBatch()
+{
+    if (--bridge.openBatches == 0)
+        bridge.endRegistrationBatch();
+}
+
+void AutomationRtBridge::endRegistrationBatch()
+{
+    size_t liveRegistrations = 0;
+    {
+        Lock lock (rtCurveConsumerRegistrationsMutex, registrationsMutexName);
+        if (std::exchange (tableHeldBack, false))
+            publishRegistrationTableLocked(); // frees the replaced table unless a render call pins it
+        liveRegistrations = registrationCount;
+    }
+
+    // Freed here, outside the lock; the list keeps its room for the next batch.
+    recycleCurves (droppedInBatch, liveRegistrations);
+    droppedInBatch.clear();
+}
+
+void AutomationRtBridge::recycleCurves (std::vector<RtCurveConsumerRegistration>& dropped, size_t liveRegistrations)
 {
     // Room for the registrations there were before the change: never more curves than the
     // bridge held at its fullest.
-    const auto room = curvePoolSize * (liveRegistrations + garbage.registrations.size());
-    for (auto& registration : garbage.registrations)
+    const auto room = curvePoolSize * (liveRegistrations + dropped.size());
+    for (auto& registration : dropped)
     {
         auto& state = registration.renderState;
 
@@ -987,7 +1024,8 @@ void AutomationRtBridge::publishRegistrationTableLocked()
 
 bool AutomationRtBridge::appendToPublishedTableLocked (const RtCurveConsumerRegistration& registration)
 {
-    if (appendableTable == nullptr)
+    // A batch shows its registrations together, in the table its end publishes.
+    if (appendableTable == nullptr || openBatches > 0)
         return false;
 
     auto& table = *appendableTable;

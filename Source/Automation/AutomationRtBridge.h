@@ -119,6 +119,25 @@ public:
     void registerRtCurveConsumer (const ParameterId& id, juce::NormalisableRange<float> range,
                                   const std::shared_ptr<IAutomationRtCurveConsumer>& consumer);
 
+    /** Message thread: while one is open, changes that need a new table for the render thread
+        (registrations above all: a graph build makes thousands) publish none; the last
+        scope to close publishes one table of everything changed meanwhile, so a build costs
+        one table instead of one per registration, and the render thread sees the batch
+        whole or not at all. Until then it walks the table published before, with the
+        registrations it held. Curves of registrations dropped in the batch serve later
+        registrations once the scope has closed. Scopes nest. */
+    class RegistrationBatch
+    {
+    public:
+        explicit RegistrationBatch (AutomationRtBridge& bridgeToBatch);
+        ~RegistrationBatch();
+
+    private:
+        AutomationRtBridge& bridge;
+
+        JUCE_DECLARE_NON_COPYABLE (RegistrationBatch)
+    };
+
     /** Message thread: drops the registrations whose consumer is gone (their curves serve
         the next registrations first) and has the curves that many new registrations need
         made ahead on a background thread, so that registering them allocates none. A graph
@@ -383,7 +402,10 @@ private:
         that nobody holds any more for the next registrations, so that a graph rebuild reuses
         the previous build's curves instead of allocating (and faulting in) new ones. Keeps
         at most curvePoolSize spares per registration there were before the change. */
-    void recycleCurves (Garbage& garbage, size_t liveRegistrations);
+    void recycleCurves (std::vector<RtCurveConsumerRegistration>& dropped, size_t liveRegistrations);
+
+    /** Message thread: the last batch scope closed; publishes the table it held back. */
+    void endRegistrationBatch();
 
     /** Render thread: a free curve of the pool, or a new one when every pooled curve is held. */
     static std::shared_ptr<ResolvedParameterCurve> acquireCurve (CurveRenderState& state, int blockLength);
@@ -414,6 +436,14 @@ private:
 
     // Message thread only: the emptied drop lists of the last change, kept for the next.
     Garbage reusableGarbage;
+
+    // Message thread only: open batch scopes, and the registrations a batch dropped while the
+    // table the render thread walks still held them (their curves come free at its end).
+    int openBatches = 0;
+    std::vector<RtCurveConsumerRegistration> droppedInBatch;
+
+    // Guarded by the mutex: a change inside a batch needs a new table.
+    bool tableHeldBack = false;
 
     // Message thread only: the state version every registration is known to be stamped at
     // (noStateVersion: unknown), and a count of stampings, so that a refresh of what is

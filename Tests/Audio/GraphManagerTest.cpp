@@ -176,6 +176,21 @@ protected:
     std::shared_ptr<TrackGroupFolder> dir = edittest::groupFolder (*edit, "DIR");
 };
 
+/** The same fixture for tests of their own. */
+class GraphManagerWiringChanges : public GraphManagerWiring
+{
+protected:
+    /** The track pairs a channel wiring connects, the master left out. */
+    static std::multiset<Pair> strips (const std::set<std::tuple<juce::String, int, juce::String, int>>& wiring)
+    {
+        std::set<Pair> pairs;
+        for (const auto& [source, sourceChannel, destination, destinationChannel] : wiring)
+            if (destination != "master")
+                pairs.emplace (source, destination);
+        return {pairs.begin(), pairs.end()};
+    }
+};
+
 TEST_P (GraphManagerWiring, BuildAndRebuildWireTheSameAndRefuseEveryLoop)
 {
     const auto expected = GetParam().build (*edit, dir);
@@ -202,6 +217,42 @@ TEST_P (GraphManagerWiring, BuildAndRebuildWireTheSameAndRefuseEveryLoop)
         EXPECT_EQ (listedConnections(), expected.connections) << "rebuild " << rebuild;
         EXPECT_TRUE (noStripFeedsItself()) << "rebuild " << rebuild;
         EXPECT_EQ (channelWiring(), firstWiring) << "rebuild " << rebuild;
+    }
+}
+
+// A rebuild keeps the strips of tracks whose output alone changed, and with them the
+// connections that stay: each one the routing no longer makes leaves the graph, and a loop
+// the change would close is refused as in a fresh build.
+TEST_F (GraphManagerWiringChanges, ARebuildKeepingTheStripsLeavesOnlyTheRoutingItMakes)
+{
+    auto a = addTrack (*edit, TrackType::Audio, "A", dir);
+    auto x = addTrack (*edit, TrackType::Aux, "X", dir);
+    auto y = addTrack (*edit, TrackType::Aux, "Y", dir);
+    build();
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        Wiring expected;
+    };
+    const std::vector<Step> steps {
+        {"A to X", [&] { a->setOutput (x); }, {{{"A", "X"}, {"X", "DIR"}, {"Y", "DIR"}}, {}}},
+        {"X to Y", [&] { x->setOutput (y); }, {{{"A", "X"}, {"X", "Y"}, {"Y", "DIR"}}, {}}},
+        {"Y to A, a loop", [&] { y->setOutput (a); }, {{{"A", "X"}, {"X", "Y"}}, {{"Y", "A"}}}},
+        {"A back to its folder", [&] { a->setOutput ({}); }, {{{"A", "DIR"}, {"X", "Y"}, {"Y", "A"}}, {}}},
+    };
+    for (const auto& step : steps)
+    {
+        const auto* stripOfA = manager().getGraphModuleByTrackId (a->getId())->getVolumeNode();
+        step.change();
+        audiotest::LogCapture log;
+        instance->getRuntimeUpdater()->rebuildFromEdit();
+        EXPECT_EQ (manager().getGraphModuleByTrackId (a->getId())->getVolumeNode(), stripOfA) << step.name;
+        EXPECT_EQ (refusals (log), step.expected.refused) << step.name;
+        EXPECT_EQ (listedConnections(), step.expected.connections) << step.name;
+        EXPECT_EQ (strips (channelWiring()), step.expected.connections) << step.name;
+        EXPECT_TRUE (noStripFeedsItself()) << step.name;
     }
 }
 

@@ -65,6 +65,12 @@ public:
     {
         return bridge.publishedRegistrations.getNumRetired();
     }
+
+    /** Tables published so far. */
+    static uint64_t publications (const AutomationRtBridge& bridge)
+    {
+        return bridge.publishedRegistrations.getVersion();
+    }
 };
 
 namespace
@@ -1100,6 +1106,56 @@ TEST_F (AutomationRtBridgeTest, TheRenderThreadWalksOneFlatTableOfTheRegistratio
     EXPECT_EQ (AutomationRtBridgeTestAccess::retiredTables (bridge), 0u);
     EXPECT_EQ (AutomationRtBridgeTestAccess::published (bridge).consumers,
                (std::vector<const IAutomationRtCurveConsumer*> {fourth.get(), third.get(), second.get()}));
+}
+
+// A graph build registers its parameters in a batch, replacing the registrations of the
+// build before, whose consumers are gone, and outgrowing the table's room: the render thread
+// walks the table published before until the batch ends, then gets every registration of the
+// batch in one new table, with none lost and none of the consumers gone.
+TEST_F (AutomationRtBridgeTest, ABatchOfRegistrationsReachesTheRenderThreadAsOneTable)
+{
+    const auto ids = panIdsOfTracks ("t");
+    const auto extra = ParameterId::fromTrackId ("extra", NativeParameterKeys::pan);
+    for (const auto& id : ids)
+        table.set (id, midBlockDip);
+    table.set (extra, midBlockDip);
+
+    RecordingConsumers previousConsumers, nextConsumers;
+    for (const auto& id : ids)
+        previousConsumers.push_back (registerRecorder (id));
+    bridge.publishCurvesForBlock (0, 100);
+    const auto before = AutomationRtBridgeTestAccess::published (bridge);
+    const auto publicationsBefore = AutomationRtBridgeTestAccess::publications (bridge);
+    previousConsumers.clear();
+
+    {
+        const AutomationRtBridge::RegistrationBatch batch (bridge);
+        for (int round = 0; round < 3; ++round)
+            for (const auto& id : ids)
+                nextConsumers.push_back (registerRecorder (id));
+        {
+            const AutomationRtBridge::RegistrationBatch nested (bridge);
+            nextConsumers.push_back (registerRecorder (extra));
+        }
+
+        const auto during = AutomationRtBridgeTestAccess::published (bridge);
+        EXPECT_EQ (during.address, before.address);
+        EXPECT_EQ (during.entries.size(), before.entries.size()) << "a registration showed before its batch ended";
+        EXPECT_EQ (AutomationRtBridgeTestAccess::publications (bridge), publicationsBefore);
+        bridge.publishCurvesForBlock (100, 100);
+        for (const auto& consumer : nextConsumers)
+            EXPECT_TRUE (consumer->curves.empty());
+    }
+
+    EXPECT_EQ (AutomationRtBridgeTestAccess::publications (bridge), publicationsBefore + 1);
+    const auto after = AutomationRtBridgeTestAccess::published (bridge);
+    std::multiset<const IAutomationRtCurveConsumer*> expected, walked (after.consumers.begin(), after.consumers.end());
+    for (const auto& consumer : nextConsumers)
+        expected.insert (consumer.get());
+    EXPECT_EQ (walked, expected);
+
+    bridge.publishCurvesForBlock (0, 100);
+    expectEachFollows (nextConsumers, midBlockDip);
 }
 
 TEST_F (AutomationRtBridgeTest, ASnapshotReplacedWhileTheRenderThreadBuildsFromItIsFreedOnTheMessageThread)
