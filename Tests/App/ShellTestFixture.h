@@ -43,8 +43,9 @@ struct ShellFixture
     std::vector<juce::KeyPress> forwardedKeys;
     bool forwardResult = true;
     juce::AudioDeviceManager* deviceManager = nullptr;
+    int deviceManagerRequests = 0;
     PanelsManager panels { edit, preferences, deviceSettings, selection, host, windows,
-                           [this] { return deviceManager; },
+                           [this] { ++deviceManagerRequests; return deviceManager; },
                            [this] (const juce::KeyPress& key) { forwardedKeys.push_back (key); return forwardResult; } };
 };
 } // namespace shelltest

@@ -205,10 +205,12 @@ TEST_F (WindowPanelsManagerTest, KeptWindowsToggleBetweenShownAndHiddenAndKeepTh
     }
 
     // The device manager is asked again on every toggle, also for an existing window.
-    juce::AudioDeviceManager manager;
-    f.deviceManager = &manager;
+    const int requests = f.deviceManagerRequests;
     f.panels.toggleDeviceConfigurationWindow();
+    f.panels.toggleDeviceConfigurationWindow();
+    EXPECT_EQ (f.deviceManagerRequests, requests + 2);
     f.windows.closeDeviceConfigurationWindow();
+    EXPECT_FALSE (f.windows.getDeviceConfigurationWindow()->isVisible());
     f.windows.closeProjectSettingsWindow();
     EXPECT_FALSE (f.windows.getProjectSettingsWindow()->isVisible());
 }
