@@ -1,5 +1,6 @@
 #include "ShellTestFixture.h"
 
+#include "Gui/Components/Track/WheelForwardingViewport.h"
 #include "Gui/Windows/AddVideoCallOut.h"
 
 #include <gtest/gtest.h>
@@ -114,5 +115,52 @@ TEST (ModalPanelsManager, WhileACallOutShowsTheHostTakesEveryPointUnderItsArea)
 
     f.host.getActiveCallOut()->requestClose();
     EXPECT_EQ (window.getComponentAt (outsideThePanel), &lanes);
+}
+
+TEST (ModalPanelsManagerWindow, AnOpenCallOutSwallowsTheWheelOverTheLanes)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+
+    // The tracks viewport under the host, as the main window stacks them; its handler counts
+    // the wheel turns that reach it.
+    struct CountingHandler : WheelForwardingViewport::Handler
+    {
+        bool handleWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { return ++turns, true; }
+        int turns = 0;
+    } handler;
+    ShellFixture f;
+    juce::Component main, trackContent;
+    WheelForwardingViewport lanes (&handler);
+    main.setSize (800, 600);
+    main.addAndMakeVisible (lanes);
+    main.addAndMakeVisible (f.host);
+    lanes.setBounds (main.getLocalBounds());
+    trackContent.setSize (800, 1200);
+    lanes.setViewedComponent (&trackContent, false);
+    f.host.setBounds (main.getLocalBounds());
+    main.addToDesktop (0);
+    main.setVisible (true);
+    auto* peer = main.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    const auto turn = [&] (juce::Point<float> at) {
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
+    };
+
+    turn ({ 20.0f, 20.0f });
+    EXPECT_EQ (handler.turns, 1) << "idle, the wheel reaches the lanes";
+
+    f.host.showCreateNewTrackCallOut ({});
+    turn ({ 20.0f, 20.0f });
+    turn (f.host.getActiveCallOut()->getBounds().getCentre().toFloat());
+    EXPECT_EQ (handler.turns, 1) << "outside and over the call-out, the wheel is swallowed";
+
+    f.host.getActiveCallOut()->requestClose();
+    turn ({ 20.0f, 20.0f });
+    EXPECT_EQ (handler.turns, 2);
+    main.removeFromDesktop();
 }
 } // namespace
