@@ -6,8 +6,7 @@ ModalPanelsManager::ModalPanelsManager (
     std::function<void (const std::vector<AddTracksCommand::Request>&)> onCreateTracksToUse,
     std::function<void (const std::vector<RenameTracksCommand::Request>&)> onRenameTracksToUse,
     std::function<bool (const AddVideoToProjectCommand::Request&)> onAddVideoToUse)
-    : onCreateTracks (std::move (onCreateTracksToUse)),
-      onRenameTracks (std::move (onRenameTracksToUse)),
+    : onCreateTracks (std::move (onCreateTracksToUse)), onRenameTracks (std::move (onRenameTracksToUse)),
       onAddVideo (std::move (onAddVideoToUse))
 {
     // The host takes no clicks itself; the layer takes them while a call-out shows.
@@ -34,7 +33,10 @@ void ModalPanelsManager::showAddVideoCallOut (Edit& edit)
     showCallOut (std::make_unique<AddVideoCallOut> (edit, onAddVideo));
 }
 
-void ModalPanelsManager::showModalPanel (std::unique_ptr<ModalPanel> panel) { showCallOut (std::move (panel)); }
+void ModalPanelsManager::showModalPanel (std::unique_ptr<ModalPanel> panel)
+{
+    showCallOut (std::move (panel));
+}
 
 void ModalPanelsManager::showAlertCallOut (MessageCallOut::Config config)
 {
@@ -54,6 +56,12 @@ void ModalPanelsManager::showCallOut (std::unique_ptr<ModalPanel> panel)
     layer.showModalPanel (std::move (panel));
 }
 
-void ModalPanelsManager::clampActiveCallOutToHostBounds() { layer.clampToHostBounds(); }
+void ModalPanelsManager::clampActiveCallOutToHostBounds()
+{
+    layer.clampToHostBounds();
+}
 
-void ModalPanelsManager::resized() { layer.setBounds (getLocalBounds()); }
+void ModalPanelsManager::resized()
+{
+    layer.setBounds (getLocalBounds());
+}

@@ -10,17 +10,11 @@
 
 PanelsManager::PanelsManager (Edit& editToUse, UserPreferences& preferencesToUse, DeviceSettings& deviceSettingsToUse,
                               SelectionManager& selectionToUse, ModalPanelsManager& modalPanelsToUse,
-                              WindowPanelsManager& windowPanelsToUse,
-                              std::function<juce::AudioDeviceManager*()> getter,
+                              WindowPanelsManager& windowPanelsToUse, std::function<juce::AudioDeviceManager*()> getter,
                               std::function<bool (const juce::KeyPress&)> forwardKeyToUse)
-    : edit (editToUse),
-      preferences (preferencesToUse),
-      deviceSettings (deviceSettingsToUse),
-      selection (selectionToUse),
-      modalPanels (modalPanelsToUse),
-      windowPanels (windowPanelsToUse),
-      deviceManagerGetter (std::move (getter)),
-      forwardKey (std::move (forwardKeyToUse))
+    : edit (editToUse), preferences (preferencesToUse), deviceSettings (deviceSettingsToUse),
+      selection (selectionToUse), modalPanels (modalPanelsToUse), windowPanels (windowPanelsToUse),
+      deviceManagerGetter (std::move (getter)), forwardKey (std::move (forwardKeyToUse))
 {
 }
 
@@ -63,13 +57,14 @@ std::vector<RenameTracksCallOut::RowEntry> PanelsManager::makeRenameRows() const
         const auto track = id.isEmpty() ? nullptr : TrackLookup::findTrackById (edit, id);
         if (track == nullptr)
             continue;
-        RenameTracksCallOut::RowEntry row { track->getId(), track->getName(), track->getType(), 0, {} };
+        RenameTracksCallOut::RowEntry row {track->getId(), track->getName(), track->getType(), 0, {}};
         if (const auto* info = edit.getEditState().getTrackHierarchyTrackInfo (track->getId()))
         {
             row.depth = info->depth;
             for (const auto& entry : info->folderPath)
             {
-                const auto folder = entry.trackId.isEmpty() ? nullptr : TrackLookup::findTrackById (edit, entry.trackId);
+                const auto folder =
+                    entry.trackId.isEmpty() ? nullptr : TrackLookup::findTrackById (edit, entry.trackId);
                 if (folder == nullptr || folder->getName().isEmpty())
                     continue;
                 if (row.folderPath.isNotEmpty())
@@ -82,7 +77,10 @@ std::vector<RenameTracksCallOut::RowEntry> PanelsManager::makeRenameRows() const
     return rows;
 }
 
-void PanelsManager::showCreateNewTrackCallOut() { modalPanels.showCreateNewTrackCallOut (makeSelectedFolderContext()); }
+void PanelsManager::showCreateNewTrackCallOut()
+{
+    modalPanels.showCreateNewTrackCallOut (makeSelectedFolderContext());
+}
 
 void PanelsManager::showRenameTracksCallOut()
 {
@@ -91,7 +89,10 @@ void PanelsManager::showRenameTracksCallOut()
         modalPanels.showRenameTracksCallOut (rows);
 }
 
-void PanelsManager::showAddVideoCallOut() { modalPanels.showAddVideoCallOut (edit); }
+void PanelsManager::showAddVideoCallOut()
+{
+    modalPanels.showAddVideoCallOut (edit);
+}
 
 void PanelsManager::toggleImportClipsWindow()
 {
@@ -103,7 +104,10 @@ void PanelsManager::toggleOfflineProcessorWindow (PluginEditorWindowsManager& pl
     windowPanels.toggleOfflineProcessorWindow (edit, pluginEditors, selection, currentDeviceManager(), forwardKey);
 }
 
-void PanelsManager::toggleUserPreferencesWindow() { windowPanels.toggleUserPreferencesWindow (preferences, forwardKey); }
+void PanelsManager::toggleUserPreferencesWindow()
+{
+    windowPanels.toggleUserPreferencesWindow (preferences, forwardKey);
+}
 
 void PanelsManager::toggleProjectSettingsWindow()
 {
@@ -132,4 +136,7 @@ void PanelsManager::requestDeleteTracksFolderConfirmation (std::function<void()>
         MessageConfigs::makeDeleteTracksFolder (std::move (onKeepTracks), std::move (onDeleteAll)));
 }
 
-bool PanelsManager::hasActiveCallOut() const { return modalPanels.hasActiveCallOut(); }
+bool PanelsManager::hasActiveCallOut() const
+{
+    return modalPanels.hasActiveCallOut();
+}

@@ -32,7 +32,10 @@ void StandaloneModifierKeyController::setEnabled (bool on)
     startTimerHz (pollRateHz);
 }
 
-void StandaloneModifierKeyController::stop() { stopTimer(); }
+void StandaloneModifierKeyController::stop()
+{
+    stopTimer();
+}
 
 bool StandaloneModifierKeyController::readCommandDown() const
 {

@@ -10,7 +10,7 @@ namespace
 {
 namespace toolwindows
 {
-    const juce::Colour background { 0xff0d0b0e };
+    const juce::Colour background {0xff0d0b0e};
     constexpr int maximumSize = 100000;
 
     /** Builds a kept window: content, on-top state, centred at its size, keys to the key
@@ -23,9 +23,8 @@ namespace toolwindows
         window->setContentOwned (content.release(), true);
         window->setAlwaysOnTop (window->shouldStayOnTop());
         window->centreWithSize (width, height);
-        window->setOnUnhandledKeyPress ([forwardKey = std::move (forwardKey)] (const juce::KeyPress& key) {
-            return forwardKey ? forwardKey (key) : false;
-        });
+        window->setOnUnhandledKeyPress ([forwardKey = std::move (forwardKey)] (const juce::KeyPress& key)
+                                        { return forwardKey ? forwardKey (key) : false; });
         auto* raw = window.get();
         window->setOnCloseRequested ([raw] { raw->setVisible (false); });
         return window;
@@ -63,10 +62,10 @@ WindowPanelsManager::~WindowPanelsManager()
 const std::array<juce::KeyPress, 5>& WindowPanelsManager::getReservedImportClipsKeys()
 {
     static const std::array<juce::KeyPress, 5> keys {
-        juce::KeyPress ('i', juce::ModifierKeys::altModifier, 0), juce::KeyPress ('o', juce::ModifierKeys::altModifier, 0),
+        juce::KeyPress ('i', juce::ModifierKeys::altModifier, 0),
+        juce::KeyPress ('o', juce::ModifierKeys::altModifier, 0),
         juce::KeyPress ('x', juce::ModifierKeys::altModifier, 0), juce::KeyPress ('m', juce::ModifierKeys(), 0),
-        juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys(), 0)
-    };
+        juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys(), 0)};
     return keys;
 }
 
@@ -106,9 +105,8 @@ void WindowPanelsManager::toggleImportClipsWindow (Edit& edit, juce::AudioDevice
     auto* content = new ImportClipsWindowContent (edit, deviceManager);
     window->setContentOwned (content, true);
     window->setAlwaysOnTop (window->shouldStayOnTop());
-    window->setOnUnhandledKeyPress ([content, forwardKey = std::move (forwardKey)] (const juce::KeyPress& key) {
-        return routeImportClipsKey (*content, forwardKey, key);
-    });
+    window->setOnUnhandledKeyPress ([content, forwardKey = std::move (forwardKey)] (const juce::KeyPress& key)
+                                    { return routeImportClipsKey (*content, forwardKey, key); });
     const int width = content->getPreferredWidth();
     const int height = content->getPreferredHeight();
     window->setResizeLimits (width, height, toolwindows::maximumSize, toolwindows::maximumSize);
@@ -180,7 +178,19 @@ void WindowPanelsManager::toggleDeviceConfigurationWindow (DeviceSettings& setti
     toolwindows::toggleVisible (*deviceConfigurationWindow);
 }
 
-void WindowPanelsManager::closeOfflineProcessorWindow() { toolwindows::hide (offlineProcessorWindow.get()); }
-void WindowPanelsManager::closeUserPreferencesWindow() { toolwindows::hide (userPreferencesWindow.get()); }
-void WindowPanelsManager::closeProjectSettingsWindow() { toolwindows::hide (projectSettingsWindow.get()); }
-void WindowPanelsManager::closeDeviceConfigurationWindow() { toolwindows::hide (deviceConfigurationWindow.get()); }
+void WindowPanelsManager::closeOfflineProcessorWindow()
+{
+    toolwindows::hide (offlineProcessorWindow.get());
+}
+void WindowPanelsManager::closeUserPreferencesWindow()
+{
+    toolwindows::hide (userPreferencesWindow.get());
+}
+void WindowPanelsManager::closeProjectSettingsWindow()
+{
+    toolwindows::hide (projectSettingsWindow.get());
+}
+void WindowPanelsManager::closeDeviceConfigurationWindow()
+{
+    toolwindows::hide (deviceConfigurationWindow.get());
+}

@@ -35,8 +35,9 @@ public:
     ~WindowPanelsManager();
 
     void toggleImportClipsWindow (Edit& edit, juce::AudioDeviceManager* deviceManager, KeyFunction forwardKey);
-    void toggleOfflineProcessorWindow (Edit& edit, PluginEditorWindowsManager& pluginEditors, SelectionManager& selection,
-                                       juce::AudioDeviceManager* deviceManager, KeyFunction forwardKey);
+    void toggleOfflineProcessorWindow (Edit& edit, PluginEditorWindowsManager& pluginEditors,
+                                       SelectionManager& selection, juce::AudioDeviceManager* deviceManager,
+                                       KeyFunction forwardKey);
     void toggleUserPreferencesWindow (UserPreferences& preferences, KeyFunction forwardKey);
     void toggleProjectSettingsWindow (ProjectSettings& settings, KeyFunction forwardKey);
     void toggleDeviceConfigurationWindow (DeviceSettings& settings, juce::AudioDeviceManager* deviceManager,

@@ -30,96 +30,96 @@ struct LocalKeyEventFilter::Impl
 
 namespace
 {
-namespace keyfilter
-{
-    using NextEventFunction = juce::X11Symbols::XNextEvent;
-
-    // X.h's KeyPress, which JUCE's headers undefine because it clashes with juce::KeyPress.
-    constexpr int keyPressType = 2;
-    static_assert (KeyRelease == 3, "X11 event codes");
-
-    struct State
+    namespace keyfilter
     {
-        std::vector<LocalKeyEventFilter::Impl*> filters;
-        NextEventFunction previous = nullptr;
-        std::set<unsigned int> keysDown;
-        unsigned int lastReleasedKey = 0;
-        ::Time lastReleaseTime = 0;
-    };
+        using NextEventFunction = juce::X11Symbols::XNextEvent;
 
-    State& state()
-    {
-        static State s;
-        return s;
-    }
+        // X.h's KeyPress, which JUCE's headers undefine because it clashes with juce::KeyPress.
+        constexpr int keyPressType = 2;
+        static_assert (KeyRelease == 3, "X11 event codes");
 
-    int filteringNextEvent (::Display* display, XEvent* event)
-    {
-        auto& s = state();
-        const int result = s.previous (display, event);
-
-        if (event->type == KeyRelease)
+        struct State
         {
-            s.keysDown.erase (event->xkey.keycode);
-            s.lastReleasedKey = event->xkey.keycode;
-            s.lastReleaseTime = event->xkey.time;
+            std::vector<LocalKeyEventFilter::Impl*> filters;
+            NextEventFunction previous = nullptr;
+            std::set<unsigned int> keysDown;
+            unsigned int lastReleasedKey = 0;
+            ::Time lastReleaseTime = 0;
+        };
+
+        State& state()
+        {
+            static State s;
+            return s;
+        }
+
+        int filteringNextEvent (::Display* display, XEvent* event)
+        {
+            auto& s = state();
+            const int result = s.previous (display, event);
+
+            if (event->type == KeyRelease)
+            {
+                s.keysDown.erase (event->xkey.keycode);
+                s.lastReleasedKey = event->xkey.keycode;
+                s.lastReleaseTime = event->xkey.time;
+                return result;
+            }
+            if (event->type != keyPressType)
+                return result;
+
+            const auto keycode = event->xkey.keycode;
+            const bool repeat = s.keysDown.count (keycode) != 0 ||
+                                (s.lastReleasedKey == keycode && s.lastReleaseTime == event->xkey.time);
+            s.keysDown.insert (keycode);
+            s.lastReleasedKey = 0;
+
+            for (auto* filter : s.filters)
+            {
+                if (filter->window != event->xkey.window || ! filter->handler)
+                    continue;
+                RawKeyEvent raw;
+                raw.keyCode =
+                    (int) juce::X11Symbols::getInstance()->xkbKeycodeToKeysym (display, (::KeyCode) keycode, 0, 0);
+                raw.altDown = (event->xkey.state & Mod1Mask) != 0;
+                raw.repeat = repeat;
+                // The handler may end this very filter (a shortcut that closes the window): it
+                // runs from a copy, and nothing of the filter is touched after it.
+                const auto handler = filter->handler;
+                if (handler (raw))
+                    event->xany.window = None;
+                break;
+            }
             return result;
         }
-        if (event->type != keyPressType)
-            return result;
 
-        const auto keycode = event->xkey.keycode;
-        const bool repeat = s.keysDown.count (keycode) != 0
-                            || (s.lastReleasedKey == keycode && s.lastReleaseTime == event->xkey.time);
-        s.keysDown.insert (keycode);
-        s.lastReleasedKey = 0;
-
-        for (auto* filter : s.filters)
+        void add (LocalKeyEventFilter::Impl* filter)
         {
-            if (filter->window != event->xkey.window || ! filter->handler)
-                continue;
-            RawKeyEvent raw;
-            raw.keyCode = (int) juce::X11Symbols::getInstance()->xkbKeycodeToKeysym (display, (::KeyCode) keycode, 0, 0);
-            raw.altDown = (event->xkey.state & Mod1Mask) != 0;
-            raw.repeat = repeat;
-            // The handler may end this very filter (a shortcut that closes the window): it
-            // runs from a copy, and nothing of the filter is touched after it.
-            const auto handler = filter->handler;
-            if (handler (raw))
-                event->xany.window = None;
-            break;
+            auto& s = state();
+            if (s.filters.empty())
+            {
+                auto* symbols = juce::X11Symbols::getInstance();
+                s.previous = symbols->xNextEvent;
+                symbols->xNextEvent = &filteringNextEvent;
+                s.keysDown.clear();
+            }
+            s.filters.push_back (filter);
         }
-        return result;
-    }
 
-    void add (LocalKeyEventFilter::Impl* filter)
-    {
-        auto& s = state();
-        if (s.filters.empty())
+        void remove (LocalKeyEventFilter::Impl* filter)
         {
-            auto* symbols = juce::X11Symbols::getInstance();
-            s.previous = symbols->xNextEvent;
-            symbols->xNextEvent = &filteringNextEvent;
-            s.keysDown.clear();
+            auto& s = state();
+            s.filters.erase (std::remove (s.filters.begin(), s.filters.end(), filter), s.filters.end());
+            if (s.filters.empty() && s.previous != nullptr)
+            {
+                juce::X11Symbols::getInstance()->xNextEvent = s.previous;
+                s.previous = nullptr;
+            }
         }
-        s.filters.push_back (filter);
-    }
-
-    void remove (LocalKeyEventFilter::Impl* filter)
-    {
-        auto& s = state();
-        s.filters.erase (std::remove (s.filters.begin(), s.filters.end(), filter), s.filters.end());
-        if (s.filters.empty() && s.previous != nullptr)
-        {
-            juce::X11Symbols::getInstance()->xNextEvent = s.previous;
-            s.previous = nullptr;
-        }
-    }
-} // namespace keyfilter
+    } // namespace keyfilter
 } // namespace
 
-LocalKeyEventFilter::LocalKeyEventFilter (juce::Component& component, Handler handler)
-    : impl (std::make_unique<Impl>())
+LocalKeyEventFilter::LocalKeyEventFilter (juce::Component& component, Handler handler) : impl (std::make_unique<Impl>())
 {
     if (! component.isShowing())
         return;
@@ -137,5 +137,8 @@ LocalKeyEventFilter::~LocalKeyEventFilter()
         keyfilter::remove (impl.get());
 }
 
-bool LocalKeyEventFilter::isActive() const noexcept { return impl->window != 0; }
+bool LocalKeyEventFilter::isActive() const noexcept
+{
+    return impl->window != 0;
+}
 } // namespace platform

@@ -17,7 +17,7 @@ std::vector<RenameTracksCallOut::RowEntry> rowsNamed (int count)
 {
     std::vector<RenameTracksCallOut::RowEntry> rows;
     for (int i = 0; i < count; ++i)
-        rows.push_back ({ "t" + juce::String (i), "Track " + juce::String (i), TrackType::Audio, 0, {} });
+        rows.push_back ({"t" + juce::String (i), "Track " + juce::String (i), TrackType::Audio, 0, {}});
     return rows;
 }
 
@@ -47,7 +47,7 @@ TEST (ModalPanelsManager, ShowsOneCallOutAtATimeAndReplacesItWithoutNotice)
 TEST (ModalPanelsManager, AlertsHaveOneButtonAndConfirmationsTwo)
 {
     ShellFixture f;
-    for (const bool confirmation : { false, true })
+    for (const bool confirmation : {false, true})
     {
         MessageCallOut::Config config;
         config.title = "Title";
@@ -78,9 +78,9 @@ TEST (ModalPanelsManager, AnOpenCallOutStaysInsideAShrinkingHostAndFollowsHalfIt
         juce::Rectangle<int> expected;
     };
     const std::vector<Case> cases {
-        { 600, 500, { 240, 250, 360, 250 } }, // the same top-left does not fit: pulled back inside
-        { 400, 300, { 40, 150, 360, 150 } },
-        { 300, 2400, { 0, 150, 360, 1008 } }, // narrower than the panel: its left edge stays visible
+        {600, 500, {240, 250, 360, 250}}, // the same top-left does not fit: pulled back inside
+        {400, 300, {40, 150, 360, 150}},
+        {300, 2400, {0, 150, 360, 1008}}, // narrower than the panel: its left edge stays visible
     };
     for (const auto& c : cases)
     {
@@ -146,20 +146,22 @@ TEST (ModalPanelsManagerWindow, AnOpenCallOutSwallowsTheWheelOverTheLanes)
 
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 0.5f;
-    const auto turn = [&] (juce::Point<float> at) {
-        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
+    const auto turn = [&] (juce::Point<float> at)
+    {
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(),
+                                wheel);
     };
 
-    turn ({ 20.0f, 20.0f });
+    turn ({20.0f, 20.0f});
     EXPECT_EQ (handler.turns, 1) << "idle, the wheel reaches the lanes";
 
     f.host.showCreateNewTrackCallOut ({});
-    turn ({ 20.0f, 20.0f });
+    turn ({20.0f, 20.0f});
     turn (f.host.getActiveCallOut()->getBounds().getCentre().toFloat());
     EXPECT_EQ (handler.turns, 1) << "outside and over the call-out, the wheel is swallowed";
 
     f.host.getActiveCallOut()->requestClose();
-    turn ({ 20.0f, 20.0f });
+    turn ({20.0f, 20.0f});
     EXPECT_EQ (handler.turns, 2);
     main.removeFromDesktop();
 }

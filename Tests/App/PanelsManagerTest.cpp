@@ -39,12 +39,12 @@ TEST_F (PanelsManagerTest, TheCreateTracksCallOutGetsTheFolderOfTheFirstSelected
         std::shared_ptr<Track> folder;
     };
     const std::vector<Case> cases {
-        { "nothing selected", {}, false, nullptr },
-        { "an audio track directly in a group folder", { music->getId() }, true, mus },
-        { "an audio track inside a folder", { dialogue->getId() }, true, scenes },
-        { "a folder is its own folder", { scenes->getId() }, true, scenes },
-        { "a group folder is its own folder", { dir->getId() }, true, dir },
-        { "the first in display order counts", { music->getId(), dialogue->getId() }, true, scenes },
+        {"nothing selected", {}, false, nullptr},
+        {"an audio track directly in a group folder", {music->getId()}, true, mus},
+        {"an audio track inside a folder", {dialogue->getId()}, true, scenes},
+        {"a folder is its own folder", {scenes->getId()}, true, scenes},
+        {"a group folder is its own folder", {dir->getId()}, true, dir},
+        {"the first in display order counts", {music->getId(), dialogue->getId()}, true, scenes},
     };
     for (const auto& c : cases)
     {
@@ -59,7 +59,7 @@ TEST_F (PanelsManagerTest, TheCreateTracksCallOutGetsTheFolderOfTheFirstSelected
     }
 
     // The call-out's request goes to the host's create callback, into that folder.
-    f.selection.setSelection ({ dialogue->getId() });
+    f.selection.setSelection ({dialogue->getId()});
     f.panels.showCreateNewTrackCallOut();
     f.activeAs<CreateNewTrackCallOut>()->getCountField().setText ("2");
     f.activeAs<CreateNewTrackCallOut>()->triggerPrimaryAction();
@@ -73,7 +73,7 @@ TEST_F (PanelsManagerTest, TheCreateTracksCallOutGetsTheFolderOfTheFirstSelected
 
 TEST_F (PanelsManagerTest, RenameRowsCarryTheFolderPathOutermostFirst)
 {
-    f.selection.setSelection ({ music->getId(), "no-such-track", dialogue->getId(), scenes->getId() });
+    f.selection.setSelection ({music->getId(), "no-such-track", dialogue->getId(), scenes->getId()});
     f.panels.showRenameTracksCallOut();
     auto* callOut = f.activeAs<RenameTracksCallOut>();
     ASSERT_NE (callOut, nullptr);
@@ -81,7 +81,8 @@ TEST_F (PanelsManagerTest, RenameRowsCarryTheFolderPathOutermostFirst)
     ASSERT_EQ (rows.size(), 3u) << "the unknown id is skipped";
 
     const auto expectRow = [] (const RenameTracksCallOut::RowEntry& row, const std::shared_ptr<Track>& track, int depth,
-                               const juce::String& path) {
+                               const juce::String& path)
+    {
         EXPECT_EQ (row.trackId, track->getId());
         EXPECT_EQ (row.currentName, track->getName());
         EXPECT_EQ (row.type, track->getType());
@@ -117,7 +118,7 @@ TEST_F (PanelsManagerTest, RenameRowsCarryTheFolderPathOutermostFirst)
 
 TEST_F (PanelsManagerTest, TheRenameCallOutStaysClosedWhenNoSelectedIdNamesATrack)
 {
-    for (const auto& selected : std::vector<std::vector<juce::String>> { {}, { "no-such-track" }, { "" } })
+    for (const auto& selected : std::vector<std::vector<juce::String>> {{}, {"no-such-track"}, {""}})
     {
         f.selection.setSelection (selected);
         f.panels.showRenameTracksCallOut();

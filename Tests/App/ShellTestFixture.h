@@ -16,10 +16,7 @@ namespace shelltest
     as the main window wires them; the command callbacks record what they receive. */
 struct ShellFixture
 {
-    ShellFixture()
-    {
-        host.setSize (1200, 800);
-    }
+    ShellFixture() { host.setSize (1200, 800); }
 
     template <typename Panel>
     Panel* activeAs() const
@@ -28,24 +25,39 @@ struct ShellFixture
     }
 
     Edit edit;
-    SelectionManager selection { edit };
+    SelectionManager selection {edit};
     UserPreferences preferences;
     DeviceSettings deviceSettings;
     std::vector<std::vector<AddTracksCommand::Request>> created;
     std::vector<std::vector<RenameTracksCommand::Request>> renamed;
     int videoRequests = 0;
-    ModalPanelsManager host {
-        [this] (const std::vector<AddTracksCommand::Request>& r) { created.push_back (r); },
-        [this] (const std::vector<RenameTracksCommand::Request>& r) { renamed.push_back (r); },
-        [this] (const AddVideoToProjectCommand::Request&) { ++videoRequests; return true; }
-    };
+    ModalPanelsManager host {[this] (const std::vector<AddTracksCommand::Request>& r) { created.push_back (r); },
+                             [this] (const std::vector<RenameTracksCommand::Request>& r) { renamed.push_back (r); },
+                             [this] (const AddVideoToProjectCommand::Request&)
+                             {
+                                 ++videoRequests;
+                                 return true;
+                             }};
     WindowPanelsManager windows;
     std::vector<juce::KeyPress> forwardedKeys;
     bool forwardResult = true;
     juce::AudioDeviceManager* deviceManager = nullptr;
     int deviceManagerRequests = 0;
-    PanelsManager panels { edit, preferences, deviceSettings, selection, host, windows,
-                           [this] { ++deviceManagerRequests; return deviceManager; },
-                           [this] (const juce::KeyPress& key) { forwardedKeys.push_back (key); return forwardResult; } };
+    PanelsManager panels {edit,
+                          preferences,
+                          deviceSettings,
+                          selection,
+                          host,
+                          windows,
+                          [this]
+                          {
+                              ++deviceManagerRequests;
+                              return deviceManager;
+                          },
+                          [this] (const juce::KeyPress& key)
+                          {
+                              forwardedKeys.push_back (key);
+                              return forwardResult;
+                          }};
 };
 } // namespace shelltest

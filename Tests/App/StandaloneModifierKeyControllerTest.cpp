@@ -31,23 +31,30 @@ struct Case
 TEST (StandaloneModifierKeyController, CallsTheToggleOnceAtEachEndOfACommandPress)
 {
     const std::vector<Case> cases {
-        { "Command pressed and released alone", false,
-          { { Step::pollDown, 1 }, { Step::pollDown, 1 }, { Step::pollUp, 2 }, { Step::pollUp, 2 } } },
-        { "Command held, then S", false, { { Step::pollDown, 1 }, { Step::shortcut, 2 }, { Step::pollUp, 2 } } },
-        { "Command and S within one poll interval", false,
-          { { Step::shortcut, 0 }, { Step::pollDown, 0 }, { Step::pollUp, 0 } } },
-        { "a second shortcut in the same press", false,
-          { { Step::pollDown, 1 }, { Step::shortcut, 2 }, { Step::shortcut, 2 }, { Step::pollUp, 2 } } },
-        { "the window loses focus while Command is held", false,
-          { { Step::pollDown, 1 }, { Step::pollUnfocused, 2 }, { Step::pollUnfocused, 2 } } },
-        { "focus back with Command still held is a new press", false,
-          { { Step::pollDown, 1 }, { Step::pollUnfocused, 2 }, { Step::pollDown, 3 }, { Step::pollUp, 4 } } },
-        { "the key-state handler drives the same transition", false,
-          { { Step::keyDown, 1 }, { Step::pollDown, 1 }, { Step::keyUp, 2 }, { Step::pollUp, 2 } } },
-        { "a press after a shortcut press counts again", false,
-          { { Step::pollDown, 1 }, { Step::shortcut, 2 }, { Step::pollUp, 2 }, { Step::pollDown, 3 }, { Step::pollUp, 4 } } },
-        { "Command already held at construction is no press", true, { { Step::pollDown, 0 }, { Step::pollUp, 0 } } },
-        { "a shortcut without Command held owes nothing", false, { { Step::shortcut, 0 }, { Step::pollUp, 0 } } },
+        {"Command pressed and released alone",
+         false,
+         {{Step::pollDown, 1}, {Step::pollDown, 1}, {Step::pollUp, 2}, {Step::pollUp, 2}}},
+        {"Command held, then S", false, {{Step::pollDown, 1}, {Step::shortcut, 2}, {Step::pollUp, 2}}},
+        {"Command and S within one poll interval",
+         false,
+         {{Step::shortcut, 0}, {Step::pollDown, 0}, {Step::pollUp, 0}}},
+        {"a second shortcut in the same press",
+         false,
+         {{Step::pollDown, 1}, {Step::shortcut, 2}, {Step::shortcut, 2}, {Step::pollUp, 2}}},
+        {"the window loses focus while Command is held",
+         false,
+         {{Step::pollDown, 1}, {Step::pollUnfocused, 2}, {Step::pollUnfocused, 2}}},
+        {"focus back with Command still held is a new press",
+         false,
+         {{Step::pollDown, 1}, {Step::pollUnfocused, 2}, {Step::pollDown, 3}, {Step::pollUp, 4}}},
+        {"the key-state handler drives the same transition",
+         false,
+         {{Step::keyDown, 1}, {Step::pollDown, 1}, {Step::keyUp, 2}, {Step::pollUp, 2}}},
+        {"a press after a shortcut press counts again",
+         false,
+         {{Step::pollDown, 1}, {Step::shortcut, 2}, {Step::pollUp, 2}, {Step::pollDown, 3}, {Step::pollUp, 4}}},
+        {"Command already held at construction is no press", true, {{Step::pollDown, 0}, {Step::pollUp, 0}}},
+        {"a shortcut without Command held owes nothing", false, {{Step::shortcut, 0}, {Step::pollUp, 0}}},
     };
 
     for (const auto& c : cases)
@@ -58,9 +65,8 @@ TEST (StandaloneModifierKeyController, CallsTheToggleOnceAtEachEndOfACommandPres
         bool commandDown = c.commandDownAtStart;
         bool focused = true;
         int calls = 0;
-        StandaloneModifierKeyController controller (
-            edit.getEditState(), owner, [&] { ++calls; },
-            { [&] { return commandDown; }, [&] { return focused; } });
+        StandaloneModifierKeyController controller (edit.getEditState(), owner, [&] { ++calls; },
+                                                    {[&] { return commandDown; }, [&] { return focused; }});
         EXPECT_TRUE (controller.isPolling());
 
         for (size_t i = 0; i < c.steps.size(); ++i)
@@ -68,12 +74,29 @@ TEST (StandaloneModifierKeyController, CallsTheToggleOnceAtEachEndOfACommandPres
             const auto [step, expected] = c.steps[i];
             switch (step)
             {
-                case Step::pollDown: commandDown = true; focused = true; controller.poll(); break;
-                case Step::pollUp: commandDown = false; focused = true; controller.poll(); break;
-                case Step::pollUnfocused: focused = false; controller.poll(); break;
-                case Step::keyDown: controller.commandStateChanged (true); break;
-                case Step::keyUp: controller.commandStateChanged (false); break;
-                case Step::shortcut: controller.shortcutPressed(); break;
+                case Step::pollDown:
+                    commandDown = true;
+                    focused = true;
+                    controller.poll();
+                    break;
+                case Step::pollUp:
+                    commandDown = false;
+                    focused = true;
+                    controller.poll();
+                    break;
+                case Step::pollUnfocused:
+                    focused = false;
+                    controller.poll();
+                    break;
+                case Step::keyDown:
+                    controller.commandStateChanged (true);
+                    break;
+                case Step::keyUp:
+                    controller.commandStateChanged (false);
+                    break;
+                case Step::shortcut:
+                    controller.shortcutPressed();
+                    break;
             }
             EXPECT_EQ (calls, expected) << "after step " << i;
         }
@@ -88,12 +111,15 @@ TEST (StandaloneModifierKeyController, StopEndsThePollAndDestructionCallsNothing
     int calls = 0;
     {
         StandaloneModifierKeyController controller (edit.getEditState(), owner, [&] { ++calls; },
-                                                    { [] { return true; }, [] { return true; } });
+                                                    {[] { return true; }, [] { return true; }});
         controller.stop();
         EXPECT_FALSE (controller.isPolling());
     }
     EXPECT_EQ (calls, 0);
     // The timer's switch lives in the edit state, where the debug timers window finds it.
-    EXPECT_TRUE (edit.getEditState().getDebugTimersRoot().getChildWithProperty ("name", "StandaloneModifierKeyController").isValid());
+    EXPECT_TRUE (edit.getEditState()
+                     .getDebugTimersRoot()
+                     .getChildWithProperty ("name", "StandaloneModifierKeyController")
+                     .isValid());
 }
 } // namespace

@@ -26,8 +26,10 @@ struct ToolWindowKeysWindow : ::testing::Test
     ImportClipsWindowContent& openFileManager()
     {
         f.panels.toggleImportClipsWindow();
-        auto* content = dynamic_cast<ImportClipsWindowContent*> (f.windows.getImportClipsWindow()->getContentComponent());
-        content->onWindowShortcut = [this] (const juce::KeyPress& k) {
+        auto* content =
+            dynamic_cast<ImportClipsWindowContent*> (f.windows.getImportClipsWindow()->getContentComponent());
+        content->onWindowShortcut = [this] (const juce::KeyPress& k)
+        {
             shortcuts.push_back (k);
             return false;
         };
@@ -37,7 +39,8 @@ struct ToolWindowKeysWindow : ::testing::Test
     bool waitForFocus (juce::Component& c)
     {
         return test::pumpMessagesUntil (
-            [&] {
+            [&]
+            {
                 auto* peer = c.getPeer();
                 return peer != nullptr && peer->isFocused() && c.hasKeyboardFocus (false);
             },
@@ -62,11 +65,11 @@ TEST_F (ToolWindowKeysWindow, AltIHeldReachesTheContentOnceAndNeverTheFocusedFie
     ASSERT_TRUE (waitForFocus (field));
 
     // Held past the server's repeat delay: repeats arrive and are swallowed.
-    test::runXdotool ({ "keydown", "alt+i" });
+    test::runXdotool ({"keydown", "alt+i"});
     test::pumpMessagesFor (std::chrono::milliseconds (1500));
-    test::runXdotool ({ "keyup", "i" });
-    test::runXdotool ({ "keyup", "alt" });
-    test::runXdotool ({ "type", "z" });
+    test::runXdotool ({"keyup", "i"});
+    test::runXdotool ({"keyup", "alt"});
+    test::runXdotool ({"type", "z"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText().endsWith ("z"); }));
 
     EXPECT_EQ (count (juce::KeyPress ('i', juce::ModifierKeys::altModifier, 0)), 1);
@@ -84,7 +87,7 @@ TEST_F (ToolWindowKeysWindow, AFocusedTextFieldGetsEveryPlainKey)
     field.grabKeyboardFocus();
     ASSERT_TRUE (waitForFocus (field));
 
-    test::runXdotool ({ "type", "m x p" });
+    test::runXdotool ({"type", "m x p"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText() == "m x p"; }));
     EXPECT_TRUE (shortcuts.empty());
     EXPECT_TRUE (f.forwardedKeys.empty());
@@ -96,7 +99,7 @@ TEST_F (ToolWindowKeysWindow, UnhandledKeysOfTheFileManagerAreSwallowedOrReachTh
     content.grabKeyboardFocus();
     ASSERT_TRUE (waitForFocus (content));
 
-    test::runXdotool ({ "type", "m p" });
+    test::runXdotool ({"type", "m p"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return shortcuts.size() >= 3; }));
     test::pumpMessagesFor (std::chrono::milliseconds (100));
 
@@ -129,9 +132,9 @@ TEST_F (ToolWindowKeysWindow, AnOpenCallOutTakesTheKeysTypedInTheMainWindow)
     auto* callOut = f.activeAs<CreateNewTrackCallOut>();
     ASSERT_NE (callOut, nullptr);
     ASSERT_TRUE (waitForFocus (callOut->getNameField()));
-    test::runXdotool ({ "type", "Fx" });
+    test::runXdotool ({"type", "Fx"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return callOut->getNameField().getText() == "Fx"; }));
-    test::runXdotool ({ "key", "Escape" });
+    test::runXdotool ({"key", "Escape"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! f.host.hasActiveCallOut(); }));
     EXPECT_EQ (main.keys, 0);
     EXPECT_TRUE (f.created.empty());

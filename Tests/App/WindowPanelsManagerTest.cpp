@@ -1,9 +1,9 @@
 #include "ShellTestFixture.h"
 
+#include "Editing/PluginEditorWindowsManager.h"
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
-#include "Editing/PluginEditorWindowsManager.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,10 @@ namespace
 {
 using shelltest::ShellFixture;
 
-juce::KeyPress key (int code, juce::ModifierKeys mods = {}) { return juce::KeyPress (code, mods, 0); }
+juce::KeyPress key (int code, juce::ModifierKeys mods = {})
+{
+    return juce::KeyPress (code, mods, 0);
+}
 const auto alt = juce::ModifierKeys::altModifier;
 const auto shift = juce::ModifierKeys::shiftModifier;
 const auto command = juce::ModifierKeys::commandModifier;
@@ -25,11 +28,13 @@ TEST (WindowPanelsManagerKeys, TheFileManagerKeepsItsReservedKeysAndHandsOnTheRe
     Edit edit;
     ImportClipsWindowContent content (edit, nullptr);
     std::vector<juce::KeyPress> handled, forwarded;
-    content.onWindowShortcut = [&] (const juce::KeyPress& k) {
+    content.onWindowShortcut = [&] (const juce::KeyPress& k)
+    {
         handled.push_back (k);
         return k == key ('k');
     };
-    const WindowPanelsManager::KeyFunction forward = [&] (const juce::KeyPress& k) {
+    const WindowPanelsManager::KeyFunction forward = [&] (const juce::KeyPress& k)
+    {
         forwarded.push_back (k);
         return k.getKeyCode() != 'q';
     };
@@ -42,17 +47,17 @@ TEST (WindowPanelsManagerKeys, TheFileManagerKeepsItsReservedKeysAndHandsOnTheRe
         bool forwardedToMain;
     };
     const std::vector<Case> cases {
-        { "the content's own shortcut", key ('k'), true, false },
-        { "m, not handled by the content, is swallowed", key ('m'), true, false },
-        { "upper-case M is the same key", key ('M'), true, false },
-        { "the space bar is swallowed", key (juce::KeyPress::spaceKey), true, false },
-        { "Alt+I, Alt+O, Alt+X are swallowed", key ('i', alt), true, false },
-        { "Alt+O", key ('o', alt), true, false },
-        { "Alt+X", key ('x', alt), true, false },
-        { "Shift+M is another key: the main window's", key ('m', shift), true, true },
-        { "I without Alt goes on", key ('i'), true, true },
-        { "Return (play) goes on", key (juce::KeyPress::returnKey), true, true },
-        { "the main window's answer is the result", key ('q', command), false, true },
+        {"the content's own shortcut", key ('k'), true, false},
+        {"m, not handled by the content, is swallowed", key ('m'), true, false},
+        {"upper-case M is the same key", key ('M'), true, false},
+        {"the space bar is swallowed", key (juce::KeyPress::spaceKey), true, false},
+        {"Alt+I, Alt+O, Alt+X are swallowed", key ('i', alt), true, false},
+        {"Alt+O", key ('o', alt), true, false},
+        {"Alt+X", key ('x', alt), true, false},
+        {"Shift+M is another key: the main window's", key ('m', shift), true, true},
+        {"I without Alt goes on", key ('i'), true, true},
+        {"Return (play) goes on", key (juce::KeyPress::returnKey), true, true},
+        {"the main window's answer is the result", key ('q', command), false, true},
     };
     for (const auto& c : cases)
     {
@@ -72,7 +77,8 @@ TEST (WindowPanelsManagerKeys, RawAltLetterKeyDownsReachTheContentOncePerPress)
     ImportClipsWindowContent content (edit, nullptr);
     std::vector<juce::KeyPress> handled;
     bool contentAnswer = false;
-    content.onWindowShortcut = [&] (const juce::KeyPress& k) {
+    content.onWindowShortcut = [&] (const juce::KeyPress& k)
+    {
         handled.push_back (k);
         return contentAnswer;
     };
@@ -85,14 +91,14 @@ TEST (WindowPanelsManagerKeys, RawAltLetterKeyDownsReachTheContentOncePerPress)
         int reachesContent; ///< 0: not at all
     };
     const std::vector<Case> cases {
-        { "Alt+I", { 'i', true, false }, true, 'i' },
-        { "Alt+O", { 'o', true, false }, true, 'o' },
-        { "Alt+X", { 'x', true, false }, true, 'x' },
-        { "a repeat of Alt+I is swallowed, nothing done", { 'i', true, true }, true, 0 },
-        { "I without Alt passes", { 'i', false, false }, false, 0 },
-        { "Alt with another letter passes", { 'm', true, false }, false, 0 },
+        {"Alt+I", {'i', true, false}, true, 'i'},
+        {"Alt+O", {'o', true, false}, true, 'o'},
+        {"Alt+X", {'x', true, false}, true, 'x'},
+        {"a repeat of Alt+I is swallowed, nothing done", {'i', true, true}, true, 0},
+        {"I without Alt passes", {'i', false, false}, false, 0},
+        {"Alt with another letter passes", {'m', true, false}, false, 0},
     };
-    for (const bool answer : { false, true })
+    for (const bool answer : {false, true})
     {
         contentAnswer = answer; // swallowed whatever the content did
         for (const auto& c : cases)
@@ -162,12 +168,12 @@ TEST_F (WindowPanelsManagerTest, KeptWindowsToggleBetweenShownAndHiddenAndKeepTh
         bool onTop;
     };
     const std::vector<Case> cases {
-        { "User Preferences", [&] { f.panels.toggleUserPreferencesWindow(); },
-          [&] { return (WindowPanel*) f.windows.getUserPreferencesWindow(); }, 480, 520, false },
-        { "Project Settings", [&] { f.panels.toggleProjectSettingsWindow(); },
-          [&] { return (WindowPanel*) f.windows.getProjectSettingsWindow(); }, 480, 480, false },
-        { "Device Configuration", [&] { f.panels.toggleDeviceConfigurationWindow(); },
-          [&] { return (WindowPanel*) f.windows.getDeviceConfigurationWindow(); }, 480, 480, false },
+        {"User Preferences", [&] { f.panels.toggleUserPreferencesWindow(); },
+         [&] { return (WindowPanel*) f.windows.getUserPreferencesWindow(); }, 480, 520, false},
+        {"Project Settings", [&] { f.panels.toggleProjectSettingsWindow(); },
+         [&] { return (WindowPanel*) f.windows.getProjectSettingsWindow(); }, 480, 480, false},
+        {"Device Configuration", [&] { f.panels.toggleDeviceConfigurationWindow(); },
+         [&] { return (WindowPanel*) f.windows.getDeviceConfigurationWindow(); }, 480, 480, false},
     };
     for (const auto& c : cases)
     {
@@ -252,12 +258,17 @@ TEST_F (WindowPanelsManagerTest, AWindowPanelWithoutCallbacksDoesNothing)
     int closes = 0;
     std::vector<bool> states;
     window.setOnCloseRequested ([&] { ++closes; });
-    window.setOnRawKeyStateChanged ([&] (bool down) { states.push_back (down); return down; });
+    window.setOnRawKeyStateChanged (
+        [&] (bool down)
+        {
+            states.push_back (down);
+            return down;
+        });
     window.closeButtonPressed();
     EXPECT_TRUE (window.keyStateChanged (true));
     EXPECT_FALSE (window.keyStateChanged (false));
     EXPECT_EQ (closes, 1);
-    EXPECT_EQ (states, (std::vector<bool> { true, false }));
+    EXPECT_EQ (states, (std::vector<bool> {true, false}));
     EXPECT_FALSE (window.isVisible()) << "it never hides or shows itself";
 }
 

@@ -31,7 +31,8 @@ struct FilterWindow
     bool waitForFocus()
     {
         return test::pumpMessagesUntil (
-            [&] {
+            [&]
+            {
                 auto* peer = window.getPeer();
                 return peer != nullptr && peer->isFocused() && editor.hasKeyboardFocus (false);
             },
@@ -39,7 +40,7 @@ struct FilterWindow
     }
 
     juce::TextEditor editor;
-    juce::DocumentWindow window { "Filter", juce::Colours::black, 0 };
+    juce::DocumentWindow window {"Filter", juce::Colours::black, 0};
 };
 
 struct LocalKeyEventFilterWindow : ::testing::Test
@@ -53,7 +54,8 @@ struct LocalKeyEventFilterWindow : ::testing::Test
     /** Swallows Alt+I; records every key-down. */
     platform::LocalKeyEventFilter::Handler recorder()
     {
-        return [this] (const platform::RawKeyEvent& event) {
+        return [this] (const platform::RawKeyEvent& event)
+        {
             seen.push_back (event);
             return event.altDown && event.keyCode == 'i';
         };
@@ -71,16 +73,16 @@ TEST_F (LocalKeyEventFilterWindow, KeyDownsReachTheHandlerFirstAndSwallowedOnesN
     platform::LocalKeyEventFilter filter (filtered.editor, recorder());
     ASSERT_TRUE (filter.isActive());
 
-    test::runXdotool ({ "key", "--clearmodifiers", "alt+i" });
-    test::runXdotool ({ "type", "m " });
+    test::runXdotool ({"key", "--clearmodifiers", "alt+i"});
+    test::runXdotool ({"type", "m "});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return filtered.editor.getText() == "m "; }));
 
     // The Alt key itself goes down first; the letters arrive by their unshifted symbol.
     std::vector<std::pair<int, bool>> letters;
     for (const auto& event : seen)
         if (event.keyCode == 'i' || event.keyCode == 'm' || event.keyCode == ' ')
-            letters.push_back ({ event.keyCode, event.altDown });
-    EXPECT_EQ (letters, (std::vector<std::pair<int, bool>> { { 'i', true }, { 'm', false }, { ' ', false } }));
+            letters.push_back ({event.keyCode, event.altDown});
+    EXPECT_EQ (letters, (std::vector<std::pair<int, bool>> {{'i', true}, {'m', false}, {' ', false}}));
     for (const auto& event : seen)
         EXPECT_FALSE (event.repeat);
     EXPECT_EQ (filtered.editor.getText(), "m ") << "Alt+I was swallowed before the editor saw it";
@@ -93,12 +95,12 @@ TEST_F (LocalKeyEventFilterWindow, AKeyHeldDownReportsItsFurtherKeyDownsAsRepeat
     platform::LocalKeyEventFilter filter (filtered.editor, recorder());
 
     // Held down, the key repeats on the server until it is released.
-    test::runXdotool ({ "keydown", "i" });
+    test::runXdotool ({"keydown", "i"});
     const bool repeated = test::pumpMessagesUntil ([&] { return seen.size() >= 3; }, std::chrono::seconds (10));
-    test::runXdotool ({ "keyup", "i" });
+    test::runXdotool ({"keyup", "i"});
     ASSERT_TRUE (repeated);
     const auto held = seen.size();
-    test::runXdotool ({ "key", "i" });
+    test::runXdotool ({"key", "i"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return seen.size() > held; }));
 
     EXPECT_FALSE (seen.front().repeat);
@@ -111,14 +113,16 @@ TEST_F (LocalKeyEventFilterWindow, KeyDownsOfAnotherWindowPassUntouched)
 {
     FilterWindow filtered (40);
     ASSERT_TRUE (filtered.waitForFocus());
-    platform::LocalKeyEventFilter filter (filtered.editor, [this] (const platform::RawKeyEvent& event) {
-        seen.push_back (event);
-        return true; // would swallow everything
-    });
+    platform::LocalKeyEventFilter filter (filtered.editor,
+                                          [this] (const platform::RawKeyEvent& event)
+                                          {
+                                              seen.push_back (event);
+                                              return true; // would swallow everything
+                                          });
 
     FilterWindow other (300);
     ASSERT_TRUE (other.waitForFocus());
-    test::runXdotool ({ "type", "ok" });
+    test::runXdotool ({"type", "ok"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return other.editor.getText() == "ok"; }));
     EXPECT_TRUE (seen.empty());
 }
@@ -131,8 +135,8 @@ TEST_F (LocalKeyEventFilterWindow, AFilterMadeForAHiddenComponentNeverActs)
 
     FilterWindow shown (40);
     ASSERT_TRUE (shown.waitForFocus());
-    test::runXdotool ({ "key", "--clearmodifiers", "alt+i" });
-    test::runXdotool ({ "type", "a" });
+    test::runXdotool ({"key", "--clearmodifiers", "alt+i"});
+    test::runXdotool ({"type", "a"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return shown.editor.getText().endsWith ("a"); }));
     EXPECT_TRUE (seen.empty());
 }

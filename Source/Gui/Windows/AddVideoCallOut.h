@@ -29,7 +29,7 @@ public:
 private:
     Edit& edit;
     OnAdd onAdd;
-    RoundedButton cancelButton { "Cancel", RoundedButton::State::normal, RoundedButton::ButtonType::secondary, 12.0f };
+    RoundedButton cancelButton {"Cancel", RoundedButton::State::normal, RoundedButton::ButtonType::secondary, 12.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddVideoCallOut)
 };

@@ -7,17 +7,29 @@ CreateNewTrackCallOut::CreateNewTrackCallOut (OnCreate onCreateToUse, SelectedFo
     addAndMakeVisible (countField);
     addAndMakeVisible (createButton);
     createButton.onClick = [this] { triggerPrimaryAction(); };
-    focusOrder.setComponents ({ &nameField, &countField });
-    for (auto* field : { &nameField, &countField })
+    focusOrder.setComponents ({&nameField, &countField});
+    for (auto* field : {&nameField, &countField})
     {
         field->onTabRequested = [this, field] (bool back) { focusOrder.focusNext (field, back); };
         // The field takes Return and Escape itself; the panel acts on them after the field's
         // key handling has returned, since closing deletes the field.
-        field->onReturnKey = [safe = juce::Component::SafePointer<CreateNewTrackCallOut> (this)] {
-            juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->triggerPrimaryAction(); });
+        field->onReturnKey = [safe = juce::Component::SafePointer<CreateNewTrackCallOut> (this)]
+        {
+            juce::MessageManager::callAsync (
+                [safe]
+                {
+                    if (safe != nullptr)
+                        safe->triggerPrimaryAction();
+                });
         };
-        field->onEscapeKey = [safe = juce::Component::SafePointer<CreateNewTrackCallOut> (this)] {
-            juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->triggerSecondaryAction(); });
+        field->onEscapeKey = [safe = juce::Component::SafePointer<CreateNewTrackCallOut> (this)]
+        {
+            juce::MessageManager::callAsync (
+                [safe]
+                {
+                    if (safe != nullptr)
+                        safe->triggerSecondaryAction();
+                });
         };
     }
 }
@@ -55,6 +67,6 @@ void CreateNewTrackCallOut::triggerPrimaryAction()
         request.parentFolderTrackId = context.folderTrackId;
     }
     if (onCreate && request.count > 0)
-        onCreate ({ request });
+        onCreate ({request});
     requestClose();
 }

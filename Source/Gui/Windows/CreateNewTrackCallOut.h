@@ -46,10 +46,10 @@ public:
 private:
     OnCreate onCreate;
     SelectedFolderContext context;
-    EditableText nameField { "Audio" };
-    EditableText countField { "1" };
+    EditableText nameField {"Audio"};
+    EditableText countField {"1"};
     FocusTraversalController focusOrder;
-    RoundedButton createButton { "Create", RoundedButton::State::normal, RoundedButton::ButtonType::primary, 12.0f };
+    RoundedButton createButton {"Create", RoundedButton::State::normal, RoundedButton::ButtonType::primary, 12.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreateNewTrackCallOut)
 };

@@ -1,12 +1,13 @@
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"
 
-DeviceConfigurationWindowContent::DeviceConfigurationWindowContent (DeviceSettings&, juce::AudioDeviceManager* deviceManager)
+DeviceConfigurationWindowContent::DeviceConfigurationWindowContent (DeviceSettings&,
+                                                                    juce::AudioDeviceManager* deviceManager)
 {
     if (deviceManager != nullptr)
     {
         // Outputs only: the editor plays, it does not record here.
         selector = std::make_unique<juce::AudioDeviceSelectorComponent> (*deviceManager, 0, 0, 1, 256, false, false,
-                                                                          true, false);
+                                                                         true, false);
         addAndMakeVisible (*selector);
     }
     setSize (getPreferredWidth(), getPreferredHeight());
@@ -14,7 +15,10 @@ DeviceConfigurationWindowContent::DeviceConfigurationWindowContent (DeviceSettin
 
 DeviceConfigurationWindowContent::~DeviceConfigurationWindowContent() = default;
 
-void DeviceConfigurationWindowContent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff0d0b0e)); }
+void DeviceConfigurationWindowContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0d0b0e));
+}
 
 void DeviceConfigurationWindowContent::resized()
 {

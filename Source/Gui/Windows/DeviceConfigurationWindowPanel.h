@@ -7,5 +7,8 @@
 class DeviceConfigurationWindowPanel : public WindowPanel
 {
 public:
-    DeviceConfigurationWindowPanel (const juce::String& title, juce::Colour background) : WindowPanel (title, background) {}
+    DeviceConfigurationWindowPanel (const juce::String& title, juce::Colour background)
+        : WindowPanel (title, background)
+    {
+    }
 };

@@ -14,4 +14,7 @@ bool ImportClipsWindowContent::handleWindowShortcut (const juce::KeyPress& key)
     return onWindowShortcut ? onWindowShortcut (key) : false;
 }
 
-void ImportClipsWindowContent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff0d0b0e)); }
+void ImportClipsWindowContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0d0b0e));
+}

@@ -8,4 +8,7 @@ OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit&, PluginEdito
 
 OfflineProcessorWindowContent::~OfflineProcessorWindowContent() = default;
 
-void OfflineProcessorWindowContent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff0d0b0e)); }
+void OfflineProcessorWindowContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0d0b0e));
+}

@@ -7,7 +7,9 @@
 class OfflineProcessorWindowPanel : public WindowPanel
 {
 public:
-    OfflineProcessorWindowPanel (const juce::String& title, juce::Colour background) : WindowPanel (title, background) {}
+    OfflineProcessorWindowPanel (const juce::String& title, juce::Colour background) : WindowPanel (title, background)
+    {
+    }
     /** The offline processor stays above the other windows. */
     bool shouldStayOnTop() const override { return true; }
 };

@@ -7,4 +7,7 @@ ProjectSettingsWindowContent::ProjectSettingsWindowContent (ProjectSettings&)
 
 ProjectSettingsWindowContent::~ProjectSettingsWindowContent() = default;
 
-void ProjectSettingsWindowContent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff0d0b0e)); }
+void ProjectSettingsWindowContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0d0b0e));
+}

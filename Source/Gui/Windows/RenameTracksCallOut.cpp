@@ -15,11 +15,23 @@ RenameTracksCallOut::RenameTracksCallOut (std::vector<RowEntry> rowsToUse, OnRen
         raw->onTabRequested = [this, raw] (bool back) { focusOrder.focusNext (raw, back); };
         // The field takes Return and Escape itself; the panel acts on them after the field's
         // key handling has returned, since closing deletes the field.
-        raw->onReturnKey = [safe = juce::Component::SafePointer<RenameTracksCallOut> (this)] {
-            juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->triggerPrimaryAction(); });
+        raw->onReturnKey = [safe = juce::Component::SafePointer<RenameTracksCallOut> (this)]
+        {
+            juce::MessageManager::callAsync (
+                [safe]
+                {
+                    if (safe != nullptr)
+                        safe->triggerPrimaryAction();
+                });
         };
-        raw->onEscapeKey = [safe = juce::Component::SafePointer<RenameTracksCallOut> (this)] {
-            juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->triggerSecondaryAction(); });
+        raw->onEscapeKey = [safe = juce::Component::SafePointer<RenameTracksCallOut> (this)]
+        {
+            juce::MessageManager::callAsync (
+                [safe]
+                {
+                    if (safe != nullptr)
+                        safe->triggerSecondaryAction();
+                });
         };
         order.push_back (raw);
     }
@@ -51,7 +63,7 @@ void RenameTracksCallOut::triggerPrimaryAction()
     {
         const auto name = fields[i]->getText().trim();
         if (name.isNotEmpty() && name != rows[i].currentName)
-            requests.push_back ({ rows[i].trackId, name });
+            requests.push_back ({rows[i].trackId, name});
     }
     if (onRename && ! requests.empty())
         onRename (requests);

@@ -21,7 +21,7 @@ public:
         juce::String trackId;
         juce::String currentName;
         TrackType type = TrackType::Audio;
-        int depth = 0;          ///< folders above the track
+        int depth = 0;           ///< folders above the track
         juce::String folderPath; ///< the enclosing folders' names joined by " / ", outermost first
     };
 

@@ -7,4 +7,7 @@ UserPreferencesWindowContent::UserPreferencesWindowContent (UserPreferences&)
 
 UserPreferencesWindowContent::~UserPreferencesWindowContent() = default;
 
-void UserPreferencesWindowContent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff0d0b0e)); }
+void UserPreferencesWindowContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0d0b0e));
+}
