@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Gui/Windows/DeviceConfigurationWindowPanel.h"
+#include "Gui/Windows/ImportClipsWindowPanel.h"
+#include "Gui/Windows/OfflineProcessorWindowPanel.h"
+#include "Gui/Windows/ProjectSettingsWindowPanel.h"
+#include "Gui/Windows/UserPreferencesWindowPanel.h"
+#include "Platform/LocalKeyEventFilter.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class DeviceSettings;
+class Edit;
+class ImportClipsWindowContent;
+class PluginEditorWindowsManager;
+class ProjectSettings;
+class SelectionManager;
+class UserPreferences;
+
+// Owns at most one of each floating tool window, builds each on first use and toggles it.
+// The "File manager" exists only while shown: each toggle builds it afresh or destroys it.
+// The other four are built on their first toggle and then only hidden and shown, so that
+// their content keeps its state. Every window hands the keys it does not use to the key
+// function (the main window's key handling). Message thread only.
+
+class WindowPanelsManager
+{
+public:
+    using KeyFunction = std::function<bool (const juce::KeyPress&)>;
+
+    ~WindowPanelsManager();
+
+    void toggleImportClipsWindow (Edit& edit, juce::AudioDeviceManager* deviceManager, KeyFunction forwardKey);
+    void toggleOfflineProcessorWindow (Edit& edit, PluginEditorWindowsManager& pluginEditors,
+                                       SelectionManager& selection, juce::AudioDeviceManager* deviceManager,
+                                       KeyFunction forwardKey);
+    void toggleUserPreferencesWindow (UserPreferences& preferences, KeyFunction forwardKey);
+    void toggleProjectSettingsWindow (ProjectSettings& settings, KeyFunction forwardKey);
+    void toggleDeviceConfigurationWindow (DeviceSettings& settings, juce::AudioDeviceManager* deviceManager,
+                                          KeyFunction forwardKey);
+
+    /** Destroys the File manager with its key filter. */
+    void closeImportClipsWindow();
+    /** Hide their window; it and its content stay. */
+    void closeOfflineProcessorWindow();
+    void closeUserPreferencesWindow();
+    void closeProjectSettingsWindow();
+    void closeDeviceConfigurationWindow();
+
+    ImportClipsWindowPanel* getImportClipsWindow() const noexcept { return importClipsWindow.get(); }
+    OfflineProcessorWindowPanel* getOfflineProcessorWindow() const noexcept { return offlineProcessorWindow.get(); }
+    UserPreferencesWindowPanel* getUserPreferencesWindow() const noexcept { return userPreferencesWindow.get(); }
+    ProjectSettingsWindowPanel* getProjectSettingsWindow() const noexcept { return projectSettingsWindow.get(); }
+    DeviceConfigurationWindowPanel* getDeviceConfigurationWindow() const noexcept
+    {
+        return deviceConfigurationWindow.get();
+    }
+
+    /** Alt+I, Alt+O, Alt+X, M and the space bar: the File manager swallows them when its
+        content does not handle them, so that they never start main-window commands. */
+    static const std::array<juce::KeyPress, 5>& getReservedImportClipsKeys();
+
+    /** The File manager's answer to an unhandled key: its content's window shortcut, else
+        swallowed when reserved, else the key function's result. */
+    static bool routeImportClipsKey (ImportClipsWindowContent& content, const KeyFunction& forwardKey,
+                                     const juce::KeyPress& key);
+
+    /** The File manager's answer to a raw key-down: Alt+I, Alt+O and Alt+X reach the content
+        once per press (as Alt+letter) and their repeats are swallowed; other keys pass. */
+    static bool routeImportClipsRawKey (ImportClipsWindowContent& content, const platform::RawKeyEvent& event);
+
+private:
+    std::unique_ptr<ImportClipsWindowPanel> importClipsWindow;
+    std::unique_ptr<platform::LocalKeyEventFilter> importClipsKeyFilter;
+    std::unique_ptr<OfflineProcessorWindowPanel> offlineProcessorWindow;
+    std::unique_ptr<UserPreferencesWindowPanel> userPreferencesWindow;
+    std::unique_ptr<ProjectSettingsWindowPanel> projectSettingsWindow;
+    std::unique_ptr<DeviceConfigurationWindowPanel> deviceConfigurationWindow;
+};

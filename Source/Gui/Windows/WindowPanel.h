@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The base of the application's floating tool windows: a native-titled, resizable desktop
+// window whose close button and unhandled keys go to callbacks, so that commands typed while
+// a tool window has focus still reach the main window. It never hides or deletes itself: its
+// owner does, from the close-request callback. Message thread only.
+
+class WindowPanel : public juce::DocumentWindow
+{
+public:
+    /** On the desktop, not yet visible; every callback empty. */
+    WindowPanel (const juce::String& title, juce::Colour background);
+    ~WindowPanel() override;
+
+    void setOnCloseRequested (std::function<void()> callback) { onCloseRequested = std::move (callback); }
+    /** Called with every key no focused child consumed; returns whether it was used. */
+    void setOnUnhandledKeyPress (std::function<bool (const juce::KeyPress&)> callback)
+    {
+        onUnhandledKeyPress = std::move (callback);
+    }
+    /** Called with whether a key went down; returns whether it was used. */
+    void setOnRawKeyStateChanged (std::function<bool (bool)> callback) { onRawKeyStateChanged = std::move (callback); }
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void closeButtonPressed() override;
+
+    /** Whether the window is kept above the other windows. */
+    virtual bool shouldStayOnTop() const { return false; }
+
+private:
+    std::function<void()> onCloseRequested;
+    std::function<bool (const juce::KeyPress&)> onUnhandledKeyPress;
+    std::function<bool (bool)> onRawKeyStateChanged;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowPanel)
+};

@@ -1,0 +1,168 @@
+#include "ShellTestFixture.h"
+
+#include "Gui/Components/Track/WheelForwardingViewport.h"
+#include "Gui/Windows/AddVideoCallOut.h"
+
+#include <gtest/gtest.h>
+
+// The main window's call-out host: one call-out at a time, replaced without notice, closed
+// by its own request, kept inside the host when it shrinks, and taking every click and wheel
+// turn over the host while it shows.
+
+namespace
+{
+using shelltest::ShellFixture;
+
+std::vector<RenameTracksCallOut::RowEntry> rowsNamed (int count)
+{
+    std::vector<RenameTracksCallOut::RowEntry> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back ({"t" + juce::String (i), "Track " + juce::String (i), TrackType::Audio, 0, {}});
+    return rows;
+}
+
+TEST (ModalPanelsManager, ShowsOneCallOutAtATimeAndReplacesItWithoutNotice)
+{
+    ShellFixture f;
+    EXPECT_FALSE (f.host.hasActiveCallOut());
+
+    f.host.showCreateNewTrackCallOut ({});
+    auto* create = f.activeAs<CreateNewTrackCallOut>();
+    ASSERT_NE (create, nullptr);
+
+    f.host.showRenameTracksCallOut ({});
+    EXPECT_EQ (f.host.getActiveCallOut(), create) << "an empty rename list leaves the open call-out";
+
+    f.host.showAddVideoCallOut (f.edit);
+    EXPECT_NE (f.activeAs<AddVideoCallOut>(), nullptr) << "add-video replaces create-tracks";
+    EXPECT_TRUE (f.created.empty()) << "the replaced call-out's callback is not called";
+    EXPECT_EQ (f.host.getNumChildComponents(), 1) << "only the layer; the old panel is gone";
+
+    // Escape's default action is the close request: the host is empty as soon as it ran.
+    f.host.getActiveCallOut()->triggerSecondaryAction();
+    EXPECT_FALSE (f.host.hasActiveCallOut());
+    EXPECT_EQ (f.videoRequests, 0);
+}
+
+TEST (ModalPanelsManager, AlertsHaveOneButtonAndConfirmationsTwo)
+{
+    ShellFixture f;
+    for (const bool confirmation : {false, true})
+    {
+        MessageCallOut::Config config;
+        config.title = "Title";
+        config.message = "Message";
+        config.showSecondaryButton = ! confirmation; // the host decides
+        if (confirmation)
+            f.host.showConfirmationCallOut (config);
+        else
+            f.host.showAlertCallOut (config);
+        auto* message = f.activeAs<MessageCallOut>();
+        ASSERT_NE (message, nullptr);
+        EXPECT_EQ (message->getSecondaryButton().isVisible(), confirmation);
+    }
+}
+
+TEST (ModalPanelsManager, AnOpenCallOutStaysInsideAShrinkingHostAndFollowsHalfItsHeight)
+{
+    ShellFixture f;
+    f.host.setSize (1000, 1200);
+    f.host.showRenameTracksCallOut (rowsNamed (30)); // wants 32 + 16 + 30 x 32 = 1008 px
+    auto* panel = f.host.getActiveCallOut();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (320, 300, 360, 600)) << "centred, half the host high";
+
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> expected;
+    };
+    const std::vector<Case> cases {
+        {600, 500, {240, 250, 360, 250}}, // the same top-left does not fit: pulled back inside
+        {400, 300, {40, 150, 360, 150}},
+        {300, 2400, {0, 150, 360, 1008}}, // narrower than the panel: its left edge stays visible
+    };
+    for (const auto& c : cases)
+    {
+        f.host.setSize (c.width, c.height);
+        EXPECT_EQ (panel->getBounds(), c.expected) << c.width << " x " << c.height;
+        EXPECT_EQ (f.host.getActiveCallOut(), panel);
+    }
+}
+
+TEST (ModalPanelsManager, WhileACallOutShowsTheHostTakesEveryPointUnderItsArea)
+{
+    // The host over the lanes, as the main window places it.
+    juce::Component window, lanes;
+    ShellFixture f;
+    window.setSize (800, 600);
+    window.setVisible (true);
+    window.addAndMakeVisible (lanes);
+    window.addAndMakeVisible (f.host);
+    lanes.setBounds (window.getLocalBounds());
+    f.host.setBounds (window.getLocalBounds());
+
+    const juce::Point<int> outsideThePanel (10, 10);
+    EXPECT_EQ (window.getComponentAt (outsideThePanel), &lanes) << "idle, clicks and wheel pass through";
+
+    f.host.showCreateNewTrackCallOut ({});
+    auto* taken = window.getComponentAt (outsideThePanel);
+    EXPECT_NE (taken, &lanes);
+    EXPECT_TRUE (f.host.isParentOf (taken)) << "swallowed by the host";
+    auto* panel = f.host.getActiveCallOut();
+    auto* inside = window.getComponentAt (panel->getBounds().getCentre());
+    EXPECT_TRUE (inside == panel || panel->isParentOf (inside)) << "the panel takes its own area";
+
+    f.host.getActiveCallOut()->requestClose();
+    EXPECT_EQ (window.getComponentAt (outsideThePanel), &lanes);
+}
+
+TEST (ModalPanelsManagerWindow, AnOpenCallOutSwallowsTheWheelOverTheLanes)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+
+    // The tracks viewport under the host, as the main window stacks them; its handler counts
+    // the wheel turns that reach it.
+    struct CountingHandler : WheelForwardingViewport::Handler
+    {
+        bool handleWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { return ++turns, true; }
+        int turns = 0;
+    } handler;
+    ShellFixture f;
+    juce::Component main, trackContent;
+    WheelForwardingViewport lanes (&handler);
+    main.setSize (800, 600);
+    main.addAndMakeVisible (lanes);
+    main.addAndMakeVisible (f.host);
+    lanes.setBounds (main.getLocalBounds());
+    trackContent.setSize (800, 1200);
+    lanes.setViewedComponent (&trackContent, false);
+    f.host.setBounds (main.getLocalBounds());
+    main.addToDesktop (0);
+    main.setVisible (true);
+    auto* peer = main.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    const auto turn = [&] (juce::Point<float> at)
+    {
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(),
+                                wheel);
+    };
+
+    turn ({20.0f, 20.0f});
+    EXPECT_EQ (handler.turns, 1) << "idle, the wheel reaches the lanes";
+
+    f.host.showCreateNewTrackCallOut ({});
+    turn ({20.0f, 20.0f});
+    turn (f.host.getActiveCallOut()->getBounds().getCentre().toFloat());
+    EXPECT_EQ (handler.turns, 1) << "outside and over the call-out, the wheel is swallowed";
+
+    f.host.getActiveCallOut()->requestClose();
+    turn ({20.0f, 20.0f});
+    EXPECT_EQ (handler.turns, 2);
+    main.removeFromDesktop();
+}
+} // namespace

@@ -1,0 +1,143 @@
+#include "ShellTestFixture.h"
+
+#include "Gui/Windows/ImportClipsWindowContent.h"
+#include "Platform/WindowEventQueueDrain.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// Real keys from the test run's X server into the File manager and into an open call-out:
+// xdotool types as a keyboard would, so the framework's focus and key routing run whole.
+// Focus arrives asynchronously on X11, so every step waits for it.
+
+namespace
+{
+using shelltest::ShellFixture;
+
+struct ToolWindowKeysWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no X display";
+    }
+
+    /** Opens the File manager and records what reaches its content's window shortcuts. */
+    ImportClipsWindowContent& openFileManager()
+    {
+        f.panels.toggleImportClipsWindow();
+        auto* content =
+            dynamic_cast<ImportClipsWindowContent*> (f.windows.getImportClipsWindow()->getContentComponent());
+        content->onWindowShortcut = [this] (const juce::KeyPress& k)
+        {
+            shortcuts.push_back (k);
+            return false;
+        };
+        return *content;
+    }
+
+    bool waitForFocus (juce::Component& c)
+    {
+        return test::pumpMessagesUntil (
+            [&]
+            {
+                auto* peer = c.getPeer();
+                return peer != nullptr && peer->isFocused() && c.hasKeyboardFocus (false);
+            },
+            std::chrono::seconds (10));
+    }
+
+    int count (const juce::KeyPress& k) const { return (int) std::count (shortcuts.begin(), shortcuts.end(), k); }
+
+    // Keys the framework's own reads strand in Xlib's queue reach the windows at once.
+    platform::WindowEventQueueDrain windowEvents;
+    ShellFixture f;
+    std::vector<juce::KeyPress> shortcuts;
+};
+
+TEST_F (ToolWindowKeysWindow, AltIHeldReachesTheContentOnceAndNeverTheFocusedField)
+{
+    auto& content = openFileManager();
+    juce::TextEditor field;
+    field.setBounds (10, 10, 200, 24);
+    content.addAndMakeVisible (field);
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (waitForFocus (field));
+
+    // Held past the server's repeat delay: repeats arrive and are swallowed.
+    test::runXdotool ({"keydown", "alt+i"});
+    test::pumpMessagesFor (std::chrono::milliseconds (1500));
+    test::runXdotool ({"keyup", "i"});
+    test::runXdotool ({"keyup", "alt"});
+    test::runXdotool ({"type", "z"});
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText().endsWith ("z"); }));
+
+    EXPECT_EQ (count (juce::KeyPress ('i', juce::ModifierKeys::altModifier, 0)), 1);
+    EXPECT_EQ (field.getText(), "z") << "the field never saw Alt+I";
+    for (const auto& k : f.forwardedKeys)
+        EXPECT_NE (k.getKeyCode(), 'i');
+}
+
+TEST_F (ToolWindowKeysWindow, AFocusedTextFieldGetsEveryPlainKey)
+{
+    auto& content = openFileManager();
+    juce::TextEditor field;
+    field.setBounds (10, 10, 200, 24);
+    content.addAndMakeVisible (field);
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (waitForFocus (field));
+
+    test::runXdotool ({"type", "m x p"});
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText() == "m x p"; }));
+    EXPECT_TRUE (shortcuts.empty());
+    EXPECT_TRUE (f.forwardedKeys.empty());
+}
+
+TEST_F (ToolWindowKeysWindow, UnhandledKeysOfTheFileManagerAreSwallowedOrReachTheMainWindow)
+{
+    auto& content = openFileManager();
+    content.grabKeyboardFocus();
+    ASSERT_TRUE (waitForFocus (content));
+
+    test::runXdotool ({"type", "m p"});
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return shortcuts.size() >= 3; }));
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+
+    ASSERT_EQ (f.forwardedKeys.size(), 1u) << "m and the space bar are the File manager's";
+    EXPECT_EQ (f.forwardedKeys[0].getKeyCode(), 'p');
+}
+
+TEST_F (ToolWindowKeysWindow, AnOpenCallOutTakesTheKeysTypedInTheMainWindow)
+{
+    // The main window's content stands under the host; it counts the keys it is offered.
+    struct MainContent : juce::Component
+    {
+        bool keyPressed (const juce::KeyPress&) override { return ++keys, true; }
+        int keys = 0;
+    } main;
+    main.setWantsKeyboardFocus (true);
+    main.setSize (900, 600);
+    main.addAndMakeVisible (f.host);
+    f.host.setBounds (main.getLocalBounds());
+    juce::DocumentWindow window ("Main", juce::Colours::black, 0);
+    window.setWantsKeyboardFocus (false);
+    window.setContentNonOwned (&main, true);
+    window.setTopLeftPosition (40, 40);
+    window.setVisible (true);
+    window.toFront (true);
+    main.grabKeyboardFocus();
+    ASSERT_TRUE (waitForFocus (main));
+
+    f.panels.showCreateNewTrackCallOut();
+    auto* callOut = f.activeAs<CreateNewTrackCallOut>();
+    ASSERT_NE (callOut, nullptr);
+    ASSERT_TRUE (waitForFocus (callOut->getNameField()));
+    test::runXdotool ({"type", "Fx"});
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return callOut->getNameField().getText() == "Fx"; }));
+    test::runXdotool ({"key", "Escape"});
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! f.host.hasActiveCallOut(); }));
+    EXPECT_EQ (main.keys, 0);
+    EXPECT_TRUE (f.created.empty());
+    window.clearContentComponent();
+}
+} // namespace

@@ -1,0 +1,290 @@
+#include "ShellTestFixture.h"
+
+#include "Editing/PluginEditorWindowsManager.h"
+#include "Gui/GuiTestSupport.h"
+#include "Gui/Windows/DeviceConfigurationWindowContent.h"
+#include "Gui/Windows/ImportClipsWindowContent.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The floating tool windows: which keys the File manager keeps, which it hands on, how each
+// window is built, shown, hidden and destroyed. Windows go on the test run's X display.
+
+namespace
+{
+using shelltest::ShellFixture;
+
+juce::KeyPress key (int code, juce::ModifierKeys mods = {})
+{
+    return juce::KeyPress (code, mods, 0);
+}
+const auto alt = juce::ModifierKeys::altModifier;
+const auto shift = juce::ModifierKeys::shiftModifier;
+const auto command = juce::ModifierKeys::commandModifier;
+
+TEST (WindowPanelsManagerKeys, TheFileManagerKeepsItsReservedKeysAndHandsOnTheRest)
+{
+    Edit edit;
+    ImportClipsWindowContent content (edit, nullptr);
+    std::vector<juce::KeyPress> handled, forwarded;
+    content.onWindowShortcut = [&] (const juce::KeyPress& k)
+    {
+        handled.push_back (k);
+        return k == key ('k');
+    };
+    const WindowPanelsManager::KeyFunction forward = [&] (const juce::KeyPress& k)
+    {
+        forwarded.push_back (k);
+        return k.getKeyCode() != 'q';
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::KeyPress pressed;
+        bool used;
+        bool forwardedToMain;
+    };
+    const std::vector<Case> cases {
+        {"the content's own shortcut", key ('k'), true, false},
+        {"m, not handled by the content, is swallowed", key ('m'), true, false},
+        {"upper-case M is the same key", key ('M'), true, false},
+        {"the space bar is swallowed", key (juce::KeyPress::spaceKey), true, false},
+        {"Alt+I, Alt+O, Alt+X are swallowed", key ('i', alt), true, false},
+        {"Alt+O", key ('o', alt), true, false},
+        {"Alt+X", key ('x', alt), true, false},
+        {"Shift+M is another key: the main window's", key ('m', shift), true, true},
+        {"I without Alt goes on", key ('i'), true, true},
+        {"Return (play) goes on", key (juce::KeyPress::returnKey), true, true},
+        {"the main window's answer is the result", key ('q', command), false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        handled.clear();
+        forwarded.clear();
+        EXPECT_EQ (WindowPanelsManager::routeImportClipsKey (content, forward, c.pressed), c.used);
+        EXPECT_EQ (handled.size(), 1u) << "the content is asked first";
+        EXPECT_EQ (forwarded.size(), c.forwardedToMain ? 1u : 0u);
+    }
+    EXPECT_FALSE (WindowPanelsManager::routeImportClipsKey (content, {}, key ('p'))) << "no key function: unused";
+}
+
+TEST (WindowPanelsManagerKeys, RawAltLetterKeyDownsReachTheContentOncePerPress)
+{
+    Edit edit;
+    ImportClipsWindowContent content (edit, nullptr);
+    std::vector<juce::KeyPress> handled;
+    bool contentAnswer = false;
+    content.onWindowShortcut = [&] (const juce::KeyPress& k)
+    {
+        handled.push_back (k);
+        return contentAnswer;
+    };
+
+    struct Case
+    {
+        const char* what;
+        platform::RawKeyEvent event;
+        bool swallowed;
+        int reachesContent; ///< 0: not at all
+    };
+    const std::vector<Case> cases {
+        {"Alt+I", {'i', true, false}, true, 'i'},
+        {"Alt+O", {'o', true, false}, true, 'o'},
+        {"Alt+X", {'x', true, false}, true, 'x'},
+        {"a repeat of Alt+I is swallowed, nothing done", {'i', true, true}, true, 0},
+        {"I without Alt passes", {'i', false, false}, false, 0},
+        {"Alt with another letter passes", {'m', true, false}, false, 0},
+    };
+    for (const bool answer : {false, true})
+    {
+        contentAnswer = answer; // swallowed whatever the content did
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            handled.clear();
+            EXPECT_EQ (WindowPanelsManager::routeImportClipsRawKey (content, c.event), c.swallowed);
+            if (c.reachesContent == 0)
+                EXPECT_TRUE (handled.empty());
+            else
+            {
+                ASSERT_EQ (handled.size(), 1u);
+                EXPECT_EQ (handled[0], key (c.reachesContent, alt));
+                EXPECT_EQ (handled[0].getTextCharacter(), 0);
+            }
+        }
+    }
+}
+
+struct WindowPanelsManagerTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no X display";
+    }
+    ShellFixture f;
+};
+
+TEST_F (WindowPanelsManagerTest, TheFileManagerExistsOnlyWhileShown)
+{
+    f.panels.toggleImportClipsWindow();
+    auto* window = f.windows.getImportClipsWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getName(), "File manager");
+    EXPECT_EQ (window->getContentComponent()->getBounds().getWidth(), 1250);
+    EXPECT_EQ (window->getContentComponent()->getBounds().getHeight(), 600);
+    ASSERT_NE (window->getConstrainer(), nullptr);
+    EXPECT_EQ (window->getConstrainer()->getMaximumWidth(), 100000);
+    EXPECT_FALSE (window->isAlwaysOnTop());
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_EQ (window->getBounds().getCentre(), area.getCentre()) << "centred";
+    window->getContentComponent()->getProperties().set ("used", true);
+
+    f.panels.toggleImportClipsWindow();
+    EXPECT_EQ (f.windows.getImportClipsWindow(), nullptr) << "the second toggle destroys it";
+
+    f.panels.toggleImportClipsWindow();
+    window = f.windows.getImportClipsWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (window->getContentComponent()->getProperties().contains ("used")) << "fresh content";
+    EXPECT_EQ (window->getBounds().getCentre(), area.getCentre());
+
+    window->closeButtonPressed();
+    EXPECT_EQ (f.windows.getImportClipsWindow(), nullptr) << "the close button destroys it";
+}
+
+TEST_F (WindowPanelsManagerTest, KeptWindowsToggleBetweenShownAndHiddenAndKeepTheirContent)
+{
+    struct Case
+    {
+        const char* title;
+        std::function<void()> toggle;
+        std::function<WindowPanel*()> window;
+        int width, height;
+        bool onTop;
+    };
+    const std::vector<Case> cases {
+        {"User Preferences", [&] { f.panels.toggleUserPreferencesWindow(); },
+         [&] { return (WindowPanel*) f.windows.getUserPreferencesWindow(); }, 480, 520, false},
+        {"Project Settings", [&] { f.panels.toggleProjectSettingsWindow(); },
+         [&] { return (WindowPanel*) f.windows.getProjectSettingsWindow(); }, 480, 480, false},
+        {"Device Configuration", [&] { f.panels.toggleDeviceConfigurationWindow(); },
+         [&] { return (WindowPanel*) f.windows.getDeviceConfigurationWindow(); }, 480, 480, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        EXPECT_EQ (c.window(), nullptr) << "built on first use";
+        c.toggle();
+        auto* window = c.window();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.title);
+        EXPECT_TRUE (window->isVisible()) << "the first toggle shows it";
+        EXPECT_EQ (window->getContentComponent()->getWidth(), c.width);
+        EXPECT_EQ (window->getContentComponent()->getHeight(), c.height);
+        EXPECT_EQ (window->isAlwaysOnTop(), c.onTop);
+        auto* content = window->getContentComponent();
+        content->getProperties().set ("rows", 7);
+
+        c.toggle();
+        EXPECT_FALSE (window->isVisible());
+        c.toggle();
+        EXPECT_TRUE (window->isVisible());
+        window->closeButtonPressed();
+        EXPECT_EQ (c.window(), window) << "closing only hides it";
+        EXPECT_FALSE (window->isVisible());
+        c.toggle();
+        EXPECT_EQ (window->getContentComponent(), content);
+        EXPECT_EQ ((int) content->getProperties()["rows"], 7) << "shown again with its state";
+
+        // Keys it does not use go to the main window.
+        f.forwardedKeys.clear();
+        f.forwardResult = false;
+        EXPECT_FALSE (window->keyPressed (key (juce::KeyPress::returnKey)));
+        f.forwardResult = true;
+        EXPECT_TRUE (window->keyPressed (key ('z', command)));
+        EXPECT_EQ (f.forwardedKeys.size(), 2u);
+    }
+
+    // The device manager is asked again on every toggle, also for an existing window.
+    const int requests = f.deviceManagerRequests;
+    f.panels.toggleDeviceConfigurationWindow();
+    f.panels.toggleDeviceConfigurationWindow();
+    EXPECT_EQ (f.deviceManagerRequests, requests + 2);
+    f.windows.closeDeviceConfigurationWindow();
+    EXPECT_FALSE (f.windows.getDeviceConfigurationWindow()->isVisible());
+    f.windows.closeProjectSettingsWindow();
+    EXPECT_FALSE (f.windows.getProjectSettingsWindow()->isVisible());
+}
+
+TEST_F (WindowPanelsManagerTest, OnlyTheOfflineProcessorStaysOnTop)
+{
+    struct NoEditorWindow : IPluginEditorWindow
+    {
+        void showSession (const PluginEditorDisplaySession&, bool) override {}
+        void closeWindow() override {}
+    } editorWindow;
+    PluginEditorWindowsManager editors (editorWindow);
+
+    f.panels.toggleOfflineProcessorWindow (editors);
+    auto* offline = f.windows.getOfflineProcessorWindow();
+    ASSERT_NE (offline, nullptr);
+    EXPECT_TRUE (offline->isAlwaysOnTop());
+    EXPECT_TRUE (offline->isVisible());
+    EXPECT_EQ (offline->getContentComponent()->getWidth(), 480);
+    EXPECT_EQ (offline->getContentComponent()->getHeight(), 500);
+    f.panels.toggleOfflineProcessorWindow (editors);
+    EXPECT_FALSE (offline->isVisible());
+    f.windows.closeOfflineProcessorWindow();
+    EXPECT_EQ (f.windows.getOfflineProcessorWindow(), offline);
+
+    UserPreferencesWindowPanel preferences ("User Preferences", juce::Colours::black);
+    EXPECT_FALSE (preferences.shouldStayOnTop());
+    EXPECT_TRUE (preferences.isUsingNativeTitleBar());
+    EXPECT_FALSE (preferences.isVisible()) << "built hidden";
+    EXPECT_TRUE (preferences.isOnDesktop());
+}
+
+TEST_F (WindowPanelsManagerTest, AWindowPanelWithoutCallbacksDoesNothing)
+{
+    WindowPanel window ("Tool", juce::Colours::black);
+    window.closeButtonPressed();
+    EXPECT_FALSE (window.keyPressed (key ('a')));
+    EXPECT_FALSE (window.keyStateChanged (true));
+    int closes = 0;
+    std::vector<bool> states;
+    window.setOnCloseRequested ([&] { ++closes; });
+    window.setOnRawKeyStateChanged (
+        [&] (bool down)
+        {
+            states.push_back (down);
+            return down;
+        });
+    window.closeButtonPressed();
+    EXPECT_TRUE (window.keyStateChanged (true));
+    EXPECT_FALSE (window.keyStateChanged (false));
+    EXPECT_EQ (closes, 1);
+    EXPECT_EQ (states, (std::vector<bool> {true, false}));
+    EXPECT_FALSE (window.isVisible()) << "it never hides or shows itself";
+}
+
+TEST_F (WindowPanelsManagerTest, DeviceConfigurationWindowScreenshot)
+{
+    juce::AudioDeviceManager manager;
+    f.deviceManager = &manager;
+    f.panels.toggleDeviceConfigurationWindow();
+    auto* window = f.windows.getDeviceConfigurationWindow();
+    ASSERT_NE (window, nullptr);
+    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    auto* content = window->getContentComponent();
+    const auto image = guitest::paintIntoImage (*content);
+    ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("tool-window.png")));
+    const auto image2x = content->createComponentSnapshot (content->getLocalBounds(), true, 2.0f);
+    ASSERT_TRUE (guitest::writePng (image2x, guitest::screenshotFolder().getChildFile ("tool-window-2x.png")));
+    EXPECT_TRUE (guitest::pixelNear (image, 2, 2, juce::Colour (0xff0d0b0e)));
+}
+} // namespace
