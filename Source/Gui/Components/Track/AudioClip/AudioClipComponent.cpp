@@ -232,6 +232,11 @@ bool AudioClipComponent::isPassthrough() const
     return shouldPassthroughAllMouseEvents ? shouldPassthroughAllMouseEvents() : true;
 }
 
+bool AudioClipComponent::routesToPassthrough() const
+{
+    return gestureActive ? passthroughGesture : isPassthrough();
+}
+
 bool AudioClipComponent::roundsLeft() const
 {
     return clip->getSessionStartSample() >= viewStart;
@@ -410,27 +415,31 @@ void AudioClipComponent::mouseEnter (const juce::MouseEvent& event)
 void AudioClipComponent::mouseMove (const juce::MouseEvent& event)
 {
     if (isPassthrough())
-    {
         setMouseCursor (getTimelineCursor (event.mods));
-        return;
-    }
-    if (activeDragIntent == DragIntent::None)
+    else if (activeDragIntent == DragIntent::None)
         refreshHoverFeedback (event.position.x, event.mods);
+    if (onCrossfadePointerMove)
+        onCrossfadePointerMove (event);
 }
 
-void AudioClipComponent::mouseExit (const juce::MouseEvent&)
+void AudioClipComponent::mouseExit (const juce::MouseEvent& event)
 {
     pendingDragIntent = DragIntent::None;
     clearHoverFeedback (activeDragIntent == DragIntent::None);
     setMouseCursor (juce::MouseCursor::NormalCursor);
+    if (onCrossfadePointerExit)
+        onCrossfadePointerExit (event);
 }
 
 void AudioClipComponent::mouseDown (const juce::MouseEvent& event)
 {
+    // Where the gesture goes is decided here and kept to the release: a modifier pressed or
+    // released mid-gesture must not hand the rest of it to another receiver, which would
+    // leave the first one's gesture without an end.
+    gestureActive = true;
+    passthroughGesture = isPassthrough();
     // The second press of a double-click: mouseDoubleClick handles it.
     if (event.getNumberOfClicks() > 1)
-        return;
-    if (handlePassthroughIfNeeded (event, onPassthroughMouseDown))
         return;
 
     pendingDragIntent = DragIntent::None;
@@ -440,9 +449,28 @@ void AudioClipComponent::mouseDown (const juce::MouseEvent& event)
     crossfadePressPending = false;
     crossfadeDragActive = false;
     pointerDownPosition = event.position;
-    refreshHoverFeedback (event.position.x, event.mods);
 
     const juce::Component::SafePointer<AudioClipComponent> self (this);
+    if (passthroughGesture)
+    {
+        // A crossfade edge keeps its press even while presses pass through (its trim works
+        // with the time selection tool); every other press passes through.
+        const auto claimed = onCrossfadePointerDown && onCrossfadePointerDown (event);
+        if (self == nullptr)
+            return;
+        if (! claimed)
+        {
+            if (onPassthroughMouseDown)
+                onPassthroughMouseDown (event);
+            return;
+        }
+        passthroughGesture = false;
+        crossfadePressPending = true;
+        setMouseCursor (getTimelineCursor (event.mods));
+        return;
+    }
+
+    refreshHoverFeedback (event.position.x, event.mods);
     if (onCrossfadePointerDown && onCrossfadePointerDown (event))
     {
         if (self == nullptr)
@@ -499,8 +527,12 @@ void AudioClipComponent::mouseDown (const juce::MouseEvent& event)
 
 void AudioClipComponent::mouseDrag (const juce::MouseEvent& event)
 {
-    if (handlePassthroughIfNeeded (event, onPassthroughMouseDrag))
+    if (routesToPassthrough())
+    {
+        if (onPassthroughMouseDrag)
+            onPassthroughMouseDrag (event);
         return;
+    }
 
     const juce::Component::SafePointer<AudioClipComponent> self (this);
     if (crossfadePressPending)
@@ -548,8 +580,14 @@ void AudioClipComponent::mouseDrag (const juce::MouseEvent& event)
 
 void AudioClipComponent::mouseUp (const juce::MouseEvent& event)
 {
-    if (handlePassthroughIfNeeded (event, onPassthroughMouseUp))
+    const auto toPassthrough = routesToPassthrough();
+    gestureActive = false;
+    if (toPassthrough)
+    {
+        if (onPassthroughMouseUp)
+            onPassthroughMouseUp (event);
         return;
+    }
 
     const juce::Component::SafePointer<AudioClipComponent> self (this);
     if (crossfadePressPending || crossfadeDragActive)

@@ -102,12 +102,21 @@ public:
     std::function<void (const juce::MouseEvent&)> onCrossfadeDrag;
     /** Release of a crossfade drag. */
     std::function<void (const juce::MouseEvent&)> onCrossfadeDragEnd;
-    /** The matching events while shouldPassthroughAllMouseEvents returns true. */
+    /** Every pointer move over the view, passthrough or not, so the owner can show the
+        crossfade under the pointer; the view covers its crossfades, so nothing else sees
+        these moves. */
+    std::function<void (const juce::MouseEvent&)> onCrossfadePointerMove;
+    /** The pointer left the view. */
+    std::function<void (const juce::MouseEvent&)> onCrossfadePointerExit;
+    /** The matching events of a gesture whose press found shouldPassthroughAllMouseEvents
+        true: the answer at the press holds until the release. With passthrough in effect a
+        press is first offered to onCrossfadePointerDown, which may claim it. */
     std::function<void (const juce::MouseEvent&)> onPassthroughMouseDown;
     std::function<void (const juce::MouseEvent&)> onPassthroughMouseDrag;
     std::function<void (const juce::MouseEvent&)> onPassthroughMouseUp;
     std::function<void (const juce::MouseEvent&)> onPassthroughDoubleClick;
-    /** Asked at the start of every mouse event and during paint; the default returns true. */
+    /** Asked at every press, hover and double-click and during paint; the default returns
+        true. */
     std::function<bool()> shouldPassthroughAllMouseEvents;
     /** Cursor over the plain body; the normal arrow when empty. */
     std::function<juce::MouseCursor (const juce::ModifierKeys&)> timelineCursorProvider;
@@ -141,8 +150,14 @@ public:
     void setSelectionOutlineVisible (bool visible);
 
     bool isSelected() const noexcept { return selected; }
+    juce::Colour getColour() const noexcept { return colour; }
     /** True when the clip or either of its fades is selected. */
     bool hasSelectedObjectFacet() const noexcept { return selected || fadeInSelected || fadeOutSelected; }
+
+    /** True from a press until its release (or until the owner ends the gesture). */
+    bool isGestureActive() const noexcept { return gestureActive; }
+    /** True while the running gesture goes to the passthrough hooks. */
+    bool isPassthroughGesture() const noexcept { return gestureActive && passthroughGesture; }
 
     /** timelineCursorProvider's cursor, or the normal one. */
     juce::MouseCursor getTimelineCursor (const juce::ModifierKeys& modifiers) const;
@@ -179,6 +194,8 @@ public:
 private:
     //==============================================================================
     bool isPassthrough() const;
+    /** The press's decision while a gesture runs, else the live test. */
+    bool routesToPassthrough() const;
     bool roundsLeft() const;
     bool roundsRight() const;
 
@@ -216,6 +233,8 @@ private:
     juce::Point<float> pointerDownPosition;
     int64_t trimGrabOffsetSamples = 0;
     bool clipDragArmed = false;
+    bool gestureActive = false;
+    bool passthroughGesture = false;
     bool crossfadePressPending = false;
     bool crossfadeDragActive = false;
     bool hovered = false;

@@ -727,12 +727,23 @@ TEST (AudioClipComponentGestures, EveryPressDragAndReleaseBecomesTheHookCallsOfI
          {{20, 30}, {30, 30}},
          juce::Point<float> {30, 30},
          {"xfDown", "xfDragStart x20"}},
-        {"passthrough sends every event to the passthrough hooks",
+        {"passthrough sends every event to the passthrough hooks once the crossfade declined",
          with (fades (3000, 3000), [] (Setup& s) { s.passthrough = true; }),
          {8, 30},
          {{20, 30}},
          juce::Point<float> {20, 30},
-         {"ptDown", "ptDrag", "ptUp"}},
+         {"xfDown", "ptDown", "ptDrag", "ptUp"}},
+        {"a passthrough press the crossfade claims becomes a crossfade gesture",
+         with (fades (3000, 3000),
+               [] (Setup& s)
+               {
+                   s.passthrough = true;
+                   s.crossfadeClaims = true;
+               }),
+         {8, 30},
+         {{20, 30}},
+         juce::Point<float> {20, 30},
+         {"xfDown", "xfDragStart x20", "xfDrag x20", "xfDragEnd x20"}},
         {"the second press of a double-click starts nothing",
          {},
          {8, 30},
@@ -764,6 +775,61 @@ TEST (AudioClipComponentGestures, EveryPressDragAndReleaseBecomesTheHookCallsOfI
         if (c.release)
             view.mouseUp (eventAt (view, *c.release, c.press, c.clicks));
         EXPECT_EQ (r.calls, c.calls);
+    }
+}
+
+TEST (AudioClipComponentGestures, ThePressDecidesPassthroughUntilTheRelease)
+{
+    // The passthrough test flips (a modifier goes down or up) after the press: the rest of
+    // the gesture still goes where the press sent it.
+    struct Case
+    {
+        const char* name;
+        bool passthroughAtPress;
+        juce::Point<float> press;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases {
+        {"a clip drag keeps its hooks",
+         false,
+         {50, 30},
+         {"xfDown", "clipDown", "clipDragStart", "clipDrag x60", "clipDragEnd x70"}},
+        {"an edge trim keeps its hooks",
+         false,
+         {92, 30},
+         {"xfDown", "trim 11200 tail +fade px152", "trim 12200 tail +fade commit px162"}},
+        {"a passthrough gesture stays one", true, {50, 30}, {"xfDown", "ptDown", "ptDrag", "ptUp"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingView r (RecordingView::Setup {});
+        auto passthrough = std::make_shared<bool> (c.passthroughAtPress);
+        r.view.shouldPassthroughAllMouseEvents = [passthrough] { return *passthrough; };
+        r.view.mouseDown (eventAt (r.view, c.press, c.press));
+        EXPECT_TRUE (r.view.isGestureActive());
+        EXPECT_EQ (r.view.isPassthroughGesture(), c.passthroughAtPress);
+        *passthrough = ! c.passthroughAtPress;
+        r.view.mouseDrag (eventAt (r.view, c.press + juce::Point<float> (10, 0), c.press));
+        r.view.mouseUp (eventAt (r.view, c.press + juce::Point<float> (20, 0), c.press));
+        EXPECT_FALSE (r.view.isGestureActive());
+        EXPECT_EQ (r.calls, c.calls);
+    }
+}
+
+TEST (AudioClipComponentGestures, PointerMovesAndExitsReachTheCrossfadeHooksInEitherMode)
+{
+    for (const bool passthrough : {false, true})
+    {
+        RecordingView::Setup setup;
+        setup.passthrough = passthrough;
+        RecordingView r (setup);
+        r.view.onCrossfadePointerMove = [&r] (const juce::MouseEvent& e)
+        { r.record ("xfMove " + RecordingView::x (e)); };
+        r.view.onCrossfadePointerExit = [&r] (const juce::MouseEvent&) { r.record ("xfExit"); };
+        r.view.mouseMove (eventAt (r.view, {30, 30}, {30, 30}));
+        r.view.mouseExit (eventAt (r.view, {130, 30}, {130, 30}));
+        EXPECT_EQ (r.calls, (std::vector<std::string> {"xfMove x30", "xfExit"}));
     }
 }
 
