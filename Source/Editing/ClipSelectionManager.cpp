@@ -1,6 +1,7 @@
 #include "Editing/ClipSelectionManager.h"
 
 #include "Model/Edit.h"
+#include "Model/EditStateSelectionChanges.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -51,23 +52,25 @@ std::vector<Entry> entriesMissingFrom (const std::vector<Entry>& from, const std
     return result;
 }
 
-/** Current entries minus the removed keys plus the added entries not present yet. */
-template <typename Entry>
-std::vector<Entry> appliedEntries (const std::vector<Entry>& current, const std::vector<Entry>& removed,
-                                   const std::vector<Entry>& added)
+/** Source, operation id (the next automatic one when the context gives none) and the
+    impacted tracks of a delta whose lists are set. */
+void finishDelta (ClipSelectionDelta& delta, ClipSelectionMutationContext context, uint64_t& nextOperationId)
 {
-    std::unordered_map<juce::String, Entry> byKey;
-    for (const auto& entry : current)
-        byKey.emplace (ClipSelectionDelta::keyOf (entry), entry);
-    for (const auto& entry : removed)
-        byKey.erase (ClipSelectionDelta::keyOf (entry));
-    for (const auto& entry : added)
-        byKey.emplace (ClipSelectionDelta::keyOf (entry), entry);
+    delta.source = context.source;
+    delta.operationId = context.operationId != 0 ? context.operationId : nextOperationId++;
 
-    std::vector<Entry> result;
-    for (auto& [key, entry] : byKey)
-        result.push_back (std::move (entry));
-    return result;
+    const auto addTrack = [&delta] (const juce::String& id)
+    {
+        if (id.isNotEmpty() && std::find (delta.impactedTrackIds.begin(), delta.impactedTrackIds.end(), id)
+                                   == delta.impactedTrackIds.end())
+            delta.impactedTrackIds.push_back (id);
+    };
+    for (const auto* list : {&delta.addedClips, &delta.removedClips})
+        for (const auto& entry : *list)
+            addTrack (entry.trackId);
+    for (const auto* list : {&delta.addedCrossfades, &delta.removedCrossfades})
+        for (const auto& entry : *list)
+            addTrack (entry.trackId);
 }
 } // namespace
 
@@ -86,25 +89,11 @@ ClipSelectionDelta ClipSelectionManager::buildDelta (const Lists& before, const 
                                                      ClipSelectionMutationContext context)
 {
     ClipSelectionDelta delta;
-    delta.source = context.source;
-    delta.operationId = context.operationId != 0 ? context.operationId : nextOperationId++;
     delta.addedClips = entriesMissingFrom (after.clips, before.clips);
     delta.removedClips = entriesMissingFrom (before.clips, after.clips);
     delta.addedCrossfades = entriesMissingFrom (after.crossfades, before.crossfades);
     delta.removedCrossfades = entriesMissingFrom (before.crossfades, after.crossfades);
-
-    const auto addTrack = [&delta] (const juce::String& id)
-    {
-        if (id.isNotEmpty() && std::find (delta.impactedTrackIds.begin(), delta.impactedTrackIds.end(), id)
-                                   == delta.impactedTrackIds.end())
-            delta.impactedTrackIds.push_back (id);
-    };
-    for (const auto* list : {&delta.addedClips, &delta.removedClips})
-        for (const auto& entry : *list)
-            addTrack (entry.trackId);
-    for (const auto* list : {&delta.addedCrossfades, &delta.removedCrossfades})
-        for (const auto& entry : *list)
-            addTrack (entry.trackId);
+    finishDelta (delta, context, nextOperationId);
     return delta;
 }
 
@@ -236,12 +225,16 @@ void ClipSelectionManager::applySelectionDelta (const ClipSelectionDelta& delta,
     if (delta.isEmpty())
         return;
 
-    mutate (context,
-            [&] (EditState& state)
-            {
-                const auto current = readLists();
-                state.setSelectedClipEntries (appliedEntries (current.clips, delta.removedClips, delta.addedClips));
-                state.setSelectedCrossfades (
-                    appliedEntries (current.crossfades, delta.removedCrossfades, delta.addedCrossfades));
-            });
+    // Changed in place: a time-range drag applies a few entries at each step to a selection
+    // that can hold thousands, which a read and rewrite of the whole selection would copy.
+    auto changes = applySelectionChanges (edit.getEditState(), delta.removedClips, delta.addedClips,
+                                          delta.removedCrossfades, delta.addedCrossfades);
+    ClipSelectionDelta applied;
+    applied.addedClips = std::move (changes.addedClipEntries);
+    applied.removedClips = std::move (changes.removedClipEntries);
+    applied.addedCrossfades = std::move (changes.addedCrossfades);
+    applied.removedCrossfades = std::move (changes.removedCrossfades);
+    finishDelta (applied, context, nextOperationId);
+    if (! applied.isEmpty())
+        listeners.call ([&applied] (Listener& l) { l.clipSelectionChanged (applied); });
 }

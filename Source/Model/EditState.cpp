@@ -1,4 +1,5 @@
 #include "Model/EditState.h"
+#include "Model/EditStateSelectionChanges.h"
 
 #include "Model/Timecode.h"
 #include "Model/TrackContentTypeStore.h"
@@ -599,6 +600,127 @@ void EditState::setSelectedClipEntries (const std::vector<SelectedClipEntry>& en
         node.setProperty (prop::fadeOutSelected, entry.fadeOutSelected, nullptr);
         selectedClips.appendChild (node, nullptr);
     }
+}
+
+namespace
+{
+template <typename Entry>
+bool selectionListContains (const std::vector<Entry>& entries, const Entry& entry)
+{
+    return std::find (entries.begin(), entries.end(), entry) != entries.end();
+}
+
+/** One pass over one selection list: removes the valid entries among `removed`, then appends
+    the valid `added` ones not selected afterwards. `idOf` reads the id a node is looked up
+    by, `read` a whole node, `write` makes one. */
+template <typename Entry, typename IdOf, typename Read, typename IsValid, typename Write>
+void changeSelectionList (juce::ValueTree& parent, const juce::Identifier& nodeType, const std::vector<Entry>& removed,
+                          const std::vector<Entry>& added, std::vector<Entry>& reallyRemoved,
+                          std::vector<Entry>& reallyAdded, IdOf idOf, Read read, IsValid isValid, Write write)
+{
+    if (removed.empty() && added.empty())
+        return;
+
+    std::unordered_set<juce::String, TrackIdHash> named;
+    for (const auto* list : {&removed, &added})
+        for (const auto& entry : *list)
+            named.insert (idOf (entry));
+
+    std::vector<Entry> kept; // the named entries that stay
+    for (int i = parent.getNumChildren(); --i >= 0;)
+    {
+        const auto node = parent.getChild (i);
+        if (! node.hasType (nodeType) || named.count (node.getProperty (idOf.property).toString()) == 0)
+            continue;
+        const auto entry = read (node);
+        if (! isValid (entry))
+            continue;
+        if (selectionListContains (removed, entry))
+        {
+            parent.removeChild (i, nullptr);
+            if (! selectionListContains (reallyRemoved, entry))
+                reallyRemoved.insert (reallyRemoved.begin(), entry);
+        }
+        else
+        {
+            kept.push_back (entry);
+        }
+    }
+
+    for (const auto& entry : added)
+    {
+        if (! isValid (entry) || selectionListContains (kept, entry))
+            continue;
+        parent.appendChild (write (entry), nullptr);
+        kept.push_back (entry);
+        if (const auto wasRemoved = std::find (reallyRemoved.begin(), reallyRemoved.end(), entry);
+            wasRemoved != reallyRemoved.end())
+            reallyRemoved.erase (wasRemoved);
+        else
+            reallyAdded.push_back (entry);
+    }
+}
+} // namespace
+
+SelectionChanges applySelectionChanges (EditState& state,
+                                        const std::vector<EditState::SelectedClipEntry>& removedEntries,
+                                        const std::vector<EditState::SelectedClipEntry>& addedEntries,
+                                        const std::vector<EditState::SelectedCrossfade>& removedCrossfadeList,
+                                        const std::vector<EditState::SelectedCrossfade>& addedCrossfadeList)
+{
+    using SelectedClipEntry = EditState::SelectedClipEntry;
+    using SelectedCrossfade = EditState::SelectedCrossfade;
+    auto selectedClips = state.getRoot().getChildWithName (type::selectedClips);
+    auto selectedCrossfades = state.getRoot().getChildWithName (type::selectedCrossfades);
+    SelectionChanges changes;
+
+    struct ClipIdOf
+    {
+        const juce::Identifier& property = prop::clipId;
+        const juce::String& operator() (const SelectedClipEntry& entry) const { return entry.clipId; }
+    };
+    changeSelectionList (
+        selectedClips, type::selectedClip, removedEntries, addedEntries, changes.removedClipEntries,
+        changes.addedClipEntries, ClipIdOf {}, entryFromNode,
+        [] (const SelectedClipEntry& entry)
+        {
+            return entry.clipId.isNotEmpty() && entry.trackId.isNotEmpty() &&
+                   (entry.clipSelected || entry.fadeInSelected || entry.fadeOutSelected);
+        },
+        [] (const SelectedClipEntry& entry)
+        {
+            juce::ValueTree node (type::selectedClip);
+            node.setProperty (prop::clipId, entry.clipId, nullptr);
+            node.setProperty (prop::clipTrackId, entry.trackId, nullptr);
+            node.setProperty (prop::clipSelected, entry.clipSelected, nullptr);
+            node.setProperty (prop::fadeInSelected, entry.fadeInSelected, nullptr);
+            node.setProperty (prop::fadeOutSelected, entry.fadeOutSelected, nullptr);
+            return node;
+        });
+
+    struct CrossfadeIdOf
+    {
+        const juce::Identifier& property = prop::crossfadeId;
+        const juce::String& operator() (const SelectedCrossfade& crossfade) const { return crossfade.crossfadeId; }
+    };
+    changeSelectionList (
+        selectedCrossfades, type::selectedCrossfade, removedCrossfadeList, addedCrossfadeList,
+        changes.removedCrossfades, changes.addedCrossfades, CrossfadeIdOf {},
+        [] (const juce::ValueTree& node)
+        {
+            return SelectedCrossfade {node.getProperty (prop::crossfadeId).toString(),
+                                      node.getProperty (prop::trackId).toString()};
+        },
+        [] (const SelectedCrossfade& crossfade)
+        { return crossfade.crossfadeId.isNotEmpty() && crossfade.trackId.isNotEmpty(); },
+        [] (const SelectedCrossfade& crossfade)
+        {
+            juce::ValueTree node (type::selectedCrossfade);
+            node.setProperty (prop::crossfadeId, crossfade.crossfadeId, nullptr);
+            node.setProperty (prop::trackId, crossfade.trackId, nullptr);
+            return node;
+        });
+    return changes;
 }
 
 juce::ValueTree EditState::getSelectedClipEntry (const juce::String& clipId, const juce::String& trackId) const

@@ -129,6 +129,41 @@ TEST_F (ClipSelectionManagerTest, ApplyingADeltaReportsOnlyWhatChanged)
     EXPECT_EQ (listener.deltas.size(), 1u);
 }
 
+TEST_F (ClipSelectionManagerTest, ApplyingADeltaChangesOnlyTheEntriesItNamesAndKeepsTheOthersInOrder)
+{
+    using Entry = EditState::SelectedClipEntry;
+    const Entry c1 {"C1", "T1", true, false, false}, c2 {"C2", "T1", true, false, false},
+        c3 {"C3", "T2", false, true, true}, c4 {"C4", "T2", true, false, false};
+    manager.setSelectedClipEntries ({c1, c2, c3});
+    manager.setSelectedCrossfades ({{"X1", "T1"}, {"X2", "T2"}});
+    listener.deltas.clear();
+
+    ClipSelectionDelta delta;
+    delta.removedClips = {c2, c1, {"C3", "T2", false, true, false}}; // the last: another key
+    delta.addedClips = {c1, c4, {"", "T2", true, false, false}, {"C5", "T2", false, false, false}}; // the last two: invalid
+    delta.removedCrossfades = {{"X1", "T1"}};
+    delta.addedCrossfades = {{"X3", "T1"}, {"X2", "T2"}};
+    manager.applySelectionDelta (delta, {ClipSelectionChangeSource::timeSelection, 9});
+
+    // c1 removed and added again counts as neither; c3 and X2 stay where they were.
+    EXPECT_EQ (manager.getSelectedClipEntries(), (std::vector<Entry> {c3, c1, c4}));
+    EXPECT_EQ (manager.getSelectedCrossfades(),
+               (std::vector<EditState::SelectedCrossfade> {{"X2", "T2"}, {"X3", "T1"}}));
+    ASSERT_EQ (listener.deltas.size(), 1u);
+    const auto& applied = listener.deltas[0];
+    EXPECT_EQ (sortedKeys (applied.removedClips), Keys {"T1::C2::100"});
+    EXPECT_EQ (sortedKeys (applied.addedClips), Keys {"T2::C4::100"});
+    EXPECT_EQ (sortedKeys (applied.removedCrossfades), Keys {"T1::X1"});
+    EXPECT_EQ (sortedKeys (applied.addedCrossfades), Keys {"T1::X3"});
+    EXPECT_EQ (applied.impactedTrackIds, Keys ({"T2", "T1"}));
+    EXPECT_EQ (applied.operationId, 9u);
+    EXPECT_EQ (applied.source, ClipSelectionChangeSource::timeSelection);
+
+    // Removing what is not selected and adding what is changes nothing and tells nobody.
+    manager.applySelectionDelta (delta);
+    EXPECT_EQ (listener.deltas.size(), 1u);
+}
+
 TEST_F (ClipSelectionManagerTest, RemovingAClipRemovesItOnEveryTrack)
 {
     manager.setSelectedClips ({{"C1", "T1"}, {"C1", "T2"}, {"C2", "T1"}});

@@ -7,7 +7,10 @@
 #include "Model/TrackIdHash.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace
 {
@@ -31,40 +34,60 @@ const AudioTrack* rangeSelectableAudioTrack (const Edit& edit, const juce::Strin
     return audioTrack;
 }
 
+/** Which facets of one clip a range covers: the whole clip, or else the fades whose own
+    regions lie inside it (a range over a clip's head selects its fade-in alone). */
+struct CoveredFacets
+{
+    bool clip = false;
+    bool fadeIn = false;
+    bool fadeOut = false;
+
+    bool any() const noexcept { return clip || fadeIn || fadeOut; }
+    bool operator== (const CoveredFacets&) const = default;
+};
+
+CoveredFacets coveredFacets (const AudioClip& clip, const SelectionRange& range)
+{
+    const auto a = range.start;
+    const auto b = range.end;
+    const auto s = clip.getSessionStartSample();
+    const auto e = clip.getSessionEndSample();
+    if (s > e)
+        return {};
+    if (a <= s && e <= b)
+        return {true, false, false};
+
+    const auto fadeIn = clip.getFadeIn().lengthSamples;
+    const auto fadeOut = clip.getFadeOut().lengthSamples;
+    return {false, fadeIn >= 1 && a <= s && s + fadeIn <= b, fadeOut >= 1 && a <= e - fadeOut && e <= b};
+}
+
+EditState::SelectedClipEntry entryFor (const AudioClip& clip, const juce::String& trackId, CoveredFacets facets)
+{
+    return {clip.getId(), trackId, facets.clip, facets.fadeIn, facets.fadeOut};
+}
+
+/** The crossfade's region [cut - half, cut + half] lies inside the range. */
+bool coversCrossfadeRegion (const TrackCrossfade& crossfade, const SelectionRange& range)
+{
+    const auto start = crossfade.getStartSample();
+    const auto end = crossfade.getEndSample();
+    return start <= end && range.start <= start && end <= range.end;
+}
+
 /** Appends the entries the range covers on one track, clips in list order. */
 void appendRangeCoveredClipEntries (const AudioTrack& track, const juce::String& trackId, const SelectionRange& range,
                                     std::vector<EditState::SelectedClipEntry>& out)
 {
-    const auto a = range.start;
-    const auto b = range.end;
     for (const auto& clip : track.getClips())
-    {
-        if (clip == nullptr)
-            continue;
-        const auto s = clip->getSessionStartSample();
-        const auto e = clip->getSessionEndSample();
-        if (s > e)
-            continue;
-
-        if (a <= s && e <= b)
-        {
-            out.push_back ({clip->getId(), trackId, true, false, false});
-            continue;
-        }
-
-        // Only the fade's own region has to lie inside: a range over a clip's head selects
-        // its fade-in without the clip.
-        const auto fadeIn = clip->getFadeIn().lengthSamples;
-        const auto fadeOut = clip->getFadeOut().lengthSamples;
-        const bool fadeInCovered = fadeIn >= 1 && a <= s && s + fadeIn <= b;
-        const bool fadeOutCovered = fadeOut >= 1 && a <= e - fadeOut && e <= b;
-        if (fadeInCovered || fadeOutCovered)
-            out.push_back ({clip->getId(), trackId, false, fadeInCovered, fadeOutCovered});
-    }
+        if (clip != nullptr)
+            if (const auto facets = coveredFacets (*clip, range); facets.any())
+                out.push_back (entryFor (*clip, trackId, facets));
 }
 
 /** Appends the crossfades the range covers on one track, unless both of a crossfade's clips
-    are among the covered whole clips (given from `firstEntry` on in `entries`). */
+    are among the covered whole clips (given from `firstEntry` on in `entries`): the two
+    clips stand for it then. */
 void appendRangeCoveredCrossfades (const AudioTrack& track, const juce::String& trackId, const SelectionRange& range,
                                    const std::vector<EditState::SelectedClipEntry>& entries, size_t firstEntry,
                                    std::vector<EditState::SelectedCrossfade>& out)
@@ -79,19 +102,70 @@ void appendRangeCoveredCrossfades (const AudioTrack& track, const juce::String& 
             wholeClips.insert (entries[i].clipId);
 
     for (const auto& crossfade : crossfades)
+        if (coversCrossfadeRegion (crossfade, range) &&
+            (wholeClips.count (crossfade.getLeftClipId()) == 0 || wholeClips.count (crossfade.getRightClipId()) == 0))
+            out.push_back ({crossfade.getId(), trackId});
+}
+
+/** What two ranges cover on one track, kept only where they differ: the entries and
+    crossfades whose coverage is the same under both ranges would cancel out in the set
+    differences anyway, and leaving them out keeps a drag step from copying (and keying)
+    everything the range holds. */
+struct CoverageDifference
+{
+    std::vector<EditState::SelectedClipEntry> previousEntries, currentEntries;
+    std::vector<EditState::SelectedCrossfade> previousCrossfades, currentCrossfades;
+};
+
+void appendCoverageDifference (const AudioTrack& track, const juce::String& trackId,
+                               const std::optional<SelectionRange>& previous, const SelectionRange& current,
+                               CoverageDifference& out)
+{
+    const auto& crossfades = track.getCrossfades();
+    // Clip id -> covered as a whole clip by (previous, current), for the crossfade rule.
+    std::unordered_map<juce::String, std::pair<bool, bool>, TrackIdHash> wholeClips;
+
+    for (const auto& clip : track.getClips())
     {
-        const auto start = crossfade.getStartSample();
-        const auto end = crossfade.getEndSample();
-        if (start > end || start < range.start || end > range.end)
+        if (clip == nullptr)
             continue;
-        if (wholeClips.count (crossfade.getLeftClipId()) != 0 && wholeClips.count (crossfade.getRightClipId()) != 0)
+        const auto before = previous.has_value() ? coveredFacets (*clip, *previous) : CoveredFacets {};
+        const auto after = coveredFacets (*clip, current);
+        if (! crossfades.empty() && (before.clip || after.clip))
+        {
+            auto& whole = wholeClips[clip->getId()];
+            whole.first = whole.first || before.clip;
+            whole.second = whole.second || after.clip;
+        }
+        if (before == after)
             continue;
-        out.push_back ({crossfade.getId(), trackId});
+        if (before.any())
+            out.previousEntries.push_back (entryFor (*clip, trackId, before));
+        if (after.any())
+            out.currentEntries.push_back (entryFor (*clip, trackId, after));
+    }
+
+    const auto wholeUnder = [&wholeClips] (const juce::String& clipId)
+    {
+        const auto found = wholeClips.find (clipId);
+        return found != wholeClips.end() ? found->second : std::pair<bool, bool> {false, false};
+    };
+    for (const auto& crossfade : crossfades)
+    {
+        const auto left = wholeUnder (crossfade.getLeftClipId());
+        const auto right = wholeUnder (crossfade.getRightClipId());
+        const bool before =
+            previous.has_value() && coversCrossfadeRegion (crossfade, *previous) && ! (left.first && right.first);
+        const bool after = coversCrossfadeRegion (crossfade, current) && ! (left.second && right.second);
+        if (before == after)
+            continue;
+        (before ? out.previousCrossfades : out.currentCrossfades).push_back ({crossfade.getId(), trackId});
     }
 }
 
 template <typename Entry, typename KeyOf>
-std::vector<Entry> rangeEntriesMissingFrom (const std::vector<Entry>& from, const std::vector<Entry>& other, KeyOf keyOf)
+std::vector<Entry> rangeEntriesMissingFrom (const std::vector<Entry>& from, const std::vector<Entry>& other,
+                                            KeyOf keyOf)
 {
     std::vector<Entry> result;
     if (from.empty())
@@ -237,15 +311,17 @@ ClipSelectionDelta ClipSelectionFromRangeResolver::resolveSelectionDelta (const 
 
     if (! keptTracks.empty() && request.previousRange != request.currentRange)
     {
-        const auto before = request.previousRange.has_value()
-                                ? resolveFullyContainedSelection (edit, keptTracks, *request.previousRange)
-                                : ResolvedRangeSelection {};
-        const auto after = resolveFullyContainedSelection (edit, keptTracks, current);
+        CoverageDifference difference;
+        for (const auto& trackId : keptTracks)
+            if (const auto* track = rangeSelectableAudioTrack (edit, trackId))
+                appendCoverageDifference (*track, trackId, request.previousRange, current, difference);
 
-        auto addedClips = detail::computeAddedClipEntries (before.clipEntries, after.clipEntries);
-        auto removedClips = detail::computeRemovedClipEntries (before.clipEntries, after.clipEntries);
-        auto addedCrossfades = detail::computeAddedCrossfades (before.crossfades, after.crossfades);
-        auto removedCrossfades = detail::computeRemovedCrossfades (before.crossfades, after.crossfades);
+        auto addedClips = detail::computeAddedClipEntries (difference.previousEntries, difference.currentEntries);
+        auto removedClips = detail::computeRemovedClipEntries (difference.previousEntries, difference.currentEntries);
+        auto addedCrossfades =
+            detail::computeAddedCrossfades (difference.previousCrossfades, difference.currentCrossfades);
+        auto removedCrossfades =
+            detail::computeRemovedCrossfades (difference.previousCrossfades, difference.currentCrossfades);
         noteImpacted (addedClips);
         noteImpacted (removedClips);
         noteImpacted (addedCrossfades);

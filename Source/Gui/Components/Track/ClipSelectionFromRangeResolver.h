@@ -60,8 +60,9 @@ public:
 
     /** Per track in the given order, per clip in list order: the clip facet when the whole
         clip lies in the range, else its fade-in and/or fade-out facets when those fades do. */
-    static std::vector<EditState::SelectedClipEntry> resolveFullyContainedClipEntries (
-        const Edit& edit, const std::vector<juce::String>& trackIds, const SelectionRange& range);
+    static std::vector<EditState::SelectedClipEntry>
+    resolveFullyContainedClipEntries (const Edit& edit, const std::vector<juce::String>& trackIds,
+                                      const SelectionRange& range);
 
     /** Set differences by key. Added = the current ones whose key the previous ones lack (in
         current order); removed = the previous ones whose key the current ones lack (in
@@ -71,17 +72,17 @@ public:
         /** Track id, clip id and the facet digits clip, fadeIn, fadeOut: T::C::100. */
         static juce::String toClipEntryKey (const EditState::SelectedClipEntry& entry);
 
-        static std::vector<EditState::SelectedClipEntry> computeAddedClipEntries (
-            const std::vector<EditState::SelectedClipEntry>& previous,
-            const std::vector<EditState::SelectedClipEntry>& current);
-        static std::vector<EditState::SelectedClipEntry> computeRemovedClipEntries (
-            const std::vector<EditState::SelectedClipEntry>& previous,
-            const std::vector<EditState::SelectedClipEntry>& current);
-        static std::vector<EditState::SelectedCrossfade> computeAddedCrossfades (
-            const std::vector<EditState::SelectedCrossfade>& previous,
-            const std::vector<EditState::SelectedCrossfade>& current);
-        static std::vector<EditState::SelectedCrossfade> computeRemovedCrossfades (
-            const std::vector<EditState::SelectedCrossfade>& previous,
-            const std::vector<EditState::SelectedCrossfade>& current);
+        static std::vector<EditState::SelectedClipEntry>
+        computeAddedClipEntries (const std::vector<EditState::SelectedClipEntry>& previous,
+                                 const std::vector<EditState::SelectedClipEntry>& current);
+        static std::vector<EditState::SelectedClipEntry>
+        computeRemovedClipEntries (const std::vector<EditState::SelectedClipEntry>& previous,
+                                   const std::vector<EditState::SelectedClipEntry>& current);
+        static std::vector<EditState::SelectedCrossfade>
+        computeAddedCrossfades (const std::vector<EditState::SelectedCrossfade>& previous,
+                                const std::vector<EditState::SelectedCrossfade>& current);
+        static std::vector<EditState::SelectedCrossfade>
+        computeRemovedCrossfades (const std::vector<EditState::SelectedCrossfade>& previous,
+                                  const std::vector<EditState::SelectedCrossfade>& current);
     };
 };

@@ -4,12 +4,30 @@
 
 namespace
 {
-juce::String joinTrackIds (const std::vector<juce::String>& ids)
+// The lists can hold thousands of entries (a range drawn over a whole session): the text
+// grows in a stream, since appending to a juce::String copies it each time.
+
+void writeClipEntries (juce::MemoryOutputStream& out, const std::vector<EditState::SelectedClipEntry>& entries)
 {
-    juce::String text;
-    for (size_t i = 0; i < ids.size(); ++i)
-        text << (i > 0 ? ", " : "") << ids[i];
-    return text;
+    const auto flag = [] (bool on) { return on ? "1" : "0"; };
+    out << "[";
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
+        if (i > 0)
+            out << ", ";
+        out << entry.trackId << "::" << entry.clipId << "(clip=" << flag (entry.clipSelected)
+            << ",fadeIn=" << flag (entry.fadeInSelected) << ",fadeOut=" << flag (entry.fadeOutSelected) << ")";
+    }
+    out << "]";
+}
+
+void writeCrossfades (juce::MemoryOutputStream& out, const std::vector<EditState::SelectedCrossfade>& crossfades)
+{
+    out << "[";
+    for (size_t i = 0; i < crossfades.size(); ++i)
+        out << (i > 0 ? ", " : "") << crossfades[i].trackId << "::" << crossfades[i].crossfadeId;
+    out << "]";
 }
 } // namespace
 
@@ -27,13 +45,21 @@ TrackContentSelectionDispatchController::~TrackContentSelectionDispatchControlle
 
 void TrackContentSelectionDispatchController::clipSelectionChanged (const ClipSelectionDelta& delta)
 {
-    juce::Logger::writeToLog ("[TrackContentSelectionDispatchController] source=" + describeSource (delta.source)
-                              + " operationId=" + juce::String (delta.operationId)
-                              + " +clips=" + describeClipEntries (delta.addedClips)
-                              + " -clips=" + describeClipEntries (delta.removedClips)
-                              + " +crossfades=" + describeCrossfades (delta.addedCrossfades)
-                              + " -crossfades=" + describeCrossfades (delta.removedCrossfades)
-                              + " impactedTracks=[" + joinTrackIds (delta.impactedTrackIds) + "]");
+    juce::MemoryOutputStream line;
+    line << "[TrackContentSelectionDispatchController] source=" << describeSource (delta.source)
+         << " operationId=" << juce::String (delta.operationId) << " +clips=";
+    writeClipEntries (line, delta.addedClips);
+    line << " -clips=";
+    writeClipEntries (line, delta.removedClips);
+    line << " +crossfades=";
+    writeCrossfades (line, delta.addedCrossfades);
+    line << " -crossfades=";
+    writeCrossfades (line, delta.removedCrossfades);
+    line << " impactedTracks=[";
+    for (size_t i = 0; i < delta.impactedTrackIds.size(); ++i)
+        line << (i > 0 ? ", " : "") << delta.impactedTrackIds[i];
+    line << "]";
+    juce::Logger::writeToLog (line.toString());
 
     if (! dispatch)
         return;
@@ -49,37 +75,24 @@ juce::String TrackContentSelectionDispatchController::describeSource (ClipSelect
     return toString (source);
 }
 
-juce::String TrackContentSelectionDispatchController::describeClipEntries (
-    const std::vector<EditState::SelectedClipEntry>& entries)
+juce::String
+TrackContentSelectionDispatchController::describeClipEntries (const std::vector<EditState::SelectedClipEntry>& entries)
 {
-    const auto flag = [] (bool on) { return on ? "1" : "0"; };
-    juce::String text ("[");
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto& entry = entries[i];
-        if (i > 0)
-            text << ", ";
-        text << entry.trackId << "::" << entry.clipId << "(clip=" << flag (entry.clipSelected)
-             << ",fadeIn=" << flag (entry.fadeInSelected) << ",fadeOut=" << flag (entry.fadeOutSelected) << ")";
-    }
-    return text + "]";
+    juce::MemoryOutputStream text;
+    writeClipEntries (text, entries);
+    return text.toString();
 }
 
 juce::String TrackContentSelectionDispatchController::describeCrossfades (
     const std::vector<EditState::SelectedCrossfade>& crossfades)
 {
-    juce::String text ("[");
-    for (size_t i = 0; i < crossfades.size(); ++i)
-    {
-        if (i > 0)
-            text << ", ";
-        text << ClipSelectionDelta::keyOf (crossfades[i]);
-    }
-    return text + "]";
+    juce::MemoryOutputStream text;
+    writeCrossfades (text, crossfades);
+    return text.toString();
 }
 
-TrackContentSelectionDispatchController::PerTrackDeltas TrackContentSelectionDispatchController::splitPerTrack (
-    const ClipSelectionDelta& delta)
+TrackContentSelectionDispatchController::PerTrackDeltas
+TrackContentSelectionDispatchController::splitPerTrack (const ClipSelectionDelta& delta)
 {
     PerTrackDeltas pieces;
     const auto distribute = [&pieces] (const auto& from, auto list)

@@ -137,17 +137,18 @@ TEST_F (ClipSelectionFromRange, SetDifferencesGoByKeyAndKeepTheirListsOrder)
 //==============================================================================
 TEST_F (ClipSelectionFromRange, MovingTheRangeChangesOnlyWhatOneOfTheRangesCovers)
 {
-    const auto early = addClip (*trackA, 0, 150);  // old range only
+    const auto early = addClip (*trackA, 0, 150);    // old range only
     const auto middle = addClip (*trackA, 250, 450); // both ranges
-    const auto late = addClip (*trackA, 550, 700); // new range only
-    const auto other = addClip (*trackB, 300, 400); // both ranges
+    const auto late = addClip (*trackA, 550, 700);   // new range only
+    const auto other = addClip (*trackB, 300, 400);  // both ranges
 
     Request request;
     request.previousRange = SelectionRange {0, 500};
     request.currentRange = SelectionRange {200, 700};
     request.previousTrackIds = {trackA->getId(), trackB->getId()};
     request.currentTrackIds = request.previousTrackIds;
-    request.selectedClipEntries = {wholeClip (*trackA, *early), wholeClip (*trackA, *middle), wholeClip (*trackB, *other)};
+    request.selectedClipEntries = {wholeClip (*trackA, *early), wholeClip (*trackA, *middle),
+                                   wholeClip (*trackB, *other)};
 
     const auto delta = Resolver::resolveSelectionDelta (edit, request);
     EXPECT_EQ (keysOf (delta.addedClips), std::vector<juce::String> ({key (*trackA, *late)}));
@@ -161,6 +162,32 @@ TEST_F (ClipSelectionFromRange, MovingTheRangeChangesOnlyWhatOneOfTheRangesCover
     // The same range again changes nothing.
     request.previousRange = request.currentRange;
     EXPECT_TRUE (Resolver::resolveSelectionDelta (edit, request).isEmpty());
+}
+
+TEST_F (ClipSelectionFromRange, AMovedRangeSelectsACrossfadeOnceOneOfItsClipsLeavesTheRange)
+{
+    // After the crossfade the left clip is [1000, 2100) and the right one [1900, 3000).
+    const auto left = addClip (*trackA, 1000, 2000);
+    const auto right = addClip (*trackA, 2000, 3000);
+    const auto crossfade = addCrossfade (*trackA, left, right, 2000, 100);
+
+    Request request;
+    request.previousRange = SelectionRange {1000, 3000};
+    request.currentRange = SelectionRange {1500, 3000};
+    request.previousTrackIds = {trackA->getId()};
+    request.currentTrackIds = request.previousTrackIds;
+
+    const auto shrunk = Resolver::resolveSelectionDelta (edit, request);
+    EXPECT_EQ (keysOf (shrunk.removedClips), std::vector<juce::String> ({key (*trackA, *left)}));
+    EXPECT_TRUE (shrunk.addedClips.empty());
+    EXPECT_EQ (keysOf (shrunk.addedCrossfades), std::vector<juce::String> ({key (*trackA, crossfade)}));
+    EXPECT_TRUE (shrunk.removedCrossfades.empty());
+
+    std::swap (request.previousRange, request.currentRange);
+    const auto grown = Resolver::resolveSelectionDelta (edit, request);
+    EXPECT_EQ (keysOf (grown.addedClips), std::vector<juce::String> ({key (*trackA, *left)}));
+    EXPECT_EQ (keysOf (grown.removedCrossfades), std::vector<juce::String> ({key (*trackA, crossfade)}));
+    EXPECT_TRUE (grown.removedClips.empty() && grown.addedCrossfades.empty());
 }
 
 TEST_F (ClipSelectionFromRange, ANewlySelectedTrackAddsItsCoveredClipsOnly)
@@ -273,8 +300,7 @@ TEST_F (ClipSelectionFromRange, ImpactedTracksFollowTheOrderOfTheLists)
     request.selectedClipEntries = {wholeClip (*trackB, *b)};
 
     const auto delta = Resolver::resolveSelectionDelta (edit, request);
-    EXPECT_EQ (delta.impactedTrackIds,
-               std::vector<juce::String> ({trackB->getId(), trackA->getId(), trackC->getId()}));
+    EXPECT_EQ (delta.impactedTrackIds, std::vector<juce::String> ({trackB->getId(), trackA->getId(), trackC->getId()}));
     EXPECT_EQ (keysOf (delta.addedClips), std::vector<juce::String> ({key (*trackA, *a), key (*trackC, *c)}));
     EXPECT_EQ (keysOf (delta.removedClips), std::vector<juce::String> ({key (*trackB, *b)}));
 }

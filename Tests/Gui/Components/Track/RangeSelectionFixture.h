@@ -80,7 +80,8 @@ protected:
 
     void showAutomation (const Track& track)
     {
-        edit.getEditState().setTrackSelectedDisplayMode (track.getId(), TrackContentTypeStore::automationDisplayModeId());
+        edit.getEditState().setTrackSelectedDisplayMode (track.getId(),
+                                                         TrackContentTypeStore::automationDisplayModeId());
     }
 
     /** The clip selection as sorted keys, so that comparisons ignore order. */

@@ -62,8 +62,8 @@ TEST_F (SelectionDispatch, WritesOneWholeLinePerChange)
 
 TEST_F (SelectionDispatch, DescribesEverySourceAndEmptyLists)
 {
-    const std::pair<uint32_t, const char*> sources[] = {
-        {0, "unknown"}, {1, "timeSelection"}, {2, "clipClick"}, {3, "undoRedo"}, {4, "unknown"}, {99, "unknown"}};
+    const std::pair<uint32_t, const char*> sources[] = {{0, "unknown"},  {1, "timeSelection"}, {2, "clipClick"},
+                                                        {3, "undoRedo"}, {4, "unknown"},       {99, "unknown"}};
     for (const auto& [value, text] : sources)
         EXPECT_EQ (Dispatch::describeSource (static_cast<ClipSelectionChangeSource> (value)), text) << value;
 
@@ -82,10 +82,10 @@ TEST_F (SelectionDispatch, AChangeWithoutAContextIsLoggedAsUnknownThroughTheMana
 
     const auto lines = log.linesContaining ("[TrackContentSelectionDispatchController]");
     ASSERT_EQ (lines.size(), 1);
-    EXPECT_EQ (lines[0], "[TrackContentSelectionDispatchController] source=unknown operationId=1 +clips=["
-                             + trackA->getId() + "::" + clip->getId()
-                             + "(clip=0,fadeIn=1,fadeOut=0)] -clips=[] +crossfades=[] -crossfades=[] impactedTracks=["
-                             + trackA->getId() + "]");
+    EXPECT_EQ (lines[0], "[TrackContentSelectionDispatchController] source=unknown operationId=1 +clips=[" +
+                             trackA->getId() + "::" + clip->getId() +
+                             "(clip=0,fadeIn=1,fadeOut=0)] -clips=[] +crossfades=[] -crossfades=[] impactedTracks=[" +
+                             trackA->getId() + "]");
     ASSERT_EQ (received.calls, 1);
     EXPECT_EQ (received.byTrack[trackA->getId()][0].addedClips.size(), 1u);
 }
@@ -129,8 +129,8 @@ TEST_F (SelectionDispatch, SplitsPerTrackKeepingTheOrderAndDroppingEmptyTrackIds
     EXPECT_EQ (pieces["T2"].addedClips, (std::vector<EditState::SelectedClipEntry> {delta.addedClips[2]}));
     EXPECT_EQ (pieces["T2"].removedClips, delta.removedClips);
     EXPECT_EQ (pieces["T3"].removedCrossfades, delta.removedCrossfades);
-    EXPECT_TRUE (pieces["T3"].addedClips.empty() && pieces["T3"].removedClips.empty()
-                 && pieces["T3"].addedCrossfades.empty());
+    EXPECT_TRUE (pieces["T3"].addedClips.empty() && pieces["T3"].removedClips.empty() &&
+                 pieces["T3"].addedCrossfades.empty());
 }
 
 TEST_F (SelectionDispatch, AChangeWithoutTrackIdsIsLoggedAndNotDispatched)
