@@ -21,10 +21,14 @@
 
 namespace lanetest
 {
-/** A panel that records the lane calls instead of acting on them. */
+/** A panel that records the lane calls instead of acting on them; it keeps no lanes of its
+    own (the tests place theirs). */
 class RecordingPanel : public TrackContentPanel
 {
 public:
+    using TrackContentPanel::TrackContentPanel;
+    void resized() override {}
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override {}
     bool startClipDrag (const AudioClip&, const juce::String&, const juce::MouseEvent&) override
     {
         calls.push_back ("startClipDrag");
@@ -150,6 +154,6 @@ protected:
     }
 
     CurveEditorPreviewStore previewStore;
-    RecordingPanel panel;
+    RecordingPanel panel {edit, selectionManager, clipSelection};
 };
 } // namespace lanetest
