@@ -127,10 +127,27 @@ juce::Image makeImage()
     return juce::Image (juce::Image::ARGB, laneWidth, laneHeight, true, juce::SoftwareImageType());
 }
 
-/** A layout step (which invalidates the clip layer's cache) and the lane's paint: the
-    clip layer renders the visible views into its cache and blits it, the crossfades are
-    drawn over it. */
+/** A layout step (which invalidates the clip layer's cache) and the clip layer's paint:
+    the visible views rendered into the cache, the cache blitted. */
 void BM_LaneLayoutAndRender2000Clips50Visible (benchmark::State& state)
+{
+    BigLane big;
+    auto image = makeImage();
+    auto* cache = big.lane->getClipLayer().getCachedComponentImage();
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        big.lane->updateLayout();
+        cache->paint (g);
+    }
+    state.counters["visible_views"] = big.visibleViews();
+    state.counters["crossfades"] = (double) big.track->getCrossfades().size();
+}
+BENCHMARK (BM_LaneLayoutAndRender2000Clips50Visible)->Unit (benchmark::kMillisecond);
+
+/** The same with the whole lane painted: the clip-gain overlay over the clips (its curves
+    and points) and the crossfades over everything. */
+void BM_LaneLayoutAndWholePaint2000Clips50Visible (benchmark::State& state)
 {
     BigLane big;
     auto image = makeImage();
@@ -140,10 +157,17 @@ void BM_LaneLayoutAndRender2000Clips50Visible (benchmark::State& state)
         big.lane->updateLayout();
         big.lane->paintEntireComponent (g, false);
     }
-    state.counters["visible_views"] = big.visibleViews();
-    state.counters["crossfades"] = (double) big.track->getCrossfades().size();
 }
-BENCHMARK (BM_LaneLayoutAndRender2000Clips50Visible)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LaneLayoutAndWholePaint2000Clips50Visible)->Unit (benchmark::kMillisecond);
+
+/** The layout step alone: where the time of the one above goes. */
+void BM_LaneLayoutOnly2000Clips50Visible (benchmark::State& state)
+{
+    BigLane big;
+    for (auto _ : state)
+        big.lane->updateLayout();
+}
+BENCHMARK (BM_LaneLayoutOnly2000Clips50Visible)->Unit (benchmark::kMillisecond);
 
 /** The clip layer painted again with its cache valid: one blit. */
 void BM_LaneClipLayerBlit2000Clips50Visible (benchmark::State& state)
