@@ -176,10 +176,11 @@ juce::Rectangle<int> TrackContentPanel::getContentArea() const
 
 juce::Rectangle<int> TrackContentPanel::getVisibleArea() const
 {
-    // Inside the tracks viewport only its view area can be seen; elsewhere the whole panel.
-    if (const auto* viewport = findParentComponentOfClass<juce::Viewport>())
-        if (auto* viewed = viewport->getViewedComponent())
-            return getLocalArea (viewed, viewport->getViewArea()).getIntersection (getLocalBounds());
+    // Inside the tracks viewport only what lies under the viewport can be seen; elsewhere the
+    // whole panel. Taken from the components' positions, which are current while the
+    // viewport moves the panel (its own view area is updated only after that move).
+    if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
+        return getLocalArea (viewport, viewport->getLocalBounds()).getIntersection (getLocalBounds());
     return getLocalBounds();
 }
 
@@ -351,9 +352,23 @@ void TrackContentPanel::paint (juce::Graphics& g)
 {
     BRINDLEMOOR_PAINT_PROBE ("TrackContentPanel", *this, g);
     juce::Graphics::ScopedSaveState saved (g);
-    juce::Path clip;
-    clip.addRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
-    g.reduceClipRegion (clip);
+    // The rounded corners only matter where a corner is drawn: clipping to a path everywhere
+    // would send every fill of a tall panel through an edge table.
+    constexpr float cornerRadius = 6.0f;
+    const auto corner = (int) std::ceil (cornerRadius);
+    const auto clipBounds = g.getClipBounds();
+    const auto bounds = getLocalBounds();
+    const auto touchesCorner =
+        clipBounds.intersects (bounds.withSize (corner, corner)) ||
+        clipBounds.intersects (bounds.withLeft (bounds.getRight() - corner).withHeight (corner)) ||
+        clipBounds.intersects (bounds.withTop (bounds.getBottom() - corner).withWidth (corner)) ||
+        clipBounds.intersects (bounds.withLeft (bounds.getRight() - corner).withTop (bounds.getBottom() - corner));
+    if (touchesCorner)
+    {
+        juce::Path clip;
+        clip.addRoundedRectangle (bounds.toFloat(), cornerRadius);
+        g.reduceClipRegion (clip);
+    }
 
     const auto content = getContentArea();
     g.setColour (trackcontentpanel::backgroundColour);
@@ -433,8 +448,8 @@ void TrackContentPanel::paintFrameGrid (juce::Graphics& g, const ViewRangeMapper
         const auto x = std::floor (mapper.sampleToX ((int64_t) std::llround (samplesPerFrame * (double) i))) + 0.5f;
         if (x < 0.0f || x > width)
             continue;
-        g.fillRect (juce::Rectangle<float> ((float) content.getX() + x - 0.5f, (float) content.getY(), 1.0f,
-                                            (float) content.getHeight()));
+        // A 1 px line centred on x + 0.5 covers exactly the column x.
+        g.fillRect (content.getX() + (int) std::floor (x), content.getY(), 1, content.getHeight());
     }
 }
 

@@ -73,6 +73,8 @@ public:
         enclosing viewport get their bounds only; their clips are laid out once they come into
         view. O(visible tracks), plus the clips of the lanes in view. */
     void updateLayout();
+    /** Lanes out of view whose clips wait for the next layout that finds them in view. */
+    int getLaneCountAwaitingLayout() const noexcept { return (int) lanesAwaitingLayout.size(); }
     ViewRangeMapper getMapper (float width) const;
     /** The span from the top of the highest to the bottom of the lowest selected track's lane
         (panel coordinates); empty when no selected track has a lane. */

@@ -138,6 +138,31 @@ TEST_F (TrackContentPanelLayoutTest, RulerRowTakesTheTopAndTheViewWidthIsWritten
     }
 }
 
+TEST_F (TrackContentPanelLayoutTest, LanesOutOfViewAreLaidOutWhenTheyComeIntoView)
+{
+    const auto clip = addClip (*monoTrack, at (100), at (300));
+    settle();
+    juce::Viewport viewport; // shows A and B; M lies at 240 to 320
+    viewport.setScrollBarsShown (false, false);
+    viewport.setViewedComponent (panel.get(), false);
+    viewport.setBounds (0, 0, width, 2 * trackHeight);
+    auto& view = viewOf (laneOf (*monoTrack), *clip);
+    const auto before = view.getBounds();
+
+    edit.getEditState().setViewStartSampleF ((double) at (50));
+    panel->updateLayout();
+    EXPECT_EQ (panel->getLaneCountAwaitingLayout(), 3) << "F, M and DIR";
+    EXPECT_EQ (view.getBounds(), before) << "no per-clip work out of view";
+
+    viewport.setViewPosition (0, 3 * trackHeight);
+    EXPECT_EQ (panel->getLaneCountAwaitingLayout(), 1) << "F is still out of view";
+    const auto broughtIn = view.getBounds();
+    EXPECT_EQ (broughtIn.getX(), before.getX() - 50);
+    laneOf (*monoTrack).updateLayout();
+    EXPECT_EQ (view.getBounds(), broughtIn) << "the same picture as a full layout";
+    viewport.setViewedComponent (nullptr, false);
+}
+
 TEST_F (TrackContentPanelLayoutTest, SelectionDeltaReachesOnlyTheNamedLane)
 {
     const auto clip = addClip (*trackA, at (100), at (300));
@@ -510,6 +535,24 @@ TEST_F (TrackContentPanelAutoScrollTest, ARestingPointerScrollsAConstantStepBeyo
         panel->clearClipTrimPreview();
         EXPECT_FALSE (panel->isAutoScrollAnchorActive()) << c.name;
     }
+}
+
+TEST_F (TrackContentPanelAutoScrollTest, ARangeSelectionScrollsAndItsEndFollowsThePointer)
+{
+    const auto event = [] (float x) { return SelectionPointerEvent {x, 40.0f, width}; };
+    selectionManager.pointerDown (event (500.0f));
+    selectionManager.pointerDrag (event (950.0f));
+    tick();
+    EXPECT_EQ (viewStart(), 0.0) << "entering the zone";
+    selectionManager.pointerDrag (event (980.0f));
+    tick();
+    EXPECT_EQ (viewStart(), 1152.0);
+    const auto range = selectionManager.getSelectionRangeSamples();
+    ASSERT_TRUE (range.has_value());
+    EXPECT_EQ (range->second, 1152 + at (980)) << "the end is under the pointer in the scrolled view";
+    selectionManager.pointerUp();
+    tick();
+    EXPECT_FALSE (panel->isAutoScrollAnchorActive());
 }
 
 TEST_F (TrackContentPanelAutoScrollTest, NoGestureNoScrollAndTheAnchorIsCleared)
