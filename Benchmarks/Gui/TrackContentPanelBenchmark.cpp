@@ -91,7 +91,7 @@ struct BigPanel
         state.setProjectSampleRate (48000.0);
         selectionManager.setCursorController (&cursor);
 
-        panel = std::make_unique<TrackContentPanel> (edit, selectionManager, clipSelection);
+        panel = std::make_unique<TrackContentPanel> (edit, selectionManager, clipSelection, refresh);
         panel->setShowsEmbeddedRulerRow (false);
         viewport.setScrollBarsShown (false, false);
         viewport.setViewedComponent (panel.get(), false);
@@ -116,6 +116,7 @@ struct BigPanel
     SelectionManager selectionManager {edit};
     CursorController cursor {edit, selectionManager};
     ClipSelectionManager clipSelection {edit};
+    PlaybackUiRefreshController refresh {edit.getEditState(), 30};
     std::vector<std::shared_ptr<AudioTrack>> tracks;
     std::unique_ptr<TrackContentPanel> panel;
     juce::Viewport viewport;

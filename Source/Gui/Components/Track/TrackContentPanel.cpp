@@ -11,6 +11,9 @@
 #include "Gui/Components/Common/ui/TextInputPolicies.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipDragOverlay.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipTrimOverlay.h"
+#include "Gui/Components/Track/CursorTimeline.h"
+#include "Gui/Components/Track/PlayheadLineComponent.h"
+#include "Gui/Components/Track/TimelineRuler.h"
 #include "Gui/Components/Track/TrackClipSelectionDelta.h"
 #include "Gui/Components/Track/TrackContent.h"
 #include "Gui/Components/Track/TrackContentSelectionDispatchController.h"
@@ -41,6 +44,7 @@ const juce::Identifier frameRateId ("frameRate");
 const juce::Identifier hasSelectionRangeId ("hasSelectionRange");
 const juce::Identifier selectionStartSampleId ("selectionStartSample");
 const juce::Identifier selectionEndSampleId ("selectionEndSample");
+const juce::Identifier cursorSampleId ("cursorSample");
 
 const juce::Colour backgroundColour (0xff1a171c);
 const juce::Colour evenShotColour (0xff0d0b0e);
@@ -82,10 +86,14 @@ TrackContent::MoveReachabilityState toLaneState (TrackMoveReachabilityResolver::
 
 //==============================================================================
 TrackContentPanel::TrackContentPanel (Edit& editToShow, SelectionManager& selection,
-                                      ClipSelectionManager& clipSelection)
+                                      ClipSelectionManager& clipSelection, PlaybackUiRefreshController& refresh)
     : edit (editToShow), selectionManager (selection), clipSelectionManager (clipSelection),
-      dragController (editToShow, clipSelection), trimController (editToShow)
+      refreshController (refresh), dragController (editToShow, clipSelection), trimController (editToShow)
 {
+    const auto timelineHeight = edit.getEditState().getTimelineHeight();
+    ruler = std::make_unique<TimelineRuler> (edit, timelineHeight);
+    addAndMakeVisible (*ruler);
+
     for (const auto& track : edit.getTrackDisplayController().getVisibleTracksInOrder())
         if (track != nullptr)
             getOrCreateTrackContent (track);
@@ -93,6 +101,30 @@ TrackContentPanel::TrackContentPanel (Edit& editToShow, SelectionManager& select
     timeSelectionPainter = std::make_unique<TrackContentTimeSelectionOverlay> (
         edit, selectionManager, [this] { return getSelectedTrackVerticalRange(); });
     addAndMakeVisible (*timeSelectionPainter);
+
+    cursorTimeline = std::make_unique<CursorTimeline> (edit, refreshController, timelineHeight);
+    playheadLine = std::make_unique<PlayheadLineComponent>();
+    playheadLine->setInterceptsMouseClicks (false, false);
+    playheadLine->setOpaque (false);
+    addAndMakeVisible (*playheadLine);
+    CursorTimeline::Callbacks callbacks;
+    callbacks.press = [this] (int64_t positionAtPress, int64_t sample)
+    {
+        if (auto* cursor = selectionManager.getCursorController())
+            cursor->onPointerDown (positionAtPress, sample);
+    };
+    callbacks.drag = [this] (int64_t sample)
+    {
+        if (auto* cursor = selectionManager.getCursorController())
+            cursor->onPointerDrag (sample);
+    };
+    callbacks.release = [this] (int64_t positionAtPress, int64_t sample, bool dragged)
+    {
+        if (auto* cursor = selectionManager.getCursorController())
+            cursor->onPointerUp (positionAtPress, sample, dragged);
+    };
+    cursorTimeline->setCallbacks (std::move (callbacks));
+    addAndMakeVisible (*cursorTimeline);
 
     selectionOverlay = std::make_unique<TrackSelectionOverlay> (edit, selectionManager, clipSelectionManager);
     addAndMakeVisible (*selectionOverlay);
@@ -107,10 +139,12 @@ TrackContentPanel::TrackContentPanel (Edit& editToShow, SelectionManager& select
     addChildComponent (*trimOverlay);
 
     edit.getEditState().getRoot().addListener (this);
+    refreshController.addListener (this);
 }
 
 TrackContentPanel::~TrackContentPanel()
 {
+    refreshController.removeListener (this);
     edit.getEditState().getRoot().removeListener (this);
     cancelPendingUpdate();
     dragController.resetState();
@@ -120,11 +154,14 @@ TrackContentPanel::~TrackContentPanel()
     dragOverlay.reset();
     selectionDispatch.reset();
     selectionOverlay.reset();
+    cursorTimeline.reset();
+    playheadLine.reset();
     timeSelectionPainter.reset();
     lanesAwaitingLayout.clear();
     for (auto& [id, lane] : lanes)
         removeChildComponent (lane.get());
     lanes.clear();
+    ruler.reset();
 }
 
 //==============================================================================
@@ -212,7 +249,26 @@ void TrackContentPanel::updateLayout()
         cancelClipGesturePreviews();
 
     auto& state = edit.getEditState();
+    const auto timelineHeight = state.getTimelineHeight();
+    const auto area = getLocalBounds();
+
+    cursorTimeline->setVisible (embeddedRulerRowShown);
+    cursorTimeline->setRulerHeight (embeddedRulerRowShown ? timelineHeight : 0);
+    if (embeddedRulerRowShown)
+        cursorTimeline->setBounds (area.withHeight (std::max (0, timelineHeight)));
+
+    ruler->setVisible (embeddedRulerRowShown);
+    if (embeddedRulerRowShown)
+    {
+        ruler->setRulerHeight (timelineHeight);
+        ruler->setBounds (area.withHeight (std::min (area.getHeight(), std::max (0, timelineHeight))));
+    }
     const auto content = getContentArea();
+
+    playheadLine->setVisible (embeddedRulerRowShown);
+    if (embeddedRulerRowShown)
+        playheadLine->setBounds (content);
+    cursorTimeline->setLineComponent (playheadLine.get());
 
     const auto width = content.getWidth() < 2 ? 1.0f : (float) content.getWidth();
     if (std::abs (state.getViewWidthPixels() - width) > 0.5f)
@@ -248,6 +304,8 @@ void TrackContentPanel::updateLayout()
     }
 
     timeSelectionPainter->toFront (false);
+    if (embeddedRulerRowShown)
+        playheadLine->toFront (false);
     selectionOverlay->toFront (false);
     if (dragOverlayShown)
         dragOverlay->toFront (false);
@@ -338,6 +396,10 @@ void TrackContentPanel::valueTreePropertyChanged (juce::ValueTree&, const juce::
              property == trackcontentpanel::selectionEndSampleId)
     {
         timeSelectionPainter->repaint();
+    }
+    else if (property == trackcontentpanel::cursorSampleId)
+    {
+        cursorTimeline->repaint();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Gui/Components/Common/ui/CurveEditorPreviewStore.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipDragController.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipTrimController.h"
+#include "Gui/Components/Track/PlaybackUiRefreshController.h"
 #include "Model/EditState.h"
 #include "Model/TrackIdHash.h"
 
@@ -20,11 +21,14 @@ class AudioClip;
 class ClipDragOverlay;
 class ClipSelectionManager;
 class ClipTrimOverlay;
+class CursorTimeline;
 class Edit;
+class PlayheadLineComponent;
 class SelectionManager;
 class Track;
 class TrackContent;
 class TrackContentSelectionDispatchController;
+class TimelineRuler;
 class TrackContentTimeSelectionOverlay;
 class TrackSelectionOverlay;
 class ViewRangeMapper;
@@ -41,7 +45,10 @@ struct TrackClipSelectionDelta;
 
     Message thread only. The edit and the selection managers outlive the panel.
 */
-class TrackContentPanel : public juce::Component, public juce::ValueTree::Listener, private juce::AsyncUpdater
+class TrackContentPanel : public juce::Component,
+                          public juce::ValueTree::Listener,
+                          private juce::AsyncUpdater,
+                          private PlaybackUiRefreshController::Listener
 {
 public:
     /** Where the pointer is on the screen; the auto-scroll reads it on every tick during a
@@ -50,9 +57,10 @@ public:
 
     using Lanes = std::map<juce::String, std::shared_ptr<TrackContent>>;
 
-    /** Builds the controllers, a lane for every visible track and the overlays, then
-        registers with the edit state. */
-    TrackContentPanel (Edit& edit, SelectionManager& selectionManager, ClipSelectionManager& clipSelectionManager);
+    /** Builds the controllers, the ruler row, a lane for every visible track and the
+        overlays, then registers with the edit state and the refresh tick. */
+    TrackContentPanel (Edit& edit, SelectionManager& selectionManager, ClipSelectionManager& clipSelectionManager,
+                       PlaybackUiRefreshController& refreshController);
     /** Unregisters first; a running drag or trim is dropped, committing nothing. */
     ~TrackContentPanel() override;
 
@@ -87,7 +95,7 @@ public:
     /** One refresh tick: the cursor follows the playhead, the selected lanes blink their
         cursor, automation previews refresh, and a gesture resting at an edge scrolls. Nothing
         without a transport. Allocation-free while no gesture runs. */
-    void playbackUiRefreshTick (float deltaSeconds);
+    void playbackUiRefreshTick (float deltaSeconds) override;
 
     //==============================================================================
     // Clip drag, reported by a clip view of a lane inside this panel.
@@ -141,6 +149,9 @@ public:
     ClipTrimOverlay& getTrimOverlay() noexcept { return *trimOverlay; }
     TrackSelectionOverlay& getSelectionOverlay() noexcept { return *selectionOverlay; }
     TrackContentTimeSelectionOverlay& getTimeSelectionPainter() noexcept { return *timeSelectionPainter; }
+    TimelineRuler& getRuler() noexcept { return *ruler; }
+    CursorTimeline& getCursorTimeline() noexcept { return *cursorTimeline; }
+    PlayheadLineComponent& getPlayheadLine() noexcept { return *playheadLine; }
     /** The area below the ruler row, where the lanes are. */
     juce::Rectangle<int> getContentArea() const;
 
@@ -168,9 +179,13 @@ private:
     void paintFrameGrid (juce::Graphics& g, const ViewRangeMapper& mapper, juce::Rectangle<int> content, double fps);
     bool scrollVerticallyDuringDrag (juce::Point<float> pointer);
 
+    std::unique_ptr<CursorTimeline> cursorTimeline;
+    std::unique_ptr<PlayheadLineComponent> playheadLine;
+    std::unique_ptr<TimelineRuler> ruler;
     Edit& edit;
     SelectionManager& selectionManager;
     ClipSelectionManager& clipSelectionManager;
+    PlaybackUiRefreshController& refreshController;
     CurveEditorPreviewStore previewStore;
     ClipDragController dragController;
     ClipTrimController trimController;

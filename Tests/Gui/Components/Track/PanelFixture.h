@@ -46,7 +46,7 @@ protected:
         state.setSamplesPerPixel ((double) samplesPerPixel);
         state.setSelectedEditTool (EditState::kObjectSelectionToolId);
 
-        panel = std::make_unique<TrackContentPanel> (edit, selectionManager, clipSelection);
+        panel = std::make_unique<TrackContentPanel> (edit, selectionManager, clipSelection, refresh);
         panel->setScreenPointerSource ([this] { return panel->localPointToGlobal (pointer); });
         panel->setShowsEmbeddedRulerRow (false);
         panel->setBounds (0, 0, width, 5 * trackHeight);
@@ -102,6 +102,7 @@ protected:
     double viewStart() const { return edit.getEditState().getViewStartSampleF(); }
 
     std::shared_ptr<AudioTrack> monoTrack;
+    PlaybackUiRefreshController refresh {edit.getEditState(), 30, false, nullptr};
     std::unique_ptr<TrackContentPanel> panel;
     juce::Point<int> pointer; ///< panel coordinates
 };

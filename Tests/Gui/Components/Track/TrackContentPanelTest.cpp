@@ -4,6 +4,9 @@
 #include "Editing/ViewRangeMapper.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipDragOverlay.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipTrimOverlay.h"
+#include "Gui/Components/Track/CursorTimeline.h"
+#include "Gui/Components/Track/PlayheadLineComponent.h"
+#include "Gui/Components/Track/TimelineRuler.h"
 #include "Gui/Components/Track/TrackClipSelectionDelta.h"
 #include "Gui/Components/Track/TrackContentTimeSelectionOverlay.h"
 #include "Model/Shot.h"
@@ -117,6 +120,16 @@ TEST_F (TrackContentPanelLayoutTest, RulerRowTakesTheTopAndTheViewWidthIsWritten
         EXPECT_EQ (laneOf (*trackB).getY(), std::min (c.panelHeight, c.expectedContentTop + trackHeight));
         EXPECT_EQ (panel->getTimeSelectionPainter().getBounds(), panel->getContentArea());
         EXPECT_EQ (panel->getDragOverlay().getBounds(), panel->getLocalBounds());
+        EXPECT_EQ (panel->getRuler().isVisible(), c.row);
+        EXPECT_EQ (panel->getCursorTimeline().isVisible(), c.row);
+        if (! c.row)
+            EXPECT_FALSE (panel->getPlayheadLine().isVisible()); // with the row, shown while playing
+        if (c.row)
+        {
+            EXPECT_EQ (panel->getRuler().getBounds(), juce::Rectangle<int> (0, 0, width, c.expectedContentTop));
+            EXPECT_EQ (panel->getCursorTimeline().getBounds(), juce::Rectangle<int> (0, 0, width, c.timelineHeight));
+            EXPECT_EQ (panel->getPlayheadLine().getBounds(), panel->getContentArea());
+        }
     }
 
     struct WidthCase
@@ -453,9 +466,11 @@ TEST_F (TrackContentPanelMoveTest, DeletingTheDraggedClipEndsTheDragAndItsAutoSc
     ASSERT_GT (viewStart(), 0.0) << "the drag scrolls while it lives";
     const auto scrolledTo = viewStart();
 
+    pointer = {500, 40}; // a refresh tick while the change settles must not scroll
     ClipEditCommands commands (edit, selectionManager, {});
     ASSERT_TRUE (commands.deleteClipsInSelection (Edit::TransactionMode::NewTransaction));
     settle();
+    pointer = {990, 40};
 
     EXPECT_FALSE (panel->isDragOverlayShown());
     EXPECT_FALSE (panel->getDragOverlay().isVisible());
