@@ -32,11 +32,12 @@
 // viewport) at most 16 ms with the lanes out of view doing no per-clip work; one vertical
 // scroll step at most 16 ms; one tick with 10 selected lanes and nothing but the playhead to
 // repaint at most 0.5 ms without allocation; a drag step with 20 moving clips over 10 lanes,
-// ghosts painted, at most 8 ms; the panel background at 5 px per frame with 200 shots at
-// most 2 ms.
+// the area it asks to repaint painted with the ghosts' transparency layer, at most 8 ms; the panel background at 5 px
+// per frame with 200 shots at most 2 ms.
 //
 // Counters: lanes, lanes_awaiting_layout (lanes out of view whose clips were not laid out
-// for the current view), allocs_per_tick, moves.
+// for the current view), allocs_per_tick, moves, painted_share (of the viewport, per drag
+// step).
 
 namespace
 {
@@ -96,6 +97,7 @@ struct BigPanel
         viewport.setScrollBarsShown (false, false);
         viewport.setViewedComponent (panel.get(), false);
         viewport.setBounds (0, 0, viewWidth, viewHeight);
+        viewport.setVisible (true);
         panel->setBounds (0, 0, viewWidth, trackCount * trackHeight);
         viewport.setViewPosition (0, 100 * trackHeight);
         for (auto& [id, lane] : panel->getLanes())
@@ -120,6 +122,27 @@ struct BigPanel
     std::vector<std::shared_ptr<AudioTrack>> tracks;
     std::unique_ptr<TrackContentPanel> panel;
     juce::Viewport viewport;
+};
+
+/** Records what a component and its children ask to repaint while it has no window. */
+struct DirtyArea : public juce::CachedComponentImage
+{
+    explicit DirtyArea (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override
+    {
+        area = component.getLocalBounds();
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& r) override
+    {
+        area = area.isEmpty() ? r : area.getUnion (r);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::Rectangle<int> area;
 };
 
 juce::Image makeImage()
@@ -209,14 +232,27 @@ void BM_PanelDragStep20ClipsOver10Lanes (benchmark::State& state)
         state.SkipWithError ("the drag did not start");
     big.panel->updateClipDrag (event (press + juce::Point<float> (20.0f, 0.0f)));
 
+    // The viewport has no window here: what a step asks to repaint is recorded, and the
+    // step paints exactly that, as the window would.
     auto image = makeImage();
+    auto* dirty = new DirtyArea (big.viewport);
+    big.viewport.setCachedComponentImage (dirty);
+    big.paintViewport (image);
+    dirty->area = {};
     int step = 0;
+    double paintedShare = 0.0;
     for (auto _ : state)
     {
         const auto offset = (float) (step++ % 40);
         big.panel->updateClipDrag (event (press + juce::Point<float> (30.0f + offset * 3.0f, offset)));
-        big.paintViewport (image);
+        juce::Graphics g (image);
+        g.reduceClipRegion (dirty->area);
+        big.viewport.paintEntireComponent (g, false);
+        paintedShare += (double) dirty->area.getWidth() * dirty->area.getHeight() / (viewWidth * viewHeight);
+        dirty->area = {};
     }
+    state.counters["painted_share"] = paintedShare / (double) state.iterations();
+    big.viewport.setCachedComponentImage (nullptr);
     state.counters["moves"] = (double) big.panel->getDragController().getPreviewMoves().size();
     big.panel->cancelClipGesturePreviews();
 }

@@ -6,6 +6,7 @@
 #include "Editing/CursorController.h"
 #include "Editing/MoveSelectedClipsAction.h"
 #include "Editing/SelectionManager.h"
+#include "Editing/TrackLayoutMapper.h"
 #include "Editing/ViewRangeMapper.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 #include "Gui/Components/Common/ui/TextInputPolicies.h"
@@ -606,12 +607,17 @@ void TrackContentPanel::updateClipDragVisuals()
         dragOverlay->setVisible (active);
         if (active)
             dragOverlay->toFront (false);
+        lastDragGhostArea = {};
     }
 
     std::unordered_map<juce::String, TrackMoveReachabilityResolver::Reachability, TrackIdHash> reach;
     if (active)
     {
-        dragOverlay->repaint();
+        // Only where the ghosts were and are now: the overlay spans the whole panel, and its
+        // transparency layer covers whatever is repainted.
+        const auto ghostArea = getDragGhostArea();
+        dragOverlay->repaint (ghostArea.getUnion (lastDragGhostArea));
+        lastDragGhostArea = ghostArea;
         auto dragged = dragController.getDraggedClipSelections();
         if (dragged.empty())
             dragged = clipSelectionManager.getSelectedClips();
@@ -631,6 +637,28 @@ void TrackContentPanel::updateClipDragVisuals()
         }
         lane->setMoveReachabilityState (state);
     }
+}
+
+juce::Rectangle<int> TrackContentPanel::getDragGhostArea() const
+{
+    const auto width = std::max (dragOverlay->getWidth(), 1);
+    const auto mapper = ViewRangeMapper::createChecked (edit, (float) dragOverlay->getWidth());
+    if (! mapper.isValid())
+        return {};
+    const TrackLayoutMapper tracks (edit);
+    juce::Rectangle<int> area;
+    for (const auto& move : dragController.getPreviewMoves())
+    {
+        const auto row = tracks.getTrackBoundsAtIndex (move.targetTrackIndex, width);
+        const auto span = mapper.getClampedPixelRange (move.newStart, move.newEnd);
+        if (row.isEmpty() || ! span.has_value())
+            continue;
+        const auto left = (int) std::floor (span->first) - 1;
+        const auto right = (int) std::ceil (span->second) + 1;
+        const juce::Rectangle<int> ghost (left, row.getY(), std::max (right - left, 1), row.getHeight());
+        area = area.isEmpty() ? ghost : area.getUnion (ghost);
+    }
+    return area.getIntersection (dragOverlay->getLocalBounds());
 }
 
 //==============================================================================

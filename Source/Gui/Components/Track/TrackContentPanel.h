@@ -169,6 +169,8 @@ private:
     //==============================================================================
     void handleAsyncUpdate() override;
     void updateClipDragVisuals();
+    /** The part of the panel the drag's ghosts cover (the overlay's rows and spans). */
+    juce::Rectangle<int> getDragGhostArea() const;
     void updateClipTrimVisuals();
     void removeLane (Lanes::iterator it);
     /** Lays out the lanes whose clips wait for layout and now lie in the visible area. */
@@ -198,6 +200,8 @@ private:
     std::unique_ptr<ClipDragOverlay> dragOverlay;
     std::unique_ptr<ClipTrimOverlay> trimOverlay;
     bool dragOverlayShown = false;
+    /** Where the ghosts were last painted: a drag step repaints that and the new area only. */
+    juce::Rectangle<int> lastDragGhostArea;
     bool trimOverlayShown = false;
     bool embeddedRulerRowShown = true;
 
