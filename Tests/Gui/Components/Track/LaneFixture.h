@@ -21,10 +21,15 @@
 
 namespace lanetest
 {
-/** A panel that records the lane calls instead of acting on them. */
+/** A panel that records the lane calls instead of acting on them; it keeps no lanes of its
+    own (the tests place theirs) and ignores the refresh tick. */
 class RecordingPanel : public TrackContentPanel
 {
 public:
+    using TrackContentPanel::TrackContentPanel;
+    void resized() override {}
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override {}
+    void playbackUiRefreshTick (float) override {}
     bool startClipDrag (const AudioClip&, const juce::String&, const juce::MouseEvent&) override
     {
         calls.push_back ("startClipDrag");
@@ -150,6 +155,7 @@ protected:
     }
 
     CurveEditorPreviewStore previewStore;
-    RecordingPanel panel;
+    PlaybackUiRefreshController refresh {edit.getEditState(), 30, false, nullptr};
+    RecordingPanel panel {edit, selectionManager, clipSelection, refresh};
 };
 } // namespace lanetest
