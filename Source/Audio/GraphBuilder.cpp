@@ -27,22 +27,35 @@ GraphDescription GraphBuilder::buildDescription (const Edit& edit,
     GraphDescription description;
     description.nodes.reserve (tracksInHierarchyOrder.size());
     SeenConnections seen;
-    FillContext context;
+    ++lookups.descriptions;
+    const auto firstWalk = lookups.walks + 1;
+    FillContext context (lookups);
     context.listConnections = listConnections;
     context.reuse = reuse ? &reuse : nullptr;
-    context.nodesById.reserve (tracksInHierarchyOrder.size());
+    lookups.nodesById.reserve (tracksInHierarchyOrder.size());
 
     for (const auto& track : tracksInHierarchyOrder)
         fillGraphNode (outputFormat, track.get(), description.nodes, seen, description.connections, context);
 
+    lookups.dropUnmet (firstWalk);
     return description;
+}
+
+void GraphBuilder::Lookups::dropUnmet (uint64_t firstWalk)
+{
+    for (auto entry = nodesById.begin(); entry != nodesById.end();)
+        entry = entry->second.description != descriptions ? nodesById.erase (entry) : std::next (entry);
+    for (auto mark = walkMarks.begin(); mark != walkMarks.end();)
+        mark = mark->second < firstWalk ? walkMarks.erase (mark) : std::next (mark);
 }
 
 GraphNode* GraphBuilder::fillGraphNode (ChannelsFormat outputFormat, Track* track,
                                         std::vector<std::shared_ptr<GraphNode>>& nodes, SeenConnections& seen,
                                         std::vector<GraphConnectionDescription>& connections) const
 {
-    FillContext context;
+    Lookups ownLookups;
+    ++ownLookups.descriptions;
+    FillContext context (ownLookups);
     return fillGraphNode (outputFormat, track, nodes, seen, connections, context);
 }
 
@@ -167,8 +180,8 @@ void GraphBuilder::logCycle (const Track& track, FillContext& context)
 
 bool GraphBuilder::reaches (const GraphNode* from, const GraphNode* to, FillContext& context)
 {
-    auto& pending = context.pendingWalk;
-    const auto walk = ++context.walks;
+    auto& pending = context.lookups.pendingWalk;
+    const auto walk = ++context.lookups.walks;
     pending.assign (1, from);
 
     while (! pending.empty())
@@ -178,7 +191,7 @@ bool GraphBuilder::reaches (const GraphNode* from, const GraphNode* to, FillCont
 
         if (node == nullptr)
             continue;
-        auto& mark = context.walkMarks[node];
+        auto& mark = context.lookups.walkMarks[node];
         if (mark == walk)
             continue;
         mark = walk;
@@ -205,12 +218,20 @@ void GraphBuilder::addUniqueConnection (GraphNode* source, GraphNode* destinatio
 GraphNode* GraphBuilder::findNode (const juce::String& id, const std::vector<std::shared_ptr<GraphNode>>& nodes,
                                    FillContext& context)
 {
+    auto& index = context.lookups.nodesById;
+    const auto description = context.lookups.descriptions;
     for (; context.indexedNodes < nodes.size(); ++context.indexedNodes)
-        if (const auto& node = nodes[context.indexedNodes]; node != nullptr)
-            context.nodesById.emplace (node->id, node.get()); // keeps the first
+    {
+        const auto& node = nodes[context.indexedNodes];
+        if (node == nullptr)
+            continue;
+        const auto [entry, added] = index.try_emplace (node->id, Lookups::IndexedNode {node.get(), description});
+        if (! added && entry->second.description != description) // keeps this description's first
+            entry->second = {node.get(), description};
+    }
 
-    const auto found = context.nodesById.find (id);
-    return found != context.nodesById.end() ? found->second : nullptr;
+    const auto found = index.find (id);
+    return found != index.end() && found->second.description == description ? found->second.node : nullptr;
 }
 
 GraphNodeType GraphBuilder::nodeTypeOf (const Track& track)

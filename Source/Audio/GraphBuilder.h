@@ -26,7 +26,8 @@ class Track;
     lead back is left out, so the description never holds a cycle, and one line is logged
     per description.
 
-    Stateless. Message thread only.
+    Keeps only its lookups between descriptions (their memory, so that describing the same
+    edit again allocates no entry). Message thread only.
 */
 class GraphBuilder
 {
@@ -73,17 +74,18 @@ public:
 
 private:
     //==============================================================================
-    /** What one description keeps while it follows the routing. */
-    struct FillContext
+    /** The lookups a description fills, kept from one description to the next: an entry is
+        stamped with the description or walk that made it, so nothing is cleared between
+        them; the entries of nodes a description did not meet are dropped at its end. */
+    struct Lookups
     {
-        /** The ids of the tracks whose fill has not returned, outermost first: the recursion's
-            own stack, searched from the top (it is as deep as the routing is long). */
-        std::vector<const juce::String*> tracksInProgress;
-        bool cycleLogged = false;                                            ///< the loop line is written once
-        bool listConnections = true;                                         ///< whether connections are recorded
-        const NodeReuse* reuse = nullptr;                                    ///< earlier nodes offered, or null
-        std::unordered_map<juce::String, GraphNode*, TrackIdHash> nodesById; ///< the first node per id
-        size_t indexedNodes = 0;                                             ///< of the node list, indexed so far
+        struct IndexedNode
+        {
+            GraphNode* node = nullptr;
+            uint64_t description = 0; ///< the description that listed the node
+        };
+        std::unordered_map<juce::String, IndexedNode, TrackIdHash> nodesById; ///< the first node per id
+        uint64_t descriptions = 0;                                            ///< descriptions begun
 
         // The walk of reaches, kept between calls: one per output and send.
         std::vector<const GraphNode*> pendingWalk;
@@ -91,6 +93,25 @@ private:
             so nothing is cleared or allocated per walk once its nodes have been met. */
         std::unordered_map<const GraphNode*, uint64_t> walkMarks;
         uint64_t walks = 0; ///< walks made so far
+
+        /** Drops the nodes the current description did not list, and the marks of nodes no
+            walk from firstWalk on visited. */
+        void dropUnmet (uint64_t firstWalk);
+    };
+
+    /** What one description keeps while it follows the routing. */
+    struct FillContext
+    {
+        explicit FillContext (Lookups& lookupsIn) : lookups (lookupsIn) {}
+
+        Lookups& lookups;
+        /** The ids of the tracks whose fill has not returned, outermost first: the recursion's
+            own stack, searched from the top (it is as deep as the routing is long). */
+        std::vector<const juce::String*> tracksInProgress;
+        bool cycleLogged = false;                                            ///< the loop line is written once
+        bool listConnections = true;                                         ///< whether connections are recorded
+        const NodeReuse* reuse = nullptr;                                    ///< earlier nodes offered, or null
+        size_t indexedNodes = 0;                                             ///< of the node list, indexed so far
     };
 
     /** getNodeById through the context's index, which takes in the nodes appended since the
@@ -113,4 +134,6 @@ private:
     void followOutput (ChannelsFormat outputFormat, Track& track, GraphNode& node,
                        std::vector<std::shared_ptr<GraphNode>>& nodes, SeenConnections& seen,
                        std::vector<GraphConnectionDescription>& connections, FillContext& context) const;
+
+    mutable Lookups lookups; ///< of buildDescription
 };

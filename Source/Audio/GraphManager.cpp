@@ -219,7 +219,7 @@ void GraphManager::makeModulesUnderStoreWrite (const std::shared_ptr<Transport>&
     for (const auto& node : nodes)
     {
         modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
-        indexModule (*modules.back());
+        indexModule (*modules.back(), modules.size() - 1);
     }
 }
 
@@ -242,10 +242,14 @@ std::unique_ptr<GraphModule> GraphManager::makeModule (GraphNode* node, const st
                                           pluginStore.get(), meteringStore.get(), updateKind);
 }
 
-void GraphManager::indexModule (GraphModule& module)
+void GraphManager::indexModule (GraphModule& module, size_t slot)
 {
-    if (auto* node = module.getGraphNode())
-        modulesByTrackId.emplace (node->id, &module); // keeps the first
+    auto* node = module.getGraphNode();
+    if (node == nullptr)
+        return;
+    const auto [entry, added] = modulesByTrackId.try_emplace (node->id, IndexedModule {&module, slot, indexings});
+    if (! added && entry->second.indexing != indexings) // listed by an earlier indexing
+        entry->second = {&module, slot, indexings};
 }
 
 juce::AudioProcessorGraph::Node::Ptr GraphManager::attachAudioOutput()
@@ -489,7 +493,7 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
     }
 
     auto& module = *modules.back();
-    indexModule (module);
+    indexModule (module, modules.size() - 1);
     buildOutgoingConnectionsForTrack (*track, &module, GraphUpdates::kBatched);
 
     if (track->getType() == TrackType::GroupFolder && masterModule != nullptr &&
@@ -620,20 +624,21 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
                                           const std::shared_ptr<Transport>& transport,
                                           GraphRetirementQueue::Batch& batch)
 {
-    // Each track's module (the first, as the lookups keep) with the node it was made for,
-    // and whether it serves the new build: one lookup serves the whole rebuild.
+    // Per module of the previous build (the modules go in step with the nodes), whether it
+    // serves the new build; the track lookup of the previous build finds a track's first one
+    // until the modules are indexed again below.
+    jassert (modules.size() == nodes.size());
     struct PreviousModule
     {
-        GraphModule* module = nullptr;
-        std::shared_ptr<GraphNode> node;
         bool kept = false;
         std::unique_ptr<GraphModule> keptModule; ///< taken out of the modules until placed again
     };
-    std::unordered_map<juce::String, PreviousModule, TrackIdHash> previous;
-    previous.reserve (nodes.size());
-    for (const auto& node : nodes)
-        if (auto* module = getGraphModuleByTrackId (node->id); module != nullptr && module->getGraphNode() == node.get())
-            previous.try_emplace (node->id, PreviousModule {module, node});
+    std::vector<PreviousModule> previous (modules.size());
+    const auto previousSlotOf = [this] (const juce::String& trackId) -> const IndexedModule*
+    {
+        const auto found = modulesByTrackId.find (trackId);
+        return found != modulesByTrackId.end() ? &found->second : nullptr;
+    };
 
     // Decided before anything changes, so that a rebuild with too much to drop is made
     // afresh with nothing undone.
@@ -643,21 +648,22 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
     {
         if (track == nullptr)
             continue;
-        const auto found = previous.find (track->getId());
-        if (found != previous.end() && ! found->second.kept &&
-            found->second.module->canServeAgain (*track, GraphBuilder::nodeTypeOf (*track),
-                                                 GraphBuilder::nodeFormatOf (*track, outputFormat)))
+        const auto* found = previousSlotOf (track->getId());
+        if (found != nullptr && ! previous[found->slot].kept &&
+            found->module->canServeAgain (*track, GraphBuilder::nodeTypeOf (*track),
+                                          GraphBuilder::nodeFormatOf (*track, outputFormat)))
         {
-            found->second.kept = true;
+            previous[found->slot].kept = true;
             ++keptCount;
         }
     }
     if (modules.size() - keptCount > mostModulesToDrop (modules.size()))
         return false;
 
-    // The previous build's lookups and lists go with it.
-    batch.keep (std::exchange (modulesByTrackId, {}));
-    batch.keep (std::exchange (moduleOutputs, {}));
+    // The previous build's list goes with it; the routing the modules feed is listed again
+    // (the lists keep their memory), and the track lookup is updated in place below.
+    for (auto& [module, routing] : moduleOutputs)
+        routing.outputs.clear();
     batch.keep (std::exchange (description.connections, {}));
     batch.nodes = std::exchange (nodes, {});
 
@@ -670,30 +676,27 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
     // The modules not kept leave the graph, the record session (which detaches a recorder
     // from them) and the build; the previous build's marker too, so that a block that
     // renders the new one renders none of their nodes.
-    const auto drop = [&] (std::unique_ptr<GraphModule> module)
+    const auto drop = [&] (std::unique_ptr<GraphModule> module, bool trackHasModule)
     {
         const auto& trackId = module->getGraphNode()->id;
-        const auto sameTrack = previous.find (trackId);
-        const bool trackKept =
-            sameTrack != previous.end() && sameTrack->second.module != module.get() && sameTrack->second.kept;
-        if (recordSession != nullptr && module->getGraphNode()->type == GraphNodeType::Audio && ! trackKept &&
-            getGraphModuleByTrackId (trackId) == nullptr)
+        if (recordSession != nullptr && module->getGraphNode()->type == GraphNodeType::Audio && ! trackHasModule)
             recordSession->unregisterTrackNode (trackId);
         if (module->getInputNode() != nullptr && module->getInputNode() != module->getOutputNode())
             graph->removeNode (module->getInputNode()->nodeID, GraphUpdates::kBatched);
         if (module->getOutputNode() != nullptr)
             graph->removeNode (module->getOutputNode()->nodeID, GraphUpdates::kBatched);
+        moduleOutputs.erase (module.get());
         batch.modules.push_back (std::move (module));
     };
 
     batch.modules.reserve (batch.modules.size() + modules.size() - keptCount + 1);
-    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+    for (size_t slot = modules.size(); slot-- > 0;)
     {
-        const auto found = previous.find ((*it)->getGraphNode()->id);
-        if (found != previous.end() && found->second.kept && found->second.module == it->get())
-            found->second.keptModule = std::move (*it);
-        else
-            drop (std::move (*it));
+        const auto* found = previousSlotOf (modules[slot]->getGraphNode()->id);
+        if (found != nullptr && found->slot == slot && previous[slot].kept)
+            previous[slot].keptModule = std::move (modules[slot]);
+        else // a track whose first module is kept keeps its recorder
+            drop (std::move (modules[slot]), found != nullptr && found->slot != slot && previous[found->slot].kept);
     }
     modules.clear();
     graph->removeNode (generationMarker->nodeID, GraphUpdates::kBatched);
@@ -705,27 +708,37 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
         lockedEdit, order, false,
         [&] (const Track& track, GraphNodeType, ChannelsFormat) -> std::shared_ptr<GraphNode>
         {
-            const auto found = previous.find (track.getId());
-            return found != previous.end() && found->second.keptModule != nullptr ? found->second.node : nullptr;
+            const auto* found = previousSlotOf (track.getId());
+            return found != nullptr && previous[found->slot].keptModule != nullptr ? batch.nodes[found->slot] : nullptr;
         });
     nodes = description.nodes;
 
-    modulesByTrackId.reserve (nodes.size());
     modules.reserve (nodes.size());
     for (const auto& node : nodes)
     {
-        const auto found = previous.find (node->id);
-        if (found != previous.end() && found->second.keptModule != nullptr &&
-            found->second.keptModule->getGraphNode() == node.get())
-            modules.push_back (std::move (found->second.keptModule));
+        const auto* found = previousSlotOf (node->id);
+        auto* kept = found != nullptr ? &previous[found->slot].keptModule : nullptr;
+        if (kept != nullptr && *kept != nullptr && (*kept)->getGraphNode() == node.get())
+            modules.push_back (std::move (*kept));
         else
             modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
-        indexModule (*modules.back());
     }
+
+    // The lookup now lists this build's modules; the tracks gone leave it.
+    ++indexings;
+    modulesByTrackId.reserve (nodes.size());
+    for (size_t slot = 0; slot < modules.size(); ++slot)
+        indexModule (*modules[slot], slot);
+    for (auto entry = modulesByTrackId.begin(); entry != modulesByTrackId.end();)
+        entry = entry->second.indexing != indexings ? modulesByTrackId.erase (entry) : std::next (entry);
+
     // A kept module the description did not take again (none should be) goes as well.
-    for (auto& [trackId, entry] : previous)
+    for (auto& entry : previous)
         if (entry.keptModule != nullptr)
-            drop (std::move (entry.keptModule));
+        {
+            const bool trackHasModule = getGraphModuleByTrackId (entry.keptModule->getGraphNode()->id) != nullptr;
+            drop (std::move (entry.keptModule), trackHasModule);
+        }
 
     addGenerationMarker();
     connectTracks (order);
@@ -943,7 +956,7 @@ void GraphManager::leaveStoreToStuckRead (const char* change)
 GraphModule* GraphManager::getGraphModuleByTrackId (const juce::String& trackId) const
 {
     const auto found = modulesByTrackId.find (trackId);
-    return found != modulesByTrackId.end() ? found->second : nullptr;
+    return found != modulesByTrackId.end() ? found->second.module : nullptr;
 }
 
 GraphModule* GraphManager::getGraphModuleById (const juce::String& nodeUuid) const

@@ -237,7 +237,9 @@ private:
                                 const std::shared_ptr<Transport>& transport, GraphRetirementQueue::Batch& batch);
     std::unique_ptr<GraphModule> makeModule (GraphNode* node, const std::shared_ptr<Transport>& transport,
                                              UpdateKind updateKind);
-    void indexModule (GraphModule& module);
+    /** Lists the module, at its position in the modules, as its track's unless the track has
+        one listed by the current indexing already. */
+    void indexModule (GraphModule& module, size_t slot);
     /** One module per described node. */
     void makeModules (const std::shared_ptr<Transport>& transport);
     /** The same while the caller holds the plug-in store for a change. */
@@ -301,7 +303,17 @@ private:
     std::shared_ptr<RenderEpoch> renderEpoch;
     std::unique_ptr<GraphRetirementQueue> retirementQueue;
     PluginStoreAccessGate pluginStoreGate;
-    std::unordered_map<juce::String, GraphModule*, TrackIdHash> modulesByTrackId; ///< first module per track id
+    /** A track's first module and its position in the modules (they go in step with the
+        nodes). A rebuild that keeps modules updates the entries in place, stamped with its
+        indexing: a steady rebuild neither allocates nor frees an entry. */
+    struct IndexedModule
+    {
+        GraphModule* module = nullptr;
+        size_t slot = 0;
+        uint64_t indexing = 0;
+    };
+    std::unordered_map<juce::String, IndexedModule, TrackIdHash> modulesByTrackId; ///< first module per track id
+    uint64_t indexings = 0; ///< rebuilds that indexed the modules again in place
     /** Where one module's strip or sends were connected by the track routing. */
     struct ModuleRouting
     {

@@ -650,6 +650,7 @@ TEST_F (GraphRuntimeTest, AfterEachKindOfChangeARebuildPlaysAsAFreshBuild)
         std::function<void()> apply;
         bool keepsTheStripOfC; ///< whether the parameter tree, and with it C's strip, is kept
     };
+    juce::String removedId;
     const std::vector<Change> changes {
         {"nothing", [] {}, true},
         {"tracks reordered",
@@ -676,6 +677,7 @@ TEST_F (GraphRuntimeTest, AfterEachKindOfChangeARebuildPlaysAsAFreshBuild)
         {"a track removed",
          [&]
          {
+             removedId = b->getId();
              DeleteTracksRequest request;
              request.trackIds = {b->getId()};
              ASSERT_EQ (edit->getTrackLifecycleService().deleteTracks (request).size(), 1u);
@@ -711,6 +713,11 @@ TEST_F (GraphRuntimeTest, AfterEachKindOfChangeARebuildPlaysAsAFreshBuild)
         fresh.shutdown();
 
         EXPECT_EQ (stripOf (c) == untouched, change.keepsTheStripOfC) << change.name;
+        // The track lookup, kept from build to build, names this build's modules only.
+        for (const auto& module : manager().getModules())
+            EXPECT_EQ (manager().getGraphModuleByTrackId (module->getGraphNode()->id), module.get()) << change.name;
+        if (removedId.isNotEmpty())
+            EXPECT_EQ (manager().getGraphModuleByTrackId (removedId), nullptr) << change.name;
         manager().getRetirementQueue().collect();
     }
 }
