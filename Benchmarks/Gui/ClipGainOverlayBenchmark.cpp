@@ -7,13 +7,12 @@
 #include "Editing/ViewRangeMapper.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
-#include "Model/CreateTrackRequest.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/TrackGroupFolder.h"
-#include "Model/TrackLifecycleService.h"
 
 #include "AllocationCounting.h"
+#include "Editing/EditingBenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,13 +42,7 @@ struct GainLane
 {
     GainLane()
     {
-        auto& lifecycle = edit.getTrackLifecycleService();
-        const auto folder = lifecycle.ensureGroupFolderExists ("DIR");
-        CreateTrackRequest request;
-        request.type = TrackType::Audio;
-        request.name = "Dialogue";
-        request.parentFolderId = folder != nullptr ? folder->getId() : juce::String();
-        track = std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
+        track = editingbench::addAudioTrack (edit, "Dialogue");
 
         auto& state = edit.getEditState();
         state.setViewWidthPixels ((float) laneWidth);

@@ -6,14 +6,13 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
-#include "Model/CreateTrackRequest.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/TrackGroupFolder.h"
-#include "Model/TrackLifecycleService.h"
 
 #include "AllocationCounting.h"
 #include "BenchmarkFiles.h"
+#include "Editing/EditingBenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,13 +51,7 @@ struct CrossfadeLane
         if (ownedFolder)
             folderToDelete = media;
 
-        auto& lifecycle = edit.getTrackLifecycleService();
-        const auto folder = lifecycle.ensureGroupFolderExists ("DIR");
-        CreateTrackRequest request;
-        request.type = TrackType::Audio;
-        request.name = "Dialogue";
-        request.parentFolderId = folder != nullptr ? folder->getId() : juce::String();
-        track = std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
+        track = editingbench::addAudioTrack (edit, "Dialogue");
 
         const auto viewStart = (double) (clipCount / 2) * (double) clipLength;
         auto& state = edit.getEditState();

@@ -9,14 +9,13 @@
 #include "Editing/SelectionManager.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
-#include "Model/CreateTrackRequest.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/TrackDisplayController.h"
 #include "Model/TrackGroupFolder.h"
-#include "Model/TrackLifecycleService.h"
 
 #include "AllocationCounting.h"
+#include "Editing/EditingBenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,15 +60,9 @@ struct DragSession
 {
     DragSession (int clipsPerTrack, int otherTracks, bool withLanes = true)
     {
-        auto& lifecycle = edit.getTrackLifecycleService();
-        const auto folder = lifecycle.ensureGroupFolderExists ("DIR");
         for (int t = 0; t < selectedTrackCount + otherTracks; ++t)
         {
-            CreateTrackRequest request;
-            request.type = TrackType::Audio;
-            request.name = "T" + juce::String (t);
-            request.parentFolderId = folder != nullptr ? folder->getId() : juce::String();
-            auto track = std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
+            auto track = editingbench::addAudioTrack (edit, "T" + juce::String (t));
             if (t == 0)
                 firstTrack = track;
             if (t == selectedTrackCount - 1)

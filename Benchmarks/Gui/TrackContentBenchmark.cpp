@@ -7,17 +7,16 @@
 #include "Editing/SelectionManager.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
-#include "Model/CreateTrackRequest.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/TrackCrossfade.h"
 #include "Model/TrackGroupFolder.h"
-#include "Model/TrackLifecycleService.h"
 
 #include "Model/AudioFile.h"
 
 #include "AllocationCounting.h"
 #include "BenchmarkFiles.h"
+#include "Editing/EditingBenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,13 +61,7 @@ struct BigLane
 {
     BigLane()
     {
-        auto& lifecycle = edit.getTrackLifecycleService();
-        const auto folder = lifecycle.ensureGroupFolderExists ("DIR");
-        CreateTrackRequest request;
-        request.type = TrackType::Audio;
-        request.name = "Dialogue";
-        request.parentFolderId = folder != nullptr ? folder->getId() : juce::String();
-        track = std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
+        track = editingbench::addAudioTrack (edit, "Dialogue");
 
         auto& state = edit.getEditState();
         state.setViewWidthPixels ((float) laneWidth);

@@ -10,19 +10,18 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
-#include "Model/CreateTrackRequest.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/Shot.h"
 #include "Model/TrackDisplayController.h"
 #include "Model/TrackGroupFolder.h"
-#include "Model/TrackLifecycleService.h"
 #include "Model/Video.h"
 #include "Model/VideoFile.h"
 #include "Model/VideoTrackState.h"
 
 #include "AllocationCounting.h"
 #include "BenchmarkFiles.h"
+#include "Editing/EditingBenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,15 +64,9 @@ struct BigPanel
 {
     BigPanel()
     {
-        auto& lifecycle = edit.getTrackLifecycleService();
-        const auto folder = lifecycle.ensureGroupFolderExists ("DIR");
         for (int t = 0; t < trackCount; ++t)
         {
-            CreateTrackRequest request;
-            request.type = TrackType::Audio;
-            request.name = "Track " + juce::String (t);
-            request.parentFolderId = folder != nullptr ? folder->getId() : juce::String();
-            auto track = std::dynamic_pointer_cast<AudioTrack> (lifecycle.createTrack (request));
+            auto track = editingbench::addAudioTrack (edit, "Track " + juce::String (t));
             track->setHeight ((float) trackHeight);
             std::vector<std::shared_ptr<AudioClip>> clips;
             for (int c = 0; c < clipsPerTrack; ++c)

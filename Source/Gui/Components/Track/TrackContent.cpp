@@ -35,18 +35,6 @@ const juce::Identifier selectedAutomationParameterIdId ("selectedAutomationParam
 constexpr auto kBlinkHalfPeriodMs = 350u;
 const juce::Colour kAccentColour (0xffd7a256);
 
-FadeShapePainter::Style makeCrossfadeStyle()
-{
-    FadeShapePainter::Style style;
-    style.fillColour = juce::Colour (0xffe0dde3).withAlpha (0.0f);
-    style.outlineColour = juce::Colour (0xff8e8694);
-    style.curveColour = juce::Colour (0xffe0dde3);
-    style.cornerRadius = 8.0f;
-    style.outlineThickness = 1.0f;
-    style.curveThickness = 1.0f;
-    style.pointCount = 24;
-    return style;
-}
 
 const ClipSelectionMutationContext kNoSourceContext {ClipSelectionChangeSource::unknown, 0};
 } // namespace
@@ -58,7 +46,7 @@ TrackContent::TrackContent (Edit& e, SelectionManager& selection, ClipSelectionM
       track (std::move (t)), audioTrack (std::dynamic_pointer_cast<AudioTrack> (track)),
       clipLayer (std::make_unique<TrackContentClipLayer>()), layout (e, *this), backgroundPainter (e, *this),
       selectionController (e, selection), clipFactory (e, selection, clipSelection), fadeTrimController (e),
-      crossfadePainter (makeCrossfadeStyle())
+      crossfadePainter()
 {
     addAndMakeVisible (*clipLayer);
 
