@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <vector>
 
 /** Writes integer PCM WAV files (RIFF WAVE, as the framework's WAV writer produces them).
 
@@ -58,6 +59,11 @@ private:
     juce::File temporaryFile;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::FileOutputStream* stream = nullptr; // owned by writer
+
+    // Integer samples on their way to the writer, intChunkFrames per channel; kept between buffers.
+    static constexpr int intChunkFrames = 2048;
+    static constexpr int maxChannels = 256;
+    std::vector<int> intSamples;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavAudioWriter)
 };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace offlinetest;
@@ -278,6 +280,74 @@ TEST (WavAudioWriter, AFailedMoveReportsFailureAndLeavesNoTemporaryFile)
 }
 
 //==============================================================================
+TEST (WavAudioWriter, WritesTheSameBytesAsTheFrameworkWriterForEveryKindOfValue)
+{
+    // The ends of the range and past them, the values just inside, halfway cases of the
+    // rounding, tiny and non-finite values, then noise over and beyond the range; 5003
+    // frames, so that several conversion chunks and a ragged tail are written.
+    const float edges[] = {-2.0f,
+                           -1.0f,
+                           std::nextafter (-1.0f, 0.0f),
+                           -0.5f,
+                           -1.5f / 2147483647.0f,
+                           -0.5f / 2147483647.0f,
+                           -1.0e-38f,
+                           -0.0f,
+                           0.0f,
+                           1.0e-45f,
+                           0.5f / 2147483647.0f,
+                           1.5f / 2147483647.0f,
+                           2.5f / 8388608.0f,
+                           0.25f,
+                           std::nextafter (1.0f, 0.0f),
+                           1.0f,
+                           3.0f,
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    constexpr int frames = 5003;
+    Buffer audio (3, frames);
+    juce::Random random (32);
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (c, i, i < (int) std::size (edges) ? edges[((size_t) i + (size_t) c) % std::size (edges)]
+                                                               : (random.nextFloat() * 2.4f - 1.2f));
+
+    for (const int bits : {16, 24, 32})
+    {
+        SCOPED_TRACE (bits);
+        test::TemporaryFolder folder;
+        const auto ours = folder.getChildFile ("ours.wav");
+        const auto framework = folder.getChildFile ("framework.wav");
+
+        WavAudioWriter writer (bits);
+        ASSERT_TRUE (writer.start (ours, 48000.0, 3));
+        ASSERT_TRUE (writer.writeNextBuffer (audio, frames));
+        ASSERT_TRUE (writer.writeNextBuffer (audio, 700));
+        ASSERT_TRUE (writer.finish());
+
+        {
+            auto stream = std::make_unique<juce::FileOutputStream> (framework);
+            ASSERT_TRUE (stream->openedOk());
+            std::unique_ptr<juce::AudioFormatWriter> reference (
+                juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 3, bits, {}, 0));
+            ASSERT_NE (reference, nullptr);
+            stream.release();
+            ASSERT_TRUE (reference->writeFromAudioSampleBuffer (audio, 0, frames));
+            ASSERT_TRUE (reference->writeFromAudioSampleBuffer (audio, 0, 700));
+        }
+
+        juce::MemoryBlock oursBytes, frameworkBytes;
+        ASSERT_TRUE (ours.loadFileAsData (oursBytes));
+        ASSERT_TRUE (framework.loadFileAsData (frameworkBytes));
+        ASSERT_EQ (oursBytes.getSize(), frameworkBytes.getSize());
+        const auto* a = static_cast<const uint8_t*> (oursBytes.getData());
+        const auto* b = static_cast<const uint8_t*> (frameworkBytes.getData());
+        for (size_t i = 0; i < oursBytes.getSize(); ++i)
+            ASSERT_EQ (a[i], b[i]) << "byte " << i;
+    }
+}
+
 TEST (TrackChainRenderer, RendersTheTrackThenEveryProcessorInOrder)
 {
     TrackFixture fixture;
