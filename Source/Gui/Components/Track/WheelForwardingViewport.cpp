@@ -1,6 +1,6 @@
 #include "Gui/Components/Track/WheelForwardingViewport.h"
 
-WheelForwardingViewport::WheelForwardingViewport (Handler* handler) : juce::Viewport ({}), wheelHandler (handler) {}
+WheelForwardingViewport::WheelForwardingViewport (Handler* handler) : juce::Viewport (juce::String()), wheelHandler (handler) {}
 
 void WheelForwardingViewport::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
