@@ -139,4 +139,106 @@ TEST_F (CachedPaintLayerTest, OpacityDecidesTheFormatAndTheOpaqueFlag)
     EXPECT_EQ (opaque.getCacheScaleMode(), CachedPaintLayer::CacheScaleMode::physical);
 }
 
+/** Translucent shapes with anti-aliased edges, transparent gaps shorter and longer than a
+    skipped run, and empty rows between them. */
+void paintSparseShapes (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0x80ff8000));
+    g.fillRect (juce::Rectangle<float> (3.3f, 2.5f, 20.4f, 3.2f));
+    g.setColour (juce::Colour (0xff20c040));
+    for (int x = 30; x < 90; x += 9)
+        g.fillEllipse ((float) x + 0.4f, 3.0f, 2.5f, 2.5f);
+    g.setColour (juce::Colour (0x4000ffff));
+    g.fillRect (juce::Rectangle<float> (150.2f, 1.7f, 12.0f, 3.0f));
+    g.setColour (juce::Colour (0xc0e0e0ff));
+    g.fillRoundedRectangle (juce::Rectangle<float> (5.0f, 11.5f, 190.0f, 7.0f), 3.0f);
+    g.setColour (juce::Colour (0x01000000));
+    g.fillRect (197, 0, 1, 20);
+}
+
+/** What the layer drew before it skipped transparent areas: its whole bitmap blended at once. */
+struct UncachedReference : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        juce::Image bitmap (juce::Image::ARGB, juce::roundToInt (scale * (float) getWidth()),
+                            juce::roundToInt (scale * (float) getHeight()), true);
+        {
+            juce::Graphics into (bitmap);
+            into.addTransform (juce::AffineTransform::scale (scale));
+            paintSparseShapes (into);
+        }
+        g.setOpacity (alpha);
+        g.drawImageTransformed (bitmap, juce::AffineTransform::scale ((float) getWidth() / (float) bitmap.getWidth(),
+                                                                      (float) getHeight() / (float) bitmap.getHeight()));
+    }
+    float alpha = 1.0f;
+};
+
+struct SparseLayer : CachedPaintLayer
+{
+    SparseLayer() : CachedPaintLayer (CacheOpacity::transparent, CacheScaleMode::physical) {}
+    void paint (juce::Graphics& g) override { paintSparseShapes (g); }
+};
+
+/** A background that shows any pixel blended twice or not at all. */
+struct CheckeredParent : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        g.fillCheckerBoard (getLocalBounds().toFloat(), 7.0f, 5.0f, juce::Colour (0xff304050), juce::Colour (0xffa09080));
+    }
+};
+
+juce::Image paintClipped (juce::Component& parent, float scale, juce::Rectangle<int> clip)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) parent.getWidth() * scale),
+                       juce::roundToInt ((float) parent.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.reduceClipRegion (clip);
+    parent.paintEntireComponent (g, false);
+    return image;
+}
+
+TEST (CachedPaintLayerBlit, SkippingTransparentAreasLeavesEveryPixelAsTheWholeBitmapDoes)
+{
+    struct Case
+    {
+        float scale, alpha;
+        juce::Rectangle<int> clip;
+    };
+    const Case cases[] = {
+        { 1.0f, 1.0f, { 0, 0, 200, 20 } },   { 1.0f, 0.3f, { 0, 0, 200, 20 } }, { 1.0f, 1.0f, { 13, 3, 61, 11 } },
+        { 2.0f, 1.0f, { 0, 0, 200, 20 } },   { 2.0f, 0.5f, { 28, 1, 130, 12 } }, { 3.0f, 1.0f, { 0, 0, 200, 20 } },
+        { 1.5f, 1.0f, { 0, 0, 200, 20 } },   { 1.0f, 1.0f, { 100, 6, 40, 4 } }, // nothing painted there
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " x, alpha " + juce::String (c.alpha) + ", clip " + c.clip.toString());
+        CheckeredParent cachedParent, referenceParent;
+        SparseLayer layer;
+        UncachedReference reference;
+        layer.setAlpha (c.alpha);
+        reference.alpha = layer.getAlpha(); // as stored: 8 bits
+        for (auto [parent, child] : { std::pair<juce::Component*, juce::Component*> { &cachedParent, &layer },
+                                      { &referenceParent, &reference } })
+        {
+            parent->setBounds (0, 0, 200, 20);
+            child->setBounds (0, 0, 200, 20);
+            parent->addAndMakeVisible (child);
+        }
+
+        paintClipped (cachedParent, c.scale, c.clip); // renders the bitmap
+        const auto blitted = paintClipped (cachedParent, c.scale, c.clip);
+        const auto expected = paintClipped (referenceParent, c.scale, c.clip);
+        int differing = 0;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                differing += blitted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 } // namespace
