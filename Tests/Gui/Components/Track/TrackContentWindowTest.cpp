@@ -146,5 +146,16 @@ TEST_F (TrackContentWindow, RealPointerTrimsMovesACrossfadeAndMovesAClipToTheCur
     test::runXdotool ({"keyup", "Alt_L", "Super_L"});
     ASSERT_TRUE (waitForCommit ("Move Clip To Cursor"));
     EXPECT_EQ (now (a2).getSessionEndSample(), at (950));
+
+    // With the time tool a plain press passes through to the range; Ctrl flips the tool back,
+    // so Ctrl+Super-click moves the clip.
+    edit.getUndoManager().clearUndoHistory();
+    edit.getEditState().setSelectedEditTool (EditState::kTimeSelectionToolId);
+    edit.getEditState().setCursorSample (at (1000));
+    test::runXdotool ({"keydown", "Control_L", "Super_L"});
+    pressDragRelease (850, {});
+    test::runXdotool ({"keyup", "Super_L", "Control_L"});
+    ASSERT_TRUE (waitForCommit ("Move Clip To Cursor"));
+    EXPECT_EQ (now (a2).getSessionStartSample(), at (1000));
 }
 } // namespace lanetest
