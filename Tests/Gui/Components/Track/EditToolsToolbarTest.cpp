@@ -43,20 +43,10 @@ public:
 };
 
 /** The main window's role: a parent component forwarding commands to the command center. */
-class CommandCenterParent : public juce::Component, public juce::ApplicationCommandTarget
+class CommandCenterParent : public juce::Component, public commandcentertest::ForwardingCommandTarget
 {
 public:
-    explicit CommandCenterParent (CommandCenter& c) : center (c) {}
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>& commands) override { center.getAllCommands (commands); }
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result) override
-    {
-        center.getCommandInfo (id, result);
-    }
-    bool perform (const InvocationInfo& info) override { return center.perform (info); }
-
-private:
-    CommandCenter& center;
+    using ForwardingCommandTarget::ForwardingCommandTarget;
 };
 
 /** A press and release in the middle of a laid-out button. */
