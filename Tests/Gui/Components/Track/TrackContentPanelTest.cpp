@@ -1,5 +1,9 @@
 #include "PanelFixture.h"
 
+#include "../Benchmarks/AllocationCounting.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/ParameterId.h"
+
 #include "Editing/ClipEditCommands.h"
 #include "Editing/ViewRangeMapper.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipDragOverlay.h"
@@ -8,6 +12,7 @@
 #include "Gui/Components/Track/PlayheadLineComponent.h"
 #include "Gui/Components/Track/TimelineRuler.h"
 #include "Gui/Components/Track/TrackClipSelectionDelta.h"
+#include "Gui/Components/Track/TrackContentBlinkCursorComponent.h"
 #include "Gui/Components/Track/TrackContentTimeSelectionOverlay.h"
 #include "Model/Shot.h"
 #include "Model/TrackDisplayController.h"
@@ -278,6 +283,54 @@ TEST_F (TrackContentPanelTickTest, TheCursorFollowsThePlayheadOnlyWhilePlaying)
     tick();
     EXPECT_GT (viewStart(), 0.0) << "playing: the view pages to the playhead";
     transport.playing.store (false);
+}
+
+// Playing with every lane selected (the group folder's and the folder's too) and two lanes in
+// automation mode without preview data, one of them showing a lane: the playhead moves, the
+// cursor blinks, and a tick makes and frees nothing.
+TEST_F (TrackContentPanelTickTest, ATickWhilePlayingWithSelectedLanesAllocatesNothing)
+{
+    addClip (*trackA, at (100), at (300));
+    addClip (*trackB, at (150), at (350));
+    showAutomation (*monoTrack);
+    showAutomation (*trackB);
+    edit.getEditState().setTrackSelectedAutomationParameterId (
+        trackB->getId(), ParameterId::fromTrackId (trackB->getId(), NativeParameterKeys::volume));
+    settle();
+    std::vector<juce::String> all;
+    for (const auto& [id, lane] : panel->getLanes())
+    {
+        all.push_back (id);
+        lane->setBlinkClock ([]() -> uint32_t { return 350; }); // the line's visible phase
+    }
+    selectionManager.setSelection (all);
+    edit.getEditState().setCursorSample (at (400));
+    auto& transport = *edit.getTransport();
+    transport.playing.store (true);
+    transport.position.store (at (10));
+    tick(); // the blink lines are shown once
+
+    const benchsupport::ScopedThreadWatch watch;
+    if (! watch.isWatching())
+    {
+        transport.playing.store (false);
+        GTEST_SKIP() << "allocation counting is not available in this build";
+    }
+    const auto allocationsBefore = benchsupport::allocationCount.load();
+    const auto freesBefore = benchsupport::freeCount.load();
+    for (int i = 1; i <= 4; ++i)
+    {
+        transport.position.store (at (10 + 20 * i)); // in view: no page turn
+        tick();
+    }
+    const auto allocations = benchsupport::allocationCount.load() - allocationsBefore;
+    const auto frees = benchsupport::freeCount.load() - freesBefore;
+    transport.playing.store (false);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_EQ (viewStart(), 0.0);
+    EXPECT_TRUE (laneOf (*trackA).getBlinkCursor().isVisible());
 }
 
 //==============================================================================
