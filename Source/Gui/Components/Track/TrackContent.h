@@ -112,6 +112,8 @@ public:
     void setSelectionPreviewHidden (bool hidden);
 
     bool isMovePreviewActive() const noexcept { return movePreviewActive; }
+    /** Whether the lane's track is selected, as the lane's selection listener last heard. */
+    bool isTrackSelected() const noexcept { return trackSelected; }
     MoveReachabilityState getMoveReachabilityState() const noexcept { return moveReachability; }
 
     /** The pointer cursor over empty lane area: normal without a track, in automation mode
