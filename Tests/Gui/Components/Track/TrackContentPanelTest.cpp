@@ -258,6 +258,33 @@ TEST_F (TrackContentPanelPaintTest, ShotEdgesFallOnGridLinesWhenTheDeviceRateDif
             << "x " << x << " " << image.getPixelAt (x, y).toDisplayString (true);
 }
 
+TEST_F (TrackContentPanelPaintTest, WithTheRulerRowBackgroundShotsAndGridStartBelowIt)
+{
+    auto& state = edit.getEditState();
+    state.setProjectSampleRate (48000.0);
+    state.setFrameRate (25.0f); // 15 px per frame
+    state.setTimelineHeight (30);
+    Video video ("v", std::make_shared<VideoFile> ("f", juce::File ("/tmp/reel.mov"), "Reel"), 0, 100, 0, 100, 100);
+    ASSERT_TRUE (video.setShotsForRestore (
+        {std::make_shared<Shot> ("v", 0, 3, "A"), std::make_shared<Shot> ("v", 3, 100, "B")}));
+    ASSERT_TRUE (edit.getVideoTrackState().setVideos ({video}));
+    panel->setShowsEmbeddedRulerRow (true);
+    panel->setSize (width, 30 + 2 * trackHeight); // the bottom row in lane B: no folder tint
+
+    // The ruler's rows are left to the ruler; from the content top to the panel's bottom: the
+    // even shot, a grid line, the odd shot.
+    const auto image = paintPanelOnly (*panel);
+    const auto oddShot = evenShot.interpolatedWith (juce::Colour (0xff252129), 0.3f);
+    const auto bottom = panel->getHeight() - 1;
+    for (const auto& [x, colour] :
+         std::vector<std::pair<int, juce::Colour>> {{20, evenShot}, {45, gridLine}, {50, oddShot}})
+    {
+        EXPECT_EQ (image.getPixelAt (x, 29).getAlpha(), 0) << "x " << x;
+        EXPECT_TRUE (isColour (image, x, 30, colour)) << "x " << x << " " << image.getPixelAt (x, 30).toDisplayString (true);
+        EXPECT_TRUE (isColour (image, x, bottom, colour)) << "x " << x;
+    }
+}
+
 TEST_F (TrackContentPanelPaintTest, FolderRowsAreTintedWithABaseLine)
 {
     edit.getEditState().setFrameRate (24.0f);
