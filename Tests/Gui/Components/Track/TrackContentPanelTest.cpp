@@ -312,9 +312,10 @@ TEST_F (TrackContentPanelTickTest, TheCursorFollowsThePlayheadOnlyWhilePlaying)
     transport.playing.store (false);
 }
 
-// Playing with every lane selected (the group folder's and the folder's too) and two lanes in
-// automation mode without preview data, one of them showing a lane: the playhead moves, the
-// cursor blinks, and a tick makes and frees nothing.
+// Playing with every lane selected (the group folder's and the folder's too) and lanes in
+// automation mode without preview data: the group folder's (its volume, as it is made), B's
+// showing its volume and M's showing none. The playhead moves, the cursor blinks, and a tick
+// makes and frees nothing.
 TEST_F (TrackContentPanelTickTest, ATickWhilePlayingWithSelectedLanesAllocatesNothing)
 {
     addClip (*trackA, at (100), at (300));
