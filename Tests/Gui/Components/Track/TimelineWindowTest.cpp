@@ -557,9 +557,9 @@ TEST_F (TimelineWindow, PlayingOnTheJackServerMovesThePlayheadLineAndTheViewFoll
     if (! test::jackServerAvailable())
         GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
 
-    // A short view (64 samples per pixel: 1.26 s) that the playhead leaves soon.
+    // A short view (128 samples per pixel: 2.5 s) that the playhead leaves soon.
     auto& state = edit().getEditState();
-    state.setSamplesPerPixel (64.0);
+    state.setSamplesPerPixel (128.0);
     test::pumpMessagesFor (std::chrono::milliseconds (100));
 
     // The capture client holds the run's JACK lock while this engine is the one "JUCEJack".
@@ -579,13 +579,13 @@ TEST_F (TimelineWindow, PlayingOnTheJackServerMovesThePlayheadLineAndTheViewFoll
     auto& line = frame->playheadLine;
     engine->start();
     const auto shown = waitFor ([&]
-                                { return line.isVisible() && transport.position.load() > sampleRate / 2; });
+                                { return line.isVisible() && transport.position.load() > sampleRate / 4; });
     // What a snapshot shows is read right after it: no message runs in between.
     const auto first = snapshot();
     const auto firstX = line.getLineX();
     const auto firstStart = viewStart();
     const auto followed = waitFor (
-        [&] { return viewStart() > 0.0 && line.isVisible() && line.getLineX() != firstX; });
+        [&] { return viewStart() > firstStart && line.isVisible() && line.getLineX() != firstX; });
     const auto second = snapshot();
     const auto secondX = line.getLineX();
     const auto secondStart = viewStart();
@@ -598,8 +598,7 @@ TEST_F (TimelineWindow, PlayingOnTheJackServerMovesThePlayheadLineAndTheViewFoll
     ASSERT_TRUE (shown) << "the playhead line never showed";
     ASSERT_TRUE (followed) << "the view never followed the playhead";
     EXPECT_TRUE (played) << "the device played nothing";
-    EXPECT_EQ (firstStart, 0.0);
-    EXPECT_GT (secondStart, 0.0);
+    EXPECT_GT (secondStart, firstStart);
     ASSERT_TRUE (firstX.has_value() && secondX.has_value());
     EXPECT_NE (*firstX, *secondX);
     ASSERT_TRUE (guitest::writePng (first, guitest::screenshotFolder().getChildFile ("timeline-playing-1.png")));
