@@ -1,5 +1,6 @@
 #include "Debug/DebugHotspotPaintTracker.h"
 #include "Debug/Tools/DebugHotspotPaintFlushController.h"
+#include "Debug/Tools/DebugHotspotPaintOverlay.h"
 #include "Debug/Tools/DebugHotspotPaintView.h"
 #include "Debug/Tools/DebugHotspotPaintWindow.h"
 #include "Gui/GuiTestSupport.h"
@@ -148,4 +149,15 @@ TEST (DebugHotspotPaintFlushController, TicksEveryTwoSecondsAndEmptiesTheTracker
     tracker.recordPaint ({ 0, 0, 16, 16 }, "Lane", "Lane.cpp", 1, "paint", 0.001);
     controller.timerCallback();
     EXPECT_TRUE (tracker.flush (false).cells.empty());
+}
+
+TEST (DebugHotspotPaintOverlay, StrokeThicknessForCount)
+{
+    EditState state;
+    DebugHotspotPaintOverlay overlay (state);
+    const std::pair<int, float> cases[] = { { 0, 0.0f }, { 2, 0.0f }, { 3, 1.0f }, { 20, 4.0f },
+                                            { 21, 5.0f }, { 40, 5.0f }, { 41, 8.0f } };
+    for (const auto& [count, thickness] : cases)
+        EXPECT_FLOAT_EQ (overlay.getStrokeThicknessForCount (count), thickness) << count;
+    EXPECT_FLOAT_EQ (overlay.getStrokeThicknessForCount (11), 1.0f + 8.0f * 3.0f / 17.0f);
 }
