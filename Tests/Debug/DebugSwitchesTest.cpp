@@ -33,7 +33,7 @@ juce::String readSwitches()
 
 // Run in a child process by the table below: prints the switches as first read, then
 // again after every variable is set to "1".
-TEST (DebugSwitchChild, PrintsTheSwitches)
+TEST (DebugSwitchTable, ChildPrintsTheSwitches)
 {
     if (std::getenv ("BRINDLEMOOR_SWITCH_CHILD") == nullptr)
         GTEST_SKIP() << "run by DebugSwitchTable in a child process";
@@ -67,7 +67,7 @@ TEST (DebugSwitchTable, EachValueInAProcessOfItsOwn)
             for (const auto* name : switchNames)
                 environment[name] = c.value;
 
-        const auto output = debugtest::runSelf ("DebugSwitchChild.*", environment);
+        const auto output = debugtest::runSelf ("DebugSwitchTable.ChildPrintsTheSwitches", environment);
         const auto line = output.fromFirstOccurrenceOf ("SWITCHES ", false, false).upToFirstOccurrenceOf ("\n", false, false);
         const auto label = c.value == nullptr ? juce::String ("unset") : "\"" + juce::String (c.value) + "\"";
         // Set after the first read, a variable changes nothing.

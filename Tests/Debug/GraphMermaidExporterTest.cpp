@@ -131,3 +131,56 @@ TEST (GraphMermaidExporter, DescribedNodesAndChannelCounts)
                "  N2 -- \"1\" --> N1\n");
     EXPECT_EQ (GraphMermaidExporter::exportMermaid ({}), "graph TD\n");
 }
+
+//==============================================================================
+#include "Audio/GraphTestSupport.h"
+#include "Audio/RenderGraph.h"
+
+namespace
+{
+class RealGraphDump : public graphtest::GraphFixture
+{
+};
+} // namespace
+
+// The engine's graph of a real edit with zam-plugins inserts: every track's strip has its
+// node line, and the text has as many node lines as the graph has nodes.
+TEST_F (RealGraphDump, EveryTrackHasItsVolumeNodeLine)
+{
+    const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
+    if (! zam.exists())
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    edit->getTransport()->sampleRate = 48000.0;
+    edit->getTransport()->blockSize = 512;
+    auto dir = edittest::groupFolder (*edit, "DIR");
+    auto dialog = addAudioTrack ("Dialog \"A\"", dir, ChannelsFormat::Stereo, 0.5f);
+    auto room = addAudioTrack ("Room", dir, ChannelsFormat::Stereo, 0.25f);
+    ASSERT_TRUE (dialog->getPlugins().appendRestored (graphtest::makeInsert ("1a5e", zam)));
+    ASSERT_TRUE (room->getPlugins().appendRestored (graphtest::makeInsert ("2b6f", zam)));
+
+    graphtest::CerrCapture cerr;
+    build();
+    const auto& graph = *instance->getGraph();
+    const auto text = AudioGraphMermaidExporter::exportMermaid (graph);
+
+    EXPECT_TRUE (text.startsWith ("%% Number of nodes : " + juce::String (graph.getNumNodes())
+                                  + ", Number of connections : " + juce::String ((int) graph.getConnections().size())
+                                  + "\ngraph TD\n"))
+        << text;
+    int nodeLines = 0;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        nodeLines += line.contains ("[\"") ? 1 : 0;
+    EXPECT_EQ (nodeLines, graph.getNumNodes());
+
+    for (const auto* node : graph.getNodes())
+        if (const auto* volume = dynamic_cast<const VolumeNode*> (node->getProcessor()))
+            EXPECT_TRUE (text.contains ("  N" + juce::String (node->nodeID.uid) + "[\""
+                                        + volume->getName().replace ("\"", "\\\"") + "<br/>in : "))
+                << text;
+    for (const auto& name : { "Dialog \\\"A\\\":VolumeNode<br/>in : ", "Room:VolumeNode<br/>in : " })
+        EXPECT_TRUE (text.contains (name)) << text;
+    EXPECT_TRUE (text.contains ("Audio Output")) << text;
+    EXPECT_TRUE (text.contains (" -- \"{0,1}>{0,1}\" --> ")) << text;
+    instance.reset();
+}
