@@ -49,7 +49,7 @@ void BM_HotspotFlush8160Cells (benchmark::State& state)
         tracker.recordPaint (fullHd, component, __FILE__, __LINE__, "paint", 0.001);
         // A few busier spots, so that the sort has work to do.
         for (int i = 0; i < 40; ++i)
-            tracker.recordPaint ({ (i * 97) % 1900, (i * 53) % 1060, 48, 32 }, component, __FILE__, __LINE__, "paint",
+            tracker.recordPaint ({(i * 97) % 1900, (i * 53) % 1060, 48, 32}, component, __FILE__, __LINE__, "paint",
                                  std::nullopt);
         state.ResumeTiming();
         cells = tracker.flush (false).cells.size();
@@ -151,25 +151,26 @@ void BM_AudioGraphDump500Tracks (benchmark::State& state)
     auto volumeNode = [&] (const juce::String& name)
     {
         described.push_back (std::make_unique<GraphNode> (name, name, GraphNodeType::Bus, ChannelsFormat::Stereo));
-        return std::make_unique<VolumeNode> (std::weak_ptr<Transport>(), described.back().get(), std::weak_ptr<Track>(),
-                                             ChannelsFormat::Stereo, ChannelsFormat::Stereo,
-                                             VolumeNode::RoutingLayout { 0, 2, {} }, VolumeNode::BoundParameter {},
-                                             VolumeNode::BoundParameter {}, VolumeNode::BoundParameter {},
-                                             VolumeNodePluginChain {}, nullptr, nullptr);
+        return std::make_unique<VolumeNode> (
+            std::weak_ptr<Transport>(), described.back().get(), std::weak_ptr<Track>(), ChannelsFormat::Stereo,
+            ChannelsFormat::Stereo, VolumeNode::RoutingLayout {0, 2, {}}, VolumeNode::BoundParameter {},
+            VolumeNode::BoundParameter {}, VolumeNode::BoundParameter {}, VolumeNodePluginChain {}, nullptr, nullptr);
     };
 
-    const auto output = graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (Graph::AudioGraphIOProcessor::audioOutputNode))->nodeID;
+    const auto output =
+        graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (Graph::AudioGraphIOProcessor::audioOutputNode))
+            ->nodeID;
     const auto master = graph.addNode (volumeNode ("Master"))->nodeID;
     for (int ch = 0; ch < 2; ++ch)
-        graph.addConnection ({ { master, ch }, { output, ch } });
+        graph.addConnection ({{master, ch}, {output, ch}});
     for (int t = 0; t < 500; ++t)
     {
         const auto source = graph.addNode (std::make_unique<TrackSource> ("Track " + juce::String (t)))->nodeID;
         const auto volume = graph.addNode (volumeNode ("Track " + juce::String (t)))->nodeID;
         for (int ch = 0; ch < 2; ++ch)
         {
-            graph.addConnection ({ { source, ch }, { volume, ch } });
-            graph.addConnection ({ { volume, ch }, { master, ch } });
+            graph.addConnection ({{source, ch}, {volume, ch}});
+            graph.addConnection ({{volume, ch}, {master, ch}});
         }
     }
 
@@ -190,14 +191,17 @@ void BM_WatchSnapshot2000Watches (benchmark::State& state)
 {
     DebugWatchRegistry registry;
     std::vector<int> values (2000);
-    const char* suffixes[] = { " Arm", " Input", " Solo", " Mute" };
+    const char* suffixes[] = {" Arm", " Input", " Solo", " Mute"};
     for (int t = 0; t < 500; ++t)
         for (int s = 0; s < 4; ++s)
         {
             auto& value = values[(size_t) (t * 4 + s)];
             value = t + s;
             registry.setWatch ("Track " + juce::String (t) + suffixes[s], &value,
-                               [] (const void* o) { return *static_cast<const int*> (o) % 2 == 0 ? juce::String ("on") : juce::String ("off"); });
+                               [] (const void* o) {
+                                   return *static_cast<const int*> (o) % 2 == 0 ? juce::String ("on")
+                                                                                : juce::String ("off");
+                               });
         }
 
     size_t lines = 0;

@@ -70,10 +70,10 @@ struct Panel100
     }
 
     Edit edit;
-    SelectionManager selectionManager { edit };
-    CursorController cursor { edit, selectionManager };
-    ClipSelectionManager clipSelection { edit };
-    PlaybackUiRefreshController refresh { edit.getEditState(), 30 };
+    SelectionManager selectionManager {edit};
+    CursorController cursor {edit, selectionManager};
+    ClipSelectionManager clipSelection {edit};
+    PlaybackUiRefreshController refresh {edit.getEditState(), 30};
     std::unique_ptr<TrackContentPanel> panel;
 };
 
@@ -88,5 +88,8 @@ void BM_PaintPanel100LanesSwitchesOff (benchmark::State& state)
     }
     state.counters["lanes"] = (double) big.panel->getLanes().size();
 }
-BENCHMARK (BM_PaintPanel100LanesSwitchesOff)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (BM_PaintPanel100LanesSwitchesOff)
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (5)
+    ->ReportAggregatesOnly (true);
 } // namespace

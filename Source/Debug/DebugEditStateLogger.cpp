@@ -51,8 +51,8 @@ DebugEditStateLogger::~DebugEditStateLogger()
 void DebugEditStateLogger::logEvent (const juce::String& event, const juce::ValueTree& changed,
                                      const juce::String& details) const
 {
-    juce::Logger::writeToLog ("[EditState] event=" + event + " type=" + changed.getType().toString()
-                              + " path=" + buildTreePath (changed) + " " + details);
+    juce::Logger::writeToLog ("[EditState] event=" + event + " type=" + changed.getType().toString() +
+                              " path=" + buildTreePath (changed) + " " + details);
 }
 
 juce::String DebugEditStateLogger::buildTreePath (const juce::ValueTree& node) const

@@ -7,7 +7,10 @@
 namespace
 {
 /** Division rounding toward zero, as the cell coordinates are defined. */
-int cellIndex (int pixel) noexcept { return pixel / DebugHotspotPaintTracker::cellSize; }
+int cellIndex (int pixel) noexcept
+{
+    return pixel / DebugHotspotPaintTracker::cellSize;
+}
 } // namespace
 
 DebugHotspotPaintTracker& DebugHotspotPaintTracker::get()
@@ -18,11 +21,11 @@ DebugHotspotPaintTracker& DebugHotspotPaintTracker::get()
 
 juce::Rectangle<int> DebugHotspotPaintTracker::getCellBounds (const CellKey& key) noexcept
 {
-    return { key.x * cellSize, key.y * cellSize, cellSize, cellSize };
+    return {key.x * cellSize, key.y * cellSize, cellSize, cellSize};
 }
 
-std::vector<DebugHotspotPaintTracker::CellKey> DebugHotspotPaintTracker::collectCoveredCells (
-    const juce::Rectangle<int>& area)
+std::vector<DebugHotspotPaintTracker::CellKey>
+DebugHotspotPaintTracker::collectCoveredCells (const juce::Rectangle<int>& area)
 {
     std::vector<CellKey> keys;
     if (area.getWidth() < 1 || area.getHeight() < 1)
@@ -33,7 +36,7 @@ std::vector<DebugHotspotPaintTracker::CellKey> DebugHotspotPaintTracker::collect
     keys.reserve ((size_t) (lastX - firstX + 1) * (size_t) (lastY - firstY + 1));
     for (int y = firstY; y <= lastY; ++y)
         for (int x = firstX; x <= lastX; ++x)
-            keys.push_back ({ x, y });
+            keys.push_back ({x, y});
     return keys;
 }
 
@@ -48,14 +51,14 @@ void DebugHotspotPaintTracker::recordPaint (const juce::Rectangle<int>& area, co
 
         const int firstX = cellIndex (area.getX()), lastX = cellIndex (area.getRight() - 1);
         const int firstY = cellIndex (area.getY()), lastY = cellIndex (area.getBottom() - 1);
-        auto hint = cells.lower_bound ({ firstX, firstY });
+        auto hint = cells.lower_bound ({firstX, firstY});
         for (int y = firstY; y <= lastY; ++y)
         {
             for (int x = firstX; x <= lastX; ++x)
             {
                 // Keys come in map order: the hint is the place after the previous key,
                 // except at the start of a row, where cells outside the area may lie between.
-                const CellKey key { x, y };
+                const CellKey key {x, y};
                 if (hint != cells.end() && hint->first < key)
                     hint = cells.lower_bound (key);
                 if (hint == cells.end() || ! (hint->first == key))
@@ -131,17 +134,17 @@ juce::StringArray formatFlushLines (const DebugHotspotPaintTracker::Snapshot& sn
     for (const auto& t : snapshot.timings)
     {
         const double averageMs = t.count < 1 ? 0.0 : t.totalSeconds * 1000.0 / t.count;
-        lines.add ("[HotspotPaintTime] component=" + t.component + " count=" + juce::String (t.count)
-                   + " totalMs=" + juce::String (t.totalSeconds * 1000.0, 3) + " avgMs=" + juce::String (averageMs, 3)
-                   + " maxMs=" + juce::String (t.maxSeconds * 1000.0, 3));
+        lines.add ("[HotspotPaintTime] component=" + t.component + " count=" + juce::String (t.count) +
+                   " totalMs=" + juce::String (t.totalSeconds * 1000.0, 3) + " avgMs=" + juce::String (averageMs, 3) +
+                   " maxMs=" + juce::String (t.maxSeconds * 1000.0, 3));
     }
     for (const auto& c : snapshot.cells)
     {
         const auto& b = c.bounds;
-        lines.add ("[HotspotPaint] component=" + c.component + " count=" + juce::String (c.count) + " bounds=("
-                   + juce::String (b.getX()) + "," + juce::String (b.getY()) + "," + juce::String (b.getWidth()) + ","
-                   + juce::String (b.getHeight()) + ") file=" + c.file + " line=" + juce::String (c.line)
-                   + " function=" + c.function);
+        lines.add ("[HotspotPaint] component=" + c.component + " count=" + juce::String (c.count) + " bounds=(" +
+                   juce::String (b.getX()) + "," + juce::String (b.getY()) + "," + juce::String (b.getWidth()) + "," +
+                   juce::String (b.getHeight()) + ") file=" + c.file + " line=" + juce::String (c.line) +
+                   " function=" + c.function);
     }
     return lines;
 }

@@ -22,10 +22,7 @@ public:
         int y = 0;
 
         /** Row by row, so that an area's cells are visited in map order. */
-        bool operator< (const CellKey& other) const noexcept
-        {
-            return y != other.y ? y < other.y : x < other.x;
-        }
+        bool operator<(const CellKey& other) const noexcept { return y != other.y ? y < other.y : x < other.x; }
         bool operator== (const CellKey&) const = default;
     };
 

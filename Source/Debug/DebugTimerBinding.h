@@ -30,8 +30,7 @@ public:
                        std::function<void (bool)> onEnabledChanged, bool defaultEnabled);
 
     /** The same on an edit state's "DEBUG_TIMERS" tree. */
-    template <typename EditStateType,
-              typename = decltype (std::declval<EditStateType&>().getDebugTimersRoot())>
+    template <typename EditStateType, typename = decltype (std::declval<EditStateType&>().getDebugTimersRoot())>
     DebugTimerBinding (EditStateType& editState, const juce::String& timerName,
                        std::function<void (bool)> onEnabledChangedIn, bool defaultEnabledIn)
         : DebugTimerBinding (juce::ValueTree (editState.getDebugTimersRoot()), timerName,
@@ -50,8 +49,7 @@ public:
     static juce::ValueTree getOrCreateTimerState (juce::ValueTree debugTimersTree, const juce::String& timerName,
                                                   bool defaultEnabled);
 
-    template <typename EditStateType,
-              typename = decltype (std::declval<EditStateType&>().getDebugTimersRoot())>
+    template <typename EditStateType, typename = decltype (std::declval<EditStateType&>().getDebugTimersRoot())>
     static juce::ValueTree getOrCreateTimerState (EditStateType& editState, const juce::String& timerName,
                                                   bool defaultEnabled)
     {
@@ -61,8 +59,7 @@ public:
     /** Writes "enabled" = enabled on every "DEBUG_TIMER" child; each binding hears it. */
     static void setAllEnabled (juce::ValueTree debugTimersTree, bool enabled);
 
-    template <typename EditStateType,
-              typename = decltype (std::declval<EditStateType&>().getDebugTimersRoot())>
+    template <typename EditStateType, typename = decltype (std::declval<EditStateType&>().getDebugTimersRoot())>
     static void setAllEnabled (EditStateType& editState, bool enabled)
     {
         setAllEnabled (juce::ValueTree (editState.getDebugTimersRoot()), enabled);

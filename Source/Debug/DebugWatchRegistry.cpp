@@ -12,7 +12,7 @@ void DebugWatchRegistry::setWatch (const juce::String& name, const void* object,
         return;
 
     const juce::ScopedLock sl (lock);
-    watches[name] = Entry { object, std::move (formatter) };
+    watches[name] = Entry {object, std::move (formatter)};
 }
 
 void DebugWatchRegistry::clearWatch (const juce::String& name)

@@ -7,9 +7,18 @@ namespace debug::hotspotPaint
 {
 namespace detail
 {
-    bool readAreaSwitch() { return isEnabledFromEnv ("DEBUG_HOTSPOT_PAINT"); }
-    bool readTimeSwitch() { return isEnabledFromEnv ("DEBUG_HOTSPOT_PAINT_TIME"); }
-    bool readFlushLogSwitch() { return isEnabledFromEnv ("DEBUG_HOTSPOT_PAINT_FLUSH_LOG"); }
+    bool readAreaSwitch()
+    {
+        return isEnabledFromEnv ("DEBUG_HOTSPOT_PAINT");
+    }
+    bool readTimeSwitch()
+    {
+        return isEnabledFromEnv ("DEBUG_HOTSPOT_PAINT_TIME");
+    }
+    bool readFlushLogSwitch()
+    {
+        return isEnabledFromEnv ("DEBUG_HOTSPOT_PAINT_FLUSH_LOG");
+    }
 } // namespace detail
 
 bool isFlushLogEnabled()

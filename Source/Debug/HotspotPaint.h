@@ -38,8 +38,8 @@ bool isFlushLogEnabled();
 class ScopedRecord
 {
 public:
-    ScopedRecord (const juce::String& tag, const juce::Component& component, const juce::Graphics& g,
-                  const char* file, int line, const char* function) noexcept
+    ScopedRecord (const juce::String& tag, const juce::Component& component, const juce::Graphics& g, const char* file,
+                  int line, const char* function) noexcept
     {
         if (isAreaEnabled() || isTimeEnabled())
             begin (&tag, nullptr, component, g, file, line, function);

@@ -7,8 +7,8 @@
 
 TEST (DebugEditStateLogger, TruthyValuesAreTrimmed)
 {
-    const std::pair<const char*, bool> cases[] = { { " On ", true }, { "\t1\n", true }, { "YES", true },
-                                                   { "0", false },   { "", false },      { "o n", false } };
+    const std::pair<const char*, bool> cases[] = {{" On ", true}, {"\t1\n", true}, {"YES", true},
+                                                  {"0", false},   {"", false},     {"o n", false}};
     for (const auto& [value, expected] : cases)
         EXPECT_EQ (debugEditStateDetail::isTruthyEnvValue (value), expected) << '"' << value << '"';
 }
@@ -35,17 +35,18 @@ TEST (DebugEditStateLogger, LogsEveryChangeWithItsPath)
     globals.moveChild (1, 0, nullptr);
     globals.removeChild (marker, nullptr);
 
-    EXPECT_EQ (log.lines,
-               juce::StringArray ({
-                   "[EditState] event=propertyChanged type=GLOBALS path=EDIT_STATE/GLOBALS property=note value=\"abc\"",
-                   "[EditState] event=propertyChanged type=GLOBALS path=EDIT_STATE/GLOBALS property=quoted value=\"abc\"",
-                   "[EditState] event=propertyChanged type=GLOBALS path=EDIT_STATE/GLOBALS property=empty value=\"\"",
-                   "[EditState] event=childAdded type=MARKER path=EDIT_STATE/GLOBALS/MARKER parentPath=EDIT_STATE/GLOBALS",
-                   "[EditState] event=childAdded type=SECOND path=EDIT_STATE/GLOBALS/SECOND parentPath=EDIT_STATE/GLOBALS",
-                   "[EditState] event=childOrderChanged type=GLOBALS path=EDIT_STATE/GLOBALS oldIndex=1 newIndex=0",
-                   // Detached already: its own type is its path.
-                   "[EditState] event=childRemoved type=MARKER path=MARKER formerParentPath=EDIT_STATE/GLOBALS index=1",
-               }));
+    EXPECT_EQ (
+        log.lines,
+        juce::StringArray ({
+            "[EditState] event=propertyChanged type=GLOBALS path=EDIT_STATE/GLOBALS property=note value=\"abc\"",
+            "[EditState] event=propertyChanged type=GLOBALS path=EDIT_STATE/GLOBALS property=quoted value=\"abc\"",
+            "[EditState] event=propertyChanged type=GLOBALS path=EDIT_STATE/GLOBALS property=empty value=\"\"",
+            "[EditState] event=childAdded type=MARKER path=EDIT_STATE/GLOBALS/MARKER parentPath=EDIT_STATE/GLOBALS",
+            "[EditState] event=childAdded type=SECOND path=EDIT_STATE/GLOBALS/SECOND parentPath=EDIT_STATE/GLOBALS",
+            "[EditState] event=childOrderChanged type=GLOBALS path=EDIT_STATE/GLOBALS oldIndex=1 newIndex=0",
+            // Detached already: its own type is its path.
+            "[EditState] event=childRemoved type=MARKER path=MARKER formerParentPath=EDIT_STATE/GLOBALS index=1",
+        }));
 }
 
 TEST (DebugEditStateLogger, AnInvalidTreeLogsNothing)

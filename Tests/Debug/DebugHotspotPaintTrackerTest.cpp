@@ -28,28 +28,28 @@ TEST (DebugHotspotPaintTracker, CoveredCells)
         std::vector<std::pair<int, int>> cells;
     };
     const Case cases[] = {
-        { { 0, 0, 17, 1 }, { { 0, 0 }, { 1, 0 } } },
-        { { 0, 0, 16, 16 }, { { 0, 0 } } },
-        { { 15, 15, 2, 2 }, { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } } },
-        { { 0, 0, 0, 10 }, {} },
-        { { 0, 0, 10, 0 }, {} },
+        {{0, 0, 17, 1}, {{0, 0}, {1, 0}}},
+        {{0, 0, 16, 16}, {{0, 0}}},
+        {{15, 15, 2, 2}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {{0, 0, 0, 10}, {}},
+        {{0, 0, 10, 0}, {}},
         // Toward zero: -1 / 16 is cell 0, as is 15.
-        { { -1, 0, 2, 1 }, { { 0, 0 } } },
-        { { -20, 0, 4, 1 }, { { -1, 0 } } },
+        {{-1, 0, 2, 1}, {{0, 0}}},
+        {{-20, 0, 4, 1}, {{-1, 0}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ (keysOf (Tracker::collectCoveredCells (c.area)), c.cells) << c.area.toString();
 
-    EXPECT_EQ (Tracker::getCellBounds ({ 2, 3 }), juce::Rectangle<int> (32, 48, 16, 16));
+    EXPECT_EQ (Tracker::getCellBounds ({2, 3}), juce::Rectangle<int> (32, 48, 16, 16));
 }
 
 TEST (DebugHotspotPaintTracker, CountsCellsKeepsTheFirstPainterAndTimesComponents)
 {
     Tracker tracker;
-    tracker.recordPaint ({ 0, 0, 17, 1 }, "TrackHeader", "TrackHeader.cpp", 10, "paint", std::nullopt);
-    tracker.recordPaint ({ 16, 0, 16, 16 }, "TrackHeaderPanel", "TrackHeaderPanel.cpp", 20, "paint", 0.003);
+    tracker.recordPaint ({0, 0, 17, 1}, "TrackHeader", "TrackHeader.cpp", 10, "paint", std::nullopt);
+    tracker.recordPaint ({16, 0, 16, 16}, "TrackHeaderPanel", "TrackHeaderPanel.cpp", 20, "paint", 0.003);
     // A width-0 clip is timed but counts no cell.
-    tracker.recordPaint ({ 100, 100, 0, 16 }, "TrackHeaderPanel", "TrackHeaderPanel.cpp", 20, "paint", 0.001);
+    tracker.recordPaint ({100, 100, 0, 16}, "TrackHeaderPanel", "TrackHeaderPanel.cpp", 20, "paint", 0.001);
 
     const auto snapshot = tracker.flush (false);
     ASSERT_EQ (snapshot.cells.size(), 2u);
@@ -70,16 +70,16 @@ TEST (DebugHotspotPaintTracker, CountsCellsKeepsTheFirstPainterAndTimesComponent
 
     // A flush starts a new period: the next painter owns the cell.
     EXPECT_TRUE (tracker.flush (false).cells.empty());
-    tracker.recordPaint ({ 16, 0, 1, 1 }, "TrackHeaderPanel", "TrackHeaderPanel.cpp", 20, "paint", std::nullopt);
+    tracker.recordPaint ({16, 0, 1, 1}, "TrackHeaderPanel", "TrackHeaderPanel.cpp", 20, "paint", std::nullopt);
     EXPECT_EQ (tracker.flush (false).cells.at (0).component, "TrackHeaderPanel");
 }
 
 TEST (DebugHotspotPaintTracker, FlushLinesAndOrder)
 {
     Tracker tracker;
-    tracker.recordPaint ({ 0, 0, 1, 1 }, "Ruler", "Ruler.cpp", 5, "paint", 0.0005);
-    tracker.recordPaint ({ 32, 16, 1, 1 }, "Lane", "Lane.cpp", 7, "paint", 0.001);
-    tracker.recordPaint ({ 32, 16, 1, 1 }, "Lane", "Lane.cpp", 7, "paint", 0.003);
+    tracker.recordPaint ({0, 0, 1, 1}, "Ruler", "Ruler.cpp", 5, "paint", 0.0005);
+    tracker.recordPaint ({32, 16, 1, 1}, "Lane", "Lane.cpp", 7, "paint", 0.001);
+    tracker.recordPaint ({32, 16, 1, 1}, "Lane", "Lane.cpp", 7, "paint", 0.003);
 
     debugtest::CapturedLog log;
     const auto snapshot = tracker.flush (true);
@@ -97,7 +97,7 @@ TEST (DebugHotspotPaintTracker, FlushLinesAndOrder)
     log.lines.clear();
     if (! debug::hotspotPaint::isFlushLogEnabled())
     {
-        Tracker::get().recordPaint ({ 0, 0, 1, 1 }, "Ruler", "Ruler.cpp", 5, "paint", 0.001);
+        Tracker::get().recordPaint ({0, 0, 1, 1}, "Ruler", "Ruler.cpp", 5, "paint", 0.001);
         Tracker::get().flush();
         EXPECT_TRUE (log.lines.isEmpty());
     }

@@ -1,8 +1,8 @@
+#include "Debug/Tools/DebugHotspotPaintWindow.h"
 #include "Debug/DebugHotspotPaintTracker.h"
 #include "Debug/Tools/DebugHotspotPaintFlushController.h"
 #include "Debug/Tools/DebugHotspotPaintOverlay.h"
 #include "Debug/Tools/DebugHotspotPaintView.h"
-#include "Debug/Tools/DebugHotspotPaintWindow.h"
 #include "Gui/GuiTestSupport.h"
 #include "Model/EditState.h"
 #include "TestSupport.h"
@@ -68,15 +68,15 @@ TEST (DebugHotspotPaintWindow, PlacedBesideTheMainWindowWithinTheUserArea)
         juce::Rectangle<int> expected;
     };
     const Case cases[] = {
-        { { 100, 50, 800, 600 }, { 924, 50, 400, 300 } },
+        {{100, 50, 800, 600}, {924, 50, 400, 300}},
         // Halves round away from zero, at least 1.
-        { { 100, 50, 801, 3 }, { 925, 50, 401, 2 } },
-        { { 100, 50, 1, 1 }, { 125, 50, 1, 1 } },
+        {{100, 50, 801, 3}, {925, 50, 401, 2}},
+        {{100, 50, 1, 1}, {125, 50, 1, 1}},
         // At the right edge: against the user area's right edge, over the main window.
-        { { 1000, 100, 900, 600 }, { 1470, 100, 450, 300 } },
+        {{1000, 100, 900, 600}, {1470, 100, 450, 300}},
         // Wider than twice the user area: its top-left corner, 24 px down.
-        { { 0, 0, 4000, 600 }, { 0, 24, 2000, 300 } },
-        { { 0, 0, 0, 600 }, {} },
+        {{0, 0, 4000, 600}, {0, 24, 2000, 300}},
+        {{0, 0, 0, 600}, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ (placeBeside (c.screenArea, user), c.expected) << c.screenArea.toString();
@@ -108,8 +108,8 @@ TEST (DebugHotspotPaintWindow, MirrorsTheMainWindowWithItsCells)
     auto& tracker = DebugHotspotPaintTracker::get();
     tracker.flush (false);
     for (int i = 0; i < 25; ++i)
-        tracker.recordPaint ({ 0, 0, 64, 32 }, "Busy", "Busy.cpp", 1, "paint", std::nullopt);
-    tracker.recordPaint ({ 320, 208, 16, 16 }, "Quiet", "Quiet.cpp", 2, "paint", std::nullopt);
+        tracker.recordPaint ({0, 0, 64, 32}, "Busy", "Busy.cpp", 1, "paint", std::nullopt);
+    tracker.recordPaint ({320, 208, 16, 16}, "Quiet", "Quiet.cpp", 2, "paint", std::nullopt);
 
     auto& view = window.getView();
     view.timerCallback();
@@ -146,7 +146,7 @@ TEST (DebugHotspotPaintFlushController, TicksEveryTwoSecondsAndEmptiesTheTracker
     EXPECT_EQ (state.getDebugTimersRoot().getChild (0)["name"].toString(), "DebugHotspotPaintFlushController");
 
     auto& tracker = DebugHotspotPaintTracker::get();
-    tracker.recordPaint ({ 0, 0, 16, 16 }, "Lane", "Lane.cpp", 1, "paint", 0.001);
+    tracker.recordPaint ({0, 0, 16, 16}, "Lane", "Lane.cpp", 1, "paint", 0.001);
     controller.timerCallback();
     EXPECT_TRUE (tracker.flush (false).cells.empty());
 }
@@ -155,8 +155,8 @@ TEST (DebugHotspotPaintOverlay, StrokeThicknessForCount)
 {
     EditState state;
     DebugHotspotPaintOverlay overlay (state);
-    const std::pair<int, float> cases[] = { { 0, 0.0f }, { 2, 0.0f }, { 3, 1.0f }, { 20, 4.0f },
-                                            { 21, 5.0f }, { 40, 5.0f }, { 41, 8.0f } };
+    const std::pair<int, float> cases[] = {{0, 0.0f},  {2, 0.0f},  {3, 1.0f}, {20, 4.0f},
+                                           {21, 5.0f}, {40, 5.0f}, {41, 8.0f}};
     for (const auto& [count, thickness] : cases)
         EXPECT_FLOAT_EQ (overlay.getStrokeThicknessForCount (count), thickness) << count;
     EXPECT_FLOAT_EQ (overlay.getStrokeThicknessForCount (11), 1.0f + 8.0f * 3.0f / 17.0f);

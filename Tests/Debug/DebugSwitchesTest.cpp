@@ -13,9 +13,15 @@
 
 namespace
 {
-const char* const switchNames[] = { "DEBUG_PAINT",          "DEBUG_REPAINT",          "DEBUG_PAINT_STACK",
-                                    "DEBUG_HOTSPOT_PAINT",  "DEBUG_HOTSPOT_PAINT_TIME", "DEBUG_HOTSPOT_PAINT_FLUSH_LOG",
-                                    "DEBUG_TIMER",          "DEBUG_EDIT_STATE",       "DEBUG_LOCK_WAITS" };
+const char* const switchNames[] = {"DEBUG_PAINT",
+                                   "DEBUG_REPAINT",
+                                   "DEBUG_PAINT_STACK",
+                                   "DEBUG_HOTSPOT_PAINT",
+                                   "DEBUG_HOTSPOT_PAINT_TIME",
+                                   "DEBUG_HOTSPOT_PAINT_FLUSH_LOG",
+                                   "DEBUG_TIMER",
+                                   "DEBUG_EDIT_STATE",
+                                   "DEBUG_LOCK_WAITS"};
 
 /** Every cached switch as this process reads it, in switchNames' order; DEBUG_TIMER as
     "-" (unset), "0" or "1". */
@@ -54,21 +60,28 @@ TEST (DebugSwitchTable, EachValueInAProcessOfItsOwn)
         const char* expected;
     };
     const Case cases[] = {
-        { nullptr, "000000-00" }, { "TRUE", "111111111" }, { "Yes", "111111111" }, { "On", "111111111" },
-        { "0", "000000000" },     { "", "000000000" },     { "2", "000000000" },
+        {nullptr, "000000-00"},
+        {"TRUE", "111111111"},
+        {"Yes", "111111111"},
+        {"On", "111111111"},
+        {"0", "000000000"},
+        {"", "000000000"},
+        {"2", "000000000"},
         // Only the edit-state switch trims.
-        { " 1", "000000010" },    { " On ", "000000010" },
+        {" 1", "000000010"},
+        {" On ", "000000010"},
     };
 
     for (const auto& c : cases)
     {
-        std::map<std::string, std::string> environment { { "BRINDLEMOOR_SWITCH_CHILD", "1" } };
+        std::map<std::string, std::string> environment {{"BRINDLEMOOR_SWITCH_CHILD", "1"}};
         if (c.value != nullptr)
             for (const auto* name : switchNames)
                 environment[name] = c.value;
 
         const auto output = debugtest::runSelf ("DebugSwitchTable.ChildPrintsTheSwitches", environment);
-        const auto line = output.fromFirstOccurrenceOf ("SWITCHES ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        const auto line =
+            output.fromFirstOccurrenceOf ("SWITCHES ", false, false).upToFirstOccurrenceOf ("\n", false, false);
         const auto label = c.value == nullptr ? juce::String ("unset") : "\"" + juce::String (c.value) + "\"";
         // Set after the first read, a variable changes nothing.
         EXPECT_EQ (line, juce::String (c.expected) + " " + c.expected) << label;

@@ -24,10 +24,11 @@ juce::String runSelf (const juce::String& gtestFilter, const std::map<std::strin
         envp.push_back (v.data());
     envp.push_back (nullptr);
 
-    std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::string self =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     std::string filter = ("--gtest_filter=" + gtestFilter).toStdString();
     std::string noColour = "--gtest_color=no";
-    char* argv[] = { self.data(), filter.data(), noColour.data(), nullptr };
+    char* argv[] = {self.data(), filter.data(), noColour.data(), nullptr};
 
     int pipeEnds[2];
     if (::pipe (pipeEnds) != 0)

@@ -1,5 +1,5 @@
-#include "Debug/DebugTimerBinding.h"
 #include "Debug/Tools/DebugTimersWindow.h"
+#include "Debug/DebugTimerBinding.h"
 #include "Model/EditState.h"
 #include "TestSupport.h"
 
@@ -32,7 +32,10 @@ juce::StringArray rowNames (DebugTimersWindow::DebugTimersContent& content)
     return names;
 }
 
-bool switchOn() { return DebugTimerBinding::shouldShowDebugTimersWindow(); }
+bool switchOn()
+{
+    return DebugTimerBinding::shouldShowDebugTimersWindow();
+}
 } // namespace
 
 TEST (DebugTimersWindow, RowsFollowTheBindingsAndSwitchTheirTimers)
@@ -46,7 +49,7 @@ TEST (DebugTimersWindow, RowsFollowTheBindingsAndSwitchTheirTimers)
     // A later binding adds its row; two owners of one name share one row and one flag.
     BoundTimer cursor (state, "cursorController");
     BoundTimer videoAgain (state, "VideoView");
-    EXPECT_EQ (rowNames (content), juce::StringArray ({ "AutomationManager", "cursorController", "VideoView" }));
+    EXPECT_EQ (rowNames (content), juce::StringArray ({"AutomationManager", "cursorController", "VideoView"}));
     EXPECT_EQ (state.getDebugTimersRoot().getNumChildren(), 3);
 
     // Layout: buttons in the top row, rows stacked 26 px apart in the viewport.
@@ -68,12 +71,12 @@ TEST (DebugTimersWindow, RowsFollowTheBindingsAndSwitchTheirTimers)
 
     // "Disable all timers" stops every bound timer and unticks every row; "Enable all" restarts.
     content.getDisableAllButton().onClick();
-    for (auto* timer : { &video, &automation, &cursor, &videoAgain })
+    for (auto* timer : {&video, &automation, &cursor, &videoAgain})
         EXPECT_EQ (timer->isTimerRunning(), ! switchOn());
     for (const auto& row : content.getRows())
         EXPECT_FALSE (row->getToggleState());
     content.getEnableAllButton().onClick();
-    for (auto* timer : { &video, &automation, &cursor, &videoAgain })
+    for (auto* timer : {&video, &automation, &cursor, &videoAgain})
         EXPECT_TRUE (timer->isTimerRunning());
     for (const auto& row : content.getRows())
         EXPECT_TRUE (row->getToggleState());

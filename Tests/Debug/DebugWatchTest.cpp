@@ -11,7 +11,10 @@ namespace
 {
 using Lines = std::vector<std::pair<juce::String, juce::String>>;
 
-juce::String formatInt (const void* object) { return juce::String (*static_cast<const int*> (object)); }
+juce::String formatInt (const void* object)
+{
+    return juce::String (*static_cast<const int*> (object));
+}
 
 /** Sets watches on its own values and clears them when it goes, as every owner must. */
 struct WatchOwner
@@ -39,22 +42,22 @@ TEST (DebugWatchRegistry, ListsWatchesInNameOrderAndSkipsIncompleteOnes)
     registry.setWatch ("kCursorSampleId", &cursor, formatInt);
     registry.setWatch ("SoloMode", &solo, formatInt);
     registry.setWatch ("PlayheadSample", &playhead, formatInt);
-    registry.setWatch ("", &cursor, formatInt);               // ignored
-    registry.setWatch ("NullObject", nullptr, formatInt);     // not shown
-    registry.setWatch ("NoFormatter", &cursor, {});           // not shown
+    registry.setWatch ("", &cursor, formatInt);           // ignored
+    registry.setWatch ("NullObject", nullptr, formatInt); // not shown
+    registry.setWatch ("NoFormatter", &cursor, {});       // not shown
     EXPECT_EQ (registry.snapshot(),
-               (Lines { { "PlayheadSample", "96000" }, { "SoloMode", "1" }, { "kCursorSampleId", "480" } }));
+               (Lines {{"PlayheadSample", "96000"}, {"SoloMode", "1"}, {"kCursorSampleId", "480"}}));
 
     // The same name replaces the object and the formatter; values are read at snapshot time.
     int other = 7;
     registry.setWatch ("SoloMode", &other, [] (const void* o) { return "mode " + formatInt (o); });
     playhead = 48000;
     EXPECT_EQ (registry.snapshot(),
-               (Lines { { "PlayheadSample", "48000" }, { "SoloMode", "mode 7" }, { "kCursorSampleId", "480" } }));
+               (Lines {{"PlayheadSample", "48000"}, {"SoloMode", "mode 7"}, {"kCursorSampleId", "480"}}));
 
     registry.clearWatch ("SoloMode");
     registry.clearWatch ("NotThere");
-    EXPECT_EQ (registry.snapshot(), (Lines { { "PlayheadSample", "48000" }, { "kCursorSampleId", "480" } }));
+    EXPECT_EQ (registry.snapshot(), (Lines {{"PlayheadSample", "48000"}, {"kCursorSampleId", "480"}}));
 }
 
 TEST (DebugWatchView, SizesToItsLinesAndDrawsEveryOne)

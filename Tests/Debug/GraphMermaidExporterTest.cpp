@@ -1,7 +1,7 @@
+#include "Debug/Tools/GraphMermaidExporter.h"
 #include "Audio/GraphDescription.h"
 #include "Audio/VolumeNode.h"
 #include "Debug/Tools/AudioGraphMermaidExporter.h"
-#include "Debug/Tools/GraphMermaidExporter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,10 @@ using Graph = juce::AudioProcessorGraph;
 struct Named : juce::AudioProcessor
 {
     Named (juce::String nameIn, int ins, int outs, bool midi = false)
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("In", juce::AudioChannelSet::discreteChannels (juce::jmax (ins, 1)), ins > 0)
-                                    .withOutput ("Out", juce::AudioChannelSet::discreteChannels (juce::jmax (outs, 1)), outs > 0)),
+        : juce::AudioProcessor (
+              BusesProperties()
+                  .withInput ("In", juce::AudioChannelSet::discreteChannels (juce::jmax (ins, 1)), ins > 0)
+                  .withOutput ("Out", juce::AudioChannelSet::discreteChannels (juce::jmax (outs, 1)), outs > 0)),
           name (std::move (nameIn)), usesMidi (midi)
     {
     }
@@ -47,7 +48,7 @@ Graph::NodeID add (Graph& graph, std::unique_ptr<juce::AudioProcessor> processor
 
 void connect (Graph& graph, juce::uint32 from, int fromChannel, juce::uint32 to, int toChannel)
 {
-    ASSERT_TRUE (graph.addConnection ({ { Graph::NodeID (from), fromChannel }, { Graph::NodeID (to), toChannel } }));
+    ASSERT_TRUE (graph.addConnection ({{Graph::NodeID (from), fromChannel}, {Graph::NodeID (to), toChannel}}));
 }
 } // namespace
 
@@ -75,25 +76,24 @@ TEST (AudioGraphMermaidExporter, NodesAndChannelRuns)
     connect (graph, 7, Graph::midiChannelIndex, 8, Graph::midiChannelIndex);
     connect (graph, 9, Graph::midiChannelIndex, 7, Graph::midiChannelIndex);
 
-    EXPECT_EQ (AudioGraphMermaidExporter::exportMermaid (graph),
-               "%% Number of nodes : 6, Number of connections : 6\n"
-               "graph TD\n"
-               "  N1[\"Audio Output\"]\n"
-               "  N3[\"Reverb \\\"Hall\\\"\"]\n"
-               "  N5[\"Swap\"]\n"
-               "  N7[\"Synth\"]\n"
-               "  N8[\"Arp\"]\n"
-               "  N9[\"MIDI Input\"]\n"
-               "  N3 -- \"{0,1}>{0,1}\" --> N5\n"
-               "  N5 -- \"{0}>{1}, {1}>{0}\" --> N1\n"
-               "  N7 -- \"{4096}>{4096}\" --> N8\n"
-               "  N9 -- \"{4096}>{4096}\" --> N7\n");
+    EXPECT_EQ (AudioGraphMermaidExporter::exportMermaid (graph), "%% Number of nodes : 6, Number of connections : 6\n"
+                                                                 "graph TD\n"
+                                                                 "  N1[\"Audio Output\"]\n"
+                                                                 "  N3[\"Reverb \\\"Hall\\\"\"]\n"
+                                                                 "  N5[\"Swap\"]\n"
+                                                                 "  N7[\"Synth\"]\n"
+                                                                 "  N8[\"Arp\"]\n"
+                                                                 "  N9[\"MIDI Input\"]\n"
+                                                                 "  N3 -- \"{0,1}>{0,1}\" --> N5\n"
+                                                                 "  N5 -- \"{0}>{1}, {1}>{0}\" --> N1\n"
+                                                                 "  N7 -- \"{4096}>{4096}\" --> N8\n"
+                                                                 "  N9 -- \"{4096}>{4096}\" --> N7\n");
 }
 
 TEST (AudioGraphMermaidExporter, NodeNamesAndMissingNodes)
 {
     GraphNode described ("track-1", "Dialog", GraphNodeType::Audio, ChannelsFormat::Stereo);
-    VolumeNode volume ({}, &described, {}, ChannelsFormat::Mono, ChannelsFormat::Stereo, { 0, 2, {} }, {}, {}, {}, {},
+    VolumeNode volume ({}, &described, {}, ChannelsFormat::Mono, ChannelsFormat::Stereo, {0, 2, {}}, {}, {}, {}, {},
                        nullptr, nullptr);
     using IO = Graph::AudioGraphIOProcessor;
     IO audioIn (IO::audioInputNode), midiOut (IO::midiOutputNode);
@@ -101,12 +101,12 @@ TEST (AudioGraphMermaidExporter, NodeNamesAndMissingNodes)
     EXPECT_EQ (audioGraphMermaidDetail::nodeName (&audioIn), "Audio Input");
     EXPECT_EQ (audioGraphMermaidDetail::nodeName (&midiOut), "MIDI Output");
     EXPECT_EQ (audioGraphMermaidDetail::nodeName (&volume),
-               volume.getName() + "<br/>in : " + juce::String (volume.getTotalNumInputChannels())
-                   + " > out : " + juce::String (volume.getTotalNumOutputChannels()));
+               volume.getName() + "<br/>in : " + juce::String (volume.getTotalNumInputChannels()) +
+                   " > out : " + juce::String (volume.getTotalNumOutputChannels()));
     EXPECT_TRUE (audioGraphMermaidDetail::nodeName (&volume).startsWith ("Dialog"));
 
     // A connection to a node that is not there counts but draws nothing.
-    EXPECT_EQ (audioGraphMermaidDetail::format ({ { 2, "A" } }, { { { Graph::NodeID (2), 0 }, { Graph::NodeID (4), 0 } } }),
+    EXPECT_EQ (audioGraphMermaidDetail::format ({{2, "A"}}, {{{Graph::NodeID (2), 0}, {Graph::NodeID (4), 0}}}),
                "%% Number of nodes : 1, Number of connections : 1\ngraph TD\n  N2[\"A\"]\n");
 }
 
@@ -116,19 +116,16 @@ TEST (GraphMermaidExporter, DescribedNodesAndChannelCounts)
     auto master = GraphNode::createMaster ("master", ChannelsFormat::FiveOne, "Master");
     auto dialog = GraphNode::create ("track-1", true, ChannelsFormat::Mono, "Dia \"A\"");
     auto unnamed = GraphNode::create ("track-2", false, ChannelsFormat::Stereo, "");
-    description.nodes = { master, dialog, unnamed };
-    description.connections = { { dialog->uuid, master->uuid },
-                                { unnamed->uuid, dialog->uuid },
-                                { dialog->uuid, "gone" },
-                                { "gone", master->uuid } };
+    description.nodes = {master, dialog, unnamed};
+    description.connections = {
+        {dialog->uuid, master->uuid}, {unnamed->uuid, dialog->uuid}, {dialog->uuid, "gone"}, {"gone", master->uuid}};
 
-    EXPECT_EQ (GraphMermaidExporter::exportMermaid (description),
-               "graph TD\n"
-               "  N0[\"Master\"]\n"
-               "  N1[\"Dia \\\"A\\\"\"]\n"
-               "  N2[\"track-2\"]\n"
-               "  N1 -- \"6\" --> N0\n"
-               "  N2 -- \"1\" --> N1\n");
+    EXPECT_EQ (GraphMermaidExporter::exportMermaid (description), "graph TD\n"
+                                                                  "  N0[\"Master\"]\n"
+                                                                  "  N1[\"Dia \\\"A\\\"\"]\n"
+                                                                  "  N2[\"track-2\"]\n"
+                                                                  "  N1 -- \"6\" --> N0\n"
+                                                                  "  N2 -- \"1\" --> N1\n");
     EXPECT_EQ (GraphMermaidExporter::exportMermaid ({}), "graph TD\n");
 }
 
@@ -164,9 +161,9 @@ TEST_F (RealGraphDump, EveryTrackHasItsVolumeNodeLine)
     const auto& graph = *instance->getGraph();
     const auto text = AudioGraphMermaidExporter::exportMermaid (graph);
 
-    EXPECT_TRUE (text.startsWith ("%% Number of nodes : " + juce::String (graph.getNumNodes())
-                                  + ", Number of connections : " + juce::String ((int) graph.getConnections().size())
-                                  + "\ngraph TD\n"))
+    EXPECT_TRUE (text.startsWith ("%% Number of nodes : " + juce::String (graph.getNumNodes()) +
+                                  ", Number of connections : " + juce::String ((int) graph.getConnections().size()) +
+                                  "\ngraph TD\n"))
         << text;
     int nodeLines = 0;
     for (const auto& line : juce::StringArray::fromLines (text))
@@ -175,10 +172,10 @@ TEST_F (RealGraphDump, EveryTrackHasItsVolumeNodeLine)
 
     for (const auto* node : graph.getNodes())
         if (const auto* volume = dynamic_cast<const VolumeNode*> (node->getProcessor()))
-            EXPECT_TRUE (text.contains ("  N" + juce::String (node->nodeID.uid) + "[\""
-                                        + volume->getName().replace ("\"", "\\\"") + "<br/>in : "))
+            EXPECT_TRUE (text.contains ("  N" + juce::String (node->nodeID.uid) + "[\"" +
+                                        volume->getName().replace ("\"", "\\\"") + "<br/>in : "))
                 << text;
-    for (const auto& name : { "Dialog \\\"A\\\":VolumeNode<br/>in : ", "Room:VolumeNode<br/>in : " })
+    for (const auto& name : {"Dialog \\\"A\\\":VolumeNode<br/>in : ", "Room:VolumeNode<br/>in : "})
         EXPECT_TRUE (text.contains (name)) << text;
     EXPECT_TRUE (text.contains ("Audio Output")) << text;
     EXPECT_TRUE (text.contains (" -- \"{0,1}>{0,1}\" --> ")) << text;

@@ -20,17 +20,22 @@ juce::String nodeName (const juce::AudioProcessor* processor)
     {
         switch (io->getType())
         {
-            case IO::audioInputNode: return "Audio Input";
-            case IO::audioOutputNode: return "Audio Output";
-            case IO::midiInputNode: return "MIDI Input";
-            case IO::midiOutputNode: return "MIDI Output";
-            default: return "Audio IO";
+            case IO::audioInputNode:
+                return "Audio Input";
+            case IO::audioOutputNode:
+                return "Audio Output";
+            case IO::midiInputNode:
+                return "MIDI Input";
+            case IO::midiOutputNode:
+                return "MIDI Output";
+            default:
+                return "Audio IO";
         }
     }
 
     if (const auto* volume = dynamic_cast<const VolumeNode*> (processor))
-        return volume->getName() + "<br/>" + "in : " + juce::String (volume->getTotalNumInputChannels())
-               + " > out : " + juce::String (volume->getTotalNumOutputChannels());
+        return volume->getName() + "<br/>" + "in : " + juce::String (volume->getTotalNumInputChannels()) +
+               " > out : " + juce::String (volume->getTotalNumOutputChannels());
 
     return processor->getName();
 }
@@ -55,8 +60,8 @@ juce::String edgeText (std::vector<std::pair<int, int>> pairs)
 
     for (size_t i = 0; i < pairs.size(); ++i)
     {
-        const bool continues = i > 0 && pairs[i].first == pairs[i - 1].first + 1
-                               && pairs[i].second == pairs[i - 1].second + 1;
+        const bool continues =
+            i > 0 && pairs[i].first == pairs[i - 1].first + 1 && pairs[i].second == pairs[i - 1].second + 1;
         if (! continues)
             closeRun();
         sources.add (juce::String (pairs[i].first));
@@ -72,7 +77,7 @@ juce::String AudioGraphMermaidExporter::exportMermaid (const juce::AudioProcesso
     std::vector<audioGraphMermaidDetail::Node> nodes;
     for (const auto* node : graph.getNodes())
         if (node != nullptr)
-            nodes.push_back ({ node->nodeID.uid, audioGraphMermaidDetail::nodeName (node->getProcessor()) });
+            nodes.push_back ({node->nodeID.uid, audioGraphMermaidDetail::nodeName (node->getProcessor())});
     return audioGraphMermaidDetail::format (nodes, graph.getConnections());
 }
 
@@ -94,8 +99,8 @@ juce::String audioGraphMermaidDetail::format (const std::vector<Node>& nodes,
 
     std::map<std::pair<juce::uint32, juce::uint32>, std::vector<std::pair<int, int>>> groups;
     for (const auto& c : connections)
-        groups[{ c.source.nodeID.uid, c.destination.nodeID.uid }].emplace_back (c.source.channelIndex,
-                                                                                c.destination.channelIndex);
+        groups[{c.source.nodeID.uid, c.destination.nodeID.uid}].emplace_back (c.source.channelIndex,
+                                                                              c.destination.channelIndex);
 
     for (const auto& [ids, pairs] : groups)
     {

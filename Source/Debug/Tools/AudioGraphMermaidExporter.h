@@ -30,5 +30,6 @@ juce::String nodeName (const juce::AudioProcessor* processor);
 
 /** The text for these nodes (in order) and connections; a connection to a node not listed
     is counted in the header and drawn as no edge. */
-juce::String format (const std::vector<Node>& nodes, const std::vector<juce::AudioProcessorGraph::Connection>& connections);
+juce::String format (const std::vector<Node>& nodes,
+                     const std::vector<juce::AudioProcessorGraph::Connection>& connections);
 } // namespace audioGraphMermaidDetail

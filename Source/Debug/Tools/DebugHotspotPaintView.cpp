@@ -120,7 +120,8 @@ void DebugHotspotPaintView::paint (juce::Graphics& g)
         const float y = (float) (cell.bounds.getY() - sourceArea.getY()) * scale;
         g.setColour (colour);
         g.fillRect (x, y, w, h);
-        g.drawRect (juce::Rectangle<float> (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f)),
-                    2.0f);
+        g.drawRect (
+            juce::Rectangle<float> (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f)),
+            2.0f);
     }
 }

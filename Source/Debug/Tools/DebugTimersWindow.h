@@ -54,8 +54,8 @@ public:
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
 
         juce::ValueTree timers;
-        juce::TextButton enableAllButton { "Enable all timers" };
-        juce::TextButton disableAllButton { "Disable all timers" };
+        juce::TextButton enableAllButton {"Enable all timers"};
+        juce::TextButton disableAllButton {"Disable all timers"};
         std::vector<std::unique_ptr<juce::ToggleButton>> rows;
         juce::Component rowsContainer; // outlives the viewport that shows it
         juce::Viewport viewport;

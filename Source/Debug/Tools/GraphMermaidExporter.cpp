@@ -21,7 +21,7 @@ juce::String GraphMermaidExporter::exportMermaid (const GraphDescription& descri
         const auto label = "N" + juce::String (position++);
         if (node == nullptr)
             continue;
-        byUuid[node->uuid] = { label, (int) node->format };
+        byUuid[node->uuid] = {label, (int) node->format};
         text << mermaidText::nodeLine (label, node->name.isNotEmpty() ? node->name : node->id);
     }
 

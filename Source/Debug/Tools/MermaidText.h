@@ -7,7 +7,10 @@
 namespace mermaidText
 {
 /** A double quote becomes a backslash and a double quote. */
-inline juce::String escape (const juce::String& text) { return text.replace ("\"", "\\\""); }
+inline juce::String escape (const juce::String& text)
+{
+    return text.replace ("\"", "\\\"");
+}
 
 /** `  <label>["<name>"]` and a line feed. */
 inline juce::String nodeLine (const juce::String& label, const juce::String& name)
