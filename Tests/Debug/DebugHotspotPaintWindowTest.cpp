@@ -1,5 +1,8 @@
 #include "Debug/Tools/DebugHotspotPaintWindow.h"
+#include "DebugTestSupport.h"
+
 #include "Debug/DebugHotspotPaintTracker.h"
+#include "Debug/HotspotPaint.h"
 #include "Debug/Tools/DebugHotspotPaintFlushController.h"
 #include "Debug/Tools/DebugHotspotPaintOverlay.h"
 #include "Debug/Tools/DebugHotspotPaintView.h"
@@ -146,9 +149,20 @@ TEST (DebugHotspotPaintFlushController, TicksEveryTwoSecondsAndEmptiesTheTracker
     EXPECT_EQ (state.getDebugTimersRoot().getChild (0)["name"].toString(), "DebugHotspotPaintFlushController");
 
     auto& tracker = DebugHotspotPaintTracker::get();
+    tracker.flush (false);
     tracker.recordPaint ({0, 0, 16, 16}, "Lane", "Lane.cpp", 1, "paint", 0.001);
+    debugtest::CapturedLog log;
     controller.timerCallback();
     EXPECT_TRUE (tracker.flush (false).cells.empty());
+
+    // The lines only with DEBUG_HOTSPOT_PAINT_FLUSH_LOG (a process of its own runs this with it).
+    if (debug::hotspotPaint::isFlushLogEnabled())
+        EXPECT_EQ (log.lines, juce::StringArray (
+                                  {"[HotspotPaintTime] component=Lane count=1 totalMs=1.000 avgMs=1.000 maxMs=1.000",
+                                   "[HotspotPaint] component=Lane count=1 bounds=(0,0,16,16) file=Lane.cpp "
+                                   "line=1 function=paint"}));
+    else
+        EXPECT_TRUE (log.lines.isEmpty());
 }
 
 TEST (DebugHotspotPaintOverlay, StrokeThicknessForCount)
