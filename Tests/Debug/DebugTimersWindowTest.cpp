@@ -1,5 +1,6 @@
 #include "Debug/Tools/DebugTimersWindow.h"
 #include "Debug/DebugTimerBinding.h"
+#include "Gui/GuiTestSupport.h"
 #include "Model/EditState.h"
 #include "TestSupport.h"
 
@@ -123,10 +124,18 @@ TEST (DebugTimersWindow, OpensCentredAndClosingHides)
     EXPECT_TRUE (window.isVisible());
     EXPECT_TRUE (window.isAlwaysOnTop());
     EXPECT_EQ (window.getContent().getRows().size(), 1u);
+    EXPECT_EQ (window.getContentComponent()->getBounds().getWidth(), 280);
+    EXPECT_EQ (window.getContentComponent()->getBounds().getHeight(), 420);
+
+    BoundTimer automation (state, "AutomationManager");
+    BoundTimer cursor (state, "CursorController");
+    DebugTimerBinding::getOrCreateTimerState (state, "CursorController", true).setProperty ("enabled", false, nullptr);
+    EXPECT_TRUE (guitest::writePng (guitest::paintIntoImage (*window.getContentComponent(), juce::Colours::black),
+                                    guitest::screenshotFolder().getChildFile ("debug-timers.png")));
 
     window.closeButtonPressed();
     EXPECT_FALSE (window.isVisible());
     // Hidden, it still follows the tree.
     BoundTimer later (state, "Later");
-    EXPECT_EQ (window.getContent().getRows().size(), 2u);
+    EXPECT_EQ (window.getContent().getRows().size(), 4u);
 }

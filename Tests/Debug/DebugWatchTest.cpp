@@ -114,6 +114,11 @@ TEST (DebugWatchWindow, CreatedHiddenAndClosingHides)
     EXPECT_EQ (window.getContentComponent()->getBounds().getWidth(), 320);
     EXPECT_EQ (window.getContentComponent()->getBounds().getHeight(), 220);
 
+    WatchOwner owner ({"PlayheadSample", "SoloMode", "kCursorSampleId", "Dialog Solo", "Dialog Mute"}, 48000);
+    window.getContent().getView().timerCallback();
+    EXPECT_TRUE (guitest::writePng (guitest::paintIntoImage (*window.getContentComponent(), juce::Colours::black),
+                                    guitest::screenshotFolder().getChildFile ("debug-watch.png")));
+
     window.setVisible (true);
     EXPECT_TRUE (window.isVisible());
     window.closeButtonPressed();
