@@ -404,13 +404,35 @@ void TrackHeader::paint (juce::Graphics& g)
         }
     const auto* icon = isFolderToggleTrack() && iconHovered && highlighted != nullptr ? highlighted : normal;
     if (icon != nullptr)
-        icon->drawWithin (g, getTrackTypeIconBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        drawIcon (g, *icon, getTrackTypeIconBounds());
 
     if (resizeController->isHovered() || resizeController->isDragging())
     {
         g.setColour (accent);
         g.fillRoundedRectangle (resizeController->getResizeHandleBounds(), 1.5f);
     }
+}
+
+void TrackHeader::drawIcon (juce::Graphics& g, const juce::Drawable& icon, juce::Rectangle<int> bounds)
+{
+    if (bounds.isEmpty())
+        return;
+    // The icon's paths are flattened and filled once per icon, size and scale, not on every
+    // paint: they cost as much as the rest of the card together.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (&icon != cachedIconSource || bounds.getWidth() != cachedIconSize.x || bounds.getHeight() != cachedIconSize.y
+        || scale != cachedIconScale)
+    {
+        cachedIcon = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) bounds.getWidth() * scale)),
+                                  juce::jmax (1, juce::roundToInt ((float) bounds.getHeight() * scale)), true);
+        juce::Graphics ig (cachedIcon);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        icon.drawWithin (ig, bounds.withZeroOrigin().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        cachedIconSource = &icon;
+        cachedIconSize = {bounds.getWidth(), bounds.getHeight()};
+        cachedIconScale = scale;
+    }
+    g.drawImage (cachedIcon, bounds.toFloat());
 }
 
 //==============================================================================

@@ -115,6 +115,7 @@ private:
     void trackSelectionChanged() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void repaintWithLog (const char* function);
+    void drawIcon (juce::Graphics& g, const juce::Drawable& icon, juce::Rectangle<int> bounds);
     int reorderY (const juce::MouseEvent& event) const;
 
     juce::String trackId;
@@ -139,6 +140,10 @@ private:
     std::unique_ptr<TrackHeaderResizeController> resizeController;
     LevelMeter levelMeter;
     MenuPresenter menuPresenter;
+    juce::Image cachedIcon;
+    const juce::Drawable* cachedIconSource = nullptr;
+    juce::Point<int> cachedIconSize;
+    float cachedIconScale = 0.0f;
 
     std::function<void (const juce::String&, int)> onReorderDragStart;
     std::function<void (int)> onReorderDragMove;
