@@ -41,6 +41,20 @@ std::optional<SVG_Assets> iconFor (TrackType type)
     }
 }
 
+/** The drawable of the asset in the tint, parsed once and shared by every header that shows
+    it (headers only draw it): a column of 500 headers would otherwise parse 2000 SVG texts.
+    A drawable lives while a header holds it. Message thread. */
+std::shared_ptr<const juce::Drawable> sharedIcon (SVG_Assets asset, juce::Colour tint)
+{
+    static std::map<std::pair<int, juce::uint32>, std::weak_ptr<const juce::Drawable>> cache;
+    auto& entry = cache[{(int) asset, tint.getARGB()}];
+    if (auto existing = entry.lock())
+        return existing;
+    std::shared_ptr<const juce::Drawable> made (SvgFactory::load (asset, tint).release());
+    entry = made;
+    return made;
+}
+
 juce::String contentTypeLabel (TrackContentType type)
 {
     return type == TrackContentType::MarkerContent ? "Marker" : "Waveform";
@@ -77,12 +91,12 @@ TrackHeader::TrackHeader (Track& t, Edit& e, SelectionManager& selection, TrackC
 
     if (const auto asset = iconFor (track.getType()))
     {
-        typeIcon = SvgFactory::load (*asset, inactiveText);
-        typeIconHighlighted = SvgFactory::load (*asset, accent);
+        typeIcon = sharedIcon (*asset, inactiveText);
+        typeIconHighlighted = sharedIcon (*asset, accent);
         if (isFolderToggleTrack())
         {
-            closedFolderIcon = SvgFactory::load (SVG_Assets::closedFolder, inactiveText);
-            closedFolderIconHighlighted = SvgFactory::load (SVG_Assets::closedFolder, inactiveText);
+            closedFolderIcon = sharedIcon (SVG_Assets::closedFolder, inactiveText);
+            closedFolderIconHighlighted = sharedIcon (SVG_Assets::closedFolder, inactiveText);
         }
     }
 

@@ -132,7 +132,7 @@ private:
     SelectableList selector;
     SoloToggle soloToggle;
     MuteToggle muteToggle;
-    std::unique_ptr<juce::Drawable> typeIcon, typeIconHighlighted, closedFolderIcon, closedFolderIconHighlighted;
+    std::shared_ptr<const juce::Drawable> typeIcon, typeIconHighlighted, closedFolderIcon, closedFolderIconHighlighted;
     std::unique_ptr<TrackHeaderAutomationParameterMenuProvider> parameterMenuProvider;
     TrackHeaderStyle style;
     int depth = 0;
