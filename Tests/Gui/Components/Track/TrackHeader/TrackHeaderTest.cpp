@@ -195,6 +195,39 @@ TEST_F (TrackHeaderPaint, CardStripSelectionAndHandleByValue)
     EXPECT_FALSE (header.getResizeController().isHovered());
 }
 
+TEST_F (TrackHeaderPaint, FolderIconLightsUnderThePointerAndShowsClosedWhenCollapsed)
+{
+    auto& header = headerOf (g);
+    const auto iconBounds = header.getTrackTypeIconBounds();
+    const auto accent = juce::Colour (0xffd7a256);
+    const auto countAccent = [&] {
+        const auto image = guitest::paintIntoImage (header, juce::Colours::black);
+        int lit = 0;
+        for (int y = iconBounds.getY(); y < iconBounds.getBottom(); ++y)
+            for (int x = iconBounds.getX(); x < iconBounds.getRight(); ++x)
+                lit += guitest::pixelNear (image, x, y, accent, 30) ? 1 : 0;
+        return lit;
+    };
+    EXPECT_EQ (countAccent(), 0);
+    header.mouseMove (guitest::mouseEvent (header, iconBounds.getCentre().toFloat(), guitest::none));
+    EXPECT_GT (countAccent(), 10) << "the open folder's highlighted icon";
+
+    // Collapsed, the closed-folder icon stands in; its highlighted form is not lit.
+    header.mouseExit (guitest::mouseEvent (header, {0.0f, 0.0f}, guitest::none));
+    EXPECT_FALSE (header.isIconHovered());
+    const auto before = guitest::paintIntoImage (header, juce::Colours::black);
+    edit.getTrackHierarchyController().toggleFolderCollapsed (g->getId());
+    auto& collapsed = headerOf (g);
+    const auto after = guitest::paintIntoImage (collapsed, juce::Colours::black);
+    collapsed.mouseMove (guitest::mouseEvent (collapsed, iconBounds.getCentre().toFloat(), guitest::none));
+    EXPECT_EQ (countAccent(), 0);
+    int differing = 0;
+    for (int y = iconBounds.getY(); y < iconBounds.getBottom(); ++y)
+        for (int x = iconBounds.getX(); x < iconBounds.getRight(); ++x)
+            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 10) << "another icon";
+}
+
 //==============================================================================
 class TrackHeaderToggleClicks : public TrackHeaderFixture
 {
