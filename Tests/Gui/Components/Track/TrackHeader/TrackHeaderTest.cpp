@@ -270,6 +270,13 @@ TEST_F (TrackHeaderToggleClicks, EachClickRuleReachesItsCommandAndTheStateComesB
     // Each gesture is its own undo step.
     edit.getUndoManager().undo();
     EXPECT_EQ (muteB.getState(), 2);
+
+    // A user mute stays 2 while another track is soloed; unmuted, B shows the solo's mute.
+    click (soloA, {5, 5});
+    EXPECT_EQ (soloA.getState(), 1);
+    EXPECT_EQ (muteB.getState(), 2);
+    click (muteB, {5, 5});
+    EXPECT_EQ (muteB.getState(), 1);
 }
 
 TEST_F (TrackHeaderToggleClicks, StyleColoursReplaceTheInactiveStatesOnly)
