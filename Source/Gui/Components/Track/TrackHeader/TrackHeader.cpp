@@ -392,14 +392,25 @@ void TrackHeader::paint (juce::Graphics& g)
 
     const auto card = getCardBounds().toFloat();
     const auto corner = getCardCornerSize();
+    // The card's outline is stroked once per size: stroking the rounded corners on every
+    // paint was the dearest part of the card.
+    if (card != cachedCardBounds || corner != cachedCardCorner)
+    {
+        cardPath.clear();
+        cardPath.addRoundedRectangle (card, corner);
+        cardOutlinePath.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (cardOutlinePath, cardPath);
+        cachedCardBounds = card;
+        cachedCardCorner = corner;
+    }
     g.setColour (style.background);
-    g.fillRoundedRectangle (card, corner);
+    g.fillPath (cardPath);
     g.setColour (style.outline);
-    g.drawRoundedRectangle (card, corner, 1.0f);
+    g.fillPath (cardOutlinePath);
     if (selected)
     {
         g.setColour (accent.withAlpha (0.3f));
-        g.fillRoundedRectangle (card, corner);
+        g.fillPath (cardPath);
     }
 
     const auto stripTop = std::min (card.getHeight(), 6.0f);

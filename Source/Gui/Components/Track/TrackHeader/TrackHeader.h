@@ -140,6 +140,9 @@ private:
     std::unique_ptr<TrackHeaderResizeController> resizeController;
     LevelMeter levelMeter;
     MenuPresenter menuPresenter;
+    juce::Path cardPath, cardOutlinePath;
+    juce::Rectangle<float> cachedCardBounds;
+    float cachedCardCorner = -1.0f;
     juce::Image cachedIcon;
     const juce::Drawable* cachedIconSource = nullptr;
     juce::Point<int> cachedIconSize;
