@@ -141,6 +141,17 @@ TEST_F (TrackHeaderWindow, RealPointerReordersIntoAFolderResizesAndTogglesTheSel
 TEST_F (TrackHeaderWindow, RightClickThenDeleteRunsTheDeleteCommand)
 {
     select ({a, m});
+    // The framework closes a menu once no window of this process has the keyboard focus,
+    // which a display without a window manager gives to nobody on its own.
+    parent.setWantsKeyboardFocus (true);
+    parent.grabKeyboardFocus();
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this] {
+            auto* peer = window.getPeer();
+            return peer != nullptr && peer->isFocused() && parent.hasKeyboardFocus (false);
+        },
+        std::chrono::seconds (20)))
+        << "the window never took the keyboard focus";
     auto& desktop = juce::Desktop::getInstance();
     juce::Array<juce::Component*> before;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
@@ -166,8 +177,12 @@ TEST_F (TrackHeaderWindow, RightClickThenDeleteRunsTheDeleteCommand)
         return deleteItem != juce::Point<int>();
     }, std::chrono::seconds (20))) << "the menu never appeared";
     EXPECT_EQ (selectedNames(), names ({a, m})) << "a right press on a selected header keeps the selection";
+    // The menu follows the pointer on a timer: the item is taken only once it is lit.
     moveTo (deleteItem);
-    test::runXdotool ({"click", "1"});
+    test::pumpMessagesFor (std::chrono::milliseconds (300));
+    test::runXdotool ({"mousedown", "1"});
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runXdotool ({"mouseup", "1"});
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! parent.performed.empty(); }, std::chrono::seconds (20)));
     EXPECT_EQ (parent.performed, (std::vector<int> {0x2308}));
 }
