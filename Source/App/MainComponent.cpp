@@ -33,6 +33,9 @@
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 #include "Gui/Components/Common/ui/TextInputPolicies.h"
+#include "Gui/Components/Track/Automation/EditAutomationGestureInputAdapter.h"
+#include "Gui/Components/Track/Automation/EditAutomationValueProviderAdapter.h"
+#include "Gui/Components/Track/Automation/PluginEditorAutomationController.h"
 #include "Gui/Components/Track/CursorTimeline.h"
 #include "Gui/Components/Track/EditToolsToolbar.h"
 #include "Gui/Components/Track/PlaybackUiRefreshController.h"
@@ -70,14 +73,6 @@ int roundHalfAway (double value)
 {
     return (int) std::round (value);
 }
-
-/** The plug-in editor window until the side panels bring theirs: it shows nothing. */
-class NoPluginEditorWindow final : public IPluginEditorWindow
-{
-public:
-    void showSession (const PluginEditorDisplaySession&, bool) override {}
-    void closeWindow() override {}
-};
 
 juce::String formatLogName (ChannelsFormat format)
 {
@@ -311,9 +306,18 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     removeVideoCommand = std::make_unique<RemoveVideoAtCursorCommand> (edit);
     setVideoStartTimecodeCommand = std::make_unique<SetVideoStartTimecodeCommand> (edit);
 
-    pluginEditorWindow = std::make_unique<NoPluginEditorWindow>();
-    pluginEditorWindowsManager = std::make_unique<PluginEditorWindowsManager> (*pluginEditorWindow);
+    gestureInputAdapter = std::make_unique<EditAutomationGestureInputAdapter> (edit);
+    valueProviderAdapter = std::make_unique<EditAutomationValueProviderAdapter> (edit);
+
+    pluginEditorWindowsManager = std::make_unique<PluginEditorWindowsManager> (*engine);
+    pluginEditorWindowsManager->setUnhandledKeyPressForwarder ([this] (const juce::KeyPress& key)
+                                                               { return forwardCommandKeyFromHostedPluginWindow (key); });
     deleteTracksCommand = std::make_unique<DeleteTracksCommand> (edit, *engine, *pluginEditorWindowsManager);
+
+    if (auto* accessor = engine->getPluginParameterValueAccessor())
+        if (auto* registry = engine->getPluginExternalDriveRegistry())
+            pluginEditorAutomationController = std::make_unique<PluginEditorAutomationController> (
+                edit, *pluginEditorWindowsManager, *registry, *accessor, *gestureInputAdapter);
 
     refreshController = std::make_unique<PlaybackUiRefreshController> (editState, 30);
 
@@ -324,7 +328,11 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     headerArea.addAndMakeVisible (*headerContainer);
     headerContainer->addAndMakeVisible (*header);
 
+    contextualSection = std::make_unique<ContextualSection> (edit, *engine, *pluginEditorWindowsManager,
+                                                             *modalPanelsManager, *selectionManager,
+                                                             *gestureInputAdapter, *valueProviderAdapter);
     addAndMakeVisible (sideArea);
+    sideArea.addAndMakeVisible (*contextualSection);
 
     addAndMakeVisible (timelineArea);
     timelineContainer = std::make_unique<PrimaryContainer> (&edit);
@@ -469,13 +477,13 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     undoManager.dispatchPendingMessages();
     undoManager.addChangeListener (this);
     projectSettingsTree = editState.getProjectSettings().getRoot();
-    projectSettingsTree.addListener (this);
+    editStateTree = editState.getRoot();
+    editStateTree.addListener (this);
 }
 
 MainComponent::~MainComponent()
 {
     shutdown();
-    projectSettingsTree.removeListener (this);
 }
 
 //==============================================================================
@@ -514,20 +522,41 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     unsavedChanges = true;
 }
 
-void MainComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+bool MainComponent::isProjectSettingsTree (const juce::ValueTree& tree) const
 {
+    return tree == projectSettingsTree || tree.isAChildOf (projectSettingsTree);
+}
+
+void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property == EditState::kTrackHierarchyRevisionId)
+    {
+        // Folding, showing and hiding change which tracks the track area stacks.
+        triggerAsyncUpdate();
+        return;
+    }
+    if (! isProjectSettingsTree (tree))
+        return;
     unsavedChanges = true;
     writeTransportFrameRate();
 }
 
-void MainComponent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
 {
-    unsavedChanges = true;
+    if (isProjectSettingsTree (parent))
+        unsavedChanges = true;
 }
 
-void MainComponent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
 {
-    unsavedChanges = true;
+    if (isProjectSettingsTree (parent))
+        unsavedChanges = true;
+}
+
+void MainComponent::handleAsyncUpdate()
+{
+    if (! isShutDown)
+        resized();
 }
 
 void MainComponent::writeTransportFrameRate()
@@ -547,6 +576,8 @@ void MainComponent::shutdown()
     removeMouseListener (this);
     stopTimer();
     isShutDown = true;
+    editStateTree.removeListener (this);
+    cancelPendingUpdate();
 
     session.getEdit().getUndoManager().removeChangeListener (this);
 
@@ -594,6 +625,9 @@ void MainComponent::shutdown()
     cursorTimeline.reset();
     refreshController.reset();
 
+    // A plug-in editor still open would outlive the graph its editor belongs to.
+    if (pluginEditorWindowsManager != nullptr)
+        pluginEditorWindowsManager->closeAll();
     if (engine != nullptr)
         engine->shutdown();
     engine.reset();

@@ -33,7 +33,9 @@ class DeleteTracksCommand;
 class Edit;
 class EditToolsToolbar;
 class Header;
-class IPluginEditorWindow;
+class EditAutomationGestureInputAdapter;
+class EditAutomationValueProviderAdapter;
+class PluginEditorAutomationController;
 class ModalPanelsManager;
 class PanelsManager;
 class PlaybackUiRefreshController;
@@ -76,7 +78,8 @@ class MainComponent : public juce::Component,
                       public juce::ApplicationCommandTarget,
                       private juce::Timer,
                       private juce::ChangeListener,
-                      private juce::ValueTree::Listener
+                      private juce::ValueTree::Listener,
+                      private juce::AsyncUpdater
 {
 public:
     /** Opens the file when given (an empty project, and an alert, when it cannot be loaded);
@@ -151,6 +154,8 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void handleAsyncUpdate() override;
+    bool isProjectSettingsTree (const juce::ValueTree& tree) const;
 
     bool hasActiveCallOut() const;
     bool isTextEditorFocused() const;
@@ -175,6 +180,8 @@ private:
     ProjectSettingsDto dto;
     Session session;
     std::unique_ptr<AudioEngine> engine;
+    std::unique_ptr<EditAutomationGestureInputAdapter> gestureInputAdapter;
+    std::unique_ptr<EditAutomationValueProviderAdapter> valueProviderAdapter;
     bool isShutDown = false;
     std::unique_ptr<CommandCenter> commandCenter;
     std::unique_ptr<StandaloneModifierKeyController> modifierKeyController;
@@ -213,9 +220,9 @@ private:
     std::unique_ptr<PrimaryContainer> headerContainer;
     std::unique_ptr<PrimaryContainer> timelineContainer;
     std::unique_ptr<Header> header;
-    std::unique_ptr<IPluginEditorWindow> pluginEditorWindow;
     std::unique_ptr<PluginEditorWindowsManager> pluginEditorWindowsManager;
     std::unique_ptr<ContextualSection> contextualSection;
+    std::unique_ptr<PluginEditorAutomationController> pluginEditorAutomationController;
     std::unique_ptr<VideoView> videoView;
     std::unique_ptr<WindowPanel> videoWindow;
     std::unique_ptr<ModalPanelsManager> modalPanelsManager;
@@ -227,6 +234,7 @@ private:
     bool wasPlaying = false;
 
     std::function<void()> openProjectManager;
+    juce::ValueTree editStateTree;
     juce::ValueTree projectSettingsTree;
     bool unsavedChanges = false;
     std::deque<MessageCallOut::Config> pendingAlerts;
