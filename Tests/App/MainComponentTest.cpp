@@ -8,7 +8,12 @@
 #include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
 #include "Gui/Panels/ContextualSection.h"
 #include "Gui/Panels/Header.h"
+#include "Gui/Windows/RenameTracksCallOut.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
 #include "Model/Edit.h"
+#include "Model/TrackGroupFolder.h"
 #include "Model/EditTestSupport.h"
 #include "Model/Track.h"
 #include "Model/TrackHierarchyController.h"
@@ -369,6 +374,97 @@ TEST_F (MainComponentTest, DeletingTheComponentWithCallsPendingIsSafe)
             component->shutdown();
         component.reset();
         test::pumpMessagesFor (std::chrono::milliseconds (100));
+    }
+}
+} // namespace
+
+namespace
+{
+/** A click on the track's row of the header column (it selects the track). */
+void clickHeader (MainComponent& component, const Track& track)
+{
+    auto* headers = find<TrackHeaderPanel> (component);
+    const auto row = headers->getHeaderBoundsByTrackId (track.getId());
+    ASSERT_TRUE (row.has_value());
+    const auto at = row->getCentre().toFloat();
+    headers->mouseDown (guitest::mouseEvent (*headers, at, guitest::left));
+    headers->mouseUp (guitest::mouseEvent (*headers, at, guitest::left));
+}
+
+TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
+{
+    auto& component = makeNew();
+    dismissStartAlerts();
+    auto& edit = component.getEdit();
+    auto dir = edittest::groupFolder (edit);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    clickHeader (component, *dir);
+    const auto tracksBefore = edittest::trackNames (edit);
+    const auto headerBounds = find<TrackHeaderPanel> (component)->getBounds();
+
+    component.getCommandManager().invokeDirectly (0x2308, false);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    if (edittest::trackNames (edit) != tracksBefore)
+        GTEST_SKIP() << "the model deleted the group folder: no refusal to check here";
+    EXPECT_EQ (find<TrackHeaderPanel> (component)->getBounds(), headerBounds);
+    // The selection is still there: the rename call-out lists the folder.
+    component.getCommandManager().invokeDirectly (0x2601, false);
+    auto* rename = dynamic_cast<RenameTracksCallOut*> (find<ModalPanelsManager> (component)->getActiveCallOut());
+    ASSERT_NE (rename, nullptr);
+    ASSERT_EQ (rename->getRows().size(), 1u);
+    EXPECT_EQ (rename->getRows().front().trackId, dir->getId());
+}
+
+TEST_F (MainComponentTest, WritesItsScreenshot)
+{
+    auto& component = makeNew();
+    dismissStartAlerts();
+    auto& edit = component.getEdit();
+    const auto file = folder.getChildFile ("tone.wav");
+    ASSERT_TRUE (test::writeWavFile (file, 2, 48000 * 12, 48000.0, [] (int channel, juce::int64 i)
+                                     { return 0.6f * std::sin ((float) i * (channel == 0 ? 0.0021f : 0.0034f))
+                                              * (0.5f + 0.5f * std::sin ((float) i * 0.00003f)); }));
+    auto source = AudioFile::get (file);
+    ASSERT_NE (source, nullptr);
+
+    auto dir = edittest::groupFolder (edit);
+    auto mus = edittest::groupFolder (edit, "MUS");
+    struct Lane
+    {
+        std::shared_ptr<TrackGroupFolder> parent;
+        const char* name;
+        std::vector<std::pair<double, double>> seconds;
+    };
+    const Lane lanes[] {{dir, "Dialogue 1", {{0.5, 3.0}, {3.5, 7.0}}},
+                        {dir, "Dialogue 2", {{2.0, 5.5}}},
+                        {mus, "Score", {{1.0, 10.0}}}};
+    for (const auto& lane : lanes)
+    {
+        auto track = std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (edit, TrackType::Audio, lane.name, lane.parent));
+        ASSERT_NE (track, nullptr);
+        std::vector<std::shared_ptr<AudioClip>> clips;
+        for (const auto& [start, end] : lane.seconds)
+        {
+            auto clip = AudioClip::create (source, 0, (int64_t) (start * 48000), (int64_t) (end * 48000));
+            clip->setFadeInLength (12000, FadeCurveType::Linear, 2.0f);
+            clip->setFadeOutLength (24000, FadeCurveType::ConstantPower, 2.0f);
+            clips.push_back (clip);
+        }
+        track->replaceClips (clips);
+    }
+    edit.getEditState().setViewRange (0, 48000 * 12);
+    component.setSize (1440, 900);
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    clickHeader (component, *edit.getTracks().back());
+    test::pumpMessagesFor (std::chrono::milliseconds (300));
+
+    const auto folderOut = guitest::screenshotFolder();
+    for (const auto& [name, scale] : {std::pair {"main-component.png", 1.0f}, std::pair {"main-component-2x.png", 2.0f}})
+    {
+        const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+        ASSERT_TRUE (guitest::writePng (image, folderOut.getChildFile (name)));
+        // The window background shows in the outer margin.
+        EXPECT_TRUE (guitest::pixelNear (image, (int) (2 * scale), (int) (450 * scale), juce::Colour (0xff0d0b0e)));
     }
 }
 } // namespace
