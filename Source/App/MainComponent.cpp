@@ -463,7 +463,7 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     timerBinding = std::make_unique<DebugTimerBinding> (editState, "MainComponent",
                                                         [this] (bool on)
                                                         {
-                                                            if (on)
+                                                            if (on && ! isShutDown)
                                                                 startTimerHz (30);
                                                             else
                                                                 stopTimer();
@@ -578,6 +578,8 @@ void MainComponent::shutdown()
     isShutDown = true;
     editStateTree.removeListener (this);
     cancelPendingUpdate();
+    // The preferences outlive this window (the application lends them to the next one).
+    preferences.onChange = nullptr;
 
     session.getEdit().getUndoManager().removeChangeListener (this);
 

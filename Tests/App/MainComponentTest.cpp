@@ -1,6 +1,9 @@
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
 #include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/ParameterId.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Components/Track/CursorTimeline.h"
 #include "Gui/Components/Track/TimelineRuler.h"
@@ -375,6 +378,9 @@ TEST_F (MainComponentTest, DeletingTheComponentWithCallsPendingIsSafe)
         component.reset();
         test::pumpMessagesFor (std::chrono::milliseconds (100));
     }
+    // The application's preferences outlive the window: a stem colour set afterwards
+    // reaches nothing of it.
+    preferences.setStemColor (StemType::Dial, juce::Colours::red);
 }
 } // namespace
 
@@ -466,5 +472,55 @@ TEST_F (MainComponentTest, WritesItsScreenshot)
         // The window background shows in the outer margin.
         EXPECT_TRUE (guitest::pixelNear (image, (int) (2 * scale), (int) (450 * scale), juce::Colour (0xff0d0b0e)));
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, EachStopOfPlaybackCommitsTheGatheredAutomationOnce)
+{
+    auto& component = makeNew();
+    dismissStartAlerts();
+    auto& edit = component.getEdit();
+    auto track = edittest::addTrack (edit, TrackType::Audio, "Vox", edittest::groupFolder (edit));
+    const auto volume = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::volume);
+    auto& manager = edit.getAutomationManager();
+    edit.getEditState().setAutomationMode (AutomationMode::Touch);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return manager.getModeSeenByTimer() == AutomationMode::Touch; }));
+
+    auto& transport = *edit.getTransport();
+    auto* header = find<Header> (component);
+    auto commits = [&edit]
+    {
+        int count = 0;
+        for (const auto& description : edit.getUndoManager().getUndoDescriptions())
+            count += description == "Commit Automation Preview" ? 1 : 0;
+        return count;
+    };
+    auto play = [&]
+    {
+        transport.playing.store (true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([header] { return header->isShowingPlaying(); }));
+    };
+    auto stop = [&]
+    {
+        transport.playing.store (false);
+        ASSERT_TRUE (test::pumpMessagesUntil ([header] { return ! header->isShowingPlaying(); }));
+        test::pumpMessagesFor (std::chrono::milliseconds (150)); // several more ticks
+    };
+
+    transport.position.store (8000);
+    play();
+    manager.beginPreviewLaneGesture (volume, -6.0f);
+    transport.position.store (20000);
+    manager.updatePreviewGesture (volume, -3.0f);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    stop();
+    EXPECT_EQ (commits(), 1) << "the stop commits the touch still held";
+
+    // A stop with nothing gathered adds nothing; neither do the ticks after it.
+    play();
+    stop();
+    EXPECT_EQ (commits(), 1);
 }
 } // namespace
