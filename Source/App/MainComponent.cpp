@@ -94,8 +94,9 @@ juce::String formatTimecode (int64_t frame, double frameRate)
 } // namespace
 
 //==============================================================================
-MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& deviceSettingsIn, ProjectSettingsDto dtoIn,
-                              std::optional<juce::File> projectFile, std::function<void()> openProjectManagerIn)
+MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& deviceSettingsIn,
+                              ProjectSettingsDto dtoIn, std::optional<juce::File> projectFile,
+                              std::function<void()> openProjectManagerIn)
     : preferences (preferencesIn), deviceSettings (deviceSettingsIn), dto (std::move (dtoIn)),
       openProjectManager (std::move (openProjectManagerIn))
 {
@@ -245,7 +246,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
         if (panelsManager != nullptr)
             panelsManager->requestDestructiveImportConfirmation (std::move (onConfirm));
     };
-    callbacks.deleteTracks = [this] (const std::vector<juce::String>& ids, DeleteTracksRequest::FolderChildrenPolicy policy)
+    callbacks.deleteTracks =
+        [this] (const std::vector<juce::String>& ids, DeleteTracksRequest::FolderChildrenPolicy policy)
     { deleteTracks (ids, (int) policy); };
     callbacks.confirmDeleteTracksWithClips = [this] (std::function<void()> onConfirm)
     {
@@ -262,7 +264,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
                                                      *selectionManager, *trackCommandManager, std::move (callbacks));
     commandCenter->getCommandManager().setFirstCommandTarget (this);
 
-    wheelCommandManager = std::make_unique<WheelCommandManager> (commandCenter->getCommandManager(), commandCenter.get());
+    wheelCommandManager =
+        std::make_unique<WheelCommandManager> (commandCenter->getCommandManager(), commandCenter.get());
     wheelForwarder = std::make_unique<WheelCommandForwarder> (wheelCommandManager.get());
     viewport.setWheelHandler (wheelForwarder.get());
 
@@ -310,8 +313,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     valueProviderAdapter = std::make_unique<EditAutomationValueProviderAdapter> (edit);
 
     pluginEditorWindowsManager = std::make_unique<PluginEditorWindowsManager> (*engine);
-    pluginEditorWindowsManager->setUnhandledKeyPressForwarder ([this] (const juce::KeyPress& key)
-                                                               { return forwardCommandKeyFromHostedPluginWindow (key); });
+    pluginEditorWindowsManager->setUnhandledKeyPressForwarder (
+        [this] (const juce::KeyPress& key) { return forwardCommandKeyFromHostedPluginWindow (key); });
     deleteTracksCommand = std::make_unique<DeleteTracksCommand> (edit, *engine, *pluginEditorWindowsManager);
 
     if (auto* accessor = engine->getPluginParameterValueAccessor())
@@ -328,9 +331,9 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     headerArea.addAndMakeVisible (*headerContainer);
     headerContainer->addAndMakeVisible (*header);
 
-    contextualSection = std::make_unique<ContextualSection> (edit, *engine, *pluginEditorWindowsManager,
-                                                             *modalPanelsManager, *selectionManager,
-                                                             *gestureInputAdapter, *valueProviderAdapter);
+    contextualSection =
+        std::make_unique<ContextualSection> (edit, *engine, *pluginEditorWindowsManager, *modalPanelsManager,
+                                             *selectionManager, *gestureInputAdapter, *valueProviderAdapter);
     addAndMakeVisible (sideArea);
     sideArea.addAndMakeVisible (*contextualSection);
 
@@ -350,8 +353,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     trackHeaderPanel->setShowsEmbeddedRulerTitle (false);
     trackAreaContent.addAndMakeVisible (*trackHeaderPanel);
 
-    trackContentPanel = std::make_unique<TrackContentPanel> (edit, *selectionManager, *clipSelectionManager,
-                                                             *refreshController);
+    trackContentPanel =
+        std::make_unique<TrackContentPanel> (edit, *selectionManager, *clipSelectionManager, *refreshController);
     trackContentPanel->setShowsEmbeddedRulerRow (false);
     trackAreaContent.addAndMakeVisible (*trackContentPanel);
 
@@ -383,8 +386,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     viewport.setScrollBarsShown (true, false, false, false);
     viewport.setLookAndFeel (&scrollBarLook);
     timelineContainer->addAndMakeVisible (viewport);
-    trackSelectionVisibility = std::make_unique<TrackSelectionVisibilityController> (edit, *selectionManager, viewport,
-                                                                                     trackAreaContent);
+    trackSelectionVisibility =
+        std::make_unique<TrackSelectionVisibilityController> (edit, *selectionManager, viewport, trackAreaContent);
 
     shotPanel = std::make_unique<VideoComponents::ShotPanel> (
         edit, *selectionManager, 0,
@@ -416,21 +419,22 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     playheadLine->setOpaque (false);
     trackAreaContent.addAndMakeVisible (*playheadLine);
     cursorTimeline = std::make_unique<CursorTimeline> (edit, *refreshController, editState.getTimelineHeight());
-    cursorTimeline->setCallbacks ({[this] (int64_t positionAtPress, int64_t sample)
-                                   {
-                                       if (auto* cursor = selectionManager != nullptr ? selectionManager->getCursorController() : nullptr)
-                                           cursor->onPointerDown (positionAtPress, sample);
-                                   },
-                                   [this] (int64_t sample)
-                                   {
-                                       if (auto* cursor = selectionManager != nullptr ? selectionManager->getCursorController() : nullptr)
-                                           cursor->onPointerDrag (sample);
-                                   },
-                                   [this] (int64_t positionAtPress, int64_t sample, bool dragged)
-                                   {
-                                       if (auto* cursor = selectionManager != nullptr ? selectionManager->getCursorController() : nullptr)
-                                           cursor->onPointerUp (positionAtPress, sample, dragged);
-                                   }});
+    cursorTimeline->setCallbacks (
+        {[this] (int64_t positionAtPress, int64_t sample)
+         {
+             if (auto* cursor = selectionManager != nullptr ? selectionManager->getCursorController() : nullptr)
+                 cursor->onPointerDown (positionAtPress, sample);
+         },
+         [this] (int64_t sample)
+         {
+             if (auto* cursor = selectionManager != nullptr ? selectionManager->getCursorController() : nullptr)
+                 cursor->onPointerDrag (sample);
+         },
+         [this] (int64_t positionAtPress, int64_t sample, bool dragged)
+         {
+             if (auto* cursor = selectionManager != nullptr ? selectionManager->getCursorController() : nullptr)
+                 cursor->onPointerUp (positionAtPress, sample, dragged);
+         }});
     timelineContainer->addAndMakeVisible (*cursorTimeline);
 
     if (debug::hotspotPaint::isAreaEnabled())
@@ -460,15 +464,16 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
         setSize (1280, 800);
     }
 
-    timerBinding = std::make_unique<DebugTimerBinding> (editState, "MainComponent",
-                                                        [this] (bool on)
-                                                        {
-                                                            if (on && ! isShutDown)
-                                                                startTimerHz (30);
-                                                            else
-                                                                stopTimer();
-                                                        },
-                                                        true);
+    timerBinding = std::make_unique<DebugTimerBinding> (
+        editState, "MainComponent",
+        [this] (bool on)
+        {
+            if (on && ! isShutDown)
+                startTimerHz (30);
+            else
+                stopTimer();
+        },
+        true);
 
     addMouseListener (this, true);
 
@@ -696,8 +701,8 @@ void MainComponent::resized()
     if (timelineContainer != nullptr)
         timelineContainer->setBounds (timelineArea.getLocalBounds().reduced (4));
 
-    const auto r = timelineContainer != nullptr ? timelineContainer->getLocalBounds().reduced (1)
-                                                : juce::Rectangle<int>();
+    const auto r =
+        timelineContainer != nullptr ? timelineContainer->getLocalBounds().reduced (1) : juce::Rectangle<int>();
     const int trackHeaderWidth = sizes.trackHeaderWidth;
 
     if (viewport.isShowing())
@@ -769,14 +774,14 @@ void MainComponent::resized()
             editToolsToolbar->toFront (false);
         }
         for (auto* c : std::initializer_list<juce::Component*> {shotPanel.get(), rulerTitle.get(), timelineRuler.get(),
-                                                               playheadLine.get(), cursorTimeline.get()})
+                                                                playheadLine.get(), cursorTimeline.get()})
             if (c != nullptr)
                 c->toFront (false);
     }
     else
     {
         for (auto* c : std::initializer_list<juce::Component*> {shotPanel.get(), rulerTitle.get(), timelineRuler.get(),
-                                                               cursorTimeline.get(), playheadLine.get()})
+                                                                cursorTimeline.get(), playheadLine.get()})
             if (c != nullptr)
                 c->setVisible (false);
     }
@@ -973,7 +978,7 @@ void MainComponent::buildVideoWindow()
     videoWindow->setResizable (true, true);
     videoWindow->setOnCloseRequested ([this] { setVideoWindowVisible (false, false); });
     videoWindow->setOnUnhandledKeyPress ([this] (const juce::KeyPress& key)
-                                           { return forwardCommandKeyFromHostedPluginWindow (key); });
+                                         { return forwardCommandKeyFromHostedPluginWindow (key); });
     videoWindow->setOnRawKeyStateChanged (
         [this] (bool)
         {
@@ -1072,8 +1077,8 @@ void MainComponent::logChannelTopology()
             continue;
         const auto name = track->getName().isNotEmpty() ? track->getName() : "Track " + juce::String (slot);
         const auto format = track->getFormat();
-        log ("[Track] " + name + " | id=" + track->getId() + " | format=" + formatLogName (format) + " ("
-             + juce::String (getChannelCount (format)) + "ch)");
+        log ("[Track] " + name + " | id=" + track->getId() + " | format=" + formatLogName (format) + " (" +
+             juce::String (getChannelCount (format)) + "ch)");
     }
 
     std::set<juce::String> logged;
@@ -1088,8 +1093,8 @@ void MainComponent::logChannelTopology()
             if (file == nullptr || clip->getAudioFileId().isEmpty() || ! logged.insert (clip->getAudioFileId()).second)
                 continue;
             const auto detected = file->getLengthInSamples() > 0 ? file->read (0, 1).getNumChannels() : 0;
-            log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + formatLogName (file->getFormat()) + " ("
-                 + juce::String ((int) file->getChannelCount()) + "ch) | detected=" + juce::String (detected) + "ch");
+            log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + formatLogName (file->getFormat()) + " (" +
+                 juce::String ((int) file->getChannelCount()) + "ch) | detected=" + juce::String (detected) + "ch");
         }
     }
 }
@@ -1112,40 +1117,42 @@ void MainComponent::registerDebugWatches()
     auto& registry = DebugWatchRegistry::get();
     const void* state = &edit.getEditState();
     auto asState = [] (const void* object) -> const EditState& { return *static_cast<const EditState*> (object); };
-    auto setWatch = [this, &registry] (const juce::String& name, const void* object, DebugWatchRegistry::Formatter formatter)
+    auto setWatch =
+        [this, &registry] (const juce::String& name, const void* object, DebugWatchRegistry::Formatter formatter)
     {
         registry.setWatch (name, object, std::move (formatter));
         debugWatchNames.add (name);
     };
 
-    setWatch ("InsertionFollowsPlayback", state, [asState] (const void* o)
-                       { return juce::String (asState (o).getInsertionFollowsPlayback() ? "On" : "Off"); });
-    setWatch ("kHasSelectionRangeId", state, [asState] (const void* o)
-                       { return juce::String (asState (o).hasSelectionRange() ? "true" : "false"); });
+    setWatch ("InsertionFollowsPlayback", state,
+              [asState] (const void* o)
+              { return juce::String (asState (o).getInsertionFollowsPlayback() ? "On" : "Off"); });
+    setWatch ("kHasSelectionRangeId", state,
+              [asState] (const void* o) { return juce::String (asState (o).hasSelectionRange() ? "true" : "false"); });
     setWatch ("kSelectionStartSampleId", state,
-                       [asState] (const void* o) { return juce::String (asState (o).getSelectionStartSample()); });
+              [asState] (const void* o) { return juce::String (asState (o).getSelectionStartSample()); });
     setWatch ("kSelectionEndSampleId", state,
-                       [asState] (const void* o) { return juce::String (asState (o).getSelectionEndSample()); });
+              [asState] (const void* o) { return juce::String (asState (o).getSelectionEndSample()); });
     setWatch ("kCursorSampleId", state,
-                       [asState] (const void* o) { return juce::String (asState (o).getCursorSample()); });
+              [asState] (const void* o) { return juce::String (asState (o).getCursorSample()); });
     setWatch ("SoloMode", state,
-                       [asState] (const void* o)
-                       {
-                           const auto mode = (int) asState (o).getSoloMode();
-                           return juce::String (mode == 0 ? "Latch" : mode == 1 ? "Xor" : "Unknown");
-                       });
-    setWatch ("kIsLoopingId", state, [asState] (const void* o)
-                       { return juce::String (asState (o).getIsLooping() ? "true" : "false"); });
+              [asState] (const void* o)
+              {
+                  const auto mode = (int) asState (o).getSoloMode();
+                  return juce::String (mode == 0 ? "Latch" : mode == 1 ? "Xor" : "Unknown");
+              });
+    setWatch ("kIsLoopingId", state,
+              [asState] (const void* o) { return juce::String (asState (o).getIsLooping() ? "true" : "false"); });
     setWatch ("PlayheadSample", edit.getTransport().get(),
-                       [] (const void* o)
-                       {
-                           return o != nullptr ? juce::String (static_cast<const Transport*> (o)->position.load())
-                                               : juce::String ("n/a");
-                       });
+              [] (const void* o) {
+                  return o != nullptr ? juce::String (static_cast<const Transport*> (o)->position.load())
+                                      : juce::String ("n/a");
+              });
 
     auto word = [] (int value, std::initializer_list<const char*> words)
     {
-        return value >= 0 && value < (int) words.size() ? juce::String (*(words.begin() + value)) : juce::String ("Unknown");
+        return value >= 0 && value < (int) words.size() ? juce::String (*(words.begin() + value))
+                                                        : juce::String ("Unknown");
     };
     for (const auto& track : edit.getTracks())
     {
@@ -1153,13 +1160,21 @@ void MainComponent::registerDebugWatches()
             continue;
         const auto id = track->getId();
         const auto label = track->getName().isNotEmpty() ? track->getName() : id;
-        setWatch (label + " Arm", state, [asState, word, id] (const void* o)
-                  { return word (asState (o).getTrackArmState (id), {"Inactive", "Active"}); });
-        setWatch (label + " Input", state, [asState, word, id] (const void* o)
-                  { return word (asState (o).getTrackInputMonitoringState (id), {"Inactive", "Active"}); });
-        setWatch (label + " Solo", state, [asState, word, id] (const void* o)
-                  { return word (asState (o).getTrackSoloState (id), {"Inactive", "Solo", "SoloSafe"}); });
-        setWatch (label + " Mute", state, [asState, word, id] (const void* o)
-                  { return word (asState (o).getTrackMuteState (id), {"Active", "SoloMute", "Mute"}); });
+        setWatch (label + " Arm", state,
+                  [asState, word, id] (const void* o) {
+                      return word (asState (o).getTrackArmState (id), {"Inactive", "Active"});
+                  });
+        setWatch (label + " Input", state,
+                  [asState, word, id] (const void* o) {
+                      return word (asState (o).getTrackInputMonitoringState (id), {"Inactive", "Active"});
+                  });
+        setWatch (label + " Solo", state,
+                  [asState, word, id] (const void* o) {
+                      return word (asState (o).getTrackSoloState (id), {"Inactive", "Solo", "SoloSafe"});
+                  });
+        setWatch (label + " Mute", state,
+                  [asState, word, id] (const void* o) {
+                      return word (asState (o).getTrackMuteState (id), {"Active", "SoloMute", "Mute"});
+                  });
     }
 }

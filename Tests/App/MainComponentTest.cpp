@@ -9,6 +9,7 @@
 #include "Gui/Components/Track/TimelineRuler.h"
 #include "Gui/Components/Track/TrackContentPanel.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
+#include "Gui/GuiTestSupport.h"
 #include "Gui/Panels/ContextualSection.h"
 #include "Gui/Panels/Header.h"
 #include "Gui/Windows/RenameTracksCallOut.h"
@@ -16,13 +17,12 @@
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
-#include "Model/TrackGroupFolder.h"
 #include "Model/EditTestSupport.h"
 #include "Model/Track.h"
+#include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchyController.h"
-#include "Video/Views/ShotPanel.h"
-#include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"
+#include "Video/Views/ShotPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,8 @@ struct MainComponentTest : ::testing::Test
     {
         dto.projectName = "Main";
         dto.projectDirectory = folder;
-        return show (std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, [this] { ++projectManagerRequests; }),
+        return show (std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt,
+                                                      [this] { ++projectManagerRequests; }),
                      width, height);
     }
 
@@ -192,7 +193,8 @@ TEST_F (MainComponentTest, AProjectThatFailsToOpenGivesAnEmptyProjectAndAnAlert)
 {
     const auto broken = folder.getChildFile ("broken.bmk");
     ASSERT_TRUE (broken.replaceWithText ("{ not a project"));
-    show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, broken, nullptr), 1440, 900);
+    show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, broken, nullptr), 1440,
+          900);
 
     EXPECT_TRUE (main->getEdit().getTracks().empty());
     EXPECT_EQ (activeAlert(), nullptr) << "the alert is posted, not shown inside the constructor";
@@ -274,7 +276,8 @@ TEST_F (MainComponentTest, AnOpenedProjectStartsWithoutUnsavedChanges)
     }
     const auto manifest = folder.getChildFile ("exports").getChildFile ("brindlemoor.manifest.json");
     ASSERT_TRUE (manifest.existsAsFile());
-    show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, manifest, nullptr), 1440, 900);
+    show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, manifest, nullptr), 1440,
+          900);
     const auto names = edittest::trackNames (main->getEdit());
     EXPECT_NE (std::find (names.begin(), names.end(), juce::String ("Kept")), names.end());
     EXPECT_FALSE (main->hasUnsavedChanges());
@@ -312,7 +315,8 @@ TEST_F (MainComponentTest, KeysGoToAFocusedTextEditorAndAreSwallowedUnderACallOu
     auto& undo = component.getEdit().getUndoManager();
     undo.beginNewTransaction ("Step");
     undo.perform (new MarkerStep());
-    const auto undoKeys = commands.getKeyMappings()->getKeyPressesAssignedToCommand (juce::StandardApplicationCommandIDs::undo);
+    const auto undoKeys =
+        commands.getKeyMappings()->getKeyPressesAssignedToCommand (juce::StandardApplicationCommandIDs::undo);
     for (const auto& key : {createKey, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)})
     {
         EXPECT_TRUE (component.keyPressed (key));
@@ -328,7 +332,8 @@ TEST_F (MainComponentTest, KeysGoToAFocusedTextEditorAndAreSwallowedUnderACallOu
     // The wheel changes nothing either.
     const auto viewBefore = component.getEdit().getEditState().getRoot().toXmlString();
     juce::MouseWheelDetails wheel {0.0f, 1.0f, false, false, false};
-    component.mouseWheelMove (guitest::mouseEvent (component, {500.0f, 500.0f}, juce::ModifierKeys::commandModifier), wheel);
+    component.mouseWheelMove (guitest::mouseEvent (component, {500.0f, 500.0f}, juce::ModifierKeys::commandModifier),
+                              wheel);
     test::pumpMessagesFor (std::chrono::milliseconds (20));
     EXPECT_EQ (component.getEdit().getEditState().getRoot().toXmlString(), viewBefore);
 }
@@ -368,7 +373,8 @@ TEST_F (MainComponentTest, DeletingTheComponentWithCallsPendingIsSafe)
     ASSERT_TRUE (broken.replaceWithText ("{"));
     for (int round = 0; round < 2; ++round)
     {
-        auto component = std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, broken, nullptr);
+        auto component =
+            std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, broken, nullptr);
         component->setVisible (true);
         component->addToDesktop (0);
         // An asynchronous command invocation and the posted alerts are queued now.
@@ -427,9 +433,12 @@ TEST_F (MainComponentTest, WritesItsScreenshot)
     dismissStartAlerts();
     auto& edit = component.getEdit();
     const auto file = folder.getChildFile ("tone.wav");
-    ASSERT_TRUE (test::writeWavFile (file, 2, 48000 * 12, 48000.0, [] (int channel, juce::int64 i)
-                                     { return 0.6f * std::sin ((float) i * (channel == 0 ? 0.0021f : 0.0034f))
-                                              * (0.5f + 0.5f * std::sin ((float) i * 0.00003f)); }));
+    ASSERT_TRUE (test::writeWavFile (file, 2, 48000 * 12, 48000.0,
+                                     [] (int channel, juce::int64 i)
+                                     {
+                                         return 0.6f * std::sin ((float) i * (channel == 0 ? 0.0021f : 0.0034f)) *
+                                                (0.5f + 0.5f * std::sin ((float) i * 0.00003f));
+                                     }));
     auto source = AudioFile::get (file);
     ASSERT_NE (source, nullptr);
 
@@ -446,7 +455,8 @@ TEST_F (MainComponentTest, WritesItsScreenshot)
                         {mus, "Score", {{1.0, 10.0}}}};
     for (const auto& lane : lanes)
     {
-        auto track = std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (edit, TrackType::Audio, lane.name, lane.parent));
+        auto track =
+            std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (edit, TrackType::Audio, lane.name, lane.parent));
         ASSERT_NE (track, nullptr);
         std::vector<std::shared_ptr<AudioClip>> clips;
         for (const auto& [start, end] : lane.seconds)
@@ -465,7 +475,8 @@ TEST_F (MainComponentTest, WritesItsScreenshot)
     test::pumpMessagesFor (std::chrono::milliseconds (300));
 
     const auto folderOut = guitest::screenshotFolder();
-    for (const auto& [name, scale] : {std::pair {"main-component.png", 1.0f}, std::pair {"main-component-2x.png", 2.0f}})
+    for (const auto& [name, scale] :
+         {std::pair {"main-component.png", 1.0f}, std::pair {"main-component-2x.png", 2.0f}})
     {
         const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
         ASSERT_TRUE (guitest::writePng (image, folderOut.getChildFile (name)));
