@@ -4,7 +4,6 @@
 #include "Audio/PlaybackRenderScope.h"
 #include "Audio/Recorder.h"
 #include "Audio/Transport.h"
-#include "Model/AudioTrack.h"
 #include "Model/MappedSamples.h"
 
 #include <algorithm>
@@ -14,7 +13,7 @@ AudioTrackNode::AudioTrackNode (std::weak_ptr<AudioTrack> trackIn, std::weak_ptr
     : AudioNode (getChannelCount (formatIn), getChannelCount (formatIn)), transport (std::move (transportIn)),
       track (std::move (trackIn)), graphNode (graphNodeIn), format (formatIn)
 {
-    setBlockMembers (transport, nextSourceByteCount);
+    setBlockMembers (transport, lastFootprint);
 }
 
 AudioTrackNode::~AudioTrackNode() = default;
@@ -56,7 +55,7 @@ void AudioTrackNode::render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer
         lockedTransport->position.load (std::memory_order_acquire));
     const auto trailBefore = MappedSamples::lastReadOnThisThread();
     if (scratch != nullptr)
-        lockedTrack->renderInto (buffer, *scratch, position, true);
+        lockedTrack->renderInto (buffer, *scratch, position, true, &lastFootprint);
     else
         lockedTrack->renderInto (buffer, position, true);
 
@@ -73,6 +72,7 @@ void AudioTrackNode::prefetchBlockState() const noexcept
     const auto bytes = std::min (nextSourceByteCount, maxBytes);
     for (size_t offset = 0; offset < bytes; offset += line)
         __builtin_prefetch (nextSourceBytes + offset);
+    lastFootprint.prefetch();
 }
 
 void AudioTrackNode::setActiveRecorder (Recorder* recorder) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/AudioNode.h"
+#include "Model/AudioTrack.h"
 #include "Model/ChannelsFormat.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <memory>
 
-class AudioTrack;
 class GraphNode;
 class Recorder;
 class Transport;
@@ -66,9 +66,9 @@ private:
     /** The block with that scratch, or with one made for the call when null. */
     void render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* scratch);
 
-    /** Starts loading the source bytes where the last block's read of a file ended: a
-        track that plays on reads on from there, and in a session of a thousand tracks
-        those bytes are far from the core. */
+    /** Starts loading the source bytes where the last block's read of a file ended, and
+        the clip tables and clips the last block read: a track that plays on reads on from
+        there, and in a session of a thousand tracks that memory is far from the core. */
     void prefetchBlockState() const noexcept override;
 
     std::weak_ptr<Transport> transport;
@@ -80,6 +80,8 @@ private:
         many that read took; only ever prefetched, never read (the file may be gone). */
     const uint8_t* nextSourceBytes = nullptr;
     size_t nextSourceByteCount = 0;
+    /** Render worker: what the last block's render read of the track (only ever prefetched). */
+    AudioTrack::RenderFootprint lastFootprint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrackNode)
 };

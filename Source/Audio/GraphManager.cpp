@@ -337,8 +337,13 @@ bool GraphManager::connectRouting (const juce::AudioProcessorGraph::Connection& 
 {
     // A rebuild that keeps modules leaves their routing in place: a connection there already
     // is made as much as a new one (and looking it up costs less than the framework's checks
-    // before adding).
-    if (! graph->isConnected (connection) && ! graph->addConnection (connection, updateKind))
+    // before adding). Such a rebuild makes the routing in the order of the one before, and a
+    // connection the previous build made at the same position is there still without a
+    // lookup in the framework's tree: its nodes live now, node ids are never reused, and only
+    // the end of a rebuild removes routing.
+    const auto position = routingConnections.size();
+    const bool madeBefore = position < previousBuildRouting.size() && previousBuildRouting[position] == connection;
+    if (! madeBefore && ! graph->isConnected (connection) && ! graph->addConnection (connection, updateKind))
         return false;
     routingConnections.push_back (connection);
     return true;
@@ -670,8 +675,8 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
     // Every routing connection leaves a track's strip: all of them are made again below, so
     // that a change of outputs, sends or feedback refusals anywhere is wired as afresh. Those
     // already there stay; the ones not made again are removed at the end.
-    auto previousRouting = std::exchange (routingConnections, {});
-    routingConnections.reserve (previousRouting.size());
+    previousBuildRouting = std::exchange (routingConnections, {});
+    routingConnections.reserve (previousBuildRouting.size());
 
     // The modules not kept leave the graph, the record session (which detaches a recorder
     // from them) and the build; the previous build's marker too, so that a block that
@@ -743,6 +748,7 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
     addGenerationMarker();
     connectTracks (order);
     connectGroupFoldersToMaster (GraphUpdates::kBatched, order);
+    auto previousRouting = std::exchange (previousBuildRouting, {});
     removeRoutingNotMadeAgain (previousRouting);
     retirementQueue->retire (std::move (batch));
     return true;

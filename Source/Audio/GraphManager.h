@@ -325,6 +325,9 @@ private:
     /** Every connection the track routing made from a strip since the graph was cleared (the
         only connections that leave a strip). */
     std::vector<juce::AudioProcessorGraph::Connection> routingConnections;
+    /** While a rebuild keeps modules: the routing the previous build made, in its order (see
+        connectRouting). Empty otherwise. */
+    std::vector<juce::AudioProcessorGraph::Connection> previousBuildRouting;
     uint64_t routingWalks = 0;                          ///< walks made by moduleFeeds
     juce::AudioProcessorGraph::Node::Ptr generationMarker;
     std::weak_ptr<Transport> moduleTransport; ///< the transport the modules were made with

@@ -16,10 +16,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <span>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define BRINDLEMOOR_STRIP_HAS_AVX2_PASS 1
 #endif
 
 namespace
@@ -87,6 +92,120 @@ double elapsedMilliseconds (std::chrono::steady_clock::time_point from, std::chr
 {
     return std::chrono::duration<double, std::milli> (to - from).count();
 }
+
+namespace onepass
+{
+constexpr uint32_t magnitudeMask = 0x7fffffffu;
+constexpr uint32_t infinityBits = 0x7f800000u;       // every infinity or NaN is at or above it
+constexpr uint32_t smallestNormalBits = 0x00800000u; // a denormal lies strictly between 0 and it
+
+#if BRINDLEMOOR_STRIP_HAS_AVX2_PASS
+/** The strip's one pass (see VolumeNode::panAndSendInOnePass) eight samples at a time: the
+    same products as four at a time. It also keeps, over every sample it writes, the largest
+    magnitude and the smallest one other than zero, so that it tells whether the output
+    scrub would change anything (an infinity, a NaN or a denormal), and the main pair's
+    peaks. True when nothing needs a scrub. */
+__attribute__ ((target ("avx2"))) bool panAndSendAvx2 (float* const* channels, int numSamples, float leftGain,
+                                                       float rightGain, const float* sendGains, int sendCount,
+                                                       std::array<float, 2>& mainPeaks) noexcept
+{
+    float* const left = channels[0];
+    float* const right = channels[1];
+    const auto mask = _mm256_set1_epi32 ((int) magnitudeMask);
+    // m + 0x7fffffff is m - 1 with its sign bit flipped: zero goes to the top of the signed
+    // range and the denormals to its bottom, so one signed minimum finds any denormal.
+    const auto flip = _mm256_set1_epi32 ((int) magnitudeMask);
+    const auto leftGains = _mm256_set1_ps (leftGain);
+    const auto rightGains = _mm256_set1_ps (rightGain);
+    auto peakLeft = _mm256_setzero_si256();
+    auto peakRight = _mm256_setzero_si256();
+    auto largest = _mm256_setzero_si256();
+    auto lowest = _mm256_set1_epi32 (std::numeric_limits<int32_t>::max());
+
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const auto x = _mm256_loadu_ps (left + i);
+        const auto l = _mm256_mul_ps (x, leftGains);
+        const auto r = _mm256_mul_ps (x, rightGains);
+        _mm256_storeu_ps (left + i, l);
+        _mm256_storeu_ps (right + i, r);
+        const auto ml = _mm256_and_si256 (_mm256_castps_si256 (l), mask);
+        const auto mr = _mm256_and_si256 (_mm256_castps_si256 (r), mask);
+        peakLeft = _mm256_max_epi32 (peakLeft, ml);
+        peakRight = _mm256_max_epi32 (peakRight, mr);
+        lowest = _mm256_min_epi32 (lowest, _mm256_min_epi32 (_mm256_add_epi32 (ml, flip), _mm256_add_epi32 (mr, flip)));
+        for (int s = 0; s < sendCount; ++s)
+        {
+            const auto gain = _mm256_set1_ps (sendGains[s]);
+            const auto sl = _mm256_mul_ps (l, gain);
+            const auto sr = _mm256_mul_ps (r, gain);
+            _mm256_storeu_ps (channels[2 + 2 * s] + i, sl);
+            _mm256_storeu_ps (channels[3 + 2 * s] + i, sr);
+            const auto msl = _mm256_and_si256 (_mm256_castps_si256 (sl), mask);
+            const auto msr = _mm256_and_si256 (_mm256_castps_si256 (sr), mask);
+            largest = _mm256_max_epi32 (largest, _mm256_max_epi32 (msl, msr));
+            lowest =
+                _mm256_min_epi32 (lowest, _mm256_min_epi32 (_mm256_add_epi32 (msl, flip), _mm256_add_epi32 (msr, flip)));
+        }
+    }
+
+    alignas (32) int32_t lanes[3][8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[0]), peakLeft);
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[1]), peakRight);
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[2]),
+                        _mm256_max_epi32 (largest, _mm256_max_epi32 (peakLeft, peakRight)));
+    uint32_t peakBits[2] {}, largestBits = 0;
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        peakBits[0] = std::max (peakBits[0], (uint32_t) lanes[0][lane]);
+        peakBits[1] = std::max (peakBits[1], (uint32_t) lanes[1][lane]);
+        largestBits = std::max (largestBits, (uint32_t) lanes[2][lane]);
+    }
+    alignas (32) int32_t lowestLanes[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (lowestLanes), lowest);
+    bool anyDenormal = false;
+    for (const auto lane : lowestLanes)
+        anyDenormal = anyDenormal || lane < std::numeric_limits<int32_t>::min() + (int32_t) (smallestNormalBits - 1u);
+
+    const auto check = [&] (float sample, uint32_t* peak) noexcept
+    {
+        const auto magnitude = std::bit_cast<uint32_t> (sample) & magnitudeMask;
+        largestBits = std::max (largestBits, magnitude);
+        anyDenormal = anyDenormal || (magnitude != 0 && magnitude < smallestNormalBits);
+        if (peak != nullptr)
+            *peak = std::max (*peak, magnitude);
+    };
+    for (; i < numSamples; ++i)
+    {
+        const float l = left[i] * leftGain;
+        const float r = left[i] * rightGain;
+        left[i] = l;
+        right[i] = r;
+        check (l, &peakBits[0]);
+        check (r, &peakBits[1]);
+        for (int s = 0; s < sendCount; ++s)
+        {
+            channels[2 + 2 * s][i] = l * sendGains[s];
+            channels[3 + 2 * s][i] = r * sendGains[s];
+            check (channels[2 + 2 * s][i], nullptr);
+            check (channels[3 + 2 * s][i], nullptr);
+        }
+    }
+
+    // The magnitudes' bits order as the magnitudes do while none is a NaN.
+    mainPeaks = {std::bit_cast<float> (peakBits[0]), std::bit_cast<float> (peakBits[1])};
+    return largestBits < infinityBits && ! anyDenormal;
+}
+
+// Decided once at start-up, before any render thread runs.
+const bool cpuHasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#endif
+} // namespace onepass
 } // namespace
 
 //==============================================================================
@@ -230,10 +349,11 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     // 6. Pan and width, then 7. sends: the post-volume, post-pan main output into each
     //    send's block. A mono strip whose pan and send levels hold still does both in one
     //    pass over the block, with the very products the two stages give.
+    OnePassOutput onePass;
     {
         const auto panCurve = resolveParameterCurve (pan, defaultPan, automationActive, numSamples);
         const auto widthCurve = resolveParameterCurve (width, defaultWidth, automationActive, numSamples);
-        if (silent || ! panAndSendInOnePass (buffer, panCurve.get(), automationActive))
+        if (silent || ! panAndSendInOnePass (buffer, panCurve.get(), automationActive, onePass))
         {
             if (! silent)
                 panProcessFn (PanProcessingContext {buffer, panCurve.get(), widthCurve.get()});
@@ -244,8 +364,12 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     // 8. What leaves the strip: a gain above unity can turn a huge sample into an infinity,
     //    and nothing after this point may hear it.
     // 9. Post meter, measured by the scrub's read of the main output.
+    //    The one pass may have checked every sample it wrote already.
     auto postSnapshot = emptyPeakSnapshot (buffer, postChannels);
-    samplescrub::scrubForOutput (buffer, std::span (postSnapshot.peak.data(), (size_t) postSnapshot.channelCount));
+    if (onePass.needsNoScrub && postSnapshot.channelCount <= (int) onePass.mainPeaks.size())
+        std::copy_n (onePass.mainPeaks.begin(), postSnapshot.channelCount, postSnapshot.peak.begin());
+    else
+        samplescrub::scrubForOutput (buffer, std::span (postSnapshot.peak.data(), (size_t) postSnapshot.channelCount));
     publishSnapshot (postEntry, postSnapshot);
 }
 
@@ -358,7 +482,7 @@ void VolumeNode::applyVolume (juce::AudioBuffer<float>& buffer, bool automationA
 }
 
 bool VolumeNode::panAndSendInOnePass (juce::AudioBuffer<float>& buffer, const ResolvedParameterCurve& panCurve,
-                                      bool automationActive) noexcept
+                                      bool automationActive, OnePassOutput& output) noexcept
 {
     const auto& sends = routingLayout.sends;
     const int numSamples = buffer.getNumSamples();
@@ -391,6 +515,14 @@ bool VolumeNode::panAndSendInOnePass (juce::AudioBuffer<float>& buffer, const Re
     // One read of the input and one write of every output, four samples at a time: the
     // panned pair, then each send's pair scaled from it.
     auto* const* channels = buffer.getArrayOfWritePointers();
+#if BRINDLEMOOR_STRIP_HAS_AVX2_PASS
+    if (onepass::cpuHasAvx2)
+    {
+        output.needsNoScrub =
+            onepass::panAndSendAvx2 (channels, numSamples, leftGain, rightGain, sendGains.data(), sendCount, output.mainPeaks);
+        return true;
+    }
+#endif
     float* const left = channels[0];
     float* const right = channels[1];
     int i = 0;

@@ -219,11 +219,22 @@ private:
         but still follow their curves and store their last values. */
     void applyVolume (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept;
     void applySends (juce::AudioBuffer<float>& buffer, bool automationActive, bool silent) noexcept;
+    /** What the one pass learnt of the samples it wrote. */
+    struct OnePassOutput
+    {
+        /** Every sample written is zero or a finite normal value: the output scrub would
+            change nothing. False when the pass did not look. */
+        bool needsNoScrub = false;
+        std::array<float, 2> mainPeaks {}; ///< peak magnitudes of the main pair, when needsNoScrub
+    };
+
     /** Pan and sends together for a mono input on a stereo output whose pan and send levels
         each have one value for the block, with the same samples as the two stages; false,
-        having written nothing, in any other case. Stores the send levels as applySends does. */
+        having written nothing, in any other case. Stores the send levels as applySends does.
+        Where the processor has the instructions, the pass also checks what it writes, so
+        that the output scrub need not read the block again (output). */
     bool panAndSendInOnePass (juce::AudioBuffer<float>& buffer, const ResolvedParameterCurve& panCurve,
-                              bool automationActive) noexcept;
+                              bool automationActive, OnePassOutput& output) noexcept;
     static constexpr int maxSendsInOnePass = 8;
     /** True when the snapshot covers channelCount channels, each with a peak of zero. */
     static bool isSilent (const MeteringLevelSnapshot& snapshot, int channelCount) noexcept;

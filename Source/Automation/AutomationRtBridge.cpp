@@ -666,6 +666,11 @@ void AutomationRtBridge::publishCurvesForBlock (int64_t blockStart, int blockLen
     const auto count = table->count.load (std::memory_order_acquire);
     for (size_t i = 0; i < count; ++i)
     {
+        // Each registration's state lies in an allocation of its own: with thousands of
+        // them, the ones a few entries ahead start loading while this one is checked.
+        if (i + prefetchedRegistrationsAhead < count)
+            table->entries[i + prefetchedRegistrationsAhead].renderState->prefetchBlockCheck();
+
         const auto& entry = table->entries[i];
         auto& state = *entry.renderState;
 

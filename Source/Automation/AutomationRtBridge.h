@@ -266,7 +266,17 @@ private:
             64-bit value). */
         int64_t curveValidFromSample = 0;
         int64_t curveValidUntilSample = 0;
+
+        /** Starts loading what a block's up-to-date check reads. Changes nothing. */
+        void prefetchBlockCheck() const noexcept
+        {
+            __builtin_prefetch (&lastPublishedCurve);
+            __builtin_prefetch (&curveValidUntilSample);
+        }
     };
+
+    /** How far ahead of the registration it checks a block prefetches a state. */
+    static constexpr size_t prefetchedRegistrationsAhead = 8;
 
     /** One registration as the render thread walks it. */
     struct PublishedRegistration

@@ -10,6 +10,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -309,12 +310,40 @@ public:
     //==============================================================================
     // Rendering.
 
+    /** The memory a block's render read outside the buffers: the track's clip tables and
+        what the clips it played point at. The next block mostly reads the same, so a
+        caller rendering many tracks in turn can start loading one track's while the one
+        before renders. The addresses may be stale by then (freed or reused): they are only
+        ever prefetched, never read. Render worker; no allocation. */
+    class RenderFootprint
+    {
+    public:
+        /** Forgets every noted span. */
+        void clear() noexcept { count = 0; }
+
+        /** Notes [start, start + bytes), at most maxSpanBytes of it; nothing once full. */
+        void note (const void* start, size_t bytes) noexcept;
+
+        /** Starts loading every cache line of the noted spans. Changes nothing. */
+        void prefetch() const noexcept;
+
+        int getSpanCount() const noexcept { return count; }
+
+        static constexpr int maxSpans = 24;
+        static constexpr size_t maxSpanBytes = 512;
+
+    private:
+        std::array<std::pair<const char*, size_t>, maxSpans> spans {};
+        int count = 0;
+    };
+
     /** Adds the track's clips for [blockStart, blockStart + output samples) into the
         output (clearing it first). Render worker: tries the lock once and renders
         silence for this track when it is busy; never allocates once the scratch buffer
-        is large enough. */
+        is large enough. footprint (optional) is cleared and then notes what the render
+        read (see RenderFootprint). */
     void renderInto (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
-                     bool applyClipGain) const;
+                     bool applyClipGain, RenderFootprint* footprint = nullptr) const;
 
     /** The same with a scratch buffer made for the call (allocates). */
     void renderInto (juce::AudioBuffer<float>& output, int64_t blockStart, bool applyClipGain) const;
@@ -376,9 +405,9 @@ private:
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
 
-    /** Renders with the lock already held. */
+    /** Renders with the lock already held; footprint may be null. */
     void renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
-                       bool applyClipGain) const;
+                       bool applyClipGain, RenderFootprint* footprint) const;
 
     //==============================================================================
     // Editing internals. An edit is prepared on a draft off the lock and swapped in by

@@ -369,15 +369,32 @@ void renderClipSpan (const AudioClip& clip, const ClipCrossfadeContext& context,
     }
 }
 
+/** Notes what a clip's render reads outside the buffers: the clip, its gain points, its
+    crossfades and its file. */
+void noteClipFootprint (AudioTrack::RenderFootprint& footprint, const AudioClip& clip,
+                        const ClipCrossfadeContext& context) noexcept
+{
+    footprint.note (&clip, sizeof (AudioClip));
+    const auto& points = clip.getClipGainEnvelope().getInternalPoints();
+    if (! points.empty())
+        footprint.note (points.data(), points.size() * sizeof (ClipGainPoint));
+    if (context.incoming != nullptr)
+        footprint.note (context.incoming, sizeof (TrackCrossfade));
+    if (context.outgoing != nullptr)
+        footprint.note (context.outgoing, sizeof (TrackCrossfade));
+    if (const auto* file = clip.getAudioFile().get())
+        footprint.note (file, sizeof (AudioFile));
+}
+
 /** Adds every clip of the list that sounds in [blockStart, blockStart + output samples)
     into the output, in list order (the order changes the sum only by rounding). Where the
     clips' sounding ranges are known, the clips a block does not reach are passed without
-    reading them. */
+    reading them. footprint (may be null) notes each played clip's entries and memory. */
 template <typename ContextAt>
 void renderClipList (const std::vector<std::shared_ptr<AudioClip>>& clips,
                      const std::vector<std::pair<int64_t, int64_t>>* soundingRanges, ContextAt contextAt,
                      juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
-                     bool applyClipGain)
+                     bool applyClipGain, AudioTrack::RenderFootprint* footprint)
 {
     const auto blockEnd = blockStart + output.getNumSamples();
 
@@ -401,6 +418,11 @@ void renderClipList (const std::vector<std::shared_ptr<AudioClip>>& clips,
         if (last <= first)
             continue;
 
+        if (footprint != nullptr)
+        {
+            footprint->note (&clips[position], sizeof (clips[position]));
+            noteClipFootprint (*footprint, clip, context);
+        }
         renderClipSpan (clip, context, output, scratch, blockStart, first, (int) (last - first), applyClipGain);
     }
 }
@@ -412,23 +434,44 @@ void renderClipList (const std::vector<std::shared_ptr<AudioClip>>& clips,
 {
     const ClipCrossfadeIndex index (crossfades);
     renderClipList (clips, nullptr, [&index] (size_t, const AudioClip& clip) { return index.find (clip.getId()); },
-                    output, scratch, blockStart, applyClipGain);
+                    output, scratch, blockStart, applyClipGain, nullptr);
 }
 } // namespace
 
 //==============================================================================
+void AudioTrack::RenderFootprint::note (const void* start, size_t bytes) noexcept
+{
+    if (count < maxSpans && start != nullptr && bytes > 0)
+        spans[(size_t) count++] = {static_cast<const char*> (start), std::min (bytes, maxSpanBytes)};
+}
+
+void AudioTrack::RenderFootprint::prefetch() const noexcept
+{
+    constexpr uintptr_t line = 64;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto [start, bytes] = spans[(size_t) i];
+        const auto first = reinterpret_cast<uintptr_t> (start) & ~(line - 1);
+        const auto last = reinterpret_cast<uintptr_t> (start) + bytes - 1;
+        for (auto address = first; address <= last; address += line)
+            __builtin_prefetch (reinterpret_cast<const void*> (address));
+    }
+}
+
 void AudioTrack::renderInto (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
-                             bool applyClipGain) const
+                             bool applyClipGain, RenderFootprint* footprint) const
 {
     // Render worker: one attempt at the lock, never a wait. A busy lock means an edit is
     // being made: this track is silent for this block.
     output.clear(); // nothing to do when the buffer is still marked clear
+    if (footprint != nullptr)
+        footprint->clear();
 
     const juce::SpinLock::ScopedTryLockType lock (clipsLock);
     if (! lock.isLocked())
         return;
 
-    renderLocked (output, scratch, blockStart, applyClipGain);
+    renderLocked (output, scratch, blockStart, applyClipGain, footprint);
 }
 
 void AudioTrack::renderInto (juce::AudioBuffer<float>& output, int64_t blockStart, bool applyClipGain) const
@@ -444,7 +487,7 @@ void AudioTrack::renderIntoWaitingForLock (juce::AudioBuffer<float>& output, juc
     output.clear();
 
     const juce::SpinLock::ScopedLockType lock (clipsLock);
-    renderLocked (output, scratch, blockStart, applyClipGain);
+    renderLocked (output, scratch, blockStart, applyClipGain, nullptr);
 }
 
 std::pair<int64_t, int64_t> AudioTrack::soundingRangeOf (const AudioClip& clip,
@@ -462,10 +505,20 @@ std::pair<int64_t, int64_t> AudioTrack::soundingRangeOf (const AudioClip& clip,
 }
 
 void AudioTrack::renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
-                               bool applyClipGain) const
+                               bool applyClipGain, RenderFootprint* footprint) const
 {
     if (output.getNumSamples() <= 0 || output.getNumChannels() <= 0)
         return;
+
+    // The track's own tables first: every block searches them.
+    if (footprint != nullptr)
+    {
+        footprint->note (&clips, sizeof (clips));
+        footprint->note (&crossfadesByClipPosition, sizeof (crossfadesByClipPosition));
+        footprint->note (&soundingRangeByClipPosition, sizeof (soundingRangeByClipPosition));
+        footprint->note (soundingRangeByClipPosition.data(),
+                         soundingRangeByClipPosition.size() * sizeof (soundingRangeByClipPosition[0]));
+    }
 
     // The contexts and ranges found when the lists were installed; a list installed another
     // way is indexed here, once for the block, in a frame of its own: the index is 32 KB,
@@ -474,6 +527,13 @@ void AudioTrack::renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuff
         return renderWithCrossfadeIndex (clips, crossfades, output, scratch, blockStart, applyClipGain);
 
     const auto* ranges = soundingRangeByClipPosition.size() == clips.size() ? &soundingRangeByClipPosition : nullptr;
-    renderClipList (clips, ranges, [this] (size_t position, const AudioClip&) { return crossfadesByClipPosition[position]; },
-                    output, scratch, blockStart, applyClipGain);
+    renderClipList (
+        clips, ranges,
+        [this, footprint] (size_t position, const AudioClip&)
+        {
+            if (footprint != nullptr)
+                footprint->note (&crossfadesByClipPosition[position], sizeof (ClipCrossfadeContext));
+            return crossfadesByClipPosition[position];
+        },
+        output, scratch, blockStart, applyClipGain, footprint);
 }
