@@ -1,0 +1,68 @@
+#include "App/UnsavedChangesQuestion.h"
+
+namespace
+{
+namespace unsavedquestion
+{
+    /** The alert in the application's dark surfaces. */
+    void applyColours (juce::AlertWindow& window)
+    {
+        window.setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xff1a171c));
+        window.setColour (juce::AlertWindow::textColourId, juce::Colour (0xffe0dde3));
+        window.setColour (juce::AlertWindow::outlineColourId, juce::Colour (0xff453f4a));
+    }
+
+    juce::Component::SafePointer<juce::AlertWindow> show (std::unique_ptr<juce::AlertWindow> window,
+                                                          std::function<void (int)> onResult)
+    {
+        applyColours (*window);
+        juce::Component::SafePointer<juce::AlertWindow> shown (window.get());
+        // The modal manager owns the window from here and deletes it once dismissed.
+        window.release()->enterModalState (true,
+                                           juce::ModalCallbackFunction::create (
+                                               [onResult = std::move (onResult)] (int result)
+                                               {
+                                                   if (onResult)
+                                                       onResult (result);
+                                               }),
+                                           true);
+        return shown;
+    }
+} // namespace unsavedquestion
+} // namespace
+
+juce::Component::SafePointer<juce::AlertWindow> UnsavedChangesQuestion::ask (const juce::String& projectName,
+                                                                             juce::Component* over,
+                                                                             std::function<void (Answer)> onAnswer)
+{
+    auto window = std::make_unique<juce::AlertWindow> ("Unsaved changes",
+                                                       "Save changes to " + projectName + " before closing?",
+                                                       juce::MessageBoxIconType::QuestionIcon, over);
+    const auto texts = getButtonTexts();
+    window->addButton (texts[0], (int) Answer::cancel, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->addButton (texts[1], (int) Answer::dontSave);
+    window->addButton (texts[2], (int) Answer::save, juce::KeyPress (juce::KeyPress::returnKey));
+
+    return unsavedquestion::show (std::move (window),
+                                  [onAnswer = std::move (onAnswer)] (int result)
+                                  {
+                                      if (! onAnswer)
+                                          return;
+                                      // A window closed by other means than a button counts as Cancel.
+                                      if (result == (int) Answer::save)
+                                          onAnswer (Answer::save);
+                                      else if (result == (int) Answer::dontSave)
+                                          onAnswer (Answer::dontSave);
+                                      else
+                                          onAnswer (Answer::cancel);
+                                  });
+}
+
+juce::Component::SafePointer<juce::AlertWindow> UnsavedChangesQuestion::showSaveFailed (const juce::String& diagnostic,
+                                                                                       juce::Component* over)
+{
+    auto window = std::make_unique<juce::AlertWindow> ("Could not save project", diagnostic,
+                                                       juce::MessageBoxIconType::WarningIcon, over);
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    return unsavedquestion::show (std::move (window), {});
+}
