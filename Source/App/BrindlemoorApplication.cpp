@@ -165,6 +165,7 @@ void BrindlemoorApplication::buildMainWindow (ProjectSettingsDto settings, std::
     // The video window, made by the main component, takes the display too: the main window
     // comes to the front and keeps the keyboard focus.
     mainWindow->toFront (true);
+    mainWindow->getContentComponent()->grabKeyboardFocus();
 }
 
 void BrindlemoorApplication::showProjectManagerFromRunningProject()
@@ -268,6 +269,9 @@ BrindlemoorApplication::MainWindow::MainWindow (const juce::String& title, UserP
       closeRequested (std::move (onCloseRequested))
 {
     setUsingNativeTitleBar (true);
+    // Keys belong to the content: a window that wanted the focus itself would take it from
+    // the content when the window system first focuses it.
+    setWantsKeyboardFocus (false);
     setContentOwned (new MainComponent (preferences, deviceSettings, std::move (settings), std::move (projectFile),
                                         std::move (openProjectManager)),
                      true);

@@ -8,13 +8,14 @@
 
 namespace apptest
 {
-/** Saves a project with one audio track of that name into the folder (made when missing) and
-    returns its manifest; an empty file when the save failed. */
+/** Saves a project named after the folder, with one audio track of that name, into the folder
+    (made when missing) and returns its manifest; an empty file when the save failed. */
 inline juce::File saveProjectWithTrack (const juce::File& folder, const juce::String& trackName)
 {
     Session session;
     session.initEmpty();
     session.setProjectDirectory (folder);
+    session.getEdit().getEditState().getProjectSettings().setProjectName (folder.getFileName());
     AddTracksCommand::Request request;
     request.count = 1;
     request.name = trackName;

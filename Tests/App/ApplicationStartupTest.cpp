@@ -53,7 +53,7 @@ TEST_F (ApplicationStartup, OpensTheNamedProjectOrShowsTheProjectManagerAndEndsB
         {"a quoted .bmk path with a space", {"\"" + bmkA.getFullPathName() + "\""}, manifestB.getFullPathName(), "Alpha"},
         {"a missing file, then PROJECT_PATH of any extension", {missing}, manifestB.getFullPathName(), "Bravo"},
         {"a manifest on the command line is not a .bmk file", {manifestA.getFullPathName()}, {}, {}},
-        {"a folder on the command line", {folder.getFullPathName()}, {}, {}},
+        {"a folder on the command line", {folder.getFolder().getFullPathName()}, {}, {}},
         {"PROJECT_PATH naming a folder", {}, folder.getChildFile ("Project B").getFullPathName(), {}},
         {"neither", {}, {}, {}},
     };

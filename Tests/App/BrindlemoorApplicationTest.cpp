@@ -3,6 +3,7 @@
 #include "App/UnsavedChangesQuestion.h"
 #include "AppTestProjects.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
+#include "Model/Track.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,8 @@ protected:
     void quitProcess() override { ++quits; }
 };
 
-/** The text of every item of a menu, "-" for a separator, with the key of command items. */
+/** Every item of a menu as "<command id in hex> <text> [<first key>]", "-" for a separator;
+    "disabled" is added to an item that cannot be chosen. */
 juce::StringArray describe (const juce::PopupMenu& menu)
 {
     juce::StringArray items;
@@ -30,9 +32,18 @@ juce::StringArray describe (const juce::PopupMenu& menu)
     {
         const auto& item = it.getItem();
         if (item.isSeparator)
+        {
             items.add ("-");
-        else
-            items.add (item.text + (item.shortcutKeyDescription.isNotEmpty() ? " [" + item.shortcutKeyDescription + "]" : ""));
+            continue;
+        }
+        auto text = juce::String::toHexString (item.itemID) + " " + item.text;
+        if (item.commandManager != nullptr)
+            if (const auto keys = item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID);
+                ! keys.isEmpty())
+                text << " [" << keys.getReference (0).getTextDescription() << "]";
+        if (! item.isEnabled)
+            text << " disabled";
+        items.add (text);
     }
     return items;
 }
@@ -82,12 +93,19 @@ protected:
 
     MainComponent& project() { return app.getMainWindow()->getMainComponent(); }
 
-    juce::File openProjectFile() { return project().getSession().getProjectFile(); }
+    /** Whether the open project holds a track of that name (each test project has its own). */
+    bool holdsTrack (const juce::String& name)
+    {
+        for (auto& track : project().getEdit().getTracks())
+            if (track->getName() == name)
+                return true;
+        return false;
+    }
 
     /** An undoable change: one more track. */
     void changeProject()
     {
-        auto& edit = project().getSession().getEdit();
+        auto& edit = project().getEdit();
         edit.getUndoManager().beginNewTransaction ("Add Tracks");
         AddTracksCommand::Request request;
         request.count = 1;
@@ -132,7 +150,7 @@ TEST_F (BrindlemoorApplicationTest, ACommandLineNamesAProjectOnlyAsOneExistingBm
         {bmkA.getFullPathName() + " " + bmkB.getFullPathName(), std::nullopt},
         {bmkA.getFullPathName().quoted() + " " + bmkB.getFullPathName().quoted(), std::nullopt},
         {manifestA.getFullPathName(), std::nullopt},
-        {folder.getFullPathName(), std::nullopt},
+        {folder.getFolder().getFullPathName(), std::nullopt},
         {folder.getChildFile ("missing.bmk").getFullPathName(), std::nullopt},
     };
     for (const auto& c : cases)
@@ -148,16 +166,16 @@ TEST_F (BrindlemoorApplicationTest, AnotherInstanceReplacesTheProjectWithAQuoted
     EXPECT_EQ (app.getProjectManagerWindow(), nullptr) << "the project manager goes at once";
     EXPECT_EQ (app.getMainWindow(), nullptr) << "the main window is built from the message queue";
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
-    EXPECT_EQ (openProjectFile(), bmkA);
+    EXPECT_TRUE (holdsTrack ("Alpha"));
 
     auto* first = app.getMainWindow();
     app.anotherInstanceStarted (bmkA.getFullPathName().quoted() + " " + bmkB.getFullPathName().quoted());
     test::pumpMessagesFor (std::chrono::milliseconds (200));
     EXPECT_EQ (app.getMainWindow(), first);
-    EXPECT_EQ (openProjectFile(), bmkA);
+    EXPECT_TRUE (holdsTrack ("Alpha"));
 
     app.anotherInstanceStarted (bmkB.getFullPathName());
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return openProjectFile() == bmkB; }, std::chrono::seconds (30)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return holdsTrack ("Bravo"); }, std::chrono::seconds (30)));
     EXPECT_EQ (app.quits, 0);
 }
 
@@ -172,6 +190,7 @@ TEST_F (BrindlemoorApplicationTest, WindowStatesFromChoosingToRunningWithTheProj
     app.shutdown();
 
     // running: "Project Manager" opens it beside the project; closing it keeps the project.
+    app.quits = 0;
     startOn (bmkA);
     auto& commands = project().getCommandManager();
     ASSERT_TRUE (commands.invokeDirectly (0x2609, false));
@@ -206,7 +225,7 @@ TEST_F (BrindlemoorApplicationTest, OpeningFromTheProjectManagerReplacesTheRunni
     app.getProjectManagerWindow()->getProjectManagerComponent().onOpen (manifestB);
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return old == nullptr && app.getMainWindow() != nullptr; },
                                           std::chrono::seconds (30)));
-    EXPECT_EQ (openProjectFile(), manifestB);
+    EXPECT_TRUE (holdsTrack ("Bravo"));
     EXPECT_EQ (app.getProjectManagerWindow(), nullptr);
     EXPECT_NE (app.getMenuBarModel(), nullptr);
     EXPECT_EQ (app.quits, 0);
@@ -222,20 +241,12 @@ TEST_F (BrindlemoorApplicationTest, TheMenuBarShowsProjectAndSettingsAsCommandsE
     EXPECT_EQ (app.getMainWindow()->getContentComponent()->getY(), bar->getBottom()) << "the content starts below it";
 
     EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({"Project", "Settings"}));
-    const auto quitKey = juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0).getTextDescriptionWithIcons();
-    const auto project = describe (model->getMenuForIndex (0, "Project"));
-    ASSERT_EQ (project.size(), 6) << project.joinIntoString (" | ");
-    EXPECT_TRUE (project[0].startsWith ("Project Manager"));
-    EXPECT_EQ (project[1], "-");
-    EXPECT_TRUE (project[2].startsWith ("Save Session"));
-    EXPECT_TRUE (project[3].startsWith ("Export Template..."));
-    EXPECT_EQ (project[4], "-");
-    EXPECT_EQ (project[5], "Quit [" + quitKey + "]");
-    const auto settings = describe (model->getMenuForIndex (1, "Settings"));
-    ASSERT_EQ (settings.size(), 3) << settings.joinIntoString (" | ");
-    EXPECT_TRUE (settings[0].startsWith ("User Preferences"));
-    EXPECT_TRUE (settings[1].startsWith ("Project Settings"));
-    EXPECT_TRUE (settings[2].startsWith ("Device Configuration"));
+    const auto quitKey = juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0).getTextDescription();
+    const auto quitItem = juce::String::toHexString (juce::StandardApplicationCommandIDs::quit) + " Quit [" + quitKey + "]";
+    EXPECT_EQ (describe (model->getMenuForIndex (0, "Project")).joinIntoString ("\n"),
+               "2609 Project Manager\n-\n2400 Save Session [ctrl + S]\n2401 Export Template...\n-\n" + quitItem);
+    EXPECT_EQ (describe (model->getMenuForIndex (1, "Settings")).joinIntoString ("\n"),
+               "2606 User Preferences [ctrl + ,]\n2607 Project Settings\n2608 Device Configuration");
     EXPECT_TRUE (describe (model->getMenuForIndex (2, {})).isEmpty());
 
     // Ctrl+Q in the main window takes the quit path.
@@ -259,8 +270,7 @@ TEST_F (BrindlemoorApplicationTest, UnsavedChangesAskBeforeQuittingAndEachAnswer
     app.systemRequestedQuit();
     auto* question = app.getUnsavedChangesQuestion();
     ASSERT_NE (question, nullptr);
-    EXPECT_EQ (question->getName(), "Unsaved changes");
-    EXPECT_EQ (question->getMessage(), "Save changes to " + project().getProjectName() + " before closing?");
+    EXPECT_EQ (question->getDescription(), "Unsaved changes. Save changes to Project A before closing?");
     for (const auto& text : UnsavedChangesQuestion::getButtonTexts())
         EXPECT_NE (findButton (*question, text), nullptr) << text;
     app.systemRequestedQuit();
@@ -320,7 +330,7 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     EXPECT_TRUE (diagnostic.isNotEmpty());
     auto* failure = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     ASSERT_NE (failure, nullptr) << "the failed save is shown";
-    EXPECT_EQ (failure->getMessage(), diagnostic);
+    EXPECT_EQ (failure->getDescription(), "Could not save project. " + diagnostic);
     failure->exitModalState (0);
     test::pumpMessagesFor (std::chrono::milliseconds (50));
 

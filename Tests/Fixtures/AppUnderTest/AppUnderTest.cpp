@@ -26,7 +26,6 @@
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Audio/Transport.h"
-#include "Persistence/Session.h"
 
 #include <cxxabi.h>
 
@@ -162,7 +161,7 @@ private:
     Edit* getEdit() const
     {
         auto* window = app.getMainWindow();
-        return window != nullptr ? &window->getMainComponent().getSession().getEdit() : nullptr;
+        return window != nullptr ? &window->getMainComponent().getEdit() : nullptr;
     }
 
     juce::String import (const juce::File& file)
@@ -193,11 +192,9 @@ private:
         if (auto* window = app.getMainWindow())
         {
             auto& content = window->getMainComponent();
-            auto& session = content.getSession();
-            result->setProperty ("projectFile", session.getProjectFile().getFullPathName());
-            result->setProperty ("projectName", content.getProjectName());
+            result->setProperty ("projectName", BrindlemoorApplication::projectNameOf (content));
             result->setProperty ("unsaved", content.hasUnsavedChanges());
-            auto& edit = session.getEdit();
+            auto& edit = content.getEdit();
             result->setProperty ("playing", edit.getTransport()->playing.load());
             result->setProperty ("position", edit.getTransport()->position.load());
 
