@@ -10,7 +10,8 @@
 // answer to "reply-<n>" (through a temporary name, so that a reply is complete once it
 // exists). Commands:
 //   state                  JSON: windows, question, project, tracks and clips, transport
-//   components             one line per showing component: class, text, screen x y w h
+//   components             one line per showing component: class, text, screen "x y w h" and
+//                          its kind ("editor", "button" or "-"), separated by tabs
 //   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
 //                          <file>-2x.png
 //   import <wav file>      the whole file becomes the import draft
@@ -20,6 +21,7 @@
 
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
+#include "Gui/Components/Common/ui/RoundedButton.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
@@ -44,6 +46,8 @@ juce::String textOf (const juce::Component& component)
 {
     if (auto* button = dynamic_cast<const juce::Button*> (&component))
         return button->getButtonText();
+    if (auto* button = dynamic_cast<const RoundedButton*> (&component))
+        return button->getLabel();
     if (auto* editor = dynamic_cast<const juce::TextEditor*> (&component))
         return editor->getText();
     if (auto* label = dynamic_cast<const juce::Label*> (&component))
@@ -56,9 +60,14 @@ void listComponents (const juce::Component& component, juce::StringArray& lines)
     if (! component.isShowing())
         return;
     const auto bounds = component.getScreenBounds();
+    const auto kind = dynamic_cast<const juce::TextEditor*> (&component) != nullptr ? "editor"
+                      : dynamic_cast<const juce::Button*> (&component) != nullptr
+                              || dynamic_cast<const RoundedButton*> (&component) != nullptr
+                          ? "button"
+                          : "-";
     lines.add (className (component) + "\t" + textOf (component).replaceCharacters ("\t\n", "  ") + "\t"
                + juce::String (bounds.getX()) + " " + juce::String (bounds.getY()) + " "
-               + juce::String (bounds.getWidth()) + " " + juce::String (bounds.getHeight()));
+               + juce::String (bounds.getWidth()) + " " + juce::String (bounds.getHeight()) + "\t" + kind);
     for (auto* child : component.getChildren())
         listComponents (*child, lines);
 }
@@ -93,6 +102,7 @@ juce::Image screenshot (float scale)
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out (file);
     return image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
