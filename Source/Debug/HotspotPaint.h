@@ -8,6 +8,13 @@
 
 namespace debug::hotspotPaint
 {
+/** DEBUG_HOTSPOT_PAINT (paint areas and the "Hotspot Paint" window),
+    DEBUG_HOTSPOT_PAINT_TIME (paint times) and DEBUG_HOTSPOT_PAINT_FLUSH_LOG (flush lines),
+    each read once per process. Any thread. */
+bool isAreaEnabled();
+bool isTimeEnabled();
+bool isFlushLogEnabled();
+
 /** Created at the top of a paint, destroyed at its end. Inert; never fails. */
 class ScopedRecord
 {
