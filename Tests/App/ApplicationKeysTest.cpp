@@ -23,9 +23,15 @@ TEST (ApplicationKeys, TheProgramOpensTheProjectAndCtrlQQuitsIt)
     apptest::AppUnderTestProcess app ({}, environment, BRINDLEMOOR_APP);
     ASSERT_TRUE (app.isStarted());
 
-    // The main window shows, takes the focus, and the key reaches it.
-    test::runXdotool ({"search", "--sync", "--onlyvisible", "--name", "^Brindlemoor$", "windowfocus", "--sync", "key",
-                       "--clearmodifiers", "ctrl+q"});
-    EXPECT_EQ (app.waitForExit (std::chrono::seconds (60)), 0);
+    // The main window shows and takes the focus; until it has it, a key goes nowhere, so the
+    // key is typed again until the process ends.
+    test::runXdotool ({"search", "--sync", "--onlyvisible", "--name", "^Brindlemoor$"});
+    int exitCode = -1;
+    for (int attempt = 0; attempt < 60 && exitCode == -1; ++attempt)
+    {
+        test::runXdotool ({"key", "--clearmodifiers", "ctrl+q"});
+        exitCode = app.waitForExit (std::chrono::seconds (1));
+    }
+    EXPECT_EQ (exitCode, 0);
 }
 } // namespace

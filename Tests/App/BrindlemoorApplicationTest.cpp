@@ -102,17 +102,11 @@ protected:
         return false;
     }
 
-    /** An undoable change: one more track. */
+    /** A change a save would keep: a project setting written. */
     void changeProject()
     {
-        auto& edit = project().getEdit();
-        edit.getUndoManager().beginNewTransaction ("Add Tracks");
-        AddTracksCommand::Request request;
-        request.count = 1;
-        request.name = "Charlie";
-        request.categoryKey = "DIR";
-        AddTracksCommand (edit, nullptr).run ({request});
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return project().hasUnsavedChanges(); }));
+        project().getEdit().getEditState().getProjectSettings().setFrameRate (ProjectSettings::FrameRate::Fps25);
+        ASSERT_TRUE (project().hasUnsavedChanges());
     }
 
     /** Clicks the button of the open question (or alert) and lets the answer take effect. */

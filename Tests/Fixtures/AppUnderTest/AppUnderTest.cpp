@@ -9,7 +9,8 @@
 // file "command-<n>" (n = 1, 2, ...); the hook runs it on the message thread and writes the
 // answer to "reply-<n>" (through a temporary name, so that a reply is complete once it
 // exists). Commands:
-//   state                  JSON: windows, question, project, tracks and clips, transport
+//   state                  JSON: windows, question, focused component, project, tracks and
+//                          clips, transport
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
 //   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
@@ -198,6 +199,8 @@ private:
         result->setProperty ("mainWindow", app.getMainWindow() != nullptr);
         result->setProperty ("menuBar", app.getMenuBarModel() != nullptr);
         result->setProperty ("question", app.getUnsavedChangesQuestion() != nullptr);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
 
         if (auto* window = app.getMainWindow())
         {
