@@ -102,6 +102,9 @@ protected:
 
     static void drag (juce::Point<int> from, juce::Point<int> to)
     {
+        // A lane rebuilds its clip views shortly after an edit, and a rebuild ends a gesture
+        // it interrupts without committing it: the previous edit settles first.
+        test::pumpMessagesFor (std::chrono::milliseconds (500));
         test::runXdotool ({"mousemove", "--sync", juce::String (from.x), juce::String (from.y)});
         test::runXdotool ({"mousedown", "1"});
         // Several steps, as a hand moves: each one is a drag event.
@@ -200,8 +203,11 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     state = app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 1; });
     ASSERT_TRUE (state.isObject()) << "the clip was not imported";
     EXPECT_EQ ((juce::int64) clipsOf (state)[0]["length"], 20 * 48000);
-    // The file manager goes again; the keys go to the main window.
+    // The file manager goes again. Without a window manager nothing hands the keyboard back
+    // to the main window: a click on its header does, as a person's would.
     keys ("ctrl+i");
+    click (waitFor (*app, "Header").centre());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
 
     // Playback through the JACK device: the position moves on, and stops again.
     keys ("space");
@@ -259,7 +265,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     ASSERT_TRUE (manifest.existsAsFile());
 
     // The menu bar's "Project" menu.
-    click (waitFor (*app, "MenuBarComponent").bounds.getTopLeft() + juce::Point<int> (20, 10));
+    click (waitFor (*app, "MenuBarComponent::AccessibleItemComponent").centre());
     waitFor (*app, "MenuWindow");
     EXPECT_EQ (screenshot (*app, "menu"), "ok");
     keys ("Escape");
