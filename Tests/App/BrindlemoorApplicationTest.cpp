@@ -335,14 +335,13 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     EXPECT_EQ (app.quits, 0) << "the project manager is still open";
 }
 
-TEST_F (BrindlemoorApplicationTest, ShutdownTakesTheBarAwayBeforeItsModelAndEverythingOnceOnly)
+TEST_F (BrindlemoorApplicationTest, ShutdownTakesTheBarTheWindowsAndTheModelAwayOnceOnly)
 {
     startOn (bmkA);
     ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2609, false));
     juce::Component::SafePointer<juce::Component> bar (app.getMainWindow()->getMenuBarComponent());
     ASSERT_NE (bar, nullptr);
 
-    // AddressSanitizer reports the bar reaching a deleted model, should it outlive it.
     app.shutdown();
     EXPECT_EQ (bar, nullptr);
     EXPECT_EQ (app.getMenuBarModel(), nullptr);
