@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 // The application object in the test process: the start-up decision, the window states it
 // moves between, the menu, the unsaved-changes question and shutdown. Quitting is recorded
 // instead of ending the test's message loop.
@@ -68,6 +73,9 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs an X display (scripts/test starts Xvfb)";
         // No device: these tests play nothing and must not depend on the machine's.
+        for (const auto* name : {"BRINDLEMOOR_AUDIO_DEVICE_TYPE", "PROJECT_PATH"})
+            if (const auto* value = std::getenv (name))
+                savedEnvironment.emplace_back (name, value);
         setenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", "none", 1);
         unsetenv ("PROJECT_PATH");
         manifestA = apptest::saveProjectWithTrack (folder.getChildFile ("Project A"), "Alpha");
@@ -81,6 +89,9 @@ protected:
     {
         app.shutdown();
         test::pumpMessagesFor (std::chrono::milliseconds (50));
+        unsetenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE");
+        for (const auto& [name, value] : savedEnvironment)
+            setenv (name.c_str(), value.c_str(), 1);
     }
 
     /** Starts on the file and waits for its main window. */
@@ -121,6 +132,7 @@ protected:
         test::pumpMessagesFor (std::chrono::milliseconds (100));
     }
 
+    std::vector<std::pair<std::string, std::string>> savedEnvironment;
     test::TemporaryFolder folder;
     juce::File manifestA, manifestB, bmkA, bmkB;
     RecordingApplication app;
