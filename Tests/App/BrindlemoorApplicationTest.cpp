@@ -57,7 +57,8 @@ juce::TextButton* findButton (juce::Component& root, const juce::String& text)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
         if (auto* found = findButton (*child, text))
             return found;
@@ -98,8 +99,8 @@ protected:
     void startOn (const juce::File& file)
     {
         app.initialise (file.getFullPathName().quoted());
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; },
-                                              std::chrono::seconds (30)));
+        ASSERT_TRUE (
+            test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
     }
 
     MainComponent& project() { return app.getMainWindow()->getMainComponent(); }
@@ -171,7 +172,8 @@ TEST_F (BrindlemoorApplicationTest, AnotherInstanceReplacesTheProjectWithAQuoted
     app.anotherInstanceStarted (bmkA.getFullPathName().quoted());
     EXPECT_EQ (app.getProjectManagerWindow(), nullptr) << "the project manager goes at once";
     EXPECT_EQ (app.getMainWindow(), nullptr) << "the main window is built from the message queue";
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
     EXPECT_TRUE (holdsTrack ("Alpha"));
 
     auto* first = app.getMainWindow();
@@ -248,7 +250,8 @@ TEST_F (BrindlemoorApplicationTest, TheMenuBarShowsProjectAndSettingsAsCommandsE
 
     EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({"Project", "Settings"}));
     const auto quitKey = juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0).getTextDescription();
-    const auto quitItem = juce::String::toHexString (juce::StandardApplicationCommandIDs::quit) + " Quit [" + quitKey + "]";
+    const auto quitItem =
+        juce::String::toHexString (juce::StandardApplicationCommandIDs::quit) + " Quit [" + quitKey + "]";
     EXPECT_EQ (describe (model->getMenuForIndex (0, "Project")).joinIntoString ("\n"),
                "2609 Project Manager\n-\n2400 Save Session [ctrl + S]\n2401 Export Template...\n-\n" + quitItem);
     EXPECT_EQ (describe (model->getMenuForIndex (1, "Settings")).joinIntoString ("\n"),
@@ -258,7 +261,7 @@ TEST_F (BrindlemoorApplicationTest, TheMenuBarShowsProjectAndSettingsAsCommandsE
     // Ctrl+Q in the main window takes the quit path.
     auto& commands = project().getCommandManager();
     EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0),
-                                                         &project()));
+                                                        &project()));
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.quits == 1; }));
 }
 
@@ -334,7 +337,8 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     EXPECT_EQ (app.quits, 0);
     const auto diagnostic = project().getLastSaveDiagnostic();
     EXPECT_TRUE (diagnostic.isNotEmpty());
-    auto* failure = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    auto* failure =
+        dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     ASSERT_NE (failure, nullptr) << "the failed save is shown";
     EXPECT_EQ (failure->getDescription(), "Could not save project. " + diagnostic);
     failure->exitModalState (0);
