@@ -15,6 +15,12 @@ AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
                                           const juce::String& executable)
 {
     auto variables = environment;
+    const auto deviceType = variables.count ("BRINDLEMOOR_AUDIO_DEVICE_TYPE") != 0
+                                ? variables["BRINDLEMOOR_AUDIO_DEVICE_TYPE"]
+                                : juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", {});
+    if (deviceType != "none"
+        && juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
+        jackLock = std::make_unique<test::JackRunLock>();
     variables["BRINDLEMOOR_TEST_HOOK_DIR"] = hookFolder.getFolder().getFullPathName();
 
     std::vector<std::string> envText;

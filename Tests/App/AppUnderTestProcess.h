@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Audio/JackTestSupport.h"
 #include "TestSupport.h"
 
 #include <juce_core/juce_core.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <sys/types.h>
 
 namespace apptest
@@ -40,6 +42,8 @@ public:
     int waitForExit (std::chrono::seconds timeout = std::chrono::seconds (60));
 
 private:
+    // Held while a child that may open the JACK test server's device lives.
+    std::unique_ptr<test::JackRunLock> jackLock;
     test::TemporaryFolder hookFolder;
     pid_t pid = -1;
     int exitStatus = -1;

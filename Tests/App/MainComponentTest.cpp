@@ -8,6 +8,8 @@
 #include "Gui/Components/Track/CursorTimeline.h"
 #include "Gui/Components/Track/TimelineRuler.h"
 #include "Gui/Components/Track/TrackContentPanel.h"
+#include "Audio/JackTestSupport.h"
+#include "Gui/Components/Track/TrackHeader/TrackHeader.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Panels/ContextualSection.h"
@@ -110,9 +112,16 @@ struct MainComponentTest : ::testing::Test
     UserPreferences preferences;
     DeviceSettings deviceSettings;
     int projectManagerRequests = 0;
+    // The component opens the test server's device when there is one.
+    std::unique_ptr<test::JackRunLock> jackLock;
     std::unique_ptr<MainComponent> main;
 
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
+            jackLock = std::make_unique<test::JackRunLock>();
+    }
 };
 
 //==============================================================================
@@ -392,15 +401,17 @@ TEST_F (MainComponentTest, DeletingTheComponentWithCallsPendingIsSafe)
 
 namespace
 {
-/** A click on the track's row of the header column (it selects the track). */
-void clickHeader (MainComponent& component, const Track& track)
+/** A click on the track's header in the header column (it selects the track). */
+void clickHeader (MainComponent& component, const std::shared_ptr<Track>& track)
 {
     auto* headers = find<TrackHeaderPanel> (component);
-    const auto row = headers->getHeaderBoundsByTrackId (track.getId());
-    ASSERT_TRUE (row.has_value());
-    const auto at = row->getCentre().toFloat();
-    headers->mouseDown (guitest::mouseEvent (*headers, at, guitest::left));
-    headers->mouseUp (guitest::mouseEvent (*headers, at, guitest::left));
+    ASSERT_TRUE (headers->getHeaderBoundsByTrackId (track->getId()).has_value());
+    auto header = headers->getOrCreateTrackHeader (track);
+    ASSERT_NE (header, nullptr);
+    // Right of the icon and name, left of the toggles: a plain press and release selects.
+    const juce::Point<float> at { (float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f };
+    header->mouseDown (guitest::mouseEvent (*header, at, guitest::left));
+    header->mouseUp (guitest::mouseEvent (*header, at, guitest::left));
 }
 
 TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
@@ -410,7 +421,7 @@ TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
     auto& edit = component.getEdit();
     auto dir = edittest::groupFolder (edit);
     test::pumpMessagesFor (std::chrono::milliseconds (50));
-    clickHeader (component, *dir);
+    clickHeader (component, dir);
     const auto tracksBefore = edittest::trackNames (edit);
     const auto headerBounds = find<TrackHeaderPanel> (component)->getBounds();
 
@@ -471,7 +482,7 @@ TEST_F (MainComponentTest, WritesItsScreenshot)
     edit.getEditState().setViewRange (0, 48000 * 12);
     component.setSize (1440, 900);
     test::pumpMessagesFor (std::chrono::milliseconds (100));
-    clickHeader (component, *edit.getTracks().back());
+    clickHeader (component, edit.getTracks().back());
     test::pumpMessagesFor (std::chrono::milliseconds (300));
 
     const auto folderOut = guitest::screenshotFolder();

@@ -82,8 +82,8 @@ JackCaptureClient::JackCaptureClient (int numChannels, int capacitySamples)
 
     // One capture client per run at a time: see the class comment. The wait is bounded on
     // its own; the watchdog guards the test's time with JACK after it.
-    holdsRunLock = runLock.enter (120000);
-    if (! holdsRunLock)
+    runLock = std::make_unique<JackRunLock>();
+    if (! runLock->isHeld())
     {
         error = "Another test process held the JACK test lock for two minutes";
         return;
@@ -164,8 +164,7 @@ JackCaptureClient::~JackCaptureClient()
     if (sharedFile != juce::File())
         sharedFile.deleteFile();
     watchdog.reset();
-    if (holdsRunLock)
-        runLock.exit();
+    runLock.reset();
 }
 
 bool JackCaptureClient::isRecording() const noexcept

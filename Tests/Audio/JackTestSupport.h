@@ -33,6 +33,30 @@ bool jackServerAvailable();
     "JUCEJack" (JUCE_JACK_CLIENT_NAME), whatever the application is called. */
 inline constexpr const char* juceJackClientName = "JUCEJack";
 
+/** The run's JACK lock, across every test process: JUCE names each JACK device's client
+    "JUCEJack", so a test that opens a device on the test server while another process's
+    test records "JUCEJack" gets recorded in its place. Every test that opens a device there
+    holds this while the device may be open (the capture client below takes it itself). */
+class JackRunLock
+{
+public:
+    JackRunLock() : held (lock.enter (120000)) {}
+    ~JackRunLock()
+    {
+        if (held)
+            lock.exit();
+    }
+
+    /** False when another process kept it for two minutes. */
+    bool isHeld() const noexcept { return held; }
+
+private:
+    juce::InterProcessLock lock {"brindlemoor-jack-tests.lock"};
+    bool held;
+
+    JUCE_DECLARE_NON_COPYABLE (JackRunLock)
+};
+
 /** A JACK client with input ports "in_1" ... "in_N" that records every period it receives,
     from construction until stop. The client lives in a child process (JackCaptureChild)
     and records into memory shared with this one: two JACK clients in one process share
@@ -87,8 +111,7 @@ private:
     /** Hands a command to the child and waits for it; empty on success. */
     juce::String runCommand (int command, const juce::String& argument);
 
-    juce::InterProcessLock runLock {"brindlemoor-jack-tests.lock"};
-    bool holdsRunLock = false;
+    std::unique_ptr<JackRunLock> runLock;
     std::unique_ptr<ScopedWatchdog> watchdog;
     juce::File sharedFile;
     void* shared = nullptr;
