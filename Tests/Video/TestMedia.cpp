@@ -195,7 +195,7 @@ bool writeVideo (const juce::File& file, const Spec& spec)
         auto* matrix = reinterpret_cast<int32_t*> (av_stream_new_side_data (stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof (int32_t)));
         if (matrix == nullptr)
             return false;
-        av_display_rotation_set (matrix, -spec.rotationDegrees);
+        av_display_rotation_set (matrix, spec.rotationDegrees); // takes clockwise degrees
     }
     if (! output.begin())
         return false;
