@@ -60,9 +60,13 @@ void VideoBackend_FFmpeg::setPlayheadFrame (int64_t sourceFrame)
 {
     const juce::ScopedLock sl (lock);
     playheadFrame = sourceFrame;
-    // While stopped nothing decodes: the reader starts here at the next play.
+    // While stopped nothing decodes: the reader starts here at the next play, and the frame
+    // of an earlier play is not shown again in the meantime.
     if (! playing)
+    {
         restartPending = true;
+        currentImage = {};
+    }
 }
 
 void VideoBackend_FFmpeg::setFrameRate (double framesPerSecond)
