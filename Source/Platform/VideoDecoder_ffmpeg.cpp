@@ -88,6 +88,14 @@ FormatPtr openFormat (const juce::File& file, AbortFlag* abortFlag)
         return {}; // avformat_open_input frees the context on failure
 
     FormatPtr format (raw);
+    // A picture size the header claims is checked before any decoder sees the stream.
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const auto* parameters = format->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO
+            && (parameters->width > maxFrameSide || parameters->height > maxFrameSide))
+            return {};
+    }
     if (avformat_find_stream_info (format.get(), nullptr) < 0)
         return {};
     return format;

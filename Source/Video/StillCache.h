@@ -43,13 +43,17 @@ public:
     void request (const Key& key, const juce::File& file, double seconds, Callback callback)
     {
         bool first = false;
-        const auto generationNow = generation.load();
+        const auto generationNow = generation->load();
         {
             const juce::ScopedLock sl (lock);
             if (auto found = stills.find (key); found != stills.end())
             {
                 order.splice (order.begin(), order, found->second.position);
-                juce::MessageManager::callAsync ([callback = std::move (callback), still = found->second.image] { callback (still); });
+                juce::MessageManager::callAsync ([callback = std::move (callback), still = found->second.image,
+                                                  requestGeneration = generationNow, current = generation] {
+                    if (current->load() == requestGeneration)
+                        callback (still);
+                });
                 return;
             }
             auto& entry = pending[key];
@@ -62,7 +66,10 @@ public:
             entry.callbacks.push_back (std::move (callback));
         }
         if (first)
+        {
+            ++jobCount;
             pool.addJob (new Job (*this, key, file, seconds, generationNow), true);
+        }
     }
 
     /** Removes queued jobs, lets the running one stop and waits for it; the callbacks of
@@ -72,7 +79,7 @@ public:
         pool.removeAllJobs (true, 10000);
         const juce::ScopedLock sl (lock);
         pending.clear();
-        ++generation;
+        ++*generation;
     }
 
     /** Drops every kept still (a change of file). */
@@ -103,6 +110,9 @@ public:
         return stills.size();
     }
 
+    /** Jobs queued so far (diagnostics). */
+    int getJobCount() const noexcept { return jobCount.load(); }
+
     bool isCached (const Key& key) const
     {
         const juce::ScopedLock sl (lock);
@@ -117,7 +127,7 @@ public:
         {
             const juce::ScopedLock sl (lock);
             auto found = pending.find (key);
-            if (jobGeneration != generation.load())
+            if (jobGeneration != generation->load())
             {
                 if (found != pending.end())
                     pending.erase (found);
@@ -132,7 +142,9 @@ public:
                 keep (key, still);
         }
         if (! callbacks.empty())
-            juce::MessageManager::callAsync ([callbacks = std::move (callbacks), still] {
+            juce::MessageManager::callAsync ([callbacks = std::move (callbacks), still, jobGeneration, current = generation] {
+                if (current->load() != jobGeneration)
+                    return;
                 for (const auto& callback : callbacks)
                     callback (still);
             });
@@ -170,7 +182,7 @@ private:
             bool switchFile = false;
             {
                 const juce::ScopedLock sl (owner.lock);
-                if (jobGeneration != owner.generation.load())
+                if (jobGeneration != owner.generation->load())
                     return jobHasFinished;
                 if (file != owner.providerFile)
                 {
@@ -229,7 +241,10 @@ private:
     juce::ThreadPool pool {1};
     std::unique_ptr<VideoThumbnailProvider> provider;
     juce::File providerFile;
-    std::atomic<uint32_t> generation {0};
+    // Shared with the posted answers, which check it on delivery: an answer already queued
+    // when a cancel comes is dropped too, even after the cache is gone.
+    std::shared_ptr<std::atomic<uint32_t>> generation = std::make_shared<std::atomic<uint32_t>> (0u);
+    std::atomic<int> jobCount {0};
     std::atomic<int> maxWidth {0};
     std::atomic<int> maxHeight {0};
     juce::CriticalSection lock;

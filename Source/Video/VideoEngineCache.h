@@ -34,6 +34,8 @@ public:
 
     size_t getCachedBytes() const { return cache.getCachedBytes(); }
     bool isCached (int64_t frame) const { return cache.isCached (frame); }
+    /** Stills asked of the worker so far (diagnostics). */
+    int getJobCount() const noexcept { return cache.getJobCount(); }
 
 private:
     StillCache<int64_t> cache {"VideoThumbnailRequest", byteBudget};
