@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace stillcachetest
 {
 using namespace std::chrono_literals;
 
@@ -183,4 +183,4 @@ TEST (VideoFileMetadataReaderTest, ProbeGivesNameAndFramesOrNothing)
                                         std::pair {juce::File(), 25.0}, std::pair {folder.getChildFile ("none.mp4"), 25.0}})
         EXPECT_FALSE (VideoFileMetadataReader::probe (rejected, fps).has_value()) << rejected.getFileName() << " at " << fps;
 }
-} // namespace
+} // namespace stillcachetest

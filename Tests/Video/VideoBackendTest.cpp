@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace videobackendtest
 {
 using namespace std::chrono_literals;
 
@@ -181,4 +181,4 @@ TEST (VideoBackendTest, StopEndsTheReaderCooperatively)
     juce::Logger::setCurrentLogger (nullptr);
     EXPECT_FALSE (logger.text.contains ("killing thread by force"));
 }
-} // namespace
+} // namespace videobackendtest

@@ -5,7 +5,7 @@
 
 #include <random>
 
-namespace
+namespace videodecodertest
 {
 struct RateCase
 {
@@ -55,4 +55,4 @@ INSTANTIATE_TEST_SUITE_P (Rates, VideoDecoderStills,
                                              RateCase {"mjpeg", 30000, 1001, 1}, RateCase {"libx264", 25, 1, 25},
                                              RateCase {"libx264", 30000, 1001, 25}, RateCase {"libx264", 24000, 1001, 250},
                                              RateCase {"libx264", 24, 1, 1}));
-} // namespace
+} // namespace videodecodertest

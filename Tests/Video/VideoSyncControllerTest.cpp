@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace videosynccontrollertest
 {
 using namespace std::chrono_literals;
 
@@ -44,7 +44,7 @@ protected:
     void mount (const juce::String& name, int64_t start, int64_t frames, int fileFrames)
     {
         AddVideoToProjectCommand add (edit);
-        ASSERT_TRUE (add.run ({clip (name + ".mp4", fileFrames), name, frames, start}));
+        ASSERT_TRUE (add.run ({clip (name + "-" + juce::String (fileFrames) + ".mp4", fileFrames), name, frames, start}));
     }
 
     void setPlayhead (int64_t frame) { transport().position = frame * samplesPerFrame; }
@@ -165,4 +165,4 @@ TEST_F (VideoSyncControllerTest, AFailingStillIsAskedAgainOnlyAfterAGrowingWait)
     setPlayhead (7);
     EXPECT_EQ (tickUntilShown (7), 7);
 }
-} // namespace
+} // namespace videosynccontrollertest
