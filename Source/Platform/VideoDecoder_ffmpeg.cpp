@@ -266,6 +266,7 @@ public:
             return false;
         avcodec_flush_buffers (codecContext.get());
         skipUntilSeconds = seconds;
+        lastFrameSeconds.reset();
         return true;
     }
 
@@ -283,6 +284,7 @@ public:
                 continue;
             }
             skipUntilSeconds.reset();
+            lastFrameSeconds = seconds;
             Frame result {seconds, convert (maxWidth, maxHeight)};
             av_frame_unref (frame.get());
             return result;
@@ -292,7 +294,13 @@ public:
 
     juce::Image decodeFrameAt (double seconds, int maxWidth, int maxHeight) override
     {
-        if (! seekTo (seconds))
+        // A time shortly after the last frame decodes on from there: stills of consecutive
+        // frames cost one frame each, not a seek back to the keyframe each.
+        const bool onward = lastFrameSeconds && frameDuration > 0.0 && seconds > *lastFrameSeconds
+                            && seconds - *lastFrameSeconds <= forwardDecodeSeconds && ! endOfStream;
+        if (onward)
+            skipUntilSeconds = seconds;
+        else if (! seekTo (seconds))
             return {};
         if (auto decoded = decodeNextFrame (maxWidth, maxHeight))
         {
@@ -449,6 +457,8 @@ private:
     int64_t startTime = 0;
     double frameDuration = 0.0;
     std::optional<double> skipUntilSeconds;
+    std::optional<double> lastFrameSeconds;
+    static constexpr double forwardDecodeSeconds = 0.5;
     bool endOfStream = false;
     bool drained = false;
     VideoStreamInfo info;

@@ -38,6 +38,9 @@ TEST_P (VideoDecoderStills, AnyFrameByTimeIsExact)
     EXPECT_EQ (decoder->getInfo().width, 64);
     EXPECT_EQ (decoder->getInfo().height, 36);
 
+    // In order (decoding on from the last frame), then at random (seeking).
+    for (int frame = 0; frame < spec.frames; ++frame)
+        ASSERT_EQ (testmedia::readFrameNumber (decoder->decodeFrameAt (frame / rate)), frame);
     std::mt19937 random (1234);
     std::uniform_int_distribution<int> pick (0, spec.frames - 1);
     for (int i = 0; i < 1000; ++i)
