@@ -1,7 +1,7 @@
 // The video engine's speed goals on generated media (H.264 and MJPEG, each frame's number
 // burnt in, so that "the exact frame" is read from the pixels):
-// - Playback/<fps>: 10 s of 60 Hz ticks against the reader of a 1080p H.264 file with a
-//   one-second keyframe distance; counters exact_percent (goal at least 99) and
+// - Playback/<fps>/<view width>: 10 s of 60 Hz ticks against the reader of a 1080p H.264
+//   file with a one-second keyframe distance, frames converted at the view's size; counters exact_percent (goal at least 99) and
 //   max_frames_late (goal at most 1), buffer_mb (decoded frames held).
 // - DecodeFps/<case>: frames per second decoding straight through (reported).
 // - ExactStill/<case>: 100 random frames as exact stills; median_ms and max_ms (goal: under 50).
@@ -99,6 +99,7 @@ void pumpUntil (const std::function<bool()>& done)
 void Playback (benchmark::State& state)
 {
     const int rate = (int) state.range (0);
+    const int viewWidth = (int) state.range (1); // frames are converted at the view's size
     const auto file = hd (rate);
     int exact = 0, ticks = 0;
     int64_t maxLate = 0;
@@ -108,6 +109,7 @@ void Playback (benchmark::State& state)
         VideoBackend_FFmpeg backend;
         backend.loadFile (file);
         backend.setFrameRate (rate);
+        backend.setMaxFrameSize (viewWidth, viewWidth * 9 / 16);
         backend.setPlayheadFrame (0);
         const auto start = Clock::now();
         backend.play();
@@ -120,10 +122,11 @@ void Playback (benchmark::State& state)
             ++ticks;
             if (shown == frame)
                 ++exact;
+
             maxLate = std::max (maxLate, frame - (int64_t) shown.value_or (-1));
         }
         const auto buffered = juce::StringArray::fromTokens (backend.getBufferedIndexList(), ",", "").size();
-        bufferMb = buffered * 1920.0 * 1080.0 * 4.0 / (1024.0 * 1024.0);
+        bufferMb = buffered * viewWidth * (viewWidth * 9 / 16) * 4.0 / (1024.0 * 1024.0);
         backend.stop();
     }
     state.counters["exact_percent"] = 100.0 * exact / std::max (1, ticks);
@@ -131,7 +134,7 @@ void Playback (benchmark::State& state)
     state.counters["buffer_mb"] = bufferMb;
     state.counters["memory_budget_mb"] = bufferMb + (VideoEngineCache::byteBudget + ShotThumbnailStore::byteBudget) / (1024.0 * 1024.0);
 }
-BENCHMARK (Playback)->Arg (24)->Arg (25)->Arg (30)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (Playback)->ArgsProduct ({{24, 25, 30}, {1920, 960}})->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 void DecodeFps (benchmark::State& state)
@@ -290,4 +293,31 @@ void Probe2h (benchmark::State& state)
     state.counters["frames"] = (double) VideoFileMetadataReader::probe (file, 25.0).value_or (VideoFileMetadataReader::Metadata {}).durationFrames;
 }
 BENCHMARK (Probe2h)->Unit (benchmark::kMillisecond)->Iterations (20);
+} // namespace
+
+namespace
+{
+//==============================================================================
+// ReaderFill: from play to a full buffer of 20 frames at 1080p (decode, conversion and
+// bookkeeping of the reader thread); frames_per_second of filling.
+void ReaderFill (benchmark::State& state)
+{
+    const auto file = hd (25);
+    double totalMs = 0.0;
+    for (auto _ : state)
+    {
+        VideoBackend_FFmpeg backend;
+        backend.loadFile (file);
+        backend.setFrameRate (25.0);
+        backend.setPlayheadFrame (50);
+        const auto start = Clock::now();
+        backend.play();
+        while (backend.getLastFrameIndex() < 69 && msSince (start) < 10000.0)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        totalMs += msSince (start);
+        backend.stop();
+    }
+    state.counters["fill_fps"] = 20.0 * (double) state.iterations() / (totalMs / 1000.0);
+}
+BENCHMARK (ReaderFill)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace

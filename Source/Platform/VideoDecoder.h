@@ -58,6 +58,11 @@ public:
         but not converted). Seconds count from the stream's first frame. */
     virtual bool seekTo (double seconds) = 0;
 
+    /** Without seeking: the frames that end at or before the time are decoded but not
+        converted, so that the next decodeNextFrame returns the frame covering it (or a
+        later one when the stream is already past it). */
+    virtual void skipUntil (double seconds) = 0;
+
     struct Frame
     {
         double seconds = 0.0; ///< presentation time from the stream's first frame
@@ -66,8 +71,10 @@ public:
 
     /** The next frame in presentation order, converted and scaled down to fit within the
         limits (0: no limit; never scaled up); empty at the end of the stream, on a
-        decoding failure or when aborted. */
-    virtual std::optional<Frame> decodeNextFrame (int maxWidth = 0, int maxHeight = 0) = 0;
+        decoding failure or when aborted. A `reuse` image of the frame's size that nobody
+        else holds is converted into instead of a new one: fresh large images cost page
+        faults that made decoding several times slower while frames are kept. */
+    virtual std::optional<Frame> decodeNextFrame (int maxWidth = 0, int maxHeight = 0, juce::Image reuse = {}) = 0;
 
     /** The frame covering the time, or a null image when there is none. */
     virtual juce::Image decodeFrameAt (double seconds, int maxWidth = 0, int maxHeight = 0) = 0;

@@ -241,7 +241,9 @@ public:
         if (codecContext == nullptr || avcodec_parameters_to_context (codecContext.get(), stream->codecpar) < 0)
             return false;
         codecContext->pkt_timebase = timeBase;
-        codecContext->thread_count = (int) std::clamp (std::thread::hardware_concurrency(), 1u, 4u);
+        // Frame threads add a frame of latency each: two keep 1080p far above real time while a
+        // seek still shows its picture soon.
+        codecContext->thread_count = (int) std::clamp (std::thread::hardware_concurrency(), 1u, threading == Threading::frames ? 2u : 4u);
         codecContext->thread_type = threading == Threading::frames ? FF_THREAD_FRAME : FF_THREAD_SLICE;
         if (avcodec_open2 (codecContext.get(), codec, nullptr) < 0)
             return false;
@@ -265,12 +267,20 @@ public:
             && avformat_seek_file (format.get(), streamIndex, INT64_MIN, target, target, 0) < 0)
             return false;
         avcodec_flush_buffers (codecContext.get());
+        av_packet_unref (packet.get());
+        packetPending = false;
         skipUntilSeconds = seconds;
         lastFrameSeconds.reset();
         return true;
     }
 
-    std::optional<Frame> decodeNextFrame (int maxWidth, int maxHeight) override
+    void skipUntil (double seconds) override
+    {
+        if (std::isfinite (seconds))
+            skipUntilSeconds = seconds;
+    }
+
+    std::optional<Frame> decodeNextFrame (int maxWidth, int maxHeight, juce::Image reuse) override
     {
         while (receiveFrame())
         {
@@ -285,7 +295,7 @@ public:
             }
             skipUntilSeconds.reset();
             lastFrameSeconds = seconds;
-            Frame result {seconds, convert (maxWidth, maxHeight)};
+            Frame result {seconds, convert (maxWidth, maxHeight, std::move (reuse))};
             av_frame_unref (frame.get());
             return result;
         }
@@ -302,7 +312,7 @@ public:
             skipUntilSeconds = seconds;
         else if (! seekTo (seconds))
             return {};
-        if (auto decoded = decodeNextFrame (maxWidth, maxHeight))
+        if (auto decoded = decodeNextFrame (maxWidth, maxHeight, {}))
         {
             // Past the end of the stream the last frame does not cover the time.
             if (frameDuration > 0.0 && decoded->seconds + frameDuration <= seconds - frameDuration * 0.01)
@@ -357,26 +367,36 @@ private:
         }
     }
 
+    /** Feeds the decoder one packet of the stream (the end of the stream once). A packet the
+        decoder cannot take yet (its frame threads are all busy) is kept and offered again
+        after the next frame was taken out. */
     bool sendNextPacket()
     {
         for (;;)
         {
             if (aborted())
                 return false;
-            const int read = av_read_frame (format.get(), packet.get());
-            if (read < 0)
+            if (! packetPending)
             {
-                endOfStream = true;
-                drained = true;
-                return avcodec_send_packet (codecContext.get(), nullptr) >= 0;
-            }
-            if (packet->stream_index != streamIndex)
-            {
-                av_packet_unref (packet.get());
-                continue;
+                const int read = av_read_frame (format.get(), packet.get());
+                if (read < 0)
+                {
+                    endOfStream = true;
+                    drained = true;
+                    return avcodec_send_packet (codecContext.get(), nullptr) >= 0;
+                }
+                if (packet->stream_index != streamIndex)
+                {
+                    av_packet_unref (packet.get());
+                    continue;
+                }
+                packetPending = true;
             }
             const int sent = avcodec_send_packet (codecContext.get(), packet.get());
+            if (sent == AVERROR (EAGAIN))
+                return true; // taken after the decoder gave a frame out
             av_packet_unref (packet.get());
+            packetPending = false;
             // A damaged packet is skipped; the decoder recovers at the next keyframe.
             if (sent >= 0 || sent == AVERROR_INVALIDDATA)
                 return true;
@@ -384,7 +404,7 @@ private:
         }
     }
 
-    juce::Image convert (int maxWidth, int maxHeight)
+    juce::Image convert (int maxWidth, int maxHeight, juce::Image reuse = {})
     {
         const int sourceWidth = frame->width;
         const int sourceHeight = frame->height;
@@ -405,7 +425,9 @@ private:
         sws_setColorspaceDetails (context, sws_getCoefficients (space), isFullRange (*frame) ? 1 : 0,
                                   sws_getCoefficients (SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
 
-        juce::Image image (juce::Image::ARGB, shownWidth, shownHeight, false);
+        const bool reusable = reuse.isValid() && reuse.getFormat() == juce::Image::ARGB && reuse.getWidth() == shownWidth
+                              && reuse.getHeight() == shownHeight && reuse.getReferenceCount() == 1;
+        juce::Image image = reusable ? std::move (reuse) : juce::Image (juce::Image::ARGB, shownWidth, shownHeight, false);
         if (info.rotationDegrees == 0)
         {
             juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
@@ -461,6 +483,7 @@ private:
     static constexpr double forwardDecodeSeconds = 0.5;
     bool endOfStream = false;
     bool drained = false;
+    bool packetPending = false;
     VideoStreamInfo info;
 };
 } // namespace

@@ -1,5 +1,6 @@
 #include "Video/VideoBackend_FFmpeg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -159,28 +160,58 @@ void VideoBackend_FFmpeg::resetReader (int64_t frame)
         readerStartFrame = frame;
         restartPending = false;
         ++restartCount;
-        buffer.clear();
+        buffer.clear (&spareImages);
+        trimSpareImages();
         // Quantised as the reader's start always was, to 1/600 s.
         seconds = std::round (secondsForFrameIndex (frame, frameRate.load(), nominalFrameRate) * 600.0) / 600.0;
     }
     decoder->seekTo (seconds);
 }
 
+void VideoBackend_FFmpeg::skipReader (int64_t frame)
+{
+    double seconds = 0.0;
+    {
+        const juce::ScopedLock sl (lock);
+        readerStartFrame = frame;
+        seconds = secondsForFrameIndex (frame, frameRate.load(), nominalFrameRate);
+    }
+    decoder->skipUntil (seconds);
+}
+
+void VideoBackend_FFmpeg::trimSpareImages()
+{
+    // Only images nobody else shows any more can be written into again.
+    spareImages.erase (std::remove_if (spareImages.begin(), spareImages.end(),
+                                       [] (const juce::Image& image) { return image.isNull() || image.getReferenceCount() > 1; }),
+                       spareImages.end());
+    if (spareImages.size() > maxSpareImages)
+        spareImages.resize (maxSpareImages);
+}
+
 bool VideoBackend_FFmpeg::decodeNextFrame()
 {
     int width = 0, height = 0;
+    juce::Image reuse;
     {
         const juce::ScopedLock sl (lock);
         width = maxWidth;
         height = maxHeight;
+        trimSpareImages();
+        if (! spareImages.empty())
+        {
+            reuse = std::move (spareImages.back());
+            spareImages.pop_back();
+        }
     }
-    auto decoded = decoder->decodeNextFrame (width, height);
+    auto decoded = decoder->decodeNextFrame (width, height, std::move (reuse));
     if (! decoded)
         return false;
 
     const juce::ScopedLock sl (lock);
     const double rate = frameRate.load();
-    buffer.pushFrame (rate > 0.0 ? frameIndexForSeconds (decoded->seconds, rate, nominalFrameRate) : 0, decoded->image);
+    buffer.pushFrame (rate > 0.0 ? frameIndexForSeconds (decoded->seconds, rate, nominalFrameRate) : 0, decoded->image,
+                      &spareImages);
     if (currentImage.isNull() && decoded->image.isValid())
         currentImage = decoded->image;
     return true;
@@ -191,7 +222,7 @@ void VideoBackend_FFmpeg::run()
     while (! threadShouldExit())
     {
         int burst = 1;
-        std::optional<int64_t> restartAt;
+        std::optional<int64_t> restartAt, skipTo;
         {
             const juce::ScopedLock sl (lock);
             if (! ready || decoder == nullptr)
@@ -210,7 +241,17 @@ void VideoBackend_FFmpeg::run()
                 const size_t count = buffer.size();
                 if ((count == 0 && std::abs (target - readerStartFrame) > 2)
                     || (count > 0 && (last + 2 < target || target < first - 2)))
-                    restartAt = target;
+                {
+                    // A playhead that ran ahead of the reader by less than two seconds is
+                    // reached by decoding on without converting: a seek back to the
+                    // keyframe before it would land behind the playhead again.
+                    const int64_t reached = count > 0 ? last : readerStartFrame;
+                    const auto forwardLimit = (int64_t) std::ceil (2.0 * frameRate.load());
+                    if (! restartAt && target > reached && target - reached <= forwardLimit)
+                        skipTo = target;
+                    else
+                        restartAt = target;
+                }
                 const int64_t lookAhead = playing ? 10 : 5;
                 if (! restartAt && count >= buffer.getCapacity() && last >= target + lookAhead)
                 {
@@ -224,6 +265,8 @@ void VideoBackend_FFmpeg::run()
 
         if (restartAt)
             resetReader (*restartAt);
+        else if (skipTo)
+            skipReader (*skipTo);
         for (int i = 0; i < burst && ! threadShouldExit(); ++i)
         {
             if (! decodeNextFrame())

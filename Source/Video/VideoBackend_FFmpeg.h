@@ -11,7 +11,8 @@
 /** The backend on the platform decoder. A reader thread, "VideoReader", runs between play
     and stop: it restarts decoding at the requested frame when that leaves the buffered
     window by more than two frames, and keeps 10 frames ahead while playing (5 otherwise)
-    in a buffer of 20. No frame is decoded on the caller's thread: a position set while
+    in a buffer of 20; a playhead that ran less than two seconds ahead is reached by decoding
+    on instead (a seek would land behind it again). No frame is decoded on the caller's thread: a position set while
     stopped is where the reader starts at the next play.
 
     Interface calls: message thread. The lock guards everything but the decoder, which
@@ -47,14 +48,21 @@ private:
     void run() override;
     /** Reader thread: seeks the decoder to the requested frame and empties the buffer. */
     void resetReader (int64_t frame);
+    /** Reader thread: decodes on to the frame without seeking. */
+    void skipReader (int64_t frame);
     /** Reader thread: decodes one frame into the buffer; false at the end or on failure. */
     bool decodeNextFrame();
     void stopReader();
+    /** Keeps the spare images that only this backend still holds, at most maxSpareImages. */
+    void trimSpareImages();
+
+    static constexpr size_t maxSpareImages = 4;
 
     juce::CriticalSection lock;
     std::unique_ptr<platform::VideoDecoder> decoder;
     VideoFrameBuffer buffer {20};
     juce::Image currentImage;
+    std::vector<juce::Image> spareImages; // dropped frames to convert into again
     int64_t playheadFrame = 0;
     std::atomic<double> frameRate {0.0};
     std::atomic<bool> abortRequested {false};

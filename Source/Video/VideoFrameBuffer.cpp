@@ -2,13 +2,25 @@
 
 VideoFrameBuffer::VideoFrameBuffer (size_t capacityToUse) : capacity (capacityToUse) {}
 
-void VideoFrameBuffer::pushFrame (int64_t frameIndex, juce::Image image)
+void VideoFrameBuffer::pushFrame (int64_t frameIndex, juce::Image image, std::vector<juce::Image>* dropped)
 {
     if (image.isNull() || (! frames.empty() && frames.back().frameIndex == frameIndex))
         return;
     frames.push_back ({frameIndex, std::move (image)});
     while (frames.size() > capacity)
+    {
+        if (dropped != nullptr)
+            dropped->push_back (std::move (frames.front().image));
         frames.pop_front();
+    }
+}
+
+void VideoFrameBuffer::clear (std::vector<juce::Image>* dropped)
+{
+    if (dropped != nullptr)
+        for (auto& frame : frames)
+            dropped->push_back (std::move (frame.image));
+    frames.clear();
 }
 
 juce::Image VideoFrameBuffer::getExactFrame (int64_t frameIndex) const
