@@ -111,8 +111,14 @@ void VideoSyncController::update()
             activeVideoChanged (video->getName());
     }
 
-    if (! renderer.isReady())
+    // A video without a file (a damaged project) shows nothing rather than the last file's.
+    if (activeFile == juce::File() || ! renderer.isReady())
     {
+        if (activeFile == juce::File())
+        {
+            renderer.stop();
+            renderer.clearFrame();
+        }
         wasPlaying = playing;
         return;
     }
