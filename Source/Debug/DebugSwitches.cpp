@@ -25,10 +25,22 @@ bool isLockWaitLoggingEnabled()
     return enabled;
 }
 
+std::optional<bool> readEnvironmentSwitchValue (const char* variableName)
+{
+    if (std::getenv (variableName) == nullptr)
+        return std::nullopt;
+    return readEnvironmentSwitch (variableName);
+}
+
+std::optional<bool> getTimerSwitchValue()
+{
+    static const std::optional<bool> value = readEnvironmentSwitchValue ("DEBUG_TIMER");
+    return value;
+}
+
 bool isTimerSwitchEnabled()
 {
-    static const bool enabled = readEnvironmentSwitch ("DEBUG_TIMER");
-    return enabled;
+    return getTimerSwitchValue().value_or (false);
 }
 
 bool isAdvanceDurationLoggingEnabled()

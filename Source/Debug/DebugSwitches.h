@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Developer switches read from DEBUG_* environment variables. Any thread.
 
 namespace Debug
@@ -11,7 +13,14 @@ bool readEnvironmentSwitch (const char* variableName);
 /** DEBUG_LOCK_WAITS, read once per process at the first call. */
 bool isLockWaitLoggingEnabled();
 
-/** DEBUG_TIMER, read once per process at the first call. */
+/** The variable as a switch: empty when unset, else readEnvironmentSwitch's answer.
+    Reads the environment on every call. */
+std::optional<bool> readEnvironmentSwitchValue (const char* variableName);
+
+/** DEBUG_TIMER, read once per process at the first call: empty when unset. */
+std::optional<bool> getTimerSwitchValue();
+
+/** DEBUG_TIMER set and truthy (getTimerSwitchValue). */
 bool isTimerSwitchEnabled();
 
 /** DEBUG_ADVANCE_DURATION, read once per process at the first call. */

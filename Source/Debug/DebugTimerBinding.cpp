@@ -10,31 +10,12 @@ const juce::Identifier enabledId ("enabled");
 } // namespace
 
 DebugTimerBinding::DebugTimerBinding (juce::ValueTree debugTimersTree, const juce::String& timerName,
-                                      std::function<void (bool)> onEnabledChangedIn, bool defaultEnabledIn)
-    : onEnabledChanged (std::move (onEnabledChangedIn)), defaultEnabled (defaultEnabledIn)
+                                      std::function<void (bool)> onEnabledChangedIn, bool defaultEnabled)
+    : timerNode (getOrCreateTimerState (debugTimersTree, timerName, defaultEnabled)),
+      onEnabledChanged (std::move (onEnabledChangedIn))
 {
-    for (const auto& child : debugTimersTree)
-    {
-        if (child.hasType (debugTimerType) && child.getProperty (nameId).toString() == timerName)
-        {
-            timerNode = child;
-            break;
-        }
-    }
-
-    if (! timerNode.isValid())
-    {
-        timerNode = juce::ValueTree (debugTimerType);
-        timerNode.setProperty (nameId, timerName, nullptr);
-        timerNode.setProperty (enabledId, defaultEnabled, nullptr);
-
-        // Without a parent tree the switch still works; it just cannot be shown.
-        if (debugTimersTree.isValid())
-            debugTimersTree.appendChild (timerNode, nullptr);
-    }
-
     timerNode.addListener (this);
-    notify();
+    applyCurrentState();
 }
 
 DebugTimerBinding::~DebugTimerBinding()
@@ -42,21 +23,59 @@ DebugTimerBinding::~DebugTimerBinding()
     timerNode.removeListener (this);
 }
 
-bool DebugTimerBinding::isEnabled() const
+juce::ValueTree DebugTimerBinding::getOrCreateTimerState (juce::ValueTree debugTimersTree,
+                                                          const juce::String& timerName, bool defaultEnabled)
 {
-    if (! Debug::isTimerSwitchEnabled())
-        return true;
-    return (bool) timerNode.getProperty (enabledId, defaultEnabled);
+    for (auto child : debugTimersTree)
+    {
+        if (child.hasType (debugTimerType) && child.getProperty (nameId).toString() == timerName)
+        {
+            if (! child.hasProperty (enabledId))
+                child.setProperty (enabledId, defaultEnabled, nullptr);
+            return child;
+        }
+    }
+
+    juce::ValueTree node (debugTimerType);
+    node.setProperty (nameId, timerName, nullptr);
+    node.setProperty (enabledId, defaultEnabled, nullptr);
+
+    // Without a parent tree the switch still works; it just cannot be shown.
+    if (debugTimersTree.isValid())
+        debugTimersTree.appendChild (node, nullptr);
+    return node;
+}
+
+void DebugTimerBinding::setAllEnabled (juce::ValueTree debugTimersTree, bool enabled)
+{
+    for (auto child : debugTimersTree)
+        if (child.hasType (debugTimerType))
+            child.setProperty (enabledId, enabled, nullptr);
+}
+
+std::optional<bool> DebugTimerBinding::getDebugTimerEnvOverride()
+{
+    return Debug::getTimerSwitchValue();
+}
+
+bool DebugTimerBinding::shouldShowDebugTimersWindow()
+{
+    return Debug::isTimerSwitchEnabled();
+}
+
+void DebugTimerBinding::applyCurrentState()
+{
+    if (! onEnabledChanged)
+        return;
+
+    bool enabled = true;
+    if (Debug::isTimerSwitchEnabled())
+        enabled = (bool) timerNode.getProperty (enabledId, false);
+    onEnabledChanged (enabled);
 }
 
 void DebugTimerBinding::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (tree == timerNode && property == enabledId)
-        notify();
-}
-
-void DebugTimerBinding::notify()
-{
-    if (onEnabledChanged)
-        onEnabledChanged (isEnabled());
+        applyCurrentState();
 }

@@ -18,8 +18,9 @@ namespace detail
 
 /** Locks the mutex for the guard's lifetime. With DEBUG_LOCK_WAITS on, a wait
     longer than 0.05 ms writes one "[LockWait] ..." line through the framework logger.
-    Instantiated for std::mutex and std::recursive_mutex. */
-template <typename Mutex>
+    Instantiated for std::mutex and std::recursive_mutex; the clock is the steady clock
+    but for tests. */
+template <typename Mutex, typename Clock = std::chrono::steady_clock>
 class TimedLockGuard
 {
 public:
@@ -31,10 +32,10 @@ public:
             return;
         }
 
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = Clock::now();
         mutex.lock();
-        const auto waitMs =
-            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+        const auto waitMs = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - started).count()
+                            / 1000000.0;
         if (waitMs > detail::lockWaitThresholdMs)
             detail::logLockWait (lockName, waitMs);
     }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstdint>
 
 // The stems of a film mix: what the user sees, the key of per-stem preferences and
@@ -18,6 +19,11 @@ enum class StemType : int32_t
     Effects = 5,   ///< "Effects", key "effects"
     Music = 6      ///< "Music", key "music"
 };
+
+/** The seven stems in order, for walking every stem. */
+inline constexpr std::array<StemType, 7> kAllStemTypes { StemType::Dial,     StemType::ADR,     StemType::VoiceOver,
+                                                         StemType::Foley,    StemType::Ambience, StemType::Effects,
+                                                         StemType::Music };
 
 /** The label shown to the user; empty for a value outside 0..6. */
 juce::String stemTypeLabel (StemType stem);

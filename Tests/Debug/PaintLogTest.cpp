@@ -72,6 +72,8 @@ TEST (PaintLog, BacktraceHasFrames)
     EXPECT_FALSE (text.isEmpty());
     EXPECT_NE (text, "<empty stack backtrace>");
     EXPECT_FALSE (text.endsWithChar ('\n'));
+    // The caller's own frame, by name: the executable exports its symbols.
+    EXPECT_TRUE (text.contains ("BacktraceHasFrames")) << text;
 }
 
 // The switches are read once per process: these run in the default process (switches off)

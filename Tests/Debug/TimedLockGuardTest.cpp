@@ -141,3 +141,46 @@ TEST (TimedLockGuardLogging, ContendedWaitWritesOneLineOnlyWhenSwitchedOn)
         EXPECT_GT (wait.getDoubleValue(), 0.05) << line;
     }
 }
+
+namespace
+{
+/** A clock that tells the times it is given, one per call. */
+struct ScriptedClock
+{
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ScriptedClock>;
+    static constexpr bool is_steady = true;
+
+    static inline std::vector<rep> times;
+    static inline size_t next = 0;
+    static time_point now() { return time_point (duration (times.at (next++))); }
+};
+} // namespace
+
+TEST (TimedLockGuardLogging, LogsOnlyAWaitAboveTheThreshold)
+{
+    CapturingLogger logger;
+    ScopedLogger scoped (&logger);
+
+    std::mutex plain;
+    // 0.05 ms exactly is not logged; 0.0501 ms is.
+    ScriptedClock::times = { 1000, 51000, 1000, 51100 };
+    ScriptedClock::next = 0;
+    {
+        Debug::TimedLockGuard<std::mutex, ScriptedClock> exact (plain, "Test.exact");
+    }
+    {
+        Debug::TimedLockGuard<std::mutex, ScriptedClock> above (plain, "Test.above");
+    }
+
+    if (! Debug::isLockWaitLoggingEnabled())
+    {
+        EXPECT_EQ (ScriptedClock::next, 0u); // no clock read with the switch off
+        EXPECT_TRUE (logger.getLines().isEmpty());
+        return;
+    }
+    EXPECT_EQ (logger.getLines(),
+               juce::StringArray ({ "[LockWait] name={Test.above} waitMs={0.0501} thresholdMs={0.0500}" }));
+}

@@ -254,6 +254,10 @@ TEST (StemType, LabelsIdentifiersAndDefaultColours)
         {StemType::Music, "Music", "music", 0xff4c8cff},
     };
 
+    ASSERT_EQ (kAllStemTypes.size(), std::size (rows));
+    for (size_t i = 0; i < kAllStemTypes.size(); ++i)
+        EXPECT_EQ (kAllStemTypes[i], rows[i].stem);
+
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.label);

@@ -31,6 +31,8 @@ const juce::Identifier selectionStartSampleId ("selectionStartSample");
 const juce::Identifier selectionEndSampleId ("selectionEndSample");
 const juce::Identifier selectedTrackDisplayModeId ("selectedTrackDisplayMode");
 const juce::Identifier selectedAutomationParameterIdId ("selectedAutomationParameterId");
+const juce::Identifier trackStateType ("TRACK");
+const juce::Identifier trackIdId ("trackId");
 
 constexpr auto kBlinkHalfPeriodMs = 350u;
 const juce::Colour kAccentColour (0xffd7a256);
@@ -78,6 +80,7 @@ TrackContent::TrackContent (Edit& e, SelectionManager& selection, ClipSelectionM
         trackSelected = selectionManager.isSelected (track->getId());
 
     applyWaveformScale();
+    readDisplayModeState();
     updateDisplayModeVisuals();
     applySelectedClipState();
     updateBlinkCursorVisual();
@@ -97,10 +100,20 @@ juce::String TrackContent::getTrackId() const
     return track != nullptr ? track->getId() : juce::String();
 }
 
-bool TrackContent::isAutomationMode() const
+void TrackContent::readDisplayModeState()
 {
-    return track != nullptr && edit.getEditState().getTrackSelectedDisplayMode (track->getId()) ==
-                                   TrackContentTypeStore::automationDisplayModeId();
+    const auto& state = edit.getEditState();
+    automationMode = track != nullptr && state.getTrackSelectedDisplayMode (track->getId()) ==
+                                             TrackContentTypeStore::automationDisplayModeId();
+    automationParameterId.reset();
+    if (automationMode)
+        if (auto id = state.getTrackSelectedAutomationParameterId (track->getId()); id && id->isValid())
+            automationParameterId = std::move (id);
+}
+
+bool TrackContent::isOwnTrackStateNode (const juce::ValueTree& node) const
+{
+    return track != nullptr && node.hasType (trackStateType) && node[trackIdId].toString() == track->getId();
 }
 
 bool TrackContent::isTimeToolActive (const juce::ModifierKeys& modifiers) const
@@ -225,9 +238,31 @@ void TrackContent::valueTreePropertyChanged (juce::ValueTree&, const juce::Ident
     }
     else if (property == selectedTrackDisplayModeId || property == selectedAutomationParameterIdId)
     {
+        readDisplayModeState();
         updateDisplayModeVisuals();
         automationOverlay->repaint();
         clipGainOverlay->repaint();
+        repaint();
+    }
+}
+
+void TrackContent::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    // The track's state node made or brought back (an undo, a load) may carry another mode.
+    if (isOwnTrackStateNode (child))
+    {
+        readDisplayModeState();
+        updateDisplayModeVisuals();
+        repaint();
+    }
+}
+
+void TrackContent::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (isOwnTrackStateNode (child))
+    {
+        readDisplayModeState();
+        updateDisplayModeVisuals();
         repaint();
     }
 }
@@ -410,13 +445,11 @@ void TrackContent::updateBlinkCursorVisual()
 
 void TrackContent::refreshAutomationPreviewOverlay()
 {
-    if (automationOverlay == nullptr || ! isAutomationMode())
-        return;
-    const auto parameterId = edit.getEditState().getTrackSelectedAutomationParameterId (track->getId());
-    if (! parameterId || ! parameterId->isValid())
+    if (automationOverlay == nullptr || ! automationMode || ! automationParameterId)
         return;
     const auto& manager = edit.getAutomationManager();
-    if (manager.hasPreviewDataForLane (*parameterId) || manager.hasTouchingGestureForEmptyLane (*parameterId))
+    if (manager.hasPreviewDataForLane (*automationParameterId) ||
+        manager.hasTouchingGestureForEmptyLane (*automationParameterId))
         automationOverlay->repaint();
 }
 

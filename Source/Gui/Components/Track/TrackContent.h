@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Automation/ParameterId.h"
 #include "Editing/SelectionManager.h"
 #include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Gui/Components/Track/CrossfadeDragController.h"
@@ -111,6 +112,8 @@ public:
     void setSelectionPreviewHidden (bool hidden);
 
     bool isMovePreviewActive() const noexcept { return movePreviewActive; }
+    /** Whether the lane's track is selected, as the lane's selection listener last heard. */
+    bool isTrackSelected() const noexcept { return trackSelected; }
     MoveReachabilityState getMoveReachabilityState() const noexcept { return moveReachability; }
 
     /** The pointer cursor over empty lane area: normal without a track, in automation mode
@@ -169,8 +172,8 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& event) override;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
 private:
     //==============================================================================
@@ -178,7 +181,11 @@ private:
     void clipsChanged (AudioTrack& track) override;
     void trackSelectionChanged() override;
 
-    bool isAutomationMode() const;
+    bool isAutomationMode() const noexcept { return automationMode; }
+    /** Reads the track's display mode and shown automation parameter into the members the
+        tick and the gestures read. */
+    void readDisplayModeState();
+    bool isOwnTrackStateNode (const juce::ValueTree& node) const;
     bool isTimeToolActive (const juce::ModifierKeys& modifiers) const;
     juce::Point<float> toLanePosition (const juce::MouseEvent& event) const;
     TrackContentPanel* findPanel() const;
@@ -214,6 +221,10 @@ private:
     CrossfadeDragController crossfadeDragController;
     TrackCrossfadePainter crossfadePainter;
     bool trackSelected = false;
+    /** The track's display mode and shown automation parameter, kept by the edit-state
+        listener: the refresh tick reads them on every lane without a lookup. */
+    bool automationMode = false;
+    std::optional<ParameterId> automationParameterId;
     bool movePreviewActive = false;
     MoveReachabilityState moveReachability = MoveReachabilityState::Neutral;
     bool selectionPreviewHidden = false;

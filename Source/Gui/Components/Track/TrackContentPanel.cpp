@@ -526,8 +526,9 @@ void TrackContentPanel::playbackUiRefreshTick (float)
     if (auto* cursor = selectionManager.getCursorController())
         cursor->onPlaybackTick ((int64_t) transport->position.load());
 
+    // Each lane answers from flags its listeners keep: a tick hashes no track id.
     for (auto& [id, lane] : lanes)
-        if (selectionManager.isSelected (id))
+        if (lane->isTrackSelected())
             lane->blinkCursor();
     for (auto& [id, lane] : lanes)
         lane->refreshAutomationPreviewOverlay();

@@ -1,5 +1,9 @@
 #include "PanelFixture.h"
 
+#include "../Benchmarks/AllocationCounting.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/ParameterId.h"
+
 #include "Editing/ClipEditCommands.h"
 #include "Editing/ViewRangeMapper.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipDragOverlay.h"
@@ -8,6 +12,7 @@
 #include "Gui/Components/Track/PlayheadLineComponent.h"
 #include "Gui/Components/Track/TimelineRuler.h"
 #include "Gui/Components/Track/TrackClipSelectionDelta.h"
+#include "Gui/Components/Track/TrackContentBlinkCursorComponent.h"
 #include "Gui/Components/Track/TrackContentTimeSelectionOverlay.h"
 #include "Model/Shot.h"
 #include "Model/TrackDisplayController.h"
@@ -253,6 +258,33 @@ TEST_F (TrackContentPanelPaintTest, ShotEdgesFallOnGridLinesWhenTheDeviceRateDif
             << "x " << x << " " << image.getPixelAt (x, y).toDisplayString (true);
 }
 
+TEST_F (TrackContentPanelPaintTest, WithTheRulerRowBackgroundShotsAndGridStartBelowIt)
+{
+    auto& state = edit.getEditState();
+    state.setProjectSampleRate (48000.0);
+    state.setFrameRate (25.0f); // 15 px per frame
+    state.setTimelineHeight (30);
+    Video video ("v", std::make_shared<VideoFile> ("f", juce::File ("/tmp/reel.mov"), "Reel"), 0, 100, 0, 100, 100);
+    ASSERT_TRUE (video.setShotsForRestore (
+        {std::make_shared<Shot> ("v", 0, 3, "A"), std::make_shared<Shot> ("v", 3, 100, "B")}));
+    ASSERT_TRUE (edit.getVideoTrackState().setVideos ({video}));
+    panel->setShowsEmbeddedRulerRow (true);
+    panel->setSize (width, 30 + 2 * trackHeight); // the bottom row in lane B: no folder tint
+
+    // The ruler's rows are left to the ruler; from the content top to the panel's bottom: the
+    // even shot, a grid line, the odd shot.
+    const auto image = paintPanelOnly (*panel);
+    const auto oddShot = evenShot.interpolatedWith (juce::Colour (0xff252129), 0.3f);
+    const auto bottom = panel->getHeight() - 1;
+    for (const auto& [x, colour] :
+         std::vector<std::pair<int, juce::Colour>> {{20, evenShot}, {45, gridLine}, {50, oddShot}})
+    {
+        EXPECT_EQ (image.getPixelAt (x, 29).getAlpha(), 0) << "x " << x;
+        EXPECT_TRUE (isColour (image, x, 30, colour)) << "x " << x << " " << image.getPixelAt (x, 30).toDisplayString (true);
+        EXPECT_TRUE (isColour (image, x, bottom, colour)) << "x " << x;
+    }
+}
+
 TEST_F (TrackContentPanelPaintTest, FolderRowsAreTintedWithABaseLine)
 {
     edit.getEditState().setFrameRate (24.0f);
@@ -278,6 +310,55 @@ TEST_F (TrackContentPanelTickTest, TheCursorFollowsThePlayheadOnlyWhilePlaying)
     tick();
     EXPECT_GT (viewStart(), 0.0) << "playing: the view pages to the playhead";
     transport.playing.store (false);
+}
+
+// Playing with every lane selected (the group folder's and the folder's too) and lanes in
+// automation mode without preview data: the group folder's (its volume, as it is made), B's
+// showing its volume and M's showing none. The playhead moves, the cursor blinks, and a tick
+// makes and frees nothing.
+TEST_F (TrackContentPanelTickTest, ATickWhilePlayingWithSelectedLanesAllocatesNothing)
+{
+    addClip (*trackA, at (100), at (300));
+    addClip (*trackB, at (150), at (350));
+    showAutomation (*monoTrack);
+    showAutomation (*trackB);
+    edit.getEditState().setTrackSelectedAutomationParameterId (
+        trackB->getId(), ParameterId::fromTrackId (trackB->getId(), NativeParameterKeys::volume));
+    settle();
+    std::vector<juce::String> all;
+    for (const auto& [id, lane] : panel->getLanes())
+    {
+        all.push_back (id);
+        lane->setBlinkClock ([]() -> uint32_t { return 350; }); // the line's visible phase
+    }
+    selectionManager.setSelection (all);
+    edit.getEditState().setCursorSample (at (400));
+    auto& transport = *edit.getTransport();
+    transport.playing.store (true);
+    transport.position.store (at (10));
+    tick(); // the blink lines are shown once
+
+    const benchsupport::ScopedThreadWatch watch;
+    if (! watch.isWatching())
+    {
+        transport.playing.store (false);
+        GTEST_SKIP() << "allocation counting is not available in this build";
+    }
+    const auto allocationsBefore = benchsupport::allocationCount.load();
+    const auto freesBefore = benchsupport::freeCount.load();
+    for (int i = 1; i <= 4; ++i)
+    {
+        transport.position.store (at (10 + 20 * i)); // in view: no page turn
+        tick();
+    }
+    const auto allocations = benchsupport::allocationCount.load() - allocationsBefore;
+    const auto frees = benchsupport::freeCount.load() - freesBefore;
+    transport.playing.store (false);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_EQ (viewStart(), 0.0);
+    EXPECT_TRUE (laneOf (*trackA).getBlinkCursor().isVisible());
 }
 
 //==============================================================================

@@ -164,6 +164,11 @@ TEST_F (TrackContentLookTest, AutomationModeDimsTheClipsAndSwapsTheOverlays)
     EXPECT_FALSE (lane->getClipGainOverlay().isVisible());
     EXPECT_FALSE (lane->getAutomationOverlay().hitTest (10, 10));
     EXPECT_EQ (lane->getDefaultCursor (guitest::none), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    // The track's state node gone: the lane is back in content mode.
+    edit.getEditState().removeTrackState (trackA->getId());
+    EXPECT_FLOAT_EQ (lane->getClipLayer().getAlpha(), 1.0f);
+    EXPECT_FALSE (lane->getAutomationOverlay().isVisible());
 }
 
 TEST_F (TrackContentLookTest, AnUnreachableLaneIsWashedInTheAccentOverItsClips)
