@@ -1,19 +1,40 @@
 #include "Video/Views/VideoView.h"
 
-VideoView::VideoView (Edit& editToUse, SelectionManager& selectionManagerToUse)
-    : edit (editToUse), selectionManager (selectionManagerToUse)
+#include "Model/Edit.h"
+#include "Model/EditState.h"
+
+VideoView::VideoView (Edit& editToUse, SelectionManager& selectionManager)
+    : edit (editToUse), controller (editToUse, selectionManager, renderer, cache)
 {
     setOpaque (true);
+    addAndMakeVisible (renderer);
+    timerBinding = std::make_unique<DebugTimerBinding> (
+        edit.getEditState().getDebugTimersRoot(), "VideoView",
+        [this] (bool enabled) {
+            if (enabled)
+                startTimerHz (60);
+            else
+                stopTimer();
+        },
+        true);
 }
 
-VideoView::~VideoView() = default;
+VideoView::~VideoView()
+{
+    cache.cancelPending();
+    timerBinding.reset();
+    stopTimer();
+    controller.detachPendingResults();
+}
 
 void VideoView::onActiveVideoChanged (std::function<void (const juce::String&)> callback)
 {
-    activeVideoChanged = std::move (callback);
+    controller.onActiveVideoChanged (std::move (callback));
 }
 
-void VideoView::paint (juce::Graphics& g)
+void VideoView::resized()
 {
-    g.fillAll (juce::Colour (0xff000000));
+    renderer.setBounds (getLocalBounds());
+    const float scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    cache.setMaxStillSize (juce::roundToInt ((float) getWidth() * scale), juce::roundToInt ((float) getHeight() * scale));
 }

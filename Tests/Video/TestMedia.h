@@ -1,0 +1,42 @@
+#pragma once
+
+// Video files made by the tests through FFmpeg's libraries. Each frame carries its number
+// burnt in as a 4 x 4 grid of large black or white blocks (bit 0 top left, row by row),
+// which survives compression and scaling, so that a test reads which frame a picture is.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+namespace testmedia
+{
+struct Spec
+{
+    juce::String codec = "mjpeg"; ///< "mjpeg" or "libx264"
+    int width = 64;
+    int height = 36;
+    int rateNumerator = 25;
+    int rateDenominator = 1;
+    int frames = 50;
+    int gop = 1;               ///< keyframe interval
+    juce::String format = "mp4"; ///< the muxer: "mp4", "matroska", "avi", "mov"
+    int rotationDegrees = 0;   ///< display rotation, clockwise
+    int claimedSide = 0;       ///< when above 0 the header claims this width and height
+};
+
+/** Writes the video; false when the libraries refused. */
+bool writeVideo (const juce::File& file, const Spec& spec);
+
+/** A file with one PCM audio stream of the seconds and no picture. */
+bool writeAudioOnly (const juce::File& file, double seconds, const juce::String& format = "mov");
+
+/** A Matroska file with PCM audio and a JPEG cover picture as its only image. */
+bool writeAudioWithCoverArt (const juce::File& file);
+
+/** The frame number burnt into the picture, after turning it back by the rotation; empty
+    when the picture is null. */
+std::optional<int> readFrameNumber (const juce::Image& image, int rotationDegrees = 0);
+
+/** The file's own name in a per-process folder of test media, made once per spec. */
+juce::File cachedVideo (const juce::String& name, const Spec& spec);
+} // namespace testmedia
