@@ -24,6 +24,7 @@
 #include "App/MainComponent.h"
 #include "Audio/Transport.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
+#include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
@@ -178,17 +179,11 @@ private:
     juce::String import (const juce::File& file)
     {
         auto* edit = getEdit();
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (edit == nullptr || reader == nullptr)
+        juce::String error;
+        const auto draft = ImportClipsWindowContent::makeWholeFileDraft (file, error);
+        if (edit == nullptr || ! draft)
             return "failed";
-        ImportClipDraft draft;
-        draft.sourceFile = file;
-        draft.sampleIn = 0;
-        draft.sampleOut = (int64_t) reader->lengthInSamples;
-        draft.sampleRate = reader->sampleRate;
-        edit->getEditState().setImportClipDraft (draft);
+        edit->getEditState().setImportClipDraft (*draft);
         return "ok";
     }
 
