@@ -282,7 +282,8 @@ void TrackContent::updateLayout()
 
 void TrackContent::resized()
 {
-    updateLayout();
+    if (layoutOnResize)
+        updateLayout();
 }
 
 void TrackContent::updateDisplayModeVisuals()

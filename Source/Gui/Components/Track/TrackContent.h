@@ -80,6 +80,9 @@ public:
 
     /** Places the overlays and the clip views for the current view range. */
     void updateLayout();
+    /** Whether a size change runs updateLayout (the default). The panel turns it off and
+        lays out only the lanes in view. */
+    void setLayoutOnResize (bool shouldLayOut) noexcept { layoutOnResize = shouldLayOut; }
 
     /** Clip layer dimmed, automation or clip-gain overlay shown, by display mode. */
     void updateDisplayModeVisuals();
@@ -221,6 +224,7 @@ private:
     CrossfadeDragController crossfadeDragController;
     TrackCrossfadePainter crossfadePainter;
     bool trackSelected = false;
+    bool layoutOnResize = true;
     /** The track's display mode and shown automation parameter, kept by the edit-state
         listener: the refresh tick reads them on every lane without a lookup. */
     bool automationMode = false;

@@ -4,6 +4,7 @@
 #include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Model/AudioClip.h"
 
+#include <algorithm>
 #include <cmath>
 
 TrackContentLayout::TrackContentLayout (Edit& e, const juce::Component& l) : edit (e), lane (l) {}
@@ -34,9 +35,12 @@ void TrackContentLayout::updateLayout (std::vector<std::unique_ptr<AudioClipComp
         // A clip narrower than a pixel still shows as a 2 px sliver on its own position.
         const auto x = w <= 1 ? (x1 + x2) * 0.5f - (float) width * 0.5f : x1;
         view->setBounds ((int) std::floor (x), 0, width, height);
-        view->setViewRange (viewStart, viewEnd);
+        // A view draws only the part of its clip inside the view range: while that part stays
+        // the same (a wider lane, most clips of a scroll) the view is left alone.
+        const AudioClipComponent::SampleRange visiblePart {std::max (clip.getSessionStartSample(), viewStart),
+                                                           std::min (clip.getSessionEndSample(), viewEnd)};
+        if (view->getVisibleClipRangeSession() != visiblePart)
+            view->setViewRange (viewStart, viewEnd);
         view->setVisible (true);
-        if (! view->isSelected())
-            view->toFront (false);
     }
 }

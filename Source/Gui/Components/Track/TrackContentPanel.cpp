@@ -184,7 +184,9 @@ std::shared_ptr<TrackContent> TrackContentPanel::getOrCreateTrackContent (const 
         return it->second;
 
     auto lane = std::make_shared<TrackContent> (edit, selectionManager, clipSelectionManager, previewStore, track);
-    addAndMakeVisible (*lane);
+    // Shown and laid out by updateLayout once it lies in view.
+    lane->setLayoutOnResize (false);
+    addChildComponent (*lane);
     lanes.emplace (id, lane);
     return lane;
 }
@@ -291,14 +293,20 @@ void TrackContentPanel::updateLayout()
         auto lane = getOrCreateTrackContent (track);
         const auto h = std::min (remaining, std::max (1, (int) track->getHeight()));
         const juce::Rectangle<int> bounds (content.getX(), y, content.getWidth(), h);
-        const auto boundsChanged = lane->getBounds() != bounds;
-        lane->setBounds (bounds); // a size change lays the lane out through its resized
-        if (! boundsChanged)
+        if (bounds.intersects (visibleArea))
         {
-            if (bounds.intersects (visibleArea))
-                lane->updateLayout();
-            else
-                lanesAwaitingLayout.push_back (lane.get());
+            // A lane coming into view is laid out while still hidden, then shown.
+            lane->setBounds (bounds);
+            lane->updateLayout();
+            lane->setVisible (true);
+        }
+        else
+        {
+            // Hidden before it moves: new bounds of a component that does not show cost no
+            // window-system query, and its clips wait until it comes into view.
+            lane->setVisible (false);
+            lane->setBounds (bounds);
+            lanesAwaitingLayout.push_back (lane.get());
         }
         y += h;
         remaining -= h;
@@ -322,7 +330,10 @@ void TrackContentPanel::layOutLanesComingIntoView()
     auto it = std::partition (lanesAwaitingLayout.begin(), lanesAwaitingLayout.end(),
                               [&] (TrackContent* lane) { return ! lane->getBounds().intersects (visibleArea); });
     for (auto laneIt = it; laneIt != lanesAwaitingLayout.end(); ++laneIt)
+    {
         (*laneIt)->updateLayout();
+        (*laneIt)->setVisible (true);
+    }
     lanesAwaitingLayout.erase (it, lanesAwaitingLayout.end());
 }
 

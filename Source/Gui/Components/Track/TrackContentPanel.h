@@ -78,10 +78,10 @@ public:
 
     /** Drops the lanes of tracks no longer visible, then stacks the lanes of the visible
         tracks from the top of the content area. Lanes outside the visible area of the
-        enclosing viewport get their bounds only; their clips are laid out once they come into
-        view. O(visible tracks), plus the clips of the lanes in view. */
+        enclosing viewport are hidden and get their bounds only; they are laid out and shown
+        once they come into view. O(visible tracks), plus the clips of the lanes in view. */
     void updateLayout();
-    /** Lanes out of view whose clips wait for the next layout that finds them in view. */
+    /** Lanes out of view, hidden, whose clips wait for the next layout that finds them in view. */
     int getLaneCountAwaitingLayout() const noexcept { return (int) lanesAwaitingLayout.size(); }
     ViewRangeMapper getMapper (float width) const;
     /** The span from the top of the highest to the bottom of the lowest selected track's lane
@@ -173,7 +173,7 @@ private:
     juce::Rectangle<int> getDragGhostArea() const;
     void updateClipTrimVisuals();
     void removeLane (Lanes::iterator it);
-    /** Lays out the lanes whose clips wait for layout and now lie in the visible area. */
+    /** Lays out and shows the lanes whose clips wait for layout and now lie in the visible area. */
     void layOutLanesComingIntoView();
     juce::Rectangle<int> getVisibleArea() const;
     void paintShotBands (juce::Graphics& g, const ViewRangeMapper& mapper, juce::Rectangle<int> content, double fps);

@@ -181,6 +181,51 @@ TEST_F (TrackContentPanelLayoutTest, LanesOutOfViewAreLaidOutWhenTheyComeIntoVie
     viewport.setViewedComponent (nullptr, false);
 }
 
+TEST_F (TrackContentPanelLayoutTest, AResizeLaysOutOnlyTheLanesInView)
+{
+    // Both clips run past the right edge: a wider panel shows more of each.
+    const auto inView = addClip (*trackA, at (900), at (1500));
+    const auto outOfView = addClip (*monoTrack, at (900), at (1500));
+    settle();
+    juce::Viewport viewport; // shows A and B; M lies at 240 to 320
+    viewport.setScrollBarsShown (false, false);
+    viewport.setViewedComponent (panel.get(), false);
+    viewport.setBounds (0, 0, width + 100, 2 * trackHeight);
+    auto& shown = viewOf (laneOf (*trackA), *inView);
+    auto& waiting = viewOf (laneOf (*monoTrack), *outOfView);
+    const auto before = waiting.getBounds();
+    ASSERT_EQ (before, juce::Rectangle<int> (900, 0, 100, trackHeight));
+    const auto wider = before.withWidth (200);
+
+    panel->setSize (width + 100, 5 * trackHeight);
+    EXPECT_EQ (shown.getBounds(), wider);
+    EXPECT_EQ (waiting.getBounds(), before) << "no per-clip work out of view";
+    EXPECT_FALSE (laneOf (*monoTrack).isVisible());
+    EXPECT_EQ (laneOf (*monoTrack).getWidth(), width + 100);
+    EXPECT_EQ (panel->getLaneCountAwaitingLayout(), 3) << "F, M and DIR";
+
+    viewport.setViewPosition (0, 3 * trackHeight);
+    EXPECT_TRUE (laneOf (*monoTrack).isVisible());
+    EXPECT_EQ (waiting.getBounds(), wider) << "laid out when it comes into view";
+    laneOf (*monoTrack).updateLayout();
+    EXPECT_EQ (waiting.getBounds(), wider) << "the same picture as a full layout";
+    viewport.setViewedComponent (nullptr, false);
+}
+
+TEST_F (TrackContentPanelLayoutTest, ALaneMovedByTheTrackAboveFollowsANewView)
+{
+    const auto clip = addClip (*trackB, at (100), at (300));
+    settle();
+    auto& lane = laneOf (*trackB);
+    const auto y = lane.getY();
+
+    trackA->setHeight ((float) trackHeight + 20); // B moves down at its own size
+    edit.getEditState().setViewStartSampleF ((double) at (50));
+    panel->updateLayout();
+    EXPECT_EQ (lane.getY(), y + 20);
+    EXPECT_EQ (viewOf (lane, *clip).getX(), 50);
+}
+
 TEST_F (TrackContentPanelLayoutTest, SelectionDeltaReachesOnlyTheNamedLane)
 {
     const auto clip = addClip (*trackA, at (100), at (300));
