@@ -1,24 +1,301 @@
 #include "Editing/PluginEditorWindowsManager.h"
 
+#include "Audio/IPluginEditorAccess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <unordered_set>
 
-PluginEditorWindowsManager::PluginEditorWindowsManager (IPluginEditorWindow& w) : window (w) {}
+//==============================================================================
+/** The floating window that hosts one editor, non-owned. */
+class PluginEditorWindowsManager::PluginEditorWindow : public juce::DocumentWindow
+{
+public:
+    PluginEditorWindow (std::function<void()> closeCallback, std::function<void (juce::Rectangle<int>)> boundsCallback)
+        : juce::DocumentWindow ({}, juce::Colour (0xff1a171c), juce::DocumentWindow::allButtons, true),
+          onClose (std::move (closeCallback)),
+          onBoundsChanged (std::move (boundsCallback))
+    {
+        setUsingNativeTitleBar (true);
+        setResizable (true, true);
+        setAlwaysOnTop (true);
+    }
+
+    ~PluginEditorWindow() override
+    {
+        onClose = nullptr;
+        onBoundsChanged = nullptr;
+        releaseEditor();
+    }
+
+    /** Hosts the editor (not owned), titles the window and places it; see the manager. */
+    void setEditor (juce::AudioProcessorEditor& editor, const juce::String& name, juce::Rectangle<int> bounds)
+    {
+        if (getContentComponent() != &editor)
+            setContentNonOwned (&editor, false);
+
+        setName (name);
+
+        if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
+        {
+            setBounds (bounds);
+            positioned = true;
+        }
+        else if (! positioned)
+        {
+            centreWithSize (editor.getWidth(), editor.getHeight());
+            positioned = true;
+        }
+
+        setVisible (true);
+
+        // The editor may size itself once it is on screen; the window only ever shrinks to it.
+        juce::Component::SafePointer<juce::Component> safeWindow (this);
+        juce::Component::SafePointer<juce::Component> safeEditor (&editor);
+        juce::MessageManager::callAsync ([safeWindow, safeEditor]
+        {
+            if (safeWindow == nullptr || safeEditor == nullptr)
+                return;
+
+            const auto w = safeEditor->getWidth();
+            const auto h = safeEditor->getHeight();
+
+            if (w <= 0 || h <= 0)
+                return;
+
+            if (w < safeWindow->getWidth() || h < safeWindow->getHeight())
+                safeWindow->setSize (std::min (w, safeWindow->getWidth()), std::min (h, safeWindow->getHeight()));
+        });
+    }
+
+    /** Detaches the editor without deleting it. */
+    void releaseEditor() { clearContentComponent(); }
+
+    juce::AudioProcessorEditor* getEditor() const
+    {
+        return dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
+    }
+
+    void setKeyForwarder (std::function<bool (const juce::KeyPress&)> forwarder) { keyForwarder = std::move (forwarder); }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (! keyForwarder)
+            return false;
+
+        const auto code = key.getKeyCode();
+        const auto mods = key.getModifiers().withoutMouseButtons();
+        const bool spaceOrTab = code == juce::KeyPress::spaceKey || code == juce::KeyPress::tabKey;
+        const bool shiftLetter = (code == 'S' || code == 'M') && mods == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+
+        if (! spaceOrTab && ! shiftLetter)
+            return false;
+
+        return keyForwarder (key);
+    }
+
+    void resized() override
+    {
+        juce::DocumentWindow::resized();
+
+        if (onBoundsChanged)
+            onBoundsChanged (getBounds());
+    }
+
+    void moved() override
+    {
+        if (onBoundsChanged)
+            onBoundsChanged (getBounds());
+    }
+
+    void closeButtonPressed() override
+    {
+        if (onClose)
+            onClose();
+    }
+
+private:
+    bool positioned = false;
+    std::function<void()> onClose;
+    std::function<void (juce::Rectangle<int>)> onBoundsChanged;
+    std::function<bool (const juce::KeyPress&)> keyForwarder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
+};
+
+//==============================================================================
+PluginEditorWindowsManager::PluginEditorWindowsManager (IPluginEditorAccess& access) : editorAccess (&access) {}
+
+PluginEditorWindowsManager::PluginEditorWindowsManager (IPluginEditorWindow& w) : sessionWindow (&w) {}
+
+PluginEditorWindowsManager::~PluginEditorWindowsManager()
+{
+    if (window != nullptr || shown)
+        closeCurrentWindow();
+
+    unhandledKeyPressForwarder = nullptr;
+    listeners.clear();
+}
 
 void PluginEditorWindowsManager::togglePluginDisplay (PluginEditorDisplaySession session)
 {
     if (session.key.isEmpty())
         return;
 
-    if (shown && *shown == session)
+    const bool windowExists = window != nullptr || sessionWindow != nullptr;
+
+    if (windowExists && shown && *shown == session)
     {
-        shown.reset();
-        window.closeWindow();
+        closeCurrentWindow();
         return;
     }
 
+    showPluginInCurrentWindow (std::move (session), true);
+}
+
+void PluginEditorWindowsManager::updateDisplayedPluginSession (PluginEditorDisplaySession session)
+{
+    if (session.key.isEmpty())
+        return;
+
+    showPluginInCurrentWindow (std::move (session), false);
+}
+
+void PluginEditorWindowsManager::showPluginInCurrentWindow (PluginEditorDisplaySession session, bool bringToFront)
+{
+    if (sessionWindow != nullptr)
+    {
+        if (shown && *shown != session)
+            notifyPluginEditorReleased (*shown);
+
+        shown = std::move (session);
+        sessionWindow->showSession (*shown, bringToFront);
+        notifyDisplayedPluginSessionChanged();
+        return;
+    }
+
+    auto* editor = editorAccess->getOrCreatePluginEditor (session.key);
+
+    if (editor == nullptr)
+        return;
+
+    if (window == nullptr)
+    {
+        window = std::make_unique<PluginEditorWindow> ([this] { closeCurrentWindow(); },
+                                                       [this] (juce::Rectangle<int> bounds) { updateCurrentWindowBounds (bounds); });
+        window->setKeyForwarder (unhandledKeyPressForwarder);
+    }
+
+    if (shown && *shown != session)
+    {
+        // The old editor leaves the window before anyone hears that it was released.
+        if (window->getEditor() != editor)
+            window->releaseEditor();
+
+        notifyPluginEditorReleased (*shown);
+    }
+
     shown = std::move (session);
-    window.showSession (*shown, true);
+
+    auto width = editor->getWidth();
+    auto height = editor->getHeight();
+
+    if (const auto found = rememberedSizes.find (shown->key); found != rememberedSizes.end())
+    {
+        width = found->second.width;
+        height = found->second.height;
+    }
+
+    window->setEditor (*editor, editor->getName(), makeBoundsForPlugin (shown->key, width, height));
+
+    if (bringToFront)
+        window->toFront (true);
+
+    notifyPluginEditorHosted (*editor);
+    notifyDisplayedPluginSessionChanged();
+}
+
+juce::Rectangle<int> PluginEditorWindowsManager::makeBoundsForPlugin (const juce::String&, int width, int height) const
+{
+    if (width <= 0 || height <= 0)
+        return {};
+
+    return { lastWindowPosition.x, lastWindowPosition.y, width, height };
+}
+
+void PluginEditorWindowsManager::updateCurrentWindowBounds (juce::Rectangle<int> bounds)
+{
+    if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
+        return;
+
+    lastWindowPosition = bounds.getPosition();
+
+    if (shown)
+        rememberedSizes[shown->key] = { bounds.getWidth(), bounds.getHeight() };
+}
+
+void PluginEditorWindowsManager::closeCurrentWindow()
+{
+    const auto closing = shown;
+
+    if (window != nullptr)
+    {
+        const auto bounds = window->getBounds();
+
+        if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
+        {
+            lastWindowPosition = bounds.getPosition();
+
+            if (shown)
+                rememberedSizes[shown->key] = { bounds.getWidth(), bounds.getHeight() };
+        }
+
+        window->releaseEditor();
+        window.reset();
+    }
+    else if (sessionWindow != nullptr && shown)
+    {
+        sessionWindow->closeWindow();
+    }
+
+    if (closing)
+        notifyPluginEditorReleased (*closing);
+
+    shown.reset();
+    notifyDisplayedPluginSessionChanged();
+}
+
+void PluginEditorWindowsManager::closeAll()
+{
+    if (window != nullptr || shown)
+        closeCurrentWindow();
+}
+
+PluginEditorDisplaySession PluginEditorWindowsManager::makeSessionWithoutDeletedTracks (const PluginEditorDisplaySession& session,
+                                                                                       const std::vector<juce::String>& deletedTrackIds)
+{
+    std::unordered_set<juce::String> deleted;
+
+    for (const auto& id : deletedTrackIds)
+        if (id.isNotEmpty())
+            deleted.insert (id);
+
+    if (deleted.empty())
+        return session;
+
+    auto reduced = session;
+    const auto dropped = [&deleted] (const PluginEditorDisplayMember& member)
+    { return member.trackId.isEmpty() || deleted.contains (member.trackId); };
+    std::erase_if (reduced.members, dropped);
+    std::erase_if (reduced.gestureMembers, dropped);
+
+    if (std::none_of (reduced.members.begin(), reduced.members.end(),
+                      [&reduced] (const auto& member) { return member.pluginId == reduced.key; }))
+        reduced.key = reduced.members.empty() ? juce::String() : reduced.members.front().pluginId;
+
+    return reduced;
 }
 
 void PluginEditorWindowsManager::handleTracksDeleted (const std::vector<juce::String>& deletedTrackIds)
@@ -26,28 +303,81 @@ void PluginEditorWindowsManager::handleTracksDeleted (const std::vector<juce::St
     if (deletedTrackIds.empty() || ! shown)
         return;
 
-    const std::unordered_set<juce::String> deleted (deletedTrackIds.begin(), deletedTrackIds.end());
-    auto reduced = *shown;
-    const auto wasDeleted = [&deleted] (const PluginEditorDisplayMember& member) { return deleted.contains (member.trackId); };
-    std::erase_if (reduced.members, wasDeleted);
-    std::erase_if (reduced.gestureMembers, wasDeleted);
-
-    if (reduced.members.empty())
-        reduced.key = {};
-    else if (std::none_of (reduced.members.begin(), reduced.members.end(),
-                           [&reduced] (const auto& member) { return member.pluginId == reduced.key; }))
-        reduced.key = reduced.members.front().pluginId;
+    auto reduced = makeSessionWithoutDeletedTracks (*shown, deletedTrackIds);
 
     if (reduced.key.isEmpty() || reduced.members.empty())
     {
-        shown.reset();
-        window.closeWindow();
+        closeCurrentWindow();
         return;
     }
 
-    if (reduced == *shown)
-        return;
+    if (reduced != *shown)
+        showPluginInCurrentWindow (std::move (reduced), false);
+}
 
-    shown = std::move (reduced);
-    window.showSession (*shown, false);
+void PluginEditorWindowsManager::addListener (Listener& listener)
+{
+    if (std::find (listeners.begin(), listeners.end(), &listener) == listeners.end())
+        listeners.push_back (&listener);
+}
+
+void PluginEditorWindowsManager::removeListener (Listener& listener)
+{
+    std::erase (listeners, &listener);
+}
+
+void PluginEditorWindowsManager::setUnhandledKeyPressForwarder (std::function<bool (const juce::KeyPress&)> forwarder)
+{
+    unhandledKeyPressForwarder = std::move (forwarder);
+
+    if (window != nullptr)
+        window->setKeyForwarder (unhandledKeyPressForwarder);
+}
+
+void PluginEditorWindowsManager::registerAdHocProcessor (const juce::String& pluginInstanceId,
+                                                         std::unique_ptr<juce::AudioPluginInstance> processor)
+{
+    if (editorAccess != nullptr)
+        editorAccess->registerAdHocProcessor (pluginInstanceId, std::move (processor));
+}
+
+void PluginEditorWindowsManager::unregisterAdHocProcessor (const juce::String& pluginInstanceId)
+{
+    // The hosted editor belongs to that processor: release it before the processor goes.
+    if (shown && shown->key == pluginInstanceId)
+        closeCurrentWindow();
+
+    if (editorAccess != nullptr)
+        editorAccess->unregisterAdHocProcessor (pluginInstanceId);
+}
+
+//==============================================================================
+void PluginEditorWindowsManager::notifyDisplayedPluginSessionChanged()
+{
+    std::optional<PluginEditorDisplaySession> current;
+
+    if ((window != nullptr || sessionWindow != nullptr) && shown)
+        current = shown;
+
+    for (auto* listener : std::vector<Listener*> (listeners))
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            listener->displayedPluginSessionChanged (current);
+}
+
+void PluginEditorWindowsManager::notifyPluginEditorHosted (juce::AudioProcessorEditor& editor)
+{
+    const auto session = *shown;
+
+    for (auto* listener : std::vector<Listener*> (listeners))
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            listener->pluginEditorHosted (session, editor);
+}
+
+void PluginEditorWindowsManager::notifyPluginEditorReleased (const PluginEditorDisplaySession& session)
+{
+    const auto released = session;
+
+    for (auto* listener : std::vector<Listener*> (listeners))
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            listener->pluginEditorReleased (released);
 }

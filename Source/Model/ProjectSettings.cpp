@@ -35,6 +35,11 @@ double frameRateValue (ProjectSettings::FrameRate rate)
 }
 } // namespace
 
+double ProjectSettings::framesPerSecond (FrameRate rate)
+{
+    return frameRateValue (rate);
+}
+
 ProjectSettings::ProjectSettings()
     : root (projectSettingsType), sessionConfig (sessionConfigType), projectInfo (projectInfoType)
 {

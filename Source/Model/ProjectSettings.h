@@ -75,6 +75,8 @@ public:
     /** The stored rate, read in single precision: below 24 is Fps23976, below 25 Fps24,
         below 29 Fps25, otherwise Fps2997. */
     FrameRate getFrameRate() const;
+    /** The frames per second the rate stands for (the film rates in single precision). */
+    static double framesPerSecond (FrameRate rate);
 
     /** Stores the name, then calls onChange. */
     void setProjectName (const juce::String& name);

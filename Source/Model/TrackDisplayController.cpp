@@ -136,6 +136,14 @@ juce::Rectangle<int> TrackDisplayController::getTrackBoundsAtDisplayIndex (int d
     return {0, (int) clampedTop, width, (int) (bottom - clampedTop)};
 }
 
+int64_t TrackDisplayController::getTotalBandHeight() const
+{
+    int64_t total = 0;
+    for (const auto& track : visibleTracks)
+        total += displayBandHeight (*track);
+    return total;
+}
+
 //==============================================================================
 void TrackDisplayController::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {

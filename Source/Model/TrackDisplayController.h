@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -54,6 +55,9 @@ public:
     int getClampedDisplayIndexAtY (int y) const;
     /** The band of the track at that index with the given width; empty when there is none. */
     juce::Rectangle<int> getTrackBoundsAtDisplayIndex (int displayIndex, int width) const;
+    /** The height of all bands together: the bottom of the last visible track. Linear in the
+        visible tracks. */
+    int64_t getTotalBandHeight() const;
 
 private:
     //==============================================================================

@@ -1,5 +1,7 @@
 #include "Gui/Windows/CreateNewTrackCallOut.h"
 
+#include "Model/GroupFolder.h"
+
 CreateNewTrackCallOut::CreateNewTrackCallOut (OnCreate onCreateToUse, SelectedFolderContext contextToUse)
     : onCreate (std::move (onCreateToUse)), context (std::move (contextToUse))
 {
@@ -65,6 +67,12 @@ void CreateNewTrackCallOut::triggerPrimaryAction()
     {
         request.parentKind = AddTracksCommand::ParentKind::InFolder;
         request.parentFolderTrackId = context.folderTrackId;
+    }
+    else
+    {
+        // Every track lives in a folder: without a selected one the tracks go into the first
+        // standard group folder, so that an empty project can get its first tracks.
+        request.categoryKey = getStandardGroupFolders().front().key;
     }
     if (onCreate && request.count > 0)
         onCreate ({request});

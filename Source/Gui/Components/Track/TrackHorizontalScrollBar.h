@@ -32,6 +32,9 @@ public:
 
     static constexpr float minimumThumbWidth = 16.0f;
 
+    /** The height the main window gives the bar under the lanes. */
+    static constexpr int getPreferredHeight() noexcept { return 6; }
+
     static Geometry computeGeometry (int64_t viewStart, int64_t viewEnd, int64_t projectEnd, float width) noexcept;
 
     explicit TrackHorizontalScrollBar (Edit& edit);

@@ -38,6 +38,7 @@ public:
     int getPreferredContentHeight() const override;
     int getFooterHeight() const override { return 32; }
     juce::String getTitle() const override { return config.title; }
+    const juce::String& getMessage() const noexcept { return config.message; }
     void contentPaint (juce::Graphics& g, juce::Rectangle<int> area) override;
     void contentResize (juce::Rectangle<int>) override {}
     /** The primary callback, then close. */

@@ -1,0 +1,298 @@
+#include "App/BrindlemoorApplication.h"
+
+#include "App/MainComponent.h"
+#include "App/UnsavedChangesQuestion.h"
+#include "Gui/Windows/ProjectManagerWindow.h"
+#include "Model/DeviceSettings.h"
+#include "Model/Edit.h"
+#include "Model/UserPreferences.h"
+#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/WindowMenuBar.h"
+
+BrindlemoorApplication::BrindlemoorApplication() : lifetime (std::make_shared<BrindlemoorApplication*> (this)) {}
+
+BrindlemoorApplication::~BrindlemoorApplication()
+{
+    lifetime.reset();
+    shutdown();
+}
+
+const juce::String BrindlemoorApplication::getApplicationName() { return "Brindlemoor"; }
+const juce::String BrindlemoorApplication::getApplicationVersion() { return "1.0"; }
+bool BrindlemoorApplication::moreThanOneInstanceAllowed() { return true; }
+
+//==============================================================================
+void BrindlemoorApplication::initialise (const juce::String& commandLine)
+{
+    if (windowEvents == nullptr)
+        windowEvents = std::make_unique<platform::WindowEventQueueDrain>();
+
+    userPreferences = std::make_unique<UserPreferences>();
+    deviceSettings = std::make_unique<DeviceSettings>();
+
+    if (auto file = projectFileFromCommandLine (commandLine))
+    {
+        openMainWindowFromFile (*file);
+        return;
+    }
+
+    // Any existing file: what the session can load is its own decision.
+    const auto projectPath = juce::SystemStats::getEnvironmentVariable ("PROJECT_PATH", {});
+    if (projectPath.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (projectPath);
+        if (file.existsAsFile())
+        {
+            openMainWindowFromFile (file);
+            return;
+        }
+    }
+
+    openProjectManager();
+}
+
+void BrindlemoorApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    if (auto file = projectFileFromCommandLine (commandLine))
+        openMainWindowFromFile (*file);
+}
+
+void BrindlemoorApplication::systemRequestedQuit()
+{
+    afterUnsavedChangesSettled ([this] { quitProcess(); });
+}
+
+void BrindlemoorApplication::quitProcess() { quit(); }
+
+void BrindlemoorApplication::shutdown()
+{
+    if (question != nullptr)
+        question->exitModalState (0);
+
+    if (mainWindow != nullptr)
+        platform::removeMenuBar (*mainWindow);
+    menuBarModel.reset();
+    mainWindow.reset();
+    projectManagerWindow.reset();
+    windowEvents.reset();
+}
+
+//==============================================================================
+std::optional<juce::File> BrindlemoorApplication::projectFileFromCommandLine (const juce::String& commandLine)
+{
+    const auto path = commandLine.trim().unquoted();
+    if (path.isEmpty())
+        return std::nullopt;
+
+    // A relative path names a file in the folder the process started in.
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    if (! file.existsAsFile() || ! file.hasFileExtension ("bmk"))
+        return std::nullopt;
+    return file;
+}
+
+void BrindlemoorApplication::openMainWindowFromFile (const juce::File& file)
+{
+    afterUnsavedChangesSettled (
+        [this, file]
+        {
+            deleteProjectManager();
+            // An opened project brings its own settings: the record keeps its defaults.
+            post ([file] (BrindlemoorApplication& app) { app.buildMainWindow ({}, file); });
+        });
+}
+
+void BrindlemoorApplication::openMainWindowNew (ProjectSettingsDto settings)
+{
+    afterUnsavedChangesSettled (
+        [this, settings]
+        {
+            deleteProjectManager();
+            post ([settings] (BrindlemoorApplication& app) { app.buildMainWindow (settings, std::nullopt); });
+        });
+}
+
+void BrindlemoorApplication::openProjectManager()
+{
+    projectManagerWindow.reset();
+    // The window delivers each callback from the message queue, after the click or chooser
+    // that caused it has returned, so these may delete it.
+    projectManagerWindow = std::make_unique<ProjectManagerWindow> (
+        [this] (ProjectSettingsDto settings) { openMainWindowNew (std::move (settings)); },
+        [this] (juce::File file) { openMainWindowFromFile (file); }, [this] { projectManagerClosed(); });
+}
+
+void BrindlemoorApplication::setupMenuBar()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    auto& commandManager = getMainComponent()->getCommandManager();
+    // Quit is the application's own command: with it registered, the main window's keys
+    // (Ctrl+Q) and the menu reach systemRequestedQuit through the end of the target chain.
+    commandManager.registerAllCommandsForTarget (this);
+
+    platform::removeMenuBar (*mainWindow);
+    menuBarModel = std::make_unique<AppMenuBarModel> (commandManager);
+    platform::installMenuBar (*mainWindow, *menuBarModel);
+}
+
+void BrindlemoorApplication::handleMainWindowCloseRequested()
+{
+    afterUnsavedChangesSettled ([this] { post ([] (BrindlemoorApplication& app) { app.closeMainWindow(); }); });
+}
+
+//==============================================================================
+void BrindlemoorApplication::buildMainWindow (ProjectSettingsDto settings, std::optional<juce::File> file)
+{
+    // The project manager accepted the folder; making it here means a new project exists on
+    // disk from the moment its window shows, not only after the first save.
+    if (! file.has_value() && settings.projectDirectory != juce::File())
+        settings.projectDirectory.createDirectory();
+
+    auto window = std::make_unique<MainWindow> (
+        "Brindlemoor", *userPreferences, *deviceSettings, std::move (settings), std::move (file),
+        [this] { showProjectManagerFromRunningProject(); }, [this] { handleMainWindowCloseRequested(); });
+
+    // The window being replaced goes only now that the new one is complete; its menu bar
+    // goes before the model it shows.
+    if (mainWindow != nullptr)
+        platform::removeMenuBar (*mainWindow);
+    menuBarModel.reset();
+    mainWindow = std::move (window);
+    setupMenuBar();
+
+    // The video window, made by the main component, takes the display too: the main window
+    // comes to the front and keeps the keyboard focus.
+    mainWindow->toFront (true);
+    mainWindow->getContentComponent()->grabKeyboardFocus();
+}
+
+void BrindlemoorApplication::showProjectManagerFromRunningProject()
+{
+    if (projectManagerWindow != nullptr)
+    {
+        projectManagerWindow->toFront (true);
+        return;
+    }
+    openProjectManager();
+}
+
+void BrindlemoorApplication::projectManagerClosed()
+{
+    deleteProjectManager();
+    if (mainWindow == nullptr)
+        quitProcess();
+}
+
+void BrindlemoorApplication::closeMainWindow()
+{
+    if (mainWindow != nullptr)
+        platform::removeMenuBar (*mainWindow);
+    menuBarModel.reset();
+    mainWindow.reset();
+
+    if (projectManagerWindow == nullptr)
+        quitProcess();
+}
+
+void BrindlemoorApplication::deleteProjectManager() { projectManagerWindow.reset(); }
+
+void BrindlemoorApplication::afterUnsavedChangesSettled (std::function<void()> proceed)
+{
+    auto* content = getMainComponent();
+    if (content == nullptr || ! content->hasUnsavedChanges())
+    {
+        proceed();
+        return;
+    }
+
+    if (question != nullptr)
+    {
+        question->toFront (true);
+        return;
+    }
+
+    std::weak_ptr<BrindlemoorApplication*> alive = lifetime;
+    question = UnsavedChangesQuestion::ask (
+        projectNameOf (*content), mainWindow.get(),
+        [alive, proceed = std::move (proceed)] (UnsavedChangesQuestion::Answer answer)
+        {
+            auto owner = alive.lock();
+            if (owner == nullptr || answer == UnsavedChangesQuestion::Answer::cancel)
+                return;
+
+            auto& app = **owner;
+            if (answer == UnsavedChangesQuestion::Answer::save)
+            {
+                auto* project = app.getMainComponent();
+                if (project != nullptr && ! project->saveProject())
+                {
+                    UnsavedChangesQuestion::showSaveFailed (project->getLastSaveDiagnostic(), app.mainWindow.get());
+                    return;
+                }
+            }
+            proceed();
+        });
+}
+
+void BrindlemoorApplication::post (std::function<void (BrindlemoorApplication&)> call)
+{
+    std::weak_ptr<BrindlemoorApplication*> alive = lifetime;
+    juce::MessageManager::callAsync (
+        [alive, call = std::move (call)]
+        {
+            if (auto owner = alive.lock())
+                call (**owner);
+        });
+}
+
+juce::String BrindlemoorApplication::projectNameOf (const MainComponent& content)
+{
+    return content.getEdit().getEditState().getProjectSettings().getProjectName();
+}
+
+MainComponent* BrindlemoorApplication::getMainComponent() const
+{
+    return mainWindow != nullptr ? &mainWindow->getMainComponent() : nullptr;
+}
+
+//==============================================================================
+BrindlemoorApplication::MainWindow::MainWindow (const juce::String& title, UserPreferences& preferences,
+                                                DeviceSettings& deviceSettings, ProjectSettingsDto settings,
+                                                std::optional<juce::File> projectFile,
+                                                std::function<void()> openProjectManager,
+                                                std::function<void()> onCloseRequested)
+    : juce::DocumentWindow (
+          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::allButtons, true),
+      closeRequested (std::move (onCloseRequested))
+{
+    setUsingNativeTitleBar (true);
+    // Keys belong to the content: a window that wanted the focus itself would take it from
+    // the content when the window system first focuses it.
+    setWantsKeyboardFocus (false);
+    setContentOwned (new MainComponent (preferences, deviceSettings, std::move (settings), std::move (projectFile),
+                                        std::move (openProjectManager)),
+                     true);
+    setResizable (true, true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+BrindlemoorApplication::MainWindow::~MainWindow()
+{
+    closeRequested = nullptr;
+    clearContentComponent();
+}
+
+void BrindlemoorApplication::MainWindow::closeButtonPressed()
+{
+    if (closeRequested)
+        closeRequested();
+}
+
+MainComponent& BrindlemoorApplication::MainWindow::getMainComponent() const
+{
+    return *static_cast<MainComponent*> (getContentComponent());
+}

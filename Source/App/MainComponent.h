@@ -1,0 +1,244 @@
+#pragma once
+
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Gui/Components/Common/ui/ScrollBarLook.h"
+#include "Gui/Components/Track/WheelForwardingViewport.h"
+#include "Model/DeviceSettings.h"
+#include "Model/ProjectSettingsDto.h"
+#include "Model/UserPreferences.h"
+#include "Persistence/Session.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AddTracksCommand;
+class AddVideoToProjectCommand;
+class AudioEngine;
+class ClipSelectionManager;
+class CommandCenter;
+class ContextualSection;
+class CursorController;
+class CursorTimeline;
+class DebugEditStateLogger;
+class DebugHotspotPaintFlushController;
+class DebugHotspotPaintWindow;
+class DebugTimerBinding;
+class DebugTimersWindow;
+class DebugWatchWindow;
+class DeleteTracksCommand;
+class Edit;
+class EditToolsToolbar;
+class Header;
+class EditAutomationGestureInputAdapter;
+class EditAutomationValueProviderAdapter;
+class PluginEditorAutomationController;
+class ModalPanelsManager;
+class PanelsManager;
+class PlaybackUiRefreshController;
+class PlayheadLineComponent;
+class PluginEditorWindowsManager;
+class PrimaryContainer;
+class RemoveVideoAtCursorCommand;
+class RenameTracksCommand;
+class SelectionManager;
+class SetVideoStartTimecodeCommand;
+class StandaloneModifierKeyController;
+class TimelineRuler;
+class TrackCommandManager;
+class TrackContentPanel;
+class TrackHeaderPanel;
+class TrackHorizontalScrollBar;
+class TrackSelectionVisibilityController;
+class VideoView;
+class WheelCommandForwarder;
+class WheelCommandManager;
+class WindowPanel;
+class WindowPanelsManager;
+namespace VideoComponents
+{
+class ShotPanel;
+}
+
+/** The content of the main window and the owner of everything an open project needs: it
+    loads the session, builds the services and views in a fixed order, wires them together
+    through callbacks, routes keys, the wheel and command invocations, and tears it all down
+    in the reverse order.
+
+    It also tracks whether the project has changes that a save would keep: an undo step
+    performed, undone or redone, or a project settings write since the project was opened,
+    created or last saved.
+
+    Message thread only.
+*/
+class MainComponent : public juce::Component,
+                      public juce::ApplicationCommandTarget,
+                      private juce::Timer,
+                      private juce::ChangeListener,
+                      private juce::ValueTree::Listener,
+                      private juce::AsyncUpdater
+{
+public:
+    /** Opens the file when given (an empty project, and an alert, when it cannot be loaded);
+        otherwise starts from the DTO's template or empty and applies the DTO's folder and
+        settings. The callback opens the project manager. */
+    MainComponent (UserPreferences& preferences, DeviceSettings& deviceSettings, ProjectSettingsDto dto,
+                   std::optional<juce::File> projectFile, std::function<void()> openProjectManager);
+    /** Runs shutdown first. */
+    ~MainComponent() override;
+
+    //==============================================================================
+    /** The command manager the menu bar watches; valid until shutdown. */
+    juce::ApplicationCommandManager& getCommandManager();
+    Edit& getEdit() const;
+
+    /** True after an undo step was performed, undone or redone, or a project setting was
+        written, since the project was opened, created or last saved successfully. */
+    bool hasUnsavedChanges() const;
+    /** Runs "Save Session"; false on failure, with the reason in getLastSaveDiagnostic. */
+    bool saveProject();
+    /** Why the last save failed; empty after a successful one. */
+    juce::String getLastSaveDiagnostic() const;
+
+    /** Stops timers, closes the windows, deletes the command center, the views and the
+        engine, then lets posted calls run for 50 ms. Runs once; later calls do nothing. */
+    void shutdown();
+
+    /** Shows or hides the video window; a shown window comes to the front without focus
+        when asked. */
+    void setVideoWindowVisible (bool visible, bool bringToFront);
+    void toggleVideoWindowVisibility();
+
+    //==============================================================================
+    /** The sizes the layout derives from the component's width and height. */
+    struct LayoutSizes
+    {
+        int headerHeight = 0;
+        int rulerHeight = 0;
+        int shotStripHeight = 0;
+        int sideColumnWidth = 0;
+        int trackHeaderWidth = 0;
+    };
+    static LayoutSizes computeLayoutSizes (int width, int height) noexcept;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==============================================================================
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+    /** A key that a plug-in editor, the video window or another tool window did not use:
+        swallowed while a call-out is open, left alone for a focused text editor, else what
+        the key mappings make of it. */
+    bool forwardCommandKeyFromHostedPluginWindow (const juce::KeyPress& key);
+    /** Key state from an auxiliary window: true while a call-out is open, else false after
+        the Command-key bookkeeping. */
+    bool forwardCommandKeyStateFromAuxWindow (bool isKeyDown);
+
+    //==============================================================================
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandId, juce::ApplicationCommandInfo& result) override;
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info) override;
+
+private:
+    //==============================================================================
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void handleAsyncUpdate() override;
+    bool isProjectSettingsTree (const juce::ValueTree& tree) const;
+
+    bool hasActiveCallOut() const;
+    bool isTextEditorFocused() const;
+    bool handleKeyWithMappings (const juce::KeyPress& key);
+    void noteCommandKey (const juce::KeyPress& key);
+    void runCommandKeyTransition();
+    void writeTransportFrameRate();
+    void logChannelTopology();
+    void logAudioGraph();
+    void registerDebugWatches();
+    void buildVideoWindow();
+    void showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds);
+    void postAlert (MessageCallOut::Config config);
+    void showNextAlert();
+    void onTracksAdded (const std::vector<juce::String>& ids);
+    void deleteTracks (const std::vector<juce::String>& trackIds, int folderChildrenPolicy);
+    int getScrollBarHeight() const;
+
+    //==============================================================================
+    UserPreferences& preferences;
+    DeviceSettings& deviceSettings;
+    ProjectSettingsDto dto;
+    Session session;
+    std::unique_ptr<AudioEngine> engine;
+    std::unique_ptr<EditAutomationGestureInputAdapter> gestureInputAdapter;
+    std::unique_ptr<EditAutomationValueProviderAdapter> valueProviderAdapter;
+    bool isShutDown = false;
+    std::unique_ptr<CommandCenter> commandCenter;
+    std::unique_ptr<StandaloneModifierKeyController> modifierKeyController;
+    std::unique_ptr<WheelCommandManager> wheelCommandManager;
+    std::unique_ptr<TrackCommandManager> trackCommandManager;
+    std::unique_ptr<DebugEditStateLogger> editStateLogger;
+    std::unique_ptr<AddTracksCommand> addTracksCommand;
+    std::unique_ptr<AddVideoToProjectCommand> addVideoCommand;
+    std::unique_ptr<RemoveVideoAtCursorCommand> removeVideoCommand;
+    std::unique_ptr<SetVideoStartTimecodeCommand> setVideoStartTimecodeCommand;
+    std::unique_ptr<DeleteTracksCommand> deleteTracksCommand;
+    std::unique_ptr<RenameTracksCommand> renameTracksCommand;
+    std::unique_ptr<CursorController> cursorController;
+    std::unique_ptr<SelectionManager> selectionManager;
+    std::unique_ptr<ClipSelectionManager> clipSelectionManager;
+    std::unique_ptr<TrackSelectionVisibilityController> trackSelectionVisibility;
+    std::unique_ptr<PlaybackUiRefreshController> refreshController;
+    std::unique_ptr<TrackHeaderPanel> trackHeaderPanel;
+    std::unique_ptr<TrackContentPanel> trackContentPanel;
+    std::unique_ptr<DebugHotspotPaintWindow> hotspotPaintWindow;
+    std::unique_ptr<DebugHotspotPaintFlushController> hotspotFlushController;
+    std::unique_ptr<juce::Label> rulerTitle;
+    std::unique_ptr<VideoComponents::ShotPanel> shotPanel;
+    std::unique_ptr<TimelineRuler> timelineRuler;
+    std::unique_ptr<CursorTimeline> cursorTimeline;
+    std::unique_ptr<PlayheadLineComponent> playheadLine;
+    std::unique_ptr<EditToolsToolbar> editToolsToolbar;
+    std::unique_ptr<TrackHorizontalScrollBar> horizontalScrollBar;
+    std::unique_ptr<WheelCommandForwarder> wheelForwarder;
+    WheelForwardingViewport viewport;
+    juce::Component trackAreaContent;
+    ScrollBarLook scrollBarLook;
+    juce::Component headerArea;
+    juce::Component timelineArea;
+    juce::Component sideArea;
+    std::unique_ptr<PrimaryContainer> headerContainer;
+    std::unique_ptr<PrimaryContainer> timelineContainer;
+    std::unique_ptr<Header> header;
+    std::unique_ptr<PluginEditorWindowsManager> pluginEditorWindowsManager;
+    std::unique_ptr<ContextualSection> contextualSection;
+    std::unique_ptr<PluginEditorAutomationController> pluginEditorAutomationController;
+    std::unique_ptr<VideoView> videoView;
+    std::unique_ptr<WindowPanel> videoWindow;
+    std::unique_ptr<ModalPanelsManager> modalPanelsManager;
+    std::unique_ptr<WindowPanelsManager> windowPanelsManager;
+    std::unique_ptr<PanelsManager> panelsManager;
+    std::unique_ptr<DebugWatchWindow> debugWatchWindow;
+    std::unique_ptr<DebugTimersWindow> debugTimersWindow;
+    std::unique_ptr<DebugTimerBinding> timerBinding;
+    bool wasPlaying = false;
+
+    std::function<void()> openProjectManager;
+    juce::ValueTree editStateTree;
+    juce::ValueTree projectSettingsTree;
+    bool unsavedChanges = false;
+    std::deque<MessageCallOut::Config> pendingAlerts;
+    juce::StringArray debugWatchNames;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

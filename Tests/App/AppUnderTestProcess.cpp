@@ -1,0 +1,137 @@
+#include "AppUnderTestProcess.h"
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace apptest
+{
+AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
+                                          const std::map<juce::String, juce::String>& environment,
+                                          const juce::String& executable)
+{
+    auto variables = environment;
+    variables["BRINDLEMOOR_TEST_HOOK_DIR"] = hookFolder.getFolder().getFullPathName();
+
+    std::vector<std::string> envText;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const juce::String text (*entry);
+        if (variables.count (text.upToFirstOccurrenceOf ("=", false, false)) == 0)
+            envText.push_back (*entry);
+    }
+    for (const auto& [name, value] : variables)
+        if (value.isNotEmpty())
+            envText.push_back ((name + "=" + value).toStdString());
+
+    std::vector<std::string> argText {executable.toStdString()};
+    for (const auto& argument : arguments)
+        argText.push_back (argument.toStdString());
+
+    std::vector<char*> argv, envp;
+    for (auto& a : argText)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    for (auto& e : envText)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+}
+
+AppUnderTestProcess::~AppUnderTestProcess()
+{
+    if (pid > 0 && ! exited)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+    }
+}
+
+juce::String AppUnderTestProcess::command (const juce::String& text, std::chrono::seconds timeout)
+{
+    if (pid <= 0 || exited)
+        return {};
+    const auto number = juce::String (nextCommand++);
+    const auto reply = hookFolder.getChildFile ("reply-" + number);
+    const auto temporary = hookFolder.getChildFile ("command.tmp");
+    temporary.replaceWithText (text);
+    temporary.moveFileTo (hookFolder.getChildFile ("command-" + number));
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (reply.existsAsFile())
+            return reply.loadFileAsString();
+        if (::waitpid (pid, &exitStatus, WNOHANG) == pid)
+        {
+            exited = true;
+            return {};
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return {};
+}
+
+juce::var AppUnderTestProcess::state() { return juce::JSON::parse (command ("state")); }
+
+juce::var AppUnderTestProcess::waitForState (const std::function<bool (const juce::var&)>& predicate,
+                                             std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline && ! exited)
+    {
+        auto current = state();
+        if (current.isObject() && predicate (current))
+            return current;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return {};
+}
+
+int AppUnderTestProcess::waitForExit (std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (! exited && pid > 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        if (::waitpid (pid, &exitStatus, WNOHANG) == pid)
+            exited = true;
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    if (! exited || ! WIFEXITED (exitStatus))
+        return -1;
+    return WEXITSTATUS (exitStatus);
+}
+
+std::map<juce::String, juce::String> testAudioEnvironment()
+{
+    std::map<juce::String, juce::String> environment;
+    const auto server = juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {});
+    if (server.isNotEmpty())
+    {
+        environment["BRINDLEMOOR_AUDIO_DEVICE_TYPE"] = "JACK";
+        environment["JACK_DEFAULT_SERVER"] = server;
+    }
+    else
+    {
+        // No device at all rather than whatever the machine has.
+        environment["BRINDLEMOOR_AUDIO_DEVICE_TYPE"] = "none";
+    }
+    return environment;
+}
+
+juce::String missingDisplayOrTools()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return "needs an X display (scripts/test starts Xvfb)";
+    if (! juce::File ("/usr/bin/xdotool").existsAsFile())
+        return "scripts/setup installs xdotool";
+    return {};
+}
+} // namespace apptest

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <map>
+#include <sys/types.h>
+
+namespace apptest
+{
+/** The application as a child process on the test run's display (BrindlemoorAppUnderTest:
+    the application with a hook a test talks to through files; see its source). Its output
+    goes to the test's. The destructor kills a child that is still running. Test thread. */
+class AppUnderTestProcess
+{
+public:
+    /** Starts the child with the arguments and, on top of this process's environment, the
+        variables (an empty value removes one). */
+    AppUnderTestProcess (const juce::StringArray& arguments, const std::map<juce::String, juce::String>& environment,
+                         const juce::String& executable = BRINDLEMOOR_APP_UNDER_TEST);
+    ~AppUnderTestProcess();
+
+    bool isStarted() const noexcept { return pid > 0; }
+
+    /** Sends a command to the hook and returns its reply; empty when none came in time. */
+    juce::String command (const juce::String& text, std::chrono::seconds timeout = std::chrono::seconds (90));
+
+    /** The hook's "state" reply, parsed. */
+    juce::var state();
+
+    /** Asks for the state until the predicate holds; returns the last state (void when the
+        predicate never held). */
+    juce::var waitForState (const std::function<bool (const juce::var&)>& predicate,
+                            std::chrono::seconds timeout = std::chrono::seconds (90));
+
+    /** Waits for the child to end; its exit code, or -1 when it is still running (or died
+        of a signal) at the timeout. */
+    int waitForExit (std::chrono::seconds timeout = std::chrono::seconds (60));
+
+private:
+    test::TemporaryFolder hookFolder;
+    pid_t pid = -1;
+    int exitStatus = -1;
+    bool exited = false;
+    int nextCommand = 1;
+
+    JUCE_DECLARE_NON_COPYABLE (AppUnderTestProcess)
+};
+
+/** The environment every child gets: the hook folder is added by the process itself; this
+    adds the audio device of the test run (its JACK server) when there is one. */
+std::map<juce::String, juce::String> testAudioEnvironment();
+
+/** Whether the display and the tools the children need are there; the reason otherwise. */
+juce::String missingDisplayOrTools();
+} // namespace apptest

@@ -1,0 +1,293 @@
+#include "AppTestProjects.h"
+#include "AppUnderTestProcess.h"
+#include "Gui/GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The application used as a person uses it: started as its own process on the test run's
+// display and audio server, driven with real keys and the real pointer (xdotool). Its test
+// hook reports what is on screen, takes the screenshots and stands in for the framework's
+// file dialog; everything else goes through the windows. The pointer and the keyboard focus
+// are one per display: this suite runs alone.
+
+namespace
+{
+/** One showing component as the hook lists it. */
+struct Shown
+{
+    juce::String type, text;
+    juce::Rectangle<int> bounds;
+    juce::String kind; ///< "editor", "button" or "-"
+
+    juce::Point<int> centre() const { return bounds.getCentre(); }
+};
+
+std::vector<Shown> parseComponents (const juce::String& reply)
+{
+    std::vector<Shown> shown;
+    for (const auto& line : juce::StringArray::fromLines (reply))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+        if (fields.size() < 4)
+            continue;
+        const auto numbers = juce::StringArray::fromTokens (fields[2], " ", {});
+        shown.push_back ({fields[0], fields[1],
+                          {numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
+                           numbers[3].getIntValue()},
+                          fields[3]});
+    }
+    return shown;
+}
+
+class ApplicationEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = apptest::missingDisplayOrTools(); missing.isNotEmpty())
+            GTEST_SKIP() << missing;
+        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
+            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
+        ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+        // Twenty seconds: wide enough on the timeline for its edges, body and fade handles.
+        ASSERT_TRUE (test::writeWavFile (wav, 2, 20 * 48000, 48000.0,
+                                         [] (int channel, juce::int64 i)
+                                         { return 0.25f * std::sin ((float) i * (channel + 1) * 0.01f); }));
+    }
+
+    std::map<juce::String, juce::String> environment() const
+    {
+        auto variables = apptest::testAudioEnvironment();
+        // New projects go to the documents folder of this home.
+        variables["HOME"] = home.getFolder().getFullPathName();
+        variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+        return variables;
+    }
+
+    /** Every showing component of the kind ("editor", "button") or whose class name ends with
+        the type, and whose text is the text when one is given; top to bottom. */
+    static std::vector<Shown> find (apptest::AppUnderTestProcess& app, const juce::String& typeOrKind,
+                                    const juce::String& text = {})
+    {
+        std::vector<Shown> found;
+        for (auto& shown : parseComponents (app.command ("components")))
+            if ((shown.kind == typeOrKind || shown.type.endsWith (typeOrKind)) && (text.isEmpty() || shown.text == text))
+                found.push_back (shown);
+        std::stable_sort (found.begin(), found.end(),
+                          [] (const Shown& a, const Shown& b) { return a.bounds.getY() < b.bounds.getY(); });
+        return found;
+    }
+
+    /** Waits until a component is found and returns the first (fails the test without one). */
+    static Shown waitFor (apptest::AppUnderTestProcess& app, const juce::String& typeOrKind,
+                          const juce::String& text = {})
+    {
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            const auto found = find (app, typeOrKind, text);
+            if (! found.empty())
+                return found.front();
+            test::pumpMessagesFor (std::chrono::milliseconds (100));
+        }
+        ADD_FAILURE() << "never showed: " << typeOrKind << " " << text;
+        return {};
+    }
+
+    static void click (juce::Point<int> at)
+    {
+        test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+        test::runXdotool ({"click", "1"});
+    }
+
+    static void drag (juce::Point<int> from, juce::Point<int> to)
+    {
+        // A lane rebuilds its clip views shortly after an edit, and a rebuild ends a gesture
+        // it interrupts without committing it: the previous edit settles first.
+        test::pumpMessagesFor (std::chrono::milliseconds (500));
+        test::runXdotool ({"mousemove", "--sync", juce::String (from.x), juce::String (from.y)});
+        test::runXdotool ({"mousedown", "1"});
+        // Several steps, as a hand moves: each one is a drag event.
+        for (int step = 1; step <= 4; ++step)
+        {
+            const auto at = from + (to - from) * step / 4;
+            test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+        }
+        test::runXdotool ({"mouseup", "1"});
+    }
+
+    static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
+
+    static juce::String screenshot (apptest::AppUnderTestProcess& app, const juce::String& name)
+    {
+        return app.command ("screenshot " + guitest::screenshotFolder().getChildFile (name).getFullPathName());
+    }
+
+    static juce::Array<juce::var> clipsOf (const juce::var& state)
+    {
+        juce::Array<juce::var> clips;
+        if (auto* tracks = state["tracks"].getArray())
+            for (auto& track : *tracks)
+                if (auto* trackClips = track["clips"].getArray())
+                    clips.addArray (*trackClips);
+        return clips;
+    }
+
+    static int trackCount (const juce::var& state)
+    {
+        auto* tracks = state["tracks"].getArray();
+        return tracks != nullptr ? tracks->size() : 0;
+    }
+
+    /** The clips' places as one text, for comparing two states. */
+    static juce::String describeClips (const juce::var& state)
+    {
+        juce::StringArray lines;
+        for (auto& clip : clipsOf (state))
+            lines.add (clip["start"].toString() + " " + clip["length"].toString() + " " + clip["fileStart"].toString()
+                       + " " + clip["fadeIn"].toString() + " " + clip["fadeOut"].toString());
+        return lines.joinIntoString ("\n");
+    }
+
+    test::TemporaryFolder home;
+    test::TemporaryFolder media;
+    juce::File wav = media.getChildFile ("tone.wav");
+};
+
+TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
+{
+    // The project manager.
+    auto app = std::make_unique<apptest::AppUnderTestProcess> (juce::StringArray {}, environment());
+    ASSERT_TRUE (app->isStarted());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
+    const auto nameField = waitFor (*app, "editor");
+    EXPECT_EQ (screenshot (*app, "project-manager"), "ok");
+
+    // A name that would leave the documents folder is refused, and the manager stays.
+    click (nameField.centre());
+    test::runXdotool ({"type", "--delay", "30", "../escape"});
+    click (waitFor (*app, "button", "Create").centre());
+    test::pumpMessagesFor (std::chrono::milliseconds (500));
+    EXPECT_TRUE ((bool) app->state()["projectManager"]);
+    EXPECT_FALSE ((bool) app->state()["mainWindow"]);
+    EXPECT_EQ (screenshot (*app, "new-project-refused"), "ok");
+
+    // A good name: the folder and the main window.
+    click (nameField.centre());
+    keys ("ctrl+a");
+    keys ("BackSpace");
+    test::runXdotool ({"type", "--delay", "30", "Picture Lock"});
+    click (waitFor (*app, "button", "Create").centre());
+    auto state = app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; });
+    ASSERT_TRUE (state.isObject()) << "no main window after Create";
+    EXPECT_FALSE ((bool) state["projectManager"]);
+    EXPECT_EQ (state["projectName"].toString(), "Picture Lock");
+    const auto projectFolder = home.getChildFile ("Documents/Picture Lock");
+    EXPECT_TRUE (projectFolder.isDirectory());
+    EXPECT_FALSE (home.getChildFile ("escape").exists());
+    test::pumpMessagesFor (std::chrono::milliseconds (500));
+    EXPECT_EQ (screenshot (*app, "main-window"), "ok");
+
+    // Tracks: the create-tracks call-out.
+    const auto tracksBefore = trackCount (state);
+    keys ("ctrl+shift+n");
+    click (waitFor (*app, "button", "Create").centre());
+    state = app->waitForState ([tracksBefore] (const juce::var& s) { return trackCount (s) > tracksBefore; });
+    ASSERT_TRUE (state.isObject()) << "no track was added";
+
+    // A WAV through the file manager: the hook stands in for its file dialog; K places it.
+    keys ("ctrl+i");
+    waitFor (*app, "ImportClipsWindowContent");
+    ASSERT_EQ (app->command ("import " + wav.getFullPathName()), "ok");
+    keys ("k");
+    state = app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 1; });
+    ASSERT_TRUE (state.isObject()) << "the clip was not imported";
+    EXPECT_EQ ((juce::int64) clipsOf (state)[0]["length"], 20 * 48000);
+    // The file manager goes again. Without a window manager nothing hands the keyboard back
+    // to the main window: a click on its header does, as a person's would.
+    keys ("ctrl+i");
+    click (waitFor (*app, "Header").centre());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
+
+    // Playback through the JACK device: the position moves on, and stops again.
+    keys ("space");
+    state = app->waitForState ([] (const juce::var& s)
+                               { return (bool) s["playing"] && (juce::int64) s["position"] > 24000; });
+    ASSERT_TRUE (state.isObject()) << "the transport did not play";
+    keys ("space");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return ! (bool) s["playing"]; }).isObject());
+
+    // The mouse: with the object tool, move the clip, then trim its head.
+    keys ("e");
+    auto clip = waitFor (*app, "AudioClipComponent");
+    ASSERT_GT (clip.bounds.getWidth(), 120) << "the clip is too narrow on screen to grab";
+    const auto before = clipsOf (app->state())[0];
+    drag (clip.centre(), clip.centre() + juce::Point<int> (80, 0));
+    state = app->waitForState ([&before] (const juce::var& s)
+                               { return (juce::int64) clipsOf (s)[0]["start"] > (juce::int64) before["start"]; });
+    ASSERT_TRUE (state.isObject()) << "the clip did not move";
+    const auto moved = clipsOf (state)[0];
+
+    clip = waitFor (*app, "AudioClipComponent");
+    const juce::Point<int> head (clip.bounds.getX() + 3, clip.bounds.getCentreY());
+    drag (head, head + juce::Point<int> (40, 0));
+    state = app->waitForState ([&moved] (const juce::var& s)
+                               { return (juce::int64) clipsOf (s)[0]["fileStart"] > (juce::int64) moved["fileStart"]; });
+    ASSERT_TRUE (state.isObject()) << "the clip's head was not trimmed";
+    const auto trimmed = clipsOf (state)[0];
+    EXPECT_LT ((juce::int64) trimmed["length"], (juce::int64) moved["length"]);
+
+    // A fade: the time tool puts the cursor inside the clip, D fades in to it, and the
+    // object tool drags the fade's handle further in.
+    keys ("e");
+    clip = waitFor (*app, "AudioClipComponent");
+    click ({clip.bounds.getX() + clip.bounds.getWidth() / 4, clip.bounds.getCentreY()});
+    keys ("d");
+    state = app->waitForState ([] (const juce::var& s) { return (juce::int64) clipsOf (s)[0]["fadeIn"] > 0; });
+    ASSERT_TRUE (state.isObject()) << "no fade-in";
+    const auto fadeIn = (juce::int64) clipsOf (state)[0]["fadeIn"];
+    const auto clipLength = (juce::int64) clipsOf (state)[0]["length"];
+    keys ("e");
+    clip = waitFor (*app, "AudioClipComponent");
+    const juce::Point<int> handle (clip.bounds.getX() + (int) (clip.bounds.getWidth() * fadeIn / clipLength) - 3,
+                                   clip.bounds.getCentreY());
+    drag (handle, handle + juce::Point<int> (40, 0));
+    state = app->waitForState ([fadeIn] (const juce::var& s)
+                               { return (juce::int64) clipsOf (s)[0]["fadeIn"] > fadeIn; });
+    ASSERT_TRUE (state.isObject()) << "the fade handle did not move";
+
+    // Save: nothing is left unsaved, and the project is on disk.
+    keys ("ctrl+s");
+    state = app->waitForState ([] (const juce::var& s) { return ! (bool) s["unsaved"]; });
+    ASSERT_TRUE (state.isObject()) << "the save did not happen";
+    const auto saved = describeClips (state);
+    const auto manifest = projectFolder.getChildFile ("exports/brindlemoor.manifest.json");
+    ASSERT_TRUE (manifest.existsAsFile());
+
+    // The menu bar's "Project" menu.
+    click (waitFor (*app, "MenuBarComponent::AccessibleItemComponent").centre());
+    waitFor (*app, "MenuWindow");
+    EXPECT_EQ (screenshot (*app, "menu"), "ok");
+    keys ("Escape");
+
+    // A change, then Ctrl+Q: the question, answered "Don't Save"; the process ends by itself.
+    clip = waitFor (*app, "AudioClipComponent");
+    drag (clip.centre(), clip.centre() + juce::Point<int> (60, 0));
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["unsaved"]; }).isObject());
+    keys ("ctrl+q");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
+    EXPECT_EQ (screenshot (*app, "unsaved-changes"), "ok");
+    click (waitFor (*app, "button", "Don't Save").centre());
+    EXPECT_EQ (app->waitForExit(), 0);
+
+    // Reopened from the command line: the clips as saved.
+    const auto bmk = apptest::bmkCopyOf (manifest, "Picture Lock");
+    app = std::make_unique<apptest::AppUnderTestProcess> (juce::StringArray {bmk.getFullPathName()}, environment());
+    state = app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; });
+    ASSERT_TRUE (state.isObject());
+    EXPECT_FALSE ((bool) state["projectManager"]);
+    EXPECT_EQ (describeClips (state), saved);
+    EXPECT_EQ (app->command ("quit"), "ok");
+    EXPECT_EQ (app->waitForExit(), 0);
+}
+} // namespace

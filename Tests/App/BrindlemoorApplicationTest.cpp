@@ -1,0 +1,355 @@
+#include "App/BrindlemoorApplication.h"
+#include "App/MainComponent.h"
+#include "App/UnsavedChangesQuestion.h"
+#include "AppTestProjects.h"
+#include "Gui/Windows/ProjectManagerWindow.h"
+#include "Model/Track.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The application object in the test process: the start-up decision, the window states it
+// moves between, the menu, the unsaved-changes question and shutdown. Quitting is recorded
+// instead of ending the test's message loop.
+
+namespace
+{
+class RecordingApplication final : public BrindlemoorApplication
+{
+public:
+    int quits = 0;
+
+protected:
+    void quitProcess() override { ++quits; }
+};
+
+/** Every item of a menu as "<command id in hex> <text> [<first key>]", "-" for a separator;
+    "disabled" is added to an item that cannot be chosen. */
+juce::StringArray describe (const juce::PopupMenu& menu)
+{
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+        {
+            items.add ("-");
+            continue;
+        }
+        auto text = juce::String::toHexString (item.itemID) + " " + item.text;
+        if (item.commandManager != nullptr)
+            if (const auto keys = item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID);
+                ! keys.isEmpty())
+                text << " [" << keys.getReference (0).getTextDescription() << "]";
+        if (! item.isEnabled)
+            text << " disabled";
+        items.add (text);
+    }
+    return items;
+}
+
+juce::TextButton* findButton (juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* found = findButton (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+class BrindlemoorApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs an X display (scripts/test starts Xvfb)";
+        // No device: these tests play nothing and must not depend on the machine's.
+        setenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", "none", 1);
+        unsetenv ("PROJECT_PATH");
+        manifestA = apptest::saveProjectWithTrack (folder.getChildFile ("Project A"), "Alpha");
+        manifestB = apptest::saveProjectWithTrack (folder.getChildFile ("Project B"), "Bravo");
+        ASSERT_TRUE (manifestA.existsAsFile() && manifestB.existsAsFile());
+        bmkA = apptest::bmkCopyOf (manifestA, "Project A");
+        bmkB = apptest::bmkCopyOf (manifestB, "Project B");
+    }
+
+    void TearDown() override
+    {
+        app.shutdown();
+        test::pumpMessagesFor (std::chrono::milliseconds (50));
+    }
+
+    /** Starts on the file and waits for its main window. */
+    void startOn (const juce::File& file)
+    {
+        app.initialise (file.getFullPathName().quoted());
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; },
+                                              std::chrono::seconds (30)));
+    }
+
+    MainComponent& project() { return app.getMainWindow()->getMainComponent(); }
+
+    /** Whether the open project holds a track of that name (each test project has its own). */
+    bool holdsTrack (const juce::String& name)
+    {
+        for (auto& track : project().getEdit().getTracks())
+            if (track->getName() == name)
+                return true;
+        return false;
+    }
+
+    /** A change a save would keep: a project setting written. */
+    void changeProject()
+    {
+        project().getEdit().getEditState().getProjectSettings().setFrameRate (ProjectSettings::FrameRate::Fps25);
+        ASSERT_TRUE (project().hasUnsavedChanges());
+    }
+
+    /** Clicks the button of the open question (or alert) and lets the answer take effect. */
+    void answer (const juce::String& buttonText)
+    {
+        auto* question = app.getUnsavedChangesQuestion();
+        ASSERT_NE (question, nullptr);
+        auto* button = findButton (*question, buttonText);
+        ASSERT_NE (button, nullptr) << buttonText;
+        button->triggerClick();
+        test::pumpMessagesUntil ([this] { return app.getUnsavedChangesQuestion() == nullptr; });
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+    }
+
+    test::TemporaryFolder folder;
+    juce::File manifestA, manifestB, bmkA, bmkB;
+    RecordingApplication app;
+};
+
+TEST_F (BrindlemoorApplicationTest, ACommandLineNamesAProjectOnlyAsOneExistingBmkFile)
+{
+    const auto spaced = folder.getChildFile ("with space.bmk");
+    ASSERT_TRUE (spaced.replaceWithText ("{}"));
+    const struct
+    {
+        juce::String commandLine;
+        std::optional<juce::File> expected;
+    } cases[] = {
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {bmkA.getFullPathName(), bmkA},
+        {"  " + bmkA.getFullPathName().quoted() + " ", bmkA},
+        {spaced.getFullPathName().quoted(), spaced},
+        {"'" + spaced.getFullPathName() + "'", spaced},
+        {bmkA.getFullPathName() + " " + bmkB.getFullPathName(), std::nullopt},
+        {bmkA.getFullPathName().quoted() + " " + bmkB.getFullPathName().quoted(), std::nullopt},
+        {manifestA.getFullPathName(), std::nullopt},
+        {folder.getFolder().getFullPathName(), std::nullopt},
+        {folder.getChildFile ("missing.bmk").getFullPathName(), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (BrindlemoorApplication::projectFileFromCommandLine (c.commandLine), c.expected) << c.commandLine;
+}
+
+TEST_F (BrindlemoorApplicationTest, AnotherInstanceReplacesTheProjectWithAQuotedPathAndIgnoresTwoPaths)
+{
+    app.initialise ({});
+    ASSERT_NE (app.getProjectManagerWindow(), nullptr);
+
+    app.anotherInstanceStarted (bmkA.getFullPathName().quoted());
+    EXPECT_EQ (app.getProjectManagerWindow(), nullptr) << "the project manager goes at once";
+    EXPECT_EQ (app.getMainWindow(), nullptr) << "the main window is built from the message queue";
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
+    EXPECT_TRUE (holdsTrack ("Alpha"));
+
+    auto* first = app.getMainWindow();
+    app.anotherInstanceStarted (bmkA.getFullPathName().quoted() + " " + bmkB.getFullPathName().quoted());
+    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (app.getMainWindow(), first);
+    EXPECT_TRUE (holdsTrack ("Alpha"));
+
+    app.anotherInstanceStarted (bmkB.getFullPathName());
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return holdsTrack ("Bravo"); }, std::chrono::seconds (30)));
+    EXPECT_EQ (app.quits, 0);
+}
+
+TEST_F (BrindlemoorApplicationTest, WindowStatesFromChoosingToRunningWithTheProjectManagerAndBack)
+{
+    // choosing: closing the project manager quits.
+    app.initialise ({});
+    ASSERT_NE (app.getProjectManagerWindow(), nullptr);
+    app.getProjectManagerWindow()->closeButtonPressed();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.quits == 1; }));
+    EXPECT_EQ (app.getProjectManagerWindow(), nullptr);
+    app.shutdown();
+
+    // running: "Project Manager" opens it beside the project; closing it keeps the project.
+    app.quits = 0;
+    startOn (bmkA);
+    auto& commands = project().getCommandManager();
+    ASSERT_TRUE (commands.invokeDirectly (0x2609, false));
+    ASSERT_NE (app.getProjectManagerWindow(), nullptr);
+    auto* chooser = app.getProjectManagerWindow();
+    ASSERT_TRUE (commands.invokeDirectly (0x2609, false));
+    EXPECT_EQ (app.getProjectManagerWindow(), chooser) << "the open one comes to the front";
+    chooser->closeButtonPressed();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getProjectManagerWindow() == nullptr; }));
+    EXPECT_NE (app.getMainWindow(), nullptr);
+    EXPECT_EQ (app.quits, 0);
+
+    // running with the chooser, main window closed: the project manager stays alone; closing
+    // it then quits.
+    ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2609, false));
+    app.getMainWindow()->closeButtonPressed();
+    EXPECT_NE (app.getMainWindow(), nullptr) << "the close sequence is posted";
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() == nullptr; }));
+    EXPECT_EQ (app.getMenuBarModel(), nullptr);
+    ASSERT_NE (app.getProjectManagerWindow(), nullptr);
+    EXPECT_EQ (app.quits, 0);
+    app.getProjectManagerWindow()->closeButtonPressed();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.quits == 1; }));
+}
+
+TEST_F (BrindlemoorApplicationTest, OpeningFromTheProjectManagerReplacesTheRunningProject)
+{
+    startOn (bmkA);
+    ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2609, false));
+    juce::Component::SafePointer<juce::Component> old (app.getMainWindow());
+
+    app.getProjectManagerWindow()->getProjectManagerComponent().onOpen (manifestB);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return old == nullptr && app.getMainWindow() != nullptr; },
+                                          std::chrono::seconds (30)));
+    EXPECT_TRUE (holdsTrack ("Bravo"));
+    EXPECT_EQ (app.getProjectManagerWindow(), nullptr);
+    EXPECT_NE (app.getMenuBarModel(), nullptr);
+    EXPECT_EQ (app.quits, 0);
+}
+
+TEST_F (BrindlemoorApplicationTest, TheMenuBarShowsProjectAndSettingsAsCommandsEndingWithQuit)
+{
+    startOn (bmkA);
+    auto* model = app.getMenuBarModel();
+    ASSERT_NE (model, nullptr);
+    auto* bar = app.getMainWindow()->getMenuBarComponent();
+    ASSERT_NE (bar, nullptr) << "the bar sits in the window";
+    EXPECT_EQ (app.getMainWindow()->getContentComponent()->getY(), bar->getBottom()) << "the content starts below it";
+
+    EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({"Project", "Settings"}));
+    const auto quitKey = juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0).getTextDescription();
+    const auto quitItem = juce::String::toHexString (juce::StandardApplicationCommandIDs::quit) + " Quit [" + quitKey + "]";
+    EXPECT_EQ (describe (model->getMenuForIndex (0, "Project")).joinIntoString ("\n"),
+               "2609 Project Manager\n-\n2400 Save Session [ctrl + S]\n2401 Export Template...\n-\n" + quitItem);
+    EXPECT_EQ (describe (model->getMenuForIndex (1, "Settings")).joinIntoString ("\n"),
+               "2606 User Preferences [ctrl + ,]\n2607 Project Settings\n2608 Device Configuration");
+    EXPECT_TRUE (describe (model->getMenuForIndex (2, {})).isEmpty());
+
+    // Ctrl+Q in the main window takes the quit path.
+    auto& commands = project().getCommandManager();
+    EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0),
+                                                         &project()));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.quits == 1; }));
+}
+
+TEST_F (BrindlemoorApplicationTest, UnsavedChangesAskBeforeQuittingAndEachAnswerDoesItsPart)
+{
+    startOn (bmkA);
+    EXPECT_FALSE (project().hasUnsavedChanges());
+
+    // Nothing changed: quitting asks nothing.
+    app.systemRequestedQuit();
+    EXPECT_EQ (app.quits, 1);
+    EXPECT_EQ (app.getUnsavedChangesQuestion(), nullptr);
+
+    changeProject();
+    app.systemRequestedQuit();
+    auto* question = app.getUnsavedChangesQuestion();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getDescription(), "Unsaved changes. Save changes to Project A before closing?");
+    for (const auto& text : UnsavedChangesQuestion::getButtonTexts())
+        EXPECT_NE (findButton (*question, text), nullptr) << text;
+    app.systemRequestedQuit();
+    EXPECT_EQ (app.getUnsavedChangesQuestion(), question) << "one question at a time";
+
+    answer ("Cancel");
+    EXPECT_EQ (app.quits, 1);
+    EXPECT_TRUE (project().hasUnsavedChanges());
+
+    app.systemRequestedQuit();
+    answer ("Don't Save");
+    EXPECT_EQ (app.quits, 2);
+    EXPECT_TRUE (project().hasUnsavedChanges()) << "nothing was saved";
+
+    const auto before = manifestA.loadFileAsString();
+    app.systemRequestedQuit();
+    answer ("Save");
+    EXPECT_EQ (app.quits, 3);
+    EXPECT_FALSE (project().hasUnsavedChanges());
+    EXPECT_NE (manifestA.loadFileAsString(), before) << "the project was saved";
+}
+
+TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFailedSaveKeepsTheWindow)
+{
+    startOn (bmkA);
+    changeProject();
+
+    // Closing the main window: Cancel keeps it.
+    app.getMainWindow()->closeButtonPressed();
+    answer ("Cancel");
+    EXPECT_NE (app.getMainWindow(), nullptr);
+
+    // Replacing it from the project manager: Cancel keeps both windows.
+    ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2609, false));
+    auto* mainWindow = app.getMainWindow();
+    app.openMainWindowFromFile (manifestB);
+    answer ("Cancel");
+    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (app.getMainWindow(), mainWindow);
+    EXPECT_NE (app.getProjectManagerWindow(), nullptr);
+
+    // Another program saves the project meanwhile: "Save" fails, says why, and nothing closes.
+    {
+        Session other;
+        ASSERT_TRUE (other.initFromFile (manifestA));
+        ASSERT_TRUE (other.save()) << other.getLastSaveDiagnostic();
+    }
+    app.getMainWindow()->closeButtonPressed();
+    auto* question = app.getUnsavedChangesQuestion();
+    ASSERT_NE (question, nullptr);
+    findButton (*question, "Save")->triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getUnsavedChangesQuestion() == nullptr; }));
+    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (app.getMainWindow(), mainWindow);
+    EXPECT_EQ (app.quits, 0);
+    const auto diagnostic = project().getLastSaveDiagnostic();
+    EXPECT_TRUE (diagnostic.isNotEmpty());
+    auto* failure = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (failure, nullptr) << "the failed save is shown";
+    EXPECT_EQ (failure->getDescription(), "Could not save project. " + diagnostic);
+    failure->exitModalState (0);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+
+    // "Don't Save" closes it.
+    app.getMainWindow()->closeButtonPressed();
+    answer ("Don't Save");
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() == nullptr; }));
+    EXPECT_EQ (app.quits, 0) << "the project manager is still open";
+}
+
+TEST_F (BrindlemoorApplicationTest, ShutdownTakesTheBarAwayBeforeItsModelAndEverythingOnceOnly)
+{
+    startOn (bmkA);
+    ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2609, false));
+    juce::Component::SafePointer<juce::Component> bar (app.getMainWindow()->getMenuBarComponent());
+    ASSERT_NE (bar, nullptr);
+
+    // AddressSanitizer reports the bar reaching a deleted model, should it outlive it.
+    app.shutdown();
+    EXPECT_EQ (bar, nullptr);
+    EXPECT_EQ (app.getMenuBarModel(), nullptr);
+    EXPECT_EQ (app.getMainWindow(), nullptr);
+    EXPECT_EQ (app.getProjectManagerWindow(), nullptr);
+    app.shutdown();
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (app.quits, 0);
+}
+} // namespace

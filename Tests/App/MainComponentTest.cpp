@@ -1,0 +1,374 @@
+#include "App/MainComponent.h"
+#include "App/ModalPanelsManager.h"
+#include "Audio/Transport.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Gui/Components/Track/CursorTimeline.h"
+#include "Gui/Components/Track/TimelineRuler.h"
+#include "Gui/Components/Track/TrackContentPanel.h"
+#include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
+#include "Gui/Panels/ContextualSection.h"
+#include "Gui/Panels/Header.h"
+#include "Model/Edit.h"
+#include "Model/EditTestSupport.h"
+#include "Model/Track.h"
+#include "Model/TrackHierarchyController.h"
+#include "Video/Views/ShotPanel.h"
+#include "Gui/GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The main window's content built on real projects in temporary folders, on screen under
+// the test display, and sized by calls.
+
+namespace
+{
+/** The first component of the type among the children of the root, depth first. */
+template <typename Type>
+Type* find (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = find<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename Type>
+Type* directChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+    return nullptr;
+}
+
+/** A trivial undo step. */
+struct MarkerStep : juce::UndoableAction
+{
+    bool perform() override { return true; }
+    bool undo() override { return true; }
+};
+
+struct MainComponentTest : ::testing::Test
+{
+    ~MainComponentTest() override
+    {
+        main.reset();
+        folder.deleteRecursively();
+    }
+
+    /** A new project in the temporary folder, on screen at the given size. */
+    MainComponent& makeNew (int width = 1440, int height = 900, ProjectSettingsDto dto = {})
+    {
+        dto.projectName = "Main";
+        dto.projectDirectory = folder;
+        return show (std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, [this] { ++projectManagerRequests; }),
+                     width, height);
+    }
+
+    MainComponent& show (std::unique_ptr<MainComponent> component, int width, int height)
+    {
+        main = std::move (component);
+        main->setVisible (true);
+        main->addToDesktop (0);
+        main->setBounds (0, 0, width, height);
+        return *main;
+    }
+
+    MessageCallOut* activeAlert() const
+    {
+        auto* host = find<ModalPanelsManager> (*main);
+        return host != nullptr ? dynamic_cast<MessageCallOut*> (host->getActiveCallOut()) : nullptr;
+    }
+
+    /** Dismisses the alerts the component posted at start (the audio device one, where no
+        device opens here), so that the test starts without a call-out. */
+    void dismissStartAlerts()
+    {
+        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        while (auto* alert = activeAlert())
+        {
+            alert->triggerPrimaryAction();
+            test::pumpMessagesFor (std::chrono::milliseconds (50));
+        }
+    }
+
+    juce::File folder = juce::File::createTempFile ("main-component");
+    UserPreferences preferences;
+    DeviceSettings deviceSettings;
+    int projectManagerRequests = 0;
+    std::unique_ptr<MainComponent> main;
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+};
+
+//==============================================================================
+TEST_F (MainComponentTest, LayoutSizesFollowTheWindow)
+{
+    struct Case
+    {
+        int width, height;
+        int header, ruler, shot, side, trackHeader;
+    };
+    const Case cases[] {
+        {1440, 900, 85, 18, 60, 240, 220},
+        {2560, 1440, 115, 29, 86, 410, 358},
+        {0, 0, 85, 1, 60, 240, 220},
+    };
+    for (const auto& c : cases)
+    {
+        const auto s = MainComponent::computeLayoutSizes (c.width, c.height);
+        EXPECT_EQ (s.headerHeight, c.header) << c.width << "x" << c.height;
+        EXPECT_EQ (s.rulerHeight, c.ruler) << c.width << "x" << c.height;
+        EXPECT_EQ (s.shotStripHeight, c.shot) << c.width << "x" << c.height;
+        EXPECT_EQ (s.sideColumnWidth, c.side) << c.width << "x" << c.height;
+        EXPECT_EQ (s.trackHeaderWidth, c.trackHeader) << c.width << "x" << c.height;
+    }
+
+    auto& component = makeNew();
+    for (const auto& c : {cases[0], cases[1]})
+    {
+        component.setSize (c.width, c.height);
+        const auto& state = component.getEdit().getEditState();
+        EXPECT_EQ (state.getHeaderHeight(), c.header);
+        EXPECT_EQ (state.getTimelineHeight(), c.ruler);
+        EXPECT_EQ (find<Header> (component)->getParentComponent()->getParentComponent()->getHeight(), c.header);
+        // The lanes' own ruler row is hidden: the ruler of the timeline container counts.
+        auto* timeline = find<VideoComponents::ShotPanel> (component)->getParentComponent();
+        EXPECT_EQ (directChild<TimelineRuler> (*timeline)->getHeight(), c.ruler);
+        EXPECT_EQ (directChild<CursorTimeline> (*timeline)->getHeight(), c.ruler);
+        EXPECT_EQ (find<VideoComponents::ShotPanel> (component)->getHeight(), c.shot);
+        EXPECT_EQ (find<ContextualSection> (component)->getParentComponent()->getWidth(), c.side);
+        EXPECT_EQ (find<TrackHeaderPanel> (component)->getWidth(), c.trackHeader);
+        // The side column sits at the right margin; the header band spans the rest.
+        EXPECT_EQ (find<ContextualSection> (component)->getParentComponent()->getRight(), c.width - 8);
+        EXPECT_EQ (find<Header> (component)->getParentComponent()->getParentComponent()->getWidth(),
+                   c.width - 16 - c.side);
+    }
+}
+
+TEST_F (MainComponentTest, UnderTheSideColumnsWidthTheSideTakesEverything)
+{
+    auto& component = makeNew (250, 600);
+    auto* side = find<ContextualSection> (component)->getParentComponent();
+    EXPECT_EQ (side->getBounds(), juce::Rectangle<int> (8, 8, 234, 584));
+    EXPECT_EQ (find<Header> (component)->getParentComponent()->getParentComponent()->getWidth(), 0);
+}
+
+TEST_F (MainComponentTest, TheTrackAreaCountsVisibleTracksOnly)
+{
+    auto& component = makeNew();
+    auto* headers = find<TrackHeaderPanel> (component);
+    EXPECT_EQ (headers->getHeight(), 116) << "no tracks: scroll bar 6 + 110";
+
+    auto& edit = component.getEdit();
+    auto dir = edittest::groupFolder (edit);
+    auto folded = edittest::addTrack (edit, TrackType::Folder, "Folded", dir);
+    auto hidden = edittest::addTrack (edit, TrackType::Audio, "Hidden", folded);
+    auto shown = edittest::addTrack (edit, TrackType::Audio, "Shown", dir);
+    hidden->setHeight (500.0f);
+    shown->setHeight (70.0f);
+    edit.getTrackHierarchyController().toggleFolderCollapsed (folded->getId());
+
+    const auto expected = 6 + (int) dir->getHeight() + (int) folded->getHeight() + 70 + 110;
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return headers->getHeight() == expected; })) << headers->getHeight();
+    EXPECT_EQ (find<TrackContentPanel> (component)->getHeight(), expected);
+}
+
+//==============================================================================
+TEST_F (MainComponentTest, AProjectThatFailsToOpenGivesAnEmptyProjectAndAnAlert)
+{
+    const auto broken = folder.getChildFile ("broken.bmk");
+    ASSERT_TRUE (broken.replaceWithText ("{ not a project"));
+    show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, broken, nullptr), 1440, 900);
+
+    EXPECT_TRUE (main->getEdit().getTracks().empty());
+    EXPECT_EQ (activeAlert(), nullptr) << "the alert is posted, not shown inside the constructor";
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return activeAlert() != nullptr; }));
+    EXPECT_EQ (activeAlert()->getTitle(), "Could not open project");
+    EXPECT_TRUE (activeAlert()->getMessage().isNotEmpty());
+}
+
+TEST_F (MainComponentTest, NoAudioDeviceGivesOneAlertWithTheDeviceError)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
+        GTEST_SKIP() << "a device opens under the test server";
+
+    makeNew();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return activeAlert() != nullptr; }));
+    EXPECT_EQ (activeAlert()->getTitle(), "No audio device");
+    EXPECT_TRUE (activeAlert()->getMessage().isNotEmpty());
+    activeAlert()->triggerPrimaryAction();
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (activeAlert(), nullptr) << "shown once";
+}
+
+TEST_F (MainComponentTest, TheTransportRunsAtTheProjectsFrameRate)
+{
+    ProjectSettingsDto dto;
+    dto.frameRate = 25.0f;
+    auto& component = makeNew (1440, 900, dto);
+    const auto& transport = component.getEdit().getTransport();
+    EXPECT_EQ (transport->frameRate.load(), 25.0);
+
+    component.getEdit().getEditState().getProjectSettings().setFrameRate (ProjectSettings::FrameRate::Fps2997);
+    EXPECT_EQ (transport->frameRate.load(), (double) 29.97f);
+}
+
+TEST_F (MainComponentTest, UnsavedChangesCountUndoStepsAndSettingsWritesUntilASave)
+{
+    auto& component = makeNew();
+    dismissStartAlerts();
+    auto& edit = component.getEdit();
+    auto& undo = edit.getUndoManager();
+    EXPECT_FALSE (component.hasUnsavedChanges()) << "a new project";
+
+    undo.beginNewTransaction ("Step");
+    undo.perform (new MarkerStep());
+    EXPECT_TRUE (component.hasUnsavedChanges()) << "performed";
+    ASSERT_TRUE (component.saveProject()) << component.getLastSaveDiagnostic();
+    EXPECT_FALSE (component.hasUnsavedChanges()) << "saved";
+
+    undo.undo();
+    EXPECT_TRUE (component.hasUnsavedChanges()) << "undone";
+    ASSERT_TRUE (component.saveProject());
+    undo.redo();
+    EXPECT_TRUE (component.hasUnsavedChanges()) << "redone";
+    ASSERT_TRUE (component.saveProject());
+
+    edit.getEditState().getProjectSettings().setProjectName ("Renamed");
+    EXPECT_TRUE (component.hasUnsavedChanges()) << "a settings write";
+
+    // A save the folder refuses keeps the changes and says why.
+    const auto exports = edit.getWorkingDirectory();
+    ASSERT_TRUE (folder.getChildFile ("exports").setReadOnly (true, true));
+    const bool saved = component.saveProject();
+    folder.getChildFile ("exports").setReadOnly (false, true);
+    if (! saved)
+    {
+        EXPECT_TRUE (component.hasUnsavedChanges());
+        EXPECT_TRUE (component.getLastSaveDiagnostic().isNotEmpty());
+    }
+    juce::ignoreUnused (exports);
+}
+
+TEST_F (MainComponentTest, AnOpenedProjectStartsWithoutUnsavedChanges)
+{
+    {
+        auto& component = makeNew();
+        edittest::addTrack (component.getEdit(), TrackType::Audio, "Kept", edittest::groupFolder (component.getEdit()));
+        ASSERT_TRUE (component.saveProject()) << component.getLastSaveDiagnostic();
+        main.reset();
+    }
+    const auto manifest = folder.getChildFile ("exports").getChildFile ("brindlemoor.manifest.json");
+    ASSERT_TRUE (manifest.existsAsFile());
+    show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, manifest, nullptr), 1440, 900);
+    const auto names = edittest::trackNames (main->getEdit());
+    EXPECT_NE (std::find (names.begin(), names.end(), juce::String ("Kept")), names.end());
+    EXPECT_FALSE (main->hasUnsavedChanges());
+}
+
+//==============================================================================
+TEST_F (MainComponentTest, KeysGoToAFocusedTextEditorAndAreSwallowedUnderACallOut)
+{
+    auto& component = makeNew();
+    dismissStartAlerts();
+    auto& commands = component.getCommandManager();
+
+    // Ctrl+Shift+N opens the create-tracks call-out: seen through the key mappings.
+    const auto createKeys = commands.getKeyMappings()->getKeyPressesAssignedToCommand (0x2600);
+    ASSERT_FALSE (createKeys.isEmpty());
+    const auto createKey = createKeys.getFirst();
+
+    juce::TextEditor editor;
+    component.addAndMakeVisible (editor);
+    editor.setBounds (10, 10, 100, 20);
+    editor.grabKeyboardFocus();
+    ASSERT_TRUE (editor.hasKeyboardFocus (true));
+    EXPECT_FALSE (component.keyPressed (createKey)) << "the editor handles it";
+    EXPECT_FALSE (component.forwardCommandKeyFromHostedPluginWindow (createKey));
+    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    EXPECT_EQ (find<ModalPanelsManager> (component)->getActiveCallOut(), nullptr);
+    component.removeChildComponent (&editor);
+
+    EXPECT_TRUE (component.keyPressed (createKey));
+    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    auto* open = find<ModalPanelsManager> (component)->getActiveCallOut();
+    ASSERT_NE (open, nullptr);
+
+    // Under the call-out: the undo key does nothing, and says so.
+    auto& undo = component.getEdit().getUndoManager();
+    undo.beginNewTransaction ("Step");
+    undo.perform (new MarkerStep());
+    const auto undoKeys = commands.getKeyMappings()->getKeyPressesAssignedToCommand (juce::StandardApplicationCommandIDs::undo);
+    for (const auto& key : {createKey, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)})
+    {
+        EXPECT_TRUE (component.keyPressed (key));
+        EXPECT_TRUE (component.forwardCommandKeyFromHostedPluginWindow (key));
+    }
+    EXPECT_TRUE (component.keyStateChanged (true));
+    EXPECT_TRUE (component.forwardCommandKeyStateFromAuxWindow (true));
+    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    EXPECT_TRUE (undo.canUndo()) << "nothing was undone";
+    EXPECT_EQ (find<ModalPanelsManager> (component)->getActiveCallOut(), open);
+    juce::ignoreUnused (undoKeys);
+
+    // The wheel changes nothing either.
+    const auto viewBefore = component.getEdit().getEditState().getRoot().toXmlString();
+    juce::MouseWheelDetails wheel {0.0f, 1.0f, false, false, false};
+    component.mouseWheelMove (guitest::mouseEvent (component, {500.0f, 500.0f}, juce::ModifierKeys::commandModifier), wheel);
+    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    EXPECT_EQ (component.getEdit().getEditState().getRoot().toXmlString(), viewBefore);
+}
+
+//==============================================================================
+TEST_F (MainComponentTest, TheTransportPollShowsThePlayState)
+{
+    auto& component = makeNew();
+    auto& transport = *component.getEdit().getTransport();
+    auto* header = find<Header> (component);
+    transport.playing.store (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([header] { return header->isShowingPlaying(); }));
+    transport.playing.store (false);
+    ASSERT_TRUE (test::pumpMessagesUntil ([header] { return ! header->isShowingPlaying(); }));
+}
+
+TEST_F (MainComponentTest, ShutdownTwiceDoesNothingMoreAndCommandsAreInactiveAfterIt)
+{
+    auto& component = makeNew();
+    component.shutdown();
+    component.shutdown();
+    juce::ApplicationCommandInfo info (0x2400);
+    component.getCommandInfo (0x2400, info);
+    EXPECT_TRUE ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0);
+    EXPECT_FALSE (component.perform ({0x2400}));
+    juce::Array<juce::CommandID> commands;
+    component.getAllCommands (commands);
+    EXPECT_TRUE (commands.isEmpty());
+    EXPECT_FALSE (component.saveProject());
+    EXPECT_FALSE (component.keyPressed (juce::KeyPress ('b')) == false);
+    main.reset(); // the destructor after an explicit shutdown only releases members
+}
+
+TEST_F (MainComponentTest, DeletingTheComponentWithCallsPendingIsSafe)
+{
+    const auto broken = folder.getChildFile ("broken.bmk");
+    ASSERT_TRUE (broken.replaceWithText ("{"));
+    for (int round = 0; round < 2; ++round)
+    {
+        auto component = std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, broken, nullptr);
+        component->setVisible (true);
+        component->addToDesktop (0);
+        // An asynchronous command invocation and the posted alerts are queued now.
+        component->getCommandManager().invoke ({0x2600}, true);
+        if (round == 1)
+            component->shutdown();
+        component.reset();
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+    }
+}
+} // namespace

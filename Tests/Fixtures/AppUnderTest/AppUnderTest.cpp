@@ -1,0 +1,266 @@
+// The application exactly as the program runs it, with a hook that lets a test drive and
+// observe it from outside: the end-to-end and start-up tests run it as a child process on the
+// test run's display. The hook does what a test cannot do through the display: report what
+// is on screen, take pictures of the windows, and stand in for the framework's file dialog
+// (it hands a chosen file to the import draft). Everything else is driven with real keys and
+// the real pointer (xdotool).
+//
+// Protocol: the folder named by BRINDLEMOOR_TEST_HOOK_DIR; the test writes a command as the
+// file "command-<n>" (n = 1, 2, ...); the hook runs it on the message thread and writes the
+// answer to "reply-<n>" (through a temporary name, so that a reply is complete once it
+// exists). Commands:
+//   state                  JSON: windows, question, focused component, project, tracks and
+//                          clips, transport
+//   components             one line per showing component: class, text, screen "x y w h" and
+//                          its kind ("editor", "button" or "-"), separated by tabs
+//   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
+//                          <file>-2x.png
+//   import <wav file>      the whole file becomes the import draft
+//   quit                   asks the application to quit, as the system would
+//   close-project-manager  the project manager's close button
+//   close-main-window      the main window's close button
+
+#include "App/BrindlemoorApplication.h"
+#include "App/MainComponent.h"
+#include "Gui/Components/Common/ui/RoundedButton.h"
+#include "Gui/Windows/ProjectManagerWindow.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioTrack.h"
+#include "Model/Edit.h"
+#include "Model/EditState.h"
+#include "Audio/Transport.h"
+
+#include <cxxabi.h>
+
+namespace
+{
+juce::String className (const juce::Component& component)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle (typeid (component).name(), nullptr, nullptr, &status);
+    juce::String name = status == 0 && demangled != nullptr ? juce::String (demangled) : typeid (component).name();
+    std::free (demangled);
+    return name;
+}
+
+juce::String textOf (const juce::Component& component)
+{
+    if (auto* button = dynamic_cast<const juce::Button*> (&component))
+        return button->getButtonText();
+    if (auto* button = dynamic_cast<const RoundedButton*> (&component))
+        return button->getLabel();
+    if (auto* editor = dynamic_cast<const juce::TextEditor*> (&component))
+        return editor->getText();
+    if (auto* label = dynamic_cast<const juce::Label*> (&component))
+        return label->getText();
+    return component.getName();
+}
+
+void listComponents (const juce::Component& component, juce::StringArray& lines)
+{
+    if (! component.isShowing())
+        return;
+    const auto bounds = component.getScreenBounds();
+    const auto kind = dynamic_cast<const juce::TextEditor*> (&component) != nullptr ? "editor"
+                      : dynamic_cast<const juce::Button*> (&component) != nullptr
+                              || dynamic_cast<const RoundedButton*> (&component) != nullptr
+                          ? "button"
+                          : "-";
+    lines.add (className (component) + "\t" + textOf (component).replaceCharacters ("\t\n", "  ") + "\t"
+               + juce::String (bounds.getX()) + " " + juce::String (bounds.getY()) + " "
+               + juce::String (bounds.getWidth()) + " " + juce::String (bounds.getHeight()) + "\t" + kind);
+    for (auto* child : component.getChildren())
+        listComponents (*child, lines);
+}
+
+/** Every showing window painted where it is on screen, at the scale, over black. */
+juce::Image screenshot (float scale)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Rectangle<int> area;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window->isShowing())
+            area = area.isEmpty() ? window->getScreenBounds() : area.getUnion (window->getScreenBounds());
+    if (area.isEmpty())
+        return {};
+
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
+                       juce::roundToInt ((float) area.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    // Desktop order is back to front: later windows cover earlier ones.
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+        if (! window->isShowing())
+            continue;
+        const auto snapshot = window->createComponentSnapshot (window->getLocalBounds(), true, scale);
+        const auto at = (window->getScreenPosition() - area.getPosition()).toFloat() * scale;
+        g.drawImageAt (snapshot, juce::roundToInt (at.x), juce::roundToInt (at.y));
+    }
+    return image;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+class TestHook final : private juce::Timer
+{
+public:
+    TestHook (BrindlemoorApplication& a, juce::File f) : app (a), folder (std::move (f)) { startTimer (20); }
+
+private:
+    void timerCallback() override
+    {
+        const auto command = folder.getChildFile ("command-" + juce::String (next));
+        if (! command.existsAsFile())
+            return;
+        const auto text = command.loadFileAsString().trim();
+        const auto reply = run (text);
+        const auto temporary = folder.getChildFile ("reply.tmp");
+        temporary.replaceWithText (reply);
+        temporary.moveFileTo (folder.getChildFile ("reply-" + juce::String (next)));
+        ++next;
+    }
+
+    juce::String run (const juce::String& command)
+    {
+        const auto verb = command.upToFirstOccurrenceOf (" ", false, false);
+        const auto argument = command.fromFirstOccurrenceOf (" ", false, false);
+
+        if (verb == "state")
+            return state();
+        if (verb == "components")
+        {
+            juce::StringArray lines;
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                listComponents (*desktop.getComponent (i), lines);
+            return lines.joinIntoString ("\n");
+        }
+        if (verb == "screenshot")
+        {
+            const auto one = writePng (screenshot (1.0f), juce::File (argument + ".png"));
+            const auto two = writePng (screenshot (2.0f), juce::File (argument + "-2x.png"));
+            return one && two ? "ok" : "failed";
+        }
+        if (verb == "import")
+            return import (juce::File (argument));
+        if (verb == "quit")
+        {
+            app.systemRequestedQuit();
+            return "ok";
+        }
+        if (verb == "close-project-manager" && app.getProjectManagerWindow() != nullptr)
+        {
+            app.getProjectManagerWindow()->closeButtonPressed();
+            return "ok";
+        }
+        if (verb == "close-main-window" && app.getMainWindow() != nullptr)
+        {
+            app.getMainWindow()->closeButtonPressed();
+            return "ok";
+        }
+        return "unknown or impossible: " + command;
+    }
+
+    Edit* getEdit() const
+    {
+        auto* window = app.getMainWindow();
+        return window != nullptr ? &window->getMainComponent().getEdit() : nullptr;
+    }
+
+    juce::String import (const juce::File& file)
+    {
+        auto* edit = getEdit();
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (edit == nullptr || reader == nullptr)
+            return "failed";
+        ImportClipDraft draft;
+        draft.sourceFile = file;
+        draft.sampleIn = 0;
+        draft.sampleOut = (int64_t) reader->lengthInSamples;
+        draft.sampleRate = reader->sampleRate;
+        edit->getEditState().setImportClipDraft (draft);
+        return "ok";
+    }
+
+    juce::String state() const
+    {
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("projectManager", app.getProjectManagerWindow() != nullptr);
+        result->setProperty ("mainWindow", app.getMainWindow() != nullptr);
+        result->setProperty ("menuBar", app.getMenuBarModel() != nullptr);
+        result->setProperty ("question", app.getUnsavedChangesQuestion() != nullptr);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
+
+        if (auto* window = app.getMainWindow())
+        {
+            auto& content = window->getMainComponent();
+            result->setProperty ("projectName", BrindlemoorApplication::projectNameOf (content));
+            result->setProperty ("unsaved", content.hasUnsavedChanges());
+            auto& edit = content.getEdit();
+            result->setProperty ("playing", edit.getTransport()->playing.load());
+            result->setProperty ("position", edit.getTransport()->position.load());
+
+            juce::Array<juce::var> tracks;
+            for (auto& track : edit.getTracks())
+            {
+                auto* entry = new juce::DynamicObject();
+                entry->setProperty ("name", track->getName());
+                juce::Array<juce::var> clips;
+                if (auto audio = std::dynamic_pointer_cast<AudioTrack> (track))
+                    for (auto& clip : audio->getClips())
+                    {
+                        auto* c = new juce::DynamicObject();
+                        c->setProperty ("start", (juce::int64) clip->getSessionStartSample());
+                        c->setProperty ("length", (juce::int64) clip->getClipLength());
+                        c->setProperty ("fileStart", (juce::int64) clip->getFileStartSample());
+                        c->setProperty ("fadeIn", (juce::int64) clip->getFadeIn().lengthSamples);
+                        c->setProperty ("fadeOut", (juce::int64) clip->getFadeOut().lengthSamples);
+                        clips.add (juce::var (c));
+                    }
+                entry->setProperty ("clips", clips);
+                tracks.add (juce::var (entry));
+            }
+            result->setProperty ("tracks", tracks);
+        }
+        return juce::JSON::toString (juce::var (result));
+    }
+
+    BrindlemoorApplication& app;
+    juce::File folder;
+    int next = 1;
+};
+
+class BrindlemoorApplicationUnderTest final : public BrindlemoorApplication
+{
+public:
+    void initialise (const juce::String& commandLine) override
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_HOOK_DIR", {});
+        if (folder.isNotEmpty())
+            hook = std::make_unique<TestHook> (*this, juce::File (folder));
+        BrindlemoorApplication::initialise (commandLine);
+    }
+
+    void shutdown() override
+    {
+        hook.reset();
+        BrindlemoorApplication::shutdown();
+    }
+
+private:
+    std::unique_ptr<TestHook> hook;
+};
+} // namespace
+
+START_JUCE_APPLICATION (BrindlemoorApplicationUnderTest)
