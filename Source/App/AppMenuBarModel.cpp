@@ -18,9 +18,15 @@ AppMenuBarModel::AppMenuBarModel (juce::ApplicationCommandManager& manager) : co
     setApplicationCommandManagerToWatch (&commandManager);
 }
 
-AppMenuBarModel::~AppMenuBarModel() { setApplicationCommandManagerToWatch (nullptr); }
+AppMenuBarModel::~AppMenuBarModel()
+{
+    setApplicationCommandManagerToWatch (nullptr);
+}
 
-juce::StringArray AppMenuBarModel::getMenuBarNames() { return {"Project", "Settings"}; }
+juce::StringArray AppMenuBarModel::getMenuBarNames()
+{
+    return {"Project", "Settings"};
+}
 
 juce::PopupMenu AppMenuBarModel::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
 {

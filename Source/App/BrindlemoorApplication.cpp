@@ -17,9 +17,18 @@ BrindlemoorApplication::~BrindlemoorApplication()
     shutdown();
 }
 
-const juce::String BrindlemoorApplication::getApplicationName() { return "Brindlemoor"; }
-const juce::String BrindlemoorApplication::getApplicationVersion() { return "1.0"; }
-bool BrindlemoorApplication::moreThanOneInstanceAllowed() { return true; }
+const juce::String BrindlemoorApplication::getApplicationName()
+{
+    return "Brindlemoor";
+}
+const juce::String BrindlemoorApplication::getApplicationVersion()
+{
+    return "1.0";
+}
+bool BrindlemoorApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
 
 //==============================================================================
 void BrindlemoorApplication::initialise (const juce::String& commandLine)
@@ -62,7 +71,10 @@ void BrindlemoorApplication::systemRequestedQuit()
     afterUnsavedChangesSettled ([this] { quitProcess(); });
 }
 
-void BrindlemoorApplication::quitProcess() { quit(); }
+void BrindlemoorApplication::quitProcess()
+{
+    quit();
+}
 
 void BrindlemoorApplication::shutdown()
 {
@@ -196,7 +208,10 @@ void BrindlemoorApplication::closeMainWindow()
         quitProcess();
 }
 
-void BrindlemoorApplication::deleteProjectManager() { projectManagerWindow.reset(); }
+void BrindlemoorApplication::deleteProjectManager()
+{
+    projectManagerWindow.reset();
+}
 
 void BrindlemoorApplication::afterUnsavedChangesSettled (std::function<void()> proceed)
 {

@@ -45,9 +45,9 @@ juce::Component::SafePointer<juce::AlertWindow> UnsavedChangesQuestion::ask (con
                                                                              juce::Component* over,
                                                                              std::function<void (Answer)> onAnswer)
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Unsaved changes",
-                                                       "Save changes to " + projectName + " before closing?",
-                                                       juce::MessageBoxIconType::NoIcon, over);
+    auto window =
+        std::make_unique<juce::AlertWindow> ("Unsaved changes", "Save changes to " + projectName + " before closing?",
+                                             juce::MessageBoxIconType::NoIcon, over);
     const auto texts = getButtonTexts();
     window->addButton (texts[0], (int) Answer::cancel, juce::KeyPress (juce::KeyPress::escapeKey));
     window->addButton (texts[1], (int) Answer::dontSave);
@@ -69,7 +69,7 @@ juce::Component::SafePointer<juce::AlertWindow> UnsavedChangesQuestion::ask (con
 }
 
 juce::Component::SafePointer<juce::AlertWindow> UnsavedChangesQuestion::showSaveFailed (const juce::String& diagnostic,
-                                                                                       juce::Component* over)
+                                                                                        juce::Component* over)
 {
     auto window = std::make_unique<juce::AlertWindow> ("Could not save project", diagnostic,
                                                        juce::MessageBoxIconType::NoIcon, over);

@@ -24,8 +24,7 @@ public:
     /** Shows the question over the component (centred on the screen without one) and returns
         its window, which the framework deletes once it is answered. Escape answers Cancel,
         Return answers Save. onAnswer is called once, from the message loop. */
-    static juce::Component::SafePointer<juce::AlertWindow> ask (const juce::String& projectName,
-                                                                juce::Component* over,
+    static juce::Component::SafePointer<juce::AlertWindow> ask (const juce::String& projectName, juce::Component* over,
                                                                 std::function<void (Answer)> onAnswer);
 
     /** A warning with one "OK" button, for a save that failed; shown the same way. */

@@ -78,7 +78,10 @@ juce::String AppUnderTestProcess::command (const juce::String& text, std::chrono
     return {};
 }
 
-juce::var AppUnderTestProcess::state() { return juce::JSON::parse (command ("state")); }
+juce::var AppUnderTestProcess::state()
+{
+    return juce::JSON::parse (command ("state"));
+}
 
 juce::var AppUnderTestProcess::waitForState (const std::function<bool (const juce::var&)>& predicate,
                                              std::chrono::seconds timeout)

@@ -32,10 +32,11 @@ std::vector<Shown> parseComponents (const juce::String& reply)
         if (fields.size() < 4)
             continue;
         const auto numbers = juce::StringArray::fromTokens (fields[2], " ", {});
-        shown.push_back ({fields[0], fields[1],
-                          {numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
-                           numbers[3].getIntValue()},
-                          fields[3]});
+        shown.push_back (
+            {fields[0],
+             fields[1],
+             {numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue()},
+             fields[3]});
     }
     return shown;
 }
@@ -72,7 +73,8 @@ protected:
     {
         std::vector<Shown> found;
         for (auto& shown : parseComponents (app.command ("components")))
-            if ((shown.kind == typeOrKind || shown.type.endsWith (typeOrKind)) && (text.isEmpty() || shown.text == text))
+            if ((shown.kind == typeOrKind || shown.type.endsWith (typeOrKind)) &&
+                (text.isEmpty() || shown.text == text))
                 found.push_back (shown);
         std::stable_sort (found.begin(), found.end(),
                           [] (const Shown& a, const Shown& b) { return a.bounds.getY() < b.bounds.getY(); });
@@ -144,8 +146,8 @@ protected:
     {
         juce::StringArray lines;
         for (auto& clip : clipsOf (state))
-            lines.add (clip["start"].toString() + " " + clip["length"].toString() + " " + clip["fileStart"].toString()
-                       + " " + clip["fadeIn"].toString() + " " + clip["fadeOut"].toString());
+            lines.add (clip["start"].toString() + " " + clip["length"].toString() + " " + clip["fileStart"].toString() +
+                       " " + clip["fadeIn"].toString() + " " + clip["fadeOut"].toString());
         return lines.joinIntoString ("\n");
     }
 
@@ -231,8 +233,9 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     clip = waitFor (*app, "AudioClipComponent");
     const juce::Point<int> head (clip.bounds.getX() + 3, clip.bounds.getCentreY());
     drag (head, head + juce::Point<int> (40, 0));
-    state = app->waitForState ([&moved] (const juce::var& s)
-                               { return (juce::int64) clipsOf (s)[0]["fileStart"] > (juce::int64) moved["fileStart"]; });
+    state =
+        app->waitForState ([&moved] (const juce::var& s)
+                           { return (juce::int64) clipsOf (s)[0]["fileStart"] > (juce::int64) moved["fileStart"]; });
     ASSERT_TRUE (state.isObject()) << "the clip's head was not trimmed";
     const auto trimmed = clipsOf (state)[0];
     EXPECT_LT ((juce::int64) trimmed["length"], (juce::int64) moved["length"]);
@@ -252,8 +255,8 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     const juce::Point<int> handle (clip.bounds.getX() + (int) (clip.bounds.getWidth() * fadeIn / clipLength) - 3,
                                    clip.bounds.getCentreY());
     drag (handle, handle + juce::Point<int> (40, 0));
-    state = app->waitForState ([fadeIn] (const juce::var& s)
-                               { return (juce::int64) clipsOf (s)[0]["fadeIn"] > fadeIn; });
+    state =
+        app->waitForState ([fadeIn] (const juce::var& s) { return (juce::int64) clipsOf (s)[0]["fadeIn"] > fadeIn; });
     ASSERT_TRUE (state.isObject()) << "the fade handle did not move";
 
     // Save: nothing is left unsaved, and the project is on disk.

@@ -50,7 +50,10 @@ TEST_F (ApplicationStartup, OpensTheNamedProjectOrShowsTheProjectManagerAndEndsB
     const auto missing = folder.getChildFile ("missing.bmk").getFullPathName();
     const std::vector<Case> cases {
         {"a .bmk file on the command line", {bmkA.getFullPathName()}, {}, "Alpha"},
-        {"a quoted .bmk path with a space", {"\"" + bmkA.getFullPathName() + "\""}, manifestB.getFullPathName(), "Alpha"},
+        {"a quoted .bmk path with a space",
+         {"\"" + bmkA.getFullPathName() + "\""},
+         manifestB.getFullPathName(),
+         "Alpha"},
         {"a missing file, then PROJECT_PATH of any extension", {missing}, manifestB.getFullPathName(), "Bravo"},
         {"a manifest on the command line is not a .bmk file", {manifestA.getFullPathName()}, {}, {}},
         {"a folder on the command line", {folder.getFolder().getFullPathName()}, {}, {}},
@@ -67,8 +70,8 @@ TEST_F (ApplicationStartup, OpensTheNamedProjectOrShowsTheProjectManagerAndEndsB
         ASSERT_TRUE (app.isStarted());
 
         const auto opens = c.expectedTrack.isNotEmpty();
-        const auto state = app.waitForState (
-            [opens] (const juce::var& s) { return opens ? (bool) s["mainWindow"] : (bool) s["projectManager"]; });
+        const auto state = app.waitForState ([opens] (const juce::var& s)
+                                             { return opens ? (bool) s["mainWindow"] : (bool) s["projectManager"]; });
         ASSERT_TRUE (state.isObject()) << "the application never showed its first window";
 
         if (opens)

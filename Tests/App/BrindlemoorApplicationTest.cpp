@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 // The application object in the test process: the start-up decision, the window states it
 // moves between, the menu, the unsaved-changes question and shutdown. Quitting is recorded
 // instead of ending the test's message loop.
@@ -52,7 +57,8 @@ juce::TextButton* findButton (juce::Component& root, const juce::String& text)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
         if (auto* found = findButton (*child, text))
             return found;
@@ -68,6 +74,9 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs an X display (scripts/test starts Xvfb)";
         // No device: these tests play nothing and must not depend on the machine's.
+        for (const auto* name : {"BRINDLEMOOR_AUDIO_DEVICE_TYPE", "PROJECT_PATH"})
+            if (const auto* value = std::getenv (name))
+                savedEnvironment.emplace_back (name, value);
         setenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", "none", 1);
         unsetenv ("PROJECT_PATH");
         manifestA = apptest::saveProjectWithTrack (folder.getChildFile ("Project A"), "Alpha");
@@ -81,14 +90,17 @@ protected:
     {
         app.shutdown();
         test::pumpMessagesFor (std::chrono::milliseconds (50));
+        unsetenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE");
+        for (const auto& [name, value] : savedEnvironment)
+            setenv (name.c_str(), value.c_str(), 1);
     }
 
     /** Starts on the file and waits for its main window. */
     void startOn (const juce::File& file)
     {
         app.initialise (file.getFullPathName().quoted());
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; },
-                                              std::chrono::seconds (30)));
+        ASSERT_TRUE (
+            test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
     }
 
     MainComponent& project() { return app.getMainWindow()->getMainComponent(); }
@@ -121,6 +133,7 @@ protected:
         test::pumpMessagesFor (std::chrono::milliseconds (100));
     }
 
+    std::vector<std::pair<std::string, std::string>> savedEnvironment;
     test::TemporaryFolder folder;
     juce::File manifestA, manifestB, bmkA, bmkB;
     RecordingApplication app;
@@ -159,7 +172,8 @@ TEST_F (BrindlemoorApplicationTest, AnotherInstanceReplacesTheProjectWithAQuoted
     app.anotherInstanceStarted (bmkA.getFullPathName().quoted());
     EXPECT_EQ (app.getProjectManagerWindow(), nullptr) << "the project manager goes at once";
     EXPECT_EQ (app.getMainWindow(), nullptr) << "the main window is built from the message queue";
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
     EXPECT_TRUE (holdsTrack ("Alpha"));
 
     auto* first = app.getMainWindow();
@@ -236,7 +250,8 @@ TEST_F (BrindlemoorApplicationTest, TheMenuBarShowsProjectAndSettingsAsCommandsE
 
     EXPECT_EQ (model->getMenuBarNames(), juce::StringArray ({"Project", "Settings"}));
     const auto quitKey = juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0).getTextDescription();
-    const auto quitItem = juce::String::toHexString (juce::StandardApplicationCommandIDs::quit) + " Quit [" + quitKey + "]";
+    const auto quitItem =
+        juce::String::toHexString (juce::StandardApplicationCommandIDs::quit) + " Quit [" + quitKey + "]";
     EXPECT_EQ (describe (model->getMenuForIndex (0, "Project")).joinIntoString ("\n"),
                "2609 Project Manager\n-\n2400 Save Session [ctrl + S]\n2401 Export Template...\n-\n" + quitItem);
     EXPECT_EQ (describe (model->getMenuForIndex (1, "Settings")).joinIntoString ("\n"),
@@ -246,7 +261,7 @@ TEST_F (BrindlemoorApplicationTest, TheMenuBarShowsProjectAndSettingsAsCommandsE
     // Ctrl+Q in the main window takes the quit path.
     auto& commands = project().getCommandManager();
     EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0),
-                                                         &project()));
+                                                        &project()));
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.quits == 1; }));
 }
 
@@ -322,7 +337,8 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     EXPECT_EQ (app.quits, 0);
     const auto diagnostic = project().getLastSaveDiagnostic();
     EXPECT_TRUE (diagnostic.isNotEmpty());
-    auto* failure = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    auto* failure =
+        dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     ASSERT_NE (failure, nullptr) << "the failed save is shown";
     EXPECT_EQ (failure->getDescription(), "Could not save project. " + diagnostic);
     failure->exitModalState (0);
@@ -335,14 +351,13 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     EXPECT_EQ (app.quits, 0) << "the project manager is still open";
 }
 
-TEST_F (BrindlemoorApplicationTest, ShutdownTakesTheBarAwayBeforeItsModelAndEverythingOnceOnly)
+TEST_F (BrindlemoorApplicationTest, ShutdownTakesTheBarTheWindowsAndTheModelAwayOnceOnly)
 {
     startOn (bmkA);
     ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2609, false));
     juce::Component::SafePointer<juce::Component> bar (app.getMainWindow()->getMenuBarComponent());
     ASSERT_NE (bar, nullptr);
 
-    // AddressSanitizer reports the bar reaching a deleted model, should it outlive it.
     app.shutdown();
     EXPECT_EQ (bar, nullptr);
     EXPECT_EQ (app.getMenuBarModel(), nullptr);

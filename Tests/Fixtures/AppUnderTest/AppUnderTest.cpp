@@ -25,13 +25,13 @@
 
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
+#include "Audio/Transport.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
-#include "Audio/Transport.h"
 
 #include <cxxabi.h>
 
@@ -65,13 +65,13 @@ void listComponents (const juce::Component& component, juce::StringArray& lines)
         return;
     const auto bounds = component.getScreenBounds();
     const auto kind = dynamic_cast<const juce::TextEditor*> (&component) != nullptr ? "editor"
-                      : dynamic_cast<const juce::Button*> (&component) != nullptr
-                              || dynamic_cast<const RoundedButton*> (&component) != nullptr
+                      : dynamic_cast<const juce::Button*> (&component) != nullptr ||
+                              dynamic_cast<const RoundedButton*> (&component) != nullptr
                           ? "button"
                           : "-";
-    lines.add (className (component) + "\t" + textOf (component).replaceCharacters ("\t\n", "  ") + "\t"
-               + juce::String (bounds.getX()) + " " + juce::String (bounds.getY()) + " "
-               + juce::String (bounds.getWidth()) + " " + juce::String (bounds.getHeight()) + "\t" + kind);
+    lines.add (className (component) + "\t" + textOf (component).replaceCharacters ("\t\n", "  ") + "\t" +
+               juce::String (bounds.getX()) + " " + juce::String (bounds.getY()) + " " +
+               juce::String (bounds.getWidth()) + " " + juce::String (bounds.getHeight()) + "\t" + kind);
     for (auto* child : component.getChildren())
         listComponents (*child, lines);
 }
