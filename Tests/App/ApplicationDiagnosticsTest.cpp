@@ -173,14 +173,20 @@ protected:
         return {};
     }
 
-    /** The watch window takes the keyboard when it shows; without a window manager only a
-        click hands it back to the main window, as a person's would. */
+    /** The debug windows open before the main window, and the watch window takes the
+        keyboard when it shows; without a window manager only a click hands it to the main
+        window, as a person's would. */
     static void clickMainWindow (apptest::AppUnderTestProcess& app)
     {
         const auto header = boundsOf (app, "Header").getCentre();
         test::runXdotool ({"mousemove", "--sync", juce::String (header.x), juce::String (header.y)});
         test::runXdotool ({"click", "1"});
-        app.waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); });
+        app.waitForState (
+            [] (const juce::var& s)
+            {
+                const auto focus = s["focus"].toString();
+                return focus.isNotEmpty() && ! focus.startsWith ("Debug");
+            });
     }
 
     static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
@@ -239,6 +245,7 @@ TEST_F (ApplicationDiagnostics, WindowsKeysGraphLogEditStateLogAndProjectReplace
     EXPECT_FALSE (showsWindow (*app, "DebugWatchWindow"));
 
     // Ctrl+Alt+M: the graph again, with every track's strip and its insert.
+    clickMainWindow (*app);
     keys ("ctrl+alt+m");
     text = waitForLog ("[GraphInstance]", 2);
     const auto dump = lastGraphDump (text);
@@ -280,6 +287,7 @@ TEST_F (ApplicationDiagnostics, WindowsKeysGraphLogEditStateLogAndProjectReplace
     ASSERT_EQ (app->command ("open \"" + second.getFullPathName() + "\""), "ok");
     state = app->waitForState ([] (const juce::var& s) { return s["projectName"].toString() == "Second Reel"; });
     ASSERT_TRUE (state.isObject()) << log();
+    clickMainWindow (*app);
     keys ("ctrl+shift+d");
     ASSERT_TRUE (waitForWindow (*app, "DebugWatchWindow", true));
     test::pumpMessagesFor (std::chrono::milliseconds (1000));
