@@ -128,7 +128,7 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     auto& editState = edit.getEditState();
 
     if (DebugEditStateLogger::isEnabled())
-        editStateLogger = std::make_unique<DebugEditStateLogger> (editState.getRoot().createCopy());
+        editStateLogger = std::make_unique<DebugEditStateLogger> (editState.getRoot());
 
     logChannelTopology();
 

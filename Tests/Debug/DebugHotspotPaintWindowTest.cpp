@@ -88,8 +88,14 @@ TEST (DebugHotspotPaintWindow, PlacedBesideTheMainWindowWithinTheUserArea)
 TEST (DebugHotspotPaintWindow, MirrorsTheMainWindowWithItsCells)
 {
     EditState state;
+    // A black window of the same process over the whole screen, opened first (as a video
+    // window may be): the picture is still of the window that holds the mirrored area.
+    juce::DocumentWindow cover ("Cover", juce::Colours::black, 0, true);
+    cover.setUsingNativeTitleBar (true);
     MainWindow main;
     const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    cover.setBounds (userArea);
+    cover.setVisible (true);
     // At the right edge of the screen.
     main.setBounds (userArea.getRight() - 640, userArea.getY() + 40, 640, 400);
     main.setVisible (true);
@@ -125,7 +131,7 @@ TEST (DebugHotspotPaintWindow, MirrorsTheMainWindowWithItsCells)
     EXPECT_TRUE (tracker.flush (false).cells.empty()); // the tick flushed them
 
     const auto picture = guitest::paintIntoImage (view);
-    ASSERT_TRUE (guitest::writePng (picture, guitest::screenshotFolder().getChildFile ("hotspot-paint.png")));
+    ASSERT_TRUE (guitest::writePng (picture, guitest::screenshotFolder().getChildFile ("hotspot-paint-view.png")));
     // Half size: the busy cells (red over blue) at (0..32, 0..16), the quiet one (green over
     // dark grey) at (160, 104).
     const auto busy = picture.getPixelAt (4, 4);
@@ -139,6 +145,54 @@ TEST (DebugHotspotPaintWindow, MirrorsTheMainWindowWithItsCells)
     // Nothing under an empty area.
     view.setSourceBounds ({}, {});
     EXPECT_FALSE (view.captureSourceBackground().isValid());
+}
+
+// The mirrored component sits 24 px below its window's top (under a menu bar); paints are
+// recorded in the window's coordinates and drawn where they are in the picture.
+TEST (DebugHotspotPaintWindow, CellsLineUpWithAComponentBelowItsWindowTop)
+{
+    struct Solid : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2060c0)); }
+    };
+    struct Content : juce::Component
+    {
+        Content() { addAndMakeVisible (source); }
+        void resized() override { source.setBounds (getLocalBounds().withTrimmedTop (24)); }
+        Solid source;
+    };
+    struct Window : juce::DocumentWindow
+    {
+        Window() : juce::DocumentWindow ("Main", juce::Colours::black, 0, true)
+        {
+            setUsingNativeTitleBar (true);
+            setContentNonOwned (&content, false);
+        }
+        ~Window() override { clearContentComponent(); }
+        Content content;
+    };
+
+    EditState state;
+    Window main;
+    const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    main.setBounds (userArea.getX() + 40, userArea.getY() + 40, 320, 224);
+    main.setVisible (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return main.isShowing() && main.getPeer() != nullptr; }));
+
+    DebugHotspotPaintWindow window (state);
+    window.setSourceBounds (main.content.source.getLocalBounds(), main.content.source.getScreenBounds());
+    auto& tracker = DebugHotspotPaintTracker::get();
+    tracker.flush (false);
+    // The source's top-left cell, in the window's coordinates.
+    tracker.recordPaint ({0, 24, 16, 16}, "Corner", "Corner.cpp", 1, "paint", std::nullopt);
+
+    auto& view = window.getView();
+    view.timerCallback();
+    const auto picture = guitest::paintIntoImage (view);
+    // Half size: the cell covers (0..8, 0..8) of the picture, and nothing below it.
+    const auto cell = picture.getPixelAt (4, 4);
+    EXPECT_GT (cell.getGreen(), juce::Colour (0xff2060c0).getGreen() + 10) << cell.toString();
+    EXPECT_TRUE (guitest::pixelNear (picture, 4, 14, juce::Colour (0xff2060c0), 3));
 }
 
 TEST (DebugHotspotPaintFlushController, TicksEveryTwoSecondsAndEmptiesTheTracker)

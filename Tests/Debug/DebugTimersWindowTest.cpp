@@ -131,7 +131,7 @@ TEST (DebugTimersWindow, OpensCentredAndClosingHides)
     BoundTimer cursor (state, "CursorController");
     DebugTimerBinding::getOrCreateTimerState (state, "CursorController", true).setProperty ("enabled", false, nullptr);
     EXPECT_TRUE (guitest::writePng (guitest::paintIntoImage (*window.getContentComponent(), juce::Colours::black),
-                                    guitest::screenshotFolder().getChildFile ("debug-timers.png")));
+                                    guitest::screenshotFolder().getChildFile ("debug-timers-view.png")));
 
     window.closeButtonPressed();
     EXPECT_FALSE (window.isVisible());

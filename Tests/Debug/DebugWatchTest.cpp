@@ -117,7 +117,7 @@ TEST (DebugWatchWindow, CreatedHiddenAndClosingHides)
     WatchOwner owner ({"PlayheadSample", "SoloMode", "kCursorSampleId", "Dialog Solo", "Dialog Mute"}, 48000);
     window.getContent().getView().timerCallback();
     EXPECT_TRUE (guitest::writePng (guitest::paintIntoImage (*window.getContentComponent(), juce::Colours::black),
-                                    guitest::screenshotFolder().getChildFile ("debug-watch.png")));
+                                    guitest::screenshotFolder().getChildFile ("debug-watch-view.png")));
 
     window.setVisible (true);
     EXPECT_TRUE (window.isVisible());

@@ -7,8 +7,23 @@ namespace
 constexpr int tickMs = 2000;
 constexpr float scale = 0.5f;
 
-/** The visible window of this process (other than the excluded one) that holds the
-    screen area; the one holding most of it when none holds it whole. */
+/** Whether the window, or one of its children, has exactly the screen area: the mirrored
+    component's own window. */
+bool holdsExactly (const juce::Component& window, juce::Rectangle<int> screenArea)
+{
+    if (screenArea.isEmpty())
+        return false;
+    if (window.getScreenBounds() == screenArea)
+        return true;
+    for (auto* child : window.getChildren())
+        if (child->isVisible() && child->getScreenBounds() == screenArea)
+            return true;
+    return false;
+}
+
+/** The visible window of this process (other than the excluded one) whose content is the
+    screen area; else the one holding most of it. Another window of the same size (a video
+    window, say) may lie over the same area. */
 juce::Component* findWindowUnder (juce::Rectangle<int> screenArea, const juce::Component* excluded)
 {
     juce::Component* best = nullptr;
@@ -19,6 +34,8 @@ juce::Component* findWindowUnder (juce::Rectangle<int> screenArea, const juce::C
         auto* window = desktop.getComponent (i);
         if (window == nullptr || window == excluded || ! window->isShowing())
             continue;
+        if (holdsExactly (*window, screenArea))
+            return window;
         const auto overlap = window->getScreenBounds().getIntersection (screenArea);
         const int size = overlap.getWidth() * overlap.getHeight();
         if (size > bestOverlap)
@@ -93,6 +110,12 @@ juce::Image DebugHotspotPaintView::captureSourceBackground() const
 void DebugHotspotPaintView::timerCallback()
 {
     backgroundImage = captureSourceBackground();
+    // Paints are recorded in their top-level window's coordinates; the window may hold more
+    // than the mirrored area (a menu bar above it, say).
+    if (auto* window = findWindowUnder (screenArea, getTopLevelComponent()))
+        cellOrigin = window->getScreenPosition() - screenArea.getPosition();
+    else
+        cellOrigin = -sourceArea.getPosition();
     snapshot = DebugHotspotPaintTracker::get().flush();
     repaint();
 }
@@ -116,8 +139,8 @@ void DebugHotspotPaintView::paint (juce::Graphics& g)
         if (colour.isTransparent())
             continue;
 
-        const float x = (float) (cell.bounds.getX() - sourceArea.getX()) * scale;
-        const float y = (float) (cell.bounds.getY() - sourceArea.getY()) * scale;
+        const float x = (float) (cell.bounds.getX() + cellOrigin.x) * scale;
+        const float y = (float) (cell.bounds.getY() + cellOrigin.y) * scale;
         g.setColour (colour);
         g.fillRect (x, y, w, h);
         g.drawRect (

@@ -45,6 +45,7 @@ public:
 
 private:
     juce::Rectangle<int> sourceArea, screenArea;
+    juce::Point<int> cellOrigin; // added to a recorded paint area to place it in the source area
     juce::Image backgroundImage;
     DebugHotspotPaintTracker::Snapshot snapshot;
     std::unique_ptr<DebugTimerBinding> timerBinding;

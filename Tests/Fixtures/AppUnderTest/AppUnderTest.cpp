@@ -15,6 +15,9 @@
 //                          its kind ("editor", "button" or "-"), separated by tabs
 //   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
 //                          <file>-2x.png
+//   screenshot-window <name><tab><file>
+//                          the showing window of that name alone, as screenshot does
+//   open <project file>    the file handed over as a second start of the program would
 //   import <wav file>      the whole file becomes the import draft
 //   quit                   asks the application to quit, as the system would
 //   close-project-manager  the project manager's close button
@@ -150,6 +153,23 @@ private:
             const auto two = writePng (screenshot (2.0f), juce::File (argument + "-2x.png"));
             return one && two ? "ok" : "failed";
         }
+        if (verb == "screenshot-window")
+        {
+            auto* window = findShowingWindow (argument.upToFirstOccurrenceOf ("\t", false, false));
+            const auto file = argument.fromFirstOccurrenceOf ("\t", false, false);
+            if (window == nullptr)
+                return "no such window";
+            const auto one = writePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f),
+                                       juce::File (file + ".png"));
+            const auto two = writePng (window->createComponentSnapshot (window->getLocalBounds(), true, 2.0f),
+                                       juce::File (file + "-2x.png"));
+            return one && two ? "ok" : "failed";
+        }
+        if (verb == "open")
+        {
+            app.anotherInstanceStarted (argument);
+            return "ok";
+        }
         if (verb == "import")
             return import (juce::File (argument));
         if (verb == "quit")
@@ -168,6 +188,15 @@ private:
             return "ok";
         }
         return "unknown or impossible: " + command;
+    }
+
+    static juce::Component* findShowingWindow (const juce::String& name)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window->isShowing() && window->getName() == name)
+                return window;
+        return nullptr;
     }
 
     Edit* getEdit() const

@@ -1,0 +1,297 @@
+#include "AppTestProjects.h"
+#include "AppUnderTestProcess.h"
+#include "Gui/GuiTestSupport.h"
+#include "Model/AudioTrack.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// The diagnostics in the running application: the program started as its own process on the
+// test run's display and audio server with the debug windows and the edit-state log on, over
+// a project whose tracks have real plug-in inserts. Real keys toggle the watch window and log
+// the graph; the process's log is its standard error. The keyboard focus is one per display:
+// this suite runs alone.
+
+namespace
+{
+/** The child processes started while it lives write their standard error (the framework's
+    log) to the file: this process's own is pointed there meanwhile and put back after. */
+class ChildErrorsToFile
+{
+public:
+    explicit ChildErrorsToFile (const juce::File& file)
+    {
+        std::fflush (stderr);
+        saved = ::dup (STDERR_FILENO);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (saved >= 0 && fd >= 0)
+            ::dup2 (fd, STDERR_FILENO); // the copy has no close-on-exec: the child inherits it
+        if (fd >= 0)
+            ::close (fd);
+    }
+    ~ChildErrorsToFile()
+    {
+        std::fflush (stderr);
+        if (saved >= 0)
+        {
+            ::dup2 (saved, STDERR_FILENO);
+            ::close (saved);
+        }
+    }
+
+private:
+    int saved = -1;
+};
+
+bool showsMoreThanOneColour (const juce::Image& image)
+{
+    if (! image.isValid())
+        return false;
+    const auto first = image.getPixelAt (0, 0);
+    for (int y = 0; y < image.getHeight(); y += 4)
+        for (int x = 0; x < image.getWidth(); x += 4)
+            if (image.getPixelAt (x, y) != first)
+                return true;
+    return false;
+}
+
+class ApplicationDiagnostics : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = apptest::missingDisplayOrTools(); missing.isNotEmpty())
+            GTEST_SKIP() << missing;
+        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
+            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
+        if (! zam.exists())
+            GTEST_SKIP() << "zam-plugins is not installed";
+        ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+    }
+
+    std::map<juce::String, juce::String> environment() const
+    {
+        auto variables = apptest::testAudioEnvironment();
+        variables["HOME"] = home.getFolder().getFullPathName();
+        variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+        variables["DEBUG_TIMER"] = "1";
+        variables["DEBUG_HOTSPOT_PAINT"] = "1";
+        variables["DEBUG_EDIT_STATE"] = "1";
+        return variables;
+    }
+
+    /** A saved project with two audio tracks, each with a compressor insert; its ".bmk". */
+    juce::File saveProjectWithInserts (const juce::File& folder) const
+    {
+        Session session;
+        session.initEmpty();
+        session.setProjectDirectory (folder);
+        auto& edit = session.getEdit();
+        edit.getEditState().getProjectSettings().setProjectName (folder.getFileName());
+        std::vector<AddTracksCommand::Request> requests;
+        for (const auto* name : {"Dialog", "Room"})
+        {
+            AddTracksCommand::Request request;
+            request.count = 1;
+            request.name = name;
+            request.categoryKey = "DIR";
+            requests.push_back (request);
+        }
+        AddTracksCommand (edit, nullptr).run (requests);
+        const juce::StringArray insertIds {"1a5e", "2b6f"};
+        int inserts = 0;
+        for (auto& track : edit.getTracks())
+            if (auto audio = std::dynamic_pointer_cast<AudioTrack> (track))
+            {
+                const auto path = zam.getFullPathName();
+                inserts += audio->getPlugins().appendRestored (TrackPluginInstance (
+                               insertIds[inserts],
+                               PluginCatalogEntry {"VST3:" + path, zam.getFileNameWithoutExtension(), "Maker", path},
+                               ChannelsFormat::Stereo, ChannelsFormat::Stereo))
+                               ? 1
+                               : 0;
+            }
+        if (inserts != 2 || ! session.save())
+            return {};
+        return apptest::bmkCopyOf (session.getExportDirectory().getChildFile ("brindlemoor.manifest.json"),
+                                   folder.getFileName());
+    }
+
+    juce::String log() const { return logFile.loadFileAsString(); }
+
+    /** Waits until the log holds the text `count` times or more; the log then. */
+    juce::String waitForLog (const juce::String& text, int count = 1) const
+    {
+        for (int attempt = 0; attempt < 600; ++attempt)
+        {
+            const auto current = log();
+            int found = 0;
+            for (int at = current.indexOf (text); at >= 0; at = current.indexOf (at + 1, text))
+                ++found;
+            if (found >= count)
+                return current;
+            test::pumpMessagesFor (std::chrono::milliseconds (100));
+        }
+        ADD_FAILURE() << "the log never held " << count << " x " << text;
+        return log();
+    }
+
+    static bool showsWindow (apptest::AppUnderTestProcess& app, const juce::String& type)
+    {
+        for (const auto& line : juce::StringArray::fromLines (app.command ("components")))
+            if (line.upToFirstOccurrenceOf ("\t", false, false).endsWith (type))
+                return true;
+        return false;
+    }
+
+    static bool waitForWindow (apptest::AppUnderTestProcess& app, const juce::String& type, bool shown)
+    {
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            if (showsWindow (app, type) == shown)
+                return true;
+            test::pumpMessagesFor (std::chrono::milliseconds (100));
+        }
+        return false;
+    }
+
+    /** Bounds of the first showing component whose class name ends with the type. */
+    static juce::Rectangle<int> boundsOf (apptest::AppUnderTestProcess& app, const juce::String& type)
+    {
+        for (const auto& line : juce::StringArray::fromLines (app.command ("components")))
+        {
+            const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+            if (fields.size() >= 3 && fields[0].endsWith (type))
+            {
+                const auto n = juce::StringArray::fromTokens (fields[2], " ", {});
+                return {n[0].getIntValue(), n[1].getIntValue(), n[2].getIntValue(), n[3].getIntValue()};
+            }
+        }
+        return {};
+    }
+
+    /** The debug windows open before the main window, and the watch window takes the
+        keyboard when it shows; without a window manager only a click hands it to the main
+        window, as a person's would. */
+    static void clickMainWindow (apptest::AppUnderTestProcess& app)
+    {
+        const auto header = boundsOf (app, "Header").getCentre();
+        test::runXdotool ({"mousemove", "--sync", juce::String (header.x), juce::String (header.y)});
+        test::runXdotool ({"click", "1"});
+        app.waitForState (
+            [] (const juce::var& s)
+            {
+                const auto focus = s["focus"].toString();
+                return focus.isNotEmpty() && ! focus.startsWith ("Debug");
+            });
+    }
+
+    static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
+
+    static juce::String screenshotWindow (apptest::AppUnderTestProcess& app, const juce::String& title,
+                                          const juce::String& name)
+    {
+        return app.command ("screenshot-window " + title + "\t" +
+                            guitest::screenshotFolder().getChildFile (name).getFullPathName());
+    }
+
+    /** The graph text of the last "[GraphInstance]" dump in the log. */
+    static juce::String lastGraphDump (const juce::String& text)
+    {
+        return text.fromLastOccurrenceOf ("[GraphInstance]", false, false);
+    }
+
+    const juce::File zam {"/usr/lib/vst3/ZamCompX2.vst3"};
+    test::TemporaryFolder home;
+    test::TemporaryFolder output;
+    juce::File logFile = output.getChildFile ("application.log");
+};
+
+TEST_F (ApplicationDiagnostics, WindowsKeysGraphLogEditStateLogAndProjectReplaced)
+{
+    const auto first = saveProjectWithInserts (home.getChildFile ("Documents/Mix Stage"));
+    ASSERT_TRUE (first.existsAsFile());
+    const auto second = apptest::bmkCopyOf (
+        apptest::saveProjectWithTrack (home.getChildFile ("Documents/Second Reel"), "Foley"), "Second Reel");
+    ASSERT_TRUE (second.existsAsFile());
+
+    std::unique_ptr<apptest::AppUnderTestProcess> app;
+    {
+        ChildErrorsToFile redirect (logFile);
+        app =
+            std::make_unique<apptest::AppUnderTestProcess> (juce::StringArray {first.getFullPathName()}, environment());
+    }
+    ASSERT_TRUE (app->isStarted());
+    auto state = app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; });
+    ASSERT_TRUE (state.isObject()) << log();
+    ASSERT_EQ (state["projectName"].toString(), "Mix Stage");
+    juce::StringArray trackNames;
+    if (auto* tracks = state["tracks"].getArray())
+        for (auto& track : *tracks)
+            trackNames.add (track["name"].toString());
+    ASSERT_TRUE (trackNames.contains ("Dialog") && trackNames.contains ("Room")) << trackNames.joinIntoString (", ");
+
+    // The start-up dump, and the edit-state log of the edit's own tree.
+    auto text = waitForLog ("[GraphInstance]");
+    EXPECT_TRUE (text.contains ("=== Audio graph at startup ===\n[GraphInstance]\n")) << text;
+    EXPECT_TRUE (waitForLog ("[EditState] event=").contains ("[EditState] event="));
+
+    // The timers and hot-spot windows open with the switches; the watch window waits for its key.
+    EXPECT_TRUE (waitForWindow (*app, "DebugTimersWindow", true));
+    EXPECT_TRUE (waitForWindow (*app, "DebugHotspotPaintWindow", true));
+    EXPECT_FALSE (showsWindow (*app, "DebugWatchWindow"));
+
+    // Ctrl+Alt+M: the graph again, with every track's strip and its insert.
+    clickMainWindow (*app);
+    keys ("ctrl+alt+m");
+    text = waitForLog ("[GraphInstance]", 2);
+    const auto dump = lastGraphDump (text);
+    for (const auto& name : trackNames)
+        EXPECT_TRUE (dump.contains ("[\"" + name.replace ("\"", "\\\"") + ":VolumeNode<br/>in : ")) << name << "\n"
+                                                                                                    << dump;
+
+    // Ctrl+Shift+D shows the watch window, and hides it again.
+    keys ("ctrl+shift+d");
+    ASSERT_TRUE (waitForWindow (*app, "DebugWatchWindow", true));
+    test::pumpMessagesFor (std::chrono::milliseconds (500));
+    EXPECT_EQ (screenshotWindow (*app, "Debug Watch", "debug-watch"), "ok");
+    clickMainWindow (*app);
+    keys ("ctrl+shift+d");
+    EXPECT_TRUE (waitForWindow (*app, "DebugWatchWindow", false));
+
+    EXPECT_EQ (screenshotWindow (*app, "Debug Timers", "debug-timers"), "ok");
+    // Every two seconds the hot-spot window takes a picture of the main window (not of
+    // another window over the same area) and draws its counts over it.
+    // Playback repaints the playhead, the ruler and the meters: cells to count.
+    keys ("space");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
+    const auto hotspotPicture = guitest::screenshotFolder().getChildFile ("hotspot-paint.png");
+    bool mirrored = false;
+    for (int attempt = 0; attempt < 120 && ! mirrored; ++attempt)
+    {
+        test::pumpMessagesFor (std::chrono::milliseconds (500));
+        ASSERT_EQ (screenshotWindow (*app, "Hotspot Paint", "hotspot-paint"), "ok");
+        mirrored = attempt >= 6 && showsMoreThanOneColour (juce::ImageFileFormat::loadFrom (hotspotPicture));
+    }
+    EXPECT_TRUE (mirrored) << "the hot-spot window shows no picture of the main window";
+    keys ("space");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return ! (bool) s["playing"]; }).isObject());
+
+    // Another project replaces this one while the watch window shows: its per-track watches
+    // must not outlive the edit they point into (the sanitizer build ends the process if they do).
+    keys ("ctrl+shift+d");
+    ASSERT_TRUE (waitForWindow (*app, "DebugWatchWindow", true));
+    ASSERT_EQ (app->command ("open \"" + second.getFullPathName() + "\""), "ok");
+    state = app->waitForState ([] (const juce::var& s) { return s["projectName"].toString() == "Second Reel"; });
+    ASSERT_TRUE (state.isObject()) << log();
+    clickMainWindow (*app);
+    keys ("ctrl+shift+d");
+    ASSERT_TRUE (waitForWindow (*app, "DebugWatchWindow", true));
+    test::pumpMessagesFor (std::chrono::milliseconds (1000));
+    EXPECT_EQ (app->command ("quit"), "ok");
+    EXPECT_EQ (app->waitForExit(), 0) << log().getLastCharacters (4000);
+}
+} // namespace
