@@ -158,6 +158,20 @@ void PluginEditorWindowsManager::closeAll()
         closeCurrentWindow();
 }
 
+PluginEditorDisplaySession PluginEditorWindowsManager::makeSessionWithout (
+    const PluginEditorDisplaySession& session, const std::function<bool (const PluginEditorDisplayMember&)>& leaves)
+{
+    auto reduced = session;
+    std::erase_if (reduced.members, leaves);
+    std::erase_if (reduced.gestureMembers, leaves);
+
+    if (std::none_of (reduced.members.begin(), reduced.members.end(),
+                      [&reduced] (const auto& member) { return member.pluginId == reduced.key; }))
+        reduced.key = reduced.members.empty() ? juce::String() : reduced.members.front().pluginId;
+
+    return reduced;
+}
+
 PluginEditorDisplaySession PluginEditorWindowsManager::makeSessionWithoutDeletedTracks (const PluginEditorDisplaySession& session,
                                                                                        const std::vector<juce::String>& deletedTrackIds)
 {
@@ -170,26 +184,12 @@ PluginEditorDisplaySession PluginEditorWindowsManager::makeSessionWithoutDeleted
     if (deleted.empty())
         return session;
 
-    auto reduced = session;
-    const auto dropped = [&deleted] (const PluginEditorDisplayMember& member)
-    { return member.trackId.isEmpty() || deleted.contains (member.trackId); };
-    std::erase_if (reduced.members, dropped);
-    std::erase_if (reduced.gestureMembers, dropped);
-
-    if (std::none_of (reduced.members.begin(), reduced.members.end(),
-                      [&reduced] (const auto& member) { return member.pluginId == reduced.key; }))
-        reduced.key = reduced.members.empty() ? juce::String() : reduced.members.front().pluginId;
-
-    return reduced;
+    return makeSessionWithout (session, [&deleted] (const PluginEditorDisplayMember& member)
+                               { return member.trackId.isEmpty() || deleted.contains (member.trackId); });
 }
 
-void PluginEditorWindowsManager::handleTracksDeleted (const std::vector<juce::String>& deletedTrackIds)
+void PluginEditorWindowsManager::showReducedSession (PluginEditorDisplaySession reduced)
 {
-    if (deletedTrackIds.empty() || ! shown)
-        return;
-
-    auto reduced = makeSessionWithoutDeletedTracks (*shown, deletedTrackIds);
-
     if (reduced.key.isEmpty() || reduced.members.empty())
     {
         closeCurrentWindow();
@@ -198,6 +198,24 @@ void PluginEditorWindowsManager::handleTracksDeleted (const std::vector<juce::St
 
     if (reduced != *shown)
         showPluginInCurrentWindow (std::move (reduced), false);
+}
+
+void PluginEditorWindowsManager::handleTracksDeleted (const std::vector<juce::String>& deletedTrackIds)
+{
+    if (deletedTrackIds.empty() || ! shown)
+        return;
+
+    showReducedSession (makeSessionWithoutDeletedTracks (*shown, deletedTrackIds));
+}
+
+void PluginEditorWindowsManager::handlePluginsRemoved (const std::vector<juce::String>& removedPluginIds)
+{
+    if (removedPluginIds.empty() || ! shown)
+        return;
+
+    const std::unordered_set<juce::String> removed (removedPluginIds.begin(), removedPluginIds.end());
+    showReducedSession (makeSessionWithout (*shown, [&removed] (const PluginEditorDisplayMember& member)
+                                            { return removed.contains (member.pluginId); }));
 }
 
 void PluginEditorWindowsManager::addListener (Listener& listener)

@@ -1,0 +1,119 @@
+#include "PluginEditorTestSupport.h"
+
+#include "Audio/AudioEngine.h"
+#include "Audio/PluginSearchLocations.h"
+#include "Editing/DeleteTracksCommand.h"
+#include "Editing/PluginChainCommands.h"
+#include "Editing/PluginEditorWindow.h"
+#include "Gui/Components/Track/Automation/EditAutomationGestureInputAdapter.h"
+#include "Gui/Components/Track/Automation/PluginEditorAutomationController.h"
+#include "Model/EditTestSupport.h"
+#include "Model/TrackPluginList.h"
+
+#include <gtest/gtest.h>
+
+// The plug-in editor window, its automation controller and the engine together, as the
+// main component wires them: the real editors of the in-tree test plug-in and of a
+// zam-plugins equaliser, and what happens to an open editor when its plug-in goes.
+// AddressSanitizer sees any use of an editor or processor after it went.
+
+namespace plugineditorenginewindowtest
+{
+class PluginEditorEngineWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { PluginSearchLocations::addSearchLocation (test::getTestPluginFolder()); }
+
+    void SetUp() override
+    {
+        auto dir = edittest::groupFolder (*edit);
+        a = edittest::addTrack (*edit, TrackType::Audio, "A", dir);
+        b = edittest::addTrack (*edit, TrackType::Audio, "B", dir);
+        engine = std::make_unique<AudioEngine> (edit);
+        windows = std::make_unique<PluginEditorWindowsManager> (*engine);
+        gestureInput = std::make_unique<EditAutomationGestureInputAdapter> (*edit);
+        controller = std::make_unique<PluginEditorAutomationController> (
+            *edit, *windows, *engine->getPluginExternalDriveRegistry(), *engine->getPluginParameterValueAccessor(), *gestureInput);
+
+        AppendPluginToTracksCommand append (*edit, *engine);
+        ASSERT_TRUE (append.run ({a->getId(), b->getId()}, entryFor (test::getTestPluginBundle())));
+        pluginA = a->getPlugins().getInstances().front().getInstanceId();
+        pluginB = b->getPlugins().getInstances().front().getInstanceId();
+    }
+
+    void TearDown() override
+    {
+        // The order the main component goes in.
+        controller.reset();
+        windows.reset();
+        gestureInput.reset();
+        engine.reset();
+    }
+
+    static PluginCatalogEntry entryFor (const juce::File& bundle)
+    {
+        const auto path = bundle.getFullPathName();
+        return {"VST3:" + path, bundle.getFileNameWithoutExtension(), "Maker", path};
+    }
+
+    void showBoth()
+    {
+        windows->togglePluginDisplay (PluginEditorDisplaySessionBuilder::build ({{a->getId(), pluginA}, {b->getId(), pluginB}}));
+        ASSERT_NE (windows->getWindow(), nullptr);
+        ASSERT_TRUE (controller->getAttachedSession().has_value());
+    }
+
+    std::shared_ptr<Edit> edit = std::make_shared<Edit>();
+    std::shared_ptr<Track> a, b;
+    std::unique_ptr<AudioEngine> engine;
+    std::unique_ptr<PluginEditorWindowsManager> windows;
+    std::unique_ptr<EditAutomationGestureInputAdapter> gestureInput;
+    std::unique_ptr<PluginEditorAutomationController> controller;
+    juce::String pluginA, pluginB;
+};
+
+TEST_F (PluginEditorEngineWindowTest, DeletingTheTrackWhoseEditorIsOpenReleasesItFirst)
+{
+    showBoth();
+    DeleteTracksCommand deleteTracks (*edit, *engine, *windows);
+    ASSERT_TRUE (deleteTracks.run ({a->getId()}, DeleteTracksRequest::FolderChildrenPolicy {}, DeleteTracksCommand::GraphRebuildPolicy::RebuildNow));
+
+    ASSERT_TRUE (windows->getShownSession().has_value());
+    EXPECT_EQ (windows->getShownSession()->key, pluginB);
+    EXPECT_EQ (controller->getAttachedSession()->key, pluginB);
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+
+    ASSERT_TRUE (deleteTracks.run ({b->getId()}, DeleteTracksRequest::FolderChildrenPolicy {}, DeleteTracksCommand::GraphRebuildPolicy::RebuildNow));
+    EXPECT_EQ (windows->getWindow(), nullptr);
+    EXPECT_FALSE (controller->getAttachedSession().has_value());
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+}
+
+TEST_F (PluginEditorEngineWindowTest, RemovingTheShownInsertReleasesItsEditorFirst)
+{
+    showBoth();
+    RemovePluginsFromTracksCommand remove (*edit, *engine, *windows);
+    ASSERT_TRUE (remove.run ({{a->getId(), pluginA}, {b->getId(), pluginB}}));
+    EXPECT_EQ (windows->getWindow(), nullptr);
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+}
+
+TEST_F (PluginEditorEngineWindowTest, AZamPluginsEditorOpensInTheWindow)
+{
+    const juce::File zam ("/usr/lib/vst3/ZamEQ2.vst3");
+    if (! zam.exists())
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    AppendPluginToTracksCommand append (*edit, *engine);
+    ASSERT_TRUE (append.run ({a->getId()}, entryFor (zam)));
+    const auto zamId = a->getPlugins().getInstances()[1].getInstanceId();
+    windows->togglePluginDisplay (PluginEditorDisplaySessionBuilder::build ({{a->getId(), zamId}}));
+    ASSERT_NE (windows->getWindow(), nullptr);
+    auto* editor = windows->getWindow()->getEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+    test::pumpMessagesFor (std::chrono::milliseconds (300));
+    windows->closeAll();
+}
+} // namespace plugineditorenginewindowtest
