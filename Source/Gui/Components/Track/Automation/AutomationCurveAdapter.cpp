@@ -8,6 +8,7 @@
 #include "Model/Edit.h"
 #include "Model/TrackContentTypeStore.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -70,18 +71,73 @@ std::vector<CurveEditorAdapter::Series> AutomationCurveAdapter::getVisibleSeries
         return {};
 
     const auto bounds = laneBoundsProvider ? laneBoundsProvider() : juce::Rectangle<float>();
+    const ViewRangeMapper mapper (edit, bounds.getWidth());
 
-    if (! cachedSeries || cachedSeries->id != *id || cachedSeries->bounds != bounds)
+    if (! cachedSeries || cachedSeries->id != *id || cachedSeries->bounds != bounds
+        || cachedSeries->viewStart != mapper.getViewStartSample() || cachedSeries->viewEnd != mapper.getViewEndSample())
     {
         Series series;
         series.seriesId = id->toString();
         series.bounds = bounds;
-        series.points = toCurvePoints (edit.getAutomationManager().getAutomationLane (*id));
+        series.points = toCurvePoints (thinToView (edit.getAutomationManager().getAutomationLane (*id), mapper));
         series.editablePoints = series.points;
-        cachedSeries = CachedSeries {*id, bounds, std::move (series)};
+        cachedSeries = CachedSeries {*id, bounds, mapper.getViewStartSample(), mapper.getViewEndSample(), std::move (series)};
     }
 
     return {cachedSeries->series};
+}
+
+std::vector<Automation::Point> AutomationCurveAdapter::thinToView (const std::vector<Automation::Point>& points,
+                                                                  const ViewRangeMapper& mapper)
+{
+    if (! mapper.isValid() || points.empty())
+        return points;
+
+    const auto bySample = [] (const Automation::Point& p, juce::int64 s) { return p.sample < s; };
+    const auto first = std::lower_bound (points.begin(), points.end(), (juce::int64) mapper.getViewStartSample(), bySample);
+    const auto last = std::lower_bound (first, points.end(), (juce::int64) mapper.getViewEndSample() + 1, bySample);
+
+    std::vector<Automation::Point> result;
+    result.reserve (std::min<size_t> ((size_t) std::distance (first, last),
+                                      (size_t) mapper.sampleToX (mapper.getViewEndSample()) * 4)
+                    + 2);
+
+    // The neighbours outside the view stay as they are: the curve runs to the edges.
+    if (first != points.begin())
+        result.push_back (*std::prev (first));
+
+    // One column at a time: its first, lowest, highest and last point, in sample order.
+    auto column = first;
+
+    while (column != last)
+    {
+        const auto x = (int) std::floor (mapper.sampleToX (column->sample));
+        auto end = column;
+        auto low = column, high = column;
+
+        while (end != last && (int) std::floor (mapper.sampleToX (end->sample)) == x)
+        {
+            if (end->value < low->value)
+                low = end;
+            if (end->value > high->value)
+                high = end;
+            ++end;
+        }
+
+        std::array<decltype (column), 4> kept {column, low, high, std::prev (end)};
+        std::sort (kept.begin(), kept.end());
+
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (i == 0 || kept[i] != kept[i - 1])
+                result.push_back (*kept[i]);
+
+        column = end;
+    }
+
+    if (last != points.end())
+        result.push_back (*last);
+
+    return result;
 }
 
 bool AutomationCurveAdapter::canDeletePoint (const juce::String& seriesId, int64_t) const

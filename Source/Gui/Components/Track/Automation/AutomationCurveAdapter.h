@@ -4,6 +4,7 @@
 #include "Automation/InsertAutomationPointCommand.h"
 #include "Automation/MoveAutomationPointCommand.h"
 #include "Automation/MoveAutomationSegmentValueCommand.h"
+#include "Automation/Automation.h"
 #include "Automation/ParameterId.h"
 #include "Editing/OffsetPointsInRangeCommands.h"
 #include "Gui/Components/Common/ui/CurveEditorAdapter.h"
@@ -16,6 +17,7 @@
 
 class Edit;
 class SelectionManager;
+class ViewRangeMapper;
 
 /** The curve editor's view of one track's automation lane: the lane of the track's selected
     parameter as one series, point edits through the automation point commands, and a
@@ -26,9 +28,12 @@ class SelectionManager;
     track's display mode first. Series ids are ParameterId text forms; an id that does not
     parse, or is not valid, makes the operation refuse.
 
-    The lane's series is cached and rebuilt only after invalidateSeries (the overlay calls it
-    when the lane changes) or when the parameter or the bounds differ: the editor asks for
-    the series at every pointer event, and a lane may hold many points.
+    The series holds only what the view shows (the points in view and one neighbour on each
+    side), thinned to at most four points per pixel column (first, lowest, highest, last),
+    which draws the same picture. It is cached and rebuilt only after invalidateSeries (the
+    overlay calls it when the lane changes) or when the parameter, the bounds or the view
+    differ: the editor asks for the series at every pointer event, and a lane may hold a
+    hundred thousand points.
 
     Message thread only. The edit and the selection manager outlive it.
 */
@@ -61,6 +66,13 @@ public:
 
     bool hasActivePreview() const noexcept { return session.has_value(); }
 
+    /** The points of a lane that the view shows, thinned to at most four per pixel column
+        (first, lowest, highest, last), in sample order: the neighbours just outside the view
+        are kept so that the curve reaches the edges. All points when the view is not valid.
+        O(log n + points in view). */
+    static std::vector<Automation::Point> thinToView (const std::vector<Automation::Point>& points,
+                                                      const ViewRangeMapper& mapper);
+
     //==============================================================================
     bool isEditingEnabled() const override;
     std::vector<Series> getVisibleSeries() const override;
@@ -91,6 +103,8 @@ private:
     {
         ParameterId id;
         juce::Rectangle<float> bounds;
+        int64_t viewStart = 0;
+        int64_t viewEnd = 0;
         Series series;
     };
 

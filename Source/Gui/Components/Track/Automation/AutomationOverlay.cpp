@@ -108,12 +108,13 @@ void AutomationOverlay::paint (juce::Graphics& g)
     const auto position = (int64_t) transport->position.load();
     const auto playhead = std::clamp<int64_t> (position, 0, std::max<int64_t> (0, mapper->getViewEndSample()));
 
+    // Only what the view shows, a few vertices per pixel column: the same picture.
     const auto& manager = edit.getAutomationManager();
-    AutomationLaneView preview {manager.getLanePreview (*id)};
+    AutomationLaneView preview {AutomationCurveAdapter::thinToView (manager.getLanePreview (*id), *mapper)};
     std::vector<AutomationLaneView> segments;
 
-    for (auto& points : manager.getLaneCompletedTouchPreviewSegments (*id))
-        segments.push_back ({std::move (points)});
+    for (const auto& points : manager.getLaneCompletedTouchPreviewSegments (*id))
+        segments.push_back ({AutomationCurveAdapter::thinToView (points, *mapper)});
 
     if (preview.points.empty() && segments.empty())
         return;

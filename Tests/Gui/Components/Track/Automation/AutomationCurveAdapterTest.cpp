@@ -1,5 +1,6 @@
 #include "AutomationLaneFixture.h"
 
+#include "Editing/ViewRangeMapper.h"
 #include "Gui/Components/Track/Automation/AutomationCurveAdapter.h"
 
 #include <cmath>
@@ -253,3 +254,41 @@ TEST_F (AutomationCurveAdapterTest, TheCachedSeriesFollowsLaneChanges)
     EXPECT_EQ (a->getVisibleSeries()[0].seriesId, idB.toString());
 }
 } // namespace automationcurveadaptertest
+
+namespace automationcurveadapterthinningtest
+{
+TEST (AutomationLaneThinning, KeepsTheViewAndItsNeighboursAtMostFourPointsPerColumn)
+{
+    // 10 px showing samples 1000 .. 2000 (100 samples per px); a point every 10 samples.
+    std::vector<Automation::Point> lane;
+    for (int i = 0; i <= 300; ++i)
+        lane.push_back ({i * 10, (float) ((i * 7) % 11) / 10.0f});
+    const auto mapper = ViewRangeMapper::fromValues (1000.0, 100.0, 10.0f);
+
+    const auto thinned = AutomationCurveAdapter::thinToView (lane, mapper);
+    ASSERT_FALSE (thinned.empty());
+    EXPECT_EQ (thinned.front().sample, 990);  // the neighbour before the view
+    EXPECT_EQ (thinned.back().sample, 2010);  // the neighbour after it
+    EXPECT_LE (thinned.size(), 11u * 4u + 2u);
+    EXPECT_TRUE (std::is_sorted (thinned.begin(), thinned.end(), [] (auto& l, auto& r) { return l.sample < r.sample; }));
+
+    // Every column keeps its lowest and highest value: the drawn extent is unchanged.
+    for (int column = 0; column < 10; ++column)
+    {
+        float lo = 2.0f, hi = -1.0f, thinLo = 2.0f, thinHi = -1.0f;
+        for (const auto& p : lane)
+            if (p.sample >= 1000 + column * 100 && p.sample < 1100 + column * 100)
+                lo = std::min (lo, p.value), hi = std::max (hi, p.value);
+        for (const auto& p : thinned)
+            if (p.sample >= 1000 + column * 100 && p.sample < 1100 + column * 100)
+                thinLo = std::min (thinLo, p.value), thinHi = std::max (thinHi, p.value);
+        EXPECT_EQ (lo, thinLo) << column;
+        EXPECT_EQ (hi, thinHi) << column;
+    }
+
+    // Sparse points are kept as they are; an invalid view keeps everything.
+    const std::vector<Automation::Point> sparse {{0, 0.1f}, {1500, 0.2f}, {5000, 0.3f}};
+    EXPECT_EQ (AutomationCurveAdapter::thinToView (sparse, mapper).size(), 3u);
+    EXPECT_EQ (AutomationCurveAdapter::thinToView (lane, ViewRangeMapper::fromValues (0.0, 100.0, 0.0f)).size(), lane.size());
+}
+} // namespace automationcurveadapterthinningtest
