@@ -2,7 +2,6 @@
 
 #include "Editing/PluginEditorWindow.h"
 
-#include "Gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -205,12 +204,4 @@ TEST_F (PluginEditorWindowsManagerTest, DestroyingTheManagerClosesFirst)
     EXPECT_EQ (windows.getWindow(), nullptr);
 }
 
-TEST_F (PluginEditorWindowsManagerTest, WindowScreenshot)
-{
-    windows.togglePluginDisplay (one);
-    auto& w = window();
-    w.setBounds (0, 0, 480, 320);
-    auto image = w.createComponentSnapshot (w.getLocalBounds());
-    EXPECT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("plugin-editor-window.png")));
-}
 } // namespace plugineditorwindowsmanagertest
