@@ -16,111 +16,33 @@
 class PluginEditorWindowsManager::PluginEditorWindow : public juce::DocumentWindow
 {
 public:
-    PluginEditorWindow (std::function<void()> closeCallback, std::function<void (juce::Rectangle<int>)> boundsCallback)
-        : juce::DocumentWindow ({}, juce::Colour (0xff1a171c), juce::DocumentWindow::allButtons, true),
-          onClose (std::move (closeCallback)),
-          onBoundsChanged (std::move (boundsCallback))
-    {
-        setUsingNativeTitleBar (true);
-        setResizable (true, true);
-        setAlwaysOnTop (true);
-    }
+    /** The close button calls onClose; every move or resize once placed calls onBoundsChanged. */
+    PluginEditorWindow (std::function<void()> onClose, std::function<void (juce::Rectangle<int>)> onBoundsChanged);
+    /** Releases the editor first. */
+    ~PluginEditorWindow() override;
 
-    ~PluginEditorWindow() override
-    {
-        onClose = nullptr;
-        onBoundsChanged = nullptr;
-        releaseEditor();
-    }
-
-    /** Hosts the editor (not owned), titles the window and places it; see the manager. */
-    void setEditor (juce::AudioProcessorEditor& editor, const juce::String& name, juce::Rectangle<int> bounds)
-    {
-        if (getContentComponent() != &editor)
-            setContentNonOwned (&editor, false);
-
-        setName (name);
-
-        if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
-        {
-            setBounds (bounds);
-            positioned = true;
-        }
-        else if (! positioned)
-        {
-            centreWithSize (editor.getWidth(), editor.getHeight());
-            positioned = true;
-        }
-
-        setVisible (true);
-
-        // The editor may size itself once it is on screen; the window only ever shrinks to it.
-        juce::Component::SafePointer<juce::Component> safeWindow (this);
-        juce::Component::SafePointer<juce::Component> safeEditor (&editor);
-        juce::MessageManager::callAsync ([safeWindow, safeEditor]
-        {
-            if (safeWindow == nullptr || safeEditor == nullptr)
-                return;
-
-            const auto w = safeEditor->getWidth();
-            const auto h = safeEditor->getHeight();
-
-            if (w <= 0 || h <= 0)
-                return;
-
-            if (w < safeWindow->getWidth() || h < safeWindow->getHeight())
-                safeWindow->setSize (std::min (w, safeWindow->getWidth()), std::min (h, safeWindow->getHeight()));
-        });
-    }
+    /** Hosts the editor (not owned) under the name: at the bounds when they are not empty,
+        else centred at the editor's size when never placed, else where it was; shows the
+        window, then shrinks it to the editor once that has sized itself (never grows). */
+    void setEditor (juce::AudioProcessorEditor& editor, const juce::String& name, juce::Rectangle<int> bounds);
 
     /** Detaches the editor without deleting it. */
-    void releaseEditor() { clearContentComponent(); }
+    void releaseEditor();
 
-    juce::AudioProcessorEditor* getEditor() const
-    {
-        return dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
-    }
+    /** The hosted editor, or null. */
+    juce::AudioProcessorEditor* getEditor() const;
 
-    void setKeyForwarder (std::function<bool (const juce::KeyPress&)> forwarder) { keyForwarder = std::move (forwarder); }
+    void setKeyForwarder (std::function<bool (const juce::KeyPress&)> forwarder);
 
-    bool keyPressed (const juce::KeyPress& key) override
-    {
-        if (! keyForwarder)
-            return false;
-
-        const auto code = key.getKeyCode();
-        const auto mods = key.getModifiers().withoutMouseButtons();
-        const bool spaceOrTab = code == juce::KeyPress::spaceKey || code == juce::KeyPress::tabKey;
-        const bool shiftLetter = (code == 'S' || code == 'M') && mods == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-
-        if (! spaceOrTab && ! shiftLetter)
-            return false;
-
-        return keyForwarder (key);
-    }
-
-    void resized() override
-    {
-        juce::DocumentWindow::resized();
-
-        // Until the window is placed its bounds are the framework's defaults, not the user's.
-        if (positioned && onBoundsChanged)
-            onBoundsChanged (getBounds());
-    }
-
-    void moved() override
-    {
-        if (positioned && onBoundsChanged)
-            onBoundsChanged (getBounds());
-    }
-
-    void closeButtonPressed() override
-    {
-        if (onClose)
-            onClose();
-    }
+    /** Space and Tab with any modifiers, Shift+S and Shift+M go to the forwarder; anything
+        else, or no forwarder: false. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void moved() override;
+    void closeButtonPressed() override;
 
 private:
+    //==============================================================================
     bool positioned = false;
     std::function<void()> onClose;
     std::function<void (juce::Rectangle<int>)> onBoundsChanged;
@@ -128,4 +50,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
 };
-

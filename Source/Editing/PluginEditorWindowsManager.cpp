@@ -11,6 +11,117 @@
 #include <unordered_set>
 
 //==============================================================================
+PluginEditorWindowsManager::PluginEditorWindow::PluginEditorWindow (std::function<void()> closeCallback,
+                                                                    std::function<void (juce::Rectangle<int>)> boundsCallback)
+    : juce::DocumentWindow ({}, juce::Colour (0xff1a171c), juce::DocumentWindow::allButtons, true),
+      onClose (std::move (closeCallback)),
+      onBoundsChanged (std::move (boundsCallback))
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, true);
+    setAlwaysOnTop (true);
+}
+
+PluginEditorWindowsManager::PluginEditorWindow::~PluginEditorWindow()
+{
+    onClose = nullptr;
+    onBoundsChanged = nullptr;
+    releaseEditor();
+}
+
+void PluginEditorWindowsManager::PluginEditorWindow::setEditor (juce::AudioProcessorEditor& editor, const juce::String& name,
+                                                                juce::Rectangle<int> bounds)
+{
+    if (getContentComponent() != &editor)
+        setContentNonOwned (&editor, false);
+
+    setName (name);
+
+    if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
+    {
+        setBounds (bounds);
+        positioned = true;
+    }
+    else if (! positioned)
+    {
+        centreWithSize (editor.getWidth(), editor.getHeight());
+        positioned = true;
+    }
+
+    setVisible (true);
+
+    // The editor may size itself once it is on screen; the window only ever shrinks to it.
+    juce::Component::SafePointer<juce::Component> safeWindow (this);
+    juce::Component::SafePointer<juce::Component> safeEditor (&editor);
+    juce::MessageManager::callAsync ([safeWindow, safeEditor]
+    {
+        if (safeWindow == nullptr || safeEditor == nullptr)
+            return;
+
+        const auto w = safeEditor->getWidth();
+        const auto h = safeEditor->getHeight();
+
+        if (w <= 0 || h <= 0)
+            return;
+
+        if (w < safeWindow->getWidth() || h < safeWindow->getHeight())
+            safeWindow->setSize (std::min (w, safeWindow->getWidth()), std::min (h, safeWindow->getHeight()));
+    });
+}
+
+void PluginEditorWindowsManager::PluginEditorWindow::releaseEditor()
+{
+    clearContentComponent();
+}
+
+juce::AudioProcessorEditor* PluginEditorWindowsManager::PluginEditorWindow::getEditor() const
+{
+    return dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
+}
+
+void PluginEditorWindowsManager::PluginEditorWindow::setKeyForwarder (std::function<bool (const juce::KeyPress&)> forwarder)
+{
+    keyForwarder = std::move (forwarder);
+}
+
+bool PluginEditorWindowsManager::PluginEditorWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (! keyForwarder)
+        return false;
+
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers().withoutMouseButtons();
+    const bool spaceOrTab = code == juce::KeyPress::spaceKey || code == juce::KeyPress::tabKey;
+    const bool shiftLetter = (code == 'S' || code == 'M') && mods == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+
+    if (! spaceOrTab && ! shiftLetter)
+        return false;
+
+    return keyForwarder (key);
+}
+
+void PluginEditorWindowsManager::PluginEditorWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    // Until the window is placed its bounds are the framework's defaults, not the user's.
+    if (positioned && onBoundsChanged)
+        onBoundsChanged (getBounds());
+}
+
+void PluginEditorWindowsManager::PluginEditorWindow::moved()
+{
+    if (positioned && onBoundsChanged)
+        onBoundsChanged (getBounds());
+}
+
+void PluginEditorWindowsManager::PluginEditorWindow::closeButtonPressed()
+{
+    if (onClose)
+        onClose();
+}
+
+//==============================================================================
 PluginEditorWindowsManager::PluginEditorWindowsManager (IPluginEditorAccess& access) : editorAccess (&access) {}
 
 PluginEditorWindowsManager::PluginEditorWindowsManager (IPluginEditorWindow& w) : sessionWindow (&w) {}
