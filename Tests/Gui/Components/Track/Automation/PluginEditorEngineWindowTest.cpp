@@ -113,6 +113,52 @@ TEST_F (PluginEditorEngineWindowTest, RemovingTheShownInsertReleasesItsEditorFir
     test::pumpMessagesFor (std::chrono::milliseconds (100));
 }
 
+TEST_F (PluginEditorEngineWindowTest, ADragInTheRealEditorInTouchWritesBothLanesOverTheSelection)
+{
+    edit->getEditState().setAutomationMode (AutomationMode::Touch);
+    edit->getEditState().setSelectionRange (48000, 96000);
+    showBoth();
+    test::pumpMessagesFor (std::chrono::milliseconds (500));
+
+    // The test plug-in's generic editor: a slider per parameter, gain first. Drag the gain
+    // slider's thumb to the right with the real pointer.
+    const auto bounds = windows->getWindow()->getScreenBounds();
+    const auto y = bounds.getY() + 12;
+    test::runXdotool ({"mousemove", "--sync", juce::String (bounds.getX() + bounds.getWidth() / 2), juce::String (y)});
+    test::runXdotool ({"mousedown", "1"});
+    test::runXdotool ({"mousemove", "--sync", juce::String (bounds.getX() + bounds.getWidth() * 3 / 4), juce::String (y)});
+    test::runXdotool ({"mousemove", "--sync", juce::String (bounds.getX() + bounds.getWidth() - 10), juce::String (y)});
+    test::runXdotool ({"mouseup", "1"});
+
+    const auto& undo = edit->getUndoManager();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&undo] { return undo.getUndoDescriptions().contains ("Write Constant Automation Value To Range"); },
+                                          std::chrono::seconds (20)))
+        << "steps: " << undo.getUndoDescriptions().joinIntoString (" | ");
+
+    // Both plug-ins' lanes hold the value over the selection; the linked one follows it.
+    // The parameter the drag wrote: the only registered one with a lane of several points.
+    auto& manager = edit->getAutomationManager();
+    juce::String key;
+    for (const auto& id : engine->getPluginParameterValueAccessor()->getRegisteredParameterIds (pluginA))
+        if (manager.getCommittedPoints (id).size() > 1)
+            key = id.key;
+    ASSERT_TRUE (key.isNotEmpty());
+    const auto idA = ParameterId::fromPluginId (pluginA, key);
+    const auto idB = ParameterId::fromPluginId (pluginB, key);
+
+    // Both lanes hold the dragged value over the selection; the linked plug-in follows it.
+    const auto valueA = manager.getEffectiveNormalizedValueAtSample (idA, 60000);
+    ASSERT_TRUE (valueA.has_value());
+    EXPECT_GT (*valueA, 0.3f); // dragged up from the default 0.25
+    EXPECT_EQ (manager.getEffectiveNormalizedValueAtSample (idB, 60000), valueA);
+    EXPECT_EQ (engine->getPluginParameterValueAccessor()->getValue (idB), engine->getPluginParameterValueAccessor()->getValue (idA));
+
+    const auto written = manager.getCommittedPoints (idB).size();
+    ASSERT_TRUE (edit->getUndoManager().undo());
+    EXPECT_LT (manager.getCommittedPoints (idB).size(), written);
+    windows->closeAll();
+}
+
 TEST_F (PluginEditorEngineWindowTest, AZamPluginsEditorOpensInTheWindow)
 {
     const juce::File zam ("/usr/lib/vst3/ZamEQ2.vst3");
