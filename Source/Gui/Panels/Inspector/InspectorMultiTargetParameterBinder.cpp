@@ -118,10 +118,9 @@ void InspectorMultiTargetParameterBinder::detach()
 {
     stopTimer();
 
-    // A gesture still running is ended on what it began: nothing else will.
+    // A gesture still running is ended on what it began (nothing else will), committing nothing.
     for (auto& control : controls)
-        if (control.gesture.isActive())
-            control.gesture.end (gestureInput, edit, writeCommand);
+        control.gesture.abandon (gestureInput);
 
     if (view != nullptr)
         for (auto& control : controls)

@@ -90,9 +90,9 @@ void InspectorMultiTargetSendBinder::detach()
 {
     stopTimer();
 
-    // A gesture still running is ended on what it began: nothing else will.
+    // A gesture still running is ended on what it began (nothing else will), committing nothing.
     for (auto& [position, gesture] : gestures)
-        gesture.end (gestureInput, edit, writeCommand);
+        gesture.abandon (gestureInput);
 
     gestures.clear();
     view = nullptr;

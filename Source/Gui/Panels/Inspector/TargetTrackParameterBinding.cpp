@@ -110,3 +110,14 @@ void MultiTargetGesture::end (IAutomationGestureInput& input, Edit& edit, const 
     if (const auto range = edit.getEditState().getSelectionRange(); range && range->start < range->end)
         write.run (began, range->start, range->end, value, Edit::TransactionMode::NewTransaction);
 }
+
+void MultiTargetGesture::abandon (IAutomationGestureInput& input)
+{
+    if (! active)
+        return;
+
+    active = false;
+
+    for (const auto& id : std::exchange (ids, {}))
+        input.endGesture (id, value);
+}

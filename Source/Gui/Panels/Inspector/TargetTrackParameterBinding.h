@@ -54,6 +54,9 @@ public:
         writes it on all of them in one undo step. Nothing when no gesture runs. */
     void end (IAutomationGestureInput& input, Edit& edit, const WriteConstantAutomationValueToRangeCommand& write);
 
+    /** Ends the begun ids with the last value and writes nothing: the view went mid-gesture. */
+    void abandon (IAutomationGestureInput& input);
+
 private:
     std::vector<ParameterId> ids;
     float value = 0.0f;

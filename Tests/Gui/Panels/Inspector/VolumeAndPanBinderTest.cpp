@@ -210,3 +210,30 @@ TEST (VolumeAndPanSection, LaysOutAt300PxAndRegistersItsControls)
     section.getController().setGestureCallbacks ((VolumeAndPanController::ControlId) 3, {}); // nothing
 }
 } // namespace volumeandpanbindertest
+
+namespace volumeandpanbinderdetachtest
+{
+using namespace inspectortest;
+
+TEST_F (InspectorFixture, DetachingMidGestureEndsItAndWritesNothing)
+{
+    VolumeAndPan section;
+    section.setBounds (0, 0, 300, 220);
+    InspectorMultiTargetParameterBinder binder (edit, gestures);
+    binder.attach (section);
+    binder.setTargetScope ({idsOf ({a, b}), false});
+    edit.getEditState().setAutomationMode (AutomationMode::Touch);
+    edit.getEditState().setSelectionRange (0, 48000);
+
+    auto& knob = section.getPanKnob().knob;
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (guitest::mouseEvent (knob, centre, guitest::left));
+    knob.mouseDrag (guitest::mouseEvent (knob, centre.translated (0.0f, -20.0f), guitest::left, centre));
+    gestures.calls.clear();
+    binder.detach();
+
+    ASSERT_EQ (gestures.calls.size(), 2u);
+    EXPECT_EQ (gestures.calls[0].rfind ("end track:" + a->getId().toStdString(), 0), 0u);
+    EXPECT_EQ (undoSteps(), "");
+}
+} // namespace volumeandpanbinderdetachtest
