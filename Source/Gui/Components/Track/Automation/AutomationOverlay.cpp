@@ -1,6 +1,7 @@
 #include "Gui/Components/Track/Automation/AutomationOverlay.h"
 
 #include "Audio/Transport.h"
+#include "Automation/AutomationCurveMath.h"
 #include "Debug/PaintProbe.h"
 #include "Model/Edit.h"
 #include "Model/TrackContentTypeStore.h"
@@ -110,7 +111,12 @@ void AutomationOverlay::paint (juce::Graphics& g)
 
     // Only what the view shows, a few vertices per pixel column: the same picture.
     const auto& manager = edit.getAutomationManager();
-    AutomationLaneView preview {AutomationCurveAdapter::thinToView (manager.getLanePreview (*id), *mapper)};
+    // Thinned where it is stored: a long preview is not copied on every paint.
+    AutomationLaneView preview;
+    manager.readLanePreview (*id, [&preview, &view = *mapper] (const std::vector<Automation::Point>& points)
+                             { preview.points = AutomationCurveAdapter::thinToView (points, view); });
+    for (auto& point : preview.points)
+        point.value = AutomationCurveMath::clampNormalized (point.value);
     std::vector<AutomationLaneView> segments;
 
     for (const auto& points : manager.getLaneCompletedTouchPreviewSegments (*id))
