@@ -1,6 +1,17 @@
 #include "PluginEditorTestSupport.h"
 
+#include "../../../../../Benchmarks/AllocationCounting.h"
+#include "../../../../Audio/EngineTestSupport.h"
 #include "Audio/AudioEngine.h"
+#include "Audio/AudioOutputBufferController.h"
+#include "Audio/AudioOutputEngine.h"
+#include "Audio/AudioOutputManager.h"
+#include "Audio/GraphInstance.h"
+#include "Audio/GraphManager.h"
+#include "Audio/PluginRuntimeInstanceStore.h"
+#include "Audio/JackTestSupport.h"
+#include "Audio/PluginParameterDescriptor.h"
+#include "Automation/AutomationCommands.h"
 #include "Audio/PluginSearchLocations.h"
 #include "Editing/DeleteTracksCommand.h"
 #include "Editing/PluginChainCommands.h"
@@ -193,5 +204,142 @@ TEST_F (PluginEditorEngineWindowTest, AZamPluginsEditorOpensInTheWindow)
     RemovePluginsFromTracksCommand remove (*edit, *engine, *windows);
     EXPECT_TRUE (remove.run ({{a->getId(), zamId}}));
     BRINDLEMOOR_LSAN_ENABLE();
+}
+
+//==============================================================================
+/** The same, playing on the JACK test server. */
+class PluginEditorPlayingTest : public PluginEditorEngineWindowTest
+{
+protected:
+    static constexpr juce::int64 oneSecond = 48000;
+
+    void SetUp() override
+    {
+        if (! test::jackServerAvailable())
+            GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+        capture = std::make_unique<test::JackCaptureClient> (2, 60 * oneSecond);
+        ASSERT_EQ (capture->getError(), "");
+        {
+            const enginetest::ScopedDeviceChoice jack ("JACK", "system");
+            PluginEditorEngineWindowTest::SetUp();
+        }
+        ASSERT_FALSE (HasFatalFailure());
+        auto& output = *engine->getOutputEngine();
+        ASSERT_TRUE (output.hasRunningDevice()) << output.getDeviceError();
+        ASSERT_EQ (test::waitForActiveOutputs (*output.getDeviceManager().getCurrentAudioDevice(), 2), "");
+        ASSERT_EQ (capture->connectToOutputsOf (test::juceJackClientName), "");
+    }
+
+    void TearDown() override
+    {
+        if (windows != nullptr)
+            windows->closeAll();
+        PluginEditorEngineWindowTest::TearDown(); // the device closes before the capture stops
+        if (capture != nullptr)
+            capture->stop();
+        capture.reset();
+    }
+
+    /** Registers the plug-in's gain, the first slider of its editor. */
+    ParameterId registerGain (const juce::String& pluginId)
+    {
+        auto* runtime = engine->getGraphInstance()->getGraphManager()->getPluginRuntimeInstanceStore()->get (pluginId);
+        if (runtime == nullptr)
+            return {};
+        PluginParameterDescriptor descriptor;
+        descriptor.pluginInstanceId = pluginId;
+        descriptor.displayName = "Gain";
+        descriptor.defaultValue = 0.25f;
+        for (auto* parameter : runtime->processor->getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                if (hosted->getName (64) == "Gain")
+                    descriptor.parameterKey = hosted->getParameterID();
+        return engine->getPluginParameterValueAccessor()->ensureRegistered (descriptor).value_or (ParameterId {});
+    }
+
+    std::unique_ptr<test::JackCaptureClient> capture;
+};
+
+// The editor open, both gains automated and playing: a drag of the gain slider in Touch
+// records into both lanes, and the render worker allocates nothing all the while (what the
+// plug-in allocates inside its own processing is counted apart). Its frees are printed.
+TEST_F (PluginEditorPlayingTest, ATouchDragWhilePlayingRecordsBothLanesAndTheRenderWorkerNeverAllocates)
+{
+    auto& manager = edit->getAutomationManager();
+    const auto gainA = registerGain (pluginA);
+    const auto gainB = registerGain (pluginB);
+    ASSERT_TRUE (gainA.isValid() && gainB.isValid());
+    for (const auto& id : {gainA, gainB})
+        ASSERT_TRUE (manager.restoreCommittedPoints (id, {{0, 0.2f}, {30 * oneSecond, 0.3f}}));
+    edit->getEditState().setAutomationMode (AutomationMode::Touch);
+    showBoth();
+    ASSERT_FALSE (HasFatalFailure());
+    test::pumpMessagesFor (std::chrono::milliseconds (500));
+
+    const auto transport = edit->getTransport();
+    engine->start();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return transport->position.load() >= oneSecond / 2; }, std::chrono::seconds (30)));
+
+    const bool counting = benchsupport::isCountingAvailable();
+    const auto allocationsBefore = benchsupport::allocationCount.load();
+    const auto freesBefore = benchsupport::freeCount.load();
+    const auto pluginAllocationsBefore = benchsupport::pluginCallAllocationCount.load();
+    const auto pluginFreesBefore = benchsupport::pluginCallFreeCount.load();
+    if (counting)
+        ASSERT_TRUE (benchsupport::watchThread (engine->getOutputEngine()->getOutputManager().getBufferController()->getWorkerThreadId()));
+    const auto countedFrom = transport->position.load();
+
+    // The real pointer holds the gain slider's thumb and moves it right over a second.
+    const auto bounds = windows->getWindow()->getScreenBounds();
+    const auto y = bounds.getY() + 12;
+    test::runXdotool ({"mousemove", "--sync", juce::String (bounds.getX() + bounds.getWidth() / 2), juce::String (y)});
+    test::runXdotool ({"mousedown", "1"});
+    for (int step = 1; step <= 10; ++step)
+    {
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        const auto x = bounds.getX() + bounds.getWidth() / 2 + (bounds.getWidth() / 2 - 10) * step / 10;
+        test::runXdotool ({"mousemove", "--sync", juce::String (x), juce::String (y)});
+    }
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    const bool bothPreviewed = manager.hasPreviewDataForLane (gainA) && manager.hasPreviewDataForLane (gainB);
+    const auto held = transport->position.load() - oneSecond / 10;
+    test::runXdotool ({"mouseup", "1"});
+    test::pumpMessagesFor (std::chrono::milliseconds (300));
+
+    benchsupport::unwatchAllThreads();
+    const auto played = transport->position.load() - countedFrom;
+    transport->stop();
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+
+    const auto pluginAllocations = benchsupport::pluginCallAllocationCount.load() - pluginAllocationsBefore;
+    const auto pluginFrees = benchsupport::pluginCallFreeCount.load() - pluginFreesBefore;
+    const auto allocations = benchsupport::allocationCount.load() - allocationsBefore - pluginAllocations;
+    const auto frees = benchsupport::freeCount.load() - freesBefore - pluginFrees;
+    std::cout << "[ figures  ] " << played << " samples played, render worker allocations " << allocations << ", frees "
+              << frees << " (inside the plug-in's processing: " << pluginAllocations << ", " << pluginFrees << ")"
+              << std::endl;
+    EXPECT_GT (played, oneSecond);
+    if (counting)
+        EXPECT_EQ (allocations, 0);
+
+    // The stop commits what the drag recorded, on both lanes at once, above the old ramp.
+    EXPECT_TRUE (bothPreviewed) << "the drag was not recorded while playing";
+    AutomationCommands commands (*edit);
+    ASSERT_TRUE (commands.playbackStopped());
+    EXPECT_EQ (edit->getUndoManager().getUndoDescription(), "Commit Automation Preview");
+    for (const auto& id : {gainA, gainB})
+    {
+        EXPECT_GT (manager.getCommittedPoints (id).size(), 2u) << id.toString();
+        EXPECT_GT (manager.getEffectiveNormalizedValueAtSample (id, held).value_or (0.0f), 0.3f) << id.toString();
+    }
+    // The linked lane records the same curve, at most one device block later.
+    const auto pointsA = manager.getCommittedPoints (gainA);
+    const auto pointsB = manager.getCommittedPoints (gainB);
+    ASSERT_EQ (pointsA.size(), pointsB.size());
+    for (size_t i = 0; i < pointsA.size(); ++i)
+    {
+        EXPECT_LE (std::abs (pointsA[i].sample - pointsB[i].sample), 512) << i;
+        EXPECT_NEAR (pointsA[i].value, pointsB[i].value, 0.01f) << i;
+    }
 }
 } // namespace plugineditorenginewindowtest
