@@ -83,6 +83,18 @@ PluginRuntimeInstanceStore::purgeUnused (const std::set<juce::String>& pluginIns
                      { return ! instance.isAdHoc && pluginInstanceIdsToKeep.count (instance.pluginInstanceId) == 0; });
 }
 
+PluginRuntimeInstanceStore::~PluginRuntimeInstanceStore()
+{
+    for (auto& instance : instances)
+        if (instance.processor != nullptr)
+            deleteEditor (*instance.processor);
+}
+
+void PluginRuntimeInstanceStore::deleteEditor (juce::AudioProcessor& processor)
+{
+    delete processor.getActiveEditor();
+}
+
 PluginRuntimeInstanceStore::RetiredProcessors PluginRuntimeInstanceStore::clear()
 {
     return removeIf ([] (const PluginRuntimeInstance&) { return true; });
@@ -91,11 +103,16 @@ PluginRuntimeInstanceStore::RetiredProcessors PluginRuntimeInstanceStore::clear(
 template <typename Predicate>
 PluginRuntimeInstanceStore::RetiredProcessors PluginRuntimeInstanceStore::removeIf (Predicate shouldRemove)
 {
-    // Hand the processors out before erasing, so none is destroyed here.
+    // Hand the processors out before erasing, so none is destroyed here. Their editors go
+    // now, on the message thread: an editor outliving its processor keeps the plug-in's
+    // view attached (and its timers running) after the plug-in is gone.
     RetiredProcessors retired;
     for (auto& instance : instances)
         if (shouldRemove (instance) && instance.processor != nullptr)
+        {
+            deleteEditor (*instance.processor);
             retired.push_back (std::move (instance.processor));
+        }
 
     instances.erase (std::remove_if (instances.begin(), instances.end(), shouldRemove), instances.end());
     return retired;

@@ -39,7 +39,8 @@ public:
 
     PluginRuntimeInstanceStore() = default;
     /** Destroys the processors still held: only after the graph that ran them is gone. */
-    ~PluginRuntimeInstanceStore() = default;
+    /** Deletes the editors of the processors it still holds. */
+    ~PluginRuntimeInstanceStore();
 
     //==============================================================================
     /** The first instance (track or ad hoc) with that id; null when there is none.
@@ -84,6 +85,9 @@ private:
     //==============================================================================
     template <typename Predicate>
     RetiredProcessors removeIf (Predicate shouldRemove);
+
+    /** Deletes the processor's editor, if it has one. Message thread. */
+    static void deleteEditor (juce::AudioProcessor& processor);
 
     PluginRuntimeFactory factory;
     std::vector<PluginRuntimeInstance> instances;

@@ -381,6 +381,15 @@ std::vector<Automation::Point> AutomationManager::getLanePreview (const Paramete
     return lane != nullptr ? clampedCopy (lane->getPreviewPoints()) : std::vector<Point> {};
 }
 
+void AutomationManager::readLanePreview (const ParameterId& id,
+                                         const std::function<void (const std::vector<Point>&)>& reader) const
+{
+    static const std::vector<Point> none;
+    const ScopedDataLock lock (*this);
+    const auto* lane = findLane (id);
+    reader (lane != nullptr ? lane->getPreviewPoints() : none);
+}
+
 std::vector<std::vector<Automation::Point>>
 AutomationManager::getLaneCompletedTouchPreviewSegments (const ParameterId& id) const
 {

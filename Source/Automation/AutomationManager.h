@@ -184,6 +184,12 @@ public:
     /** The preview points with values clamped to [0, 1]; empty without a lane. */
     std::vector<Automation::Point> getLanePreview (const ParameterId& id) const;
 
+    /** Hands the preview points as stored (values not clamped; empty without a lane) to
+        the reader under the data lock, without copying them: keep the reader short, the
+        other threads wait upon it. */
+    void readLanePreview (const ParameterId& id,
+                          const std::function<void (const std::vector<Automation::Point>&)>& reader) const;
+
     /** The passes closed by finished glides and waiting for the stop, values clamped. */
     std::vector<std::vector<Automation::Point>> getLaneCompletedTouchPreviewSegments (const ParameterId& id) const;
 

@@ -111,6 +111,13 @@ RemovePluginsFromTracksCommand::RemovePluginsFromTracksCommand (Edit& e, IRuntim
 {
 }
 
+RemovePluginsFromTracksCommand::RemovePluginsFromTracksCommand (Edit& e, IRuntimeGraphActions& g,
+                                                                PluginEditorWindowsManager& windows)
+    : RemovePluginsFromTracksCommand (e, g)
+{
+    editorWindows = &windows;
+}
+
 bool RemovePluginsFromTracksCommand::run (const std::vector<TrackPluginRef>& refs) const
 {
     if (refs.empty())
@@ -145,6 +152,10 @@ bool RemovePluginsFromTracksCommand::run (const std::vector<TrackPluginRef>& ref
     }
 
     automationLifecycle.handlePluginsWillBeRemoved (removedIds);
+
+    // The window lets go of the editors before the graph drops their plug-ins.
+    if (editorWindows != nullptr)
+        editorWindows->handlePluginsRemoved (removedIds);
 
     bool changed = false;
     for (const auto& target : *targets)

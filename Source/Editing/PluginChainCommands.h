@@ -53,6 +53,9 @@ class RemovePluginsFromTracksCommand
 public:
     RemovePluginsFromTracksCommand (Edit& edit, IRuntimeGraphActions& graphActions);
 
+    /** Also drops the removed inserts from the plug-in editor window, before they go. */
+    RemovePluginsFromTracksCommand (Edit& edit, IRuntimeGraphActions& graphActions, PluginEditorWindowsManager& editorWindows);
+
     /** False for no refs or a ref that does not resolve. A ref listed twice removes once. */
     bool run (const std::vector<TrackPluginRef>& refs) const;
 
@@ -60,6 +63,7 @@ private:
     Edit& edit;
     IRuntimeGraphActions& graphActions;
     PluginAutomationLifecycle& automationLifecycle;
+    PluginEditorWindowsManager* editorWindows = nullptr;
 };
 
 /** Appends to the targets the inserts that all sources have in common, position by

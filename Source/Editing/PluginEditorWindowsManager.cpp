@@ -1,5 +1,7 @@
 #include "Editing/PluginEditorWindowsManager.h"
 
+#include "Editing/PluginEditorWindow.h"
+
 #include "Audio/IPluginEditorAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,121 +11,115 @@
 #include <unordered_set>
 
 //==============================================================================
-/** The floating window that hosts one editor, non-owned. */
-class PluginEditorWindowsManager::PluginEditorWindow : public juce::DocumentWindow
+PluginEditorWindowsManager::PluginEditorWindow::PluginEditorWindow (std::function<void()> closeCallback,
+                                                                    std::function<void (juce::Rectangle<int>)> boundsCallback)
+    : juce::DocumentWindow ({}, juce::Colour (0xff1a171c), juce::DocumentWindow::allButtons, true),
+      onClose (std::move (closeCallback)),
+      onBoundsChanged (std::move (boundsCallback))
 {
-public:
-    PluginEditorWindow (std::function<void()> closeCallback, std::function<void (juce::Rectangle<int>)> boundsCallback)
-        : juce::DocumentWindow ({}, juce::Colour (0xff1a171c), juce::DocumentWindow::allButtons, true),
-          onClose (std::move (closeCallback)),
-          onBoundsChanged (std::move (boundsCallback))
+    setUsingNativeTitleBar (true);
+    setResizable (true, true);
+    setAlwaysOnTop (true);
+}
+
+PluginEditorWindowsManager::PluginEditorWindow::~PluginEditorWindow()
+{
+    onClose = nullptr;
+    onBoundsChanged = nullptr;
+    releaseEditor();
+}
+
+void PluginEditorWindowsManager::PluginEditorWindow::setEditor (juce::AudioProcessorEditor& editor, const juce::String& name,
+                                                                juce::Rectangle<int> bounds)
+{
+    if (getContentComponent() != &editor)
+        setContentNonOwned (&editor, false);
+
+    setName (name);
+
+    if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
     {
-        setUsingNativeTitleBar (true);
-        setResizable (true, true);
-        setAlwaysOnTop (true);
+        setBounds (bounds);
+        positioned = true;
+    }
+    else if (! positioned)
+    {
+        centreWithSize (editor.getWidth(), editor.getHeight());
+        positioned = true;
     }
 
-    ~PluginEditorWindow() override
+    setVisible (true);
+
+    // The editor may size itself once it is on screen; the window only ever shrinks to it.
+    juce::Component::SafePointer<juce::Component> safeWindow (this);
+    juce::Component::SafePointer<juce::Component> safeEditor (&editor);
+    juce::MessageManager::callAsync ([safeWindow, safeEditor]
     {
-        onClose = nullptr;
-        onBoundsChanged = nullptr;
-        releaseEditor();
-    }
+        if (safeWindow == nullptr || safeEditor == nullptr)
+            return;
 
-    /** Hosts the editor (not owned), titles the window and places it; see the manager. */
-    void setEditor (juce::AudioProcessorEditor& editor, const juce::String& name, juce::Rectangle<int> bounds)
-    {
-        if (getContentComponent() != &editor)
-            setContentNonOwned (&editor, false);
+        const auto w = safeEditor->getWidth();
+        const auto h = safeEditor->getHeight();
 
-        setName (name);
+        if (w <= 0 || h <= 0)
+            return;
 
-        if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
-        {
-            setBounds (bounds);
-            positioned = true;
-        }
-        else if (! positioned)
-        {
-            centreWithSize (editor.getWidth(), editor.getHeight());
-            positioned = true;
-        }
+        if (w < safeWindow->getWidth() || h < safeWindow->getHeight())
+            safeWindow->setSize (std::min (w, safeWindow->getWidth()), std::min (h, safeWindow->getHeight()));
+    });
+}
 
-        setVisible (true);
+void PluginEditorWindowsManager::PluginEditorWindow::releaseEditor()
+{
+    clearContentComponent();
+}
 
-        // The editor may size itself once it is on screen; the window only ever shrinks to it.
-        juce::Component::SafePointer<juce::Component> safeWindow (this);
-        juce::Component::SafePointer<juce::Component> safeEditor (&editor);
-        juce::MessageManager::callAsync ([safeWindow, safeEditor]
-        {
-            if (safeWindow == nullptr || safeEditor == nullptr)
-                return;
+juce::AudioProcessorEditor* PluginEditorWindowsManager::PluginEditorWindow::getEditor() const
+{
+    return dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
+}
 
-            const auto w = safeEditor->getWidth();
-            const auto h = safeEditor->getHeight();
+void PluginEditorWindowsManager::PluginEditorWindow::setKeyForwarder (std::function<bool (const juce::KeyPress&)> forwarder)
+{
+    keyForwarder = std::move (forwarder);
+}
 
-            if (w <= 0 || h <= 0)
-                return;
+bool PluginEditorWindowsManager::PluginEditorWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (! keyForwarder)
+        return false;
 
-            if (w < safeWindow->getWidth() || h < safeWindow->getHeight())
-                safeWindow->setSize (std::min (w, safeWindow->getWidth()), std::min (h, safeWindow->getHeight()));
-        });
-    }
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers().withoutMouseButtons();
+    const bool spaceOrTab = code == juce::KeyPress::spaceKey || code == juce::KeyPress::tabKey;
+    const bool shiftLetter = (code == 'S' || code == 'M') && mods == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
 
-    /** Detaches the editor without deleting it. */
-    void releaseEditor() { clearContentComponent(); }
+    if (! spaceOrTab && ! shiftLetter)
+        return false;
 
-    juce::AudioProcessorEditor* getEditor() const
-    {
-        return dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
-    }
+    return keyForwarder (key);
+}
 
-    void setKeyForwarder (std::function<bool (const juce::KeyPress&)> forwarder) { keyForwarder = std::move (forwarder); }
+void PluginEditorWindowsManager::PluginEditorWindow::resized()
+{
+    juce::DocumentWindow::resized();
 
-    bool keyPressed (const juce::KeyPress& key) override
-    {
-        if (! keyForwarder)
-            return false;
+    // Until the window is placed its bounds are the framework's defaults, not the user's.
+    if (positioned && onBoundsChanged)
+        onBoundsChanged (getBounds());
+}
 
-        const auto code = key.getKeyCode();
-        const auto mods = key.getModifiers().withoutMouseButtons();
-        const bool spaceOrTab = code == juce::KeyPress::spaceKey || code == juce::KeyPress::tabKey;
-        const bool shiftLetter = (code == 'S' || code == 'M') && mods == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+void PluginEditorWindowsManager::PluginEditorWindow::moved()
+{
+    if (positioned && onBoundsChanged)
+        onBoundsChanged (getBounds());
+}
 
-        if (! spaceOrTab && ! shiftLetter)
-            return false;
-
-        return keyForwarder (key);
-    }
-
-    void resized() override
-    {
-        juce::DocumentWindow::resized();
-
-        if (onBoundsChanged)
-            onBoundsChanged (getBounds());
-    }
-
-    void moved() override
-    {
-        if (onBoundsChanged)
-            onBoundsChanged (getBounds());
-    }
-
-    void closeButtonPressed() override
-    {
-        if (onClose)
-            onClose();
-    }
-
-private:
-    bool positioned = false;
-    std::function<void()> onClose;
-    std::function<void (juce::Rectangle<int>)> onBoundsChanged;
-    std::function<bool (const juce::KeyPress&)> keyForwarder;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
-};
+void PluginEditorWindowsManager::PluginEditorWindow::closeButtonPressed()
+{
+    if (onClose)
+        onClose();
+}
 
 //==============================================================================
 PluginEditorWindowsManager::PluginEditorWindowsManager (IPluginEditorAccess& access) : editorAccess (&access) {}
@@ -273,6 +269,20 @@ void PluginEditorWindowsManager::closeAll()
         closeCurrentWindow();
 }
 
+PluginEditorDisplaySession PluginEditorWindowsManager::makeSessionWithout (
+    const PluginEditorDisplaySession& session, const std::function<bool (const PluginEditorDisplayMember&)>& leaves)
+{
+    auto reduced = session;
+    std::erase_if (reduced.members, leaves);
+    std::erase_if (reduced.gestureMembers, leaves);
+
+    if (std::none_of (reduced.members.begin(), reduced.members.end(),
+                      [&reduced] (const auto& member) { return member.pluginId == reduced.key; }))
+        reduced.key = reduced.members.empty() ? juce::String() : reduced.members.front().pluginId;
+
+    return reduced;
+}
+
 PluginEditorDisplaySession PluginEditorWindowsManager::makeSessionWithoutDeletedTracks (const PluginEditorDisplaySession& session,
                                                                                        const std::vector<juce::String>& deletedTrackIds)
 {
@@ -285,26 +295,12 @@ PluginEditorDisplaySession PluginEditorWindowsManager::makeSessionWithoutDeleted
     if (deleted.empty())
         return session;
 
-    auto reduced = session;
-    const auto dropped = [&deleted] (const PluginEditorDisplayMember& member)
-    { return member.trackId.isEmpty() || deleted.contains (member.trackId); };
-    std::erase_if (reduced.members, dropped);
-    std::erase_if (reduced.gestureMembers, dropped);
-
-    if (std::none_of (reduced.members.begin(), reduced.members.end(),
-                      [&reduced] (const auto& member) { return member.pluginId == reduced.key; }))
-        reduced.key = reduced.members.empty() ? juce::String() : reduced.members.front().pluginId;
-
-    return reduced;
+    return makeSessionWithout (session, [&deleted] (const PluginEditorDisplayMember& member)
+                               { return member.trackId.isEmpty() || deleted.contains (member.trackId); });
 }
 
-void PluginEditorWindowsManager::handleTracksDeleted (const std::vector<juce::String>& deletedTrackIds)
+void PluginEditorWindowsManager::showReducedSession (PluginEditorDisplaySession reduced)
 {
-    if (deletedTrackIds.empty() || ! shown)
-        return;
-
-    auto reduced = makeSessionWithoutDeletedTracks (*shown, deletedTrackIds);
-
     if (reduced.key.isEmpty() || reduced.members.empty())
     {
         closeCurrentWindow();
@@ -313,6 +309,24 @@ void PluginEditorWindowsManager::handleTracksDeleted (const std::vector<juce::St
 
     if (reduced != *shown)
         showPluginInCurrentWindow (std::move (reduced), false);
+}
+
+void PluginEditorWindowsManager::handleTracksDeleted (const std::vector<juce::String>& deletedTrackIds)
+{
+    if (deletedTrackIds.empty() || ! shown)
+        return;
+
+    showReducedSession (makeSessionWithoutDeletedTracks (*shown, deletedTrackIds));
+}
+
+void PluginEditorWindowsManager::handlePluginsRemoved (const std::vector<juce::String>& removedPluginIds)
+{
+    if (removedPluginIds.empty() || ! shown)
+        return;
+
+    const std::unordered_set<juce::String> removed (removedPluginIds.begin(), removedPluginIds.end());
+    showReducedSession (makeSessionWithout (*shown, [&removed] (const PluginEditorDisplayMember& member)
+                                            { return removed.contains (member.pluginId); }));
 }
 
 void PluginEditorWindowsManager::addListener (Listener& listener)

@@ -91,6 +91,10 @@ public:
         plug-ins go: their editors are released here. */
     void handleTracksDeleted (const std::vector<juce::String>& deletedTrackIds);
 
+    /** The same for removed inserts: their members leave the shown session. Call it before
+        the plug-ins go. */
+    void handlePluginsRemoved (const std::vector<juce::String>& removedPluginIds);
+
     /** Listeners are called in the order they were added; adding twice adds once. */
     void addListener (Listener& listener);
     void removeListener (Listener& listener);
@@ -127,6 +131,10 @@ private:
     void updateCurrentWindowBounds (juce::Rectangle<int> bounds);
     static PluginEditorDisplaySession makeSessionWithoutDeletedTracks (const PluginEditorDisplaySession& session,
                                                                        const std::vector<juce::String>& deletedTrackIds);
+    static PluginEditorDisplaySession makeSessionWithout (const PluginEditorDisplaySession& session,
+                                                          const std::function<bool (const PluginEditorDisplayMember&)>& leaves);
+    /** Shows the reduced session, or closes when nothing of it is left. */
+    void showReducedSession (PluginEditorDisplaySession reduced);
     void notifyDisplayedPluginSessionChanged();
     void notifyPluginEditorHosted (juce::AudioProcessorEditor& editor);
     void notifyPluginEditorReleased (const PluginEditorDisplaySession& session);

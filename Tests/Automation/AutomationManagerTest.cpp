@@ -302,6 +302,13 @@ TEST_F (AutomationManagerLaneEdits, RestorePreviewPointsReplacesThePass)
     EXPECT_TRUE (manager->restorePreviewPoints (volumeId, {{300, 0.4f}, {200, 0.3f}}));
     expectPoints (manager->getPreviewPoints (volumeId), {{200, 0.3f}, {300, 0.4f}});
     expectPoints (manager->getLanePreview (volumeId), {{200, 0.3f}, {300, 0.4f}});
+    std::vector<Automation::Point> read;
+    manager->readLanePreview (volumeId, [&read] (const std::vector<Automation::Point>& points) { read = points; });
+    expectPoints (read, {{200, 0.3f}, {300, 0.4f}});
+    size_t unknownSize = 1;
+    manager->readLanePreview (ParameterId::fromTrackId ("t9", NativeParameterKeys::volume),
+                              [&unknownSize] (const std::vector<Automation::Point>& points) { unknownSize = points.size(); });
+    EXPECT_EQ (unknownSize, 0u);
     EXPECT_TRUE (manager->hasPreviewDataForLane (volumeId));
     EXPECT_EQ (listener.events,
                (std::vector<std::string> {"runtime track:t1:native.volume", "lane track:t1:native.volume"}));

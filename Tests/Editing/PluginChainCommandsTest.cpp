@@ -162,6 +162,26 @@ TEST_F (PluginChainCommandsTest, RemovingAPluginWhoseLaneATrackShowsMovesTheTrac
     EXPECT_EQ (graph.rebuilds, 1);
 }
 
+TEST_F (PluginChainCommandsTest, RemovingAShownInsertTakesItOutOfTheEditorWindowFirst)
+{
+    giveChain (*a, {"Eq", "Comp"});
+    giveChain (*b, {"Eq"});
+    const auto eqA = insertId (*a, 0);
+    const auto eqB = insertId (*b, 0);
+    RecordingEditorWindow window;
+    PluginEditorWindowsManager windows (window);
+    windows.togglePluginDisplay (PluginEditorDisplaySessionBuilder::build ({{a->getId(), eqA}, {b->getId(), eqB}}));
+
+    RemovePluginsFromTracksCommand remove (edit, graph, windows);
+    ASSERT_TRUE (remove.run ({{a->getId(), eqA}}));
+    ASSERT_TRUE (window.shown.has_value());
+    EXPECT_EQ (window.shown->key, eqB); // re-keyed to the remaining insert
+
+    ASSERT_TRUE (remove.run ({{b->getId(), eqB}}));
+    EXPECT_FALSE (window.shown.has_value());
+    EXPECT_EQ (window.closes, 1);
+}
+
 TEST_F (PluginChainCommandsTest, SyncAppendsThePositionsAllSourcesShare)
 {
     struct Case

@@ -1,8 +1,18 @@
 #pragma once
 
+#include "Audio/PluginParameterDescriptor.h"
+#include "Automation/WriteConstantAutomationValueToRangeCommand.h"
 #include "Editing/PluginEditorWindowsManager.h"
+#include "Gui/Components/Track/Automation/PluginParameterEventSlots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class Edit;
 class IAutomationGestureInput;
@@ -15,11 +25,19 @@ class IPluginParameterValueAccessor;
     while the gesture lasts, and a gesture ending over a time selection writes its last
     value there. It attaches itself to whichever editor the window manager hosts.
 
+    A gesture begun is always ended on the ids it began: detaching mid-gesture (the editor
+    closed, another one shown) ends it with the last value and ends the linked drives.
+
     Message thread, except the two parameter callbacks, which plug-ins may call on any
-    thread (the render worker included).
+    thread (the render worker included). Those only write the attachment's lock-free slots
+    (PluginParameterEventSlots); the message thread drains them on a 30 Hz timer while an
+    editor is attached, and at once after a callback made on the message thread. The slots
+    belong to one attachment, so nothing noted for an earlier editor reaches a later one.
 */
 class PluginEditorAutomationController : public PluginEditorWindowsManager::Listener,
-                                         public juce::AudioProcessorParameter::Listener
+                                         public juce::AudioProcessorParameter::Listener,
+                                         private juce::Timer,
+                                         private juce::AsyncUpdater
 {
 public:
     /** Registers with the window manager. Everything passed outlives the controller. */
@@ -43,13 +61,49 @@ public:
     /** Any thread. */
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
+    //==============================================================================
+    /** Handles everything the plug-in reported since the last drain. Message thread. */
+    void drainPendingParameterEvents();
+
+    /** The attached session, if any. Message thread. */
+    const std::optional<PluginEditorDisplaySession>& getAttachedSession() const noexcept { return attachedSession; }
+
 private:
     //==============================================================================
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+
+    void attachToHostedEditor (const PluginEditorDisplaySession& session, juce::AudioProcessorEditor& editor);
+    void detachFromCurrentEditor();
+    PluginParameterDescriptor makeDescriptor (int index) const;
+    void beginLinkedExternalDrive (int index);
+    void endLinkedExternalDrive (int index);
+    void mirrorLinkedParameterValue (int index, float value);
+    std::vector<ParameterId> resolveGestureParameterIds (int index);
+    void handleParameterValueChanged (const PluginEditorDisplaySession& session, int index, float value);
+    void handleParameterGestureChanged (const PluginEditorDisplaySession& session, int index, bool starting);
+
+    /** The linked members that follow the shown plug-in (not the shown one itself). */
+    template <typename Callback>
+    void forEachLinkedPlugin (Callback&& callback) const;
+
     Edit& edit;
     PluginEditorWindowsManager& windows;
     IPluginExternalDriveRegistry& driveRegistry;
     IPluginParameterValueAccessor& valueAccessor;
     IAutomationGestureInput& gestureInput;
+    WriteConstantAutomationValueToRangeCommand writeToRangeCommand;
+
+    juce::AudioProcessor* attachedProcessor = nullptr;
+    std::optional<PluginEditorDisplaySession> attachedSession;
+    std::map<int, std::vector<juce::String>> linkedDrives;
+    std::map<int, PluginParameterDescriptor> descriptors;
+    std::map<int, std::vector<ParameterId>> activeGestures;
+    std::map<int, float> lastValues;
+
+    /** Written by the parameter callbacks; replaced only while no parameter calls in. */
+    std::unique_ptr<PluginParameterEventSlots> slots;
+    std::atomic<PluginParameterEventSlots*> liveSlots {nullptr};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorAutomationController)
 };

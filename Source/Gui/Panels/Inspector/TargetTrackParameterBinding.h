@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Automation/ParameterId.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <optional>
+#include <vector>
+
+class Edit;
+class IAutomationGestureInput;
+class WriteConstantAutomationValueToRangeCommand;
+
+/** One parameter common to several target tracks: the first target's definition, the
+    common value (the default when the targets disagree) and one id per target. Values of
+    several targets count as one when each lies within 1e-5 of the first target's value.
+    A plain value; message thread. */
+struct TargetTrackParameterBinding
+{
+    juce::String key;                      ///< the same key on every target
+    juce::String displayName;              ///< from the first target's definition
+    juce::NormalisableRange<float> range;  ///< from the first target's definition
+    float defaultValue = 0.0f;             ///< from the first target's definition
+    float value = 0.0f;                    ///< the first target's driven value; the default when mixed
+    bool isMixed = false;                  ///< some target differs from the first by more than 1e-5
+    std::vector<ParameterId> parameterIds; ///< one per target, in scope order
+
+    /** Tolerance under which two targets' values count as one. */
+    static constexpr float mixedTolerance = 1.0e-5f;
+
+    /** Fills the definition fields, value and mixed state from the ids' definitions and
+        driven values; false (binding unusable) when an id is invalid or lacks either. */
+    bool readFrom (const Edit& edit, std::vector<ParameterId> ids);
+
+    /** Re-reads the driven values: the value follows the first target, the mixed state is
+        recomputed; returns whether the mixed state changed. A target without a value leaves
+        everything as it was. */
+    bool refreshLiveValue (const Edit& edit);
+};
+
+/** A gesture of one control on every target of a binding, ended on the ids it began even
+    when the binding changed meanwhile. Message thread. */
+class MultiTargetGesture
+{
+public:
+    bool isActive() const noexcept { return active; }
+    float getValue() const noexcept { return value; }
+
+    /** Begins on the ids (the same absolute value on every target). */
+    void begin (IAutomationGestureInput& input, const std::vector<ParameterId>& ids, float v);
+    /** Moves the begun ids. */
+    void update (IAutomationGestureInput& input, float v);
+    /** Ends the begun ids with the last value and, over a time selection with start < end,
+        writes it on all of them in one undo step. Nothing when no gesture runs. */
+    void end (IAutomationGestureInput& input, Edit& edit, const WriteConstantAutomationValueToRangeCommand& write);
+
+    /** Ends the begun ids with the last value and writes nothing: the view went mid-gesture. */
+    void abandon (IAutomationGestureInput& input);
+
+private:
+    std::vector<ParameterId> ids;
+    float value = 0.0f;
+    bool active = false;
+};

@@ -1,0 +1,164 @@
+#include "PluginEditorTestSupport.h"
+
+#include "../../../../../Benchmarks/AllocationCounting.h"
+
+#include "Audio/PluginParameterKeyResolver.h"
+#include "Gui/Components/Track/Automation/PluginEditorAutomationController.h"
+#include "Model/EditState.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// The controller on a real edit and real windows hosting the in-tree test plug-in's
+// editor, with fakes for the drive registry and the value accessor: what each automation
+// mode does with the editor's gestures, and what ends them.
+
+namespace plugineditorautomationcontrollertest
+{
+using namespace plugineditortest;
+using Calls = std::vector<std::string>;
+
+class PluginEditorAutomationControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (access.add ("p1"), nullptr);
+        ASSERT_NE (access.add ("p1b"), nullptr);
+        session = PluginEditorDisplaySessionBuilder::build ({{"t1", "p1"}, {"t2", "p2"}, {"t3", "missing"}});
+        windows.togglePluginDisplay (session);
+        ASSERT_TRUE (controller.getAttachedSession().has_value());
+        gain = access.get ("p1")->getParameters()[0];
+        key = PluginParameterKeyResolver::resolveKey (*access.get ("p1"), 0).value_or ("").toStdString();
+        ASSERT_FALSE (key.empty());
+    }
+
+    void TearDown() override { windows.closeAll(); }
+
+    void setMode (AutomationMode mode) { edit.getEditState().setAutomationMode (mode); }
+
+    /** A knob turn in the editor: begin, values, end, then the message thread drains. */
+    void turn (std::initializer_list<float> values)
+    {
+        gain->beginChangeGesture();
+        for (const auto v : values)
+            gain->setValueNotifyingHost (v);
+        gain->endChangeGesture();
+        controller.drainPendingParameterEvents();
+    }
+
+    std::string undoSteps() { return edit.getUndoManager().getUndoDescriptions().joinIntoString ("|").toStdString(); }
+
+    Edit edit;
+    TestPluginEditorAccess access;
+    PluginEditorWindowsManager windows {access};
+    RecordingDriveRegistry drives;
+    FakePluginParameterAccessor accessor {edit};
+    RecordingGestureInput gestures;
+    PluginEditorAutomationController controller {edit, windows, drives, accessor, gestures};
+    PluginEditorDisplaySession session;
+    juce::AudioProcessorParameter* gain = nullptr;
+    std::string key; ///< the hosted ID of the gain parameter
+};
+
+TEST_F (PluginEditorAutomationControllerTest, ReadMirrorsAndDrivesTheLinkedPluginButRecordsNothing)
+{
+    setMode (AutomationMode::Read);
+    turn ({0.25f, 0.5f});
+
+    EXPECT_TRUE (gestures.calls.empty());
+    EXPECT_EQ (drives.calls, (Calls {"begin p2 " + key, "end p2 " + key})); // "missing" lacks it
+    EXPECT_EQ (accessor.calls, (Calls {"set p2 " + key + " 0.500", "set missing " + key + " 0.500"}));
+    EXPECT_EQ (undoSteps(), "");
+}
+
+TEST_F (PluginEditorAutomationControllerTest, TouchWithASelectionRecordsAndWritesTheLastValue)
+{
+    setMode (AutomationMode::Touch);
+    edit.getEditState().setSelectionRange (1000, 5000);
+    gain->beginChangeGesture();
+    controller.drainPendingParameterEvents();
+    const auto startValue = juce::String (gain->getValue(), 3).toStdString();
+    gain->setValueNotifyingHost (0.75f);
+    controller.drainPendingParameterEvents();
+    gain->endChangeGesture();
+    controller.drainPendingParameterEvents();
+
+    EXPECT_EQ (gestures.calls, (Calls {"begin plugin:p1:" + key + " " + startValue, "begin plugin:p2:" + key + " " + startValue,
+                                       "update plugin:p1:" + key + " 0.750", "update plugin:p2:" + key + " 0.750",
+                                       "end plugin:p1:" + key + " 0.750", "end plugin:p2:" + key + " 0.750"}));
+    EXPECT_EQ (undoSteps(), "Write Constant Automation Value To Range");
+    EXPECT_EQ (drives.calls, (Calls {"begin p2 " + key, "end p2 " + key}));
+
+    const auto lane = edit.getAutomationManager().getCommittedPoints (ParameterId::fromPluginId ("p2", key));
+    ASSERT_FALSE (lane.empty());
+    EXPECT_TRUE (std::any_of (lane.begin(), lane.end(), [] (auto& p) { return p.sample == 1000 && std::abs (p.value - 0.75f) < 1e-6f; }));
+}
+
+TEST_F (PluginEditorAutomationControllerTest, LatchWithoutASelectionWritesNothingOnRelease)
+{
+    setMode (AutomationMode::Latch);
+    turn ({0.5f});
+    EXPECT_EQ (gestures.calls.size(), 6u);
+    EXPECT_EQ (gestures.calls.back(), "end plugin:p2:" + key + " 0.500");
+    EXPECT_EQ (undoSteps(), "");
+}
+
+TEST_F (PluginEditorAutomationControllerTest, ClosingTheEditorMidGestureEndsItThenItsDrives)
+{
+    setMode (AutomationMode::Touch);
+    gain->beginChangeGesture();
+    gain->setValueNotifyingHost (0.6f);
+    controller.drainPendingParameterEvents();
+    gestures.calls.clear();
+    drives.calls.clear();
+
+    windows.closeCurrentWindow();
+
+    EXPECT_EQ (gestures.calls, (Calls {"end plugin:p1:" + key + " 0.600", "end plugin:p2:" + key + " 0.600"}));
+    EXPECT_EQ (drives.calls, (Calls {"end p2 " + key}));
+    EXPECT_FALSE (drives.isExternallyDriven ("p2", key));
+    EXPECT_FALSE (controller.getAttachedSession().has_value());
+    gain->endChangeGesture(); // the plug-in's own end, after the window went, reaches nothing
+    controller.drainPendingParameterEvents();
+    EXPECT_EQ (gestures.calls.size(), 2u);
+}
+
+TEST_F (PluginEditorAutomationControllerTest, WhatWasNotedForAnEarlierEditorIsDropped)
+{
+    setMode (AutomationMode::Read);
+    gain->setValueNotifyingHost (0.9f); // not drained yet
+    windows.togglePluginDisplay (PluginEditorDisplaySessionBuilder::build ({{"t1", "p1b"}, {"t4", "p4"}}));
+    controller.drainPendingParameterEvents();
+    EXPECT_TRUE (accessor.calls.empty());
+}
+
+TEST_F (PluginEditorAutomationControllerTest, CallbacksFromOtherThreadsAllocateNothingAndArriveInOrder)
+{
+    setMode (AutomationMode::Touch);
+    if (! benchsupport::isCountingAvailable())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    int64_t allocations = -1;
+    std::thread worker ([&]
+    {
+        benchsupport::ScopedThreadWatch watch;
+        const auto before = benchsupport::threadAllocationCount;
+        controller.parameterGestureChanged (0, true);
+        for (int i = 1; i <= 1000; ++i)
+            controller.parameterValueChanged (0, (float) i / 1000.0f);
+        controller.parameterGestureChanged (0, false);
+        allocations = benchsupport::threadAllocationCount - before;
+    });
+    worker.join();
+    EXPECT_EQ (allocations, 0);
+
+    controller.drainPendingParameterEvents();
+    // Begun at the value it had, moved to the last value noted, ended with it.
+    ASSERT_EQ (gestures.calls.size(), 6u);
+    EXPECT_EQ (gestures.calls[2], "update plugin:p1:" + key + " 1.000");
+    EXPECT_EQ (gestures.calls[4], "end plugin:p1:" + key + " 1.000");
+    EXPECT_EQ (gestures.calls[5], "end plugin:p2:" + key + " 1.000");
+}
+} // namespace plugineditorautomationcontrollertest

@@ -1,0 +1,207 @@
+#include "PluginEditorTestSupport.h"
+
+#include "Editing/PluginEditorWindow.h"
+
+
+#include <gtest/gtest.h>
+
+// The plug-in editor window manager with real windows hosting the in-tree test plug-in's
+// editor: toggling, remembered sizes and position, listeners, track deletion, key
+// forwarding and the release of the editor before its plug-in goes.
+
+namespace plugineditorwindowsmanagertest
+{
+using namespace plugineditortest;
+using Calls = std::vector<std::string>;
+using Window = PluginEditorWindowsManager::PluginEditorWindow;
+
+struct RecordingListener : PluginEditorWindowsManager::Listener
+{
+    void displayedPluginSessionChanged (const std::optional<PluginEditorDisplaySession>& s) override
+    {
+        calls.push_back ("changed " + (s ? s->key.toStdString() : std::string ("none")));
+    }
+    void pluginEditorHosted (const PluginEditorDisplaySession& s, juce::AudioProcessorEditor&) override
+    {
+        calls.push_back ("hosted " + s.key.toStdString());
+    }
+    void pluginEditorReleased (const PluginEditorDisplaySession& s) override
+    {
+        calls.push_back ("released " + s.key.toStdString());
+    }
+
+    Calls calls;
+};
+
+class PluginEditorWindowsManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (access.add ("p1"), nullptr);
+        ASSERT_NE (access.add ("p2"), nullptr);
+        windows.addListener (listener);
+    }
+
+    void TearDown() override { windows.closeAll(); }
+
+    static PluginEditorDisplaySession sessionOf (std::vector<TrackPluginRef> refs)
+    {
+        return PluginEditorDisplaySessionBuilder::build (refs);
+    }
+
+    /** The window as a desktop window: its bounds are screen bounds. */
+    juce::Component& window() { return *windows.getWindow(); }
+
+    TestPluginEditorAccess access;
+    PluginEditorWindowsManager windows {access};
+    RecordingListener listener;
+    const PluginEditorDisplaySession one = sessionOf ({{"t1", "p1"}, {"t2", "p2"}});
+    const PluginEditorDisplaySession two = sessionOf ({{"t2", "p2"}});
+};
+
+TEST_F (PluginEditorWindowsManagerTest, ToggleClosesAndReopensAtTheRememberedSizeAndPosition)
+{
+    windows.togglePluginDisplay (one);
+    ASSERT_NE (windows.getWindow(), nullptr);
+    auto& w = window();
+    EXPECT_TRUE (w.isVisible());
+    EXPECT_TRUE (w.isAlwaysOnTop());
+    w.setBounds (120, 90, 420, 260);
+
+    windows.togglePluginDisplay (one);
+    EXPECT_EQ (windows.getWindow(), nullptr);
+    EXPECT_FALSE (windows.getShownSession().has_value());
+
+    windows.togglePluginDisplay (one);
+    ASSERT_NE (windows.getWindow(), nullptr);
+    EXPECT_EQ (window().getBounds(), juce::Rectangle<int> (120, 90, 420, 260));
+
+    // Another session opens at the last position with its editor's own size.
+    windows.togglePluginDisplay (two);
+    EXPECT_EQ (window().getPosition(), juce::Point<int> (120, 90));
+}
+
+TEST_F (PluginEditorWindowsManagerTest, ListenersHearReleasedHostedAndChangedInOrder)
+{
+    windows.togglePluginDisplay (one);
+    listener.calls.clear();
+    windows.togglePluginDisplay (two);
+    EXPECT_EQ (listener.calls, (Calls {"released p1", "hosted p2", "changed p2"}));
+
+    listener.calls.clear();
+    windows.getWindow()->closeButtonPressed();
+    EXPECT_EQ (listener.calls, (Calls {"released p2", "changed none"}));
+    EXPECT_EQ (windows.getWindow(), nullptr);
+}
+
+TEST_F (PluginEditorWindowsManagerTest, ASessionWithoutEditorChangesNothing)
+{
+    windows.togglePluginDisplay (one);
+    listener.calls.clear();
+    windows.togglePluginDisplay (sessionOf ({{"t9", "nothing"}}));
+    windows.updateDisplayedPluginSession (sessionOf ({{"t9", "nothing"}}));
+    EXPECT_TRUE (listener.calls.empty());
+    EXPECT_EQ (windows.getShownSession(), one);
+}
+
+TEST_F (PluginEditorWindowsManagerTest, DeletingMemberTracksReKeysOrCloses)
+{
+    struct Case
+    {
+        std::vector<juce::String> deleted;
+        juce::String key; ///< empty: closed
+        size_t members;
+    };
+    const Case cases[] = {
+        {{"t2"}, "p1", 1},      // the other member goes: same editor
+        {{"t1"}, "p2", 1},      // the key member goes: the first remaining one is shown
+        {{"t1", "t2"}, "", 0},  // all go: closed
+        {{"", "t9"}, "p1", 2},  // nothing of the session: unchanged
+    };
+    for (const auto& c : cases)
+    {
+        windows.togglePluginDisplay (one);
+        windows.handleTracksDeleted (c.deleted);
+        const auto& shown = windows.getShownSession();
+        EXPECT_EQ (shown.has_value(), c.key.isNotEmpty()) << c.key;
+        EXPECT_EQ (windows.getWindow() != nullptr, c.key.isNotEmpty()) << c.key;
+        if (shown)
+        {
+            EXPECT_EQ (shown->key, c.key);
+            EXPECT_EQ (shown->members.size(), c.members);
+            EXPECT_EQ (shown->gestureMembers.size(), c.members);
+        }
+        windows.closeAll();
+    }
+}
+
+TEST_F (PluginEditorWindowsManagerTest, OnlyTheTransportKeysGoToTheForwarder)
+{
+    std::vector<int> forwarded;
+    windows.setUnhandledKeyPressForwarder ([&forwarded] (const juce::KeyPress& key)
+    {
+        forwarded.push_back (key.getKeyCode());
+        return true;
+    });
+    windows.togglePluginDisplay (one);
+    auto* w = windows.getWindow();
+
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
+    struct Case
+    {
+        juce::KeyPress key;
+        bool used;
+    };
+    const Case cases[] = {
+        {juce::KeyPress (juce::KeyPress::spaceKey), true},
+        {juce::KeyPress (juce::KeyPress::tabKey, shift, 0), true},
+        {juce::KeyPress ('S', shift, 'S'), true},
+        {juce::KeyPress ('M', shift, 'M'), true},
+        {juce::KeyPress ('S', {}, 's'), false},
+        {juce::KeyPress ('M', juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier), 'M'), false},
+        {juce::KeyPress ('A', shift, 'A'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (w->keyPressed (c.key), c.used) << c.key.getTextDescription();
+    EXPECT_EQ (forwarded.size(), 4u);
+}
+
+TEST_F (PluginEditorWindowsManagerTest, TheEditorIsReleasedBeforeItsPluginGoes)
+{
+    // An ad hoc processor (the offline processor's) shown, then unregistered.
+    auto adHoc = instantiateTestPlugin();
+    ASSERT_NE (adHoc, nullptr);
+    windows.registerAdHocProcessor ("adhoc", std::move (adHoc));
+    windows.togglePluginDisplay (sessionOf ({{"offline", "adhoc"}}));
+    ASSERT_NE (windows.getWindow(), nullptr);
+    windows.unregisterAdHocProcessor ("adhoc");
+    EXPECT_EQ (windows.getWindow(), nullptr);
+    EXPECT_EQ (access.get ("adhoc"), nullptr);
+
+    // A track deletion takes its plug-in after handleTracksDeleted; the window holds
+    // nothing of it by then (AddressSanitizer would see a use after free otherwise).
+    windows.togglePluginDisplay (sessionOf ({{"t1", "p1"}}));
+    windows.handleTracksDeleted ({"t1"});
+    access.remove ("p1");
+    EXPECT_EQ (windows.getWindow(), nullptr);
+}
+
+TEST_F (PluginEditorWindowsManagerTest, DestroyingTheManagerClosesFirst)
+{
+    {
+        PluginEditorWindowsManager other (access);
+        RecordingListener otherListener;
+        other.addListener (otherListener);
+        other.addListener (otherListener);
+        other.togglePluginDisplay (two);
+        otherListener.calls.clear();
+        other.closeAll();
+        EXPECT_EQ (otherListener.calls, (Calls {"released p2", "changed none"}));
+        other.togglePluginDisplay (two);
+        other.removeListener (otherListener);
+    }
+    EXPECT_EQ (windows.getWindow(), nullptr);
+}
+
+} // namespace plugineditorwindowsmanagertest
