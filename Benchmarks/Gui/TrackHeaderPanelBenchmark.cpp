@@ -4,6 +4,8 @@
 
 #include "Audio/MeteringProvider.h"
 #include "Audio/Transport.h"
+#include "Debug/DebugHotspotPaintTracker.h"
+#include "Debug/HotspotPaint.h"
 #include "Editing/CursorController.h"
 #include "Editing/SelectionManager.h"
 #include "Editing/TrackCommandManager.h"
@@ -20,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 
 // The track header column over a generated edit: N audio tracks in the group folder "DIR",
 // the first half of them inside a folder "Half" (for the collapse), every track 80 px high.
@@ -30,7 +33,12 @@
 // reorder preview update with 500 tracks at most 1 ms.
 //
 // Counters: allocs_per_tick, meter_repaints_per_tick and repainted_px_per_tick (areas the
-// headers asked the column to repaint, summed), headers.
+// headers asked the column to repaint, summed), headers. Run with DEBUG_HOTSPOT_PAINT=1, the
+// meter tick also paints what each of 30 more ticks asked to repaint, through the paint
+// probes into the hot-spot tracker: hotspot_cells_per_tick and hotspot_px_per_tick (the
+// tracker's 16 px cells painted per tick) and hotspot_cells_outside_changed_meters, which
+// must be 0 (the benchmark reports an error otherwise). The paint goal is measured without
+// the switch: with it, every probed paint also records into the tracker.
 
 namespace
 {
@@ -66,12 +74,16 @@ public:
     {
         ++repaints;
         pixels += (int64_t) r.getWidth() * r.getHeight();
+        if (keepAreas)
+            areas.push_back (r);
         return false;
     }
 
-    juce::Rectangle<int> area;
+    juce::Rectangle<int> area; ///< the owner's bounds, for a repaint of all of it
     int64_t repaints = 0;
     int64_t pixels = 0;
+    bool keepAreas = false;
+    std::vector<juce::Rectangle<int>> areas;
 };
 
 struct Column
@@ -117,12 +129,65 @@ struct Column
     std::unique_ptr<TrackHeaderPanel> panel;
 };
 
+/** Paints what `ticks` more meter ticks ask to repaint, as the window would, so that the
+    paint probes record it in the hot-spot tracker; counts the tracker's cells per tick and
+    those outside the meters of the first `moving` tracks (the only levels that change). */
+void countHotspotPaints (benchmark::State& state, Column& column, RepaintTally& tally, int moving, int ticks)
+{
+    std::set<DebugHotspotPaintTracker::CellKey> changedMeterCells;
+    for (int t = 0; t < moving; ++t)
+    {
+        auto& meter = column.panel->getHeaders().at (column.tracks[(size_t) t]->getId())->getLevelMeter();
+        for (const auto& cell :
+             DebugHotspotPaintTracker::collectCoveredCells (column.panel->getLocalArea (&meter, meter.getLocalBounds())))
+            changedMeterCells.insert (cell);
+    }
+
+    auto& tracker = DebugHotspotPaintTracker::get();
+    tracker.flush (false); // what earlier benchmarks painted
+    tally.keepAreas = true;
+    int64_t cells = 0;
+    int64_t outside = 0;
+    for (int i = 0; i < ticks; ++i)
+    {
+        tally.areas.clear();
+        ++column.provider.tick;
+        column.panel->getMeterController().playbackUiRefreshTick (1.0f / 30.0f);
+        for (const auto& area : tally.areas)
+        {
+            juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            juce::Graphics g (image);
+            g.setOrigin (-area.getPosition());
+            column.panel->paintEntireComponent (g, false);
+        }
+        for (const auto& cell : tracker.flush (false).cells)
+        {
+            ++cells;
+            const auto key = DebugHotspotPaintTracker::CellKey {cell.bounds.getX() / DebugHotspotPaintTracker::cellSize,
+                                                                cell.bounds.getY() / DebugHotspotPaintTracker::cellSize};
+            outside += changedMeterCells.count (key) == 0 ? 1 : 0;
+        }
+    }
+    tally.keepAreas = false;
+    const auto cellArea = DebugHotspotPaintTracker::cellSize * DebugHotspotPaintTracker::cellSize;
+    state.counters["hotspot_cells_per_tick"] = (double) cells / ticks;
+    state.counters["hotspot_px_per_tick"] = (double) (cells * cellArea) / ticks;
+    state.counters["hotspot_cells_outside_changed_meters"] = (double) outside;
+    if (cells == 0)
+        state.SkipWithError ("the hot-spot tracker recorded no paint");
+    else if (outside > 0)
+        state.SkipWithError ("a header whose level did not change was repainted");
+}
+
 void BM_TrackHeaderMeterTick (benchmark::State& state)
 {
     const auto headers = (int) state.range (0);
-    Column column (headers, 10);
+    constexpr int movingMeters = 10;
+    Column column (headers, movingMeters);
     column.edit.getTransport()->playing.store (true);
     auto* tally = new RepaintTally(); // owned by the panel
+    tally->area = column.panel->getLocalBounds();
+    tally->areas.reserve (1024);
     column.panel->setCachedComponentImage (tally);
     for (int i = 0; i < 90; ++i) // three seconds: holds and releases settle on the steady levels
     {
@@ -145,6 +210,10 @@ void BM_TrackHeaderMeterTick (benchmark::State& state)
     state.counters["allocs_per_tick"] = (double) allocations / iterations;
     state.counters["meter_repaints_per_tick"] = (double) tally->repaints / iterations;
     state.counters["repainted_px_per_tick"] = (double) tally->pixels / iterations;
+    if (debug::hotspotPaint::isAreaEnabled())
+        countHotspotPaints (state, column, *tally, movingMeters, 30);
+    else
+        state.SetLabel ("DEBUG_HOTSPOT_PAINT=1 adds the hot-spot counters");
     column.panel->setCachedComponentImage (nullptr);
 }
 BENCHMARK (BM_TrackHeaderMeterTick)->Arg (50)->Arg (200)->Arg (500)->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,9 @@
 #include "Gui/GuiTestSupport.h"
 
+#include "TestSupport.h"
+
+#include <algorithm>
+
 namespace guitest
 {
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
@@ -54,5 +58,41 @@ bool writePng (const juce::Image& image, const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+juce::Array<juce::Component*> desktopComponents()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Array<juce::Component*> components;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        components.add (desktop.getComponent (i));
+    return components;
+}
+
+std::vector<juce::Point<int>> openedMenuItemCentres (const juce::Array<juce::Component*>& before)
+{
+    std::vector<juce::Point<int>> centres;
+    for (auto* window : desktopComponents())
+    {
+        if (before.contains (window) || ! window->isVisible() || window->getNumChildComponents() == 0)
+            continue;
+        std::vector<juce::Component*> items;
+        for (auto* child : window->getChildren())
+            if (child->isVisible() && child->getHeight() > 0)
+                items.push_back (child);
+        std::sort (items.begin(), items.end(), [] (auto* x, auto* y) { return x->getY() < y->getY(); });
+        for (auto* item : items)
+            centres.push_back (item->getScreenBounds().getCentre());
+    }
+    return centres;
+}
+
+void chooseMenuItemWithPointer (juce::Point<int> item)
+{
+    test::runXdotool ({"mousemove", "--sync", juce::String (item.x), juce::String (item.y)});
+    test::pumpMessagesFor (std::chrono::milliseconds (300));
+    test::runXdotool ({"mousedown", "1"});
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runXdotool ({"mouseup", "1"});
 }
 } // namespace guitest

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // Helpers for the interface tests: synthetic mouse events with chosen modifier keys (so no
 // test depends on the real keyboard), painting into images and reading pixels. Message
 // thread (the test thread). Needs an X display: JUCE opens it for the mouse sources.
@@ -39,6 +41,18 @@ juce::Image blankImage (int width, int height, juce::Colour fill = juce::Colours
 
 /** True when the pixel is within tolerance of the colour on every channel. */
 bool pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 2);
+
+/** The desktop's top-level components now: a popup menu opened later is told from them. */
+juce::Array<juce::Component*> desktopComponents();
+
+/** The screen centres of the visible items, top to bottom, of a popup menu that opened since
+    `before` was taken; empty while none is on screen. */
+std::vector<juce::Point<int>> openedMenuItemCentres (const juce::Array<juce::Component*>& before);
+
+/** Chooses the menu item at the screen point with the real pointer (xdotool): moves there,
+    lets the menu light the item (it follows the pointer on a timer), then presses and
+    releases the left button. */
+void chooseMenuItemWithPointer (juce::Point<int> item);
 
 /** Counts repaint requests on a visible component by standing in as its cached image. */
 class RepaintCounter : public juce::CachedComponentImage

@@ -7,13 +7,15 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
+#include "Platform/WindowEventQueueDrain.h"
 
 #include <cmath>
 
 // The header column over a real engine playing eight tracks through JUCE's JACK device on
-// the test server: the meters show each clip's pre-fader peak, "S" leaves only the soloed
-// track in what the device plays (checked on a JACK capture), and the meters fall after
-// the stop. Each clip holds a constant value, so a block's peak and the mix are exact.
+// the test server: the meters show each clip's pre-fader peak, a real click on "S" (the
+// pointer moved and pressed through the X server) leaves only the soloed track in what the
+// device plays (checked on a JACK capture), and the meters fall after the stop. Each clip
+// holds a constant value, so a block's peak and the mix are exact.
 
 namespace trackheadertest
 {
@@ -27,6 +29,7 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
 {
     if (! test::jackServerAvailable())
         GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+    ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
 
     auto edit = std::make_shared<Edit>();
     const auto dir = edittest::groupFolder (*edit, "DIR");
@@ -67,6 +70,15 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
     {
         TrackHeaderPanel panel (*edit, selection, commands, engine->getMeteringProvider(), refresh);
         panel.setBounds (0, 0, 240, 900);
+        // On screen, so that the pointer reaches the headers.
+        const platform::WindowEventQueueDrain windowEvents;
+        juce::DocumentWindow window ("Track headers", juce::Colours::black, 0);
+        window.setContentNonOwned (&panel, true);
+        window.setTopLeftPosition (40, 40);
+        window.setVisible (true);
+        window.toFront (true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 20s))
+            << "the window never showed";
         const auto levelOf = [&panel] (const std::shared_ptr<AudioTrack>& t, int channel) {
             return panel.getHeaders().at (t->getId())->getLevelMeter().getDisplayedLevel (channel);
         };
@@ -79,11 +91,15 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
                 EXPECT_NEAR (decibels (levelOf (tracks[i], channel)), decibels (peaks[i]), 0.5f)
                     << tracks[i]->getName() << " channel " << channel;
 
-        // "S" on T2: from the next blocks on, the device plays T2 alone.
-        const auto beforeSolo = capture.getNumRecordedSamples();
+        // A click on T2's "S": from the next blocks on, the device plays T2 alone.
         auto& solo = panel.getHeaders().at (tracks[2]->getId())->getSoloToggle();
-        solo.mouseDown (guitest::mouseEvent (solo, {5.0f, 5.0f}, guitest::left));
-        ASSERT_EQ (edit->getEditState().getTrackSoloState (tracks[2]->getId()), 1);
+        const auto soloCentre = solo.getScreenBounds().getCentre();
+        test::runXdotool ({"mousemove", "--sync", juce::String (soloCentre.x), juce::String (soloCentre.y)});
+        const auto beforeSolo = capture.getNumRecordedSamples();
+        test::runXdotool ({"click", "1"});
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [&] { return edit->getEditState().getTrackSoloState (tracks[2]->getId()) == 1; }, 20s))
+            << "the click never reached \"S\"";
         const auto afterSolo = capture.getNumRecordedSamples();
         ASSERT_TRUE (capture.waitForRecordedSamples (afterSolo + 48000, 20s));
 
@@ -93,6 +109,7 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
         EXPECT_LT (decibels (levelOf (tracks.back(), 0)), decibels (shown) - 20.0f) << "the meters fall after the stop";
         engine->shutdown();
         capture.stop();
+        window.clearContentComponent();
 
         const auto heard = capture.getRecording();
         ASSERT_GT (beforeSolo, 8192);

@@ -152,37 +152,18 @@ TEST_F (TrackHeaderWindow, RightClickThenDeleteRunsTheDeleteCommand)
         },
         std::chrono::seconds (20)))
         << "the window never took the keyboard focus";
-    auto& desktop = juce::Desktop::getInstance();
-    juce::Array<juce::Component*> before;
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        before.add (desktop.getComponent (i));
+    const auto before = guitest::desktopComponents();
 
     moveTo (screenOf (m, 170, 40));
     test::runXdotool ({"click", "3"});
 
-    // The second item of the menu that opened ("Delete"), found among its children.
-    juce::Point<int> deleteItem;
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] {
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); ! before.contains (c) && c->isVisible() && c->getNumChildComponents() >= 2)
-            {
-                std::vector<juce::Component*> items;
-                for (auto* child : c->getChildren())
-                    if (child->isVisible() && child->getHeight() > 0)
-                        items.push_back (child);
-                std::sort (items.begin(), items.end(), [] (auto* x, auto* y) { return x->getY() < y->getY(); });
-                if (items.size() >= 2)
-                    deleteItem = items[1]->getScreenBounds().getCentre();
-            }
-        return deleteItem != juce::Point<int>();
-    }, std::chrono::seconds (20))) << "the menu never appeared";
+    // The second item of the menu that opened ("Delete").
+    std::vector<juce::Point<int>> items;
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return (items = guitest::openedMenuItemCentres (before)).size() >= 2; },
+                                          std::chrono::seconds (20)))
+        << "the menu never appeared";
     EXPECT_EQ (selectedNames(), names ({a, m})) << "a right press on a selected header keeps the selection";
-    // The menu follows the pointer on a timer: the item is taken only once it is lit.
-    moveTo (deleteItem);
-    test::pumpMessagesFor (std::chrono::milliseconds (300));
-    test::runXdotool ({"mousedown", "1"});
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
-    test::runXdotool ({"mouseup", "1"});
+    guitest::chooseMenuItemWithPointer (items[1]);
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! parent.performed.empty(); }, std::chrono::seconds (20)));
     EXPECT_EQ (parent.performed, (std::vector<int> {0x2308}));
 }

@@ -1,0 +1,144 @@
+#include "App/MainComponent.h"
+#include "App/ModalPanelsManager.h"
+#include "Audio/JackTestSupport.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Gui/Components/Track/TrackHeader/TrackHeader.h"
+#include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
+#include "Gui/GuiTestSupport.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
+#include "Model/Edit.h"
+#include "Model/EditTestSupport.h"
+#include "Platform/WindowEventQueueDrain.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The main window's content on a real project in a temporary folder, on screen under the
+// test display, driven with the real pointer through the X server: the track header's
+// context menu runs the main component's delete command, confirmation included.
+
+namespace
+{
+using namespace std::chrono_literals;
+
+template <typename Type>
+Type* firstChildOfType (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = firstChildOfType<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+struct MainComponentHeaderMenuWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        // The component opens the test server's device when there is one.
+        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
+            jackLock = std::make_unique<test::JackRunLock>();
+        ProjectSettingsDto dto;
+        dto.projectName = "Main";
+        dto.projectDirectory = folder;
+        main = std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, nullptr);
+        main->setVisible (true);
+        main->addToDesktop (0);
+        main->setBounds (0, 0, 1440, 900);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return main->isShowing(); }, 20s)) << "never on screen";
+        // Alerts posted at start (no audio device without the test server) are dismissed.
+        test::pumpMessagesFor (50ms);
+        while (auto* alert = activeAlert())
+        {
+            alert->triggerPrimaryAction();
+            test::pumpMessagesFor (50ms);
+        }
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        main.reset();
+        folder.deleteRecursively();
+    }
+
+    MessageCallOut* activeAlert() const
+    {
+        auto* host = firstChildOfType<ModalPanelsManager> (*main);
+        return host != nullptr ? dynamic_cast<MessageCallOut*> (host->getActiveCallOut()) : nullptr;
+    }
+
+    static void clickWithPointer (juce::Point<int> p, int button)
+    {
+        test::runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
+        test::runXdotool ({"click", juce::String (button)});
+    }
+
+    juce::File folder = juce::File::createTempFile ("main-component-header-menu");
+    UserPreferences preferences;
+    DeviceSettings deviceSettings;
+    std::unique_ptr<test::JackRunLock> jackLock;
+    platform::WindowEventQueueDrain windowEvents;
+    std::unique_ptr<MainComponent> main;
+};
+
+TEST_F (MainComponentHeaderMenuWindow, RightClickDeleteAsksForConfirmationThenDeletesTheTrack)
+{
+    ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
+    auto& edit = main->getEdit();
+    const auto file = folder.getChildFile ("tone.wav");
+    ASSERT_TRUE (test::writeWavFile (file, 2, 48000, 48000.0, [] (int, juce::int64) { return 0.25f; }));
+    const auto dir = edittest::groupFolder (edit);
+    std::vector<std::shared_ptr<AudioTrack>> tracks;
+    for (const auto* name : {"Dialogue 1", "Dialogue 2"})
+    {
+        tracks.push_back (std::dynamic_pointer_cast<AudioTrack> (edittest::addTrack (edit, TrackType::Audio, name, dir)));
+        ASSERT_NE (tracks.back(), nullptr);
+        tracks.back()->replaceClips ({AudioClip::create (AudioFile::get (file), 0, 0, 48000)});
+    }
+    auto* headers = firstChildOfType<TrackHeaderPanel> (*main);
+    ASSERT_NE (headers, nullptr);
+    const auto victim = tracks[1]->getId();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return headers->getHeaders().count (victim) == 1; }, 20s));
+    test::pumpMessagesFor (100ms);
+
+    // The framework closes a menu once no window of this process has the keyboard focus,
+    // which a display without a window manager gives to nobody on its own.
+    main->grabKeyboardFocus();
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this] { return main->getPeer() != nullptr && main->getPeer()->isFocused(); }, 20s))
+        << "the window never took the keyboard focus";
+
+    // A right-click on "Dialogue 2" selects it and opens its menu; the second item is "Delete".
+    const auto before = guitest::desktopComponents();
+    // On the name, which leaves its clicks to the header.
+    auto& header = *headers->getHeaders().at (victim);
+    clickWithPointer (header.getNameLabel().getScreenBounds().getCentre(), 3);
+    std::vector<juce::Point<int>> items;
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return (items = guitest::openedMenuItemCentres (before)).size() >= 2; },
+                                          20s))
+        << "the menu never appeared";
+    guitest::chooseMenuItemWithPointer (items[1]);
+
+    // The track holds a clip: the command asks first, and nothing is deleted yet.
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return activeAlert() != nullptr; }, 20s)) << "no confirmation";
+    auto* confirmation = activeAlert();
+    EXPECT_EQ (confirmation->getTitle(), "Delete tracks");
+    EXPECT_EQ (edittest::trackNames (edit).size(), 3u) << "nothing goes before the confirmation";
+    EXPECT_EQ (confirmation->getPrimaryButton().getLabel(), "Delete");
+
+    clickWithPointer (confirmation->getPrimaryButton().getScreenBounds().getCentre(), 1);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return edit.getTrackMap().count (victim) == 0; }, 20s))
+        << "the track was not deleted";
+    EXPECT_EQ (edittest::trackNames (edit), (std::vector<juce::String> {"Dialogue 1", "DIR"}));
+    EXPECT_EQ (activeAlert(), nullptr);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return headers->getHeaders().count (victim) == 0; }, 20s))
+        << "its header stays";
+}
+} // namespace
