@@ -23,7 +23,8 @@ public:
 };
 
 /** The hook over a plug-in automation runtime and its command queue, neither owned:
-    queue.drain(), runtime.applyPendingCommands (drained), then
+    queue.drain(), runtime.applyPendingCommands (drained), queue.handBack (drained) (so that
+    their memory is freed on the message thread), then
     runtime.applyPluginAutomationForBlock (start, count). A template so that this header
     needs neither type; instantiated where both are complete. */
 template <typename Runtime, typename CommandQueue>
@@ -37,7 +38,9 @@ public:
 
     void applyForBlock (int64_t startSample, int numSamples) override
     {
-        runtime.applyPendingCommands (queue.drain());
+        auto drained = queue.drain();
+        runtime.applyPendingCommands (drained);
+        queue.handBack (drained);
         runtime.applyPluginAutomationForBlock (startSample, numSamples);
     }
 

@@ -77,7 +77,7 @@ void PluginAutomationRuntime::markAllBindingsDirty() noexcept
         invalidate (entry.second);
 }
 
-void PluginAutomationRuntime::applyPendingCommands (PluginAutomationRuntimeCommandQueue::PendingCommands commands)
+void PluginAutomationRuntime::applyPendingCommands (const PluginAutomationRuntimeCommandQueue::PendingCommands& commands)
 {
     // Render thread. Nothing queued (the steady state): no work and no allocation.
     if (commands.isEmpty())

@@ -85,7 +85,7 @@ public:
 
     /** Applies drained commands in this order: rebuild, removals, additions,
         invalidations. */
-    void applyPendingCommands (PluginAutomationRuntimeCommandQueue::PendingCommands commands);
+    void applyPendingCommands (const PluginAutomationRuntimeCommandQueue::PendingCommands& commands);
 
     /** Writes the automation of every binding for the block [startSample, startSample +
         numSamples): nothing for a negative start or an empty block. A block that neither

@@ -42,11 +42,12 @@ bool PluginAutomationRuntimeCommandQueue::isPluginParameter (const ParameterId& 
 void PluginAutomationRuntimeCommandQueue::enqueueRebuildBindingTargets (std::vector<PluginAutomationBinding> bindings)
 {
     // Whatever the superseded commands held is freed after unlocking.
-    PendingCommands superseded;
+    PendingCommands superseded, freed;
     PendingCommands replacement;
     replacement.rebuildTargets = std::move (bindings);
     {
         const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
+        std::swap (freed, spent);
         std::swap (superseded, pending);
         std::swap (pending, replacement);
     }
@@ -63,8 +64,10 @@ void PluginAutomationRuntimeCommandQueue::enqueueAddParameterBinding (const Plug
 
     decltype (pending.removals)::node_type cancelledRemoval;
     decltype (pending.additions)::node_type replacedAddition;
+    PendingCommands freed;
     {
         const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
+        std::swap (freed, spent);
         cancelledRemoval = pending.removals.extract (binding.parameterId);
         replacedAddition = pending.additions.extract (binding.parameterId);
         pending.additions.insert (std::move (addition));
@@ -83,8 +86,10 @@ void PluginAutomationRuntimeCommandQueue::enqueueRemoveParameterBinding (const P
     decltype (pending.additions)::node_type cancelledAddition;
     decltype (pending.invalidations)::node_type cancelledInvalidation;
     decltype (pending.removals)::insert_return_type alreadyQueued;
+    PendingCommands freed;
     {
         const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
+        std::swap (freed, spent);
         cancelledAddition = pending.additions.extract (id);
         cancelledInvalidation = pending.invalidations.extract (id);
         alreadyQueued = pending.removals.insert (std::move (removal));
@@ -101,8 +106,10 @@ void PluginAutomationRuntimeCommandQueue::enqueueInvalidateParameter (const Para
     auto invalidation = staging.extract (staging.begin());
 
     decltype (pending.invalidations)::insert_return_type alreadyQueued;
+    PendingCommands freed;
     {
         const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
+        std::swap (freed, spent);
         if (pending.removals.count (id) != 0)
             return;
 
@@ -115,12 +122,23 @@ PluginAutomationRuntimeCommandQueue::PendingCommands PluginAutomationRuntimeComm
 {
     // Render thread: the empty containers swapped in own no memory (node-based containers
     // and an empty optional), so this neither allocates nor frees. It never waits either:
-    // while the message thread is queueing, the commands wait for the next block.
+    // while the message thread is queueing, the commands wait for the next block. Nor does
+    // it drain while the last drained commands wait to be freed: the spent slot holds one
+    // set, so a hand-back always finds it empty.
     PendingCommands drained;
     std::unique_lock<std::mutex> lock (pendingCommandsMutex, std::try_to_lock);
-    if (lock.owns_lock() && ! pending.isEmpty())
+    if (lock.owns_lock() && ! pending.isEmpty() && spent.isEmpty())
         std::swap (drained, pending);
     return drained;
+}
+
+void PluginAutomationRuntimeCommandQueue::handBack (PendingCommands& applied)
+{
+    if (applied.isEmpty())
+        return;
+    const QueueLock lock (pendingCommandsMutex, pendingCommandsMutexName);
+    jassert (spent.isEmpty());
+    std::swap (spent, applied);
 }
 
 //==============================================================================

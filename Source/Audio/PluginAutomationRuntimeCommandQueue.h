@@ -30,7 +30,8 @@ class Edit;
     "PluginAutomationRuntimeCommandQueue.pendingCommandsMutex", a plain mutex, briefly and
     without allocating or freeing under it; drain only tries it (commands queued meanwhile
     wait for the next block) and allocates nothing (it swaps the pending containers with
-    empty ones).
+    empty ones). The render thread hands what it drained back once applied (handBack), so
+    that their memory is freed on the message thread, at its next enqueue or with the queue.
 */
 class PluginAutomationRuntimeCommandQueue final : public AutomationManager::Listener
 {
@@ -76,9 +77,14 @@ public:
 
     //==============================================================================
     /** Render thread: moves everything pending out, leaving the queue empty; nothing while
-        the message thread is queueing. Never waits and allocates nothing; freeing what was
-        drained is left to the caller (only when something had been queued). */
+        the message thread is queueing or while the last drained commands wait to be freed.
+        Never waits and allocates nothing. Hand what it returned back with handBack. */
     PendingCommands drain();
+
+    /** Render thread: takes back drained commands once applied, leaving them empty, so that
+        the message thread frees them. Takes the queue's mutex only when they hold something
+        (the message thread holds it briefly and never allocates or frees under it). */
+    void handBack (PendingCommands& applied);
 
     //==============================================================================
     // AutomationManager::Listener (message thread).
@@ -92,6 +98,7 @@ private:
     Edit& edit;
     std::mutex pendingCommandsMutex;
     PendingCommands pending;
+    PendingCommands spent; ///< handed back by the render thread; freed on the message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAutomationRuntimeCommandQueue)
 };

@@ -852,6 +852,7 @@ struct FakeQueue
 {
     int drained = 0;
     int drain() { return ++drained; }
+    void handBack (int&) {}
 };
 
 struct FakeRuntime

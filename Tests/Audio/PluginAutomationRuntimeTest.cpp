@@ -1,5 +1,6 @@
 #include "../Benchmarks/AllocationCounting.h"
 #include "Audio/PluginAutomationRuntime.h"
+#include "Audio/IPluginAutomationBlockHook.h"
 #include "Audio/IPluginParameterValueAccessor.h"
 #include "Audio/PluginAutomationRuntimeCommandQueue.h"
 #include "Audio/PluginExternalDriveRegistry.h"
@@ -17,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -684,6 +686,47 @@ TEST_F (PluginAutomationRuntimeTest, TheQueueStopsListeningWhenDestroyed)
     }
     setLane (id, {{0, 0.5f}}); // would reach a destroyed listener
     SUCCEED();
+}
+
+TEST_F (PluginAutomationRuntimeTest, WhatABlockDrainsIsFreedOnTheMessageThread)
+{
+    PluginAutomationRuntimeCommandQueue queue (*edit);
+    PluginAutomationBlockHook<PluginAutomationRuntime, PluginAutomationRuntimeCommandQueue> hook (runtime, queue);
+    const auto id = automate ("fx", "gain");
+    queue.enqueueRebuildBindingTargets ({{id, "fx"}});
+    hook.applyForBlock (0, 512);
+    setLane (id, {{0, 0.2f}}); // queues an invalidation: a set node the next block drains
+
+    bool watching = false;
+    juce::int64 allocations = -1, frees = -1;
+    std::thread render (
+        [&]
+        {
+            const benchsupport::ScopedThreadWatch watch;
+            watching = watch.isWatching();
+            const auto allocationsBefore = benchsupport::allocationCount.load();
+            const auto freesBefore = benchsupport::freeCount.load();
+            {
+                // The hook's command hand-off, measured alone, until what it drained is gone.
+                auto drained = queue.drain();
+                runtime.applyPendingCommands (drained);
+                queue.handBack (drained);
+            }
+            allocations = benchsupport::allocationCount.load() - allocationsBefore;
+            frees = benchsupport::freeCount.load() - freesBefore;
+            runtime.applyPluginAutomationForBlock (512, 512);
+        });
+    render.join();
+    EXPECT_FLOAT_EQ (heldValue (id), 0.2f);
+    if (! watching)
+        GTEST_SKIP() << "allocation counting is not available in this build";
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0) << "the drained invalidation was freed on the render thread";
+
+    // The next change frees what the block handed back, and reaches the following block.
+    setLane (id, {{0, 0.7f}});
+    hook.applyForBlock (1024, 512);
+    EXPECT_FLOAT_EQ (heldValue (id), 0.7f);
 }
 
 TEST_F (PluginAutomationRuntimeTest, ALaneEditReachesTheRuntimeThroughTheQueueAtTheNextBlock)
