@@ -37,6 +37,6 @@ bool writeAudioWithCoverArt (const juce::File& file);
     when the picture is null. */
 std::optional<int> readFrameNumber (const juce::Image& image, int rotationDegrees = 0);
 
-/** The file's own name in a per-process folder of test media, made once per spec. */
+/** The file's own name in a per-process folder of test media, made once for each name and description. */
 juce::File cachedVideo (const juce::String& name, const Spec& spec);
 } // namespace testmedia
