@@ -261,8 +261,8 @@ protected:
 };
 
 // The editor open, both gains automated and playing: a drag of the gain slider in Touch
-// records into both lanes, and the render worker allocates nothing all the while (what the
-// plug-in allocates inside its own processing is counted apart). Its frees are printed.
+// records into both lanes, and the render worker neither allocates nor frees all the while
+// (what the plug-in does inside its own processing is counted apart).
 TEST_F (PluginEditorPlayingTest, ATouchDragWhilePlayingRecordsBothLanesAndTheRenderWorkerNeverAllocates)
 {
     auto& manager = edit->getAutomationManager();
@@ -320,7 +320,10 @@ TEST_F (PluginEditorPlayingTest, ATouchDragWhilePlayingRecordsBothLanesAndTheRen
               << std::endl;
     EXPECT_GT (played, oneSecond);
     if (counting)
+    {
         EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (frees, 0) << "the drained automation commands go back to the message thread";
+    }
 
     // The stop commits what the drag recorded, on both lanes at once, above the old ramp.
     EXPECT_TRUE (bothPreviewed) << "the drag was not recorded while playing";
