@@ -7,6 +7,7 @@
 #include "Automation/PluginParameterCurveResolver.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Debug/DebugTimerBinding.h"
+#include "Debug/TimedLockGuard.h"
 #include "Model/EditState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -591,7 +592,9 @@ AutomationManager::ScopedDataLock::ScopedDataLock (const AutomationManager& mana
 }
 
 AutomationManager::ScopedDataLock::ScopedDataLock (AutomationManager& managerIn, bool changesDataIn)
-    : manager (managerIn), lock (manager.automationDataMutex), changesData (changesDataIn)
+    : manager (managerIn),
+      lock (Debug::lockTimed (manager.automationDataMutex, "AutomationManager.automationDataMutex")),
+      changesData (changesDataIn)
 {
     if (manager.dataLockDepth++ == 0)
         manager.dataLockOwner.store (std::this_thread::get_id());

@@ -24,16 +24,19 @@ template <typename Mutex, typename Clock = std::chrono::steady_clock>
 class TimedLockGuard
 {
 public:
-    TimedLockGuard (Mutex& mutexToLock, const char* lockName) : mutex (mutexToLock)
+    TimedLockGuard (Mutex& mutexToLock, const char* lockName) : mutex (mutexToLock) { lock (mutex, lockName); }
+
+    /** Locks the mutex as the guard does, reporting a long wait; the caller unlocks it. */
+    static void lock (Mutex& mutexToLock, const char* lockName)
     {
         if (! detail::lockWaitLoggingEnabled())
         {
-            mutex.lock();
+            mutexToLock.lock();
             return;
         }
 
         const auto started = Clock::now();
-        mutex.lock();
+        mutexToLock.lock();
         const auto waitMs = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - started).count()
                             / 1000000.0;
         if (waitMs > detail::lockWaitThresholdMs)
@@ -51,4 +54,13 @@ private:
 
 extern template class TimedLockGuard<std::mutex>;
 extern template class TimedLockGuard<std::recursive_mutex>;
+
+/** The guard's timed wait for a holder that releases the mutex before its scope ends: the
+    lock is handed over held. */
+template <typename Mutex>
+std::unique_lock<Mutex> lockTimed (Mutex& mutex, const char* lockName)
+{
+    TimedLockGuard<Mutex>::lock (mutex, lockName);
+    return std::unique_lock<Mutex> (mutex, std::adopt_lock);
+}
 } // namespace Debug

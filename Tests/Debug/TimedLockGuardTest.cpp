@@ -48,7 +48,7 @@ bool isThreadAsleep (pid_t tid)
 /** Holds the mutex on another thread until the guard is really blocked on it, so that the
     guard waits however late this thread is scheduled on a busy machine. */
 template <typename Mutex>
-void contend (Mutex& mutex, const char* name)
+void contend (Mutex& mutex, const char* name, bool handedOver = false)
 {
     std::atomic<bool> held {false};
     std::atomic<pid_t> waiter {0};
@@ -68,6 +68,12 @@ void contend (Mutex& mutex, const char* name)
         std::this_thread::yield();
 
     waiter = (pid_t) ::gettid();
+    if (handedOver)
+    {
+        auto lock = Debug::lockTimed (mutex, name);
+        EXPECT_TRUE (lock.owns_lock());
+    }
+    else
     {
         Debug::TimedLockGuard<Mutex> guard (mutex, name);
     }
@@ -115,6 +121,9 @@ TEST (TimedLockGuardLogging, ContendedWaitWritesOneLineOnlyWhenSwitchedOn)
     contend (plain, "Test.plainMutex");
     std::recursive_mutex recursive;
     contend (recursive, "Test.recursiveMutex");
+    // A holder that releases early (the automation manager's data lock) waits the same way.
+    std::recursive_mutex handedOver;
+    contend (handedOver, "Test.handedOverMutex", true);
 
     const auto lines = logger.getLines();
     if (! Debug::isLockWaitLoggingEnabled())
@@ -123,9 +132,9 @@ TEST (TimedLockGuardLogging, ContendedWaitWritesOneLineOnlyWhenSwitchedOn)
         return;
     }
 
-    ASSERT_EQ (lines.size(), 2);
-    const char* names[] = {"Test.plainMutex", "Test.recursiveMutex"};
-    for (int i = 0; i < 2; ++i)
+    ASSERT_EQ (lines.size(), 3);
+    const char* names[] = {"Test.plainMutex", "Test.recursiveMutex", "Test.handedOverMutex"};
+    for (int i = 0; i < 3; ++i)
     {
         const auto prefix = "[LockWait] name={" + juce::String (names[i]) + "} waitMs={";
         const auto suffix = juce::String ("} thresholdMs={0.0500}");
