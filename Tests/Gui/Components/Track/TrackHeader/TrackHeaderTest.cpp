@@ -1,7 +1,9 @@
 #include "TrackHeaderFixture.h"
 
+#include "Gui/Components/Common/ui/SvgFactory.h"
 #include "Gui/Components/Track/TrackHeader/PaintBusesStrategy.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeaderStyle.h"
+#include "Model/AuxBusTrack.h"
 #include "Model/TrackContentTypeStore.h"
 
 namespace trackheadertest
@@ -228,6 +230,74 @@ TEST_F (TrackHeaderPaint, FolderIconLightsUnderThePointerAndShowsClosedWhenColla
     EXPECT_GT (differing, 10) << "another icon";
 }
 
+TEST_F (TrackHeaderPaint, TypeIconByTrackTypeAuxBusShowsAuxAndRecordNone)
+{
+    // The icon spot of each header against the asset drawn the same way on the card colour.
+    struct Case
+    {
+        TrackType type;
+        std::optional<SVG_Assets> asset;
+    };
+    const Case cases[] = {
+        {TrackType::Audio, SVG_Assets::audio},
+        {TrackType::Aux, SVG_Assets::aux},
+        {TrackType::AuxBus, SVG_Assets::aux},
+        {TrackType::Record, std::nullopt},
+    };
+    const auto iconSpot = [] (const juce::Image& image, Rect bounds) { return image.getClippedImage (bounds).createCopy(); };
+    const auto sameImage = [] (const juce::Image& x, const juce::Image& y) {
+        for (int py = 0; py < x.getHeight(); ++py)
+            for (int px = 0; px < x.getWidth(); ++px)
+                if (! guitest::pixelNear (y, px, py, x.getPixelAt (px, py)))
+                    return false;
+        return true;
+    };
+    std::map<int, juce::Image> shown;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.type);
+        // An aux bus is not made by a request: it joins its group folder as it is.
+        std::shared_ptr<Track> track;
+        if (c.type == TrackType::AuxBus)
+        {
+            track = std::make_shared<AuxBusTrack> ("Bus", "family", "DIR");
+            ASSERT_TRUE (edittest::lifecycle (edit).addExistingTrack (track, dir->getId()));
+        }
+        else
+        {
+            track = edittest::addTrack (edit, c.type, "T" + juce::String ((int) c.type), dir);
+        }
+        ASSERT_NE (track, nullptr);
+        ASSERT_EQ (track->getType(), c.type);
+        TrackHeader header (*track, edit, selection, commands, {});
+        header.setBounds (0, 0, width, 80);
+        const auto bounds = header.getTrackTypeIconBounds();
+        const auto image = guitest::paintIntoImage (header, juce::Colours::black);
+        const auto card = image.getPixelAt (bounds.getRight() + 1, bounds.getCentreY()); // between icon and name
+        EXPECT_TRUE (guitest::pixelNear (image, bounds.getRight() + 1, bounds.getCentreY(), header.getStyle().background));
+        const auto painted = iconSpot (image, bounds);
+
+        auto expected = guitest::blankImage (bounds.getWidth(), bounds.getHeight(), card);
+        if (c.asset)
+        {
+            juce::Image icon (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+            {
+                juce::Graphics ig (icon);
+                SvgFactory::load (*c.asset, juce::Colour (0xff8e8694))
+                    ->drawWithin (ig, icon.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+            }
+            juce::Graphics eg (expected);
+            eg.drawImageAt (icon, 0, 0);
+        }
+        EXPECT_TRUE (sameImage (painted, expected));
+        if (c.asset)
+            EXPECT_FALSE (sameImage (painted, guitest::blankImage (bounds.getWidth(), bounds.getHeight(), card)))
+                << "the icon is visible";
+        shown[(int) c.type] = painted;
+    }
+    EXPECT_FALSE (sameImage (shown[(int) TrackType::Audio], shown[(int) TrackType::AuxBus])) << "aux is not audio";
+}
+
 //==============================================================================
 class TrackHeaderToggleClicks : public TrackHeaderFixture
 {
@@ -277,6 +347,55 @@ TEST_F (TrackHeaderToggleClicks, EachClickRuleReachesItsCommandAndTheStateComesB
     EXPECT_EQ (muteB.getState(), 2);
     click (muteB, {5, 5});
     EXPECT_EQ (muteB.getState(), 1);
+}
+
+TEST_F (TrackHeaderToggleClicks, ShiftClickOnSoloAddsOrReplacesByTheSoloMode)
+{
+    // Shift-click A then B, then Shift-click A again: additive keeps adding and unsolos A;
+    // exclusive moves the solo to B and then back to A, clearing B.
+    struct Case
+    {
+        EditState::SoloMode mode;
+        int afterB[2]; // A, B
+        int afterA[2];
+    };
+    const Case cases[] = {
+        {EditState::SoloMode::Additive, {1, 1}, {0, 1}},
+        {EditState::SoloMode::Exclusive, {0, 1}, {1, 0}},
+    };
+    const auto shift = guitest::left.withFlags (juce::ModifierKeys::shiftModifier);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.mode);
+        commands.clearAllSoloStates();
+        edit.getEditState().setSoloMode (c.mode);
+        auto& soloA = headerOf (a).getSoloToggle();
+        auto& soloB = headerOf (b).getSoloToggle();
+        click (soloA, {5, 5}, shift);
+        EXPECT_EQ (soloA.getState(), 1);
+        click (soloB, {5, 5}, shift);
+        EXPECT_EQ (soloA.getState(), c.afterB[0]);
+        EXPECT_EQ (soloB.getState(), c.afterB[1]);
+        click (soloA, {5, 5}, shift);
+        EXPECT_EQ (soloA.getState(), c.afterA[0]);
+        EXPECT_EQ (soloB.getState(), c.afterA[1]);
+    }
+
+    // Exclusive: Shift-click on a soloed track among several only unsolos it.
+    edit.getEditState().setSoloMode (EditState::SoloMode::Additive);
+    commands.clearAllSoloStates();
+    click (headerOf (a).getSoloToggle(), {5, 5}, shift);
+    click (headerOf (b).getSoloToggle(), {5, 5}, shift);
+    edit.getEditState().setSoloMode (EditState::SoloMode::Exclusive);
+    click (headerOf (a).getSoloToggle(), {5, 5}, shift);
+    EXPECT_EQ (headerOf (a).getSoloToggle().getState(), 0);
+    EXPECT_EQ (headerOf (b).getSoloToggle().getState(), 1);
+
+    // Exclusive on a folder: the others are cleared and the folder solos with its descendants.
+    click (headerOf (f).getSoloToggle(), {5, 5}, shift);
+    const std::pair<std::shared_ptr<Track>, int> expectations[] = {{b, 0}, {f, 1}, {m, 1}, {g, 1}, {n, 1}};
+    for (const auto& [track, expected] : expectations)
+        EXPECT_EQ (headerOf (track).getSoloToggle().getState(), expected) << track->getName();
 }
 
 TEST_F (TrackHeaderToggleClicks, StyleColoursReplaceTheInactiveStatesOnly)
