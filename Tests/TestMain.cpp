@@ -1,3 +1,5 @@
+#include "TestXErrors.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -9,6 +11,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    test::ignoreXErrorsAsTheApplicationDoes();
     const auto result = RUN_ALL_TESTS();
 
     // ctest runs a whole suite per process and reports it skipped only on this line

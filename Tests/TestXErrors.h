@@ -1,0 +1,8 @@
+#pragma once
+
+namespace test
+{
+/** Makes X errors non-fatal in this process, as they are in the application. Call once,
+    on the main thread, before any window opens. */
+void ignoreXErrorsAsTheApplicationDoes();
+} // namespace test

@@ -1,0 +1,18 @@
+// JUCE's X11 declarations come with the X headers; the shared precompiled header has
+// already included the module without them, so this file is compiled on its own.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "TestXErrors.h"
+
+namespace test
+{
+// The framework installs its X error handler, which ignores errors, in a standalone
+// application only; Xlib's default ends the process. Test processes share one display
+// and their windows come and go: a window query that names another process's window just
+// as it goes must not end this one, as it would not end the application.
+void ignoreXErrorsAsTheApplicationDoes()
+{
+    juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+}
+} // namespace test
