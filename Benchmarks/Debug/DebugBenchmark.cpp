@@ -1,4 +1,5 @@
 #include "Audio/GraphNode.h"
+#include "Audio/ParameterOnlyProcessor.h"
 #include "Audio/VolumeNode.h"
 #include "Debug/DebugHotspotPaintTracker.h"
 #include "Debug/DebugWatchRegistry.h"
@@ -112,31 +113,16 @@ BENCHMARK (BM_HotspotCaptureFullHdWindow)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 /** A track node: one input, two outputs. */
-struct TrackSource : juce::AudioProcessor
+struct TrackSource : ParameterOnlyProcessor
 {
     explicit TrackSource (juce::String n)
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("In", juce::AudioChannelSet::mono(), true)
-                                    .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+        : ParameterOnlyProcessor (BusesProperties()
+                                      .withInput ("In", juce::AudioChannelSet::mono(), true)
+                                      .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
           name (std::move (n))
     {
     }
     const juce::String getName() const override { return name; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::String name;
 };

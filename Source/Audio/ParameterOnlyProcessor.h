@@ -4,7 +4,7 @@
 
 /** An audio processor that exists only to own parameters: it processes nothing, has no
     editor, no MIDI, one unnamed program and no state, and accepts every layout. Derived
-    classes give it a name and parameters.
+    classes give it a name and parameters (or buses, to stand in for a graph's node).
 
     Message thread only, like the parameters' hosting.
 */
@@ -12,6 +12,8 @@ class ParameterOnlyProcessor : public juce::AudioProcessor
 {
 public:
     ParameterOnlyProcessor() = default;
+    /** With buses, for a stand-in node of a graph. */
+    explicit ParameterOnlyProcessor (const BusesProperties& buses) : juce::AudioProcessor (buses) {}
 
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}

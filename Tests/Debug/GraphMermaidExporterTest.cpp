@@ -1,5 +1,6 @@
 #include "Debug/Tools/GraphMermaidExporter.h"
 #include "Audio/GraphDescription.h"
+#include "Audio/ParameterOnlyProcessor.h"
 #include "Audio/VolumeNode.h"
 #include "Debug/Tools/AudioGraphMermaidExporter.h"
 
@@ -10,10 +11,10 @@ namespace
 using Graph = juce::AudioProcessorGraph;
 
 /** A processor with a name, channels and optional MIDI. */
-struct Named : juce::AudioProcessor
+struct Named : ParameterOnlyProcessor
 {
     Named (juce::String nameIn, int ins, int outs, bool midi = false)
-        : juce::AudioProcessor (
+        : ParameterOnlyProcessor (
               BusesProperties()
                   .withInput ("In", juce::AudioChannelSet::discreteChannels (juce::jmax (ins, 1)), ins > 0)
                   .withOutput ("Out", juce::AudioChannelSet::discreteChannels (juce::jmax (outs, 1)), outs > 0)),
@@ -21,21 +22,8 @@ struct Named : juce::AudioProcessor
     {
     }
     const juce::String getName() const override { return name; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
     bool acceptsMidi() const override { return usesMidi; }
     bool producesMidi() const override { return usesMidi; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::String name;
     bool usesMidi;
