@@ -96,10 +96,17 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
         const auto soloCentre = solo.getScreenBounds().getCentre();
         test::runXdotool ({"mousemove", "--sync", juce::String (soloCentre.x), juce::String (soloCentre.y)});
         const auto beforeSolo = capture.getNumRecordedSamples();
-        test::runXdotool ({"click", "1"});
-        ASSERT_TRUE (test::pumpMessagesUntil (
-            [&] { return edit->getEditState().getTrackSoloState (tracks[2]->getId()) == 1; }, 20s))
-            << "the click never reached \"S\"";
+        // Another test process's window may still be closing over ours on the shared display:
+        // the window is brought to the front first, and a click that landed elsewhere is
+        // given again (a click that reached "S" solos, so it is never given twice).
+        window.toFront (false);
+        const auto soloed = [&] { return edit->getEditState().getTrackSoloState (tracks[2]->getId()) == 1; };
+        for (int attempt = 0; attempt < 3 && ! soloed(); ++attempt)
+        {
+            test::runXdotool ({"click", "1"});
+            test::pumpMessagesUntil (soloed, 7s);
+        }
+        ASSERT_TRUE (soloed()) << "the click never reached \"S\"";
         const auto afterSolo = capture.getNumRecordedSamples();
         ASSERT_TRUE (capture.waitForRecordedSamples (afterSolo + 48000, 20s));
 
