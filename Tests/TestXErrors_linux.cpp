@@ -13,6 +13,25 @@ namespace test
 // as it goes must not end this one, as it would not end the application.
 void ignoreXErrorsAsTheApplicationDoes()
 {
+    // Xlib's functions are bound when the window system is made; before that the handler
+    // would go to a stand-in that does nothing.
+    if (juce::XWindowSystem::getInstance()->getDisplay() == nullptr)
+        return;
     juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+}
+
+void askAboutAWindowThatDoesNotExist()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return;
+    auto& x = *juce::X11Symbols::getInstance();
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    // A resource id no client has made: the server answers BadWindow.
+    if (x.xQueryTree (display, (::Window) 0x7ffffff0, &root, &parent, &children, &count) != 0 && children != nullptr)
+        x.xFree (children);
+    x.xSync (display, False);
 }
 } // namespace test
