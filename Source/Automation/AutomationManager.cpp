@@ -331,9 +331,23 @@ const ParameterDefinition* AutomationManager::findDefinitionByKey (const juce::S
 
 juce::int64 AutomationManager::getPlayheadSample() const
 {
+    if (const auto held = heldPlayhead.load (std::memory_order_relaxed); held >= 0)
+        return held;
     if (transport == nullptr)
         return 0;
     return std::max<juce::int64> (0, transport->position.load());
+}
+
+AutomationManager::PlayheadHold::PlayheadHold (AutomationManager& m) : manager (m)
+{
+    if (manager.playheadHoldDepth++ == 0)
+        manager.heldPlayhead.store (manager.getPlayheadSample(), std::memory_order_relaxed);
+}
+
+AutomationManager::PlayheadHold::~PlayheadHold()
+{
+    if (--manager.playheadHoldDepth == 0)
+        manager.heldPlayhead.store (-1, std::memory_order_relaxed);
 }
 
 //==============================================================================

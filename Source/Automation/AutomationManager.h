@@ -327,6 +327,22 @@ public:
     /** Writes a preview point with the preview flag off (the lane is created when missing). */
     void writePreviewPoint (const ParameterId& id, juce::int64 sample, float plainValue);
 
+    /** Message thread. While one lives, the gesture calls above write at the playhead read
+        when the outermost hold was made: one step of a gesture on several lanes (linked
+        plug-ins, every target track) lands on all of them at one position, however long the
+        walk over them takes while the transport moves on. */
+    class PlayheadHold
+    {
+    public:
+        explicit PlayheadHold (AutomationManager& manager);
+        ~PlayheadHold();
+
+    private:
+        AutomationManager& manager;
+
+        JUCE_DECLARE_NON_COPYABLE (PlayheadHold)
+    };
+
     /** writePreviewPoint for the track's parameter key. */
     void writePreviewPoint (const juce::String& trackId, const juce::String& parameterKey, juce::int64 sample,
                             float plainValue);
@@ -526,6 +542,8 @@ private:
     bool rtStatePreviewEnabled = false; ///< message thread: the preview flag at the last getRtStateVersion
     std::unique_ptr<DebugTimerBinding> debugTimerBinding;
     std::unique_ptr<RenderSettingsMirror> renderSettings;
+    int playheadHoldDepth = 0; ///< message thread: PlayheadHold nesting
+    std::atomic<juce::int64> heldPlayhead {-1}; ///< the held playhead, or -1; read by any thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationManager)
 };

@@ -119,6 +119,47 @@ TEST_F (LatchGesture, UpdatesWritePointsOnlyWhileHeld)
     expectPoints (manager->getPreviewPoints (volumeId), {{1000, db (-6.0f)}, {2000, db (-6.0f)}});
 }
 
+TEST_F (LatchGesture, OneStepOnSeveralLanesUnderAHoldLandsAtOnePosition)
+{
+    // The transport moves on between the lanes of one step, as it does when the message
+    // thread is preempted while it walks them.
+    setMode (AutomationMode::Latch);
+    registerTrack ("t2");
+    const auto otherVolumeId = ParameterId::fromTrackId ("t2", NativeParameterKeys::volume);
+    manager->restoreCommittedPoints (otherVolumeId, flatVolume);
+    setPlayhead (1000);
+    {
+        const AutomationManager::PlayheadHold hold (*manager);
+        manager->beginPreviewLaneGesture (volumeId, -6.0f);
+        setPlayhead (1512);
+        manager->beginPreviewLaneGesture (otherVolumeId, -6.0f);
+    }
+    setPlayhead (3000);
+    {
+        const AutomationManager::PlayheadHold hold (*manager);
+        manager->updatePreviewGesture (volumeId, -4.0f);
+        setPlayhead (4024);
+        {
+            const AutomationManager::PlayheadHold inner (*manager); // nested: the outer position holds
+            manager->updatePreviewGesture (otherVolumeId, -4.0f);
+        }
+        setPlayhead (5048);
+        manager->endPreviewGesture (volumeId, -4.0f);
+        manager->endPreviewGesture (otherVolumeId, -4.0f);
+    }
+    for (const auto& id : {volumeId, otherVolumeId})
+        expectPoints (manager->getPreviewPoints (id), {{1000, db (-6.0f)}, {3000, db (-4.0f)}});
+
+    // Without a hold each call reads the transport again.
+    manager->beginPreviewLaneGesture (volumeId, -2.0f);
+    setPlayhead (6000);
+    manager->updatePreviewGesture (volumeId, -1.0f);
+    const auto points = manager->getPreviewPoints (volumeId);
+    ASSERT_GE (points.size(), 2u);
+    EXPECT_EQ (points[points.size() - 2].sample, 5048);
+    EXPECT_EQ (points.back().sample, 6000);
+}
+
 TEST_F (LatchGesture, WritingAConstantOverASelectionKeepsThePassJustReleased)
 {
     // The inspector releases its control and writes the value over the time selection.

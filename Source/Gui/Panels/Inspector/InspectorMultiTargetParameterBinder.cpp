@@ -120,7 +120,7 @@ void InspectorMultiTargetParameterBinder::detach()
 
     // A gesture still running is ended on what it began (nothing else will), committing nothing.
     for (auto& control : controls)
-        control.gesture.abandon (gestureInput);
+        control.gesture.abandon (gestureInput, edit);
 
     if (view != nullptr)
         for (auto& control : controls)
@@ -285,14 +285,14 @@ void InspectorMultiTargetParameterBinder::attachGesture (ControlState& control)
         if (view != nullptr)
             view->setControlHeld (id, true);
 
-        c.gesture.begin (gestureInput, c.binding->parameterIds, v);
+        c.gesture.begin (gestureInput, edit, c.binding->parameterIds, v);
     };
 
     callbacks.onGestureUpdate = [this, id] (float v)
     {
         auto& c = controls[(size_t) id];
         c.gestureValue = v;
-        c.gesture.update (gestureInput, v);
+        c.gesture.update (gestureInput, edit, v);
     };
 
     callbacks.onGestureEnd = [this, id] { endGesture (controls[(size_t) id]); };

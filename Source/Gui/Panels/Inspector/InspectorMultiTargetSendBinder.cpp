@@ -92,7 +92,7 @@ void InspectorMultiTargetSendBinder::detach()
 
     // A gesture still running is ended on what it began (nothing else will), committing nothing.
     for (auto& [position, gesture] : gestures)
-        gesture.abandon (gestureInput);
+        gesture.abandon (gestureInput, edit);
 
     gestures.clear();
     view = nullptr;
@@ -180,7 +180,7 @@ void InspectorMultiTargetSendBinder::applyPresentation()
             if (view != nullptr)
                 view->setRowHeld (i, true);
 
-            gestures[i].begin (gestureInput, r.binding.parameterIds, v);
+            gestures[i].begin (gestureInput, edit, r.binding.parameterIds, v);
         };
 
         p.onGestureUpdate = [this, i] (float v)
@@ -189,7 +189,7 @@ void InspectorMultiTargetSendBinder::applyPresentation()
                 rows[(size_t) i].gestureValue = v;
 
             if (const auto g = gestures.find (i); g != gestures.end())
-                g->second.update (gestureInput, v);
+                g->second.update (gestureInput, edit, v);
         };
 
         p.onGestureEnd = [this, i]

@@ -75,22 +75,25 @@ bool TargetTrackParameterBinding::refreshLiveValue (const Edit& edit)
 }
 
 //==============================================================================
-void MultiTargetGesture::begin (IAutomationGestureInput& input, const std::vector<ParameterId>& targets, float v)
+void MultiTargetGesture::begin (IAutomationGestureInput& input, Edit& edit, const std::vector<ParameterId>& targets,
+                                float v)
 {
     ids = targets;
     value = v;
     active = true;
+    const AutomationManager::PlayheadHold hold (edit.getAutomationManager());
 
     for (const auto& id : ids)
         input.beginGesture (id, v);
 }
 
-void MultiTargetGesture::update (IAutomationGestureInput& input, float v)
+void MultiTargetGesture::update (IAutomationGestureInput& input, Edit& edit, float v)
 {
     if (! active)
         return;
 
     value = v;
+    const AutomationManager::PlayheadHold hold (edit.getAutomationManager());
 
     for (const auto& id : ids)
         input.updateGesture (id, v);
@@ -103,6 +106,7 @@ void MultiTargetGesture::end (IAutomationGestureInput& input, Edit& edit, const 
 
     active = false;
     const auto began = std::exchange (ids, {});
+    const AutomationManager::PlayheadHold hold (edit.getAutomationManager());
 
     for (const auto& id : began)
         input.endGesture (id, value);
@@ -111,12 +115,13 @@ void MultiTargetGesture::end (IAutomationGestureInput& input, Edit& edit, const 
         write.run (began, range->start, range->end, value, Edit::TransactionMode::NewTransaction);
 }
 
-void MultiTargetGesture::abandon (IAutomationGestureInput& input)
+void MultiTargetGesture::abandon (IAutomationGestureInput& input, Edit& edit)
 {
     if (! active)
         return;
 
     active = false;
+    const AutomationManager::PlayheadHold hold (edit.getAutomationManager());
 
     for (const auto& id : std::exchange (ids, {}))
         input.endGesture (id, value);

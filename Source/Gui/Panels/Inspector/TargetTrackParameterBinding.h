@@ -46,16 +46,17 @@ public:
     bool isActive() const noexcept { return active; }
     float getValue() const noexcept { return value; }
 
-    /** Begins on the ids (the same absolute value on every target). */
-    void begin (IAutomationGestureInput& input, const std::vector<ParameterId>& ids, float v);
+    /** Begins on the ids (the same absolute value on every target). Each step writes every
+        target at one playhead position. */
+    void begin (IAutomationGestureInput& input, Edit& edit, const std::vector<ParameterId>& ids, float v);
     /** Moves the begun ids. */
-    void update (IAutomationGestureInput& input, float v);
+    void update (IAutomationGestureInput& input, Edit& edit, float v);
     /** Ends the begun ids with the last value and, over a time selection with start < end,
         writes it on all of them in one undo step. Nothing when no gesture runs. */
     void end (IAutomationGestureInput& input, Edit& edit, const WriteConstantAutomationValueToRangeCommand& write);
 
     /** Ends the begun ids with the last value and writes nothing: the view went mid-gesture. */
-    void abandon (IAutomationGestureInput& input);
+    void abandon (IAutomationGestureInput& input, Edit& edit);
 
 private:
     std::vector<ParameterId> ids;

@@ -3,6 +3,7 @@
 #include "Audio/IPluginExternalDriveRegistry.h"
 #include "Audio/IPluginParameterValueAccessor.h"
 #include "Audio/PluginParameterKeyResolver.h"
+#include "Automation/AutomationManager.h"
 #include "Gui/Components/Track/Automation/IAutomationGestureInput.h"
 #include "Model/Edit.h"
 
@@ -164,6 +165,7 @@ void PluginEditorAutomationController::detachFromCurrentEditor()
     {
         const auto last = lastValues.find (index);
         const auto value = last != lastValues.end() ? last->second : 0.0f;
+        const AutomationManager::PlayheadHold hold (edit.getAutomationManager());
 
         for (const auto& id : ids)
             gestureInput.endGesture (id, value);
@@ -303,8 +305,12 @@ void PluginEditorAutomationController::handleParameterValueChanged (const Plugin
     mirrorLinkedParameterValue (index, value);
 
     if (const auto active = activeGestures.find (index); active != activeGestures.end())
+    {
+        // The shown plug-in and its linked ones record at one position.
+        const AutomationManager::PlayheadHold hold (edit.getAutomationManager());
         for (const auto& id : active->second)
             gestureInput.updateGesture (id, value);
+    }
 }
 
 void PluginEditorAutomationController::handleParameterGestureChanged (const PluginEditorDisplaySession& session,
@@ -342,8 +348,11 @@ void PluginEditorAutomationController::handleParameterGestureChanged (const Plug
         if (ids.empty())
             return;
 
-        for (const auto& id : ids)
-            gestureInput.beginGesture (id, value);
+        {
+            const AutomationManager::PlayheadHold hold (edit.getAutomationManager());
+            for (const auto& id : ids)
+                gestureInput.beginGesture (id, value);
+        }
 
         activeGestures[index] = std::move (ids);
         return;
@@ -360,8 +369,11 @@ void PluginEditorAutomationController::handleParameterGestureChanged (const Plug
     const auto ids = std::move (active->second);
     activeGestures.erase (active);
 
-    for (const auto& id : ids)
-        gestureInput.endGesture (id, value);
+    {
+        const AutomationManager::PlayheadHold hold (edit.getAutomationManager());
+        for (const auto& id : ids)
+            gestureInput.endGesture (id, value);
+    }
 
     if (const auto range = edit.getEditState().getSelectionRange(); range && range->start < range->end)
         writeToRangeCommand.run (ids, range->start, range->end, value, Edit::TransactionMode::NewTransaction);

@@ -335,15 +335,14 @@ TEST_F (PluginEditorPlayingTest, ATouchDragWhilePlayingRecordsBothLanesAndTheRen
         EXPECT_GT (manager.getCommittedPoints (id).size(), 2u) << id.toString();
         EXPECT_GT (manager.getEffectiveNormalizedValueAtSample (id, held).value_or (0.0f), 0.3f) << id.toString();
     }
-    // The linked lane records the same curve, at most one device block later; that block
-    // may hold one point more or fewer at the ends of the drag.
+    // The linked lane records the same curve at the same positions, however busy the machine.
     const auto pointsA = manager.getCommittedPoints (gainA);
     const auto pointsB = manager.getCommittedPoints (gainB);
-    ASSERT_LE (std::max (pointsA.size(), pointsB.size()) - std::min (pointsA.size(), pointsB.size()), 1u);
-    for (size_t i = 0; i + 1 < std::min (pointsA.size(), pointsB.size()); ++i)
+    ASSERT_EQ (pointsA.size(), pointsB.size());
+    for (size_t i = 0; i < pointsA.size(); ++i)
     {
-        EXPECT_LE (std::abs (pointsA[i].sample - pointsB[i].sample), 512) << i;
-        EXPECT_NEAR (pointsA[i].value, pointsB[i].value, 0.01f) << i;
+        EXPECT_EQ (pointsA[i].sample, pointsB[i].sample) << i;
+        EXPECT_NEAR (pointsA[i].value, pointsB[i].value, 1e-6f) << i;
     }
 }
 } // namespace plugineditorenginewindowtest

@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -138,17 +139,44 @@ struct FakePluginParameterAccessor : IPluginParameterValueAccessor
     std::vector<std::string> calls;
 };
 
+/** Records each call; when given, forwards it and then runs a step (a transport moving on). */
 struct RecordingGestureInput : IAutomationGestureInput
 {
-    void beginGesture (const ParameterId& id, float v) override { record ("begin", id, v); }
-    void updateGesture (const ParameterId& id, float v) override { record ("update", id, v); }
-    void endGesture (const ParameterId& id, float v) override { record ("end", id, v); }
+    void beginGesture (const ParameterId& id, float v) override
+    {
+        record ("begin", id, v);
+        if (forwardTo != nullptr)
+            forwardTo->beginGesture (id, v);
+        afterCall();
+    }
+    void updateGesture (const ParameterId& id, float v) override
+    {
+        record ("update", id, v);
+        if (forwardTo != nullptr)
+            forwardTo->updateGesture (id, v);
+        afterCall();
+    }
+    void endGesture (const ParameterId& id, float v) override
+    {
+        record ("end", id, v);
+        if (forwardTo != nullptr)
+            forwardTo->endGesture (id, v);
+        afterCall();
+    }
 
     void record (const char* what, const ParameterId& id, float v)
     {
         calls.push_back (std::string (what) + " " + id.toString().toStdString() + " " + juce::String (v, 3).toStdString());
     }
 
+    void afterCall()
+    {
+        if (afterEachCall)
+            afterEachCall();
+    }
+
     std::vector<std::string> calls;
+    IAutomationGestureInput* forwardTo = nullptr;
+    std::function<void()> afterEachCall;
 };
 } // namespace plugineditortest
