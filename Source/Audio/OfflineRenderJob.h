@@ -2,6 +2,7 @@
 
 #include "Audio/IAudioWriter.h"
 #include "Audio/OfflineJobNotifier.h"
+#include "Audio/TrackChainRenderer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
@@ -37,6 +38,17 @@ public:
                       int64_t startSample, int64_t endSample, bool applyClipGain,
                       std::vector<juce::AudioProcessor*> processors, double sampleRate, int numChannels,
                       const juce::File& outputFile, IOfflineProcessorListener* listener);
+
+    /** The same for a chain of hosted plug-ins. */
+    template <std::derived_from<juce::AudioPluginInstance> Plugin>
+    OfflineRenderJob (std::unique_ptr<IAudioWriter> writer, std::shared_ptr<const AudioTrack> track,
+                      int64_t startSample, int64_t endSample, bool applyClipGain, const std::vector<Plugin*>& plugins,
+                      double sampleRate, int numChannels, const juce::File& outputFile,
+                      IOfflineProcessorListener* listener)
+        : OfflineRenderJob (std::move (writer), std::move (track), startSample, endSample, applyClipGain,
+                            asProcessorChain (plugins), sampleRate, numChannels, outputFile, listener)
+    {
+    }
 
     /** Cancels and waits for the thread (see cancelAndWait). */
     ~OfflineRenderJob() override;

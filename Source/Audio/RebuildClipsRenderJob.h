@@ -2,6 +2,7 @@
 
 #include "Audio/IAudioWriter.h"
 #include "Audio/OfflineJobNotifier.h"
+#include "Audio/TrackChainRenderer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
@@ -87,6 +88,19 @@ public:
                            std::vector<juce::AudioProcessor*> processors, double sampleRate, int numChannels,
                            const juce::File& outputDirectory, IOfflineProcessorListener* listener,
                            WriterFactory writerFactory = {});
+
+    /** The same for a chain of hosted plug-ins. */
+    template <std::derived_from<juce::AudioPluginInstance> Plugin>
+    RebuildClipsRenderJob (std::shared_ptr<const AudioTrack> track, int64_t startSample, int64_t endSample,
+                           double handleSeconds, bool wholeFile, bool applyClipGain,
+                           const std::vector<Plugin*>& plugins, double sampleRate, int numChannels,
+                           const juce::File& outputDirectory, IOfflineProcessorListener* listener,
+                           WriterFactory writerFactory = {})
+        : RebuildClipsRenderJob (std::move (track), startSample, endSample, handleSeconds, wholeFile, applyClipGain,
+                                 asProcessorChain (plugins), sampleRate, numChannels, outputDirectory, listener,
+                                 std::move (writerFactory))
+    {
+    }
 
     /** Cancels and waits for the thread (see cancelAndWait). */
     ~RebuildClipsRenderJob() override;

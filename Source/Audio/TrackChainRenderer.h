@@ -5,11 +5,20 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <concepts>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 class AudioTrack;
+
+/** A chain of hosted plug-ins, as the plug-in store and the offline processor hold it, as
+    the processors that the offline renderers take. */
+template <std::derived_from<juce::AudioPluginInstance> Plugin>
+std::vector<juce::AudioProcessor*> asProcessorChain (const std::vector<Plugin*>& plugins)
+{
+    return {plugins.begin(), plugins.end()};
+}
 
 /** Renders one audio track, block by block, through a chain of plug-in processors: the
     track as it plays (clips with fades, crossfades and, optionally, clip gain), then each
@@ -35,6 +44,13 @@ public:
         are skipped). The start sample is not used: rendering is positioned per block. */
     void prepare (const AudioTrack* track, int64_t startSample, bool applyClipGain,
                   std::vector<juce::AudioProcessor*> processors);
+
+    /** The same for a chain of hosted plug-ins. */
+    template <std::derived_from<juce::AudioPluginInstance> Plugin>
+    void prepare (const AudioTrack* track, int64_t startSample, bool applyClipGain, const std::vector<Plugin*>& plugins)
+    {
+        prepare (track, startSample, applyClipGain, asProcessorChain (plugins));
+    }
 
     /** Fills the buffer with the track from sessionSample (silence without a track), then
         lets every processor process it in order with an empty MIDI buffer. */

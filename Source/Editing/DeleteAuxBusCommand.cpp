@@ -15,6 +15,11 @@ DeleteAuxBusCommand::DeleteAuxBusCommand (Edit& e, IRuntimeGraphActions& actions
     deleteTracks.onTracksDeleted = std::move (onTracksDeleted);
 }
 
+DeleteAuxBusCommand::DeleteAuxBusCommand (Edit& e, IRuntimeGraphActions& actions, PluginEditorWindowsManager& windows)
+    : edit (e), deleteTracks (e, actions, windows), graphActions (actions)
+{
+}
+
 bool DeleteAuxBusCommand::run (const juce::String& familyId)
 {
     if (familyId.isEmpty())

@@ -9,6 +9,7 @@
 
 class Edit;
 class IRuntimeGraphActions;
+class PluginEditorWindowsManager;
 
 /** Deletes an aux bus family together with its concrete aux bus tracks (and with them
     every send to those tracks), then has the audio graph rebuilt once. Not undoable.
@@ -22,6 +23,10 @@ public:
         window closes their plug-in editors). */
     DeleteAuxBusCommand (Edit& edit, IRuntimeGraphActions& graphActions,
                          std::function<void (const std::unordered_set<juce::String>&)> onTracksDeleted = {});
+
+    /** The deleted bus tracks leave the plug-in editor session the window shows, as with
+        the main window's track deletion. */
+    DeleteAuxBusCommand (Edit& edit, IRuntimeGraphActions& graphActions, PluginEditorWindowsManager& editorWindows);
 
     /** Deletes the family's concrete tracks, keeping nothing below them, then forgets the
         family; rebuilds the graph once when anything changed. False for an empty id, for

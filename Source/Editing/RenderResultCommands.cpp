@@ -9,6 +9,7 @@
 #include "Persistence/ProjectAudioService.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -22,8 +23,8 @@ struct RenderedSource
     juce::String audioFileId;
 };
 
-/** Opens the file and registers it; empty when it cannot be read or registered. */
-std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio, const juce::File& renderedFile)
+/** Opens the file; null when it cannot be read. */
+std::shared_ptr<AudioFile> openRendered (const juce::File& renderedFile)
 {
     // A file the reader cannot decode comes back without channels: no use to a clip.
     auto file = AudioFile::get (renderedFile);
@@ -31,8 +32,39 @@ std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio
     {
         juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be opened: " +
                                   renderedFile.getFullPathName());
+        return nullptr;
+    }
+    return file;
+}
+
+/** Binds the id to the opened file; empty for an id that is not a well-formed stored id
+    (an empty one included). */
+std::optional<RenderedSource> bindId (std::shared_ptr<AudioFile> file, const juce::String& audioFileId)
+{
+    if (! file->bindAudioFileId (audioFileId))
+    {
+        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot take the audio file id \"" +
+                                  audioFileId + "\": " + file->getFilePath());
         return std::nullopt;
     }
+    return RenderedSource {std::move (file), audioFileId};
+}
+
+/** Opens the file and binds the given id to it; empty when either fails. */
+std::optional<RenderedSource> openWithId (const juce::File& renderedFile, const juce::String& audioFileId)
+{
+    auto file = openRendered (renderedFile);
+    if (file == nullptr)
+        return std::nullopt;
+    return bindId (std::move (file), audioFileId);
+}
+
+/** Opens the file and registers it; empty when it cannot be read or registered. */
+std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio, const juce::File& renderedFile)
+{
+    auto file = openRendered (renderedFile);
+    if (file == nullptr)
+        return std::nullopt;
 
     const auto promoted = projectAudio.promoteForProject (renderedFile, PromoteFailurePolicy::Fail);
     if (promoted.audioFileId.isEmpty())
@@ -42,8 +74,7 @@ std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio
         return std::nullopt;
     }
 
-    file->bindAudioFileId (promoted.audioFileId);
-    return RenderedSource {std::move (file), promoted.audioFileId};
+    return bindId (std::move (file), promoted.audioFileId);
 }
 
 /** Appends a clip of the rendered file over [start, end) from fileStart, named after it. */
@@ -79,35 +110,61 @@ void splitLogged (AudioTrack::ClipWriter& writer, int64_t sample)
 } // namespace renderresults
 
 //==============================================================================
+namespace renderresults
+{
+/** The source of the render, opened when the track and the range can take it. */
+using SourceOpener = std::function<std::optional<RenderedSource>()>;
+
+bool flatten (Edit& edit, const juce::String& trackId, const SourceOpener& open, int64_t start, int64_t end,
+              double sampleRate)
+{
+    if (findAudioTrack (edit, trackId) == nullptr || ! isUsableRange (start, end))
+        return false;
+
+    const auto source = open();
+    if (! source.has_value())
+        return false;
+
+    return performOnTrack (edit, trackId, "Flatten Track",
+                           [source = *source, start, end, sampleRate] (AudioTrack& track)
+                           {
+                               // One commit: a block hears the old range or the flat clip.
+                               track.writeClips (
+                                   [&] (AudioTrack::ClipWriter& writer)
+                                   {
+                                       writer.deleteClipsInRange (start, end);
+                                       renderresults::appendRenderedClip (writer, source, 0, start, end, sampleRate);
+                                   });
+                               return true;
+                           });
+}
+} // namespace renderresults
+
 bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
                                               const juce::String& trackId, const juce::File& renderedFile,
                                               int64_t start, int64_t end, double sampleRate)
 {
-    if (findAudioTrack (edit, trackId) == nullptr || ! renderresults::isUsableRange (start, end))
-        return false;
+    return renderresults::flatten (
+        edit, trackId, [&] { return renderresults::openAndRegister (projectAudio, renderedFile); }, start, end,
+        sampleRate);
+}
 
-    const auto source = renderresults::openAndRegister (projectAudio, renderedFile);
-    if (! source.has_value())
-        return false;
-
-    return renderresults::performOnTrack (edit, trackId, "Flatten Track",
-                                          [source = *source, start, end, sampleRate] (AudioTrack& track)
-                                          {
-                                              // One commit: a block hears the old range or the flat clip.
-                                              track.writeClips (
-                                                  [&] (AudioTrack::ClipWriter& writer)
-                                                  {
-                                                      writer.deleteClipsInRange (start, end);
-                                                      renderresults::appendRenderedClip (writer, source, 0, start, end,
-                                                                                         sampleRate);
-                                                  });
-                                              return true;
-                                          });
+bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, const juce::String& trackId, const juce::File& renderedFile,
+                                              const juce::String& audioFileId, int64_t start, int64_t end,
+                                              double sampleRate)
+{
+    return renderresults::flatten (
+        edit, trackId, [&] { return renderresults::openWithId (renderedFile, audioFileId); }, start, end, sampleRate);
 }
 
 //==============================================================================
-bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
-                               const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain)
+namespace renderresults
+{
+/** The source of one result, opened in result order. */
+using ResultSourceOpener = std::function<std::optional<RenderedSource> (const ClipRenderResult&)>;
+
+bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRenderResult>& results,
+              bool renderAppliedClipGain, const ResultSourceOpener& open)
 {
     if (findAudioTrack (edit, trackId) == nullptr || results.empty())
         return false;
@@ -123,13 +180,13 @@ bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, co
     std::vector<Step> steps;
     for (const auto& result : results)
     {
-        const auto source = renderresults::openAndRegister (projectAudio, result.file);
+        const auto source = open (result);
         if (! source.has_value())
             return false;
         steps.push_back ({*source, result.sourceOffset, result.startSample, result.endSample});
     }
 
-    return renderresults::performOnTrack (
+    return performOnTrack (
         edit, trackId, "Rebuild Clips",
         [steps = std::move (steps), renderAppliedClipGain] (AudioTrack& track)
         {
@@ -170,6 +227,23 @@ bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, co
                 });
             return applied;
         });
+}
+} // namespace renderresults
+
+bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                               const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain)
+{
+    return renderresults::rebuild (edit, trackId, results, renderAppliedClipGain,
+                                   [&] (const ClipRenderResult& result)
+                                   { return renderresults::openAndRegister (projectAudio, result.file); });
+}
+
+bool RebuildClipsCommand::run (Edit& edit, const juce::String& trackId, const std::vector<ClipRenderResult>& results,
+                               bool renderAppliedClipGain)
+{
+    return renderresults::rebuild (edit, trackId, results, renderAppliedClipGain,
+                                   [] (const ClipRenderResult& result)
+                                   { return renderresults::openWithId (result.file, result.audioFileId); });
 }
 
 //==============================================================================

@@ -27,6 +27,12 @@ public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate);
+
+    /** The same with an id the caller has given the file: it is bound as given, and
+        registering it with the project's audio identities is left to the caller. False,
+        changing nothing, for an id that is not a well-formed stored id. */
+    static bool run (Edit& edit, const juce::String& trackId, const juce::File& renderedFile,
+                     const juce::String& audioFileId, int64_t startSample, int64_t endSample, double sampleRate);
 };
 
 /** "Rebuild Clips": re-points the clip parts that the results cover to their rendered
@@ -40,6 +46,12 @@ public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain);
+
+    /** The same with each result's own audio-file id bound to its file as given; registering
+        the ids is left to the caller. False, changing nothing, when a result's id is not a
+        well-formed stored id. */
+    static bool run (Edit& edit, const juce::String& trackId, const std::vector<ClipRenderResult>& results,
+                     bool renderAppliedClipGain);
 };
 
 /** "Replace Track Clips": re-points every clip inside [start, end) (after splitting at both

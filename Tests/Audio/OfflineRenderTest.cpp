@@ -506,6 +506,36 @@ TEST (OfflineRenderJob, AppliesThePluginChainExactly)
     plugin->releaseResources();
 }
 
+TEST (OfflineRenderJob, TakesTheHostedPluginChainAsThePluginStoreHoldsIt)
+{
+    TrackFixture fixture;
+    auto plugin = makeGainPlugin (0.5f);
+    ASSERT_NE (plugin, nullptr);
+    const std::vector<juce::AudioPluginInstance*> chain {plugin.get()};
+
+    TrackChainRenderer renderer;
+    renderer.prepare (fixture.track.get(), 0, true, chain);
+    const auto expected = fixture.referenceRender (2500, 3012, true);
+    Buffer block (2, 512);
+    renderer.renderBlock (block, 2500);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (block.getSample (c, i), expected.getSample (c, i) * 0.5f) << c << " " << i;
+
+    FlattenRun run;
+    {
+        RecordingListener listener (run.listenerLog);
+        OfflineRenderJob job (std::make_unique<FakeWriter> (run.writerLog, FakeWriter::Options {}), fixture.track, 0,
+                              3500, true, chain, 48000.0, 2, fixture.folder.getChildFile ("f.wav"), &listener);
+        job.startThread();
+        ASSERT_TRUE (waitForJob (job, *run.listenerLog));
+        test::pumpMessagesFor (std::chrono::milliseconds (20));
+    }
+    EXPECT_EQ (run.listenerLog->finished, 1);
+    expectEqualAudio (run.writerLog->audio, fixture.referenceRender (0, 3500, true), 0.5f);
+    plugin->releaseResources();
+}
+
 TEST (OfflineRenderJob, ReportsEachFailureWithItsTextAndEndsEveryStartedFile)
 {
     struct Case

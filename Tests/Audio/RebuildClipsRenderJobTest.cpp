@@ -240,6 +240,32 @@ TEST (RebuildClipsRenderJob, AppliesThePluginChainExactly)
     plugin->releaseResources();
 }
 
+TEST (RebuildClipsRenderJob, TakesTheHostedPluginChainAsThePluginStoreHoldsIt)
+{
+    test::TemporaryFolder folder;
+    const auto source = makeSourceFile (folder, "source.wav", 2, 8000);
+    auto plugin = makeGainPlugin (0.5f);
+    ASSERT_NE (plugin, nullptr);
+    const std::vector<juce::AudioPluginInstance*> chain {plugin.get()};
+
+    auto log = std::make_shared<ListenerLog>();
+    std::vector<ClipRenderResult> results;
+    {
+        RecordingListener listener (log);
+        RebuildClipsRenderJob job (trackWith ({AudioClip::create (source, 1000, 0, 3000)}), 0, 3000, 0.0, false, true,
+                                   chain, rate, 2, folder.getFolder(), &listener);
+        job.startThread();
+        ASSERT_TRUE (waitForJob (job, *log));
+        test::pumpMessagesFor (std::chrono::milliseconds (20));
+        results = job.results();
+    }
+
+    EXPECT_EQ (log->finished, 1);
+    ASSERT_EQ (results.size(), 1u);
+    expectSourceAudio (readWav (results[0].file), 2, 1000, 3000, 0.5f);
+    plugin->releaseResources();
+}
+
 TEST (RebuildClipsRenderJob, ReportsProgressOverAllFilesThenFinishes)
 {
     test::TemporaryFolder folder;

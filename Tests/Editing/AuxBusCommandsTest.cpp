@@ -1,5 +1,6 @@
 #include "Editing/AddAuxBusCommand.h"
 #include "Editing/DeleteAuxBusCommand.h"
+#include "Editing/PluginEditorWindowsManager.h"
 
 #include "Automation/ParameterStore.h"
 #include "Model/AuxBusTrack.h"
@@ -8,8 +9,10 @@
 #include "Model/Edit.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackLifecycleService.h"
+#include "Model/TrackPluginList.h"
 
 #include "CountingGraphActions.h"
+#include "RecordingEditorWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -130,5 +133,50 @@ TEST_F (AuxBusCommandsTest, DeleteAuxBusKeepsTheFamilyWhenItsTracksCannotBeDelet
     EXPECT_NE (auxBuses().findFamily ("restored"), nullptr);
     EXPECT_EQ (edit.getTrackMap().count (orphan->getId()), 1u);
     EXPECT_EQ (graph.rebuilds, 0);
+}
+
+TEST_F (AuxBusCommandsTest, DeleteAuxBusTakesItsTracksOutOfTheShownEditorSession)
+{
+    const PluginCatalogEntry plate {"VST3:/plugins/Plate.vst3", "Plate", "Maker", "/plugins/Plate.vst3"};
+    const auto insertOf = [] (const Track& track) { return track.getPlugins().getInstances().front().getInstanceId(); };
+    /** A new family whose buses each hold one insert. */
+    const auto familyWithInserts = [&] (const juce::String& name)
+    {
+        EXPECT_TRUE (auxBuses().createFamily (name));
+        const auto family = auxBuses().getFamilies().back().id;
+        const auto buses = auxBuses().getConcreteTracksForFamily (family);
+        EXPECT_EQ (buses.size(), 2u);
+        for (const auto& bus : buses)
+            EXPECT_TRUE (bus->getPlugins().append (plate, bus->getFormat()));
+        return std::make_pair (family, buses);
+    };
+    ASSERT_TRUE (dialog->getPlugins().append (plate, dialog->getFormat()));
+    const TrackPluginRef dialogInsert {dialog->getId(), insertOf (*dialog)};
+
+    editingtest::RecordingEditorWindow window;
+    PluginEditorWindowsManager windows (window);
+    DeleteAuxBusCommand command (edit, graph, windows);
+
+    // The dialogue track's insert stays, re-keyed, when the buses around it go.
+    const auto [reverb, reverbBuses] = familyWithInserts ("Reverb");
+    ASSERT_EQ (reverbBuses.size(), 2u);
+    windows.togglePluginDisplay (
+        PluginEditorDisplaySessionBuilder::build ({{reverbBuses[0]->getId(), insertOf (*reverbBuses[0])},
+                                                   dialogInsert,
+                                                   {reverbBuses[1]->getId(), insertOf (*reverbBuses[1])}}));
+    ASSERT_TRUE (command.run (reverb));
+    ASSERT_TRUE (window.shown.has_value());
+    EXPECT_EQ (window.shown->members,
+               std::vector<PluginEditorDisplayMember> ({{dialogInsert.trackId, dialogInsert.pluginId}}));
+    EXPECT_EQ (window.shown->key, dialogInsert.pluginId);
+
+    // A session of bus inserts alone closes with its family.
+    const auto [delay, delayBuses] = familyWithInserts ("Delay");
+    ASSERT_EQ (delayBuses.size(), 2u);
+    windows.togglePluginDisplay (PluginEditorDisplaySessionBuilder::build (
+        {{delayBuses[1]->getId(), insertOf (*delayBuses[1])}, {delayBuses[0]->getId(), insertOf (*delayBuses[0])}}));
+    ASSERT_TRUE (command.run (delay));
+    EXPECT_FALSE (window.shown.has_value());
+    EXPECT_EQ (graph.rebuilds, 2);
 }
 } // namespace

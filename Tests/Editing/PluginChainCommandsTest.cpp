@@ -10,31 +10,13 @@
 #include "Model/TrackPluginList.h"
 
 #include "CountingGraphActions.h"
+#include "RecordingEditorWindow.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** Remembers what the editor window was asked to do. */
-class RecordingEditorWindow : public IPluginEditorWindow
-{
-public:
-    void showSession (const PluginEditorDisplaySession& session, bool toFront) override
-    {
-        shown = session;
-        broughtToFront = toFront;
-        ++shows;
-    }
-    void closeWindow() override
-    {
-        shown.reset();
-        ++closes;
-    }
-
-    std::optional<PluginEditorDisplaySession> shown;
-    bool broughtToFront = false;
-    int shows = 0, closes = 0;
-};
+using editingtest::RecordingEditorWindow;
 
 PluginCatalogEntry entryNamed (const juce::String& name, const juce::String& maker = "Maker")
 {

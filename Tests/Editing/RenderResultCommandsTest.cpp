@@ -214,6 +214,29 @@ TEST_F (RenderResultCommandsTest, ARebuildOfManyResultsCommitsOnceOrNotAtAll)
         {{1000, 2000, 0, 1}, {2000, 4000, 100, 6}, {4000, 5000, 3000, 1}, {6000, 7000, 200, 6}, {7000, 9000, 1000, 2}});
 }
 
+TEST_F (RenderResultCommandsTest, TheFormsWithGivenIdsBindThemAsGiven)
+{
+    const juce::String flatId = "0123456789abcdef0123456789abcdef";
+    const juce::String rebuiltId = "fedcba9876543210fedcba9876543210";
+    const auto rendered = renderedFile (6, 10000);
+    place (*a, 1000, 5000, 0, 1);
+
+    ASSERT_TRUE (FlattenAndReplaceTrackClipsCommand::run (edit, a->getId(), rendered, flatId, 2000, 8000, 48000.0));
+    placementtest::expectTrackPlays (*a, 9000, {{1000, 2000, 0, 1}, {2000, 8000, 0, 6}});
+    EXPECT_EQ (a->getClips().back()->getAudioFileId(), flatId);
+    EXPECT_EQ (AudioFile::get (rendered)->getBoundAudioFileId(), std::optional<juce::String> (flatId));
+    EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Flatten Track"}));
+
+    a->replaceClips ({});
+    edit.getUndoManager().clearUndoHistory();
+    place (*a, 1000, 5000, 0, 1);
+    ASSERT_TRUE (RebuildClipsCommand::run (edit, a->getId(), {{"", rebuiltId, rendered, 300, 2000, 4000}}, false));
+    placementtest::expectTrackPlays (*a, 6000, {{1000, 2000, 0, 1}, {2000, 4000, 300, 6}, {4000, 5000, 3000, 1}});
+    EXPECT_EQ (a->getClips()[1]->getAudioFileId(), rebuiltId);
+    EXPECT_EQ (AudioFile::get (rendered)->getBoundAudioFileId(), std::optional<juce::String> (rebuiltId));
+    EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Rebuild Clips"}));
+}
+
 TEST_F (RenderResultCommandsTest, ReplaceRePointsTheClipsInsideAndFillsTheGaps)
 {
     const auto rendered = renderedFile (5, 500);
@@ -274,6 +297,18 @@ TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTh
          { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, 8000, 8000, 48000.0); }},
         {"flatten, unknown track",
          [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), dir->getId(), good, 0, 8000, 48000.0); }},
+        {"flatten, a given id that is no stored id",
+         [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, a->getId(), good, "../x", 2000, 8000, 48000.0); }},
+        {"flatten, an empty given id",
+         [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, a->getId(), good, {}, 2000, 8000, 48000.0); }},
+        {"flatten, a given id, unreadable", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, a->getId(), garbage, "abc", 2000, 8000, 48000.0); }},
+        {"rebuild, a later result without an id",
+         [&]
+         {
+             return RebuildClipsCommand::run (edit, a->getId(),
+                                              {{"", "abc", good, 0, 0, 2000}, {"", "", good, 0, 6000, 8000}}, true);
+         }},
         {"replace, unreadable",
          [&] { return ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 0, 8000, 48000.0, true); }},
         {"rebuild, a later file unreadable",
