@@ -6,7 +6,9 @@
 
 #include "TestSupport.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,19 +42,46 @@ inline constexpr const char* juceJackClientName = "JUCEJack";
 class JackRunLock
 {
 public:
-    JackRunLock() : held (lock.enter (120000)) {}
-    ~JackRunLock()
+    JackRunLock()
     {
-        if (held)
-            lock.exit();
+        // Taken by polling: a suite that lets go and takes it again for its next test at
+        // once would keep the other processes waiting until they give up. Having just let
+        // go, this process waits a little so that one of them gets it first.
+        const auto sinceRelease = juce::Time::currentTimeMillis() - lastRelease().load();
+        if (sinceRelease >= 0 && sinceRelease < 100)
+            juce::Thread::sleep (100 - (int) sinceRelease);
+        held = lock.enter (120000);
     }
 
-    /** False when another process kept it for two minutes. */
+    ~JackRunLock()
+    {
+        if (! held)
+            return;
+        lock.exit();
+        lastRelease().store (juce::Time::currentTimeMillis());
+    }
+
+    /** False when other processes kept it for two minutes. */
     bool isHeld() const noexcept { return held; }
 
 private:
-    juce::InterProcessLock lock {"brindlemoor-jack-tests.lock"};
-    bool held;
+    /** Named after the run's server: runs side by side on one machine have servers of their
+        own and do not wait for each other. */
+    static juce::String lockName()
+    {
+        const char* server = std::getenv ("BRINDLEMOOR_TEST_JACK_SERVER");
+        return "brindlemoor-jack-tests-" + juce::File::createLegalFileName (server != nullptr ? server : "") + ".lock";
+    }
+
+    /** When this process last let go of the lock. */
+    static std::atomic<juce::int64>& lastRelease()
+    {
+        static std::atomic<juce::int64> time {0};
+        return time;
+    }
+
+    juce::InterProcessLock lock {lockName()};
+    bool held = false;
 
     JUCE_DECLARE_NON_COPYABLE (JackRunLock)
 };
