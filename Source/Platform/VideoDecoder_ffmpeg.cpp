@@ -1,5 +1,7 @@
 #include "Platform/VideoDecoder.h"
 
+#include "Platform/LargePageMemory.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -12,6 +14,7 @@ extern "C"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -203,6 +206,75 @@ bool isFullRange (const AVFrame& frame)
         default: return frame.color_range == AVCOL_RANGE_JPEG;
     }
 }
+
+//==============================================================================
+/** ARGB pixels in large pages, made resident in one go. A frame is written once in full by
+    the conversion: in fresh small pages that costs a page fault per 4 KiB, which made the
+    reader several times slower than the decoding whenever it kept its frames (each one new
+    memory) instead of writing into the same one again. */
+class LargePagePixelData final : public juce::ImagePixelData
+{
+public:
+    /** A frame image: in large pages when it fills one at least, else an ordinary one
+        (a small picture would waste most of a large page). */
+    static juce::Image makeImage (int width, int height)
+    {
+        if ((size_t) std::max (1, width) * (size_t) std::max (1, height) * 4 < LargePageMemory::granularity)
+            return juce::Image (juce::Image::ARGB, width, height, false);
+        return juce::Image (create (width, height));
+    }
+
+    /** Null when the system has no memory for it. */
+    static juce::ImagePixelData::Ptr create (int width, int height)
+    {
+        const auto lineStride = 4 * std::max (1, width);
+        auto memory = LargePageMemory::allocate ((size_t) lineStride * (size_t) std::max (1, height));
+        if (memory == nullptr)
+            return nullptr;
+        memory->makeResident();
+        return *new LargePagePixelData (width, height, lineStride, std::move (memory));
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
+                               juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const auto offset = (size_t) x * 4 + (size_t) y * (size_t) lineStride;
+        bitmap.data = static_cast<juce::uint8*> (memory->getData()) + offset;
+        bitmap.size = (size_t) height * (size_t) lineStride - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = 4;
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    juce::ImagePixelData::Ptr clone() override
+    {
+        auto copy = create (width, height);
+        if (copy == nullptr)
+            return nullptr;
+        auto* target = static_cast<LargePagePixelData*> (copy.get());
+        std::memcpy (target->memory->getData(), memory->getData(), (size_t) height * (size_t) lineStride);
+        return copy;
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    LargePagePixelData (int width, int height, int stride, std::unique_ptr<LargePageMemory> pixels)
+        : juce::ImagePixelData (juce::Image::ARGB, width, height), lineStride (stride), memory (std::move (pixels))
+    {
+    }
+
+    const int lineStride;
+    const std::unique_ptr<LargePageMemory> memory;
+};
 
 //==============================================================================
 class FfmpegVideoDecoder final : public VideoDecoder
@@ -427,7 +499,9 @@ private:
 
         const bool reusable = reuse.isValid() && reuse.getFormat() == juce::Image::ARGB && reuse.getWidth() == shownWidth
                               && reuse.getHeight() == shownHeight && reuse.getReferenceCount() == 1;
-        juce::Image image = reusable ? std::move (reuse) : juce::Image (juce::Image::ARGB, shownWidth, shownHeight, false);
+        juce::Image image = reusable ? std::move (reuse) : LargePagePixelData::makeImage (shownWidth, shownHeight);
+        if (! image.isValid())
+            return {};
         if (info.rotationDegrees == 0)
         {
             juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
