@@ -59,16 +59,23 @@ INSTANTIATE_TEST_SUITE_P (Rates, VideoDecoderStills,
                                              RateCase {"libx264", 30000, 1001, 25}, RateCase {"libx264", 24000, 1001, 250},
                                              RateCase {"libx264", 24, 1, 1}));
 
-// A full-size frame lives in memory of its own kind (large pages, so that filling it costs
-// no page fault per 4 KiB): it is a whole ARGB picture that draws, is drawn into, copies,
-// and takes the next frame when handed back.
-TEST (VideoDecoderTest, FullSizeFramesAreWholeImagesThatDrawCopyAndAreConvertedIntoAgain)
+// Full-size pictures live in memory of their own kind (large pages, so that filling them
+// costs no page fault per 4 KiB), the decoder's own buffers as well as the frames it hands
+// out: an intra-only and a predicted stream decode to the right pictures, and a frame is a
+// whole ARGB image that draws, is drawn into, copies, and takes the next frame when handed back.
+class VideoDecoderFullSize : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (VideoDecoderFullSize, FramesAreWholeImagesThatDrawCopyAndAreConvertedIntoAgain)
 {
     testmedia::Spec spec;
+    spec.codec = GetParam();
     spec.width = 1920;
     spec.height = 1080;
-    spec.frames = 3;
-    auto decoder = platform::VideoDecoder::open (testmedia::cachedVideo ("full-size.mp4", spec),
+    spec.frames = 4;
+    spec.gop = 4;
+    auto decoder = platform::VideoDecoder::open (testmedia::cachedVideo (spec.codec + "-full-size.mp4", spec),
                                                  platform::VideoDecoder::Threading::frames);
     ASSERT_NE (decoder, nullptr);
     auto first = decoder->decodeNextFrame();
@@ -111,5 +118,14 @@ TEST (VideoDecoderTest, FullSizeFramesAreWholeImagesThatDrawCopyAndAreConvertedI
     ASSERT_TRUE (third);
     EXPECT_EQ (third->image.getPixelData(), memory);
     EXPECT_EQ (testmedia::readFrameNumber (third->image), 2);
+    auto fourth = decoder->decodeNextFrame();
+    ASSERT_TRUE (fourth);
+    EXPECT_EQ (testmedia::readFrameNumber (fourth->image), 3);
+
+    // Stills by time, seeking back, from the same buffers.
+    for (const int frame : {3, 0, 2, 1})
+        EXPECT_EQ (testmedia::readFrameNumber (decoder->decodeFrameAt (frame / 25.0)), frame);
 }
+
+INSTANTIATE_TEST_SUITE_P (Codecs, VideoDecoderFullSize, ::testing::Values ("mjpeg", "libx264"));
 } // namespace videodecodertest
