@@ -1,6 +1,13 @@
 // The video decoder over any bytes at a video file's path: the probe, opening with a decoder,
 // a run of frames from the start and an exact still in the middle. Whatever the bytes, each
 // step either fails cleanly or gives pictures within the size limit.
+//
+// Seeds: tiny MJPEG and H.264 files in each accepted container (a rotated one among them) and
+// the video tests' bad files (audio only, cover art only, a header claiming 100000 x 100000, a
+// file cut off halfway), all written by the tests' media writer when MakeFuzzSeeds runs:
+//   scripts/fuzz 60 VideoFileFuzz
+// makes them in build/fuzz/seeds/VideoFileFuzz and fuzzes for 60 s; alone, the seeds are
+// `build/fuzz/Fuzz/MakeFuzzSeeds <folder>` (into <folder>/VideoFileFuzz).
 
 #include "FuzzSupport.h"
 

@@ -1,8 +1,9 @@
 // Writes the seed corpora of the fuzz targets: small, valid files of each kind a target
-// reads, made by the same writers the tests use, and projects saved through the
-// persistence service. Usage: MakeFuzzSeeds <folder>; the seeds of target T go to <folder>/T.
+// reads, made by the same writers the tests use (the video tests' media writer for the video
+// files, good and bad), and projects saved through the persistence service. Usage: MakeFuzzSeeds <folder>; the seeds of target T go to <folder>/T.
 
 #include "../../Tests/Fixtures/PersistenceCrashChild/GeneratedProject.h"
+#include "../../Tests/Video/TestMedia.h"
 #include "../FuzzSupport.h"
 
 #include "Model/PeakFileBuilder.h"
@@ -123,6 +124,43 @@ bool writeSavedProjectSeeds (const juce::File& scratch, const juce::File& seeds)
            edit->getVideoTrackState().setVideos ({std::move (video)}) &&
            writeProjectSeeds (service, *edit, scratch, seeds, "clips-and-video");
 }
+
+/** Tiny video files of each codec, container and shape the decoder's tests use, a few frames
+    each, and the tests' bad files: audio only, cover art only, a header claiming 100000 x
+    100000, a file cut off halfway. */
+bool writeVideoSeeds (const juce::File& seeds)
+{
+    if (! seeds.createDirectory())
+        return false;
+    const auto spec = [] (const char* codec, const char* format, int gop)
+    {
+        testmedia::Spec s;
+        s.codec = codec;
+        s.format = format;
+        s.gop = gop;
+        s.frames = 6;
+        return s;
+    };
+    auto rotated = spec ("libx264", "mp4", 3);
+    rotated.rotationDegrees = 90;
+    auto ntsc = spec ("mjpeg", "mov", 1);
+    ntsc.rateNumerator = 30000;
+    ntsc.rateDenominator = 1001;
+    auto claimed = spec ("mjpeg", "matroska", 1);
+    claimed.claimedSide = 100000;
+
+    const auto h264 = seeds.getChildFile ("h264-gop3.mp4");
+    return testmedia::writeVideo (seeds.getChildFile ("mjpeg.mp4"), spec ("mjpeg", "mp4", 1)) &&
+           testmedia::writeVideo (seeds.getChildFile ("mjpeg.avi"), spec ("mjpeg", "avi", 1)) &&
+           testmedia::writeVideo (seeds.getChildFile ("mjpeg-ntsc.mov"), ntsc) &&
+           testmedia::writeVideo (h264, spec ("libx264", "mp4", 3)) &&
+           testmedia::writeVideo (seeds.getChildFile ("h264-gop1.mkv"), spec ("libx264", "matroska", 1)) &&
+           testmedia::writeVideo (seeds.getChildFile ("h264-rotated.mp4"), rotated) &&
+           testmedia::writeVideo (seeds.getChildFile ("claims-100000.mkv"), claimed) &&
+           testmedia::writeAudioOnly (seeds.getChildFile ("audio-only.m4a"), 0.1) &&
+           testmedia::writeAudioWithCoverArt (seeds.getChildFile ("cover-art.mkv")) &&
+           testmedia::writeTruncatedCopy (h264, seeds.getChildFile ("truncated.mp4"));
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -162,7 +200,8 @@ int main (int argc, char** argv)
          writePeaks (scratch.getChildFile ("one.wav"), peakSeeds.getChildFile ("one.peak")) &&
          writePeaks (scratch.getChildFile ("short.wav"), peakSeeds.getChildFile ("short.peak")) &&
          writePeaks (audioSeeds.getChildFile ("stereo24.wav"), peakSeeds.getChildFile ("stereo.peak")) &&
-         writeSavedProjectSeeds (scratch.getChildFile ("projects"), root);
+         writeSavedProjectSeeds (scratch.getChildFile ("projects"), root) &&
+         writeVideoSeeds (root.getChildFile ("VideoFileFuzz"));
     scratch.deleteRecursively();
 
     if (! ok)

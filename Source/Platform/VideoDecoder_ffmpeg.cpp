@@ -1,5 +1,7 @@
 #include "Platform/VideoDecoder.h"
 
+#include "Platform/LargePageMemory.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -12,6 +14,7 @@ extern "C"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -205,6 +208,191 @@ bool isFullRange (const AVFrame& frame)
 }
 
 //==============================================================================
+/** ARGB pixels in large pages, made resident in one go. A frame is written once in full by
+    the conversion: in fresh small pages that costs a page fault per 4 KiB, which made the
+    reader several times slower than the decoding whenever it kept its frames (each one new
+    memory) instead of writing into the same one again. */
+class LargePagePixelData final : public juce::ImagePixelData
+{
+public:
+    /** A frame image: in large pages when it fills one at least, else an ordinary one
+        (a small picture would waste most of a large page). */
+    static juce::Image makeImage (int width, int height)
+    {
+        if ((size_t) std::max (1, width) * (size_t) std::max (1, height) * 4 < LargePageMemory::granularity)
+            return juce::Image (juce::Image::ARGB, width, height, false);
+        return juce::Image (create (width, height));
+    }
+
+    /** Null when the system has no memory for it. */
+    static juce::ImagePixelData::Ptr create (int width, int height)
+    {
+        const auto lineStride = 4 * std::max (1, width);
+        auto memory = LargePageMemory::allocate ((size_t) lineStride * (size_t) std::max (1, height));
+        if (memory == nullptr)
+            return nullptr;
+        memory->makeResident();
+        return *new LargePagePixelData (width, height, lineStride, std::move (memory));
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y,
+                               juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const auto offset = (size_t) x * 4 + (size_t) y * (size_t) lineStride;
+        bitmap.data = static_cast<juce::uint8*> (memory->getData()) + offset;
+        bitmap.size = (size_t) height * (size_t) lineStride - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = 4;
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    juce::ImagePixelData::Ptr clone() override
+    {
+        auto copy = create (width, height);
+        if (copy == nullptr)
+            return nullptr;
+        auto* target = static_cast<LargePagePixelData*> (copy.get());
+        std::memcpy (target->memory->getData(), memory->getData(), (size_t) height * (size_t) lineStride);
+        return copy;
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    LargePagePixelData (int width, int height, int stride, std::unique_ptr<LargePageMemory> pixels)
+        : juce::ImagePixelData (juce::Image::ARGB, width, height), lineStride (stride), memory (std::move (pixels))
+    {
+    }
+
+    const int lineStride;
+    const std::unique_ptr<LargePageMemory> memory;
+};
+
+//==============================================================================
+/** The decoder's own picture buffers, one block of large pages per picture holding every
+    plane, made resident in one call. A decoder fills its pool of buffers as it starts, and
+    in fresh small pages (the library's own) each one cost a page fault per 4 KiB: a fifth of
+    a second before the first picture of a 1080p file. Pictures smaller than a large page,
+    formats with a palette or in hardware, and decoders that place their buffers themselves
+    keep the library's buffers. */
+class LargePageFramePool
+{
+public:
+    LargePageFramePool() = default;
+    ~LargePageFramePool() { av_buffer_pool_uninit (&pool); } // buffers still out free themselves
+
+    /** Becomes the context's source of picture buffers; the context must not outlive it. */
+    void attach (AVCodecContext& context)
+    {
+        context.opaque = this;
+        context.get_buffer2 = &getBuffer;
+    }
+
+private:
+    static int getBuffer (AVCodecContext* context, AVFrame* frame, int flags)
+    {
+        auto* self = static_cast<LargePageFramePool*> (context->opaque);
+        if (self != nullptr && (context->codec->capabilities & AV_CODEC_CAP_DR1) != 0 && self->take (*context, *frame))
+            return 0;
+        return avcodec_default_get_buffer2 (context, frame, flags);
+    }
+
+    /** Lays the planes out as the library's own buffers are: the size rounded up for the
+        codec, each line size a multiple of its plane's alignment, padding after each plane. */
+    bool take (AVCodecContext& context, AVFrame& frame)
+    {
+        const auto format = (AVPixelFormat) frame.format;
+        const auto* description = av_pix_fmt_desc_get (format);
+        if (description == nullptr || (description->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)) != 0)
+            return false;
+
+        int width = frame.width, height = frame.height;
+        int alignments[AV_NUM_DATA_POINTERS] = {};
+        avcodec_align_dimensions2 (&context, &width, &height, alignments);
+        int lineSizes[4] = {};
+        for (;;)
+        {
+            if (width <= 0 || width > 2 * maxFrameSide || av_image_fill_linesizes (lineSizes, format, width) < 0)
+                return false;
+            bool aligned = true;
+            for (int i = 0; i < 4; ++i)
+                aligned = aligned && (alignments[i] <= 0 || lineSizes[i] % alignments[i] == 0);
+            if (aligned)
+                break;
+            width += width & ~(width - 1); // the next try: the lowest set bit doubled
+        }
+        ptrdiff_t strides[4] = {lineSizes[0], lineSizes[1], lineSizes[2], lineSizes[3]};
+        size_t planeSizes[4] = {};
+        if (av_image_fill_plane_sizes (planeSizes, format, height, strides) < 0)
+            return false;
+
+        size_t offsets[4] = {};
+        size_t total = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            offsets[i] = total;
+            if (planeSizes[i] > 0)
+                total += (planeSizes[i] + planePadding + planeAlignment - 1) / planeAlignment * planeAlignment;
+        }
+        if (total < LargePageMemory::granularity)
+            return false;
+
+        const std::lock_guard<std::mutex> guard (mutex);
+        if (pool == nullptr || total != poolBufferSize)
+        {
+            av_buffer_pool_uninit (&pool);
+            pool = av_buffer_pool_init2 (total, nullptr, &allocate, nullptr);
+            poolBufferSize = total;
+        }
+        if (pool == nullptr)
+            return false;
+        frame.buf[0] = av_buffer_pool_get (pool);
+        if (frame.buf[0] == nullptr)
+            return false;
+        for (int i = 0; i < 4; ++i)
+        {
+            frame.data[i] = planeSizes[i] > 0 ? frame.buf[0]->data + offsets[i] : nullptr;
+            frame.linesize[i] = planeSizes[i] > 0 ? lineSizes[i] : 0;
+        }
+        frame.extended_data = frame.data;
+        return true;
+    }
+
+    static AVBufferRef* allocate (void*, size_t size)
+    {
+        auto memory = LargePageMemory::allocate (size);
+        if (memory == nullptr)
+            return nullptr;
+        memory->makeResident();
+        auto* buffer = av_buffer_create (static_cast<uint8_t*> (memory->getData()), size, &release, memory.get(), 0);
+        if (buffer != nullptr)
+            memory.release(); // the buffer owns it now
+        return buffer;
+    }
+
+    static void release (void* memory, uint8_t*) { delete static_cast<LargePageMemory*> (memory); }
+
+    // As the library's own buffers: planes on 64-byte boundaries, padding for readers that
+    // run a little past a plane's end.
+    static constexpr size_t planeAlignment = 64;
+    static constexpr size_t planePadding = 16 + 64;
+
+    std::mutex mutex; // buffers may be asked for from the decoder's frame threads
+    AVBufferPool* pool = nullptr;
+    size_t poolBufferSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (LargePageFramePool)
+};
+
+//==============================================================================
 class FfmpegVideoDecoder final : public VideoDecoder
 {
 public:
@@ -241,6 +429,7 @@ public:
         if (codecContext == nullptr || avcodec_parameters_to_context (codecContext.get(), stream->codecpar) < 0)
             return false;
         codecContext->pkt_timebase = timeBase;
+        framePool.attach (*codecContext);
         // Frame threads add a frame of latency each: two keep 1080p far above real time while a
         // seek still shows its picture soon.
         codecContext->thread_count = (int) std::clamp (std::thread::hardware_concurrency(), 1u, threading == Threading::frames ? 2u : 4u);
@@ -427,7 +616,9 @@ private:
 
         const bool reusable = reuse.isValid() && reuse.getFormat() == juce::Image::ARGB && reuse.getWidth() == shownWidth
                               && reuse.getHeight() == shownHeight && reuse.getReferenceCount() == 1;
-        juce::Image image = reusable ? std::move (reuse) : juce::Image (juce::Image::ARGB, shownWidth, shownHeight, false);
+        juce::Image image = reusable ? std::move (reuse) : LargePagePixelData::makeImage (shownWidth, shownHeight);
+        if (! image.isValid())
+            return {};
         if (info.rotationDegrees == 0)
         {
             juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
@@ -467,6 +658,7 @@ private:
     }
 
     AbortFlag abortFlag;
+    LargePageFramePool framePool; // outlives the codec context below
     FormatPtr format;
     std::unique_ptr<AVCodecContext, CodecCloser> codecContext;
     std::unique_ptr<AVFrame, FrameFreer> frame;

@@ -84,6 +84,21 @@ juce::String AppUnderTestProcess::command (const juce::String& text, std::chrono
     return {};
 }
 
+std::vector<ShownComponent> AppUnderTestProcess::components()
+{
+    std::vector<ShownComponent> shown;
+    for (const auto& line : juce::StringArray::fromLines (command ("components")))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+        if (fields.size() < 4)
+            continue;
+        const auto n = juce::StringArray::fromTokens (fields[2], " ", {});
+        shown.push_back ({fields[0], fields[1],
+                          {n[0].getIntValue(), n[1].getIntValue(), n[2].getIntValue(), n[3].getIntValue()}, fields[3]});
+    }
+    return shown;
+}
+
 juce::var AppUnderTestProcess::state()
 {
     return juce::JSON::parse (command ("state"));

@@ -4,14 +4,25 @@
 #include "TestSupport.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <chrono>
 #include <map>
 #include <memory>
 #include <sys/types.h>
+#include <vector>
 
 namespace apptest
 {
+/** One showing component as the hook's "components" command lists it. */
+struct ShownComponent
+{
+    juce::String type; ///< the class name
+    juce::String text;
+    juce::Rectangle<int> bounds; ///< on screen
+    juce::String kind; ///< "editor", "button" or "-"
+};
+
 /** The application as a child process on the test run's display (BrindlemoorAppUnderTest:
     the application with a hook a test talks to through files; see its source). Its output
     goes to the test's. The destructor kills a child that is still running. Test thread. */
@@ -28,6 +39,9 @@ public:
 
     /** Sends a command to the hook and returns its reply; empty when none came in time. */
     juce::String command (const juce::String& text, std::chrono::seconds timeout = std::chrono::seconds (90));
+
+    /** The hook's "components" reply, parsed; in the order listed (each window depth first). */
+    std::vector<ShownComponent> components();
 
     /** The hook's "state" reply, parsed. */
     juce::var state();

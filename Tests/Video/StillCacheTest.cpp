@@ -168,13 +168,7 @@ TEST (VideoFileMetadataReaderTest, ProbeGivesNameAndFramesOrNothing)
     huge.claimedSide = 100000;
     const auto claimed = testmedia::cachedVideo ("claims-100000.mkv", huge);
     const auto truncated = folder.getChildFile ("truncated.mp4");
-    ASSERT_TRUE (file.copyFileTo (truncated));
-    {
-        juce::FileOutputStream out (truncated);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (out.setPosition (file.getSize() / 2));
-        ASSERT_TRUE (out.truncate().wasOk());
-    }
+    ASSERT_TRUE (testmedia::writeTruncatedCopy (file, truncated));
     const auto text = folder.getChildFile ("notes.mp4");
     ASSERT_TRUE (text.replaceWithText ("not a video"));
 

@@ -260,6 +260,14 @@ bool writeAudioWithCoverArt (const juce::File& file)
     return writePcmPackets (output, 0, 1.0) && av_write_trailer (output.format) >= 0;
 }
 
+bool writeTruncatedCopy (const juce::File& source, const juce::File& copy)
+{
+    if (! source.copyFileTo (copy))
+        return false;
+    juce::FileOutputStream out (copy);
+    return out.openedOk() && out.setPosition (source.getSize() / 2) && out.truncate().wasOk();
+}
+
 std::optional<int> readFrameNumber (const juce::Image& image, int rotationDegrees)
 {
     if (! image.isValid())

@@ -33,6 +33,9 @@ bool writeAudioOnly (const juce::File& file, double seconds, const juce::String&
 /** A Matroska file with PCM audio and a JPEG cover picture as its only image. */
 bool writeAudioWithCoverArt (const juce::File& file);
 
+/** A copy of the file cut off at half its size, as a copy that broke off. */
+bool writeTruncatedCopy (const juce::File& source, const juce::File& copy);
+
 /** The frame number burnt into the picture, after turning it back by the rotation; empty
     when the picture is null. */
 std::optional<int> readFrameNumber (const juce::Image& image, int rotationDegrees = 0);

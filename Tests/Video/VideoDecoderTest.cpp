@@ -58,4 +58,74 @@ INSTANTIATE_TEST_SUITE_P (Rates, VideoDecoderStills,
                                              RateCase {"mjpeg", 30000, 1001, 1}, RateCase {"libx264", 25, 1, 25},
                                              RateCase {"libx264", 30000, 1001, 25}, RateCase {"libx264", 24000, 1001, 250},
                                              RateCase {"libx264", 24, 1, 1}));
+
+// Full-size pictures live in memory of their own kind (large pages, so that filling them
+// costs no page fault per 4 KiB), the decoder's own buffers as well as the frames it hands
+// out: an intra-only and a predicted stream decode to the right pictures, and a frame is a
+// whole ARGB image that draws, is drawn into, copies, and takes the next frame when handed back.
+class VideoDecoderFullSize : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (VideoDecoderFullSize, FramesAreWholeImagesThatDrawCopyAndAreConvertedIntoAgain)
+{
+    testmedia::Spec spec;
+    spec.codec = GetParam();
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.frames = 4;
+    spec.gop = 4;
+    auto decoder = platform::VideoDecoder::open (testmedia::cachedVideo (spec.codec + "-full-size.mp4", spec),
+                                                 platform::VideoDecoder::Threading::frames);
+    ASSERT_NE (decoder, nullptr);
+    auto first = decoder->decodeNextFrame();
+    auto second = decoder->decodeNextFrame();
+    ASSERT_TRUE (first && second);
+    auto image = second->image;
+    EXPECT_EQ (testmedia::readFrameNumber (image), 1);
+    ASSERT_EQ (image.getFormat(), juce::Image::ARGB);
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (1920, 1080));
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        EXPECT_EQ (pixels.lineStride, 1920 * 4);
+        EXPECT_EQ (pixels.pixelStride, 4);
+    }
+    // The last pixel is written (bit 15: black) and opaque.
+    EXPECT_EQ (image.getPixelAt (1919, 1079).getARGB(), 0xff000000u);
+
+    // Drawn at half size into an ordinary image, it reads the same.
+    juce::Image half (juce::Image::ARGB, 960, 540, true);
+    {
+        juce::Graphics g (half);
+        g.drawImage (image, half.getBounds().toFloat());
+    }
+    EXPECT_EQ (testmedia::readFrameNumber (half), 1);
+
+    // A copy is a picture of its own: drawing into it leaves the frame as it was.
+    auto copy = image.createCopy();
+    EXPECT_NE (copy.getPixelData(), image.getPixelData());
+    EXPECT_EQ (testmedia::readFrameNumber (copy), 1);
+    {
+        juce::Graphics g (copy);
+        g.fillAll (juce::Colours::white);
+    }
+    EXPECT_EQ (testmedia::readFrameNumber (copy), 0xffff);
+    EXPECT_EQ (testmedia::readFrameNumber (image), 1);
+
+    // Handed back with no other holder, the first frame's memory takes the third frame.
+    const auto* memory = first->image.getPixelData();
+    auto third = decoder->decodeNextFrame (0, 0, std::move (first->image));
+    ASSERT_TRUE (third);
+    EXPECT_EQ (third->image.getPixelData(), memory);
+    EXPECT_EQ (testmedia::readFrameNumber (third->image), 2);
+    auto fourth = decoder->decodeNextFrame();
+    ASSERT_TRUE (fourth);
+    EXPECT_EQ (testmedia::readFrameNumber (fourth->image), 3);
+
+    // Stills by time, seeking back, from the same buffers.
+    for (const int frame : {3, 0, 2, 1})
+        EXPECT_EQ (testmedia::readFrameNumber (decoder->decodeFrameAt (frame / 25.0)), frame);
+}
+
+INSTANTIATE_TEST_SUITE_P (Codecs, VideoDecoderFullSize, ::testing::Values ("mjpeg", "libx264"));
 } // namespace videodecodertest

@@ -22,17 +22,24 @@
 //   quit                   asks the application to quit, as the system would
 //   close-project-manager  the project manager's close button
 //   close-main-window      the main window's close button
+//   choose-video <file>    the add-video call-out on screen gets the file from its file dialog:
+//                          its "Select video file" button then hands over this file
+//   video-frame <file>     a tick of the video view now, then the video window's picture as
+//                          <file>.png; JSON: the transport's "before" and "after" the tick
+//                          (samples), its "sampleRate" and "frameRate"
 
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
 #include "Audio/Transport.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
+#include "Gui/Windows/AddVideoCallOut.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Video/Views/VideoView.h"
 
 #include <cxxabi.h>
 
@@ -105,6 +112,30 @@ juce::Image screenshot (float scale)
     return image;
 }
 
+/** The first showing component of the type in any window, depth first. */
+template <typename Type>
+Type* findShowing (juce::Component& component)
+{
+    if (! component.isShowing())
+        return nullptr;
+    if (auto* found = dynamic_cast<Type*> (&component))
+        return found;
+    for (auto* child : component.getChildren())
+        if (auto* found = findShowing<Type> (*child))
+            return found;
+    return nullptr;
+}
+
+template <typename Type>
+Type* findShowingOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = findShowing<Type> (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.getParentDirectory().createDirectory();
@@ -172,6 +203,17 @@ private:
         }
         if (verb == "import")
             return import (juce::File (argument));
+        if (verb == "choose-video")
+        {
+            auto* callOut = findShowingOnDesktop<AddVideoCallOut>();
+            if (callOut == nullptr)
+                return "no add-video call-out";
+            callOut->setFileChooser ([file = juce::File (argument)] (std::function<void (const juce::File&)> done)
+                                     { done (file); });
+            return "ok";
+        }
+        if (verb == "video-frame")
+            return videoFrame (juce::File (argument + ".png"));
         if (verb == "quit")
         {
             app.systemRequestedQuit();
@@ -214,6 +256,30 @@ private:
             return "failed";
         edit->getEditState().setImportClipDraft (*draft);
         return "ok";
+    }
+
+    /** The transport's position just before and after one tick of the video view, and the
+        picture that tick left in its window: what the window shows against the transport,
+        however late the message thread runs. */
+    juce::String videoFrame (const juce::File& file)
+    {
+        auto* edit = getEdit();
+        auto* view = findShowingOnDesktop<VideoView>();
+        if (edit == nullptr || edit->getTransport() == nullptr || view == nullptr)
+            return "no video window";
+        const auto& transport = *edit->getTransport();
+        const auto before = transport.position.load();
+        view->tick();
+        const auto after = transport.position.load();
+        auto* window = view->getTopLevelComponent();
+        if (! writePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), file))
+            return "failed";
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("before", before);
+        result->setProperty ("after", after);
+        result->setProperty ("sampleRate", transport.sampleRate.load());
+        result->setProperty ("frameRate", transport.frameRate.load());
+        return juce::JSON::toString (juce::var (result));
     }
 
     juce::String state() const

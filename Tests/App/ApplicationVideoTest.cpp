@@ -1,0 +1,233 @@
+#include "AppTestProjects.h"
+#include "AppUnderTestProcess.h"
+#include "Gui/GuiTestSupport.h"
+#include "TestSupport.h"
+#include "Video/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The video track in the running application: the program started as its own process on the
+// test run's display and audio server, a 1080p H.264 file mounted through the shot strip's
+// menu and the add-video call-out (the hook stands in for the call-out's file dialog), then
+// played on the JACK device. Each frame carries its number in its pixels, so the picture in
+// the video window is compared with the transport. The pointer and the keyboard focus are one
+// per display: this suite runs alone.
+
+namespace applicationvideotest
+{
+using Shown = apptest::ShownComponent;
+
+/** What one sampled tick showed against the transport. */
+struct Sample
+{
+    std::optional<int> shown; ///< the frame number read from the window's picture
+    int64_t earliest = 0;     ///< the transport's frame just before the tick
+    int64_t latest = 0;       ///< and just after it
+};
+
+class ApplicationVideo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = apptest::missingDisplayOrTools(); missing.isNotEmpty())
+            GTEST_SKIP() << missing;
+        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
+            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
+        ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+    }
+
+    std::map<juce::String, juce::String> environment() const
+    {
+        auto variables = apptest::testAudioEnvironment();
+        variables["HOME"] = home.getFolder().getFullPathName();
+        variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+        return variables;
+    }
+
+    /** The showing components whose class name ends with the type (and whose text is the
+        text when one is given), top to bottom. */
+    static std::vector<Shown> find (apptest::AppUnderTestProcess& app, const juce::String& type,
+                                    const juce::String& text = {})
+    {
+        std::vector<Shown> found;
+        for (auto& shown : app.components())
+            if (shown.type.endsWith (type) && (text.isEmpty() || shown.text == text))
+                found.push_back (shown);
+        std::stable_sort (found.begin(), found.end(),
+                          [] (const Shown& a, const Shown& b) { return a.bounds.getY() < b.bounds.getY(); });
+        return found;
+    }
+
+    /** Waits until at least `count` such components show; them then (fewer when they never did). */
+    static std::vector<Shown> waitFor (apptest::AppUnderTestProcess& app, const juce::String& type,
+                                       const juce::String& text = {}, size_t count = 1)
+    {
+        std::vector<Shown> found;
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            found = find (app, type, text);
+            if (found.size() >= count)
+                return found;
+            test::pumpMessagesFor (std::chrono::milliseconds (100));
+        }
+        ADD_FAILURE() << "never showed " << count << " x " << type << " " << text;
+        return found;
+    }
+
+    static void click (juce::Point<int> at, int button = 1)
+    {
+        test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+        test::runXdotool ({"click", juce::String (button)});
+    }
+
+    static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
+
+    /** A click on the track header column hands the keyboard to the main window, as a
+        person's would: without a window manager nothing else does, and a menu closes at once
+        when no window of the process has the keyboard. */
+    static void focusMainWindow (apptest::AppUnderTestProcess& app)
+    {
+        click (waitFor (app, "Header").front().bounds.getCentre());
+        ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
+    }
+
+    /** Right-clicks the strip at the point and chooses the menu's item at the index (the
+        strip's menu: cut, merge, a separator, add, remove, start timecode). */
+    static void chooseFromStripMenu (apptest::AppUnderTestProcess& app, juce::Point<int> at, size_t index)
+    {
+        focusMainWindow (app);
+        click (at, 3);
+        const auto items = waitFor (app, "HelperClasses::ItemComponent", {}, index + 1);
+        ASSERT_GT (items.size(), index) << "the strip's menu did not open";
+        guitest::chooseMenuItemWithPointer (items[index].bounds.getCentre());
+    }
+
+    /** One tick of the video view sampled with the window's picture. */
+    Sample sampleTick (apptest::AppUnderTestProcess& app)
+    {
+        const auto picture = scratch.getChildFile ("tick");
+        const auto reply = juce::JSON::parse (app.command ("video-frame " + picture.getFullPathName()));
+        Sample sample;
+        if (! reply.isObject())
+            return sample;
+        const double frameRate = reply["frameRate"], sampleRate = reply["sampleRate"];
+        const auto frameAt = [&] (const juce::var& samples)
+        { return (int64_t) std::floor (frameRate * (double) (juce::int64) samples / sampleRate); };
+        sample.earliest = frameAt (reply["before"]);
+        sample.latest = frameAt (reply["after"]);
+        sample.shown = testmedia::readFrameNumber (juce::ImageFileFormat::loadFrom (picture.withFileExtension ("png")));
+        return sample;
+    }
+
+    static juce::String screenshotWindow (apptest::AppUnderTestProcess& app, const juce::String& title,
+                                          const juce::String& name)
+    {
+        return app.command ("screenshot-window " + title + "\t" +
+                            guitest::screenshotFolder().getChildFile (name).getFullPathName());
+    }
+
+    test::TemporaryFolder home;
+    test::TemporaryFolder scratch;
+};
+
+TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCutsIntoTwoBands)
+{
+    // Twelve seconds of 1080p H.264 at the project's 24 fps, a keyframe every second.
+    testmedia::Spec spec;
+    spec.codec = "libx264";
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.rateNumerator = 24;
+    spec.gop = 24;
+    spec.frames = 24 * 12;
+    const auto video = scratch.getChildFile ("Reel 1.mp4");
+    ASSERT_TRUE (testmedia::writeVideo (video, spec));
+    const auto project = apptest::bmkCopyOf (
+        apptest::saveProjectWithTrack (home.getChildFile ("Documents/Picture Cut"), "Dialogue"), "Picture Cut");
+    ASSERT_TRUE (project.existsAsFile());
+
+    apptest::AppUnderTestProcess app (juce::StringArray {project.getFullPathName()}, environment());
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
+
+    // The strip's menu mounts the file at the cursor through the add-video call-out.
+    const auto strip = waitFor (app, "ShotPanel").front().bounds;
+    const juce::Point<int> inStrip (strip.getRight() - 40, strip.getCentreY());
+    chooseFromStripMenu (app, inStrip, 3);
+    waitFor (app, "AddVideoCallOut");
+    ASSERT_EQ (app.command ("choose-video " + video.getFullPathName()), "ok");
+    click (waitFor (app, "TextButton", "Select video file").front().bounds.getCentre());
+    waitFor (app, "Label", "Reel 1");
+    click (waitFor (app, "RoundedButton", "OK").front().bounds.getCentre());
+    ASSERT_EQ (waitFor (app, "VideoComponents::Shot").size(), 1u) << "the video was not mounted";
+
+    // Playing: each sampled tick shows the transport's frame, or at most the one before it.
+    // The first picture of a play comes from the reader after its seek: sampling starts once
+    // it is there, however long that took.
+    focusMainWindow (app);
+    keys ("space");
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
+    Sample sample;
+    for (int attempt = 0; attempt < 300 && sample.shown.value_or (0) == 0; ++attempt)
+        sample = sampleTick (app);
+    ASSERT_GT (sample.shown.value_or (0), 0) << "playback never showed a frame of its own";
+
+    int samples = 0, exact = 0;
+    bool wroteScreenshot = false;
+    // Until nine of the twelve seconds have played.
+    while (sample.latest < 9 * 24)
+    {
+        ++samples;
+        ASSERT_TRUE (sample.shown.has_value()) << "no picture at sample " << samples;
+        EXPECT_LE (*sample.shown, sample.latest) << "ahead of the transport at sample " << samples;
+        EXPECT_GE (*sample.shown, sample.earliest - 1) << "more than one frame late at sample " << samples;
+        if (*sample.shown >= sample.earliest && *sample.shown <= sample.latest)
+            ++exact;
+        if (! wroteScreenshot && sample.latest > 3 * 24)
+            wroteScreenshot = screenshotWindow (app, "Reel 1", "video-playing") == "ok";
+        test::pumpMessagesFor (std::chrono::milliseconds (200));
+        sample = sampleTick (app);
+    }
+    EXPECT_TRUE (wroteScreenshot);
+    EXPECT_GE (samples, 5) << "too few ticks sampled";
+    std::cout << "video ticks sampled while playing: " << samples << ", exact: " << exact << std::endl;
+
+    // Stopped: the exact frame where the transport stopped (frame 0 is all black, so the
+    // stopped picture is checked here rather than at the start).
+    keys ("space");
+    const auto stopped = app.waitForState ([] (const juce::var& s) { return ! (bool) s["playing"]; });
+    ASSERT_TRUE (stopped.isObject());
+    const auto stopFrame = (int) std::floor (24.0 * (double) (juce::int64) stopped["position"] / 48000.0);
+    std::optional<int> stoppedFrame;
+    for (int attempt = 0; attempt < 300 && stoppedFrame != stopFrame; ++attempt)
+    {
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        stoppedFrame = sampleTick (app).shown;
+    }
+    EXPECT_EQ (stoppedFrame, stopFrame);
+    EXPECT_EQ (screenshotWindow (app, "Reel 1", "video-stopped"), "ok");
+
+    // The stop left the cursor inside the video: "Create new cut at cursor position" splits
+    // its one shot into two bands.
+    chooseFromStripMenu (app, inStrip, 0);
+    const auto bands = waitFor (app, "VideoComponents::Shot", {}, 2);
+    EXPECT_EQ (bands.size(), 2u) << "the cut did not make two bands";
+    // Zoomed in around the cut (T), so that the picture shows the bands' stills and names.
+    focusMainWindow (app);
+    for (int step = 0; step < 3; ++step)
+        keys ("t");
+    test::pumpMessagesFor (std::chrono::milliseconds (1000));
+    EXPECT_EQ (find (app, "VideoComponents::Shot").size(), 2u);
+    EXPECT_EQ (app.command ("screenshot " + guitest::screenshotFolder().getChildFile ("shot-strip").getFullPathName()),
+               "ok");
+
+    EXPECT_EQ (app.command ("quit"), "ok");
+    // The project has changes: the question comes, answered "Don't Save".
+    if (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }, std::chrono::seconds (10)).isObject())
+        click (waitFor (app, "RoundedButton", "Don't Save").front().bounds.getCentre());
+    EXPECT_EQ (app.waitForExit(), 0);
+}
+} // namespace applicationvideotest
