@@ -1,6 +1,7 @@
 #include "../Persistence/GeneratedProjectFolder.h"
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
+#include "Audio/AudioOutputManager.h"
 #include "Audio/Transport.h"
 #include "Model/Edit.h"
 
@@ -15,12 +16,16 @@
 // (DEBUG_PLAYBACK_UI_REFRESH_TIMING, read once, so it must be set when the program starts):
 // the largest time one listener took in one tick, and the largest sum over the listeners of
 // their largest times within one two-second report, which bounds every tick of that report
-// from above. Goal: every tick at most 2 ms.
+// from above. Goal: every tick at most 2 ms. These are wall-clock times: on a busy machine
+// a tick during which the scheduler runs another thread counts in full. Also counts, over
+// the played seconds, the device blocks that repeated the previous one because the render
+// worker was late (goal: none), those that played silence, and the blocks the worker
+// rendered.
 //
 // Needs an X display and a JACK server (for example the dummy driver):
 //   jackd -n bench -S -d dummy -r 48000 -p 512 &
-//   JACK_DEFAULT_SERVER=bench DEBUG_PLAYBACK_UI_REFRESH_TIMING=1 taskset -c 2-3 xvfb-run -a \
-//     build/release/Benchmarks/AppBenchmarks --benchmark_filter=Playback
+//   export JACK_DEFAULT_SERVER=bench DEBUG_PLAYBACK_UI_REFRESH_TIMING=1
+//   taskset -c 2-3 xvfb-run -a build/release/Benchmarks/AppBenchmarks --benchmark_filter=Playback
 
 namespace
 {
@@ -108,6 +113,17 @@ void BM_PlaybackWithWindowOpen (benchmark::State& state)
 
         auto& content = app.getMainWindow()->getMainComponent();
         auto& transport = *content.getEdit().getTransport();
+        const auto* output = content.getAudioOutputManager();
+        if (output == nullptr)
+        {
+            state.SkipWithError ("the main component has no audio output");
+            app.shutdown();
+            return;
+        }
+        // From before the start: the first blocks of a play count too.
+        const auto repeatedBefore = output->getRepeatedBlockCount();
+        const auto silentBefore = output->getSilentBlockCount();
+        const auto renderedBefore = output->getRenderCount();
         content.getCommandManager().invokeDirectly (0x2000, false);
         pumpFor (std::chrono::milliseconds (200));
         if (! transport.playing.load())
@@ -119,6 +135,9 @@ void BM_PlaybackWithWindowOpen (benchmark::State& state)
         const auto startPosition = transport.position.load();
         pumpFor (std::chrono::seconds (state.range (0)));
         const auto played = transport.position.load() - startPosition;
+        state.counters["repeatedBlocks"] = (double) (output->getRepeatedBlockCount() - repeatedBefore);
+        state.counters["silentBlocks"] = (double) (output->getSilentBlockCount() - silentBefore);
+        state.counters["renderedBlocks"] = (double) (output->getRenderCount() - renderedBefore);
         content.getCommandManager().invokeDirectly (0x2000, false);
         pumpFor (std::chrono::milliseconds (500));
         app.shutdown();

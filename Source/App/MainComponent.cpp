@@ -503,6 +503,12 @@ Edit& MainComponent::getEdit() const
     return session.getEdit();
 }
 
+const AudioOutputManager* MainComponent::getAudioOutputManager() const
+{
+    auto* output = engine != nullptr ? engine->getOutputEngine() : nullptr;
+    return output != nullptr ? &output->getOutputManager() : nullptr;
+}
+
 bool MainComponent::hasUnsavedChanges() const
 {
     // The undo manager reports asynchronously: take what it has not yet delivered.

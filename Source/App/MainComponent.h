@@ -18,6 +18,7 @@
 class AddTracksCommand;
 class AddVideoToProjectCommand;
 class AudioEngine;
+class AudioOutputManager;
 class ClipSelectionManager;
 class CommandCenter;
 class ContextualSection;
@@ -94,6 +95,10 @@ public:
     /** The command manager the menu bar watches; valid until shutdown. */
     juce::ApplicationCommandManager& getCommandManager();
     Edit& getEdit() const;
+    /** The engine's device callback, whose counters tell how playback kept up (blocks
+        repeated or played silent, blocks rendered); null without an output engine and after
+        shutdown. Message thread only; the counters themselves may be read from any thread. */
+    const AudioOutputManager* getAudioOutputManager() const;
 
     /** True after an undo step was performed, undone or redone, or a project setting was
         written, since the project was opened, created or last saved successfully. */

@@ -46,6 +46,11 @@ void PlayheadCursorComponent::setGlyphVisual (int x, int height)
     if (bounds == getBounds() && isVisible())
         return;
 
+    // Moved while hidden: new bounds on a showing component make the framework ask the
+    // window system whether the window is minimised, a round trip to the X server that
+    // held up every playback tick for as long as the server took to answer. Hiding and
+    // showing repaints the same two areas a move does: the old bounds and the new.
+    setVisible (false);
     setBounds (bounds);
     if (debug::isRepaintLogEnabled())
         debug::repaint::write ("PlayheadCursorComponent bounds=" + bounds.toString());

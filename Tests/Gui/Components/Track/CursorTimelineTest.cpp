@@ -214,6 +214,77 @@ TEST_F (CursorTimelineTest, AGlyphThatDoesNotMoveKeepsItsBounds)
     glyph->removeComponentListener (&counter);
 }
 
+/** A window without a window system: counts how often the framework asks whether it is
+    minimised (with X11 a round trip to the server) and keeps every area given to repaint. */
+struct QuestionCountingWindow : juce::Component
+{
+    struct Peer : juce::ComponentPeer
+    {
+        Peer (QuestionCountingWindow& w, int style) : juce::ComponentPeer (w, style), window (w) {}
+        void* getNativeHandle() const override { return nullptr; }
+        void setVisible (bool) override {}
+        void setTitle (const juce::String&) override {}
+        void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
+        juce::Rectangle<int> getBounds() const override { return bounds; }
+        juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+        juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+        void setMinimised (bool) override {}
+        bool isMinimised() const override
+        {
+            ++window.minimisedQuestions;
+            return false;
+        }
+        void setFullScreen (bool) override {}
+        bool isFullScreen() const override { return false; }
+        void setIcon (const juce::Image&) override {}
+        bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+        OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+        juce::BorderSize<int> getFrameSize() const override { return {}; }
+        bool setAlwaysOnTop (bool) override { return false; }
+        void toFront (bool) override {}
+        void toBehind (juce::ComponentPeer*) override {}
+        bool isFocused() const override { return false; }
+        void grabFocus() override {}
+        void repaint (const juce::Rectangle<int>& area) override { window.repainted.push_back (area); }
+        void performAnyPendingRepaintsNow() override {}
+        void setAlpha (float) override {}
+        juce::StringArray getAvailableRenderingEngines() override { return {}; }
+        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+        QuestionCountingWindow& window;
+        juce::Rectangle<int> bounds;
+    };
+
+    juce::ComponentPeer* createNewPeer (int style, void*) override { return new Peer (*this, style); }
+
+    mutable int minimisedQuestions = 0;
+    std::vector<juce::Rectangle<int>> repainted;
+};
+
+TEST_F (CursorTimelineTest, AMovingGlyphAsksTheWindowSystemNothing)
+{
+    // Asked on every tick while playing, the question waited for a busy X server and made
+    // single ticks take several milliseconds.
+    QuestionCountingWindow window;
+    window.setBounds (parent.getBounds());
+    window.addAndMakeVisible (parent);
+    window.setVisible (true);
+    window.addToDesktop (0);
+    playAt (25000, true);
+    const auto before = strip.getGlyphComponent().getBounds();
+    window.minimisedQuestions = 0;
+    window.repainted.clear();
+
+    playAt (26000, true);
+    const auto after = strip.getGlyphComponent().getBounds();
+    EXPECT_EQ (window.minimisedQuestions, 0);
+    EXPECT_TRUE (strip.getGlyphComponent().isShowing());
+    // What a move repaints is unchanged: the line's old and new columns, then where the
+    // glyph was and where it is.
+    EXPECT_EQ (window.repainted, (std::vector<juce::Rectangle<int>> {{250, 20, 1, 80}, {260, 20, 1, 80}, before, after}));
+    window.removeFromDesktop();
+}
+
 TEST (PlayheadCursorComponent, WidthAndPlacement)
 {
     PlayheadCursorComponent glyph;
