@@ -117,6 +117,12 @@ juce::Image VideoBackend_FFmpeg::getCurrentFrameImage()
         return currentImage;
     if (auto exact = buffer.getExactFrame (playheadFrame); exact.isValid())
         currentImage = exact;
+    else if (! restartPending)
+        // Not decoded yet, or the file has no frame with this number: the newest frame before
+        // it. A frame that arrives just after its own ticks (the reader catching up after a
+        // start) moves the picture on instead of leaving it frames behind.
+        if (auto earlier = buffer.getLatestFrameUpTo (playheadFrame); earlier.isValid())
+            currentImage = earlier;
     return currentImage;
 }
 
