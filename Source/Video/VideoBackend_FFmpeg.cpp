@@ -265,7 +265,12 @@ void VideoBackend_FFmpeg::run()
                     wait (5);
                     continue;
                 }
-                burst = count < buffer.getCapacity() ? 10 : 4;
+                // A restart empties the buffer, and a filling burst stops at the capacity:
+                // decoding on past it dropped the oldest frames, the restart position among
+                // them, which restarted the reader there again, and again.
+                const size_t held = restartAt ? 0 : count;
+                const size_t room = buffer.getCapacity() - std::min (held, buffer.getCapacity());
+                burst = room > 0 ? (int) std::min<size_t> (10, room) : 4;
             }
         }
 

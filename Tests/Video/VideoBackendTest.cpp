@@ -58,11 +58,15 @@ TEST (VideoBackendTest, ReaderFillsTwentyFramesFromThePlayheadAndRestartsOnlyBey
     EXPECT_EQ (backend.getRestartCount(), restarts);
     EXPECT_EQ (testmedia::readFrameNumber (backend.getCurrentFrameImage()), 121);
 
-    // Three frames before the oldest: the reader restarts there.
+    // Three frames before the oldest: the reader restarts there, once. Filling the buffer
+    // after a restart decided while it was full overran it by four frames, dropped the
+    // playhead's own frame and restarted the reader at it over and over.
     backend.setPlayheadFrame (109);
     ASSERT_TRUE (bufferHolds (backend, 109, 128));
-    EXPECT_GT (backend.getRestartCount(), restarts);
     EXPECT_EQ (testmedia::readFrameNumber (backend.getCurrentFrameImage()), 109);
+    EXPECT_FALSE (test::waitWithoutMessages ([&] { return backend.getRestartCount() > restarts + 1; }, 1s))
+        << "restarted " << backend.getRestartCount() - restarts << " times";
+    EXPECT_EQ (backend.getBufferedIndexList(), "109,110,111,112,113,114,115,116,117,118,119,120,121,122,123,124,125,126,127,128");
 
     backend.stop();
     EXPECT_FALSE (backend.isPlaying());
