@@ -2,7 +2,9 @@
 // burnt in, so that "the exact frame" is read from the pixels):
 // - Playback/<fps>/<view width>: 10 s of 60 Hz ticks against the reader of a 1080p H.264
 //   file with a one-second keyframe distance, frames converted at the view's size; counters exact_percent (goal at least 99) and
-//   max_frames_late (goal at most 1), buffer_mb (decoded frames held).
+//   max_frames_late (goal at most 1), buffer_mb (decoded frames held), ticks_before_picture
+//   (counted in both as misses; in the application the still of the start frame is shown
+//   at those ticks, since the view keeps its picture until the reader's first one).
 // - DecodeFps/<case>: frames per second decoding straight through (reported).
 // - ExactStill/<case>: 100 random frames as exact stills; median_ms and max_ms (goal: under 50).
 // - PlayStartPicture: from play to the exact picture at 20 random positions; median_ms, max_ms (goal: 50).
@@ -101,7 +103,7 @@ void Playback (benchmark::State& state)
     const int rate = (int) state.range (0);
     const int viewWidth = (int) state.range (1); // frames are converted at the view's size
     const auto file = hd (rate);
-    int exact = 0, ticks = 0;
+    int exact = 0, ticks = 0, ticksBeforePicture = 0;
     int64_t maxLate = 0;
     double bufferMb = 0.0;
     for (auto _ : state)
@@ -120,6 +122,7 @@ void Playback (benchmark::State& state)
             backend.setPlayheadFrame (frame);
             const auto shown = testmedia::readFrameNumber (backend.getCurrentFrameImage());
             ++ticks;
+            ticksBeforePicture += shown.has_value() ? 0 : 1;
             if (shown == frame)
                 ++exact;
 
@@ -131,6 +134,7 @@ void Playback (benchmark::State& state)
     }
     state.counters["exact_percent"] = 100.0 * exact / std::max (1, ticks);
     state.counters["max_frames_late"] = (double) maxLate;
+    state.counters["ticks_before_picture"] = ticksBeforePicture;
     state.counters["buffer_mb"] = bufferMb;
     state.counters["memory_budget_mb"] = bufferMb + (VideoEngineCache::byteBudget + ShotThumbnailStore::byteBudget) / (1024.0 * 1024.0);
 }

@@ -28,8 +28,8 @@ public:
     virtual void stop() = 0;
     virtual bool isReady() const = 0;
     virtual bool isPlaying() const = 0;
-    /** The decoded frame of the requested position when there is one, else the frame last
-        handed out (null before the first). */
+    /** The decoded frame of the requested position when there is one, else the newest
+        decoded frame before it, else the frame last handed out (null before the first). */
     virtual juce::Image getCurrentFrameImage() = 0;
     /** The newest decoded frame's index, −1 when none. */
     virtual int64_t getLastFrameIndex() const = 0;

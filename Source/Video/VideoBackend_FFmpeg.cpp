@@ -117,6 +117,12 @@ juce::Image VideoBackend_FFmpeg::getCurrentFrameImage()
         return currentImage;
     if (auto exact = buffer.getExactFrame (playheadFrame); exact.isValid())
         currentImage = exact;
+    else if (! restartPending)
+        // Not decoded yet, or the file has no frame with this number: the newest frame before
+        // it. A frame that arrives just after its own ticks (the reader catching up after a
+        // start) moves the picture on instead of leaving it frames behind.
+        if (auto earlier = buffer.getLatestFrameUpTo (playheadFrame); earlier.isValid())
+            currentImage = earlier;
     return currentImage;
 }
 
@@ -259,7 +265,12 @@ void VideoBackend_FFmpeg::run()
                     wait (5);
                     continue;
                 }
-                burst = count < buffer.getCapacity() ? 10 : 4;
+                // A restart empties the buffer, and a filling burst stops at the capacity:
+                // decoding on past it dropped the oldest frames, the restart position among
+                // them, which restarted the reader there again, and again.
+                const size_t held = restartAt ? 0 : count;
+                const size_t room = buffer.getCapacity() - std::min (held, buffer.getCapacity());
+                burst = room > 0 ? (int) std::min<size_t> (10, room) : 4;
             }
         }
 

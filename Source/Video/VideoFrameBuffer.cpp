@@ -31,6 +31,14 @@ juce::Image VideoFrameBuffer::getExactFrame (int64_t frameIndex) const
     return {};
 }
 
+juce::Image VideoFrameBuffer::getLatestFrameUpTo (int64_t frameIndex) const
+{
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+        if (it->frameIndex <= frameIndex)
+            return it->image;
+    return {};
+}
+
 int64_t VideoFrameBuffer::getFirstFrameIndex() const noexcept
 {
     return frames.empty() ? -1 : frames.front().frameIndex;

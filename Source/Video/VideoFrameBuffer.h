@@ -20,6 +20,8 @@ public:
     void pushFrame (int64_t frameIndex, juce::Image image, std::vector<juce::Image>* dropped = nullptr);
     /** The image of the newest frame with that index, else a null image. */
     juce::Image getExactFrame (int64_t frameIndex) const;
+    /** The image of the newest frame whose index is at most `frameIndex`, else a null image. */
+    juce::Image getLatestFrameUpTo (int64_t frameIndex) const;
     /** −1 when empty. */
     int64_t getFirstFrameIndex() const noexcept;
     /** −1 when empty. */

@@ -58,11 +58,15 @@ TEST (VideoBackendTest, ReaderFillsTwentyFramesFromThePlayheadAndRestartsOnlyBey
     EXPECT_EQ (backend.getRestartCount(), restarts);
     EXPECT_EQ (testmedia::readFrameNumber (backend.getCurrentFrameImage()), 121);
 
-    // Three frames before the oldest: the reader restarts there.
+    // Three frames before the oldest: the reader restarts there, once. Filling the buffer
+    // after a restart decided while it was full overran it by four frames, dropped the
+    // playhead's own frame and restarted the reader at it over and over.
     backend.setPlayheadFrame (109);
     ASSERT_TRUE (bufferHolds (backend, 109, 128));
-    EXPECT_GT (backend.getRestartCount(), restarts);
     EXPECT_EQ (testmedia::readFrameNumber (backend.getCurrentFrameImage()), 109);
+    EXPECT_FALSE (test::waitWithoutMessages ([&] { return backend.getRestartCount() > restarts + 1; }, 1s))
+        << "restarted " << backend.getRestartCount() - restarts << " times";
+    EXPECT_EQ (backend.getBufferedIndexList(), "109,110,111,112,113,114,115,116,117,118,119,120,121,122,123,124,125,126,127,128");
 
     backend.stop();
     EXPECT_FALSE (backend.isPlaying());
@@ -117,6 +121,39 @@ TEST (VideoBackendTest, TwiceTheRateKeepsTheFirstOfEachPairAndRateZeroKeepsOneFr
     ASSERT_TRUE (bufferHolds (unrated, 0, 0));
     unrated.setPlayheadFrame (40);
     EXPECT_EQ (testmedia::readFrameNumber (unrated.getCurrentFrameImage()), 0);
+}
+
+// A frame that is not decoded (yet, or ever: a file at a lower rate than the project) shows
+// the newest decoded frame before it. Repeating the picture last handed out instead left it
+// several frames behind whenever frames arrived just after their own ticks, as while the
+// reader catches up after play starts.
+TEST (VideoBackendTest, AFrameWithoutItsOwnPictureShowsTheNewestDecodedFrameBeforeIt)
+{
+    VideoBackend_FFmpeg backend;
+    backend.loadFile (video ("reader-25.mp4", 25, 1));
+    backend.setFrameRate (50.0); // the file's frames are the project's even frames
+    backend.setPlayheadFrame (100);
+    backend.play();
+    ASSERT_TRUE (test::waitWithoutMessages ([&] { return backend.getLastFrameIndex() >= 138; }, 10s));
+    ASSERT_TRUE (backend.getBufferedIndexList().startsWith ("100,102,104,106,108,110,"))
+        << backend.getBufferedIndexList();
+
+    struct Tick
+    {
+        int64_t playheadFrame;
+        int shownFileFrame;
+    };
+    for (const auto tick : {Tick {100, 50}, Tick {105, 52}, Tick {103, 51}, Tick {104, 52}, Tick {111, 55}})
+    {
+        backend.setPlayheadFrame (tick.playheadFrame);
+        EXPECT_EQ (testmedia::readFrameNumber (backend.getCurrentFrameImage()), tick.shownFileFrame)
+            << "playhead frame " << tick.playheadFrame;
+    }
+
+    // Moved while stopped: the frames of the last play are not shown for a frame of their own.
+    backend.stop();
+    backend.setPlayheadFrame (113);
+    EXPECT_FALSE (backend.getCurrentFrameImage().isValid());
 }
 
 TEST (VideoBackendTest, ReaderFramesAreTurnedByTheDisplayMatrixLikeStills)
