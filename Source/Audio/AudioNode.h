@@ -44,7 +44,9 @@ public:
         room for scratchChannels channels of the block's length and may be resized within
         that room; what it holds before and after the call means nothing. A render schedule
         renders its nodes one after another on one thread and lends every node the same
-        one, so that hundreds of nodes do not each hold their own. The default ignores it. */
+        one, so that hundreds of nodes do not each hold their own. A schedule hands its
+        nodes no play head and neither suspends nor bypasses them. The default ignores the
+        scratch. */
     virtual void processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                           juce::AudioBuffer<float>& scratch);
 

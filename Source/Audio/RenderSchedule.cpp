@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -654,9 +653,11 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
             if (const auto& later = steps[s + 2]; later.processor != nullptr)
             {
                 __builtin_prefetch (later.processor);
-                __builtin_prefetch (later.node.get());
                 if (later.ownNode == nullptr)
+                {
+                    __builtin_prefetch (later.node.get());
                     __builtin_prefetch (&later.processor->getCallbackLock());
+                }
                 for (int offset = 0; offset < later.memberBytes; offset += renderschedule::cacheLine)
                     __builtin_prefetch (later.members + offset);
             }
@@ -674,7 +675,6 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
             case StepKind::process:
             {
                 auto& processor = *step.processor;
-                processor.setPlayHead (playHead);
                 const auto count =
                     processor.getTotalNumInputChannels() == 0 && processor.getTotalNumOutputChannels() == 0
                         ? 0
@@ -684,20 +684,26 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
                     view.clear();
                 midi.clear();
 
-                // A host holds a processor's callback lock while it processes, so that the
-                // processor can keep its callbacks out; our own nodes take no such call, and
-                // nothing suspends them: a thousand tracks render without a mutex each.
-                std::optional<juce::ScopedLock> callbackLock;
-                if (step.ownNode == nullptr)
-                    callbackLock.emplace (processor.getCallbackLock());
-                if (processor.isSuspended())
-                    view.clear();
-                else if (step.node->isBypassed() && processor.getBypassParameter() == nullptr)
-                    processor.processBlockBypassed (view, midi);
-                else if (step.ownNode != nullptr)
+                if (step.ownNode != nullptr)
+                {
+                    // Our own nodes read no play head, and nothing suspends or bypasses them:
+                    // a thousand tracks render without a mutex each, and without the
+                    // framework's flags, which lie in memory the nodes never read.
                     step.ownNode->processBlockWithScratch (view, midi, scratch);
+                }
                 else
-                    processor.processBlock (view, midi);
+                {
+                    // A host holds a processor's callback lock while it processes, so that
+                    // the processor can keep its callbacks out.
+                    processor.setPlayHead (playHead);
+                    const juce::ScopedLock callbackLock (processor.getCallbackLock());
+                    if (processor.isSuspended())
+                        view.clear();
+                    else if (step.node->isBypassed() && processor.getBypassParameter() == nullptr)
+                        processor.processBlockBypassed (view, midi);
+                    else
+                        processor.processBlock (view, midi);
+                }
 
                 // Only our own nodes are trusted to leave a buffer marked clear only when it is.
                 if (count > 0)

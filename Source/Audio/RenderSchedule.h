@@ -25,7 +25,9 @@ class AudioNode;
     that writes them first (AudioNode::writesEveryOutputChannel). Nodes caught in a loop (the
     graph manager refuses such routing) run last and read silence from the nodes that
     have not run yet. Node latencies are not compensated: no node of ours reports one
-    (inserts run inside the channel strip). A node of ours that leaves its buffer marked
+    (inserts run inside the channel strip). Our own nodes are not handed the play head and
+    are never suspended or bypassed through the graph: they follow the transport, and a
+    strip mutes itself. A node of ours that leaves its buffer marked
     clear is known silent for the block: it is added to no sum and copied nowhere (adding
     zero changes no value), so tracks that play nothing cost little beyond their own nodes.
 
