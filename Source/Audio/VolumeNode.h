@@ -240,7 +240,8 @@ private:
     static bool isSilent (const MeteringLevelSnapshot& snapshot, int channelCount) noexcept;
 
     bool writesEveryOutputChannel() const override;
-    /** Starts loading every bound parameter's curve handle, held curve and raw value. */
+    /** Starts loading every bound parameter's curve handle, held curve and raw value (the
+        width's only where the pan law reads it). */
     void prefetchBlockState() const noexcept override;
     bool computeWritesEveryOutputChannel() const;
     static int computeOutputChannelCount (const RoutingLayout& layout) noexcept;

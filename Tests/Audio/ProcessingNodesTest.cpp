@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -938,9 +939,11 @@ TEST (VolumeNode, SteadyMonoPanAndSendsGiveTheStagesSamplesBitForBit)
 }
 
 // The one pass of a steady mono strip checks what it writes instead of the output scrub
-// reading the block again: a sample that overflows, or turns denormal in a send alone, in
-// the first samples or in the last few that do not fill a vector, must still come out as the
-// stages and their scrub make it, on every channel and in the post meter.
+// reading the block again (the sends from the main pair's extremes times their gains): a
+// sample that overflows, or turns denormal in a send alone, in the first samples or in the
+// last few that do not fill a vector, must still come out as the stages and their scrub make
+// it, on every channel and in the post meter, with denormals flushed by the processor (as on
+// the render thread) or not.
 TEST (VolumeNode, SteadyMonoStripScrubsAndMetersWhatItWritesAsTheStagesDo)
 {
     struct Case
@@ -955,57 +958,64 @@ TEST (VolumeNode, SteadyMonoStripScrubsAndMetersWhatItWritesAsTheStagesDo)
         {"overflow in a send alone", 0.0f, {-6.0f, 6.0f}, -3.0e38f},
         {"denormal in a send alone", 0.0f, {-40.0f}, 1.0e-36f},
         {"denormal in every output", 0.0f, {-3.0f}, 1.0e-40f},
+        {"denormal in a send at its lowest gain", 0.0f, {-99.0f, -6.0f}, 2.0e-38f},
+        {"overflow beside a silent send", 6.0f, {-144.0f}, 3.4e38f},
         {"nothing to scrub", -3.0f, {-12.0f, 0.0f}, 0.5f},
     };
     constexpr int samples = 19; // two vectors of eight, and three more
 
-    for (const auto& c : cases)
-        for (const int at : {3, samples - 1})
-        {
-            std::vector<Buffer> outputs;
-            std::vector<MeteringLevelSnapshot> meters;
-            for (const bool steadyPan : {true, false})
+    for (const bool flushDenormals : {false, true})
+        for (const auto& c : cases)
+            for (const int at : {3, samples - 1})
             {
-                Strip strip;
-                strip.transport->playing = true;
-                strip.volumeDb = c.volumeDb;
-                auto layout = strip.layoutFor (ChannelsFormat::Stereo, c.sendDbs);
-                const int channels = 2 + 2 * (int) layout.sends.size();
-                auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
-                if (steadyPan)
-                    strip.panHandle->publishCurve (constantCurve (0.0f, samples));
-                else
-                    strip.panHandle->publishCurve (perSampleCurve (std::vector<float> (samples, 0.0f)));
-                for (size_t s = 0; s < strip.sendHandles.size(); ++s)
-                    strip.sendHandles[s]->publishCurve (constantCurve (strip.sendLevels[s]->load(), samples));
-
-                auto buffer = blockOf (channels, samples, {});
-                juce::Random random (5);
-                for (int i = 0; i < samples; ++i)
-                    buffer.setSample (0, i, i == at ? c.special : random.nextFloat() * 0.1f - 0.05f);
-                Strip::process (*node, buffer);
-                outputs.push_back (std::move (buffer));
-                meters.push_back (strip.postMeter());
-            }
-
-            const auto& steady = outputs[0];
-            const auto& staged = outputs[1];
-            ASSERT_EQ (steady.getNumChannels(), staged.getNumChannels());
-            for (int channel = 0; channel < steady.getNumChannels(); ++channel)
-                for (int i = 0; i < samples; ++i)
+                std::optional<juce::ScopedNoDenormals> noDenormals;
+                if (flushDenormals)
+                    noDenormals.emplace();
+                const auto label = std::string (c.what) + (flushDenormals ? ", flushed," : "") + " at " + std::to_string (at);
+                std::vector<Buffer> outputs;
+                std::vector<MeteringLevelSnapshot> meters;
+                for (const bool steadyPan : {true, false})
                 {
-                    ASSERT_EQ (std::bit_cast<uint32_t> (steady.getSample (channel, i)),
-                               std::bit_cast<uint32_t> (staged.getSample (channel, i)))
-                        << c.what << " at " << at << ": channel " << channel << ", sample " << i;
-                    const auto magnitude = std::abs (steady.getSample (channel, i));
-                    ASSERT_TRUE (magnitude == 0.0f || (std::isnormal (magnitude)))
-                        << c.what << " at " << at << ": channel " << channel << ", sample " << i;
+                    Strip strip;
+                    strip.transport->playing = true;
+                    strip.volumeDb = c.volumeDb;
+                    auto layout = strip.layoutFor (ChannelsFormat::Stereo, c.sendDbs);
+                    const int channels = 2 + 2 * (int) layout.sends.size();
+                    auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
+                    if (steadyPan)
+                        strip.panHandle->publishCurve (constantCurve (0.0f, samples));
+                    else
+                        strip.panHandle->publishCurve (perSampleCurve (std::vector<float> (samples, 0.0f)));
+                    for (size_t s = 0; s < strip.sendHandles.size(); ++s)
+                        strip.sendHandles[s]->publishCurve (constantCurve (strip.sendLevels[s]->load(), samples));
+
+                    auto buffer = blockOf (channels, samples, {});
+                    juce::Random random (5);
+                    for (int i = 0; i < samples; ++i)
+                        buffer.setSample (0, i, i == at ? c.special : random.nextFloat() * 0.1f - 0.05f);
+                    Strip::process (*node, buffer);
+                    outputs.push_back (std::move (buffer));
+                    meters.push_back (strip.postMeter());
                 }
-            EXPECT_EQ (meters[0].channelCount, 2) << c.what;
-            for (int channel = 0; channel < 2; ++channel)
-                EXPECT_EQ (meters[0].peak[(size_t) channel], meters[1].peak[(size_t) channel])
-                    << c.what << " at " << at << ": post meter " << channel;
-        }
+
+                const auto& steady = outputs[0];
+                const auto& staged = outputs[1];
+                ASSERT_EQ (steady.getNumChannels(), staged.getNumChannels());
+                for (int channel = 0; channel < steady.getNumChannels(); ++channel)
+                    for (int i = 0; i < samples; ++i)
+                    {
+                        ASSERT_EQ (std::bit_cast<uint32_t> (steady.getSample (channel, i)),
+                                   std::bit_cast<uint32_t> (staged.getSample (channel, i)))
+                            << label << ": channel " << channel << ", sample " << i;
+                        const auto magnitude = std::abs (steady.getSample (channel, i));
+                        ASSERT_TRUE (magnitude == 0.0f || (std::isnormal (magnitude)))
+                            << label << ": channel " << channel << ", sample " << i;
+                    }
+                EXPECT_EQ (meters[0].channelCount, 2) << label;
+                for (int channel = 0; channel < 2; ++channel)
+                    EXPECT_EQ (meters[0].peak[(size_t) channel], meters[1].peak[(size_t) channel])
+                        << label << ": post meter " << channel;
+            }
 }
 
 // A strip whose input is silent (a track between its clips) only clears its outputs, and
