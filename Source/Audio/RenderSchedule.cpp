@@ -375,6 +375,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     auto& ops = schedule->ops;
     auto& stepChannels = schedule->stepChannels;
     steps.reserve (order.size());
+    schedule->heldObjects.reserve (2 * order.size()); // a track and the transport per node at most
 
     for (size_t stepIndex = 0; stepIndex < order.size(); ++stepIndex)
     {
@@ -394,6 +395,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
             const auto members = entry.ownNode->getBlockMembers();
             entry.members = static_cast<const char*> (members.address);
             entry.memberBytes = members.address != nullptr ? std::clamp (members.bytes, 0, maxPrefetchedMemberBytes) : 0;
+            entry.ownNode->holdBlockObjects (schedule->heldObjects);
         }
         entry.firstOp = (int) ops.size();
         entry.firstChannel = (int) stepChannels.size();

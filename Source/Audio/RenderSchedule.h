@@ -32,7 +32,9 @@ class AudioNode;
     zero changes no value), so tracks that play nothing cost little beyond their own nodes.
 
     Building is linear in nodes plus connections and allocates everything the render
-    needs; the schedule holds a reference to every node it renders. Our nodes render with
+    needs; the schedule holds a reference to every node it renders, and to the objects
+    our nodes read in their blocks (AudioNode::holdBlockObjects), which it releases when
+    it is freed (on the message thread). Our nodes render with
     one scratch buffer of the schedule's (AudioNode::processBlockWithScratch), which they
     take turns to use.
 
@@ -137,6 +139,7 @@ private:
     void markSilent (const Step& step, bool silent) noexcept;
 
     std::vector<Step> steps;
+    std::vector<std::shared_ptr<const void>> heldObjects; ///< what our nodes' blocks read, alive while this may render
     std::vector<Op> ops;
     std::vector<int> stepChannels; ///< pool channel per step channel
     std::vector<float*> channelPointers;

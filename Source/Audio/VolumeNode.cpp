@@ -319,15 +319,40 @@ int VolumeNode::computeOutputChannelCount (const RoutingLayout& layout) noexcept
 //==============================================================================
 void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const auto lockedTransport = transport.lock();
+    const auto lockedTrack = track.lock();
+    render (buffer, midi, lockedTransport.get(), lockedTrack.get());
+}
+
+void VolumeNode::processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          juce::AudioBuffer<float>&)
+{
+    render (buffer, midi, heldTransport.load (std::memory_order_relaxed), heldTrack.load (std::memory_order_relaxed));
+}
+
+void VolumeNode::holdBlockObjects (std::vector<std::shared_ptr<const void>>& owners)
+{
+    auto lockedTransport = transport.lock();
+    auto lockedTrack = track.lock();
+    heldTransport.store (lockedTransport.get(), std::memory_order_relaxed);
+    heldTrack.store (lockedTrack.get(), std::memory_order_relaxed);
+    if (lockedTransport != nullptr)
+        owners.push_back (std::move (lockedTransport));
+    if (lockedTrack != nullptr)
+        owners.push_back (std::move (lockedTrack));
+}
+
+void VolumeNode::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, Transport* blockTransport,
+                         const Track* blockTrack)
+{
     // Render worker: no allocation, no lock, no logging (but for a slow insert).
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
-    const auto lockedTransport = transport.lock();
     // A block the device path renders while stopped is the first one heard after play.
     const bool automationActive =
-        lockedTransport != nullptr &&
-        (lockedTransport->playing.load() || lockedTransport->draining.load() || PlaybackRenderScope::isActive());
+        blockTransport != nullptr &&
+        (blockTransport->playing.load() || blockTransport->draining.load() || PlaybackRenderScope::isActive());
 
     // 1. Scrub infinities and NaNs, so that nothing downstream (meters, plug-ins, the mix)
     //    ever sees them. Only the input channels can hold outside values: the graph clears
@@ -342,7 +367,7 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     const int postChannels = std::min (routingLayout.mainOutputChannelCount, numChannels);
 
     // 3. Mute: silence everywhere, sends included; nothing else runs.
-    if (isMuted())
+    if (isMuted (blockTrack))
     {
         buffer.clear();
         MeteringLevelSnapshot silent;
@@ -356,7 +381,7 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     //    scrubbed to zero): most tracks of a large session play nothing at a given moment,
     //    and their strips then only clear their outputs, which the graph sums no further.
     bool silent = false;
-    if (runInserts (buffer, midi, lockedTransport.get()))
+    if (runInserts (buffer, midi, blockTransport))
         samplescrub::scrubInvalid (buffer, inputChannels, samplescrub::Infinities::toZero);
     else
         silent = inputChannels > 0 && isSilent (preSnapshot, inputChannels);
@@ -390,7 +415,6 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         }
     }
 
-
     // 8. What leaves the strip: a gain above unity can turn a huge sample into an infinity,
     //    and nothing after this point may hear it.
     // 9. Post meter, measured by the scrub's read of the main output.
@@ -403,16 +427,12 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     publishSnapshot (postEntry, postSnapshot);
 }
 
-bool VolumeNode::isMuted() const noexcept
+bool VolumeNode::isMuted (const Track* blockTrack) const noexcept
 {
-    if (graphNode == nullptr)
+    if (graphNode == nullptr || blockTrack == nullptr)
         return false;
 
-    const auto lockedTrack = track.lock();
-    if (lockedTrack == nullptr)
-        return false;
-
-    const auto state = lockedTrack->getMuteState();
+    const auto state = blockTrack->getMuteState();
     return state == TrackMuteState::MutedBySolo || state == TrackMuteState::MutedByUser;
 }
 

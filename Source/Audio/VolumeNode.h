@@ -134,6 +134,14 @@ public:
     /** Render worker: the eight steps of the class description. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
+    /** Render worker: the same, reading the transport and the track the schedule holds
+        (holdBlockObjects). */
+    void processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                  juce::AudioBuffer<float>& scratch) override;
+
+    /** Message thread, at a schedule build: the transport and the track, each when it exists. */
+    void holdBlockObjects (std::vector<std::shared_ptr<const void>>& owners) override;
+
     using AudioNode::processBlock;
 
     //==============================================================================
@@ -211,7 +219,10 @@ public:
 
 private:
     //==============================================================================
-    bool isMuted() const noexcept;
+    /** The block with that transport and track (null: gone, or none for the master). */
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, Transport* blockTransport,
+                 const Track* blockTrack);
+    bool isMuted (const Track* blockTrack) const noexcept;
     void updatePluginProcessingBuffer (juce::AudioBuffer<float>& buffer) noexcept;
     /** Runs the inserts in place on the input channels; false when there is none to run. */
     bool runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const Transport* transport);
@@ -249,6 +260,10 @@ private:
     std::weak_ptr<Transport> transport;
     GraphNode* graphNode = nullptr;
     std::weak_ptr<Track> track;
+    /** What the schedules rendering the strip hold alive (set at each build, null when
+        gone): it changes only while no schedule renders the strip with another value. */
+    std::atomic<Transport*> heldTransport {nullptr};
+    std::atomic<const Track*> heldTrack {nullptr};
     ChannelsFormat inputFormat;
     ChannelsFormat outputFormat;
     RoutingLayout routingLayout;

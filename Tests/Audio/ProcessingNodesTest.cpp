@@ -273,6 +273,55 @@ TEST_F (AudioTrackNodeTest, RendersTheClipsAtTheTransportPosition)
     }
 }
 
+// In a render schedule the node reads its track and the transport through plain pointers:
+// a schedule holds both alive for as long as it may render the node, and lets the track go
+// once a schedule without the node (the rebuild after a deletion) replaces it. A node whose
+// track was gone when its schedule was built leaves the block as the graph hands it.
+TEST_F (AudioTrackNodeTest, AScheduleHoldsTheTrackOfEveryNodeItRenders)
+{
+    using Graph = juce::AudioProcessorGraph;
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, 1, 48000.0, 64);
+    const auto output = graph.Graph::addNode (
+        std::make_unique<Graph::AudioGraphIOProcessor> (Graph::AudioGraphIOProcessor::audioOutputNode), {},
+        Graph::UpdateKind::async);
+    const auto source = graph.Graph::addNode (
+        std::make_unique<AudioTrackNode> (track, transport, graphNode.get(), ChannelsFormat::Mono), {},
+        Graph::UpdateKind::async);
+    graph.Graph::addConnection ({{source->nodeID, 0}, {output->nodeID, 0}}, Graph::UpdateKind::async);
+    graph.prepareToPlay (48000.0, 64);
+
+    const auto render = [&] (juce::int64 position)
+    {
+        transport->position = position;
+        juce::AudioBuffer<float> buffer (1, 64);
+        juce::MidiBuffer midi;
+        graph.processBlock (buffer, midi);
+        return buffer;
+    };
+
+    const std::weak_ptr<AudioTrack> weakTrack = track;
+    track.reset();
+    const auto played = render (200);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_NEAR (played.getSample (0, i), expectedAt (200 + i), 1.0e-6f) << "held by the schedule, sample " << i;
+    EXPECT_FALSE (weakTrack.expired());
+
+    graph.removeNode (source->nodeID);
+    EXPECT_TRUE (weakTrack.expired()) << "the replaced schedule let the track go";
+
+    auto goneTrack = std::make_shared<AudioTrack> ("Gone");
+    goneTrack->setFormat (ChannelsFormat::Mono);
+    goneTrack->replaceClips ({AudioClip::create (AudioFile::get (folder.getChildFile ("source.wav")), 10, 100, 600)});
+    auto goneNode = std::make_unique<AudioTrackNode> (goneTrack, transport, graphNode.get(), ChannelsFormat::Mono);
+    goneTrack.reset();
+    const auto goneSource = graph.addNode (std::move (goneNode));
+    graph.addConnection ({{goneSource->nodeID, 0}, {output->nodeID, 0}});
+    const auto after = render (200);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (after.getSample (0, i), 0.0f) << "track gone before the build, sample " << i;
+}
+
 TEST_F (AudioTrackNodeTest, LeavesTheBlockWhileDrainingOrWhenTrackOrTransportIsGone)
 {
     transport->position = 100;
