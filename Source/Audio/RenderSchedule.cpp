@@ -505,6 +505,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
 
         entry.endOp = (int) ops.size();
         entry.channelCount = (int) stepChannels.size() - entry.firstChannel;
+        entry.viewChannelCount = numIns == 0 && numOuts == 0 ? 0 : entry.channelCount;
 
         // One of our nodes whose every channel was just cleared: the node's buffer is cleared
         // instead, so that the node sees it marked clear.
@@ -677,10 +678,7 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
             case StepKind::process:
             {
                 auto& processor = *step.processor;
-                const auto count =
-                    processor.getTotalNumInputChannels() == 0 && processor.getTotalNumOutputChannels() == 0
-                        ? 0
-                        : step.channelCount;
+                const auto count = step.viewChannelCount;
                 juce::AudioBuffer<float> view (const_cast<float* const*> (channels), count, numSamples);
                 if (step.startsSilent)
                     view.clear();

@@ -126,6 +126,9 @@ private:
         int endPostOp = 0; ///< ops [endOp, endPostOp) add its outputs into later nodes' sums
         int firstChannel = 0; ///< into channelPointers
         int channelCount = 0;
+        /** The channels the processor is handed: none for a processor without channels
+            either way (read here at the build, not from the processor every block). */
+        int viewChannelCount = 0;
         /** Every channel of one of our nodes starts silent (inputs fed by nothing): cleared
             through the node's buffer, which then knows it is clear and does not clear it
             again. Its gathering ops are left out. */
