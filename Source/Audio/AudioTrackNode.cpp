@@ -26,7 +26,8 @@ const juce::String AudioTrackNode::getName() const
 void AudioTrackNode::processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&,
                                               juce::AudioBuffer<float>& scratch)
 {
-    render (buffer, &scratch, heldTransport.load (std::memory_order_relaxed), heldTrack.load (std::memory_order_relaxed));
+    render (buffer, &scratch, heldTransport.load (std::memory_order_relaxed),
+            heldTrack.load (std::memory_order_relaxed));
 }
 
 void AudioTrackNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -781,7 +781,15 @@ VolumeNode::BlockCurve VolumeNode::resolveParameterCurve (const BoundParameter& 
     const ResolvedParameterCurve* published = nullptr;
     if (automationActive && numSamples > 0 && parameter.handle != nullptr)
     {
-        parameter.handle->refreshCurve (parameter.heldCurve, parameter.heldPublications);
+        // One count for the whole strip, near the strip: the handles, each far away, are
+        // looked at only after a publication to one of them.
+        const auto* counter = parameter.stripPublications;
+        const auto stripCount = counter != nullptr ? counter->load (std::memory_order_acquire) : 0;
+        if (counter == nullptr || stripCount != parameter.heldStripPublications)
+        {
+            parameter.handle->refreshCurve (parameter.heldCurve, parameter.heldPublications);
+            parameter.heldStripPublications = stripCount;
+        }
         published = parameter.heldCurve.get();
     }
 
@@ -797,7 +805,9 @@ void VolumeNode::prefetchBlockState() const noexcept
     // every parameter start here together rather than one after another further down.
     const auto prefetch = [] (const BoundParameter& parameter)
     {
-        if (parameter.handle != nullptr)
+        if (parameter.stripPublications != nullptr)
+            __builtin_prefetch (parameter.stripPublications);
+        else if (parameter.handle != nullptr)
             parameter.handle->prefetch();
         if (const auto* held = parameter.heldCurve.get())
             __builtin_prefetch (held);

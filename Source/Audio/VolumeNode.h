@@ -77,6 +77,13 @@ public:
         // that a block whose curve did not change reads no reference again.
         mutable std::shared_ptr<const ResolvedParameterCurve> heldCurve {};
         mutable uint64_t heldPublications = 0;
+
+        /** Counts the publications to every handle of the strip, this one's included (the
+            graph module's); null: the handle is looked at every block. */
+        const std::atomic<uint64_t>* stripPublications = nullptr;
+        /** Render worker: the strip's count when the handle was last looked at, so that a
+            block in which no handle of the strip had a new curve reads none of them. */
+        mutable uint64_t heldStripPublications = 0;
     };
 
     /** The channel block of one send. */
@@ -251,8 +258,9 @@ private:
     static bool isSilent (const MeteringLevelSnapshot& snapshot, int channelCount) noexcept;
 
     bool writesEveryOutputChannel() const override;
-    /** Starts loading every bound parameter's curve handle, held curve and raw value (the
-        width's only where the pan law reads it). */
+    /** Starts loading every bound parameter's held curve, raw value and publication count
+        (its curve handle when it counts in none), the width's only where the pan law reads
+        it. */
     void prefetchBlockState() const noexcept override;
     bool computeWritesEveryOutputChannel() const;
     static int computeOutputChannelCount (const RoutingLayout& layout) noexcept;

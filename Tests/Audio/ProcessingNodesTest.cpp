@@ -21,6 +21,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -736,6 +737,74 @@ TEST (VolumeNode, DuringPlaybackTheVolumeFollowsTheCurveAndTheRawValueItsLastVal
     EXPECT_EQ (strip.volumeDb.load(), -12.0f);
 }
 
+// The handles of a graph module's strip count their publications in one counter: a block
+// looks at the handles only once the count has moved, and then follows whichever handle
+// has a new curve while keeping the others' curves.
+TEST (VolumeNode, HandlesCountingInOneCounterAreFollowedAfterAnyPublication)
+{
+    Strip strip;
+    strip.transport->playing = true;
+    const auto counter = std::make_shared<std::atomic<uint64_t>> (0);
+    strip.volumeHandle = TrackParameterRtHandle::create (counter);
+    strip.panHandle = TrackParameterRtHandle::create (counter);
+    strip.widthHandle = TrackParameterRtHandle::create (counter);
+    auto layout = strip.layoutFor (ChannelsFormat::Stereo, {0.0f});
+    strip.sendHandles[0] = TrackParameterRtHandle::create (counter);
+    layout.sends[0].level.handle = strip.sendHandles[0].get();
+    layout.sends[0].level.stripPublications = counter.get();
+    const auto counted = [&] (std::atomic<float>& raw, TrackParameterRtHandle& handle)
+    {
+        VolumeNode::BoundParameter bound {&raw, &handle};
+        bound.stripPublications = counter.get();
+        return bound;
+    };
+    VolumeNode node (strip.transport, strip.graphNode.get(), strip.track, ChannelsFormat::Mono, ChannelsFormat::Stereo,
+                     std::move (layout), counted (strip.volumeDb, *strip.volumeHandle),
+                     counted (strip.panValue, *strip.panHandle), counted (strip.widthValue, *strip.widthHandle), {},
+                     strip.pre, strip.post);
+
+    constexpr int samples = 16;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> publish;
+        float volumeDb, pan, sendDb;
+    };
+    const Step steps[] {
+        {"first curves",
+         [&]
+         {
+             strip.volumeHandle->publishCurve (constantCurve (-6.0f, samples));
+             strip.panHandle->publishCurve (constantCurve (0.0f, samples));
+             strip.sendHandles[0]->publishCurve (constantCurve (0.0f, samples));
+         },
+         -6.0f, 0.0f, 0.0f},
+        {"a new pan alone", [&] { strip.panHandle->publishCurve (constantCurve (0.5f, samples)); }, -6.0f, 0.5f, 0.0f},
+        {"nothing new", [] {}, -6.0f, 0.5f, 0.0f},
+        {"a new send level alone", [&] { strip.sendHandles[0]->publishCurve (constantCurve (-12.0f, samples)); },
+         -6.0f, 0.5f, -12.0f},
+        {"a new volume alone", [&] { strip.volumeHandle->publishCurve (constantCurve (-3.0f, samples)); }, -3.0f,
+         0.5f, -12.0f},
+    };
+
+    for (const auto& step : steps)
+    {
+        step.publish();
+        auto buffer = blockOf (4, samples, {0.5f, 0.0f, 0.0f, 0.0f});
+        Strip::process (node, buffer);
+
+        const float theta = (step.pan + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
+        const float left = 0.5f * curves::decibelsToGain (step.volumeDb) * std::cos (theta);
+        const float right = 0.5f * curves::decibelsToGain (step.volumeDb) * std::sin (theta);
+        const float send = curves::decibelsToGain (step.sendDb);
+        const float expected[] {left, right, left * send, right * send};
+        for (int channel = 0; channel < 4; ++channel)
+            for (int i = 0; i < samples; ++i)
+                ASSERT_NEAR (buffer.getSample (channel, i), expected[channel], 1.0e-6f)
+                    << step.what << ": channel " << channel << ", sample " << i;
+    }
+}
+
 TEST (VolumeNode, PerSampleVolumeOfTheWrongLengthFallsBackToTheRawValue)
 {
     Strip strip;
@@ -1020,7 +1089,8 @@ TEST (VolumeNode, SteadyMonoStripScrubsAndMetersWhatItWritesAsTheStagesDo)
                 std::optional<juce::ScopedNoDenormals> noDenormals;
                 if (flushDenormals)
                     noDenormals.emplace();
-                const auto label = std::string (c.what) + (flushDenormals ? ", flushed," : "") + " at " + std::to_string (at);
+                const auto label =
+                    std::string (c.what) + (flushDenormals ? ", flushed," : "") + " at " + std::to_string (at);
                 std::vector<Buffer> outputs;
                 std::vector<MeteringLevelSnapshot> meters;
                 for (const bool steadyPan : {true, false})
