@@ -90,6 +90,8 @@ void AudioNode::processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce:
     processBlock (buffer, midi);
 }
 
+void AudioNode::holdBlockObjects (std::vector<std::shared_ptr<const void>>&) {}
+
 void AudioNode::prefetchBlockState() const noexcept {}
 
 bool AudioNode::writesEveryOutputChannel() const

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+#include <vector>
+
 /** The base of the processors of the audio graph: fixes the processor defaults none of
     them changes (no preparation, no tail, no MIDI, no editor, one unnamed program, no
     state, every bus layout accepted) and configures the channel counts at construction
@@ -44,7 +47,9 @@ public:
         room for scratchChannels channels of the block's length and may be resized within
         that room; what it holds before and after the call means nothing. A render schedule
         renders its nodes one after another on one thread and lends every node the same
-        one, so that hundreds of nodes do not each hold their own. The default ignores it. */
+        one, so that hundreds of nodes do not each hold their own. A schedule hands its
+        nodes no play head and neither suspends nor bypasses them. The default ignores the
+        scratch. */
     virtual void processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                           juce::AudioBuffer<float>& scratch);
 
@@ -52,6 +57,15 @@ public:
         reads it: the graph then hands those channels over as they are instead of clearing
         them first. False unless a node says otherwise. Message thread. */
     virtual bool writesEveryOutputChannel() const;
+
+    /** Message thread, while a render schedule that renders the node is built: adds the
+        owners of the objects the node's block reads through weak references (its track,
+        the transport). The schedule keeps them alive for as long as it may render, so that
+        the node's block (processBlockWithScratch) reads them through plain pointers taken
+        here, with no reference count touched per block; an object already gone is left
+        out and the block then treats it as gone. A node rendered outside a schedule
+        (processBlock) locks its references as before. The default adds nothing. */
+    virtual void holdBlockObjects (std::vector<std::shared_ptr<const void>>& owners);
 
     /** Render thread: starts loading what the node's next block reads outside the node
         itself (curves, parameter values), so that a render schedule can have it arrive

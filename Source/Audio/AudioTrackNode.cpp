@@ -26,24 +26,39 @@ const juce::String AudioTrackNode::getName() const
 void AudioTrackNode::processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&,
                                               juce::AudioBuffer<float>& scratch)
 {
-    render (buffer, &scratch);
+    render (buffer, &scratch, heldTransport.load (std::memory_order_relaxed),
+            heldTrack.load (std::memory_order_relaxed));
 }
 
 void AudioTrackNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    render (buffer, nullptr);
+    const auto lockedTransport = transport.lock();
+    const auto lockedTrack = track.lock();
+    render (buffer, nullptr, lockedTransport.get(), lockedTrack.get());
 }
 
-void AudioTrackNode::render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* scratch)
+void AudioTrackNode::holdBlockObjects (std::vector<std::shared_ptr<const void>>& owners)
+{
+    auto lockedTransport = transport.lock();
+    auto lockedTrack = track.lock();
+    const bool bothExist = lockedTransport != nullptr && lockedTrack != nullptr;
+    heldTransport.store (bothExist ? lockedTransport.get() : nullptr, std::memory_order_relaxed);
+    heldTrack.store (bothExist ? lockedTrack.get() : nullptr, std::memory_order_relaxed);
+    if (! bothExist)
+        return;
+    owners.push_back (std::move (lockedTransport));
+    owners.push_back (std::move (lockedTrack));
+}
+
+void AudioTrackNode::render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* scratch,
+                             Transport* blockTransport, AudioTrack* blockTrack)
 {
     // Render worker (with a scratch): no allocation, no logging; the track's clip lock is
     // only tried.
-    const auto lockedTransport = transport.lock();
-    const auto lockedTrack = track.lock();
-    if (lockedTransport == nullptr || lockedTrack == nullptr)
+    if (blockTransport == nullptr || blockTrack == nullptr)
         return;
 
-    if (lockedTransport->draining.load())
+    if (blockTransport->draining.load())
         return;
 
     if (auto* recorder = activeRecorder.load (std::memory_order_acquire))
@@ -52,12 +67,12 @@ void AudioTrackNode::render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer
     // The block the render was asked for, not wherever the transport is by now; renders
     // outside the playback path (tests, tools) follow the transport.
     const auto position = PlaybackRenderScope::getBlockStart().value_or (
-        lockedTransport->position.load (std::memory_order_acquire));
+        blockTransport->position.load (std::memory_order_acquire));
     const auto trailBefore = MappedSamples::lastReadOnThisThread();
     if (scratch != nullptr)
-        lockedTrack->renderInto (buffer, *scratch, position, true, &lastFootprint);
+        blockTrack->renderInto (buffer, *scratch, position, true, &lastFootprint);
     else
-        lockedTrack->renderInto (buffer, position, true);
+        blockTrack->renderInto (buffer, position, true);
 
     const auto trail = MappedSamples::lastReadOnThisThread();
     const bool readSomething = trail.end != trailBefore.end;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class GraphNode;
 class Recorder;
@@ -23,8 +24,11 @@ class Transport;
     Threads: built and configured on the message thread; processBlockWithScratch on the
     render worker (no allocation: clip samples that are not read ahead go into the scratch
     the render schedule lends; no lock apart from the track's try-lock, no logging).
-    processBlock is for callers outside a schedule (tests, tools). setActiveRecorder on the
-    message thread while the node may be processing: the pointer is published atomically.
+    processBlock is for callers outside a schedule (tests, tools). A schedule holds the
+    track and the transport alive while it may render the node (holdBlockObjects), so a
+    track removed from the edit plays on until the schedule that held it is replaced.
+    setActiveRecorder on the message thread while the node may be processing: the pointer
+    is published atomically.
 */
 class AudioTrackNode : public AudioNode
 {
@@ -37,9 +41,13 @@ public:
     /** The graph node's name followed by ":AudioTrackNode", or "NoName:AudioTrackNode". */
     const juce::String getName() const override;
 
-    /** Render worker: see the class description. */
+    /** Render worker: see the class description. Reads the track and the transport the
+        schedule holds (holdBlockObjects). */
     void processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                   juce::AudioBuffer<float>& scratch) override;
+
+    /** Message thread, at a schedule build: the track and the transport, when both exist. */
+    void holdBlockObjects (std::vector<std::shared_ptr<const void>>& owners) override;
 
     /** The same with a scratch buffer made for the call, which allocates when a clip's
         samples are not read ahead: for callers outside a render schedule only. */
@@ -63,8 +71,10 @@ public:
 
 private:
     //==============================================================================
-    /** The block with that scratch, or with one made for the call when null. */
-    void render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* scratch);
+    /** The block with that scratch, or with one made for the call when null; a null track
+        or transport is gone. */
+    void render (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>* scratch, Transport* blockTransport,
+                 AudioTrack* blockTrack);
 
     /** Starts loading the source bytes where the last block's read of a file ended, and
         the clip tables and clips the last block read: a track that plays on reads on from
@@ -75,6 +85,10 @@ private:
     std::weak_ptr<AudioTrack> track;
     GraphNode* graphNode = nullptr;
     ChannelsFormat format;
+    /** What the schedules rendering the node hold alive (set at each build, null when
+        gone): it changes only while no schedule renders the node with another value. */
+    std::atomic<Transport*> heldTransport {nullptr};
+    std::atomic<AudioTrack*> heldTrack {nullptr};
     std::atomic<Recorder*> activeRecorder {nullptr};
     /** Render worker: the bytes after the last block's last read from a mapped file, and how
         many that read took; only ever prefetched, never read (the file may be gone). */

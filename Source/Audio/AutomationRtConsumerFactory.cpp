@@ -17,12 +17,14 @@ std::shared_ptr<TrackParameterRtHandle> AutomationRtConsumerFactory::createTrack
 }
 
 std::shared_ptr<TrackParameterRtHandle> AutomationRtConsumerFactory::createTrackParameterHandle (
-    Edit& edit, const ParameterId& id, const ParameterDefinition& definition)
+    Edit& edit, const ParameterId& id, const ParameterDefinition& definition,
+    std::shared_ptr<std::atomic<uint64_t>> stripPublications)
 {
     if (! id.isValid())
         return {};
 
-    auto handle = TrackParameterRtHandle::create();
+    // Counting starts before the bridge may publish to the handle.
+    auto handle = TrackParameterRtHandle::create (std::move (stripPublications));
     edit.getAutomationManager().getRtBridge().registerRtCurveConsumer (id, definition.range, handle);
     return handle;
 }

@@ -18,7 +18,10 @@ struct AutomationRtConsumerFactory
         curves: the bridge holds it only weakly. */
     static std::shared_ptr<TrackParameterRtHandle> createTrackParameterHandle (Edit& edit, const ParameterId& id);
 
-    /** The same with the id's definition looked up already (a graph build has it). */
-    static std::shared_ptr<TrackParameterRtHandle> createTrackParameterHandle (Edit& edit, const ParameterId& id,
-                                                                               const ParameterDefinition& definition);
+    /** The same with the id's definition looked up already (a graph build has it), the
+        handle counting its publications in stripPublications as well (may be null; see
+        TrackParameterRtHandle::create). */
+    static std::shared_ptr<TrackParameterRtHandle>
+        createTrackParameterHandle (Edit& edit, const ParameterId& id, const ParameterDefinition& definition,
+                                    std::shared_ptr<std::atomic<uint64_t>> stripPublications = {});
 };

@@ -35,10 +35,12 @@ std::atomic<float>* findRawValue (const ValueTreeManager* valueTreeManager, cons
 constexpr size_t likelyParametersPerStrip = 8;
 
 /** The raw value and, when the edit's parameter store defines the key for the track, a curve
-    handle (kept alive in handles) of one native parameter; either may be null. */
+    handle (kept alive in handles, counting its publications in the strip's counter) of one
+    native parameter; either may be null. */
 VolumeNode::BoundParameter createBoundParameter (const ValueTreeManager* valueTreeManager, Edit* edit,
                                                  const juce::String& trackId, const juce::String& key,
-                                                 std::vector<std::shared_ptr<TrackParameterRtHandle>>& handles)
+                                                 std::vector<std::shared_ptr<TrackParameterRtHandle>>& handles,
+                                                 const std::shared_ptr<std::atomic<uint64_t>>& stripPublications)
 {
     VolumeNode::BoundParameter bound;
     bound.rawValue = findRawValue (valueTreeManager, trackId, key);
@@ -50,11 +52,12 @@ VolumeNode::BoundParameter createBoundParameter (const ValueTreeManager* valueTr
     if (definition != nullptr)
     {
         if (auto handle = AutomationRtConsumerFactory::createTrackParameterHandle (
-                *edit, ParameterId::fromTrackId (trackId, key), *definition))
+                *edit, ParameterId::fromTrackId (trackId, key), *definition, stripPublications))
         {
             if (handles.empty())
                 handles.reserve (likelyParametersPerStrip);
             bound.handle = handle.get();
+            bound.stripPublications = stripPublications.get();
             handles.push_back (std::move (handle));
         }
     }
@@ -143,9 +146,13 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
 
     // Native parameters.
     auto* editPtr = lockedEdit.get();
-    auto volume = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::volume, rtHandles);
-    auto pan = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::pan, rtHandles);
-    auto width = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::width, rtHandles);
+    curvePublications = std::make_shared<std::atomic<uint64_t>> (0);
+    auto volume = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::volume, rtHandles,
+                                        curvePublications);
+    auto pan = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::pan, rtHandles,
+                                     curvePublications);
+    auto width = createBoundParameter (valueTreeManager, editPtr, nodeId, NativeParameterKeys::width, rtHandles,
+                                       curvePublications);
 
     // Output channels: the main output, then one block per send position (empty slots
     // keep theirs, so later sends keep their channels).
@@ -175,7 +182,7 @@ juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioPr
                 builtFrom.sendTargets[position] = destination->getId();
                 routing.level = createBoundParameter (valueTreeManager, editPtr, nodeId,
                                                       NativeParameterKeys::sendVolume (destination->getId()),
-                                                      rtHandles);
+                                                      rtHandles, curvePublications);
             }
             routing.outputStartChannel = ((int) position + 1) * layout.mainOutputChannelCount;
             routing.channelCount = layout.mainOutputChannelCount;

@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -123,6 +125,8 @@ private:
     PluginRuntimeInstanceStore* pluginStore = nullptr;
     TrackMeteringStore* meteringStore = nullptr;
     std::vector<std::shared_ptr<TrackParameterRtHandle>> rtHandles;
+    /** Counts the publications to every handle of the strip (see TrackParameterRtHandle::create). */
+    std::shared_ptr<std::atomic<uint64_t>> curvePublications;
     juce::StringArray insertErrors;
 
     /** What the strip was built from, for canServeAgain. */

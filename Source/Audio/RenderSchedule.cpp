@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -376,6 +375,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     auto& ops = schedule->ops;
     auto& stepChannels = schedule->stepChannels;
     steps.reserve (order.size());
+    schedule->heldObjects.reserve (2 * order.size()); // a track and the transport per node at most
 
     for (size_t stepIndex = 0; stepIndex < order.size(); ++stepIndex)
     {
@@ -395,6 +395,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
             const auto members = entry.ownNode->getBlockMembers();
             entry.members = static_cast<const char*> (members.address);
             entry.memberBytes = members.address != nullptr ? std::clamp (members.bytes, 0, maxPrefetchedMemberBytes) : 0;
+            entry.ownNode->holdBlockObjects (schedule->heldObjects);
         }
         entry.firstOp = (int) ops.size();
         entry.firstChannel = (int) stepChannels.size();
@@ -504,6 +505,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
 
         entry.endOp = (int) ops.size();
         entry.channelCount = (int) stepChannels.size() - entry.firstChannel;
+        entry.viewChannelCount = numIns == 0 && numOuts == 0 ? 0 : entry.channelCount;
 
         // One of our nodes whose every channel was just cleared: the node's buffer is cleared
         // instead, so that the node sees it marked clear.
@@ -654,9 +656,11 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
             if (const auto& later = steps[s + 2]; later.processor != nullptr)
             {
                 __builtin_prefetch (later.processor);
-                __builtin_prefetch (later.node.get());
                 if (later.ownNode == nullptr)
+                {
+                    __builtin_prefetch (later.node.get());
                     __builtin_prefetch (&later.processor->getCallbackLock());
+                }
                 for (int offset = 0; offset < later.memberBytes; offset += renderschedule::cacheLine)
                     __builtin_prefetch (later.members + offset);
             }
@@ -674,30 +678,32 @@ void RenderSchedule::renderPiece (juce::AudioBuffer<float>& buffer, int startSam
             case StepKind::process:
             {
                 auto& processor = *step.processor;
-                processor.setPlayHead (playHead);
-                const auto count =
-                    processor.getTotalNumInputChannels() == 0 && processor.getTotalNumOutputChannels() == 0
-                        ? 0
-                        : step.channelCount;
+                const auto count = step.viewChannelCount;
                 juce::AudioBuffer<float> view (const_cast<float* const*> (channels), count, numSamples);
                 if (step.startsSilent)
                     view.clear();
                 midi.clear();
 
-                // A host holds a processor's callback lock while it processes, so that the
-                // processor can keep its callbacks out; our own nodes take no such call, and
-                // nothing suspends them: a thousand tracks render without a mutex each.
-                std::optional<juce::ScopedLock> callbackLock;
-                if (step.ownNode == nullptr)
-                    callbackLock.emplace (processor.getCallbackLock());
-                if (processor.isSuspended())
-                    view.clear();
-                else if (step.node->isBypassed() && processor.getBypassParameter() == nullptr)
-                    processor.processBlockBypassed (view, midi);
-                else if (step.ownNode != nullptr)
+                if (step.ownNode != nullptr)
+                {
+                    // Our own nodes read no play head, and nothing suspends or bypasses them:
+                    // a thousand tracks render without a mutex each, and without the
+                    // framework's flags, which lie in memory the nodes never read.
                     step.ownNode->processBlockWithScratch (view, midi, scratch);
+                }
                 else
-                    processor.processBlock (view, midi);
+                {
+                    // A host holds a processor's callback lock while it processes, so that
+                    // the processor can keep its callbacks out.
+                    processor.setPlayHead (playHead);
+                    const juce::ScopedLock callbackLock (processor.getCallbackLock());
+                    if (processor.isSuspended())
+                        view.clear();
+                    else if (step.node->isBypassed() && processor.getBypassParameter() == nullptr)
+                        processor.processBlockBypassed (view, midi);
+                    else
+                        processor.processBlock (view, midi);
+                }
 
                 // Only our own nodes are trusted to leave a buffer marked clear only when it is.
                 if (count > 0)

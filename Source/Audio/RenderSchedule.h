@@ -25,12 +25,16 @@ class AudioNode;
     that writes them first (AudioNode::writesEveryOutputChannel). Nodes caught in a loop (the
     graph manager refuses such routing) run last and read silence from the nodes that
     have not run yet. Node latencies are not compensated: no node of ours reports one
-    (inserts run inside the channel strip). A node of ours that leaves its buffer marked
+    (inserts run inside the channel strip). Our own nodes are not handed the play head and
+    are never suspended or bypassed through the graph: they follow the transport, and a
+    strip mutes itself. A node of ours that leaves its buffer marked
     clear is known silent for the block: it is added to no sum and copied nowhere (adding
     zero changes no value), so tracks that play nothing cost little beyond their own nodes.
 
     Building is linear in nodes plus connections and allocates everything the render
-    needs; the schedule holds a reference to every node it renders. Our nodes render with
+    needs; the schedule holds a reference to every node it renders, and to the objects
+    our nodes read in their blocks (AudioNode::holdBlockObjects), which it releases when
+    it is freed (on the message thread). Our nodes render with
     one scratch buffer of the schedule's (AudioNode::processBlockWithScratch), which they
     take turns to use.
 
@@ -122,6 +126,9 @@ private:
         int endPostOp = 0; ///< ops [endOp, endPostOp) add its outputs into later nodes' sums
         int firstChannel = 0; ///< into channelPointers
         int channelCount = 0;
+        /** The channels the processor is handed: none for a processor without channels
+            either way (read here at the build, not from the processor every block). */
+        int viewChannelCount = 0;
         /** Every channel of one of our nodes starts silent (inputs fed by nothing): cleared
             through the node's buffer, which then knows it is clear and does not clear it
             again. Its gathering ops are left out. */
@@ -135,6 +142,7 @@ private:
     void markSilent (const Step& step, bool silent) noexcept;
 
     std::vector<Step> steps;
+    std::vector<std::shared_ptr<const void>> heldObjects; ///< what our nodes' blocks read, alive while this may render
     std::vector<Op> ops;
     std::vector<int> stepChannels; ///< pool channel per step channel
     std::vector<float*> channelPointers;

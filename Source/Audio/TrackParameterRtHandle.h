@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 /** The render-side end of one native track parameter's automation: the automation bridge
@@ -33,11 +35,14 @@ class TrackParameterRtHandle : public IAutomationRtCurveConsumer,
     };
 
 public:
-    /** A new handle with no curve, owned by a shared reference. */
-    static std::shared_ptr<TrackParameterRtHandle> create();
+    /** A new handle with no curve, owned by a shared reference. With stripPublications,
+        every publication also counts in it: a strip whose handles all count in one counter
+        finds out with one read that none of them has a new curve. */
+    static std::shared_ptr<TrackParameterRtHandle>
+        create (std::shared_ptr<std::atomic<uint64_t>> stripPublications = {});
 
     /** For create() only. */
-    explicit TrackParameterRtHandle (CreationKey);
+    TrackParameterRtHandle (CreationKey, std::shared_ptr<std::atomic<uint64_t>> stripPublications);
 
     ~TrackParameterRtHandle() override;
 
@@ -61,6 +66,7 @@ public:
 private:
     //==============================================================================
     RtSharedSlot<ResolvedParameterCurve> curve;
+    const std::shared_ptr<std::atomic<uint64_t>> stripPublications; ///< may be null
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackParameterRtHandle)
 };

@@ -101,10 +101,15 @@ constexpr uint32_t smallestNormalBits = 0x00800000u; // a denormal lies strictly
 
 #if BRINDLEMOOR_STRIP_HAS_AVX2_PASS
 /** The strip's one pass (see VolumeNode::panAndSendInOnePass) eight samples at a time: the
-    same products as four at a time. It also keeps, over every sample it writes, the largest
-    magnitude and the smallest one other than zero, so that it tells whether the output
-    scrub would change anything (an infinity, a NaN or a denormal), and the main pair's
-    peaks. True when nothing needs a scrub. */
+    same products as four at a time. It also tells whether the output scrub would change
+    anything it wrote (an infinity, a NaN or a denormal), and the main pair's peaks. True
+    when nothing needs a scrub.
+
+    Only the main pair is looked at sample by sample: a send's sample is a main sample times
+    the send's gain, and a rounded product grows with the magnitude it is taken of, so the
+    largest and the smallest magnitudes of the main pair, times each gain, bound every send
+    sample. Only a smallest product that rounds to zero leaves a denormal possible further
+    up; the sends are then read again. */
 __attribute__ ((target ("avx2"))) bool panAndSendAvx2 (float* const* channels, int numSamples, float leftGain,
                                                        float rightGain, const float* sendGains, int sendCount,
                                                        std::array<float, 2>& mainPeaks) noexcept
@@ -113,13 +118,13 @@ __attribute__ ((target ("avx2"))) bool panAndSendAvx2 (float* const* channels, i
     float* const right = channels[1];
     const auto mask = _mm256_set1_epi32 ((int) magnitudeMask);
     // m + 0x7fffffff is m - 1 with its sign bit flipped: zero goes to the top of the signed
-    // range and the denormals to its bottom, so one signed minimum finds any denormal.
+    // range and the other magnitudes below it in their order, so one signed minimum finds
+    // the smallest magnitude other than zero.
     const auto flip = _mm256_set1_epi32 ((int) magnitudeMask);
     const auto leftGains = _mm256_set1_ps (leftGain);
     const auto rightGains = _mm256_set1_ps (rightGain);
     auto peakLeft = _mm256_setzero_si256();
     auto peakRight = _mm256_setzero_si256();
-    auto largest = _mm256_setzero_si256();
     auto lowest = _mm256_set1_epi32 (std::numeric_limits<int32_t>::max());
 
     int i = 0;
@@ -138,43 +143,31 @@ __attribute__ ((target ("avx2"))) bool panAndSendAvx2 (float* const* channels, i
         for (int s = 0; s < sendCount; ++s)
         {
             const auto gain = _mm256_set1_ps (sendGains[s]);
-            const auto sl = _mm256_mul_ps (l, gain);
-            const auto sr = _mm256_mul_ps (r, gain);
-            _mm256_storeu_ps (channels[2 + 2 * s] + i, sl);
-            _mm256_storeu_ps (channels[3 + 2 * s] + i, sr);
-            const auto msl = _mm256_and_si256 (_mm256_castps_si256 (sl), mask);
-            const auto msr = _mm256_and_si256 (_mm256_castps_si256 (sr), mask);
-            largest = _mm256_max_epi32 (largest, _mm256_max_epi32 (msl, msr));
-            lowest =
-                _mm256_min_epi32 (lowest, _mm256_min_epi32 (_mm256_add_epi32 (msl, flip), _mm256_add_epi32 (msr, flip)));
+            _mm256_storeu_ps (channels[2 + 2 * s] + i, _mm256_mul_ps (l, gain));
+            _mm256_storeu_ps (channels[3 + 2 * s] + i, _mm256_mul_ps (r, gain));
         }
     }
 
     alignas (32) int32_t lanes[3][8];
     _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[0]), peakLeft);
     _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[1]), peakRight);
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[2]),
-                        _mm256_max_epi32 (largest, _mm256_max_epi32 (peakLeft, peakRight)));
-    uint32_t peakBits[2] {}, largestBits = 0;
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[2]), lowest);
+    uint32_t peakBits[2] {};
+    uint32_t smallestBits = std::numeric_limits<uint32_t>::max(); // no magnitude other than zero yet
     for (int lane = 0; lane < 8; ++lane)
     {
         peakBits[0] = std::max (peakBits[0], (uint32_t) lanes[0][lane]);
         peakBits[1] = std::max (peakBits[1], (uint32_t) lanes[1][lane]);
-        largestBits = std::max (largestBits, (uint32_t) lanes[2][lane]);
+        if (lanes[2][lane] != std::numeric_limits<int32_t>::max())
+            smallestBits = std::min (smallestBits, (uint32_t) lanes[2][lane] - magnitudeMask);
     }
-    alignas (32) int32_t lowestLanes[8];
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (lowestLanes), lowest);
-    bool anyDenormal = false;
-    for (const auto lane : lowestLanes)
-        anyDenormal = anyDenormal || lane < std::numeric_limits<int32_t>::min() + (int32_t) (smallestNormalBits - 1u);
 
-    const auto check = [&] (float sample, uint32_t* peak) noexcept
+    const auto note = [&] (float sample, uint32_t& peak) noexcept
     {
         const auto magnitude = std::bit_cast<uint32_t> (sample) & magnitudeMask;
-        largestBits = std::max (largestBits, magnitude);
-        anyDenormal = anyDenormal || (magnitude != 0 && magnitude < smallestNormalBits);
-        if (peak != nullptr)
-            *peak = std::max (*peak, magnitude);
+        peak = std::max (peak, magnitude);
+        if (magnitude != 0)
+            smallestBits = std::min (smallestBits, magnitude);
     };
     for (; i < numSamples; ++i)
     {
@@ -182,18 +175,46 @@ __attribute__ ((target ("avx2"))) bool panAndSendAvx2 (float* const* channels, i
         const float r = left[i] * rightGain;
         left[i] = l;
         right[i] = r;
-        check (l, &peakBits[0]);
-        check (r, &peakBits[1]);
+        note (l, peakBits[0]);
+        note (r, peakBits[1]);
         for (int s = 0; s < sendCount; ++s)
         {
             channels[2 + 2 * s][i] = l * sendGains[s];
             channels[3 + 2 * s][i] = r * sendGains[s];
-            check (channels[2 + 2 * s][i], nullptr);
-            check (channels[3 + 2 * s][i], nullptr);
         }
     }
 
-    // The magnitudes' bits order as the magnitudes do while none is a NaN.
+    // The magnitudes' bits order as the magnitudes do while none is a NaN (a NaN is above
+    // every other magnitude, and so is found as the largest).
+    uint32_t largestBits = std::max (peakBits[0], peakBits[1]);
+    const bool anyNonZero = smallestBits != std::numeric_limits<uint32_t>::max();
+    bool anyDenormal = anyNonZero && smallestBits < smallestNormalBits;
+    bool sendsToReadAgain = false;
+    const auto largest = std::bit_cast<float> (largestBits);
+    const auto smallest = std::bit_cast<float> (anyNonZero ? smallestBits : 0u);
+    for (int s = 0; s < sendCount; ++s)
+    {
+        const auto gain = std::abs (sendGains[s]);
+        if (gain == 0.0f)
+            continue; // zeros, but from an infinity, which the main pair shows already
+        largestBits = std::max (largestBits, std::bit_cast<uint32_t> (largest * gain) & magnitudeMask);
+        if (! anyNonZero)
+            continue;
+        const auto smallestProduct = std::bit_cast<uint32_t> (smallest * gain) & magnitudeMask;
+        if (smallestProduct == 0)
+            sendsToReadAgain = true;
+        else if (smallestProduct < smallestNormalBits)
+            anyDenormal = true;
+    }
+
+    if (sendsToReadAgain && ! anyDenormal)
+        for (int c = 2; c < 2 + 2 * sendCount && ! anyDenormal; ++c)
+            for (int j = 0; j < numSamples && ! anyDenormal; ++j)
+            {
+                const auto magnitude = std::bit_cast<uint32_t> (channels[c][j]) & magnitudeMask;
+                anyDenormal = magnitude != 0 && magnitude < smallestNormalBits;
+            }
+
     mainPeaks = {std::bit_cast<float> (peakBits[0]), std::bit_cast<float> (peakBits[1])};
     return largestBits < infinityBits && ! anyDenormal;
 }
@@ -298,15 +319,40 @@ int VolumeNode::computeOutputChannelCount (const RoutingLayout& layout) noexcept
 //==============================================================================
 void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const auto lockedTransport = transport.lock();
+    const auto lockedTrack = track.lock();
+    render (buffer, midi, lockedTransport.get(), lockedTrack.get());
+}
+
+void VolumeNode::processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          juce::AudioBuffer<float>&)
+{
+    render (buffer, midi, heldTransport.load (std::memory_order_relaxed), heldTrack.load (std::memory_order_relaxed));
+}
+
+void VolumeNode::holdBlockObjects (std::vector<std::shared_ptr<const void>>& owners)
+{
+    auto lockedTransport = transport.lock();
+    auto lockedTrack = track.lock();
+    heldTransport.store (lockedTransport.get(), std::memory_order_relaxed);
+    heldTrack.store (lockedTrack.get(), std::memory_order_relaxed);
+    if (lockedTransport != nullptr)
+        owners.push_back (std::move (lockedTransport));
+    if (lockedTrack != nullptr)
+        owners.push_back (std::move (lockedTrack));
+}
+
+void VolumeNode::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, Transport* blockTransport,
+                         const Track* blockTrack)
+{
     // Render worker: no allocation, no lock, no logging (but for a slow insert).
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
-    const auto lockedTransport = transport.lock();
     // A block the device path renders while stopped is the first one heard after play.
     const bool automationActive =
-        lockedTransport != nullptr &&
-        (lockedTransport->playing.load() || lockedTransport->draining.load() || PlaybackRenderScope::isActive());
+        blockTransport != nullptr &&
+        (blockTransport->playing.load() || blockTransport->draining.load() || PlaybackRenderScope::isActive());
 
     // 1. Scrub infinities and NaNs, so that nothing downstream (meters, plug-ins, the mix)
     //    ever sees them. Only the input channels can hold outside values: the graph clears
@@ -321,7 +367,7 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     const int postChannels = std::min (routingLayout.mainOutputChannelCount, numChannels);
 
     // 3. Mute: silence everywhere, sends included; nothing else runs.
-    if (isMuted())
+    if (isMuted (blockTrack))
     {
         buffer.clear();
         MeteringLevelSnapshot silent;
@@ -335,7 +381,7 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     //    scrubbed to zero): most tracks of a large session play nothing at a given moment,
     //    and their strips then only clear their outputs, which the graph sums no further.
     bool silent = false;
-    if (runInserts (buffer, midi, lockedTransport.get()))
+    if (runInserts (buffer, midi, blockTransport))
         samplescrub::scrubInvalid (buffer, inputChannels, samplescrub::Infinities::toZero);
     else
         silent = inputChannels > 0 && isSilent (preSnapshot, inputChannels);
@@ -349,14 +395,22 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     // 6. Pan and width, then 7. sends: the post-volume, post-pan main output into each
     //    send's block. A mono strip whose pan and send levels hold still does both in one
     //    pass over the block, with the very products the two stages give.
+    //    Pan and width store nothing: a silent strip reads neither, and only the stereo
+    //    pan law reads the width.
     OnePassOutput onePass;
+    if (silent)
+    {
+        applySends (buffer, automationActive, silent);
+    }
+    else
     {
         const auto panCurve = resolveParameterCurve (pan, defaultPan, automationActive, numSamples);
-        const auto widthCurve = resolveParameterCurve (width, defaultWidth, automationActive, numSamples);
-        if (silent || ! panAndSendInOnePass (buffer, panCurve.get(), automationActive, onePass))
+        if (! panAndSendInOnePass (buffer, panCurve.get(), automationActive, onePass))
         {
-            if (! silent)
-                panProcessFn (PanProcessingContext {buffer, panCurve.get(), widthCurve.get()});
+            const auto widthCurve = panStrategy == PanStrategy::StereoToStereo
+                                        ? resolveParameterCurve (width, defaultWidth, automationActive, numSamples)
+                                        : BlockCurve (nullptr, defaultWidth, numSamples);
+            panProcessFn (PanProcessingContext {buffer, panCurve.get(), widthCurve.get()});
             applySends (buffer, automationActive, silent);
         }
     }
@@ -373,16 +427,12 @@ void VolumeNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     publishSnapshot (postEntry, postSnapshot);
 }
 
-bool VolumeNode::isMuted() const noexcept
+bool VolumeNode::isMuted (const Track* blockTrack) const noexcept
 {
-    if (graphNode == nullptr)
+    if (graphNode == nullptr || blockTrack == nullptr)
         return false;
 
-    const auto lockedTrack = track.lock();
-    if (lockedTrack == nullptr)
-        return false;
-
-    const auto state = lockedTrack->getMuteState();
+    const auto state = blockTrack->getMuteState();
     return state == TrackMuteState::MutedBySolo || state == TrackMuteState::MutedByUser;
 }
 
@@ -731,7 +781,15 @@ VolumeNode::BlockCurve VolumeNode::resolveParameterCurve (const BoundParameter& 
     const ResolvedParameterCurve* published = nullptr;
     if (automationActive && numSamples > 0 && parameter.handle != nullptr)
     {
-        parameter.handle->refreshCurve (parameter.heldCurve, parameter.heldPublications);
+        // One count for the whole strip, near the strip: the handles, each far away, are
+        // looked at only after a publication to one of them.
+        const auto* counter = parameter.stripPublications;
+        const auto stripCount = counter != nullptr ? counter->load (std::memory_order_acquire) : 0;
+        if (counter == nullptr || stripCount != parameter.heldStripPublications)
+        {
+            parameter.handle->refreshCurve (parameter.heldCurve, parameter.heldPublications);
+            parameter.heldStripPublications = stripCount;
+        }
         published = parameter.heldCurve.get();
     }
 
@@ -747,7 +805,9 @@ void VolumeNode::prefetchBlockState() const noexcept
     // every parameter start here together rather than one after another further down.
     const auto prefetch = [] (const BoundParameter& parameter)
     {
-        if (parameter.handle != nullptr)
+        if (parameter.stripPublications != nullptr)
+            __builtin_prefetch (parameter.stripPublications);
+        else if (parameter.handle != nullptr)
             parameter.handle->prefetch();
         if (const auto* held = parameter.heldCurve.get())
             __builtin_prefetch (held);
@@ -756,7 +816,8 @@ void VolumeNode::prefetchBlockState() const noexcept
     };
     prefetch (volume);
     prefetch (pan);
-    prefetch (width);
+    if (panStrategy == PanStrategy::StereoToStereo)
+        prefetch (width);
     for (const auto& send : routingLayout.sends)
         prefetch (send.level);
 }

@@ -77,6 +77,13 @@ public:
         // that a block whose curve did not change reads no reference again.
         mutable std::shared_ptr<const ResolvedParameterCurve> heldCurve {};
         mutable uint64_t heldPublications = 0;
+
+        /** Counts the publications to every handle of the strip, this one's included (the
+            graph module's); null: the handle is looked at every block. */
+        const std::atomic<uint64_t>* stripPublications = nullptr;
+        /** Render worker: the strip's count when the handle was last looked at, so that a
+            block in which no handle of the strip had a new curve reads none of them. */
+        mutable uint64_t heldStripPublications = 0;
     };
 
     /** The channel block of one send. */
@@ -133,6 +140,14 @@ public:
 
     /** Render worker: the eight steps of the class description. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    /** Render worker: the same, reading the transport and the track the schedule holds
+        (holdBlockObjects). */
+    void processBlockWithScratch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                  juce::AudioBuffer<float>& scratch) override;
+
+    /** Message thread, at a schedule build: the transport and the track, each when it exists. */
+    void holdBlockObjects (std::vector<std::shared_ptr<const void>>& owners) override;
 
     using AudioNode::processBlock;
 
@@ -211,7 +226,10 @@ public:
 
 private:
     //==============================================================================
-    bool isMuted() const noexcept;
+    /** The block with that transport and track (null: gone, or none for the master). */
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, Transport* blockTransport,
+                 const Track* blockTrack);
+    bool isMuted (const Track* blockTrack) const noexcept;
     void updatePluginProcessingBuffer (juce::AudioBuffer<float>& buffer) noexcept;
     /** Runs the inserts in place on the input channels; false when there is none to run. */
     bool runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const Transport* transport);
@@ -240,7 +258,9 @@ private:
     static bool isSilent (const MeteringLevelSnapshot& snapshot, int channelCount) noexcept;
 
     bool writesEveryOutputChannel() const override;
-    /** Starts loading every bound parameter's curve handle, held curve and raw value. */
+    /** Starts loading every bound parameter's held curve, raw value and publication count
+        (its curve handle when it counts in none), the width's only where the pan law reads
+        it. */
     void prefetchBlockState() const noexcept override;
     bool computeWritesEveryOutputChannel() const;
     static int computeOutputChannelCount (const RoutingLayout& layout) noexcept;
@@ -248,6 +268,10 @@ private:
     std::weak_ptr<Transport> transport;
     GraphNode* graphNode = nullptr;
     std::weak_ptr<Track> track;
+    /** What the schedules rendering the strip hold alive (set at each build, null when
+        gone): it changes only while no schedule renders the strip with another value. */
+    std::atomic<Transport*> heldTransport {nullptr};
+    std::atomic<const Track*> heldTrack {nullptr};
     ChannelsFormat inputFormat;
     ChannelsFormat outputFormat;
     RoutingLayout routingLayout;

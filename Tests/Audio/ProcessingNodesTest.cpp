@@ -21,8 +21,10 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -270,6 +272,55 @@ TEST_F (AudioTrackNodeTest, RendersTheClipsAtTheTransportPosition)
             ASSERT_NEAR (buffer.getSample (0, i), expectedAt (position + i), 1.0e-6f)
                 << "position " << position << " sample " << i;
     }
+}
+
+// In a render schedule the node reads its track and the transport through plain pointers:
+// a schedule holds both alive for as long as it may render the node, and lets the track go
+// once a schedule without the node (the rebuild after a deletion) replaces it. A node whose
+// track was gone when its schedule was built leaves the block as the graph hands it.
+TEST_F (AudioTrackNodeTest, AScheduleHoldsTheTrackOfEveryNodeItRenders)
+{
+    using Graph = juce::AudioProcessorGraph;
+    RenderGraph graph (nullptr);
+    graph.setPlayConfigDetails (0, 1, 48000.0, 64);
+    const auto output = graph.Graph::addNode (
+        std::make_unique<Graph::AudioGraphIOProcessor> (Graph::AudioGraphIOProcessor::audioOutputNode), {},
+        Graph::UpdateKind::async);
+    const auto source = graph.Graph::addNode (
+        std::make_unique<AudioTrackNode> (track, transport, graphNode.get(), ChannelsFormat::Mono), {},
+        Graph::UpdateKind::async);
+    graph.Graph::addConnection ({{source->nodeID, 0}, {output->nodeID, 0}}, Graph::UpdateKind::async);
+    graph.prepareToPlay (48000.0, 64);
+
+    const auto render = [&] (juce::int64 position)
+    {
+        transport->position = position;
+        juce::AudioBuffer<float> buffer (1, 64);
+        juce::MidiBuffer midi;
+        graph.processBlock (buffer, midi);
+        return buffer;
+    };
+
+    const std::weak_ptr<AudioTrack> weakTrack = track;
+    track.reset();
+    const auto played = render (200);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_NEAR (played.getSample (0, i), expectedAt (200 + i), 1.0e-6f) << "held by the schedule, sample " << i;
+    EXPECT_FALSE (weakTrack.expired());
+
+    graph.removeNode (source->nodeID);
+    EXPECT_TRUE (weakTrack.expired()) << "the replaced schedule let the track go";
+
+    auto goneTrack = std::make_shared<AudioTrack> ("Gone");
+    goneTrack->setFormat (ChannelsFormat::Mono);
+    goneTrack->replaceClips ({AudioClip::create (AudioFile::get (folder.getChildFile ("source.wav")), 10, 100, 600)});
+    auto goneNode = std::make_unique<AudioTrackNode> (goneTrack, transport, graphNode.get(), ChannelsFormat::Mono);
+    goneTrack.reset();
+    const auto goneSource = graph.addNode (std::move (goneNode));
+    graph.addConnection ({{goneSource->nodeID, 0}, {output->nodeID, 0}});
+    const auto after = render (200);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (after.getSample (0, i), 0.0f) << "track gone before the build, sample " << i;
 }
 
 TEST_F (AudioTrackNodeTest, LeavesTheBlockWhileDrainingOrWhenTrackOrTransportIsGone)
@@ -686,6 +737,74 @@ TEST (VolumeNode, DuringPlaybackTheVolumeFollowsTheCurveAndTheRawValueItsLastVal
     EXPECT_EQ (strip.volumeDb.load(), -12.0f);
 }
 
+// The handles of a graph module's strip count their publications in one counter: a block
+// looks at the handles only once the count has moved, and then follows whichever handle
+// has a new curve while keeping the others' curves.
+TEST (VolumeNode, HandlesCountingInOneCounterAreFollowedAfterAnyPublication)
+{
+    Strip strip;
+    strip.transport->playing = true;
+    const auto counter = std::make_shared<std::atomic<uint64_t>> (0);
+    strip.volumeHandle = TrackParameterRtHandle::create (counter);
+    strip.panHandle = TrackParameterRtHandle::create (counter);
+    strip.widthHandle = TrackParameterRtHandle::create (counter);
+    auto layout = strip.layoutFor (ChannelsFormat::Stereo, {0.0f});
+    strip.sendHandles[0] = TrackParameterRtHandle::create (counter);
+    layout.sends[0].level.handle = strip.sendHandles[0].get();
+    layout.sends[0].level.stripPublications = counter.get();
+    const auto counted = [&] (std::atomic<float>& raw, TrackParameterRtHandle& handle)
+    {
+        VolumeNode::BoundParameter bound {&raw, &handle};
+        bound.stripPublications = counter.get();
+        return bound;
+    };
+    VolumeNode node (strip.transport, strip.graphNode.get(), strip.track, ChannelsFormat::Mono, ChannelsFormat::Stereo,
+                     std::move (layout), counted (strip.volumeDb, *strip.volumeHandle),
+                     counted (strip.panValue, *strip.panHandle), counted (strip.widthValue, *strip.widthHandle), {},
+                     strip.pre, strip.post);
+
+    constexpr int samples = 16;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> publish;
+        float volumeDb, pan, sendDb;
+    };
+    const Step steps[] {
+        {"first curves",
+         [&]
+         {
+             strip.volumeHandle->publishCurve (constantCurve (-6.0f, samples));
+             strip.panHandle->publishCurve (constantCurve (0.0f, samples));
+             strip.sendHandles[0]->publishCurve (constantCurve (0.0f, samples));
+         },
+         -6.0f, 0.0f, 0.0f},
+        {"a new pan alone", [&] { strip.panHandle->publishCurve (constantCurve (0.5f, samples)); }, -6.0f, 0.5f, 0.0f},
+        {"nothing new", [] {}, -6.0f, 0.5f, 0.0f},
+        {"a new send level alone", [&] { strip.sendHandles[0]->publishCurve (constantCurve (-12.0f, samples)); },
+         -6.0f, 0.5f, -12.0f},
+        {"a new volume alone", [&] { strip.volumeHandle->publishCurve (constantCurve (-3.0f, samples)); }, -3.0f,
+         0.5f, -12.0f},
+    };
+
+    for (const auto& step : steps)
+    {
+        step.publish();
+        auto buffer = blockOf (4, samples, {0.5f, 0.0f, 0.0f, 0.0f});
+        Strip::process (node, buffer);
+
+        const float theta = (step.pan + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
+        const float left = 0.5f * curves::decibelsToGain (step.volumeDb) * std::cos (theta);
+        const float right = 0.5f * curves::decibelsToGain (step.volumeDb) * std::sin (theta);
+        const float send = curves::decibelsToGain (step.sendDb);
+        const float expected[] {left, right, left * send, right * send};
+        for (int channel = 0; channel < 4; ++channel)
+            for (int i = 0; i < samples; ++i)
+                ASSERT_NEAR (buffer.getSample (channel, i), expected[channel], 1.0e-6f)
+                    << step.what << ": channel " << channel << ", sample " << i;
+    }
+}
+
 TEST (VolumeNode, PerSampleVolumeOfTheWrongLengthFallsBackToTheRawValue)
 {
     Strip strip;
@@ -938,9 +1057,11 @@ TEST (VolumeNode, SteadyMonoPanAndSendsGiveTheStagesSamplesBitForBit)
 }
 
 // The one pass of a steady mono strip checks what it writes instead of the output scrub
-// reading the block again: a sample that overflows, or turns denormal in a send alone, in
-// the first samples or in the last few that do not fill a vector, must still come out as the
-// stages and their scrub make it, on every channel and in the post meter.
+// reading the block again (the sends from the main pair's extremes times their gains): a
+// sample that overflows, or turns denormal in a send alone, in the first samples or in the
+// last few that do not fill a vector, must still come out as the stages and their scrub make
+// it, on every channel and in the post meter, with denormals flushed by the processor (as on
+// the render thread) or not.
 TEST (VolumeNode, SteadyMonoStripScrubsAndMetersWhatItWritesAsTheStagesDo)
 {
     struct Case
@@ -955,57 +1076,65 @@ TEST (VolumeNode, SteadyMonoStripScrubsAndMetersWhatItWritesAsTheStagesDo)
         {"overflow in a send alone", 0.0f, {-6.0f, 6.0f}, -3.0e38f},
         {"denormal in a send alone", 0.0f, {-40.0f}, 1.0e-36f},
         {"denormal in every output", 0.0f, {-3.0f}, 1.0e-40f},
+        {"denormal in a send at its lowest gain", 0.0f, {-99.0f, -6.0f}, 2.0e-38f},
+        {"overflow beside a silent send", 6.0f, {-144.0f}, 3.4e38f},
         {"nothing to scrub", -3.0f, {-12.0f, 0.0f}, 0.5f},
     };
     constexpr int samples = 19; // two vectors of eight, and three more
 
-    for (const auto& c : cases)
-        for (const int at : {3, samples - 1})
-        {
-            std::vector<Buffer> outputs;
-            std::vector<MeteringLevelSnapshot> meters;
-            for (const bool steadyPan : {true, false})
+    for (const bool flushDenormals : {false, true})
+        for (const auto& c : cases)
+            for (const int at : {3, samples - 1})
             {
-                Strip strip;
-                strip.transport->playing = true;
-                strip.volumeDb = c.volumeDb;
-                auto layout = strip.layoutFor (ChannelsFormat::Stereo, c.sendDbs);
-                const int channels = 2 + 2 * (int) layout.sends.size();
-                auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
-                if (steadyPan)
-                    strip.panHandle->publishCurve (constantCurve (0.0f, samples));
-                else
-                    strip.panHandle->publishCurve (perSampleCurve (std::vector<float> (samples, 0.0f)));
-                for (size_t s = 0; s < strip.sendHandles.size(); ++s)
-                    strip.sendHandles[s]->publishCurve (constantCurve (strip.sendLevels[s]->load(), samples));
-
-                auto buffer = blockOf (channels, samples, {});
-                juce::Random random (5);
-                for (int i = 0; i < samples; ++i)
-                    buffer.setSample (0, i, i == at ? c.special : random.nextFloat() * 0.1f - 0.05f);
-                Strip::process (*node, buffer);
-                outputs.push_back (std::move (buffer));
-                meters.push_back (strip.postMeter());
-            }
-
-            const auto& steady = outputs[0];
-            const auto& staged = outputs[1];
-            ASSERT_EQ (steady.getNumChannels(), staged.getNumChannels());
-            for (int channel = 0; channel < steady.getNumChannels(); ++channel)
-                for (int i = 0; i < samples; ++i)
+                std::optional<juce::ScopedNoDenormals> noDenormals;
+                if (flushDenormals)
+                    noDenormals.emplace();
+                const auto label =
+                    std::string (c.what) + (flushDenormals ? ", flushed," : "") + " at " + std::to_string (at);
+                std::vector<Buffer> outputs;
+                std::vector<MeteringLevelSnapshot> meters;
+                for (const bool steadyPan : {true, false})
                 {
-                    ASSERT_EQ (std::bit_cast<uint32_t> (steady.getSample (channel, i)),
-                               std::bit_cast<uint32_t> (staged.getSample (channel, i)))
-                        << c.what << " at " << at << ": channel " << channel << ", sample " << i;
-                    const auto magnitude = std::abs (steady.getSample (channel, i));
-                    ASSERT_TRUE (magnitude == 0.0f || (std::isnormal (magnitude)))
-                        << c.what << " at " << at << ": channel " << channel << ", sample " << i;
+                    Strip strip;
+                    strip.transport->playing = true;
+                    strip.volumeDb = c.volumeDb;
+                    auto layout = strip.layoutFor (ChannelsFormat::Stereo, c.sendDbs);
+                    const int channels = 2 + 2 * (int) layout.sends.size();
+                    auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
+                    if (steadyPan)
+                        strip.panHandle->publishCurve (constantCurve (0.0f, samples));
+                    else
+                        strip.panHandle->publishCurve (perSampleCurve (std::vector<float> (samples, 0.0f)));
+                    for (size_t s = 0; s < strip.sendHandles.size(); ++s)
+                        strip.sendHandles[s]->publishCurve (constantCurve (strip.sendLevels[s]->load(), samples));
+
+                    auto buffer = blockOf (channels, samples, {});
+                    juce::Random random (5);
+                    for (int i = 0; i < samples; ++i)
+                        buffer.setSample (0, i, i == at ? c.special : random.nextFloat() * 0.1f - 0.05f);
+                    Strip::process (*node, buffer);
+                    outputs.push_back (std::move (buffer));
+                    meters.push_back (strip.postMeter());
                 }
-            EXPECT_EQ (meters[0].channelCount, 2) << c.what;
-            for (int channel = 0; channel < 2; ++channel)
-                EXPECT_EQ (meters[0].peak[(size_t) channel], meters[1].peak[(size_t) channel])
-                    << c.what << " at " << at << ": post meter " << channel;
-        }
+
+                const auto& steady = outputs[0];
+                const auto& staged = outputs[1];
+                ASSERT_EQ (steady.getNumChannels(), staged.getNumChannels());
+                for (int channel = 0; channel < steady.getNumChannels(); ++channel)
+                    for (int i = 0; i < samples; ++i)
+                    {
+                        ASSERT_EQ (std::bit_cast<uint32_t> (steady.getSample (channel, i)),
+                                   std::bit_cast<uint32_t> (staged.getSample (channel, i)))
+                            << label << ": channel " << channel << ", sample " << i;
+                        const auto magnitude = std::abs (steady.getSample (channel, i));
+                        ASSERT_TRUE (magnitude == 0.0f || (std::isnormal (magnitude)))
+                            << label << ": channel " << channel << ", sample " << i;
+                    }
+                EXPECT_EQ (meters[0].channelCount, 2) << label;
+                for (int channel = 0; channel < 2; ++channel)
+                    EXPECT_EQ (meters[0].peak[(size_t) channel], meters[1].peak[(size_t) channel])
+                        << label << ": post meter " << channel;
+            }
 }
 
 // A strip whose input is silent (a track between its clips) only clears its outputs, and

@@ -326,11 +326,15 @@ TEST_F (RecordSessionTest, TrackDeletedWhileRecordingIsSkipped)
     session().begin (0, 48000.0, 512);
     play (0, 1000);
 
-    std::weak_ptr<AudioTrack> weak = track; // the graph keeps tracks only weakly
+    std::weak_ptr<AudioTrack> weak = track; // the graph's nodes keep tracks only weakly
     DeleteTracksRequest request;
     request.trackIds = {track->getId()};
     edit->getTrackLifecycleService().deleteTracks (request);
     track.reset();
+    // The schedule that played the track holds it until the rebuild that follows a deletion
+    // has replaced it.
+    instance->getRuntimeUpdater()->rebuildFromEdit();
+    manager().getRetirementQueue().collect();
     ASSERT_TRUE (weak.expired());
 
     session().end (1000);
