@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -84,20 +85,37 @@ std::string escapedForRegex (const std::string& text)
     return result;
 }
 
-/** Empty on success, otherwise what went wrong. */
+/** Empty on success, otherwise what went wrong. The server gives a client that opens while
+    another of the same name is still there (one closing, or one that never registered its
+    ports) a numbered name ("<name>-01"): the client meant is the one of that name, numbered
+    or not, that has the ports; two such clients are an error. */
 std::string connectToOutputsOf (Capture& capture, const std::string& clientName)
 {
-    std::vector<std::string> outputs;
-    const auto pattern = "^" + escapedForRegex (clientName) + ":";
+    std::map<std::string, std::vector<std::string>> outputsByClient;
+    const auto pattern = "^" + escapedForRegex (clientName) + "(-[0-9]+)?:";
     if (const char** found = jack_get_ports (capture.client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput))
     {
         for (auto** name = found; *name != nullptr; ++name)
-            outputs.emplace_back (*name);
+        {
+            const std::string port (*name);
+            outputsByClient[port.substr (0, port.find (':'))].push_back (port);
+        }
         jack_free (found);
     }
-    if (outputs.size() < capture.ports.size())
-        return "The JACK client '" + clientName + "' has " + std::to_string (outputs.size()) + " output ports; " +
-               std::to_string (capture.ports.size()) + " are needed";
+    std::vector<std::string> outputs;
+    std::string chosen;
+    for (const auto& [client, ports] : outputsByClient)
+    {
+        if (ports.size() < capture.ports.size())
+            continue;
+        if (! chosen.empty())
+            return "Two JACK clients named like '" + clientName + "' have output ports: '" + chosen + "' and '" + client + "'";
+        chosen = client;
+        outputs = ports;
+    }
+    if (outputs.empty())
+        return "No JACK client named like '" + clientName + "' has " + std::to_string (capture.ports.size()) +
+               " output ports (" + std::to_string (outputsByClient.size()) + " such clients)";
 
     for (size_t channel = 0; channel < capture.ports.size(); ++channel)
     {
