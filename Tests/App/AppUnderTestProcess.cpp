@@ -1,5 +1,7 @@
 #include "AppUnderTestProcess.h"
 
+#include <algorithm>
+
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -97,6 +99,17 @@ std::vector<ShownComponent> AppUnderTestProcess::components()
                           {n[0].getIntValue(), n[1].getIntValue(), n[2].getIntValue(), n[3].getIntValue()}, fields[3]});
     }
     return shown;
+}
+
+std::vector<ShownComponent> AppUnderTestProcess::find (const juce::String& typeOrKind, const juce::String& text)
+{
+    std::vector<ShownComponent> found;
+    for (auto& shown : components())
+        if ((shown.kind == typeOrKind || shown.type.endsWith (typeOrKind)) && (text.isEmpty() || shown.text == text))
+            found.push_back (shown);
+    std::stable_sort (found.begin(), found.end(),
+                      [] (const ShownComponent& a, const ShownComponent& b) { return a.bounds.getY() < b.bounds.getY(); });
+    return found;
 }
 
 juce::var AppUnderTestProcess::state()

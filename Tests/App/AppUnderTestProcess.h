@@ -6,6 +6,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <map>
 #include <memory>
@@ -21,6 +23,8 @@ struct ShownComponent
     juce::String text;
     juce::Rectangle<int> bounds; ///< on screen
     juce::String kind; ///< "editor", "button" or "-"
+
+    juce::Point<int> centre() const { return bounds.getCentre(); }
 };
 
 /** The application as a child process on the test run's display (BrindlemoorAppUnderTest:
@@ -42,6 +46,10 @@ public:
 
     /** The hook's "components" reply, parsed; in the order listed (each window depth first). */
     std::vector<ShownComponent> components();
+
+    /** Every showing component of the kind ("editor", "button") or whose class name ends with
+        the type, and whose text is the text when one is given; top to bottom. */
+    std::vector<ShownComponent> find (const juce::String& typeOrKind, const juce::String& text = {});
 
     /** The hook's "state" reply, parsed. */
     juce::var state();
@@ -73,4 +81,30 @@ std::map<juce::String, juce::String> testAudioEnvironment();
 
 /** Whether the display and the tools the children need are there; the reason otherwise. */
 juce::String missingDisplayOrTools();
+
+/** A test that runs the application on the test run's display and JACK server, in a home
+    folder of its own (new projects go to its documents folder). Skipped without them. */
+class RunningApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = missingDisplayOrTools(); missing.isNotEmpty())
+            GTEST_SKIP() << missing;
+        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
+            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
+        ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+    }
+
+    /** The test run's audio device, with this test's home and configuration folders. */
+    std::map<juce::String, juce::String> environment() const
+    {
+        auto variables = testAudioEnvironment();
+        variables["HOME"] = home.getFolder().getFullPathName();
+        variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+        return variables;
+    }
+
+    test::TemporaryFolder home;
+};
 } // namespace apptest

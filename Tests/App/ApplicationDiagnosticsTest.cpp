@@ -58,25 +58,21 @@ bool showsMoreThanOneColour (const juce::Image& image)
     return false;
 }
 
-class ApplicationDiagnostics : public ::testing::Test
+class ApplicationDiagnostics : public apptest::RunningApplicationTest
 {
 protected:
     void SetUp() override
     {
-        if (const auto missing = apptest::missingDisplayOrTools(); missing.isNotEmpty())
-            GTEST_SKIP() << missing;
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
-            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
+        RunningApplicationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         if (! zam.exists())
             GTEST_SKIP() << "zam-plugins is not installed";
-        ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
     }
 
     std::map<juce::String, juce::String> environment() const
     {
-        auto variables = apptest::testAudioEnvironment();
-        variables["HOME"] = home.getFolder().getFullPathName();
-        variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+        auto variables = RunningApplicationTest::environment();
         variables["DEBUG_TIMER"] = "1";
         variables["DEBUG_HOTSPOT_PAINT"] = "1";
         variables["DEBUG_EDIT_STATE"] = "1";
@@ -205,7 +201,6 @@ protected:
     }
 
     const juce::File zam {"/usr/lib/vst3/ZamCompX2.vst3"};
-    test::TemporaryFolder home;
     test::TemporaryFolder output;
     juce::File logFile = output.getChildFile ("application.log");
 };

@@ -13,72 +13,26 @@
 
 namespace
 {
-/** One showing component as the hook lists it. */
-struct Shown
-{
-    juce::String type, text;
-    juce::Rectangle<int> bounds;
-    juce::String kind; ///< "editor", "button" or "-"
+using Shown = apptest::ShownComponent;
 
-    juce::Point<int> centre() const { return bounds.getCentre(); }
-};
-
-std::vector<Shown> parseComponents (const juce::String& reply)
-{
-    std::vector<Shown> shown;
-    for (const auto& line : juce::StringArray::fromLines (reply))
-    {
-        const auto fields = juce::StringArray::fromTokens (line, "\t", {});
-        if (fields.size() < 4)
-            continue;
-        const auto numbers = juce::StringArray::fromTokens (fields[2], " ", {});
-        shown.push_back (
-            {fields[0],
-             fields[1],
-             {numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue()},
-             fields[3]});
-    }
-    return shown;
-}
-
-class ApplicationEndToEnd : public ::testing::Test
+class ApplicationEndToEnd : public apptest::RunningApplicationTest
 {
 protected:
     void SetUp() override
     {
-        if (const auto missing = apptest::missingDisplayOrTools(); missing.isNotEmpty())
-            GTEST_SKIP() << missing;
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
-            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
-        ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+        RunningApplicationTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Twenty seconds: wide enough on the timeline for its edges, body and fade handles.
         ASSERT_TRUE (test::writeWavFile (wav, 2, 20 * 48000, 48000.0,
                                          [] (int channel, juce::int64 i)
                                          { return 0.25f * std::sin ((float) i * (channel + 1) * 0.01f); }));
     }
 
-    std::map<juce::String, juce::String> environment() const
-    {
-        auto variables = apptest::testAudioEnvironment();
-        // New projects go to the documents folder of this home.
-        variables["HOME"] = home.getFolder().getFullPathName();
-        variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
-        return variables;
-    }
-
-    /** Every showing component of the kind ("editor", "button") or whose class name ends with
-        the type, and whose text is the text when one is given; top to bottom. */
     static std::vector<Shown> find (apptest::AppUnderTestProcess& app, const juce::String& typeOrKind,
                                     const juce::String& text = {})
     {
-        std::vector<Shown> found;
-        for (auto& shown : parseComponents (app.command ("components")))
-            if ((shown.kind == typeOrKind || shown.type.endsWith (typeOrKind)) &&
-                (text.isEmpty() || shown.text == text))
-                found.push_back (shown);
-        std::stable_sort (found.begin(), found.end(),
-                          [] (const Shown& a, const Shown& b) { return a.bounds.getY() < b.bounds.getY(); });
-        return found;
+        return app.find (typeOrKind, text);
     }
 
     /** Waits until a component is found and returns the first (fails the test without one). */
@@ -151,7 +105,6 @@ protected:
         return lines.joinIntoString ("\n");
     }
 
-    test::TemporaryFolder home;
     test::TemporaryFolder media;
     juce::File wav = media.getChildFile ("tone.wav");
 };

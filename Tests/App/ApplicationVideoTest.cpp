@@ -27,38 +27,13 @@ struct Sample
     int64_t latest = 0;       ///< and just after it
 };
 
-class ApplicationVideo : public ::testing::Test
+class ApplicationVideo : public apptest::RunningApplicationTest
 {
 protected:
-    void SetUp() override
-    {
-        if (const auto missing = apptest::missingDisplayOrTools(); missing.isNotEmpty())
-            GTEST_SKIP() << missing;
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
-            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
-        ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
-    }
-
-    std::map<juce::String, juce::String> environment() const
-    {
-        auto variables = apptest::testAudioEnvironment();
-        variables["HOME"] = home.getFolder().getFullPathName();
-        variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
-        return variables;
-    }
-
-    /** The showing components whose class name ends with the type (and whose text is the
-        text when one is given), top to bottom. */
     static std::vector<Shown> find (apptest::AppUnderTestProcess& app, const juce::String& type,
                                     const juce::String& text = {})
     {
-        std::vector<Shown> found;
-        for (auto& shown : app.components())
-            if (shown.type.endsWith (type) && (text.isEmpty() || shown.text == text))
-                found.push_back (shown);
-        std::stable_sort (found.begin(), found.end(),
-                          [] (const Shown& a, const Shown& b) { return a.bounds.getY() < b.bounds.getY(); });
-        return found;
+        return app.find (type, text);
     }
 
     /** Waits until at least `count` such components show; them then (fewer when they never did). */
@@ -129,7 +104,6 @@ protected:
                             guitest::screenshotFolder().getChildFile (name).getFullPathName());
     }
 
-    test::TemporaryFolder home;
     test::TemporaryFolder scratch;
 };
 
