@@ -1,8 +1,6 @@
 #include "InspectorFixture.h"
 
-#include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
-#include "Gui/Components/Track/Automation/EditAutomationGestureInputAdapter.h"
 #include "Gui/Panels/Inspector/InspectorMultiTargetParameterBinder.h"
 #include "Gui/Panels/Inspector/VolumeAndPan.h"
 
@@ -133,31 +131,19 @@ TEST_F (VolumeAndPanBinderTest, ADragOnAMixedPanGoesToEveryTargetAndIsWrittenOve
 
 TEST_F (VolumeAndPanBinderTest, EveryTargetRecordsAtOnePositionWhileTheTransportMovesOn)
 {
-    // Playing, with the transport a block further on after every lane written, as when the
-    // message thread is preempted between the targets.
-    EditAutomationGestureInputAdapter real (edit);
-    gestures.forwardTo = &real;
-    const auto transport = edit.getTransport();
-    transport->position.store (4096);
-    transport->playing.store (true);
-    gestures.afterEachCall = [&] { transport->position.fetch_add (512); };
     target ({a, b});
     edit.getEditState().setAutomationMode (AutomationMode::Latch);
-
-    pressPan();
-    releasePan();
-    transport->playing.store (false);
+    {
+        plugineditortest::TransportMovingBetweenLanes moving (edit, gestures, 4096);
+        pressPan();
+        releasePan();
+    }
 
     auto& manager = edit.getAutomationManager();
     const auto first = manager.getPreviewPoints (ParameterId::fromTrackId (a->getId(), NativeParameterKeys::pan));
     const auto second = manager.getPreviewPoints (ParameterId::fromTrackId (b->getId(), NativeParameterKeys::pan));
     ASSERT_GE (first.size(), 2u);
-    ASSERT_EQ (second.size(), first.size());
-    for (size_t i = 0; i < first.size(); ++i)
-    {
-        EXPECT_EQ (second[i].sample, first[i].sample) << i;
-        EXPECT_FLOAT_EQ (second[i].value, first[i].value) << i;
-    }
+    plugineditortest::expectSamePoints (first, second);
     EXPECT_EQ (first[0].sample, 4096);
 }
 

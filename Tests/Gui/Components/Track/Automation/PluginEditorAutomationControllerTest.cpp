@@ -3,9 +3,7 @@
 #include "../../../../../Benchmarks/AllocationCounting.h"
 
 #include "Audio/PluginParameterKeyResolver.h"
-#include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
-#include "Gui/Components/Track/Automation/EditAutomationGestureInputAdapter.h"
 #include "Gui/Components/Track/Automation/PluginEditorAutomationController.h"
 #include "Model/EditState.h"
 
@@ -101,36 +99,25 @@ TEST_F (PluginEditorAutomationControllerTest, TouchWithASelectionRecordsAndWrite
 
 TEST_F (PluginEditorAutomationControllerTest, TheLinkedLaneRecordsAtTheShownOnesPositionWhileTheTransportMovesOn)
 {
-    // Playing, with the transport a block further on after every lane written, as when the
-    // message thread is preempted between them.
-    EditAutomationGestureInputAdapter real (edit);
-    gestures.forwardTo = &real;
-    const auto transport = edit.getTransport();
-    transport->position.store (4096);
-    transport->playing.store (true);
-    gestures.afterEachCall = [&] { transport->position.fetch_add (512); };
     setMode (AutomationMode::Touch);
-
-    gain->beginChangeGesture();
-    controller.drainPendingParameterEvents();
-    for (const auto v : {0.5f, 0.75f})
+    std::vector<Automation::Point> shown, linked;
     {
-        gain->setValueNotifyingHost (v);
+        TransportMovingBetweenLanes moving (edit, gestures, 4096);
+        gain->beginChangeGesture();
+        controller.drainPendingParameterEvents();
+        for (const auto v : {0.5f, 0.75f})
+        {
+            gain->setValueNotifyingHost (v);
+            controller.drainPendingParameterEvents();
+        }
+        shown = edit.getAutomationManager().getPreviewPoints (ParameterId::fromPluginId ("p1", key));
+        linked = edit.getAutomationManager().getPreviewPoints (ParameterId::fromPluginId ("p2", key));
+        gain->endChangeGesture();
         controller.drainPendingParameterEvents();
     }
-    const auto shown = edit.getAutomationManager().getPreviewPoints (ParameterId::fromPluginId ("p1", key));
-    const auto linked = edit.getAutomationManager().getPreviewPoints (ParameterId::fromPluginId ("p2", key));
-    gain->endChangeGesture();
-    controller.drainPendingParameterEvents();
-    transport->playing.store (false);
 
     ASSERT_EQ (shown.size(), 3u);
-    ASSERT_EQ (linked.size(), shown.size());
-    for (size_t i = 0; i < shown.size(); ++i)
-    {
-        EXPECT_EQ (linked[i].sample, shown[i].sample) << i;
-        EXPECT_FLOAT_EQ (linked[i].value, shown[i].value) << i;
-    }
+    expectSamePoints (shown, linked);
     EXPECT_EQ (shown[0].sample, 4096);
 }
 

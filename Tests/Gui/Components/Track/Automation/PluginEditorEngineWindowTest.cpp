@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #if defined(__has_feature)
  #if __has_feature(address_sanitizer)
   #include <sanitizer/lsan_interface.h>
@@ -55,7 +58,14 @@ protected:
         auto dir = edittest::groupFolder (*edit);
         a = edittest::addTrack (*edit, TrackType::Audio, "A", dir);
         b = edittest::addTrack (*edit, TrackType::Audio, "B", dir);
-        engine = std::make_unique<AudioEngine> (edit);
+        {
+            // No device unless the test chose one: the machine's default is the run's JACK
+            // server, which only a test holding the run's JACK lock may open.
+            std::optional<enginetest::ScopedDeviceChoice> noDevice;
+            if (std::getenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE") == nullptr)
+                noDevice.emplace ("none");
+            engine = std::make_unique<AudioEngine> (edit);
+        }
         windows = std::make_unique<PluginEditorWindowsManager> (*engine);
         gestureInput = std::make_unique<EditAutomationGestureInputAdapter> (*edit);
         controller = std::make_unique<PluginEditorAutomationController> (

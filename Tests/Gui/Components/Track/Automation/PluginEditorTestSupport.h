@@ -3,10 +3,14 @@
 #include "Audio/IPluginEditorAccess.h"
 #include "Audio/IPluginExternalDriveRegistry.h"
 #include "Audio/IPluginParameterValueAccessor.h"
+#include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
+#include "Gui/Components/Track/Automation/EditAutomationGestureInputAdapter.h"
 #include "Gui/Components/Track/Automation/IAutomationGestureInput.h"
 #include "Model/Edit.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -179,4 +183,42 @@ struct RecordingGestureInput : IAutomationGestureInput
     IAutomationGestureInput* forwardTo = nullptr;
     std::function<void()> afterEachCall;
 };
+/** While it lives, the recorder forwards to the edit's own gesture adapter with the
+    transport playing from `start` and moving a block on after every lane written, as when
+    the message thread is preempted between the lanes of one gesture step. */
+class TransportMovingBetweenLanes
+{
+public:
+    TransportMovingBetweenLanes (Edit& edit, RecordingGestureInput& gesturesIn, juce::int64 start)
+        : real (edit), gestures (gesturesIn), transport (edit.getTransport())
+    {
+        gestures.forwardTo = &real;
+        transport->position.store (start);
+        transport->playing.store (true);
+        gestures.afterEachCall = [t = transport] { t->position.fetch_add (512); };
+    }
+
+    ~TransportMovingBetweenLanes()
+    {
+        gestures.forwardTo = nullptr;
+        gestures.afterEachCall = {};
+        transport->playing.store (false);
+    }
+
+private:
+    EditAutomationGestureInputAdapter real;
+    RecordingGestureInput& gestures;
+    std::shared_ptr<Transport> transport;
+};
+
+/** The two lanes hold the same points at the same samples. */
+inline void expectSamePoints (const std::vector<Automation::Point>& expected, const std::vector<Automation::Point>& actual)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (actual[i].sample, expected[i].sample) << i;
+        EXPECT_FLOAT_EQ (actual[i].value, expected[i].value) << i;
+    }
+}
 } // namespace plugineditortest
