@@ -59,6 +59,7 @@
 #include "Model/VideoTrackState.h"
 #include "Video/Views/ShotPanel.h"
 #include "Video/Views/VideoView.h"
+#include "Video/VideoTimecode.h"
 
 #include <cmath>
 #include <set>
@@ -79,17 +80,6 @@ juce::String formatLogName (ChannelsFormat format)
     static const char* const names[] = {"Mono", "Stereo", "LCR", "Quad", "5.0", "5.1", "7.0", "7.1"};
     const auto value = (int) format;
     return value >= 0 && value <= 7 ? names[value] : "Unknown";
-}
-
-juce::String formatTimecode (int64_t frame, double frameRate)
-{
-    const double fps = frameRate > 0.0 ? frameRate : 30.0;
-    const auto seconds = (int64_t) std::floor ((double) frame / fps);
-    auto frames = (int64_t) std::llround ((double) frame - (double) seconds * fps);
-    if (frames >= (int64_t) std::floor (fps))
-        frames = 0;
-    return juce::String::formatted ("%02d:%02d:%02d:%02d", (int) (seconds / 3600), (int) ((seconds / 60) % 60),
-                                    (int) (seconds % 60), (int) frames);
 }
 } // namespace
 
@@ -1022,7 +1012,7 @@ void MainComponent::showStartTimecodeEditor (const juce::Rectangle<int>& screenB
         return;
 
     TextEditTooltipCallout::Config config;
-    config.value = formatTimecode (video->getTimelineInFrame(), frameRate);
+    config.value = formatFrameTimecode (video->getTimelineInFrame(), frameRate);
     config.inputPolicy = std::make_shared<TimecodeInputPolicy>();
     config.selectAllOnOpen = true;
     config.commitOnFocusLost = false;
