@@ -240,6 +240,8 @@ void playBlocks (benchmark::State& state, Variant variant)
     state.counters["p50UsPerBlock"] = summary.p50;
     state.counters["p99UsPerBlock"] = summary.p99;
     state.counters["maxUsPerBlock"] = summary.max;
+    if (const auto* schedule = instance->getGraph()->getSchedule())
+        state.counters["buffers"] = (double) schedule->getBufferCount();
     if (benchsupport::isCountingAvailable())
     {
         state.counters["allocsPerBlock"] = (double) allocations / blocks;

@@ -214,13 +214,16 @@ void GraphManager::makeModules (const std::shared_ptr<Transport>& transport)
 
 void GraphManager::makeModulesUnderStoreWrite (const std::shared_ptr<Transport>& transport)
 {
+    // The description lists a node after the nodes it feeds; made last first, every node's
+    // graph id is above those of its sources, in the order they run, so that a folder or bus
+    // sums each source as soon as it has run instead of holding all of them until it runs.
     modulesByTrackId.reserve (modulesByTrackId.size() + nodes.size());
-    modules.reserve (modules.size() + nodes.size());
-    for (const auto& node : nodes)
-    {
-        modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
-        indexModule (*modules.back(), modules.size() - 1);
-    }
+    const auto first = modules.size();
+    modules.resize (first + nodes.size());
+    for (auto slot = nodes.size(); slot-- > 0;)
+        modules[first + slot] = makeModule (nodes[slot].get(), transport, GraphUpdates::kBatched);
+    for (auto slot = first; slot < modules.size(); ++slot)
+        indexModule (*modules[slot], slot);
 }
 
 void GraphManager::connectTracks (const TrackOrder& order)
@@ -718,16 +721,17 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
         });
     nodes = description.nodes;
 
-    modules.reserve (nodes.size());
-    for (const auto& node : nodes)
+    modules.resize (nodes.size());
+    for (size_t slot = 0; slot < nodes.size(); ++slot)
     {
-        const auto* found = previousSlotOf (node->id);
+        const auto* found = previousSlotOf (nodes[slot]->id);
         auto* kept = found != nullptr ? &previous[found->slot].keptModule : nullptr;
-        if (kept != nullptr && *kept != nullptr && (*kept)->getGraphNode() == node.get())
-            modules.push_back (std::move (*kept));
-        else
-            modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
+        if (kept != nullptr && *kept != nullptr && (*kept)->getGraphNode() == nodes[slot].get())
+            modules[slot] = std::move (*kept);
     }
+    for (auto slot = nodes.size(); slot-- > 0;) // last first, as in a whole build
+        if (modules[slot] == nullptr)
+            modules[slot] = makeModule (nodes[slot].get(), transport, GraphUpdates::kBatched);
 
     // The lookup now lists this build's modules; the tracks gone leave it.
     ++indexings;

@@ -3,6 +3,8 @@
 #include "Audio/GraphRetirementQueue.h"
 #include "Audio/GraphRuntimeUpdater.h"
 #include "Audio/RenderEpoch.h"
+#include "Audio/RenderGraph.h"
+#include "Audio/RenderSchedule.h"
 #include "GraphTestSupport.h"
 #include "LogCapture.h"
 #include "Model/AuxTrack.h"
@@ -301,6 +303,38 @@ TEST_F (GraphManagerLog, EveryBuildListsEachTracksInsertsInHierarchyOrder)
         EXPECT_EQ (log.linesContaining ("=== Track plugin lists during graph build ===").size(), 1);
         EXPECT_EQ (log.linesContaining ("[TrackPlugins]"), expected);
     }
+}
+
+//==============================================================================
+// A folder sums its tracks and its aux buses, which the tracks feed through their sends: the
+// tracks must come first in its sum, in the order they run, so that each one is added in as
+// soon as it has run. Otherwise every track's output waits for the buses in a buffer of its
+// own (two per stereo track), megabytes a block in a large session.
+TEST_F (GraphManagerLog, AFolderSumsEachTrackAsSoonAsItHasRun)
+{
+    constexpr int trackCount = 40;
+    auto x = edittest::addTrack (*edit, TrackType::Aux, "X", dir);
+    auto y = edittest::addTrack (*edit, TrackType::Aux, "Y", dir);
+    for (int i = 0; i < trackCount; ++i)
+    {
+        auto track = addAudioTrack ("T" + juce::String (i), dir, ChannelsFormat::Mono, 0.01f);
+        track->addSend (Send::create (x, {}));
+        track->addSend (Send::create (y, {}));
+    }
+
+    const auto expectFewBuffers = [&] (const char* when)
+    {
+        const auto* schedule = instance->getGraph()->getSchedule();
+        ASSERT_NE (schedule, nullptr) << when;
+        EXPECT_LE (schedule->getBufferCount(), 16) << when;
+        const auto block = renderPlayedBlock();
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_GT (block.getMagnitude (channel, 0, block.getNumSamples()), 0.0f) << when << ", channel " << channel;
+    };
+    build();
+    expectFewBuffers ("a build");
+    instance->getRuntimeUpdater()->rebuildFromEdit();
+    expectFewBuffers ("a rebuild keeping the strips");
 }
 
 //==============================================================================
