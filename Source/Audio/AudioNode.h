@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,15 @@ public:
         Fixed for the node's life. Any thread. */
     MemberSpan getBlockMembers() const noexcept { return blockMembers; }
 
+    /** Where the node comes among the sources of every sum that reads it, and among the
+        nodes ready to run together: lower ranks first, equal ranks in the graph's order
+        (by node id, as the framework's graph sums). 0 for a node nobody ranked. A graph
+        builder ranks its nodes so that a build that keeps some nodes and adds others sums
+        in the order a fresh build does, whatever ids the new nodes got. Read when a render
+        schedule is built. Message thread. */
+    void setSumRank (uint32_t rank) noexcept { sumRank = rank; }
+    uint32_t getSumRank() const noexcept { return sumRank; }
+
 protected:
     /** Set once by a node's constructor: from its first to its last member (inclusive)
         that a block reads, declared in that order. */
@@ -98,6 +108,7 @@ protected:
 
 private:
     MemberSpan blockMembers;
+    uint32_t sumRank = 0;
 
     //==============================================================================
     /** One main bus each way, disabled, whose layout once enabled has that many channels. */

@@ -197,6 +197,7 @@ void GraphManager::createFinalGraph (const std::shared_ptr<Transport>& transport
             registrations.emplace (lockedEdit->getAutomationManager().getRtBridge());
         makeModules (transport);
     }
+    rankModules();
 
     if (const auto lockedEdit = edit.lock())
         connectTracks (lockedEdit->getTracksInHierarchyOrder());
@@ -214,16 +215,13 @@ void GraphManager::makeModules (const std::shared_ptr<Transport>& transport)
 
 void GraphManager::makeModulesUnderStoreWrite (const std::shared_ptr<Transport>& transport)
 {
-    // The description lists a node after the nodes it feeds; made last first, every node's
-    // graph id is above those of its sources, in the order they run, so that a folder or bus
-    // sums each source as soon as it has run instead of holding all of them until it runs.
     modulesByTrackId.reserve (modulesByTrackId.size() + nodes.size());
-    const auto first = modules.size();
-    modules.resize (first + nodes.size());
-    for (auto slot = nodes.size(); slot-- > 0;)
-        modules[first + slot] = makeModule (nodes[slot].get(), transport, GraphUpdates::kBatched);
-    for (auto slot = first; slot < modules.size(); ++slot)
-        indexModule (*modules[slot], slot);
+    modules.reserve (modules.size() + nodes.size());
+    for (const auto& node : nodes)
+    {
+        modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
+        indexModule (*modules.back(), modules.size() - 1);
+    }
 }
 
 void GraphManager::connectTracks (const TrackOrder& order)
@@ -243,6 +241,13 @@ std::unique_ptr<GraphModule> GraphManager::makeModule (GraphNode* node, const st
         modulesMayServeAgain = false;
     return std::make_unique<GraphModule> (node, graph, edit, transport, recordSession, valueTreeManager.get(),
                                           pluginStore.get(), meteringStore.get(), updateKind);
+}
+
+void GraphManager::rankModules() const
+{
+    for (size_t slot = 0; slot < modules.size(); ++slot)
+        if (modules[slot] != nullptr)
+            modules[slot]->setSumRank ((uint32_t) (modules.size() - slot));
 }
 
 void GraphManager::indexModule (GraphModule& module, size_t slot)
@@ -502,6 +507,7 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
 
     auto& module = *modules.back();
     indexModule (module, modules.size() - 1);
+    rankModules();
     buildOutgoingConnectionsForTrack (*track, &module, GraphUpdates::kBatched);
 
     if (track->getType() == TrackType::GroupFolder && masterModule != nullptr &&
@@ -604,6 +610,7 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
     }
     storeWrite.reset();
     registrations.reset();
+    rankModules();
 
     // Every curve handle of this build took its lane's snapshot when it registered, moments
     // ago, and the previous build's handles are on their way out: asking every lane again
@@ -721,17 +728,16 @@ bool GraphManager::rebuildKeepingModules (const Edit& lockedEdit, const TrackOrd
         });
     nodes = description.nodes;
 
-    modules.resize (nodes.size());
-    for (size_t slot = 0; slot < nodes.size(); ++slot)
+    modules.reserve (nodes.size());
+    for (const auto& node : nodes)
     {
-        const auto* found = previousSlotOf (nodes[slot]->id);
+        const auto* found = previousSlotOf (node->id);
         auto* kept = found != nullptr ? &previous[found->slot].keptModule : nullptr;
-        if (kept != nullptr && *kept != nullptr && (*kept)->getGraphNode() == nodes[slot].get())
-            modules[slot] = std::move (*kept);
+        if (kept != nullptr && *kept != nullptr && (*kept)->getGraphNode() == node.get())
+            modules.push_back (std::move (*kept));
+        else
+            modules.push_back (makeModule (node.get(), transport, GraphUpdates::kBatched));
     }
-    for (auto slot = nodes.size(); slot-- > 0;) // last first, as in a whole build
-        if (modules[slot] == nullptr)
-            modules[slot] = makeModule (nodes[slot].get(), transport, GraphUpdates::kBatched);
 
     // The lookup now lists this build's modules; the tracks gone leave it.
     ++indexings;

@@ -240,6 +240,12 @@ private:
     /** Lists the module, at its position in the modules, as its track's unless the track has
         one listed by the current indexing already. */
     void indexModule (GraphModule& module, size_t slot);
+    /** Ranks every module's nodes for the sums (AudioNode::setSumRank): the description
+        lists a node after every node it feeds, so the reverse of its order runs each track
+        before the buses it feeds, and a folder adds each track in as soon as it has run.
+        The ranks follow the description, not the node ids, so that a rebuild that keeps
+        some strips sums in the order of a fresh build. */
+    void rankModules() const;
     /** One module per described node. */
     void makeModules (const std::shared_ptr<Transport>& transport);
     /** The same while the caller holds the plug-in store for a change. */

@@ -1,5 +1,6 @@
 #include "Audio/GraphModule.h"
 
+#include "Audio/AudioNode.h"
 #include "Audio/AudioTrackNode.h"
 #include "Audio/AutomationRtConsumerFactory.h"
 #include "Audio/GraphNode.h"
@@ -124,6 +125,13 @@ GraphModule::GraphModule (GraphNode* graphNodeIn, std::weak_ptr<juce::AudioProce
 }
 
 GraphModule::~GraphModule() = default;
+
+void GraphModule::setSumRank (uint32_t rank) const
+{
+    for (const auto* node : {inputNode.get(), outputNode.get()})
+        if (auto* own = node != nullptr ? dynamic_cast<AudioNode*> (node->getProcessor()) : nullptr)
+            own->setSumRank (rank);
+}
 
 //==============================================================================
 juce::AudioProcessorGraph::Node::Ptr GraphModule::buildVolumeNode (juce::AudioProcessorGraph& graphRef,

@@ -61,6 +61,9 @@ public:
         Null when the graph refused it. */
     const juce::AudioProcessorGraph::Node::Ptr& getOutputNode() const noexcept { return outputNode; }
 
+    /** Gives both nodes the rank (AudioNode::setSumRank). Message thread. */
+    void setSumRank (uint32_t rank) const;
+
     /** The VolumeNode processor, or null. */
     VolumeNode* getVolumeNode() const noexcept;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -201,6 +202,8 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
 
     // Channel counts and the first slot of each node's inputs and outputs.
     std::vector<int> ins (nodeCount), outs (nodeCount), firstInput (nodeCount + 1), firstOutput (nodeCount + 1);
+    std::vector<uint32_t> rankOf (nodeCount, 0);
+    bool ranked = false;
     for (size_t i = 0; i < nodeCount; ++i)
     {
         auto* processor = nodes.getUnchecked ((int) i)->getProcessor();
@@ -208,6 +211,9 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         outs[i] = processor->getTotalNumOutputChannels();
         firstInput[i + 1] = firstInput[i] + ins[i];
         firstOutput[i + 1] = firstOutput[i] + outs[i];
+        if (const auto* own = dynamic_cast<const AudioNode*> (processor))
+            rankOf[i] = own->getSumRank();
+        ranked = ranked || rankOf[i] != 0;
     }
 
     // Audio connections between known channels, grouped by destination input. The list
@@ -243,12 +249,23 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         ++sourcesBegin[(size_t) (firstInput[(size_t) edge.destinationNode] + edge.destinationChannel) + 1];
     for (size_t i = 0; i < inputSlots; ++i)
         sourcesBegin[i + 1] += sourcesBegin[i];
+    std::vector<int> nodeOfOutputSlot (outputSlots);
+    for (size_t i = 0; i < nodeCount; ++i)
+        std::fill (nodeOfOutputSlot.begin() + firstOutput[i], nodeOfOutputSlot.begin() + firstOutput[i + 1], (int) i);
     {
         auto fill = sourcesBegin;
         for (const auto& edge : edges)
             sources[(size_t) fill[(size_t) (firstInput[(size_t) edge.destinationNode] + edge.destinationChannel)]++] =
                 firstOutput[(size_t) edge.sourceNode] + edge.sourceChannel;
     }
+    // Ranked sources are summed in the order of their ranks (AudioNode::getSumRank); equal
+    // ranks keep the ascending node and channel order.
+    const auto byRank = [&] (int a, int b)
+    { return rankOf[(size_t) nodeOfOutputSlot[(size_t) a]] < rankOf[(size_t) nodeOfOutputSlot[(size_t) b]]; };
+    if (ranked)
+        for (size_t input = 0; input < inputSlots; ++input)
+            if (sourcesBegin[input + 1] - sourcesBegin[input] > 1)
+                std::stable_sort (sources.begin() + sourcesBegin[input], sources.begin() + sourcesBegin[input + 1], byRank);
 
     // Topological order: a node runs as soon as everything feeding it has run (a stack, so
     // that a track's strip follows its track and their buffers are free again at once),
@@ -266,13 +283,25 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         for (const auto& edge : edges)
             successors[(size_t) fill[(size_t) edge.sourceNode]++] = edge.destinationNode;
     }
+    // Successors that become ready together run by rank too.
+    if (ranked)
+        for (size_t i = 0; i < nodeCount; ++i)
+            std::stable_sort (successors.begin() + successorsBegin[i], successors.begin() + successorsBegin[i + 1],
+                              [&] (int a, int b) { return rankOf[(size_t) a] < rankOf[(size_t) b]; });
+
+    // Nodes ready together run by rank, then in the graph's order.
+    std::vector<int> startOrder (nodeCount);
+    std::iota (startOrder.begin(), startOrder.end(), 0);
+    if (ranked)
+        std::stable_sort (startOrder.begin(), startOrder.end(),
+                          [&] (int a, int b) { return rankOf[(size_t) a] < rankOf[(size_t) b]; });
 
     std::vector<int> order, ready;
     order.reserve (nodeCount);
     ready.reserve (nodeCount);
     for (auto i = nodeCount; i-- > 0;)
-        if (pendingInputs[i] == 0)
-            ready.push_back ((int) i);
+        if (pendingInputs[(size_t) startOrder[i]] == 0)
+            ready.push_back (startOrder[i]);
     while (! ready.empty())
     {
         const auto node = (size_t) ready.back();
@@ -289,10 +318,6 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
             if (pendingInputs[i] > 0)
                 order.push_back ((int) i);
     }
-
-    std::vector<int> nodeOfOutputSlot (outputSlots);
-    for (size_t i = 0; i < nodeCount; ++i)
-        std::fill (nodeOfOutputSlot.begin() + firstOutput[i], nodeOfOutputSlot.begin() + firstOutput[i + 1], (int) i);
 
     std::vector<int> stepOf (nodeCount);
     for (size_t step = 0; step < order.size(); ++step)

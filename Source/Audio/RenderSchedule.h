@@ -20,7 +20,9 @@ class AudioNode;
 
     Sources are summed as the processor graph of the framework sums them (the same
     accumulator, then the other sources in ascending node and channel order), so that a
-    graph renders the same samples through either. An input fed by nothing reads silence;
+    graph renders the same samples through either; nodes ranked by their builder
+    (AudioNode::setSumRank) are summed, and run when ready together, in the order of their
+    ranks instead. An input fed by nothing reads silence;
     a node's output-only channels are cleared before it runs, unless it is one of our nodes
     that writes them first (AudioNode::writesEveryOutputChannel). Nodes caught in a loop (the
     graph manager refuses such routing) run last and read silence from the nodes that

@@ -296,6 +296,85 @@ TEST (RenderScheduleTest, ABusSumsEachSourceAsSoonAsItHasRunInTheFrameworksOrder
     }
 }
 
+/** A folder summing 40 strips and the aux bus their sends feed. With busesFirst the bus and
+    the folder are added before the strips (lower ids), and every node is ranked in the
+    order strips, bus, folder; otherwise the nodes are added in that order and not ranked. */
+template <typename GraphType>
+void buildFolderGraph (GraphType& graph, bool busesFirst)
+{
+    graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
+    constexpr int strips = 40;
+    auto add = [&] (int ins, int outs, int seed, uint32_t rank)
+    {
+        auto node = std::make_unique<ScheduleTestNode> (ins, outs, seed);
+        if (busesFirst)
+            node->setSumRank (rank);
+        return graph.Graph::addNode (std::move (node), {}, UpdateKind::async)->nodeID;
+    };
+    auto connect = [&] (Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
+    { ASSERT_TRUE (graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async)); };
+
+    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
+                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
+                                              {}, UpdateKind::async)
+                            ->nodeID;
+    Graph::NodeID bus, folder;
+    const auto addBuses = [&]
+    {
+        folder = add (2, 2, 1, strips + 2);
+        bus = add (2, 2, 2, strips + 1);
+    };
+    if (busesFirst)
+        addBuses();
+    std::vector<Graph::NodeID> stripIds;
+    for (int i = 0; i < strips; ++i)
+    {
+        const auto source = add (0, 1, 3 + i, (uint32_t) i + 1);
+        stripIds.push_back (add (1, 4, 50 + i, (uint32_t) i + 1));
+        connect (source, 0, stripIds.back(), 0);
+    }
+    if (! busesFirst)
+        addBuses();
+    for (const auto strip : stripIds)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            connect (strip, channel, folder, channel);
+            connect (strip, 2 + channel, bus, channel);
+        }
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        connect (bus, channel, folder, channel);
+        connect (folder, channel, output, channel);
+    }
+}
+
+// Ranks, not ids, set the order of the sums: a graph whose buses got the lowest ids sums as
+// one whose ids follow the ranks, and its folder adds each strip in as soon as it has run.
+TEST (RenderScheduleTest, RankedNodesAreSummedInTheOrderOfTheirRanksWhateverTheirIds)
+{
+    Graph reference;
+    buildFolderGraph (reference, false);
+    reference.prepareToPlay (48000.0, scheduleBlock);
+
+    RenderGraph scheduled (nullptr);
+    buildFolderGraph (scheduled, true);
+    scheduled.prepareToPlay (48000.0, scheduleBlock);
+    ASSERT_NE (scheduled.getSchedule(), nullptr);
+    EXPECT_LE (scheduled.getSchedule()->getBufferCount(), 12);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 3; ++block)
+    {
+        juce::AudioBuffer<float> expected (2, scheduleBlock), actual (2, scheduleBlock);
+        reference.processBlock (expected, midi);
+        scheduled.processBlock (actual, midi);
+        expectSameBits (actual, expected, block);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_GT (actual.getMagnitude (0, scheduleBlock), 0.0f);
+    }
+}
+
 // Nodes that fall silent in some blocks and sound in others: a silent one is summed no
 // further, and a buffer it left silent must not be taken for silent in a later block or by
 // a later node that writes into it.
