@@ -476,8 +476,7 @@ public:
             const double seconds = frameSeconds();
             // A frame that ends at or before the target does not cover it: skip it without
             // converting. A hundredth of a frame absorbs rounding in the caller's time.
-            if (skipUntilSeconds && frameDuration > 0.0
-                && seconds + frameDuration <= *skipUntilSeconds + frameDuration * 0.01)
+            if (endsBeforeTarget (seconds))
             {
                 av_frame_unref (frame.get());
                 continue;
@@ -528,6 +527,19 @@ private:
     }
 
     bool aborted() const { return abortFlag.shouldAbort != nullptr && abortFlag.shouldAbort(); }
+
+    /** Whether a frame at the time ends at or before the time being skipped to (the rule
+        decodeNextFrame skips frames by). */
+    bool endsBeforeTarget (double seconds) const
+    {
+        return skipUntilSeconds && frameDuration > 0.0 && seconds + frameDuration <= *skipUntilSeconds + frameDuration * 0.01;
+    }
+
+    bool endsBeforeTarget (const AVPacket& picturePacket) const
+    {
+        return picturePacket.pts != AV_NOPTS_VALUE
+               && endsBeforeTarget ((double) (picturePacket.pts - startTime) * av_q2d (timeBase));
+    }
 
     /** Decodes until a frame is in `frame`; false at the end, on failure or when aborted. */
     bool receiveFrame()
@@ -581,6 +593,9 @@ private:
                 }
                 packetPending = true;
             }
+            // On the way to a target, a frame that ends before it and that no other frame
+            // refers to is not decoded at all (it would be skipped once decoded).
+            codecContext->skip_frame = endsBeforeTarget (*packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             const int sent = avcodec_send_packet (codecContext.get(), packet.get());
             if (sent == AVERROR (EAGAIN))
                 return true; // taken after the decoder gave a frame out
