@@ -6,7 +6,8 @@
 //   (counted in both as misses; in the application the still of the start frame is shown
 //   at those ticks, since the view keeps its picture until the reader's first one).
 // - DecodeFps/<case>: frames per second decoding straight through (reported).
-// - ExactStill/<case>: 100 random frames as exact stills; median_ms and max_ms (goal: under 50).
+// - ExactStill/<case>: 100 random frames as exact stills; median_ms and max_ms (goal: under 50);
+//   open_ms, opening the decoder before them (the first still of a file waits for it too).
 // - PlayStartPicture: from play to the exact picture at 20 random positions; median_ms, max_ms (goal: 50).
 // - MessageThreadPerFrame/<width>: refresh and paint of a new frame at the view's size (goal:
 //   4 ms at 960 x 540, 8 ms at 1920 x 1080).
@@ -172,11 +173,13 @@ void ExactStill (benchmark::State& state)
     const int rate = jpeg ? 25 : (int) state.range (0);
     const auto file = jpeg ? mjpegHd() : hd (rate);
     state.SetLabel (jpeg ? "mjpeg 1080p" : ("h264 1080p gop " + std::to_string (rate)));
-    std::vector<double> times;
+    std::vector<double> times, openTimes;
     int wrong = 0;
     for (auto _ : state)
     {
+        const auto openStart = Clock::now();
         auto decoder = platform::VideoDecoder::open (file, platform::VideoDecoder::Threading::slices);
+        openTimes.push_back (msSince (openStart));
         std::mt19937 random (7);
         std::uniform_int_distribution<int> pick (0, rate * 10 - 1);
         for (int i = 0; i < 100; ++i)
@@ -191,6 +194,7 @@ void ExactStill (benchmark::State& state)
     state.counters["median_ms"] = median (times);
     state.counters["max_ms"] = *std::max_element (times.begin(), times.end());
     state.counters["wrong_frames"] = wrong;
+    state.counters["open_ms"] = *std::max_element (openTimes.begin(), openTimes.end());
 }
 BENCHMARK (ExactStill)->Arg (0)->Arg (24)->Arg (25)->Arg (30)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 

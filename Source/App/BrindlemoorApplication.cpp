@@ -6,6 +6,7 @@
 #include "Model/DeviceSettings.h"
 #include "Model/Edit.h"
 #include "Model/UserPreferences.h"
+#include "Platform/ProcessMemory.h"
 #include "Platform/WindowEventQueueDrain.h"
 #include "Platform/WindowMenuBar.h"
 
@@ -33,6 +34,7 @@ bool BrindlemoorApplication::moreThanOneInstanceAllowed()
 //==============================================================================
 void BrindlemoorApplication::initialise (const juce::String& commandLine)
 {
+    platform::keepFreedMemoryForReuse();
     if (windowEvents == nullptr)
         windowEvents = std::make_unique<platform::WindowEventQueueDrain>();
 
