@@ -139,15 +139,22 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     ASSERT_EQ (waitFor (app, "VideoComponents::Shot").size(), 1u) << "the video was not mounted";
 
     // Playing: each sampled tick shows the transport's frame, or at most the one before it.
-    // The first picture of a play comes from the reader after its seek: sampling starts once
-    // it is there, however long that took.
+    // The first pictures of a play come from the reader after its seek, and the first ones a
+    // process decodes can fall behind a busy machine's transport (the view then shows the
+    // newest decoded frame): sampling starts once the picture has caught up, however long
+    // that took.
     focusMainWindow (app);
     keys ("space");
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
     Sample sample;
-    for (int attempt = 0; attempt < 300 && sample.shown.value_or (0) == 0; ++attempt)
+    const auto caughtUp = [&] { return sample.shown.value_or (0) > 0 && *sample.shown >= sample.earliest - 1; };
+    for (int attempt = 0; attempt < 300 && ! caughtUp(); ++attempt)
+    {
+        if (sample.shown.has_value())
+            EXPECT_LE (*sample.shown, sample.latest) << "ahead of the transport while catching up";
         sample = sampleTick (app);
-    ASSERT_GT (sample.shown.value_or (0), 0) << "playback never showed a frame of its own";
+    }
+    ASSERT_TRUE (caughtUp()) << "playback never showed the transport's frame";
 
     int samples = 0, exact = 0;
     bool wroteScreenshot = false;
