@@ -260,12 +260,13 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     }
     // Ranked sources are summed in the order of their ranks (AudioNode::getSumRank); equal
     // ranks keep the ascending node and channel order.
-    const auto byRank = [&] (int a, int b)
-    { return rankOf[(size_t) nodeOfOutputSlot[(size_t) a]] < rankOf[(size_t) nodeOfOutputSlot[(size_t) b]]; };
+    const auto nodeByRank = [&] (int a, int b) { return rankOf[(size_t) a] < rankOf[(size_t) b]; };
+    const auto slotByRank = [&] (int a, int b)
+    { return nodeByRank (nodeOfOutputSlot[(size_t) a], nodeOfOutputSlot[(size_t) b]); };
     if (ranked)
         for (size_t input = 0; input < inputSlots; ++input)
             if (sourcesBegin[input + 1] - sourcesBegin[input] > 1)
-                std::stable_sort (sources.begin() + sourcesBegin[input], sources.begin() + sourcesBegin[input + 1], byRank);
+                std::stable_sort (sources.begin() + sourcesBegin[input], sources.begin() + sourcesBegin[input + 1], slotByRank);
 
     // Topological order: a node runs as soon as everything feeding it has run (a stack, so
     // that a track's strip follows its track and their buffers are free again at once),
@@ -286,15 +287,13 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
     // Successors that become ready together run by rank too.
     if (ranked)
         for (size_t i = 0; i < nodeCount; ++i)
-            std::stable_sort (successors.begin() + successorsBegin[i], successors.begin() + successorsBegin[i + 1],
-                              [&] (int a, int b) { return rankOf[(size_t) a] < rankOf[(size_t) b]; });
+            std::stable_sort (successors.begin() + successorsBegin[i], successors.begin() + successorsBegin[i + 1], nodeByRank);
 
     // Nodes ready together run by rank, then in the graph's order.
     std::vector<int> startOrder (nodeCount);
     std::iota (startOrder.begin(), startOrder.end(), 0);
     if (ranked)
-        std::stable_sort (startOrder.begin(), startOrder.end(),
-                          [&] (int a, int b) { return rankOf[(size_t) a] < rankOf[(size_t) b]; });
+        std::stable_sort (startOrder.begin(), startOrder.end(), nodeByRank);
 
     std::vector<int> order, ready;
     order.reserve (nodeCount);
