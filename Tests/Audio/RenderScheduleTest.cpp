@@ -267,6 +267,22 @@ void buildBusGraph (GraphType& graph, int silentEvery = 0)
             connect (bus, channel, output, channel);
 }
 
+/** Blocks of a graph without inputs rendered through both graphs: the same bits, and sound. */
+void expectTheSameSoundingBlocks (Graph& reference, RenderGraph& scheduled, int blocks)
+{
+    juce::MidiBuffer midi;
+    for (int block = 0; block < blocks; ++block)
+    {
+        juce::AudioBuffer<float> expected (2, scheduleBlock), actual (2, scheduleBlock);
+        reference.processBlock (expected, midi);
+        scheduled.processBlock (actual, midi);
+        expectSameBits (actual, expected, block);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_GT (actual.getMagnitude (0, scheduleBlock), 0.0f);
+    }
+}
+
 TEST (RenderScheduleTest, ABusSumsEachSourceAsSoonAsItHasRunInTheFrameworksOrder)
 {
     Graph reference;
@@ -282,18 +298,7 @@ TEST (RenderScheduleTest, ABusSumsEachSourceAsSoonAsItHasRunInTheFrameworksOrder
     // free again once it has been added in.
     EXPECT_LE (scheduled.getSchedule()->getBufferCount(), 12);
 
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 3; ++block)
-    {
-        juce::AudioBuffer<float> expected (2, scheduleBlock), actual (2, scheduleBlock);
-        reference.processBlock (expected, midi);
-        scheduled.processBlock (actual, midi);
-
-        expectSameBits (actual, expected, block);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        EXPECT_GT (actual.getMagnitude (0, scheduleBlock), 0.0f);
-    }
+    expectTheSameSoundingBlocks (reference, scheduled, 3);
 }
 
 /** A folder summing 40 strips and the aux bus their sends feed. With busesFirst the bus and
@@ -362,17 +367,7 @@ TEST (RenderScheduleTest, RankedNodesAreSummedInTheOrderOfTheirRanksWhateverThei
     ASSERT_NE (scheduled.getSchedule(), nullptr);
     EXPECT_LE (scheduled.getSchedule()->getBufferCount(), 12);
 
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 3; ++block)
-    {
-        juce::AudioBuffer<float> expected (2, scheduleBlock), actual (2, scheduleBlock);
-        reference.processBlock (expected, midi);
-        scheduled.processBlock (actual, midi);
-        expectSameBits (actual, expected, block);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        EXPECT_GT (actual.getMagnitude (0, scheduleBlock), 0.0f);
-    }
+    expectTheSameSoundingBlocks (reference, scheduled, 3);
 }
 
 // Nodes that fall silent in some blocks and sound in others: a silent one is summed no
