@@ -303,15 +303,16 @@ TEST (RenderScheduleTest, ABusSumsEachSourceAsSoonAsItHasRunInTheFrameworksOrder
 
 /** A folder summing 40 strips and the aux bus their sends feed. With busesFirst the bus and
     the folder are added before the strips (lower ids), and every node is ranked in the
-    order strips, bus, folder; otherwise the nodes are added in that order and not ranked. */
+    order strips, bus, folder; otherwise the nodes are added in that order and not ranked.
+    With silentEvery, every node but the folder falls silent now and then (see ScheduleTestNode). */
 template <typename GraphType>
-void buildFolderGraph (GraphType& graph, bool busesFirst)
+void buildFolderGraph (GraphType& graph, bool busesFirst, int silentEvery = 0)
 {
     graph.setPlayConfigDetails (0, 2, 48000.0, scheduleBlock);
     constexpr int strips = 40;
-    auto add = [&] (int ins, int outs, int seed, uint32_t rank)
+    auto add = [&] (int ins, int outs, int seed, uint32_t rank, bool mayFallSilent = true)
     {
-        auto node = std::make_unique<ScheduleTestNode> (ins, outs, seed);
+        auto node = std::make_unique<ScheduleTestNode> (ins, outs, seed, mayFallSilent ? silentEvery : 0);
         if (busesFirst)
             node->setSumRank (rank);
         return graph.Graph::addNode (std::move (node), {}, UpdateKind::async)->nodeID;
@@ -326,7 +327,7 @@ void buildFolderGraph (GraphType& graph, bool busesFirst)
     Graph::NodeID bus, folder;
     const auto addBuses = [&]
     {
-        folder = add (2, 2, 1, strips + 2);
+        folder = add (2, 2, 1, strips + 2, false); // what is heard sounds in every block
         bus = add (2, 2, 2, strips + 1);
     };
     if (busesFirst)
@@ -357,17 +358,25 @@ void buildFolderGraph (GraphType& graph, bool busesFirst)
 // one whose ids follow the ranks, and its folder adds each strip in as soon as it has run.
 TEST (RenderScheduleTest, RankedNodesAreSummedInTheOrderOfTheirRanksWhateverTheirIds)
 {
-    Graph reference;
-    buildFolderGraph (reference, false);
-    reference.prepareToPlay (48000.0, scheduleBlock);
+    // Also with strips and the bus falling silent in some blocks: a silent first strip leaves
+    // the sum to the next one that sounds.
+    for (const int silentEvery : {0, 3})
+    {
+        SCOPED_TRACE ("silent every " + std::to_string (silentEvery) + " blocks");
+        Graph reference;
+        buildFolderGraph (reference, false, silentEvery);
+        reference.prepareToPlay (48000.0, scheduleBlock);
 
-    RenderGraph scheduled (nullptr);
-    buildFolderGraph (scheduled, true);
-    scheduled.prepareToPlay (48000.0, scheduleBlock);
-    ASSERT_NE (scheduled.getSchedule(), nullptr);
-    EXPECT_LE (scheduled.getSchedule()->getBufferCount(), 12);
+        RenderGraph scheduled (nullptr);
+        buildFolderGraph (scheduled, true, silentEvery);
+        scheduled.prepareToPlay (48000.0, scheduleBlock);
+        ASSERT_NE (scheduled.getSchedule(), nullptr);
+        EXPECT_LE (scheduled.getSchedule()->getBufferCount(), 12);
 
-    expectTheSameSoundingBlocks (reference, scheduled, 3);
+        expectTheSameSoundingBlocks (reference, scheduled, silentEvery == 0 ? 3 : 7);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 // Nodes that fall silent in some blocks and sound in others: a silent one is summed no
