@@ -66,6 +66,18 @@ private:
     int block = 0;
 };
 
+/** The graph's input or output node, added to any processor graph (batched, as the builders
+    below add everything). */
+Graph::NodeID addGraphIO (Graph& graph, Graph::AudioGraphIOProcessor::IODeviceType type)
+{
+    return graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (type), {}, UpdateKind::async)->nodeID;
+}
+
+void connectChannels (Graph& graph, Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
+{
+    ASSERT_TRUE (graph.addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async));
+}
+
 /** Adds the same nodes and connections to any processor graph: sources, a bus summed from
     several of them, a strip with more outputs than inputs (sends), a source read by two
     nodes, an unconnected input, the graph input and the graph output. */
@@ -80,16 +92,10 @@ void buildSampleGraph (GraphType& graph, int silentEvery = 0)
             ->nodeID;
     };
     auto connect = [&] (Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
-    { ASSERT_TRUE (graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async)); };
+    { connectChannels (graph, from, fromChannel, to, toChannel); };
 
-    const auto input = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
-                                                 Graph::AudioGraphIOProcessor::audioInputNode),
-                                             {}, UpdateKind::async)
-                           ->nodeID;
-    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
-                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
-                                              {}, UpdateKind::async)
-                            ->nodeID;
+    const auto input = addGraphIO (graph, Graph::AudioGraphIOProcessor::audioInputNode);
+    const auto output = addGraphIO (graph, Graph::AudioGraphIOProcessor::audioOutputNode);
 
     std::vector<Graph::NodeID> sources;
     for (int i = 0; i < 6; ++i)
@@ -243,12 +249,9 @@ void buildBusGraph (GraphType& graph, int silentEvery = 0)
             ->nodeID;
     };
     auto connect = [&] (Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
-    { ASSERT_TRUE (graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async)); };
+    { connectChannels (graph, from, fromChannel, to, toChannel); };
 
-    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
-                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
-                                              {}, UpdateKind::async)
-                            ->nodeID;
+    const auto output = addGraphIO (graph, Graph::AudioGraphIOProcessor::audioOutputNode);
     const auto busA = add (2, 2, 1);
     const auto busB = add (2, 2, 2);
     for (int i = 0; i < 40; ++i)
@@ -318,12 +321,9 @@ void buildFolderGraph (GraphType& graph, bool busesFirst, int silentEvery = 0)
         return graph.Graph::addNode (std::move (node), {}, UpdateKind::async)->nodeID;
     };
     auto connect = [&] (Graph::NodeID from, int fromChannel, Graph::NodeID to, int toChannel)
-    { ASSERT_TRUE (graph.Graph::addConnection ({{from, fromChannel}, {to, toChannel}}, UpdateKind::async)); };
+    { connectChannels (graph, from, fromChannel, to, toChannel); };
 
-    const auto output = graph.Graph::addNode (std::make_unique<Graph::AudioGraphIOProcessor> (
-                                                  Graph::AudioGraphIOProcessor::audioOutputNode),
-                                              {}, UpdateKind::async)
-                            ->nodeID;
+    const auto output = addGraphIO (graph, Graph::AudioGraphIOProcessor::audioOutputNode);
     Graph::NodeID bus, folder;
     const auto addBuses = [&]
     {
