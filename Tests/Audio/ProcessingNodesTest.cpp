@@ -159,6 +159,22 @@ struct Strip
                                              std::move (chain), pre, post);
     }
 
+    /** A playing mono strip on a stereo output with sends at the levels, following pan on a
+        published curve of that many samples: one steady value, or the same value sample by
+        sample (which takes the staged path); each send follows its level plus sendOffset. */
+    std::unique_ptr<VolumeNode> makeMonoOnStereoFollowingPan (float pan, bool steadyPan, int samples,
+                                                              const std::vector<std::optional<float>>& sendDbs,
+                                                              float sendOffset = 0.0f)
+    {
+        transport->playing = true;
+        auto node = make (ChannelsFormat::Mono, ChannelsFormat::Stereo, layoutFor (ChannelsFormat::Stereo, sendDbs));
+        panHandle->publishCurve (steadyPan ? constantCurve (pan, samples)
+                                           : perSampleCurve (std::vector<float> (samples, pan)));
+        for (size_t s = 0; s < sendHandles.size(); ++s)
+            sendHandles[s]->publishCurve (constantCurve (sendLevels[s]->load() + sendOffset, samples));
+        return node;
+    }
+
     static void process (VolumeNode& node, Buffer& buffer)
     {
         juce::MidiBuffer midi;
@@ -1022,17 +1038,9 @@ TEST (VolumeNode, SteadyMonoPanAndSendsGiveTheStagesSamplesBitForBit)
         for (const bool steadyPan : {true, false})
         {
             Strip strip;
-            strip.transport->playing = true;
             strip.volumeDb = c.volumeDb;
-            auto layout = strip.layoutFor (ChannelsFormat::Stereo, c.sendDbs);
-            const int channels = 2 + 2 * (int) layout.sends.size();
-            auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
-            if (steadyPan)
-                strip.panHandle->publishCurve (constantCurve (c.pan, samples));
-            else
-                strip.panHandle->publishCurve (perSampleCurve (std::vector<float> (samples, c.pan)));
-            for (size_t s = 0; s < strip.sendHandles.size(); ++s)
-                strip.sendHandles[s]->publishCurve (constantCurve (strip.sendLevels[s]->load() - 1.0f, samples));
+            auto node = strip.makeMonoOnStereoFollowingPan (c.pan, steadyPan, samples, c.sendDbs, -1.0f);
+            const int channels = node->getTotalNumOutputChannels();
 
             auto buffer = blockOf (channels, samples, {});
             juce::Random random (17);
@@ -1096,17 +1104,9 @@ TEST (VolumeNode, SteadyMonoStripScrubsAndMetersWhatItWritesAsTheStagesDo)
                 for (const bool steadyPan : {true, false})
                 {
                     Strip strip;
-                    strip.transport->playing = true;
                     strip.volumeDb = c.volumeDb;
-                    auto layout = strip.layoutFor (ChannelsFormat::Stereo, c.sendDbs);
-                    const int channels = 2 + 2 * (int) layout.sends.size();
-                    auto node = strip.make (ChannelsFormat::Mono, ChannelsFormat::Stereo, std::move (layout));
-                    if (steadyPan)
-                        strip.panHandle->publishCurve (constantCurve (0.0f, samples));
-                    else
-                        strip.panHandle->publishCurve (perSampleCurve (std::vector<float> (samples, 0.0f)));
-                    for (size_t s = 0; s < strip.sendHandles.size(); ++s)
-                        strip.sendHandles[s]->publishCurve (constantCurve (strip.sendLevels[s]->load(), samples));
+                    auto node = strip.makeMonoOnStereoFollowingPan (0.0f, steadyPan, samples, c.sendDbs);
+                    const int channels = node->getTotalNumOutputChannels();
 
                     auto buffer = blockOf (channels, samples, {});
                     juce::Random random (5);
