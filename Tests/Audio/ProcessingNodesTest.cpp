@@ -185,6 +185,21 @@ struct Strip
     MeteringLevelSnapshot postMeter() const { return meters.getTrackSnapshot ("strip", MeteringTapPoint::Post); }
 };
 
+/** Whether two buffers hold the same bits on every channel and sample (signs of zero
+    included); names the first difference otherwise. */
+::testing::AssertionResult sameBits (const Buffer& actual, const Buffer& expected)
+{
+    if (actual.getNumChannels() != expected.getNumChannels())
+        return ::testing::AssertionFailure() << actual.getNumChannels() << " channels against " << expected.getNumChannels();
+    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            if (std::bit_cast<uint32_t> (actual.getSample (channel, i)) != std::bit_cast<uint32_t> (expected.getSample (channel, i)))
+                return ::testing::AssertionFailure() << "channel " << channel << ", sample " << i << ": "
+                                                     << actual.getSample (channel, i) << " against "
+                                                     << expected.getSample (channel, i);
+    return ::testing::AssertionSuccess();
+}
+
 void expectChannel (const Buffer& buffer, int channel, float value, const char* what = "")
 {
     EXPECT_EQ (buffer.findMinMax (channel, 0, buffer.getNumSamples()), juce::Range<float> (value, value))
@@ -1053,14 +1068,7 @@ TEST (VolumeNode, SteadyMonoPanAndSendsGiveTheStagesSamplesBitForBit)
             outputs.push_back (std::move (buffer));
         }
 
-        const auto& steady = outputs[0];
-        const auto& staged = outputs[1];
-        ASSERT_EQ (steady.getNumChannels(), staged.getNumChannels());
-        for (int channel = 0; channel < steady.getNumChannels(); ++channel)
-            for (int i = 0; i < samples; ++i)
-                ASSERT_EQ (std::bit_cast<uint32_t> (steady.getSample (channel, i)),
-                           std::bit_cast<uint32_t> (staged.getSample (channel, i)))
-                    << c.what << ": channel " << channel << ", sample " << i;
+        ASSERT_TRUE (sameBits (outputs[0], outputs[1])) << c.what; // steady against staged
     }
 }
 
@@ -1118,14 +1126,10 @@ TEST (VolumeNode, SteadyMonoStripScrubsAndMetersWhatItWritesAsTheStagesDo)
                 }
 
                 const auto& steady = outputs[0];
-                const auto& staged = outputs[1];
-                ASSERT_EQ (steady.getNumChannels(), staged.getNumChannels());
+                ASSERT_TRUE (sameBits (steady, outputs[1])) << label; // steady against staged
                 for (int channel = 0; channel < steady.getNumChannels(); ++channel)
                     for (int i = 0; i < samples; ++i)
                     {
-                        ASSERT_EQ (std::bit_cast<uint32_t> (steady.getSample (channel, i)),
-                                   std::bit_cast<uint32_t> (staged.getSample (channel, i)))
-                            << label << ": channel " << channel << ", sample " << i;
                         const auto magnitude = std::abs (steady.getSample (channel, i));
                         ASSERT_TRUE (magnitude == 0.0f || (std::isnormal (magnitude)))
                             << label << ": channel " << channel << ", sample " << i;
