@@ -202,6 +202,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
 
     // Channel counts and the first slot of each node's inputs and outputs.
     std::vector<int> ins (nodeCount), outs (nodeCount), firstInput (nodeCount + 1), firstOutput (nodeCount + 1);
+    std::vector<AudioNode*> ownNodes (nodeCount, nullptr); ///< the processors that are ours
     std::vector<uint32_t> rankOf (nodeCount, 0);
     bool ranked = false;
     for (size_t i = 0; i < nodeCount; ++i)
@@ -211,8 +212,9 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         outs[i] = processor->getTotalNumOutputChannels();
         firstInput[i + 1] = firstInput[i] + ins[i];
         firstOutput[i + 1] = firstOutput[i] + outs[i];
-        if (const auto* own = dynamic_cast<const AudioNode*> (processor))
-            rankOf[i] = own->getSumRank();
+        ownNodes[i] = dynamic_cast<AudioNode*> (processor);
+        if (ownNodes[i] != nullptr)
+            rankOf[i] = ownNodes[i]->getSumRank();
         ranked = ranked || rankOf[i] != 0;
     }
 
@@ -413,7 +415,7 @@ std::unique_ptr<RenderSchedule> RenderSchedule::build (const juce::ReferenceCoun
         Step entry;
         entry.node = node;
         entry.processor = processor;
-        entry.ownNode = dynamic_cast<AudioNode*> (processor);
+        entry.ownNode = ownNodes[nodeIndex];
         if (entry.ownNode != nullptr)
         {
             const auto members = entry.ownNode->getBlockMembers();

@@ -310,7 +310,10 @@ TEST_F (GraphManagerLog, EveryBuildListsEachTracksInsertsInHierarchyOrder)
 // tracks must come first in its sum, in the order they run, so that each one is added in as
 // soon as it has run. Otherwise every track's output waits for the buses in a buffer of its
 // own (two per stereo track), megabytes a block in a large session.
-TEST_F (GraphManagerLog, AFolderSumsEachTrackAsSoonAsItHasRun)
+/** A group folder DIR, as for the log. */
+using GraphManagerSums = GraphManagerLog;
+
+TEST_F (GraphManagerSums, AFolderSumsEachTrackAsSoonAsItHasRun)
 {
     constexpr int trackCount = 40;
     auto x = edittest::addTrack (*edit, TrackType::Aux, "X", dir);
