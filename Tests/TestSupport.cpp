@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <csignal>
@@ -63,6 +64,14 @@ void runXdotool (const juce::StringArray& arguments)
     ASSERT_TRUE (pumpMessagesUntil ([&process] { return ! process.isRunning(); }, std::chrono::seconds (20)))
         << command.joinIntoString (" ");
     EXPECT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ");
+
+    // A release the application has not handled yet is lost if the test then closes the
+    // window it went to, and the framework takes the button as still held: the next test's
+    // first press would arrive as part of that drag and never reach a mouseDown. A release
+    // that reached no window of ours leaves nothing held, so the wait ends at once.
+    if (arguments.contains ("mouseup") || arguments.contains ("click"))
+        pumpMessagesUntil ([] { return ! juce::Desktop::getInstance().getMainMouseSource().isDragging(); },
+                           std::chrono::seconds (5));
 }
 
 // Test processes run in parallel: a name that merely does not exist yet could be taken by

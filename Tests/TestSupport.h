@@ -25,8 +25,9 @@ bool waitWithoutMessages (const std::function<bool()>& condition,
 void pumpMessagesFor (std::chrono::milliseconds duration);
 
 /** Runs xdotool with the arguments, the message loop running meanwhile as an application's
-    does; the test fails when it does not end within 20 s or ends with an error. Message
-    thread only (the test thread). */
+    does; the test fails when it does not end within 20 s or ends with an error. After a
+    release ("mouseup", "click") it also waits, up to 5 s, until the framework no longer
+    takes a button as held. Message thread only (the test thread). */
 void runXdotool (const juce::StringArray& arguments);
 
 /** A fresh folder under the system temp folder, deleted with the object. */
