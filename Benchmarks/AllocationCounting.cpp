@@ -2,7 +2,7 @@
 
 #include "Debug/AudioThreadLockScope.h"
 #include "Debug/PluginCallScope.h"
-#include "Debug/SanitizerBuild.h"
+#include "Platform/SanitizerBuild.h"
 
 #include <array>
 #include <cstdlib>

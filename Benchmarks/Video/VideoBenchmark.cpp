@@ -7,8 +7,10 @@
 //   at those ticks, since the view keeps its picture until the reader's first one).
 // - DecodeFps/<case>: frames per second decoding straight through (reported).
 // - ExactStill/<case>: 100 random frames as exact stills; median_ms and max_ms (goal: under 50);
-//   open_ms, opening the decoder before them (the first still of a file waits for it too).
-// - PlayStartPicture: from play to the exact picture at 20 random positions; median_ms, max_ms (goal: 50).
+//   open_ms, opening the decoder before them (the first still of a file waits for it too);
+//   first_ms and first_page_faults, the first still of the case.
+// - PlayStartPicture: from play to the exact picture at 20 random positions; median_ms, max_ms (goal: 50),
+//   first_ms (the first play of the file); prime_ms, the reader readying the decoder after the load.
 // - MessageThreadPerFrame/<width>: refresh and paint of a new frame at the view's size (goal:
 //   4 ms at 960 x 540, 8 ms at 1920 x 1080).
 // - ConsecutiveStills: 100 consecutive stills through the engine cache (goal: under 1 s).
@@ -27,6 +29,7 @@
 #include "Video/VideoBackend_FFmpeg.h"
 #include "Video/VideoEngineCache.h"
 #include "Video/VideoFileMetadataReader.h"
+#include "Video/VideoThumbnailProvider.h"
 #include "Video/Views/ShotPanel.h"
 #include "Video/Views/VideoRenderer.h"
 
@@ -37,6 +40,8 @@
 #include <random>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -44,6 +49,14 @@ using Clock = std::chrono::steady_clock;
 double msSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+/** Page faults the process has taken so far that needed no read (fresh or shared pages). */
+long minorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 const juce::File& folder()
@@ -175,6 +188,9 @@ void ExactStill (benchmark::State& state)
     state.SetLabel (jpeg ? "mjpeg 1080p" : ("h264 1080p gop " + std::to_string (rate)));
     std::vector<double> times, openTimes;
     int wrong = 0;
+    long firstFaults = 0;
+    // Stills are made on a still cache's worker, which readies its heap when it starts.
+    prepareStillWorkerThread();
     for (auto _ : state)
     {
         const auto openStart = Clock::now();
@@ -185,9 +201,12 @@ void ExactStill (benchmark::State& state)
         for (int i = 0; i < 100; ++i)
         {
             const int frame = pick (random);
+            const auto faultsBefore = minorFaults();
             const auto start = Clock::now();
             const auto image = decoder->decodeFrameAt ((double) frame / rate);
             times.push_back (msSince (start));
+            if (i == 0)
+                firstFaults = minorFaults() - faultsBefore;
             wrong += testmedia::readFrameNumber (image) == frame ? 0 : 1;
         }
     }
@@ -195,6 +214,8 @@ void ExactStill (benchmark::State& state)
     state.counters["max_ms"] = *std::max_element (times.begin(), times.end());
     state.counters["wrong_frames"] = wrong;
     state.counters["open_ms"] = *std::max_element (openTimes.begin(), openTimes.end());
+    state.counters["first_ms"] = times.front();
+    state.counters["first_page_faults"] = (double) firstFaults;
 }
 BENCHMARK (ExactStill)->Arg (0)->Arg (24)->Arg (25)->Arg (30)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
@@ -208,6 +229,11 @@ void PlayStartPicture (benchmark::State& state)
         VideoBackend_FFmpeg backend;
         backend.loadFile (file);
         backend.setFrameRate (25.0);
+        // A video is mounted before it plays: the reader has readied its decoder by then.
+        const auto loaded = Clock::now();
+        while (! backend.isPrimed() && msSince (loaded) < 5000.0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        state.counters["prime_ms"] = msSince (loaded);
         std::mt19937 random (3);
         std::uniform_int_distribution<int> pick (0, 249);
         for (int i = 0; i < 20; ++i)
@@ -224,6 +250,7 @@ void PlayStartPicture (benchmark::State& state)
     }
     state.counters["median_ms"] = median (times);
     state.counters["max_ms"] = *std::max_element (times.begin(), times.end());
+    state.counters["first_ms"] = times.front();
 }
 BENCHMARK (PlayStartPicture)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 

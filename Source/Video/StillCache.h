@@ -33,6 +33,11 @@ public:
               return job != nullptr && job->shouldExit();
           }))
     {
+        // The worker readies its heap as it starts, long before a still is asked for.
+        pool.addJob ([] {
+            auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+            prepareStillWorkerThread ([job] { return job != nullptr && job->shouldExit(); });
+        });
     }
 
     ~StillCache() { cancelPending(); }

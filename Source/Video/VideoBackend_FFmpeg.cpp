@@ -49,6 +49,10 @@ void VideoBackend_FFmpeg::loadFile (const juce::File& file)
     nominalFrameRate = decoder->getInfo().frameRate;
     ready = true;
     restartPending = true;
+    primePending = true;
+    primed = false;
+    const juce::ScopedUnlock unlocked (lock);
+    startThread();
 }
 
 void VideoBackend_FFmpeg::setPlayheadSeconds (double seconds)
@@ -89,7 +93,10 @@ void VideoBackend_FFmpeg::play()
             return;
         playing = true;
     }
-    if (! isThreadRunning())
+    // The reader may be readying the decoder or waiting after that.
+    if (isThreadRunning())
+        notify();
+    else
         startThread();
 }
 
@@ -155,6 +162,12 @@ int VideoBackend_FFmpeg::getRestartCount() const
 {
     const juce::ScopedLock sl (lock);
     return restartCount;
+}
+
+bool VideoBackend_FFmpeg::isPrimed() const
+{
+    const juce::ScopedLock sl (lock);
+    return primed;
 }
 
 //==============================================================================
@@ -223,8 +236,42 @@ bool VideoBackend_FFmpeg::decodeNextFrame()
     return true;
 }
 
+void VideoBackend_FFmpeg::primeReader()
+{
+    int width = 0, height = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        if (! primePending || decoder == nullptr)
+            return;
+        primePending = false;
+        width = maxWidth;
+        height = maxHeight;
+    }
+    // Fresh images for every frame, so that a play finds the memory of several.
+    std::vector<juce::Image> images;
+    for (int i = 0; i < primeFrames && ! threadShouldExit(); ++i)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            if (playing)
+                break;
+        }
+        auto decoded = decoder->decodeNextFrame (width, height);
+        if (! decoded)
+            break;
+        images.push_back (std::move (decoded->image));
+    }
+    const juce::ScopedLock sl (lock);
+    for (auto& image : images)
+        if (image.isValid())
+            spareImages.push_back (std::move (image));
+    trimSpareImages();
+    primed = true;
+}
+
 void VideoBackend_FFmpeg::run()
 {
+    primeReader();
     while (! threadShouldExit())
     {
         int burst = 1;
@@ -235,6 +282,13 @@ void VideoBackend_FFmpeg::run()
             {
                 const juce::ScopedUnlock unlocked (lock);
                 wait (10);
+                continue;
+            }
+            if (! playing)
+            {
+                // Started by a load: nothing decodes until the play, which wakes the reader.
+                const juce::ScopedUnlock unlocked (lock);
+                wait (-1);
                 continue;
             }
             if (restartPending)

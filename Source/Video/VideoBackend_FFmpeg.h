@@ -8,12 +8,18 @@
 
 #include <atomic>
 
-/** The backend on the platform decoder. A reader thread, "VideoReader", runs between play
-    and stop: it restarts decoding at the requested frame when that leaves the buffered
-    window by more than two frames, and keeps 10 frames ahead while playing (5 otherwise)
-    in a buffer of 20; a playhead that ran less than two seconds ahead is reached by decoding
-    on instead (a seek would land behind it again). No frame is decoded on the caller's thread: a position set while
-    stopped is where the reader starts at the next play.
+/** The backend on the platform decoder. A reader thread, "VideoReader", runs from a load or
+    a play to the next stop: it restarts decoding at the requested frame when that leaves
+    the buffered window by more than two frames, and keeps 10 frames ahead while playing
+    (5 otherwise) in a buffer of 20; a playhead that ran less than two seconds ahead is
+    reached by decoding on instead (a seek would land behind it again). No frame is decoded
+    on the caller's thread: a position set while stopped is where the reader starts at the
+    next play.
+
+    After a load, the reader first decodes the file's opening frames and drops them, then
+    waits for the play: the memory that the decoder's threads and the conversion take is
+    then there when the first play asks for its picture (thousands of fresh pages, tens of
+    microseconds each on a virtual machine). A play stops that at once.
 
     Interface calls: message thread. The lock guards everything but the decoder, which
     only the reader thread uses while it runs, and the frame rate, an atomic. */
@@ -42,6 +48,8 @@ public:
     juce::String getBufferedIndexList() const;
     /** How often the reader restarted decoding (tests). */
     int getRestartCount() const;
+    /** Whether the reader has readied the loaded file's decoder (tests and benchmarks). */
+    bool isPrimed() const;
 
 private:
     //==============================================================================
@@ -52,11 +60,16 @@ private:
     void skipReader (int64_t frame);
     /** Reader thread: decodes one frame into the buffer; false at the end or on failure. */
     bool decodeNextFrame();
+    /** Reader thread, after a load: decodes the opening frames and keeps their images only
+        as spares, unless a play comes first. */
+    void primeReader();
     void stopReader();
     /** Keeps the spare images that only this backend still holds, at most maxSpareImages. */
     void trimSpareImages();
 
     static constexpr size_t maxSpareImages = 4;
+    /** Enough for a 1080p H.264 decoder's reference frames and the first frames a play holds. */
+    static constexpr int primeFrames = 8;
 
     juce::CriticalSection lock;
     std::unique_ptr<platform::VideoDecoder> decoder;
@@ -69,6 +82,8 @@ private:
     double nominalFrameRate = 0.0;
     int64_t readerStartFrame = 0;
     bool restartPending = true;
+    bool primePending = false;
+    bool primed = false;
     bool ready = false;
     bool playing = false;
     int maxWidth = 0;

@@ -28,3 +28,9 @@ public:
 /** The platform's provider. shouldAbort, when set, is asked while a file opens and a still
     decodes: true ends the work as a failure. */
 std::unique_ptr<VideoThumbnailProvider> createVideoThumbnailProvider (std::function<bool()> shouldAbort = {});
+
+/** Readies the calling thread, a still worker, for its first still: the memory that a
+    1080p decode and its conversion take is provided once, so that the first still does not
+    wait for fresh pages (tens of microseconds each on a virtual machine, some 550 of them).
+    shouldStop, when set, is asked while it runs: true ends it early. */
+void prepareStillWorkerThread (const std::function<bool()>& shouldStop = {});

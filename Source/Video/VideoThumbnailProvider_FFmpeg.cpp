@@ -1,10 +1,18 @@
 #include "Video/VideoThumbnailProvider_FFmpeg.h"
 
 #include "Model/VideoFile.h"
+#include "Platform/ProcessMemory.h"
 
 std::unique_ptr<VideoThumbnailProvider> createVideoThumbnailProvider (std::function<bool()> shouldAbort)
 {
     return std::make_unique<VideoThumbnailProvider_FFmpeg> (std::move (shouldAbort));
+}
+
+void prepareStillWorkerThread (const std::function<bool()>& shouldStop)
+{
+    // A 1080p H.264 still takes about 14 MB of tables, pictures and conversion on the thread
+    // that asks for it; the decoder's slice threads take little of their own.
+    platform::prefaultThreadHeap (16 * 1024 * 1024, shouldStop);
 }
 
 VideoThumbnailProvider_FFmpeg::VideoThumbnailProvider_FFmpeg (std::function<bool()> abort) : shouldAbort (std::move (abort)) {}

@@ -1,6 +1,6 @@
 #include "Audio/PluginCatalog.h"
 #include "Audio/PluginSearchLocations.h"
-#include "Debug/SanitizerBuild.h"
+#include "Platform/SanitizerBuild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

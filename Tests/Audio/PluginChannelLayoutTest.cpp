@@ -4,7 +4,7 @@
 #include "Audio/PluginInsertChannels.h"
 #include "Audio/PluginRuntimeFactory.h"
 #include "Audio/TrackChainRenderer.h"
-#include "Debug/SanitizerBuild.h"
+#include "Platform/SanitizerBuild.h"
 #include "GraphTestSupport.h"
 #include "LogCapture.h"
 #include "Model/TrackGroupFolder.h"

@@ -2,7 +2,7 @@
 #include "Audio/PluginRuntimeFactory.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/PluginSearchLocations.h"
-#include "Debug/SanitizerBuild.h"
+#include "Platform/SanitizerBuild.h"
 #include "GraphTestSupport.h"
 #include "Platform/LoadedLibrary.h"
 #include "TestPluginCountersAccess.h"

@@ -4,7 +4,7 @@
 #include "Audio/GraphModule.h"
 #include "Audio/GraphRuntimeUpdater.h"
 #include "Audio/Recorder.h"
-#include "Debug/SanitizerBuild.h"
+#include "Platform/SanitizerBuild.h"
 #include "GraphTestSupport.h"
 #include "JackTestSupport.h"
 #include "LogCapture.h"

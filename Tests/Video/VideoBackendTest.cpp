@@ -45,7 +45,12 @@ TEST (VideoBackendTest, ReaderFillsTwentyFramesFromThePlayheadAndRestartsOnlyBey
     EXPECT_DOUBLE_EQ (backend.getNominalFrameRate(), 25.0);
     backend.setFrameRate (25.0);
     backend.setPlayheadFrame (100);
+    // After the load the reader readies the decoder on the file's opening frames, and shows
+    // and keeps none of them.
+    ASSERT_TRUE (test::waitWithoutMessages ([&] { return backend.isPrimed(); }, 20s));
     EXPECT_FALSE (backend.getCurrentFrameImage().isValid()) << "nothing decodes while stopped";
+    EXPECT_EQ (backend.getBufferedIndexList(), "");
+    EXPECT_EQ (backend.getRestartCount(), 0);
     backend.play();
     ASSERT_TRUE (bufferHolds (backend, 100, 119));
     EXPECT_EQ (testmedia::readFrameNumber (backend.getCurrentFrameImage()), 100);
@@ -204,8 +209,15 @@ TEST (VideoBackendTest, StopEndsTheReaderCooperatively)
     spec.height = 1080;
     spec.frames = 50;
     spec.gop = 25;
+    const auto file = testmedia::cachedVideo ("stop-1080.mp4", spec);
+    {
+        // Readying the decoder after a load is cut short by another load and by the end.
+        VideoBackend_FFmpeg loaded;
+        loaded.loadFile (file);
+        loaded.loadFile (file);
+    }
     VideoBackend_FFmpeg backend;
-    backend.loadFile (testmedia::cachedVideo ("stop-1080.mp4", spec));
+    backend.loadFile (file);
     backend.setFrameRate (25.0);
     for (int round = 0; round < 5; ++round)
     {
