@@ -111,6 +111,16 @@ void pumpUntil (const std::function<bool()>& done)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
+/** A video is mounted before it plays: by then its reader has readied the decoder. Waits
+    for that after a load; the milliseconds waited. */
+double waitUntilPrimed (const VideoBackend_FFmpeg& backend)
+{
+    const auto loaded = Clock::now();
+    while (! backend.isPrimed() && msSince (loaded) < 5000.0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return msSince (loaded);
+}
+
 //==============================================================================
 void Playback (benchmark::State& state)
 {
@@ -123,9 +133,10 @@ void Playback (benchmark::State& state)
     for (auto _ : state)
     {
         VideoBackend_FFmpeg backend;
+        backend.setMaxFrameSize (viewWidth, viewWidth * 9 / 16);
         backend.loadFile (file);
         backend.setFrameRate (rate);
-        backend.setMaxFrameSize (viewWidth, viewWidth * 9 / 16);
+        waitUntilPrimed (backend);
         backend.setPlayheadFrame (0);
         const auto start = Clock::now();
         backend.play();
@@ -229,11 +240,7 @@ void PlayStartPicture (benchmark::State& state)
         VideoBackend_FFmpeg backend;
         backend.loadFile (file);
         backend.setFrameRate (25.0);
-        // A video is mounted before it plays: the reader has readied its decoder by then.
-        const auto loaded = Clock::now();
-        while (! backend.isPrimed() && msSince (loaded) < 5000.0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        state.counters["prime_ms"] = msSince (loaded);
+        state.counters["prime_ms"] = waitUntilPrimed (backend);
         std::mt19937 random (3);
         std::uniform_int_distribution<int> pick (0, 249);
         for (int i = 0; i < 20; ++i)
