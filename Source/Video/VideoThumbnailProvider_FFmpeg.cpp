@@ -10,8 +10,9 @@ std::unique_ptr<VideoThumbnailProvider> createVideoThumbnailProvider (std::funct
 
 void prepareStillWorkerThread (const std::function<bool()>& shouldStop)
 {
-    // A 1080p H.264 still takes about 14 MB of tables, pictures and conversion on the thread
-    // that asks for it; the decoder's slice threads take little of their own.
+    // Measured on a 1080p H.264 still: 8 MB readied left some 150 of the pages its tables,
+    // pictures and conversion take on the asking thread fresh, 16 MB about 20. The decoder's
+    // slice threads take little of their own.
     platform::prefaultThreadHeap (16 * 1024 * 1024, shouldStop);
 }
 
