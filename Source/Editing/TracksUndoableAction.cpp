@@ -24,27 +24,19 @@ bool TracksUndoableAction::perform()
         return false;
 
     if (hasAfterSnapshots)
-        return restoreSnapshots (edit, afterSnapshots, "redo");
+        return restoreChanges (edit, changes, false, "redo");
 
-    beforeSnapshots = snapshotTracks (edit, trackIds);
-
-    bool changed = false;
-    for (auto* track : findAudioTracks (edit, makeTrackIdSet (trackIds)))
-    {
-        if (boolEdit != nullptr)
-        {
-            changed = boolEdit (*track) || changed;
-        }
-        else
-        {
-            voidEdit (*track);
-            changed = true;
-        }
-    }
-
+    auto [recorded, changed] = recordTrackChanges (findAudioTracks (edit, makeTrackIdSet (trackIds)),
+                                                   [this] (AudioTrack& track)
+                                                   {
+                                                       if (boolEdit != nullptr)
+                                                           return boolEdit (track);
+                                                       voidEdit (track);
+                                                       return true;
+                                                   });
     if (changed)
     {
-        afterSnapshots = snapshotTracks (edit, trackIds);
+        changes = std::move (recorded);
         hasAfterSnapshots = true;
         // Measured once: the undo manager asks again when it drops the step and must be
         // told the same size.
@@ -54,19 +46,18 @@ bool TracksUndoableAction::perform()
 
     juce::Logger::writeToLog (
         juce::CharPointer_UTF8 ("[TracksUndoableAction] perform had no impact \xe2\x80\x94 lambda returned false or no matching track"));
-    beforeSnapshots.clear();
-    afterSnapshots.clear();
+    changes.clear();
     return false;
 }
 
 bool TracksUndoableAction::undo()
 {
-    if (beforeSnapshots.empty())
+    if (! hasAfterSnapshots)
     {
         juce::Logger::writeToLog ("[TracksUndoableAction] undo called with no before-snapshot");
         return false;
     }
-    return restoreSnapshots (edit, beforeSnapshots, "undo");
+    return restoreChanges (edit, changes, true, "undo");
 }
 
 int TracksUndoableAction::getSizeInUnits()
@@ -80,10 +71,55 @@ int TracksUndoableAction::getSizeInUnits()
 size_t TracksUndoableAction::getSnapshotBytes() const
 {
     size_t bytes = sizeof (*this);
-    for (const auto* list : {&beforeSnapshots, &afterSnapshots})
-        for (const auto& snapshot : *list)
-            bytes += estimateSnapshotBytes (snapshot);
+    for (const auto& change : changes)
+        bytes += estimateChangeBytes (change);
     return bytes;
+}
+
+std::pair<std::vector<AudioTrackContentChange>, bool>
+    recordTrackChanges (const std::vector<AudioTrack*>& tracks, const std::function<bool (AudioTrack&)>& edit)
+{
+    std::vector<AudioTrackContentChange> changes;
+    bool changed = false;
+    for (auto* track : tracks)
+    {
+        AudioTrackContentRecorder recorder (*track);
+        // Every matching track is visited, whatever the ones before reported.
+        changed = edit (*track) || changed;
+        auto change = recorder.finish();
+        if (change.changesAnything())
+            changes.push_back (std::move (change));
+    }
+    return {std::move (changes), changed};
+}
+
+bool restoreChanges (Edit& edit, const std::vector<AudioTrackContentChange>& changes, bool toBefore,
+                     const juce::String& what)
+{
+    // Every track's content is rebuilt and checked before any is changed: a refusal leaves
+    // the whole edit as it was.
+    std::vector<std::pair<AudioTrack*, PreparedTrackChange>> restores;
+    restores.reserve (changes.size());
+    for (const auto& change : changes)
+    {
+        auto* track = change.trackId.isNotEmpty() ? findAudioTrack (edit, change.trackId) : nullptr;
+        if (track == nullptr)
+            continue; // a deleted track: the others are still restored
+
+        juce::String reason;
+        auto prepared = prepareTrackChange (*track, change, toBefore, reason);
+        if (! prepared.has_value())
+        {
+            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + change.trackId + ": "
+                                      + reason + "; nothing was changed");
+            return false;
+        }
+        restores.emplace_back (track, std::move (*prepared));
+    }
+
+    for (auto& [track, prepared] : restores)
+        applyPreparedChange (*track, std::move (prepared));
+    return true;
 }
 
 //==============================================================================
@@ -143,18 +179,4 @@ bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>&
     for (auto& [track, content] : restores)
         track->replaceContent (std::move (content.clips), std::move (content.crossfades));
     return true;
-}
-
-size_t estimateSnapshotBytes (const AudioTrackContentSnapshot& snapshot)
-{
-    const auto textBytes = [] (const juce::String& s) { return s.getNumBytesAsUTF8() + 1; };
-    size_t bytes = sizeof (snapshot) + textBytes (snapshot.trackId);
-    for (const auto& clip : snapshot.clips)
-        bytes += sizeof (clip) + textBytes (clip.trackId) + textBytes (clip.clipId) + textBytes (clip.audioFileId)
-                 + textBytes (clip.audioFilePath) + textBytes (clip.name)
-                 + clip.gainPoints.capacity() * sizeof (ClipGainPoint);
-    for (const auto& crossfade : snapshot.crossfades)
-        bytes += sizeof (crossfade) + textBytes (crossfade.id) + textBytes (crossfade.leftClipId)
-                 + textBytes (crossfade.rightClipId);
-    return bytes;
 }

@@ -1,6 +1,7 @@
 #include "Model/AudioTrack.h"
 
 #include "Model/AudioClip.h"
+#include "Model/AudioTrackContentSnapshot.h"
 #include "Model/AudioTrackEditSupport.h"
 #include "Model/ClipLockScope.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <tuple>
 
 AudioTrack::Listener::~Listener() = default;
 
@@ -139,7 +141,58 @@ size_t withRoomToGrow (size_t size)
     return size + size / 8 + 16;
 }
 
+/** Where two lists of oldSize and newSize entries differ, as (first, replaced, inserted):
+    the entries before it and after it are the same (same (i, j) tells of old entry i and new
+    entry j). O(size). */
+template <typename Same>
+std::tuple<size_t, size_t, size_t> stretchWhereListsDiffer (size_t oldSize, size_t newSize, Same&& same)
+{
+    size_t prefix = 0;
+    while (prefix < oldSize && prefix < newSize && same (prefix, prefix))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix && same (oldSize - 1 - suffix, newSize - 1 - suffix))
+        ++suffix;
+    return {prefix, oldSize - prefix - suffix, newSize - prefix - suffix};
+}
+
+/** The stretch [lowest, highest] of some positions, replaced by as many; all zero for none. */
+std::tuple<size_t, size_t, size_t> stretchOverPositions (const size_t* positions, size_t count)
+{
+    if (count == 0)
+        return {0, 0, 0};
+    const auto [lowest, highest] = std::minmax_element (positions, positions + count);
+    const auto length = *highest - *lowest + 1;
+    return {*lowest, length, length};
+}
 } // namespace
+
+void AudioTrack::tellRecorder (const Stretch& clipStretch, const Stretch& crossfadeStretch)
+{
+    // A commit refused for re-entry changes nothing: it is not told.
+    if (contentRecorder == nullptr || ClipLockScope::isHeldOnThisThread (*this))
+        return;
+    contentRecorder->noteCommit (clipStretch.position, clipStretch.replaced, clipStretch.inserted,
+                                 crossfadeStretch.position, crossfadeStretch.replaced, crossfadeStretch.inserted);
+}
+
+AudioTrack::Stretch AudioTrack::crossfadeStretchOf (audiotrack::TrackContentDraft& draft) const
+{
+    if (draft.crossfades.shared())
+    {
+        // Only the stand-ins differ from the track's list.
+        std::vector<size_t> changed;
+        for (const auto& [index, standIn] : draft.crossfades.getStandIns())
+            if (! audiotrack::sameCrossfade (standIn, crossfades[index]))
+                changed.push_back (index);
+        const auto [first, replaced, inserted] = stretchOverPositions (changed.data(), changed.size());
+        return {first, replaced, inserted};
+    }
+    const auto& next = draft.crossfades.all();
+    const auto [first, replaced, inserted] = stretchWhereListsDiffer (
+        crossfades.size(), next.size(), [&] (size_t i, size_t j) { return audiotrack::sameCrossfade (crossfades[i], next[j]); });
+    return {first, replaced, inserted};
+}
 
 std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draft, bool sameCrossfades, Notify notify,
                                              bool& refused)
@@ -203,6 +256,11 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
             }
         }
 
+        if (contentRecorder != nullptr)
+        {
+            const auto [first, replaced, inserted] = stretchOverPositions (swapPositions.data(), contentSwaps.size());
+            tellRecorder ({first, replaced, inserted}, sameCrossfades ? Stretch {} : crossfadeStretchOf (draft));
+        }
         if (! installKeepingLayout (draft, contentSwaps, std::move (swapPositions), sameCrossfades,
                                     changedInPlace ? &*changedInPlace : nullptr))
         {
@@ -280,6 +338,17 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     {
         refused = true;
         return false;
+    }
+    if (contentRecorder != nullptr)
+    {
+        auto first = splices.front().position;
+        auto end = splices.back().position + splices.back().erased;
+        for (const auto position : swapPositions)
+        {
+            first = std::min (first, position);
+            end = std::max (end, position + 1);
+        }
+        tellRecorder ({first, end - first, end - first + insertedCount - erasedCount}, {});
     }
     if (! spareClipsInSync)
     {
@@ -686,6 +755,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
 
         if (touched)
         {
+            if (contentRecorder != nullptr)
+            {
+                const auto [first, replaced, inserted] = stretchOverPositions (touched->data(), contentSwaps.size());
+                tellRecorder ({first, replaced, inserted}, sameCrossfades ? Stretch {} : crossfadeStretchOf (draft));
+            }
             if (! installKeepingLayout (draft, contentSwaps, std::move (*touched), sameCrossfades))
             {
                 refused = true;
@@ -740,6 +814,29 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             {
                 newClips.reserve (withRoomToGrow (clips.size()));
                 newClips.assign (clips.begin(), clips.end());
+            }
+
+            if (contentRecorder != nullptr)
+            {
+                // A clip that stays in place but takes new content differs as much as one
+                // that gives way.
+                std::vector<const AudioClip*> swapped;
+                for (const auto& [original, duplicate] : contentSwaps)
+                    swapped.push_back (original);
+                std::sort (swapped.begin(), swapped.end());
+                const auto [first, replaced, inserted] =
+                    stretchWhereListsDiffer (clips.size(), newClips.size(),
+                                             [&] (size_t i, size_t j)
+                                             {
+                                                 return clips[i] == newClips[j]
+                                                        && ! std::binary_search (swapped.begin(), swapped.end(),
+                                                                                 clips[i].get());
+                                             });
+                const auto crossfadeStretch = stretchWhereListsDiffer (
+                    crossfades.size(), newCrossfades.size(),
+                    [&] (size_t i, size_t j) { return audiotrack::sameCrossfade (crossfades[i], newCrossfades[j]); });
+                tellRecorder ({first, replaced, inserted}, {std::get<0> (crossfadeStretch), std::get<1> (crossfadeStretch),
+                                                            std::get<2> (crossfadeStretch)});
             }
 
             // Swapping vectors and maps moves their buffers, so the index still points into
@@ -862,4 +959,64 @@ bool AudioTrack::replaceContent (std::vector<std::shared_ptr<AudioClip>> newClip
     draft.setList (std::move (newClips));
     draft.crossfades.set (std::move (newCrossfades));
     return commitEdit (draft, Notify::always);
+}
+
+bool AudioTrack::replaceStretches (size_t clipPosition, size_t clipsReplaced,
+                                   std::vector<std::shared_ptr<AudioClip>> newClips, size_t crossfadePosition,
+                                   size_t crossfadesReplaced, std::vector<TrackCrossfade> newCrossfades)
+{
+    if (clipPosition > clips.size() || clipsReplaced > clips.size() - clipPosition
+        || crossfadePosition > crossfades.size() || crossfadesReplaced > crossfades.size() - crossfadePosition)
+        return false;
+
+    auto draft = beginEdit();
+
+    // Clips under the ids of the entries they replace hand their content over in place;
+    // anything else is spliced in.
+    bool inPlace = clipsReplaced == newClips.size();
+    for (size_t i = 0; inPlace && i < newClips.size(); ++i)
+    {
+        const auto& held = clips[clipPosition + i];
+        inPlace = held != nullptr && newClips[i] != nullptr && held->getId() == newClips[i]->getId();
+    }
+    if (inPlace)
+    {
+        for (size_t i = 0; i < newClips.size(); ++i)
+            if (! audiotrack::sameClipContent (*clips[clipPosition + i], *newClips[i]))
+                draft.writableAt (clipPosition + i)->swapContent (*newClips[i]);
+    }
+    else
+    {
+        for (size_t i = 0; i < clipsReplaced; ++i)
+            draft.erase (clipPosition + i);
+        for (auto& clip : newClips)
+            draft.insertBefore (clipPosition, std::move (clip));
+    }
+
+    bool crossfadesInPlace = crossfadesReplaced == newCrossfades.size();
+    for (size_t i = 0; crossfadesInPlace && i < newCrossfades.size(); ++i)
+    {
+        const auto& held = crossfades[crossfadePosition + i];
+        crossfadesInPlace = held.getId() == newCrossfades[i].getId()
+                            && held.getLeftClipId() == newCrossfades[i].getLeftClipId()
+                            && held.getRightClipId() == newCrossfades[i].getRightClipId();
+    }
+    if (crossfadesInPlace)
+    {
+        for (size_t i = 0; i < newCrossfades.size(); ++i)
+            if (! audiotrack::sameCrossfade (crossfades[crossfadePosition + i], newCrossfades[i]))
+                draft.crossfades.writableAt (crossfadePosition + i) = std::move (newCrossfades[i]);
+    }
+    else
+    {
+        auto& list = draft.crossfades.all();
+        const auto at = list.begin() + (std::ptrdiff_t) crossfadePosition;
+        list.erase (at, at + (std::ptrdiff_t) crossfadesReplaced);
+        list.insert (list.begin() + (std::ptrdiff_t) crossfadePosition, std::make_move_iterator (newCrossfades.begin()),
+                     std::make_move_iterator (newCrossfades.end()));
+    }
+
+    bool refused = false;
+    commitEdit (draft, Notify::always, refused);
+    return ! refused;
 }

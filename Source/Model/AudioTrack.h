@@ -22,6 +22,7 @@
 
 class AudioClip;
 class AudioFile;
+class AudioTrackContentRecorder;
 
 namespace audiotrack
 {
@@ -129,6 +130,23 @@ public:
         sees the new clips without their crossfades. Listeners are told once. */
     void replaceClipsAddingCrossfades (std::vector<std::shared_ptr<AudioClip>> newClips,
                                        std::vector<TrackCrossfade> toAdd);
+
+    /** Replaces [clipPosition, clipPosition + clipsReplaced) of the clip list by the clips and
+        [crossfadePosition, crossfadePosition + crossfadesReplaced) of the crossfade list by
+        the crossfades, in one commit: the render worker never sees the one without the
+        other. A clip that comes in under the id of the entry it replaces hands its content
+        to that clip, which keeps its identity; so does a crossfade under its id and pair.
+        Crossfades that do not fit are pruned; listeners are told once. False, changing
+        nothing, when a stretch reaches past its list or the commit is refused. Costs what
+        the stretches hold where they keep the lists' layout (undo and redo of a clip edit). */
+    bool replaceStretches (size_t clipPosition, size_t clipsReplaced, std::vector<std::shared_ptr<AudioClip>> newClips,
+                           size_t crossfadePosition, size_t crossfadesReplaced,
+                           std::vector<TrackCrossfade> newCrossfades);
+
+    /** Installs the recorder that every commit tells what it changes, before swapping it in;
+        null removes it. AudioTrackContentRecorder installs itself. Message thread only. */
+    void setContentRecorder (AudioTrackContentRecorder* recorder) noexcept { contentRecorder = recorder; }
+    AudioTrackContentRecorder* getContentRecorder() const noexcept { return contentRecorder; }
 
     /** Both lists at once, in one commit: the render worker sees the old content or the
         new one, never the new clips with the old crossfades. The clips are taken over as
@@ -404,6 +422,21 @@ private:
 
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
+    AudioTrackContentRecorder* contentRecorder = nullptr;
+
+    /** A stretch of a list that a commit changes: at `position`, `replaced` entries give way
+        to `inserted`. */
+    struct Stretch
+    {
+        size_t position = 0, replaced = 0, inserted = 0;
+    };
+
+    /** Tells the recorder, if any, what a commit is about to swap in. */
+    void tellRecorder (const Stretch& clipStretch, const Stretch& crossfadeStretch);
+
+    /** The stretch of the crossfade list that differs between the track's list and the
+        draft's: O(C). */
+    Stretch crossfadeStretchOf (audiotrack::TrackContentDraft& draft) const;
 
     /** Renders with the lock already held; footprint may be null. */
     void renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,

@@ -1,0 +1,223 @@
+#include "Editing/ClipRangeActions.h"
+#include "Editing/FadeCrossfadeActions.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioTrack.h"
+#include "Model/Edit.h"
+
+#include "EditingBenchmarkSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One clip edit as a user makes it, on a track of N clips laid end to end with a crossfade at
+// every cut, N from 1,000 to 100,000: the action built as its command or gesture builds it,
+// performed in a named transaction of the edit's undo manager (snapshot, commit, undo step),
+// then undone and redone through the undo manager. These stand beside the bare track
+// operations of ModelBenchmarks (BM_OneClipEditOnTrackOf..., BM_SplitAtOnePointOnTrackOf,
+// BM_CrossfadeCutMoveOnTrackOf...): the goal is at most 1 ms for each of perform, undo and
+// redo at 20,000 and 100,000 clips.
+//
+// The iteration time is the perform's; perform_ms, undo_ms and redo_ms are the means of the
+// three, max_ms the slowest of any of them. Each iteration edits another clip of the track,
+// and the undo leaves the track as it was for the next.
+
+namespace
+{
+using editingbench::ActionMedia;
+using editingbench::addAudioTrack;
+using editingbench::millisecondsSince;
+
+constexpr int64_t userPathClipLength = 4800;
+constexpr int64_t userPathHalf = 240;
+
+/** N abutting clips reading the middle of the shared source, a crossfade at every cut; false
+    when the crossfades were not all taken. */
+bool fillCrossfadedTrack (AudioTrack& track, int clipCount)
+{
+    const auto& file = ActionMedia::get().getFile();
+    if (file == nullptr)
+        return false;
+
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    std::vector<TrackCrossfade> crossfades;
+    clips.reserve ((size_t) clipCount);
+    crossfades.reserve ((size_t) clipCount);
+    for (int i = 0; i < clipCount; ++i)
+    {
+        // Each clip reads its own stretch of the source with handles on both sides.
+        const auto fileStart = 1000 + (int64_t) (i % 16) * userPathClipLength;
+        clips.push_back (AudioClip::create (file, fileStart, (int64_t) i * userPathClipLength,
+                                            (int64_t) (i + 1) * userPathClipLength));
+        if (i > 0)
+            crossfades.emplace_back (clips[(size_t) i - 1]->getId(), clips.back()->getId(),
+                                     (int64_t) i * userPathClipLength, userPathHalf, FadeCurveType::ConstantPower, 2.0f);
+    }
+    track.replaceContent (std::move (clips), std::move (crossfades));
+    return track.getCrossfades().size() == (size_t) clipCount - 1;
+}
+
+/** Performs the action in a transaction, undoes and redoes it through the undo manager, and
+    undoes it again (untimed) so that the next iteration starts from the same track. */
+void timeUserPath (benchmark::State& state, Edit& edit, const juce::String& transactionName,
+                   const std::function<juce::UndoableAction* (int iteration)>& makeAction,
+                   const std::function<bool()>& isBackToStart)
+{
+    auto& undoManager = edit.getUndoManager();
+    double performMs = 0.0, undoMs = 0.0, redoMs = 0.0, maxMs = 0.0;
+    int iteration = 0;
+    for (auto _ : state)
+    {
+        undoManager.beginNewTransaction (transactionName);
+        auto started = std::chrono::steady_clock::now();
+        const bool performed = undoManager.perform (makeAction (iteration));
+        const auto perform = millisecondsSince (started);
+
+        started = std::chrono::steady_clock::now();
+        const bool undone = undoManager.undo();
+        const auto undo = millisecondsSince (started);
+
+        started = std::chrono::steady_clock::now();
+        const bool redone = undoManager.redo();
+        const auto redo = millisecondsSince (started);
+
+        const bool back = undoManager.undo() && isBackToStart();
+        if (! performed || ! undone || ! redone || ! back)
+        {
+            state.SkipWithError ("the edit did not perform, undo and redo back to the start");
+            break;
+        }
+        state.SetIterationTime (perform / 1000.0);
+        performMs += perform;
+        undoMs += undo;
+        redoMs += redo;
+        maxMs = std::max ({maxMs, perform, undo, redo});
+        ++iteration;
+    }
+
+    const auto n = (double) std::max<int64_t> (1, state.iterations());
+    state.counters["perform_ms"] = performMs / n;
+    state.counters["undo_ms"] = undoMs / n;
+    state.counters["redo_ms"] = redoMs / n;
+    state.counters["max_ms"] = maxMs;
+}
+
+/** The clip edited at an iteration: spread over the track, never the first or the last. */
+size_t clipAt (int iteration, int clipCount)
+{
+    return 1 + (size_t) (((int64_t) iteration * 7919) % (clipCount - 2));
+}
+
+/** Whether the track holds its N clips end to end and its N - 1 crossfades at the cuts. */
+bool isWhole (const AudioTrack& track, int clipCount)
+{
+    if (track.getClips().size() != (size_t) clipCount || track.getCrossfades().size() != (size_t) clipCount - 1)
+        return false;
+    // Two samples of the track: the edits move one clip and its neighbours at most.
+    for (const auto i : {size_t {1}, (size_t) clipCount / 2, (size_t) clipCount - 1})
+        if (track.getClips()[i]->getSessionStartSample() != (int64_t) i * userPathClipLength)
+            return false;
+    return true;
+}
+
+// A clip's tail dragged by its handle ("Trim Clip"): the crossfade at that edge follows it.
+void BM_UserPathTrimClipOnCrossfadedTrack (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    Edit edit;
+    auto track = addAudioTrack (edit, "A");
+    if (track == nullptr || ! fillCrossfadedTrack (*track, clipCount))
+    {
+        state.SkipWithError ("the track could not be made");
+        return;
+    }
+
+    timeUserPath (
+        state, edit, "Trim Clip",
+        [&] (int iteration)
+        {
+            const auto& clip = track->getClips()[clipAt (iteration, clipCount)];
+            return new TrimClipByHandleAction (
+                edit, {track->getId()},
+                {{clip->getId(), 0, clip->getSessionEndSample() - userPathClipLength / 8, true}});
+        },
+        [&] { return isWhole (*track, clipCount); });
+}
+
+// "Split Clips" at one point inside a clip: the clip's outgoing crossfade moves to the new
+// right piece.
+void BM_UserPathSplitClipOnCrossfadedTrack (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    Edit edit;
+    auto track = addAudioTrack (edit, "A");
+    if (track == nullptr || ! fillCrossfadedTrack (*track, clipCount))
+    {
+        state.SkipWithError ("the track could not be made");
+        return;
+    }
+
+    timeUserPath (
+        state, edit, "Split Clips",
+        [&] (int iteration)
+        {
+            const auto at = (int64_t) clipAt (iteration, clipCount) * userPathClipLength + userPathClipLength / 2;
+            return new SplitClipsAction (edit, {track->getId()}, {at});
+        },
+        [&] { return isWhole (*track, clipCount); });
+}
+
+// A crossfade's cut dragged ("Move Crossfade Cut"): both its clips change.
+void BM_UserPathMoveCrossfadeCutOnCrossfadedTrack (benchmark::State& state)
+{
+    const auto clipCount = (int) state.range (0);
+    Edit edit;
+    auto track = addAudioTrack (edit, "A");
+    if (track == nullptr || ! fillCrossfadedTrack (*track, clipCount))
+    {
+        state.SkipWithError ("the track could not be made");
+        return;
+    }
+
+    timeUserPath (
+        state, edit, "Move Crossfade Cut",
+        [&] (int iteration)
+        {
+            const auto& crossfade = track->getCrossfades()[clipAt (iteration, clipCount) - 1];
+            return new MoveCrossfadeCutAction (edit, track->getId(), crossfade.getId(),
+                                               crossfade.getCutSample() - userPathClipLength / 8);
+        },
+        [&] { return isWhole (*track, clipCount); });
+}
+} // namespace
+
+BENCHMARK (BM_UserPathTrimClipOnCrossfadedTrack)
+    ->Arg (1000)
+    ->Arg (10000)
+    ->Arg (20000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_UserPathSplitClipOnCrossfadedTrack)
+    ->Arg (1000)
+    ->Arg (10000)
+    ->Arg (20000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_UserPathMoveCrossfadeCutOnCrossfadedTrack)
+    ->Arg (1000)
+    ->Arg (10000)
+    ->Arg (20000)
+    ->Arg (100000)
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
