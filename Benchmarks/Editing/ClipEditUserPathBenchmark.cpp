@@ -23,7 +23,7 @@
 // redo at 20,000 and 100,000 clips.
 //
 // The iteration time is the perform's; perform_ms, undo_ms and redo_ms are the means of the
-// three, max_ms the slowest of any of them. Each iteration edits another clip of the track,
+// three, max_ms the slowest of any of them, first_perform_ms the untimed first edit's. Each iteration edits another clip of the track,
 // and the undo leaves the track as it was for the next.
 
 namespace
@@ -68,6 +68,20 @@ void timeUserPath (benchmark::State& state, Edit& edit, const juce::String& tran
                    const std::function<bool()>& isBackToStart)
 {
     auto& undoManager = edit.getUndoManager();
+
+    // The first edit after a list is installed whole (a project opened) indexes the track's
+    // ids and crossfades, once, O(N): timed apart, as first_perform_ms, as the bare
+    // benchmarks make that edit before their timing.
+    undoManager.beginNewTransaction (transactionName);
+    const auto firstStarted = std::chrono::steady_clock::now();
+    const bool firstPerformed = undoManager.perform (makeAction (-1));
+    state.counters["first_perform_ms"] = millisecondsSince (firstStarted);
+    if (! firstPerformed || ! undoManager.undo() || ! isBackToStart())
+    {
+        state.SkipWithError ("the first edit did not perform and undo back to the start");
+        return;
+    }
+
     double performMs = 0.0, undoMs = 0.0, redoMs = 0.0, maxMs = 0.0;
     int iteration = 0;
     for (auto _ : state)
@@ -106,10 +120,11 @@ void timeUserPath (benchmark::State& state, Edit& edit, const juce::String& tran
     state.counters["max_ms"] = maxMs;
 }
 
-/** The clip edited at an iteration: spread over the track, never the first or the last. */
+/** The clip edited at an iteration (-1 for the untimed first edit): spread over the track,
+    never the first or the last. */
 size_t clipAt (int iteration, int clipCount)
 {
-    return 1 + (size_t) (((int64_t) iteration * 7919) % (clipCount - 2));
+    return 1 + (size_t) (((int64_t) (iteration + 1) * 7919) % (clipCount - 2));
 }
 
 /** Whether the track holds its N clips end to end and its N - 1 crossfades at the cuts. */

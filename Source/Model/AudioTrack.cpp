@@ -943,7 +943,7 @@ bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, boo
         if (! writing.entered())
             return false;
 
-        ClipWriter writer (clips, draft);
+        ClipWriter writer (*this, draft);
         write (writer);
         if (writer.abandoned)
             return false;

@@ -207,11 +207,14 @@ public:
 
     private:
         friend class AudioTrack;
-        ClipWriter (const std::vector<std::shared_ptr<AudioClip>>& clips, audiotrack::TrackContentDraft& d) noexcept
-            : trackClips (clips), draft (d)
+        ClipWriter (AudioTrack& t, audiotrack::TrackContentDraft& d) noexcept : track (t), trackClips (t.clips), draft (d)
         {
         }
 
+        /** A trim step; the first step of a write finds its clips as the track's own trims do. */
+        void trimStep (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions, bool headSide);
+
+        AudioTrack& track;
         const std::vector<std::shared_ptr<AudioClip>>& trackClips;
         audiotrack::TrackContentDraft& draft;
         bool abandoned = false;
