@@ -609,23 +609,124 @@ std::optional<std::vector<size_t>>
 
 bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& draft) const
 {
-    if (draft.isListed() || ! draft.getSplices().empty() || draft.trackClips != &clips || ! clipsInTimeOrder
-        || ! clipIndex.idsUnique (clips))
+    if (draft.isListed() || draft.trackClips != &clips || ! clipsInTimeOrder || ! clipIndex.idsUnique (clips)
+        || crossfadesByClipPosition.size() != clips.size())
         return false;
 
     // The track's crossfades all passed at its last commit; keeping their ids and pairs
     // they cannot clash with one another, and with the list in time order and every id
-    // held once a clip's place in time order is its position, which an edit in place
-    // keeps. Only the changed crossfades and those of the changed clips can now fail.
+    // held once a clip's place in time order is its place in the list. Only the changed
+    // crossfades, those of the changed, erased and inserted clips and those beside the
+    // splices can now fail; the draft's list is judged where the edit changed it.
     auto toJudge = crossfadesChangedInPlace (draft);
     if (! toJudge)
         return false;
+
+    const auto& splices = draft.getSplices();
+    constexpr size_t mostInserted = 64; // beyond, one pass over the whole list is as cheap
+    std::vector<std::ptrdiff_t> shiftBefore (splices.size() + 1, 0);
+    size_t insertedCount = 0;
+    for (size_t i = 0; i < splices.size(); ++i)
+    {
+        shiftBefore[i + 1] =
+            shiftBefore[i] + (std::ptrdiff_t) splices[i].inserted.size() - (std::ptrdiff_t) splices[i].erased;
+        insertedCount += splices[i].inserted.size();
+        // Splices that meet would leave neighbours this judge does not look at.
+        if (i > 0 && splices[i - 1].position + splices[i - 1].erased >= splices[i].position)
+            return false;
+    }
+    if (insertedCount > mostInserted)
+        return false;
+    const auto newSize = (size_t) ((std::ptrdiff_t) clips.size() + shiftBefore.back());
 
     const auto draftClipAt = [&draft, this] (size_t position)
     {
         const auto standIn = draft.standInFor (clips[position].get());
         return standIn != nullptr ? standIn.get() : clips[position].get();
     };
+    // Where an entry of the track's list that no splice erased lies in the draft's list.
+    const auto newPositionOf = [&] (size_t position)
+    {
+        const auto before = std::upper_bound (splices.begin(), splices.end(), position,
+                                              [] (size_t p, const audiotrack::ClipSplice& s) { return p < s.position; });
+        return (size_t) ((std::ptrdiff_t) position + shiftBefore[(size_t) (before - splices.begin())]);
+    };
+    // The draft's clip at a position of its list.
+    const auto newClipAt = [&] (size_t position) -> const AudioClip*
+    {
+        size_t i = splices.size();
+        while (i > 0 && (std::ptrdiff_t) splices[i - 1].position + shiftBefore[i - 1] > (std::ptrdiff_t) position)
+            --i;
+        if (i > 0)
+        {
+            const auto& splice = splices[i - 1];
+            const auto first = (size_t) ((std::ptrdiff_t) splice.position + shiftBefore[i - 1]);
+            if (position < first + splice.inserted.size())
+                return splice.inserted[position - first].get();
+        }
+        const auto held = (std::ptrdiff_t) position - shiftBefore[i];
+        return held >= 0 && (size_t) held < clips.size() ? draftClipAt ((size_t) held) : nullptr;
+    };
+    // The draft's clip with the id and its position, or nothing.
+    const auto findNew = [&] (const juce::String& id) -> std::optional<std::pair<size_t, const AudioClip*>>
+    {
+        for (size_t i = 0; i < splices.size(); ++i)
+            for (size_t j = 0; j < splices[i].inserted.size(); ++j)
+                if (splices[i].inserted[j]->getId() == id)
+                    return std::make_pair ((size_t) ((std::ptrdiff_t) splices[i].position + shiftBefore[i]) + j,
+                                           splices[i].inserted[j].get());
+        const auto position = positionOfClip (id);
+        if (! position || draft.erasedBySplice (*position))
+            return std::nullopt;
+        return std::make_pair (newPositionOf (*position), draftClipAt (*position));
+    };
+    // The draft's list stays in time order where the edit changed it.
+    const auto inOrderAround = [&] (size_t position)
+    {
+        if (position > 0 && ! inTimeOrder (newClipAt (position - 1), newClipAt (position)))
+            return false;
+        return position + 1 >= newSize || inTimeOrder (newClipAt (position), newClipAt (position + 1));
+    };
+    const auto judgeContextAt = [&] (size_t position)
+    {
+        const auto& context = crossfadesByClipPosition[position];
+        for (const auto* crossfade : {context.incoming, context.outgoing})
+            if (crossfade != nullptr)
+                toJudge->push_back ((size_t) (crossfade - crossfades.data()));
+    };
+
+    for (size_t i = 0; i < splices.size(); ++i)
+    {
+        const auto& splice = splices[i];
+        // The clips a splice brings in carry ids the draft holds nowhere else.
+        for (size_t j = 0; j < splice.inserted.size(); ++j)
+        {
+            const auto& clip = splice.inserted[j];
+            if (clip == nullptr)
+                return false;
+            if (const auto held = positionOfClip (clip->getId()); held && ! draft.erasedBySplice (*held))
+                return false;
+            for (size_t k = 0; k <= i; ++k)
+                for (size_t m = 0; m < (k == i ? j : splices[k].inserted.size()); ++m)
+                    if (splices[k].inserted[m]->getId() == clip->getId())
+                        return false;
+        }
+
+        const auto first = (size_t) ((std::ptrdiff_t) splice.position + shiftBefore[i]);
+        for (size_t q = first; q < first + std::max (splice.inserted.size(), size_t {1}) && q < newSize; ++q)
+            if (! inOrderAround (q))
+                return false;
+        if (splice.inserted.empty() && first > 0 && first == newSize && ! inOrderAround (first - 1))
+            return false;
+
+        for (auto position = splice.position; position < splice.position + splice.erased; ++position)
+            judgeContextAt (position);
+        if (splice.position > 0)
+            judgeContextAt (splice.position - 1);
+        if (splice.position + splice.erased < clips.size())
+            judgeContextAt (splice.position + splice.erased);
+    }
+
     for (const auto& [standIn, original] : draft.originals)
     {
         auto position = draft.knownPositionOf (original.get());
@@ -633,15 +734,11 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
             position = positionOfClip (original->getId());
         if (! position || clips[*position] != original || standIn->getId() != original->getId())
             return false;
-        if (*position > 0 && ! inTimeOrder (draftClipAt (*position - 1), standIn.get()))
+        if (draft.erasedBySplice (*position))
+            continue;
+        if (! inOrderAround (newPositionOf (*position)))
             return false;
-        if (*position + 1 < clips.size() && ! inTimeOrder (standIn.get(), draftClipAt (*position + 1)))
-            return false;
-
-        const auto& context = crossfadesByClipPosition[*position];
-        for (const auto* crossfade : {context.incoming, context.outgoing})
-            if (crossfade != nullptr)
-                toJudge->push_back ((size_t) (crossfade - crossfades.data()));
+        judgeContextAt (*position);
     }
 
     std::sort (toJudge->begin(), toJudge->end());
@@ -651,10 +748,12 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
     for (const auto index : *toJudge)
     {
         const auto& crossfade = draft.crossfades[index];
-        const auto left = positionOfClip (crossfade.getLeftClipId());
-        const auto right = positionOfClip (crossfade.getRightClipId());
-        if (audiotrack::crossfadeReasonByClips (crossfade, left, right, left ? draftClipAt (*left) : nullptr,
-                                                right ? draftClipAt (*right) : nullptr)
+        const auto left = findNew (crossfade.getLeftClipId());
+        const auto right = findNew (crossfade.getRightClipId());
+        if (audiotrack::crossfadeReasonByClips (
+                crossfade, left ? std::optional<size_t> (left->first) : std::nullopt,
+                right ? std::optional<size_t> (right->first) : std::nullopt, left ? left->second : nullptr,
+                right ? right->second : nullptr)
             != 0)
             failing.push_back (index);
     }

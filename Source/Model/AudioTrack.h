@@ -512,10 +512,12 @@ private:
     std::optional<std::vector<size_t>> crossfadesChangedInPlace (const audiotrack::TrackContentDraft& draft) const;
 
     /** Drops the draft's invalid crossfades judging only those the edit can have made
-        invalid: the changed crossfades and those of the changed clips. Applies to a draft
-        that changed clips in place (no splices, same ids, time order kept around them) and
-        crossfades in place on a track in time order, whose crossfades all passed at their
-        commit; false, changing nothing, for any other draft. */
+        invalid: the changed crossfades and those of the changed, erased and inserted clips
+        and of the clips beside each splice. Applies to a draft that changed crossfades in
+        place and clips in place or by a few splices that do not meet (the clips they bring
+        carry ids of their own, time order kept around every change), on a track in time
+        order whose ids are unique and whose crossfades all passed at their commit; false,
+        changing nothing, for any other draft. O(changes) plus O(C) once a crossfade fails. */
     bool pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& draft) const;
 
     /** Clears clipsInTimeOrder unless the entry at `position` of clips and its neighbours
