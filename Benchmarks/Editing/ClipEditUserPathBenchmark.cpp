@@ -4,6 +4,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 
+#include "CrossfadedClips.h"
 #include "EditingBenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -35,30 +36,13 @@ using editingbench::millisecondsSince;
 constexpr int64_t userPathClipLength = 4800;
 constexpr int64_t userPathHalf = 240;
 
-/** N abutting clips reading the middle of the shared source, a crossfade at every cut; false
-    when the crossfades were not all taken. */
+/** N abutting clips of the shared source, each reading its own stretch with handles on both
+    sides, a crossfade at every cut; false when the crossfades were not all taken. */
 bool fillCrossfadedTrack (AudioTrack& track, int clipCount)
 {
-    const auto& file = ActionMedia::get().getFile();
-    if (file == nullptr)
-        return false;
-
-    std::vector<std::shared_ptr<AudioClip>> clips;
-    std::vector<TrackCrossfade> crossfades;
-    clips.reserve ((size_t) clipCount);
-    crossfades.reserve ((size_t) clipCount);
-    for (int i = 0; i < clipCount; ++i)
-    {
-        // Each clip reads its own stretch of the source with handles on both sides.
-        const auto fileStart = 1000 + (int64_t) (i % 16) * userPathClipLength;
-        clips.push_back (AudioClip::create (file, fileStart, (int64_t) i * userPathClipLength,
-                                            (int64_t) (i + 1) * userPathClipLength));
-        if (i > 0)
-            crossfades.emplace_back (clips[(size_t) i - 1]->getId(), clips.back()->getId(),
-                                     (int64_t) i * userPathClipLength, userPathHalf, FadeCurveType::ConstantPower, 2.0f);
-    }
-    track.replaceContent (std::move (clips), std::move (crossfades));
-    return track.getCrossfades().size() == (size_t) clipCount - 1;
+    return benchsupport::fillWithAbuttingCrossfadedClips (track, ActionMedia::get().getFile(), clipCount,
+                                                          userPathClipLength, userPathHalf, [] (int i)
+                                                          { return 1000 + (int64_t) (i % 16) * userPathClipLength; });
 }
 
 /** Performs the action in a transaction, undoes and redoes it through the undo manager, and
@@ -139,8 +123,10 @@ bool isWhole (const AudioTrack& track, int clipCount)
     return true;
 }
 
-// A clip's tail dragged by its handle ("Trim Clip"): the crossfade at that edge follows it.
-void BM_UserPathTrimClipOnCrossfadedTrack (benchmark::State& state)
+/** Times the user's path of an edit on a fresh track of N crossfaded clips (state.range (0)):
+    makeAction builds the edit of an iteration on the track. */
+void timeOnCrossfadedTrack (benchmark::State& state, const juce::String& transactionName,
+                            const std::function<juce::UndoableAction* (Edit&, AudioTrack&, size_t clip)>& makeAction)
 {
     const auto clipCount = (int) state.range (0);
     Edit edit;
@@ -152,61 +138,46 @@ void BM_UserPathTrimClipOnCrossfadedTrack (benchmark::State& state)
     }
 
     timeUserPath (
-        state, edit, "Trim Clip",
-        [&] (int iteration)
-        {
-            const auto& clip = track->getClips()[clipAt (iteration, clipCount)];
-            return new TrimClipByHandleAction (
-                edit, {track->getId()},
-                {{clip->getId(), 0, clip->getSessionEndSample() - userPathClipLength / 8, true}});
-        },
+        state, edit, transactionName,
+        [&] (int iteration) { return makeAction (edit, *track, clipAt (iteration, clipCount)); },
         [&] { return isWhole (*track, clipCount); });
 }
 
-// "Split Clips" at one point inside a clip: the clip's outgoing crossfade moves to the new
-// right piece.
+// A clip's tail dragged by its handle ("Trim Clip"): the crossfade at that edge follows it.
+void BM_UserPathTrimClipOnCrossfadedTrack (benchmark::State& state)
+{
+    timeOnCrossfadedTrack (state, "Trim Clip",
+                           [] (Edit& edit, AudioTrack& track, size_t index) -> juce::UndoableAction*
+                           {
+                               const auto& clip = track.getClips()[index];
+                               return new TrimClipByHandleAction (
+                                   edit, {track.getId()},
+                                   {{clip->getId(), 0, clip->getSessionEndSample() - userPathClipLength / 8, true}});
+                           });
+}
+
+// "Split Clips" at one point inside a clip: the clip's outgoing crossfade, whose clips no
+// longer meet, goes.
 void BM_UserPathSplitClipOnCrossfadedTrack (benchmark::State& state)
 {
-    const auto clipCount = (int) state.range (0);
-    Edit edit;
-    auto track = addAudioTrack (edit, "A");
-    if (track == nullptr || ! fillCrossfadedTrack (*track, clipCount))
-    {
-        state.SkipWithError ("the track could not be made");
-        return;
-    }
-
-    timeUserPath (
-        state, edit, "Split Clips",
-        [&] (int iteration)
-        {
-            const auto at = (int64_t) clipAt (iteration, clipCount) * userPathClipLength + userPathClipLength / 2;
-            return new SplitClipsAction (edit, {track->getId()}, {at});
-        },
-        [&] { return isWhole (*track, clipCount); });
+    timeOnCrossfadedTrack (state, "Split Clips",
+                           [] (Edit& edit, AudioTrack& track, size_t index) -> juce::UndoableAction*
+                           {
+                               const auto at = (int64_t) index * userPathClipLength + userPathClipLength / 2;
+                               return new SplitClipsAction (edit, {track.getId()}, {at});
+                           });
 }
 
 // A crossfade's cut dragged ("Move Crossfade Cut"): both its clips change.
 void BM_UserPathMoveCrossfadeCutOnCrossfadedTrack (benchmark::State& state)
 {
-    const auto clipCount = (int) state.range (0);
-    Edit edit;
-    auto track = addAudioTrack (edit, "A");
-    if (track == nullptr || ! fillCrossfadedTrack (*track, clipCount))
-    {
-        state.SkipWithError ("the track could not be made");
-        return;
-    }
-
-    timeUserPath (
-        state, edit, "Move Crossfade Cut",
-        [&] (int iteration)
-        {
-            const auto& crossfade = track->getCrossfades()[clipAt (iteration, clipCount) - 1];
-            return new MoveCrossfadeCutAction (edit, track->getId(), crossfade.getId(),
-                                               crossfade.getCutSample() - userPathClipLength / 8);
-        },
-        [&] { return isWhole (*track, clipCount); });
+    timeOnCrossfadedTrack (state, "Move Crossfade Cut",
+                           [] (Edit& edit, AudioTrack& track, size_t index) -> juce::UndoableAction*
+                           {
+                               const auto& crossfade = track.getCrossfades()[index - 1];
+                               return new MoveCrossfadeCutAction (edit, track.getId(), crossfade.getId(),
+                                                                  crossfade.getCutSample() - userPathClipLength / 8);
+                           });
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Model/Edit.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <limits>
 
 TracksUndoableAction::TracksUndoableAction (Edit& editToUse, std::vector<juce::String> ids, VoidEditFunction function)
@@ -93,24 +94,29 @@ std::pair<std::vector<AudioTrackContentChange>, bool>
     return {std::move (changes), changed};
 }
 
-bool restoreChanges (Edit& edit, const std::vector<AudioTrackContentChange>& changes, bool toBefore,
-                     const juce::String& what)
+namespace
 {
-    // Every track's content is rebuilt and checked before any is changed: a refusal leaves
-    // the whole edit as it was.
-    std::vector<std::pair<AudioTrack*, PreparedTrackChange>> restores;
-    restores.reserve (changes.size());
-    for (const auto& change : changes)
+/** Puts each item (a change or a snapshot) back onto its track, all or nothing: every track's
+    content is rebuilt and checked (prepare) before any is changed (apply), so that a refusal
+    leaves the whole edit as it was. A missing track is skipped. */
+template <typename Item, typename Prepare, typename Apply>
+bool restoreAllOrNothing (Edit& edit, const std::vector<Item>& items, const juce::String& what, Prepare&& prepare,
+                          Apply&& apply)
+{
+    using Prepared = typename std::invoke_result_t<Prepare, AudioTrack&, const Item&, juce::String&>::value_type;
+    std::vector<std::pair<AudioTrack*, Prepared>> restores;
+    restores.reserve (items.size());
+    for (const auto& item : items)
     {
-        auto* track = change.trackId.isNotEmpty() ? findAudioTrack (edit, change.trackId) : nullptr;
+        auto* track = item.trackId.isNotEmpty() ? findAudioTrack (edit, item.trackId) : nullptr;
         if (track == nullptr)
             continue; // a deleted track: the others are still restored
 
         juce::String reason;
-        auto prepared = prepareTrackChange (*track, change, toBefore, reason);
+        auto prepared = prepare (*track, item, reason);
         if (! prepared.has_value())
         {
-            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + change.trackId + ": "
+            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + item.trackId + ": "
                                       + reason + "; nothing was changed");
             return false;
         }
@@ -118,8 +124,19 @@ bool restoreChanges (Edit& edit, const std::vector<AudioTrackContentChange>& cha
     }
 
     for (auto& [track, prepared] : restores)
-        applyPreparedChange (*track, std::move (prepared));
+        apply (*track, std::move (prepared));
     return true;
+}
+} // namespace
+
+bool restoreChanges (Edit& edit, const std::vector<AudioTrackContentChange>& changes, bool toBefore,
+                     const juce::String& what)
+{
+    return restoreAllOrNothing (
+        edit, changes, what,
+        [toBefore] (AudioTrack& track, const AudioTrackContentChange& change, juce::String& reason)
+        { return prepareTrackChange (track, change, toBefore, reason); },
+        [] (AudioTrack& track, PreparedTrackChange prepared) { applyPreparedChange (track, std::move (prepared)); });
 }
 
 //==============================================================================
@@ -155,28 +172,10 @@ std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const s
 
 bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots, const juce::String& what)
 {
-    // Every track's content is rebuilt and checked before any is changed: a refusal leaves
-    // the whole edit as it was.
-    std::vector<std::pair<AudioTrack*, RestoredTrackContent>> restores;
-    restores.reserve (snapshots.size());
-    for (const auto& snapshot : snapshots)
-    {
-        auto* track = snapshot.trackId.isNotEmpty() ? findAudioTrack (edit, snapshot.trackId) : nullptr;
-        if (track == nullptr)
-            continue; // a deleted track: the others are still restored
-
-        juce::String reason;
-        auto content = prepareAudioTrackRestore (*track, snapshot, reason);
-        if (! content.has_value())
-        {
-            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + snapshot.trackId
-                                      + ": " + reason + "; nothing was changed");
-            return false;
-        }
-        restores.emplace_back (track, std::move (*content));
-    }
-
-    for (auto& [track, content] : restores)
-        track->replaceContent (std::move (content.clips), std::move (content.crossfades));
-    return true;
+    return restoreAllOrNothing (
+        edit, snapshots, what,
+        [] (AudioTrack& track, const AudioTrackContentSnapshot& snapshot, juce::String& reason)
+        { return prepareAudioTrackRestore (track, snapshot, reason); },
+        [] (AudioTrack& track, RestoredTrackContent content)
+        { track.replaceContent (std::move (content.clips), std::move (content.crossfades)); });
 }
