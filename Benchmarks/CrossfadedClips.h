@@ -17,8 +17,8 @@ namespace benchsupport
 /** Installs clipCount clips of clipLength samples of the source end to end from 0, clip i
     reading from fileStartOf (i), with a ConstantPower crossfade of the half length at every
     cut, in one commit. True when every crossfade was taken. */
-inline bool fillWithAbuttingCrossfadedClips (AudioTrack& track, const std::shared_ptr<AudioFile>& source,
-                                             int clipCount, int64_t clipLength, int64_t halfLength,
+inline bool fillWithAbuttingCrossfadedClips (AudioTrack& track, const std::shared_ptr<AudioFile>& source, int clipCount,
+                                             int64_t clipLength, int64_t halfLength,
                                              const std::function<int64_t (int)>& fileStartOf)
 {
     if (source == nullptr || clipCount < 1)

@@ -38,8 +38,8 @@ namespace
     constexpr int64_t trackStagger = GeneratedSession::sampleRate / 10; // up to 19 steps
     constexpr int64_t rampLength = (int64_t) GeneratedSession::sampleRate * 4;
     constexpr int64_t fileMargin = GeneratedSession::sampleRate; // room for crossfades and trims
-    static_assert (trackFileLengthFor (1)
-                       >= 2 * fileMargin + 2 * GeneratedSession::sampleRate + GeneratedSession::sampleRate / 20,
+    static_assert (trackFileLengthFor (1) >=
+                       2 * fileMargin + 2 * GeneratedSession::sampleRate + GeneratedSession::sampleRate / 20,
                    "a track's own file holds a stretch for each of its clips");
 
     bool writeNoiseFile (const juce::File& file, int seed, int64_t length)
@@ -103,8 +103,8 @@ std::shared_ptr<AudioFile> GeneratedMedia::getTrackFile (int index, int64_t leng
     if (known != nullptr)
         return known;
 
-    const auto file = folder.getChildFile ("track-" + juce::String (index + 1) + "-" + juce::String (length)
-                                           + "-mono-48k-24bit.wav");
+    const auto file =
+        folder.getChildFile ("track-" + juce::String (index + 1) + "-" + juce::String (length) + "-mono-48k-24bit.wav");
     if (! writeNoiseFile (file, 5001 + index, length))
     {
         error = "cannot write " + file.getFullPathName();
@@ -186,9 +186,8 @@ bool GeneratedSession::addTrack (int index)
 
     auto& media = GeneratedMedia::get();
     const auto& files = media.getFiles();
-    const auto ownFile = sourceFiles == SourceFiles::perTrack
-                             ? media.getTrackFile (index, trackFileLengthFor (2 * pairCount))
-                             : nullptr;
+    const auto ownFile =
+        sourceFiles == SourceFiles::perTrack ? media.getTrackFile (index, trackFileLengthFor (2 * pairCount)) : nullptr;
     if (sourceFiles == SourceFiles::perTrack && ownFile == nullptr)
     {
         error = media.getError();

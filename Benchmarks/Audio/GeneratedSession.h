@@ -9,10 +9,10 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <map>
-#include <utility>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class AudioFile;

@@ -211,8 +211,8 @@ void playBlocks (benchmark::State& state, Variant variant)
         const auto soundWhereNoClipPlays = coverage == Coverage::none && ! player.lastBlockIsSilent();
         if (! silentWhereAClipPlays && ! soundWhereNoClipPlays)
             return {};
-        return "the block at sample " + std::to_string (blockStart)
-               + (silentWhereAClipPlays ? " is silent on a channel where a clip plays" : " sounds where no clip plays");
+        return "the block at sample " + std::to_string (blockStart) +
+               (silentWhereAClipPlays ? " is silent on a channel where a clip plays" : " sounds where no clip plays");
     };
 
     bench::GeneratedMedia::get().warmCache();
@@ -297,7 +297,12 @@ void blockSessionSizes (benchmark::internal::Benchmark* benchmark)
 BENCHMARK (BM_GraphBlock)->Apply (blockSessionSizes);
 BENCHMARK (BM_GraphBlockPlugins)->Apply (blockSessionSizes);
 
-BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Arg (1024)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK (BM_GraphBlockSilent)
+    ->Arg (384)
+    ->Arg (1024)
+    ->Iterations (blocksPerLoop)
+    ->Unit (benchmark::kMicrosecond)
+    ->UseManualTime();
 
 //==============================================================================
 /** Full rebuilds of a built graph, each as the engine runs one for an edit without

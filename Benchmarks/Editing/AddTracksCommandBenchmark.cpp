@@ -57,7 +57,8 @@ void BM_CreateTracksInFoldersThroughTheCommand (benchmark::State& state)
         }
 
         state.PauseTiming();
-        if (created < trackCount || edit->getTrackDisplayController().getVisibleTracksInOrder().size() != edit->getTracks().size())
+        if (created < trackCount ||
+            edit->getTrackDisplayController().getVisibleTracksInOrder().size() != edit->getTracks().size())
         {
             state.SkipWithError ("the command did not create every track");
             break;

@@ -24,8 +24,8 @@
 // redo at 20,000 and 100,000 clips.
 //
 // The iteration time is the perform's; perform_ms, undo_ms and redo_ms are the means of the
-// three, max_ms the slowest of any of them, first_perform_ms the untimed first edit's. Each iteration edits another clip of the track,
-// and the undo leaves the track as it was for the next.
+// three, max_ms the slowest of any of them, first_perform_ms the untimed first edit's. Each iteration edits another
+// clip of the track, and the undo leaves the track as it was for the next.
 
 namespace
 {
@@ -40,15 +40,15 @@ constexpr int64_t userPathHalf = 240;
     sides, a crossfade at every cut; false when the crossfades were not all taken. */
 bool fillCrossfadedTrack (AudioTrack& track, int clipCount)
 {
-    return benchsupport::fillWithAbuttingCrossfadedClips (track, ActionMedia::get().getFile(), clipCount,
-                                                          userPathClipLength, userPathHalf, [] (int i)
-                                                          { return 1000 + (int64_t) (i % 16) * userPathClipLength; });
+    return benchsupport::fillWithAbuttingCrossfadedClips (
+        track, ActionMedia::get().getFile(), clipCount, userPathClipLength, userPathHalf,
+        [] (int i) { return 1000 + (int64_t) (i % 16) * userPathClipLength; });
 }
 
 /** Performs the action in a transaction, undoes and redoes it through the undo manager, and
     undoes it again (untimed) so that the next iteration starts from the same track. */
 void timeUserPath (benchmark::State& state, Edit& edit, const juce::String& transactionName,
-                   const std::function<juce::UndoableAction* (int iteration)>& makeAction,
+                   const std::function<juce::UndoableAction*(int iteration)>& makeAction,
                    const std::function<bool()>& isBackToStart)
 {
     auto& undoManager = edit.getUndoManager();
@@ -126,7 +126,7 @@ bool isWhole (const AudioTrack& track, int clipCount)
 /** Times the user's path of an edit on a fresh track of N crossfaded clips (state.range (0)):
     makeAction builds the edit of an iteration on the track. */
 void timeOnCrossfadedTrack (benchmark::State& state, const juce::String& transactionName,
-                            const std::function<juce::UndoableAction* (Edit&, AudioTrack&, size_t clip)>& makeAction)
+                            const std::function<juce::UndoableAction*(Edit&, AudioTrack&, size_t clip)>& makeAction)
 {
     const auto clipCount = (int) state.range (0);
     Edit edit;

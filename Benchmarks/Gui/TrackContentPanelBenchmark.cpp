@@ -168,8 +168,8 @@ void BM_PanelHorizontalScrollStep500Tracks (benchmark::State& state)
     for (auto _ : state)
     {
         // 40 px a step through the whole timeline, then from its start again.
-        big.edit.getEditState().setViewStartSampleF ((double) ((step++ * 40) % (timelinePixels - viewWidth))
-                                                      * samplesPerPixel);
+        big.edit.getEditState().setViewStartSampleF ((double) ((step++ * 40) % (timelinePixels - viewWidth)) *
+                                                     samplesPerPixel);
         big.panel->updateLayout(); // what the coalesced update runs
         big.paintViewport (image);
     }

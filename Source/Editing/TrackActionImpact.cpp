@@ -10,40 +10,40 @@ namespace TrackActionImpact
 {
 namespace
 {
-ClipState stateOf (const AudioClip& clip)
-{
-    const auto& in = clip.getFadeIn();
-    const auto& out = clip.getFadeOut();
-    return {clip.getId(),
-            clip.getAudioFilePath(),
-            clip.getFileStartSample(),
-            clip.getSessionStartSample(),
-            clip.getSessionEndSample(),
-            std::max<int64_t> (0, in.lengthSamples),
-            in.curveType,
-            in.curveExponent,
-            std::max<int64_t> (0, out.lengthSamples),
-            out.curveType,
-            out.curveExponent};
-}
+    ClipState stateOf (const AudioClip& clip)
+    {
+        const auto& in = clip.getFadeIn();
+        const auto& out = clip.getFadeOut();
+        return {clip.getId(),
+                clip.getAudioFilePath(),
+                clip.getFileStartSample(),
+                clip.getSessionStartSample(),
+                clip.getSessionEndSample(),
+                std::max<int64_t> (0, in.lengthSamples),
+                in.curveType,
+                in.curveExponent,
+                std::max<int64_t> (0, out.lengthSamples),
+                out.curveType,
+                out.curveExponent};
+    }
 
-ClipState stateOf (const ClipSnapshot& s)
-{
-    return {s.clipId,       s.audioFilePath,  s.fileStartSample, s.sessionStartSample,
-            s.sessionEndSample, s.fadeInLength, s.fadeInCurve,     s.fadeInExponent,
-            s.fadeOutLength, s.fadeOutCurve, s.fadeOutExponent};
-}
+    ClipState stateOf (const ClipSnapshot& s)
+    {
+        return {s.clipId,           s.audioFilePath, s.fileStartSample, s.sessionStartSample,
+                s.sessionEndSample, s.fadeInLength,  s.fadeInCurve,     s.fadeInExponent,
+                s.fadeOutLength,    s.fadeOutCurve,  s.fadeOutExponent};
+    }
 
-CrossfadeState stateOf (const TrackCrossfade& c)
-{
-    return {c.getId(), c.getLeftClipId(), c.getRightClipId(), c.getCutSample(), c.getHalfLengthSamples(),
-            c.getCurveType(), c.getCurveExponent()};
-}
+    CrossfadeState stateOf (const TrackCrossfade& c)
+    {
+        return {c.getId(),        c.getLeftClipId(),   c.getRightClipId(), c.getCutSample(), c.getHalfLengthSamples(),
+                c.getCurveType(), c.getCurveExponent()};
+    }
 
-CrossfadeState stateOf (const TrackCrossfadeSnapshot& c)
-{
-    return {c.id, c.leftClipId, c.rightClipId, c.cutSample, c.halfLengthSamples, c.curveType, c.curveExponent};
-}
+    CrossfadeState stateOf (const TrackCrossfadeSnapshot& c)
+    {
+        return {c.id, c.leftClipId, c.rightClipId, c.cutSample, c.halfLengthSamples, c.curveType, c.curveExponent};
+    }
 } // namespace
 
 std::vector<ClipState> captureClipStates (const AudioTrack& track)

@@ -4,8 +4,8 @@
 #include "Model/Edit.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <limits>
+#include <type_traits>
 
 TracksUndoableAction::TracksUndoableAction (Edit& editToUse, std::vector<juce::String> ids, VoidEditFunction function)
     : edit (editToUse), trackIds (std::move (ids)), voidEdit (std::move (function))
@@ -77,8 +77,8 @@ size_t TracksUndoableAction::getSnapshotBytes() const
     return bytes;
 }
 
-std::pair<std::vector<AudioTrackContentChange>, bool>
-    recordTrackChanges (const std::vector<AudioTrack*>& tracks, const std::function<bool (AudioTrack&)>& edit)
+std::pair<std::vector<AudioTrackContentChange>, bool> recordTrackChanges (const std::vector<AudioTrack*>& tracks,
+                                                                          const std::function<bool (AudioTrack&)>& edit)
 {
     std::vector<AudioTrackContentChange> changes;
     bool changed = false;
@@ -116,8 +116,8 @@ bool restoreAllOrNothing (Edit& edit, const std::vector<Item>& items, const juce
         auto prepared = prepare (*track, item, reason);
         if (! prepared.has_value())
         {
-            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + item.trackId + ": "
-                                      + reason + "; nothing was changed");
+            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + item.trackId + ": " +
+                                      reason + "; nothing was changed");
             return false;
         }
         restores.emplace_back (track, std::move (*prepared));

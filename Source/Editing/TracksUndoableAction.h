@@ -5,8 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class AudioTrack;
@@ -86,7 +86,7 @@ std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const s
     tracks that changed (AudioTrackContentChange::changesAnything), and whether the edit
     reported a change (the bool form's results; the void form counts every run). */
 std::pair<std::vector<AudioTrackContentChange>, bool>
-    recordTrackChanges (const std::vector<AudioTrack*>& tracks, const std::function<bool (AudioTrack&)>& edit);
+recordTrackChanges (const std::vector<AudioTrack*>& tracks, const std::function<bool (AudioTrack&)>& edit);
 
 /** Puts each change back onto its track (toBefore: as before the edit, else as after it),
     each track in one commit; a missing track is skipped. All or nothing: when any track does
@@ -108,4 +108,3 @@ std::vector<AudioTrack*> findAudioTracks (const Edit& edit, const std::unordered
 
 /** The audio track with the id, or null. */
 AudioTrack* findAudioTrack (const Edit& edit, const juce::String& trackId);
-

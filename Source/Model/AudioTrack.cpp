@@ -190,7 +190,8 @@ AudioTrack::Stretch AudioTrack::crossfadeStretchOf (audiotrack::TrackContentDraf
     }
     const auto& next = draft.crossfades.all();
     const auto [first, replaced, inserted] = stretchWhereListsDiffer (
-        crossfades.size(), next.size(), [&] (size_t i, size_t j) { return audiotrack::sameCrossfade (crossfades[i], next[j]); });
+        crossfades.size(), next.size(),
+        [&] (size_t i, size_t j) { return audiotrack::sameCrossfade (crossfades[i], next[j]); });
     return {first, replaced, inserted};
 }
 
@@ -609,8 +610,8 @@ std::optional<std::vector<size_t>>
 
 bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& draft) const
 {
-    if (draft.isListed() || draft.trackClips != &clips || ! clipsInTimeOrder || ! clipIndex.idsUnique (clips)
-        || crossfadesByClipPosition.size() != clips.size())
+    if (draft.isListed() || draft.trackClips != &clips || ! clipsInTimeOrder || ! clipIndex.idsUnique (clips) ||
+        crossfadesByClipPosition.size() != clips.size())
         return false;
 
     // The track's crossfades all passed at its last commit; keeping their ids and pairs
@@ -647,8 +648,9 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
     // Where an entry of the track's list that no splice erased lies in the draft's list.
     const auto newPositionOf = [&] (size_t position)
     {
-        const auto before = std::upper_bound (splices.begin(), splices.end(), position,
-                                              [] (size_t p, const audiotrack::ClipSplice& s) { return p < s.position; });
+        const auto before =
+            std::upper_bound (splices.begin(), splices.end(), position,
+                              [] (size_t p, const audiotrack::ClipSplice& s) { return p < s.position; });
         return (size_t) ((std::ptrdiff_t) position + shiftBefore[(size_t) (before - splices.begin())]);
     };
     // The draft's clip at a position of its list.
@@ -750,11 +752,9 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
         const auto& crossfade = draft.crossfades[index];
         const auto left = findNew (crossfade.getLeftClipId());
         const auto right = findNew (crossfade.getRightClipId());
-        if (audiotrack::crossfadeReasonByClips (
-                crossfade, left ? std::optional<size_t> (left->first) : std::nullopt,
-                right ? std::optional<size_t> (right->first) : std::nullopt, left ? left->second : nullptr,
-                right ? right->second : nullptr)
-            != 0)
+        if (audiotrack::crossfadeReasonByClips (crossfade, left ? std::optional<size_t> (left->first) : std::nullopt,
+                                                right ? std::optional<size_t> (right->first) : std::nullopt,
+                                                left ? left->second : nullptr, right ? right->second : nullptr) != 0)
             failing.push_back (index);
     }
 
@@ -923,19 +923,18 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 for (const auto& [original, duplicate] : contentSwaps)
                     swapped.push_back (original);
                 std::sort (swapped.begin(), swapped.end());
-                const auto [first, replaced, inserted] =
-                    stretchWhereListsDiffer (clips.size(), newClips.size(),
-                                             [&] (size_t i, size_t j)
-                                             {
-                                                 return clips[i] == newClips[j]
-                                                        && ! std::binary_search (swapped.begin(), swapped.end(),
-                                                                                 clips[i].get());
-                                             });
+                const auto [first, replaced, inserted] = stretchWhereListsDiffer (
+                    clips.size(), newClips.size(),
+                    [&] (size_t i, size_t j) {
+                        return clips[i] == newClips[j] &&
+                               ! std::binary_search (swapped.begin(), swapped.end(), clips[i].get());
+                    });
                 const auto crossfadeStretch = stretchWhereListsDiffer (
                     crossfades.size(), newCrossfades.size(),
                     [&] (size_t i, size_t j) { return audiotrack::sameCrossfade (crossfades[i], newCrossfades[j]); });
-                tellRecorder ({first, replaced, inserted}, {std::get<0> (crossfadeStretch), std::get<1> (crossfadeStretch),
-                                                            std::get<2> (crossfadeStretch)});
+                tellRecorder (
+                    {first, replaced, inserted},
+                    {std::get<0> (crossfadeStretch), std::get<1> (crossfadeStretch), std::get<2> (crossfadeStretch)});
             }
 
             // Swapping vectors and maps moves their buffers, so the index still points into
@@ -1064,8 +1063,8 @@ bool AudioTrack::replaceStretches (size_t clipPosition, size_t clipsReplaced,
                                    std::vector<std::shared_ptr<AudioClip>> newClips, size_t crossfadePosition,
                                    size_t crossfadesReplaced, std::vector<TrackCrossfade> newCrossfades)
 {
-    if (clipPosition > clips.size() || clipsReplaced > clips.size() - clipPosition
-        || crossfadePosition > crossfades.size() || crossfadesReplaced > crossfades.size() - crossfadePosition)
+    if (clipPosition > clips.size() || clipsReplaced > clips.size() - clipPosition ||
+        crossfadePosition > crossfades.size() || crossfadesReplaced > crossfades.size() - crossfadePosition)
         return false;
 
     auto draft = beginEdit();
@@ -1096,9 +1095,9 @@ bool AudioTrack::replaceStretches (size_t clipPosition, size_t clipsReplaced,
     for (size_t i = 0; crossfadesInPlace && i < newCrossfades.size(); ++i)
     {
         const auto& held = crossfades[crossfadePosition + i];
-        crossfadesInPlace = held.getId() == newCrossfades[i].getId()
-                            && held.getLeftClipId() == newCrossfades[i].getLeftClipId()
-                            && held.getRightClipId() == newCrossfades[i].getRightClipId();
+        crossfadesInPlace = held.getId() == newCrossfades[i].getId() &&
+                            held.getLeftClipId() == newCrossfades[i].getLeftClipId() &&
+                            held.getRightClipId() == newCrossfades[i].getRightClipId();
     }
     if (crossfadesInPlace)
     {

@@ -207,7 +207,8 @@ public:
 
     private:
         friend class AudioTrack;
-        ClipWriter (AudioTrack& t, audiotrack::TrackContentDraft& d) noexcept : track (t), trackClips (t.clips), draft (d)
+        ClipWriter (AudioTrack& t, audiotrack::TrackContentDraft& d) noexcept
+            : track (t), trackClips (t.clips), draft (d)
         {
         }
 

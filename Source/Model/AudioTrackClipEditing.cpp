@@ -542,9 +542,9 @@ void AudioTrack::ClipWriter::trimStep (const juce::String& clipId, int64_t sessi
     // A draft that has changed nothing yet is laid out as the track: the trim finds its clip
     // through the track's index and the clips its new range reaches through the sounding
     // ranges, as the track's own trim does, instead of listing every clip.
-    const bool fresh = ! draft.isListed() && draft.trackClips == &track.clips && draft.originals.empty()
-                       && draft.getSplices().empty() && draft.crossfades.shared()
-                       && draft.crossfades.getStandIns().empty();
+    const bool fresh = ! draft.isListed() && draft.trackClips == &track.clips && draft.originals.empty() &&
+                       draft.getSplices().empty() && draft.crossfades.shared() &&
+                       draft.crossfades.getStandIns().empty();
     if (fresh)
     {
         const auto position = track.positionOfClip (clipId);

@@ -99,8 +99,8 @@ std::shared_ptr<AudioClip> restoreClipFrom (const ClipSnapshot& s, SourcesByPath
 }
 TrackCrossfadeSnapshot serializeCrossfade (const TrackCrossfade& crossfade)
 {
-    return {crossfade.getId(),         crossfade.getLeftClipId(),       crossfade.getRightClipId(),
-            crossfade.getCutSample(),  crossfade.getHalfLengthSamples(), crossfade.getCurveType(),
+    return {crossfade.getId(),           crossfade.getLeftClipId(),        crossfade.getRightClipId(),
+            crossfade.getCutSample(),    crossfade.getHalfLengthSamples(), crossfade.getCurveType(),
             crossfade.getCurveExponent()};
 }
 
@@ -251,21 +251,20 @@ namespace
 {
 bool sameSnapshot (const TrackCrossfadeSnapshot& a, const TrackCrossfadeSnapshot& b)
 {
-    return a.id == b.id && a.leftClipId == b.leftClipId && a.rightClipId == b.rightClipId
-           && a.cutSample == b.cutSample && a.halfLengthSamples == b.halfLengthSamples && a.curveType == b.curveType
-           && a.curveExponent == b.curveExponent;
+    return a.id == b.id && a.leftClipId == b.leftClipId && a.rightClipId == b.rightClipId &&
+           a.cutSample == b.cutSample && a.halfLengthSamples == b.halfLengthSamples && a.curveType == b.curveType &&
+           a.curveExponent == b.curveExponent;
 }
 
 bool sameSnapshot (const ClipSnapshot& a, const ClipSnapshot& b)
 {
-    return a.trackId == b.trackId && a.clipId == b.clipId && a.audioFileId == b.audioFileId
-           && a.audioFilePath == b.audioFilePath && a.fileStartSample == b.fileStartSample
-           && a.sessionStartSample == b.sessionStartSample && a.sessionEndSample == b.sessionEndSample
-           && a.sampleRate == b.sampleRate && a.format == b.format && a.name == b.name && a.color == b.color
-           && a.fadeInLength == b.fadeInLength && a.fadeInCurve == b.fadeInCurve
-           && a.fadeInExponent == b.fadeInExponent && a.fadeOutLength == b.fadeOutLength
-           && a.fadeOutCurve == b.fadeOutCurve && a.fadeOutExponent == b.fadeOutExponent
-           && ClipGainEnvelope::arePointsEqual (a.gainPoints, b.gainPoints);
+    return a.trackId == b.trackId && a.clipId == b.clipId && a.audioFileId == b.audioFileId &&
+           a.audioFilePath == b.audioFilePath && a.fileStartSample == b.fileStartSample &&
+           a.sessionStartSample == b.sessionStartSample && a.sessionEndSample == b.sessionEndSample &&
+           a.sampleRate == b.sampleRate && a.format == b.format && a.name == b.name && a.color == b.color &&
+           a.fadeInLength == b.fadeInLength && a.fadeInCurve == b.fadeInCurve && a.fadeInExponent == b.fadeInExponent &&
+           a.fadeOutLength == b.fadeOutLength && a.fadeOutCurve == b.fadeOutCurve &&
+           a.fadeOutExponent == b.fadeOutExponent && ClipGainEnvelope::arePointsEqual (a.gainPoints, b.gainPoints);
 }
 
 template <typename Entry>
@@ -399,8 +398,8 @@ std::optional<PreparedTrackChange> prepareTrackChange (const AudioTrack& track, 
     // of the stretch tell, without a pass over the rest of the track.
     const auto& clips = track.getClips();
     const auto& crossfades = track.getCrossfades();
-    bool holdsStretch = change.clipPosition + heldClips.size() <= clips.size()
-                        && change.crossfadePosition + heldCrossfades.size() <= crossfades.size();
+    bool holdsStretch = change.clipPosition + heldClips.size() <= clips.size() &&
+                        change.crossfadePosition + heldCrossfades.size() <= crossfades.size();
     for (size_t i = 0; holdsStretch && i < heldClips.size(); ++i)
     {
         const auto& clip = clips[change.clipPosition + i];
@@ -461,12 +460,12 @@ size_t estimateChangeBytes (const AudioTrackContentChange& change)
     size_t bytes = sizeof (change) + textBytes (change.trackId);
     for (const auto* list : {&change.clipsBefore, &change.clipsAfter})
         for (const auto& clip : *list)
-            bytes += sizeof (clip) + textBytes (clip.trackId) + textBytes (clip.clipId) + textBytes (clip.audioFileId)
-                     + textBytes (clip.audioFilePath) + textBytes (clip.name)
-                     + clip.gainPoints.capacity() * sizeof (ClipGainPoint);
+            bytes += sizeof (clip) + textBytes (clip.trackId) + textBytes (clip.clipId) + textBytes (clip.audioFileId) +
+                     textBytes (clip.audioFilePath) + textBytes (clip.name) +
+                     clip.gainPoints.capacity() * sizeof (ClipGainPoint);
     for (const auto* list : {&change.crossfadesBefore, &change.crossfadesAfter})
         for (const auto& crossfade : *list)
-            bytes += sizeof (crossfade) + textBytes (crossfade.id) + textBytes (crossfade.leftClipId)
-                     + textBytes (crossfade.rightClipId);
+            bytes += sizeof (crossfade) + textBytes (crossfade.id) + textBytes (crossfade.leftClipId) +
+                     textBytes (crossfade.rightClipId);
     return bytes;
 }

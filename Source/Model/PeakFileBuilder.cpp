@@ -199,9 +199,9 @@ private:
             const auto runEnd = (int) std::min<int64_t> (n, i + (spb - position % spb));
             const auto runLength = runEnd - i;
 
-            if (rawFrames != nullptr
-                && sampleConversion::extremes (rawFrames + (size_t) i * bytesPerFrame, source.mapped->getFormat(),
-                                               runLow.data(), runHigh.data(), channels, runLength, n - i))
+            if (rawFrames != nullptr &&
+                sampleConversion::extremes (rawFrames + (size_t) i * bytesPerFrame, source.mapped->getFormat(),
+                                            runLow.data(), runHigh.data(), channels, runLength, n - i))
             {
                 for (size_t c = 0; c < (size_t) channels; ++c)
                 {
@@ -294,7 +294,8 @@ private:
     bool lastReadIsRaw = false; ///< the last chunk is in `bytes`, as the file stores it
     bool rawConverted = false;  ///< and `chunk` holds its float values too
     std::vector<float> lo, hi;
-    std::vector<float> runLow = std::vector<float> ((size_t) channels), runHigh = std::vector<float> ((size_t) channels);
+    std::vector<float> runLow = std::vector<float> ((size_t) channels),
+                       runHigh = std::vector<float> ((size_t) channels);
 };
 
 /** The finest level, read from the audio once and written to the file as it is scanned, and

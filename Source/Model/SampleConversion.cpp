@@ -169,9 +169,8 @@ __attribute__ ((target ("avx2"))) int convert24BitMonoAvx2 (const uint8_t* frame
     mono samples as integers at the top of 32 bits, eight frames a step. Each step reads a
     few bytes past its frames: they stop where that would pass readableFrames, and return how
     many frames they covered. */
-__attribute__ ((target ("avx2"))) int extremes24BitStereoAvx2 (const uint8_t* frames, int numFrames,
-                                                              int readableFrames, int32_t* lowest,
-                                                              int32_t* highest) noexcept
+__attribute__ ((target ("avx2"))) int extremes24BitStereoAvx2 (const uint8_t* frames, int numFrames, int readableFrames,
+                                                               int32_t* lowest, int32_t* highest) noexcept
 {
     const auto shuffle = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11, //
                                            -1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
@@ -183,8 +182,8 @@ __attribute__ ((target ("avx2"))) int extremes24BitStereoAvx2 (const uint8_t* fr
         const auto* p = frames + 6 * (size_t) i;
         for (const auto* q : {p, p + 24})
         {
-            const auto bytes = _mm256_loadu2_m128i (reinterpret_cast<const __m128i*> (q + 12),
-                                                    reinterpret_cast<const __m128i*> (q));
+            const auto bytes =
+                _mm256_loadu2_m128i (reinterpret_cast<const __m128i*> (q + 12), reinterpret_cast<const __m128i*> (q));
             const auto values = _mm256_shuffle_epi8 (bytes, shuffle);
             low = _mm256_min_epi32 (low, values);
             high = _mm256_max_epi32 (high, values);
@@ -201,7 +200,7 @@ __attribute__ ((target ("avx2"))) int extremes24BitStereoAvx2 (const uint8_t* fr
 }
 
 __attribute__ ((target ("avx2"))) int extremes24BitMonoAvx2 (const uint8_t* frames, int numFrames, int readableFrames,
-                                                            int32_t* lowest, int32_t* highest) noexcept
+                                                             int32_t* lowest, int32_t* highest) noexcept
 {
     const auto shuffle = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, //
                                            -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
@@ -412,10 +411,17 @@ bool extremes (const void* frames, const PcmFormat& format, float* lowest, float
     };
     switch (format.encoding)
     {
-        case Encoding::int16: run (std::integral_constant<Encoding, Encoding::int16> {}); break;
-        case Encoding::int24: run (std::integral_constant<Encoding, Encoding::int24> {}); break;
-        case Encoding::int32: run (std::integral_constant<Encoding, Encoding::int32> {}); break;
-        case Encoding::float32: return false;
+        case Encoding::int16:
+            run (std::integral_constant<Encoding, Encoding::int16> {});
+            break;
+        case Encoding::int24:
+            run (std::integral_constant<Encoding, Encoding::int24> {});
+            break;
+        case Encoding::int32:
+            run (std::integral_constant<Encoding, Encoding::int32> {});
+            break;
+        case Encoding::float32:
+            return false;
     }
     return true;
 }

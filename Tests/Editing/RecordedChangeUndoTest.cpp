@@ -40,8 +40,8 @@ protected:
             envelope.setInternalPoints ({{0, 0.7f}, {500, 0.6f}});
             clip->setClipGainEnvelope (envelope);
             if (i > 0 && i % 7 != 0)
-                crossfades.emplace_back (clips.back()->getId(), clip->getId(), at, 40 + i,
-                                         (FadeCurveType) (i % 4), 2.0f);
+                crossfades.emplace_back (clips.back()->getId(), clip->getId(), at, 40 + i, (FadeCurveType) (i % 4),
+                                         2.0f);
             clips.push_back (std::move (clip));
             at += i % 7 == 6 ? 1500 : 1000;
         }
@@ -53,7 +53,8 @@ protected:
     {
         const auto& clips = track->getClips();
         const auto& crossfades = track->getCrossfades();
-        const auto pick = [&random] (size_t count) { return std::uniform_int_distribution<size_t> (0, count - 1) (random); };
+        const auto pick = [&random] (size_t count)
+        { return std::uniform_int_distribution<size_t> (0, count - 1) (random); };
         const auto sample = [&random] { return std::uniform_int_distribution<int64_t> (0, 36000) (random); };
         const auto id = track->getId();
 
@@ -69,14 +70,14 @@ protected:
                 const bool head = random() % 2 == 0;
                 const auto edge = head ? clip->getSessionStartSample() : clip->getSessionEndSample();
                 const auto by = std::uniform_int_distribution<int64_t> (-400, 400) (random);
-                return new TrimClipByHandleAction (edit, {id},
-                                                   {{clip->getId(), head ? 1 : 0, std::max<int64_t> (0, edge + by),
-                                                     random() % 2 == 0}});
+                return new TrimClipByHandleAction (
+                    edit, {id}, {{clip->getId(), head ? 1 : 0, std::max<int64_t> (0, edge + by), random() % 2 == 0}});
             }
             case 2:
             {
                 const auto from = sample();
-                return new DeleteClipsAction (edit, {id}, from, from + std::uniform_int_distribution<int64_t> (1, 1500) (random));
+                return new DeleteClipsAction (edit, {id}, from,
+                                              from + std::uniform_int_distribution<int64_t> (1, 1500) (random));
             }
             case 3:
             {
@@ -93,8 +94,8 @@ protected:
                     return nullptr;
                 const auto& crossfade = crossfades[pick (crossfades.size())];
                 return new MoveCrossfadeCutAction (edit, id, crossfade.getId(),
-                                                   crossfade.getCutSample()
-                                                       + std::uniform_int_distribution<int64_t> (-300, 300) (random));
+                                                   crossfade.getCutSample() +
+                                                       std::uniform_int_distribution<int64_t> (-300, 300) (random));
             }
             case 5:
             {
@@ -106,9 +107,10 @@ protected:
                 if (crossfades.empty())
                     return nullptr;
                 const auto crossfadeId = crossfades[pick (crossfades.size())].getId();
-                return new TracksUndoableAction (edit, {id}, TracksUndoableAction::BoolEditFunction (
-                                                                 [crossfadeId] (AudioTrack& t)
-                                                                 { return t.removeCrossfadeById (crossfadeId); }));
+                return new TracksUndoableAction (
+                    edit, {id},
+                    TracksUndoableAction::BoolEditFunction ([crossfadeId] (AudioTrack& t)
+                                                            { return t.removeCrossfadeById (crossfadeId); }));
             }
             case 7:
             {
@@ -121,8 +123,10 @@ protected:
                     return nullptr;
                 const auto& clip = clips[pick (clips.size())];
                 return new MoveSelectedClipsAction (
-                    edit, {id}, {{clip->getId(), id, id, std::max<int64_t> (0, clip->getSessionStartSample()
-                                                                                 + std::uniform_int_distribution<int64_t> (-1500, 1500) (random))}});
+                    edit, {id},
+                    {{clip->getId(), id, id,
+                      std::max<int64_t> (0, clip->getSessionStartSample() +
+                                                std::uniform_int_distribution<int64_t> (-1500, 1500) (random))}});
             }
         }
     }
@@ -189,8 +193,8 @@ TEST_F (RecordedChangeUndo, AnUndoOfAStretchTheTrackNoLongerHoldsIsRefused)
 
     audiotest::LogCapture log;
     EXPECT_FALSE (split->undo());
-    EXPECT_EQ (log.linesContaining ("[TracksUndoableAction] undo refused for track " + track->getId()
-                                    + ": the track no longer holds what the edit changed")
+    EXPECT_EQ (log.linesContaining ("[TracksUndoableAction] undo refused for track " + track->getId() +
+                                    ": the track no longer holds what the edit changed")
                    .size(),
                1);
     EXPECT_EQ (TrackContent::of (*track), changedBehind);

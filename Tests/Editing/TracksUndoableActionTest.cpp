@@ -1,8 +1,8 @@
+#include "Editing/TracksUndoableAction.h"
 #include "Audio/LogCapture.h"
 #include "Editing/ClipRangeActions.h"
 #include "Editing/FadeCrossfadeActions.h"
 #include "Editing/TrackActionImpact.h"
-#include "Editing/TracksUndoableAction.h"
 #include "EditingTestSupport.h"
 
 #include "Model/AudioTrackContentSnapshot.h"

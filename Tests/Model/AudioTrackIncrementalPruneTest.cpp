@@ -17,7 +17,8 @@ namespace
 struct Holdings
 {
     std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t>> clips; // start, end, file start, fades
-    std::vector<std::tuple<juce::String, int64_t, int64_t, int64_t, int64_t>> crossfades; // id, cut, half, left and right starts
+    std::vector<std::tuple<juce::String, int64_t, int64_t, int64_t, int64_t>>
+        crossfades; // id, cut, half, left and right starts
 
     bool operator== (const Holdings&) const = default;
 
@@ -95,8 +96,8 @@ TEST_F (AudioTrackIncrementalPrune, JudgesAsTheWholeListWouldAfterRandomEdits)
             {
                 const AudioClip* found = nullptr;
                 for (const auto& clip : track.getClips())
-                    if (clip != nullptr && clip->getSessionStartSample() >= sample
-                        && (found == nullptr || clip->getSessionStartSample() < found->getSessionStartSample()))
+                    if (clip != nullptr && clip->getSessionStartSample() >= sample &&
+                        (found == nullptr || clip->getSessionStartSample() < found->getSessionStartSample()))
                         found = clip.get();
                 return found != nullptr ? found->getId() : juce::String();
             };
@@ -105,8 +106,12 @@ TEST_F (AudioTrackIncrementalPrune, JudgesAsTheWholeListWouldAfterRandomEdits)
             {
                 switch (kind)
                 {
-                    case 0: track->splitClipsAtSample (sample); break;
-                    case 1: track->deleteClipsInRange (sample, sample + 1 + by * by % 900); break;
+                    case 0:
+                        track->splitClipsAtSample (sample);
+                        break;
+                    case 1:
+                        track->deleteClipsInRange (sample, sample + 1 + by * by % 900);
+                        break;
                     case 2:
                     {
                         const auto id = clipFrom (*track);
@@ -117,8 +122,9 @@ TEST_F (AudioTrackIncrementalPrune, JudgesAsTheWholeListWouldAfterRandomEdits)
                     case 3:
                     {
                         const auto id = clipFrom (*track);
-                        const auto clip = std::find_if (track->getClips().begin(), track->getClips().end(),
-                                                        [&id] (const auto& c) { return c != nullptr && c->getId() == id; });
+                        const auto clip =
+                            std::find_if (track->getClips().begin(), track->getClips().end(),
+                                          [&id] (const auto& c) { return c != nullptr && c->getId() == id; });
                         if (clip != track->getClips().end())
                             track->trimClipTail (id, (*clip)->getSessionEndSample() + by, false);
                         break;
@@ -126,8 +132,9 @@ TEST_F (AudioTrackIncrementalPrune, JudgesAsTheWholeListWouldAfterRandomEdits)
                     default:
                     {
                         const auto id = clipFrom (*track);
-                        const auto clip = std::find_if (track->getClips().begin(), track->getClips().end(),
-                                                        [&id] (const auto& c) { return c != nullptr && c->getId() == id; });
+                        const auto clip =
+                            std::find_if (track->getClips().begin(), track->getClips().end(),
+                                          [&id] (const auto& c) { return c != nullptr && c->getId() == id; });
                         if (clip != track->getClips().end())
                             track->trimClipHead (id, (*clip)->getSessionStartSample() + by, false);
                         break;
