@@ -528,6 +528,26 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         longestSoundingRange = std::max (longestSoundingRange, lengthOf (ranges.back().second));
     }
 
+    // A restore's stand-ins take the places of the clips they stand for, as new objects; the
+    // clips they replace leave with these pairs once the lock is released.
+    std::vector<std::pair<size_t, std::shared_ptr<AudioClip>>> objectSwaps;
+    if (draft.installStandIns)
+    {
+        for (const auto& [original, standIn] : contentSwaps)
+        {
+            auto position = draft.knownPositionOf (original);
+            if (! position)
+                position = positionOfClip (original->getId());
+            auto installed = draft.standInFor (original);
+            if (! position || clips[*position].get() != original || installed.get() != standIn)
+            {
+                objectSwaps.clear();
+                break;
+            }
+            objectSwaps.emplace_back (*position, std::move (installed));
+        }
+    }
+
     const ClipLockScope lock (*this);
     if (! lock.entered())
         return false;
@@ -549,9 +569,18 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         }
         for (const auto& [position, range] : ranges)
             soundingRangeByClipPosition[position] = range;
-        for (const auto& [original, duplicate] : contentSwaps)
-            original->swapContent (*duplicate);
+        if (! objectSwaps.empty())
+            for (auto& [position, installed] : objectSwaps)
+                std::swap (clips[position], installed);
+        else
+            for (const auto& [original, duplicate] : contentSwaps)
+                original->swapContent (*duplicate);
     }
+
+    // The spare list holds the same clips as the track's.
+    if (spareClipsInSync)
+        for (const auto& [position, replaced] : objectSwaps)
+            spareClips[position] = clips[position];
 
     if (! sameCrossfades && ! inPlace)
         crossfadeIndex.markStale();
@@ -1079,6 +1108,9 @@ bool AudioTrack::replaceStretches (size_t clipPosition, size_t clipsReplaced,
     }
     if (inPlace)
     {
+        // Each changed clip's stand-in takes the restored content and is installed as the new
+        // clip object.
+        draft.installStandIns = true;
         for (size_t i = 0; i < newClips.size(); ++i)
             if (! audiotrack::sameClipContent (*clips[clipPosition + i], *newClips[i]))
                 draft.writableAt (clipPosition + i)->swapContent (*newClips[i]);

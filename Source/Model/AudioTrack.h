@@ -134,8 +134,9 @@ public:
     /** Replaces [clipPosition, clipPosition + clipsReplaced) of the clip list by the clips and
         [crossfadePosition, crossfadePosition + crossfadesReplaced) of the crossfade list by
         the crossfades, in one commit: the render worker never sees the one without the
-        other. A clip that comes in under the id of the entry it replaces hands its content
-        to that clip, which keeps its identity; so does a crossfade under its id and pair.
+        other. The given clips come in as new clip objects (a clip whose content is the same as
+        the entry's keeps that entry); a crossfade under the id and pair of the one it
+        replaces changes that one in place.
         Crossfades that do not fit are pruned; listeners are told once. False, changing
         nothing, when a stretch reaches past its list or the commit is refused. Costs what
         the stretches hold where they keep the lists' layout (undo and redo of a clip edit). */
