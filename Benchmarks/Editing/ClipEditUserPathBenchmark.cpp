@@ -179,31 +179,16 @@ void BM_UserPathMoveCrossfadeCutOnCrossfadedTrack (benchmark::State& state)
                                                                   crossfade.getCutSample() - userPathClipLength / 8);
                            });
 }
+/** The growth table: 1,000 to 100,000 clips, 20 edits each, timed by hand. */
+void userPathSizes (benchmark::internal::Benchmark* benchmark)
+{
+    for (const auto clips : {1000, 10000, 20000, 100000})
+        benchmark->Arg (clips);
+    benchmark->UseManualTime()->Iterations (20)->Unit (benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK (BM_UserPathTrimClipOnCrossfadedTrack)
-    ->Arg (1000)
-    ->Arg (10000)
-    ->Arg (20000)
-    ->Arg (100000)
-    ->UseManualTime()
-    ->Iterations (20)
-    ->Unit (benchmark::kMillisecond);
-
-BENCHMARK (BM_UserPathSplitClipOnCrossfadedTrack)
-    ->Arg (1000)
-    ->Arg (10000)
-    ->Arg (20000)
-    ->Arg (100000)
-    ->UseManualTime()
-    ->Iterations (20)
-    ->Unit (benchmark::kMillisecond);
-
-BENCHMARK (BM_UserPathMoveCrossfadeCutOnCrossfadedTrack)
-    ->Arg (1000)
-    ->Arg (10000)
-    ->Arg (20000)
-    ->Arg (100000)
-    ->UseManualTime()
-    ->Iterations (20)
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_UserPathTrimClipOnCrossfadedTrack)->Apply (userPathSizes);
+BENCHMARK (BM_UserPathSplitClipOnCrossfadedTrack)->Apply (userPathSizes);
+BENCHMARK (BM_UserPathMoveCrossfadeCutOnCrossfadedTrack)->Apply (userPathSizes);
