@@ -55,8 +55,11 @@ public:
         writes it on all of them in one undo step. Nothing when no gesture runs. */
     void end (IAutomationGestureInput& input, Edit& edit, const WriteConstantAutomationValueToRangeCommand& write);
 
-    /** Ends the begun ids with the last value and writes nothing: the view went mid-gesture. */
-    void abandon (IAutomationGestureInput& input, Edit& edit);
+    /** Ends the begun ids with the last value and writes nothing (a control that writes no
+        range, or a view that went mid-gesture). Nothing when no gesture runs. */
+    void endWithoutWrite (IAutomationGestureInput& input, Edit& edit);
+    /** The view went mid-gesture: endWithoutWrite. */
+    void abandon (IAutomationGestureInput& input, Edit& edit) { endWithoutWrite (input, edit); }
 
 private:
     std::vector<ParameterId> ids;

@@ -211,3 +211,32 @@ void ModalPanel::resized()
                                  mpd::cornerSize);
     contentResize (getContentArea());
 }
+
+//==============================================================================
+void ModalPanel::paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto r = area.toFloat();
+    const float corner = 8.0f;
+    juce::Path path;
+    path.startNewSubPath (r.getX(), r.getY());
+    path.lineTo (r.getRight(), r.getY());
+    path.lineTo (r.getRight(), r.getBottom() - corner);
+    path.quadraticTo (r.getRight(), r.getBottom(), r.getRight() - corner, r.getBottom());
+    path.lineTo (r.getX() + corner, r.getBottom());
+    path.quadraticTo (r.getX(), r.getBottom(), r.getX(), r.getBottom() - corner);
+    path.closeSubPath();
+    g.setColour (juce::Colour (0xff1a171c));
+    g.fillPath (path);
+    g.setColour (juce::Colour (0xff2a262e));
+    g.drawHorizontalLine (area.getY(), r.getX(), r.getRight());
+}
+
+void ModalPanel::layoutStandardFooterButtons (juce::Rectangle<int> area, juce::Component& secondary,
+                                              juce::Component& primary)
+{
+    auto r = area.reduced (8, 3);
+    r = r.removeFromRight (std::min (r.getWidth(), 148));
+    secondary.setBounds (r.removeFromLeft (std::min (70, r.getWidth())));
+    r.removeFromLeft (std::min (8, r.getWidth()));
+    primary.setBounds (r.removeFromLeft (std::min (70, r.getWidth())));
+}

@@ -65,6 +65,16 @@ public:
     void ensureComponentVisibleInViewport (juce::Viewport& viewport, juce::Component& component,
                                            ViewportRevealMode mode) const;
 
+    /** The footer the call-outs draw: filled 0xff1a171c with the bottom corners rounded by
+        8 px, and a 1 px 0xff2a262e line along its top. */
+    static void paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area);
+
+    /** "Cancel" and the primary button of a footer: the area less 8 px left and right and
+        3 px top and bottom; its rightmost 148 px (all of it when narrower) hold the secondary
+        button, up to 70 px wide, an 8 px gap and the primary button, up to 70 px wide. */
+    static void layoutStandardFooterButtons (juce::Rectangle<int> area, juce::Component& secondary,
+                                             juce::Component& primary);
+
     /** Title + preferred content + footer. */
     int getDesiredHeight() const;
 
