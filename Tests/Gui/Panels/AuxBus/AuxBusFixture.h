@@ -2,6 +2,8 @@
 
 #include "../../../Model/EditTestSupport.h"
 #include "../../Components/Track/Automation/PluginEditorTestSupport.h"
+#include "../../../Editing/CountingGraphActions.h"
+#include "../../../Editing/RecordingEditorWindow.h"
 
 #include "Automation/NativeParameterKeys.h"
 #include "Gui/Components/Common/ui/IModalPanelHost.h"
@@ -86,6 +88,9 @@ protected:
     }
 
     Edit edit;
+    editingtest::CountingGraphActions graph;
+    editingtest::RecordingEditorWindow editorWindow;
+    PluginEditorWindowsManager editors {editorWindow};
     plugineditortest::RecordingGestureInput gestures;
     SetValueProvider values;
     TestModalHost host;
