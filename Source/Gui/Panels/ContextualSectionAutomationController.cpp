@@ -84,31 +84,9 @@ void ContextualSectionAutomationController::attachControlGestures()
                          { return control.controlId == binding.controlId && control.parameterKey == binding.parameterKey; });
         if (! isRegistered)
             continue;
-        auto* b = &binding;
-        VolumeAndPanController::GestureCallbacks callbacks;
-        callbacks.onGestureBegin = [this, b] (float v)
-        {
-            if (b->parameterIds.empty())
-                return;
-            b->gestureValue = v;
-            b->gestureActive = true;
-            b->gesture.begin (gestureInput, edit, b->parameterIds, v);
-        };
-        callbacks.onGestureUpdate = [this, b] (float v)
-        {
-            if (! b->gesture.isActive())
-                return;
-            b->gestureValue = v;
-            b->gesture.update (gestureInput, edit, v);
-        };
-        callbacks.onGestureEnd = [this, b]
-        {
-            if (! b->gesture.isActive())
-                return;
-            b->gesture.endWithoutWrite (gestureInput, edit);
-            b->gestureActive = false;
-            pushBindingValueToUi (*b);
-        };
+        auto callbacks = makeMultiTargetGestureCallbacks<VolumeAndPanController::GestureCallbacks> (
+            gestureInput, edit, binding, &AutomationControlBinding::gestureValue,
+            [this, b = &binding] { pushBindingValueToUi (*b); });
         controller->setGestureCallbacks (binding.controlId, std::move (callbacks));
     }
 }

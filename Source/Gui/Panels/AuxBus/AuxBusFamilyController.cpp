@@ -99,31 +99,9 @@ void AuxBusFamilyController::attachGestures()
     for (auto& binding : bindings)
     {
         // The bindings live as long as the controller and never move: the callbacks refer to them.
-        auto* b = &binding;
-        AuxBusFamilyComponent::GestureCallbacks callbacks;
-        callbacks.onGestureBegin = [this, b] (float value)
-        {
-            if (b->parameterIds.empty())
-                return;
-            b->lastGestureValue = value;
-            b->gestureActive = true;
-            b->gesture.begin (gestureInput, edit, b->parameterIds, value);
-        };
-        callbacks.onGestureUpdate = [this, b] (float value)
-        {
-            if (! b->gesture.isActive())
-                return;
-            b->lastGestureValue = value;
-            b->gesture.update (gestureInput, edit, value);
-        };
-        callbacks.onGestureEnd = [this, b]
-        {
-            if (! b->gesture.isActive())
-                return;
-            b->gesture.endWithoutWrite (gestureInput, edit);
-            b->gestureActive = false;
-            pushBindingValueToUi (*b);
-        };
+        auto callbacks = makeMultiTargetGestureCallbacks<AuxBusFamilyComponent::GestureCallbacks> (
+            gestureInput, edit, binding, &ControlBinding::lastGestureValue,
+            [this, b = &binding] { pushBindingValueToUi (*b); });
 
         switch (binding.kind)
         {
