@@ -4,17 +4,14 @@
 
 class ModalPanel;
 
-/** Where a panel of the interface shows a modal panel over its window: the main window's
-    call-out layer (the application shell implements it), or a test's stand-in. The panels
-    sit below the shell and reach it only through this face.
-
-    Message thread only.
-*/
+/** Whatever shows one modal panel at a time over its area and owns it until it closes: the
+    main window's call-out host, or a tool window's local layer. Panels of the interface
+    are shown through it without knowing which. Message thread only. */
 class IModalPanelHost
 {
 public:
     virtual ~IModalPanelHost() = default;
 
-    /** Shows the panel, replacing one already shown, and owns it until it closes. */
+    /** Shows the panel, replacing one already shown, and owns it until it asks to close. */
     virtual void showModalPanel (std::unique_ptr<ModalPanel> panel) = 0;
 };

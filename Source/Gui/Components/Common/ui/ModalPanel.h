@@ -65,8 +65,8 @@ public:
     void ensureComponentVisibleInViewport (juce::Viewport& viewport, juce::Component& component,
                                            ViewportRevealMode mode) const;
 
-    /** The footer the call-outs draw: filled 0xff1a171c with the bottom corners rounded by
-        8 px, and a 1 px 0xff2a262e line along its top. */
+    /** The footer every panel with one draws: ff1a171c with its bottom corners rounded by
+        8 px (quadratic curves), a 1 px ff2a262e line along the top. */
     static void paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area);
 
     /** "Cancel" and the primary button of a footer: the area less 8 px left and right and
