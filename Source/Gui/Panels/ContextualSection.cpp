@@ -3,11 +3,13 @@
 ContextualSection::ContextualSection (Edit& edit, IRuntimeGraphActions& graphActions,
                                       PluginEditorWindowsManager& pluginEditors, IModalPanelHost& modalPanels,
                                       SelectionManager& selection, IAutomationGestureInput& gestureInput,
-                                      IAutomationValueProvider& valueProvider)
+                                      IAutomationValueProvider& valueProvider, const PluginCatalog* catalog)
     : shotContextPanel (edit),
-      auxBusFamilyList (edit, graphActions, pluginEditors, modalPanels, gestureInput, valueProvider),
+      auxBusFamilyList (edit, graphActions, pluginEditors, modalPanels, gestureInput, valueProvider, catalog),
       automationController (
-          std::make_unique<ContextualSectionAutomationController> (edit, selection, gestureInput, valueProvider))
+          std::make_unique<ContextualSectionAutomationController> (edit, selection, gestureInput, valueProvider)),
+      inspector (edit, graphActions, pluginEditors, modalPanels, selection, automationController->getGestureInput(),
+                 catalog)
 {
     addAndMakeVisible (shotContextPanel);
     addAndMakeVisible (auxBusFamilyList);
@@ -15,6 +17,7 @@ ContextualSection::ContextualSection (Edit& edit, IRuntimeGraphActions& graphAct
     // A vertical bar when needed, never a horizontal one, and no scrolling without a bar.
     viewport.setScrollBarsShown (true, false, false, false);
     auxBusFamilyList.onPreferredHeightChanged = [this] { relayout(); };
+    inspector.onLayoutChanged = [this] { relayout(); };
     addAndMakeVisible (viewport);
 }
 
@@ -24,11 +27,6 @@ void ContextualSection::relayout()
 {
     resized();
     repaint();
-}
-
-int ContextualSection::getInspectorPreferredHeight() const
-{
-    return 0;
 }
 
 ContextualSection::Layout ContextualSection::computeLayout (int w, int h, int auxPreferred, int inspectorPreferred)
@@ -53,7 +51,7 @@ ContextualSection::Layout ContextualSection::computeLayout (int w, int h, int au
 void ContextualSection::resized()
 {
     const auto layout = computeLayout (getWidth(), getHeight(), auxBusFamilyList.getPreferredHeightForWidth (getWidth()),
-                                       getInspectorPreferredHeight());
+                                       inspector.getPreferredHeight());
     shotContextPanel.setBounds (layout.shot);
     auxBusFamilyList.setBounds (layout.aux);
     viewport.setBounds (layout.viewport);

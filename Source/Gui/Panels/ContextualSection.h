@@ -2,6 +2,7 @@
 
 #include "Gui/Panels/AuxBus/AuxBusFamilyList.h"
 #include "Gui/Panels/ContextualSectionAutomationController.h"
+#include "Gui/Panels/Inspector/InspectorSection.h"
 #include "Gui/Panels/ShotContextPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +14,7 @@ class IAutomationGestureInput;
 class IAutomationValueProvider;
 class IModalPanelHost;
 class IRuntimeGraphActions;
+class PluginCatalog;
 class PluginEditorWindowsManager;
 class SelectionManager;
 
@@ -26,9 +28,11 @@ class SelectionManager;
 class ContextualSection : public juce::Component
 {
 public:
+    /** Plug-ins are picked from the catalog: the process's shared one when none is given. */
     ContextualSection (Edit& edit, IRuntimeGraphActions& graphActions, PluginEditorWindowsManager& pluginEditors,
                        IModalPanelHost& modalPanels, SelectionManager& selection,
-                       IAutomationGestureInput& gestureInput, IAutomationValueProvider& valueProvider);
+                       IAutomationGestureInput& gestureInput, IAutomationValueProvider& valueProvider,
+                       const PluginCatalog* catalog = nullptr);
     ~ContextualSection() override;
 
     /** Where the three parts go in a panel of the size, given what the aux bus list and the
@@ -44,6 +48,7 @@ public:
     AuxBusFamilyList& getAuxBusFamilyList() noexcept { return auxBusFamilyList; }
     ContextualSectionAutomationController& getAutomationController() noexcept { return *automationController; }
     juce::Viewport& getViewport() noexcept { return viewport; }
+    InspectorSection& getInspector() noexcept { return inspector; }
 
     void paint (juce::Graphics&) override {}
     void resized() override;
@@ -51,13 +56,12 @@ public:
 private:
     /** Lays the panel out again and repaints it. */
     void relayout();
-    int getInspectorPreferredHeight() const;
 
     ShotContextPanel shotContextPanel;
     AuxBusFamilyList auxBusFamilyList;
     std::unique_ptr<ContextualSectionAutomationController> automationController;
     juce::Viewport viewport;
-    juce::Component inspector;
+    InspectorSection inspector; ///< shown by the viewport, owned here
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContextualSection)
 };

@@ -15,6 +15,7 @@ void installGestureCallbacks (Fader& fader, AuxBusFamilyComponent::GestureCallba
 
 AuxBusFamilyComponent::AuxBusFamilyComponent (const Edit* editToStore) : SecondaryContainer (editToStore)
 {
+    addAndMakeVisible (insertList);
     for (auto* child : std::initializer_list<juce::Component*> {&pan, &width, &volume})
     {
         addAndMakeVisible (child);
@@ -52,7 +53,7 @@ void AuxBusFamilyComponent::setWidthGestureCallbacks (GestureCallbacks callbacks
 
 int AuxBusFamilyComponent::getInsertListPreferredHeight() const
 {
-    return 0;
+    return insertList.getPreferredHeight();
 }
 
 int AuxBusFamilyComponent::getPreferredHeight() const
@@ -90,6 +91,7 @@ void AuxBusFamilyComponent::resized()
 
     const int listW = lw - std::min (lw, 8);
     const int listH = std::min (getInsertListPreferredHeight(), d);
+    insertList.setBounds (C.getX() + 8, C.getY() + 8, listW, listH);
 
     const int g = std::min (d - listH, 8);
     const int knobY = C.getY() + 8 + listH + g + (d - listH - g - 70) / 2;

@@ -3,6 +3,7 @@
 #include "Gui/Components/Common/tools/RotaryFader.h"
 #include "Gui/Components/Common/tools/VerticalFader.h"
 #include "Gui/Components/Common/ui/SecondaryContainer.h"
+#include "Gui/Panels/PluginChain/PluginChainList.h"
 
 #include <functional>
 
@@ -39,6 +40,8 @@ public:
     /** The title; the layout follows, since a title takes room. */
     void setFamilyName (const juce::String& name);
 
+    PluginChainList& getInsertChainList() noexcept { return insertList; }
+
     float getVolumeValue() const noexcept { return volume.getValue(); }
     void setVolumeValue (float db) { volume.setValue (db); }
     float getPanValue() const noexcept { return pan.getFader().getValue(); }
@@ -71,6 +74,7 @@ private:
     /** The insert list's preferred height. */
     int getInsertListPreferredHeight() const;
 
+    PluginChainList insertList;
     LabelledRotaryFader pan {"Pan"};
     LabelledRotaryFader width {"Width"};
     LabelledVerticalFader volume {{}};

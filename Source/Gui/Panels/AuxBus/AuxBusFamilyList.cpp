@@ -7,7 +7,9 @@
 #include "Gui/Panels/AuxBus/AddAuxBusModal.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyComponent.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyContextualMenuProvider.h"
+#include "Audio/PluginCatalog.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyController.h"
+#include "Gui/Panels/AuxBus/AuxBusFamilyInsertsController.h"
 #include "Model/Edit.h"
 #include "Model/TrackLifecycleService.h"
 
@@ -29,15 +31,17 @@ AuxBusFamilyList::FamilyEntry& AuxBusFamilyList::FamilyEntry::operator= (FamilyE
 AuxBusFamilyList::FamilyEntry::~FamilyEntry()
 {
     component.reset();
+    insertsController.reset();
     controller.reset();
 }
 
 //==============================================================================
 AuxBusFamilyList::AuxBusFamilyList (Edit& editToUse, IRuntimeGraphActions& graph, PluginEditorWindowsManager& editors,
                                     IModalPanelHost& modal, IAutomationGestureInput& input,
-                                    IAutomationValueProvider& provider)
+                                    IAutomationValueProvider& provider, const PluginCatalog* catalogToList)
     : PrimaryContainer (&editToUse), edit (editToUse), graphActions (graph), modalPanels (modal),
-      pluginEditors (editors), gestureInput (input), valueProvider (provider), addCommand (editToUse, graph),
+      pluginEditors (editors), gestureInput (input), valueProvider (provider),
+      catalog (catalogToList != nullptr ? *catalogToList : PluginCatalog::getShared()), addCommand (editToUse, graph),
       deleteCommand (editToUse, graph, editors)
 {
     setTitle ("Aux Buses");
@@ -110,6 +114,8 @@ void AuxBusFamilyList::refreshFamilies()
             entry.controller->endActiveGestures();
             entry.controller->detach();
         }
+        if (entry.insertsController != nullptr)
+            entry.insertsController->detach();
         if (entry.component != nullptr)
             removeChildComponent (entry.component.get());
     }
@@ -121,9 +127,19 @@ void AuxBusFamilyList::refreshFamilies()
         entry.familyId = family.id;
         entry.name = family.name;
         entry.component = std::make_unique<AuxBusFamilyComponent> (&edit);
+        entry.insertsController = std::make_unique<AuxBusFamilyInsertsController> (
+            edit, edit.getAuxBuses(), graphActions, pluginEditors, modalPanels, catalog, family);
         entry.controller = std::make_unique<AuxBusFamilyController> (edit, edit.getAuxBuses(), gestureInput,
                                                                      valueProvider, family);
         juce::Component::SafePointer<AuxBusFamilyList> safe (this);
+        entry.insertsController->onPreferredHeightChanged = [safe]
+        {
+            if (safe == nullptr)
+                return;
+            safe->notifyIfPreferredHeightChanged();
+            safe->resized();
+            safe->repaint();
+        };
         entry.component->onTitleClicked = [safe, id = family.id] (const juce::Rectangle<int>& bounds)
         {
             if (safe != nullptr)
@@ -135,6 +151,7 @@ void AuxBusFamilyList::refreshFamilies()
                 safe->showFamilyContextMenu (id, bounds);
         };
         addAndMakeVisible (*entry.component);
+        entry.insertsController->attach (*entry.component);
         entry.controller->attach (*entry.component);
         entries.push_back (std::move (entry));
     }
@@ -152,8 +169,12 @@ void AuxBusFamilyList::auxBusFamiliesChanged()
 void AuxBusFamilyList::auxBusTopologyChanged()
 {
     for (auto& entry : entries)
+    {
         if (entry.controller != nullptr)
             entry.controller->refreshBinding();
+        if (entry.insertsController != nullptr)
+            entry.insertsController->refreshBinding();
+    }
     resized();
     repaint();
 }

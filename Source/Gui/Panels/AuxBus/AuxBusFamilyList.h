@@ -12,11 +12,13 @@
 
 class AuxBusFamilyComponent;
 class AuxBusFamilyController;
+class AuxBusFamilyInsertsController;
 class Edit;
 class IAutomationGestureInput;
 class IAutomationValueProvider;
 class IModalPanelHost;
 class IRuntimeGraphActions;
+class PluginCatalog;
 class PluginEditorWindowsManager;
 
 /** The "Aux Buses" box of the side panel: one component per aux bus family in a one- or
@@ -34,12 +36,14 @@ class PluginEditorWindowsManager;
 class AuxBusFamilyList : public PrimaryContainer, private AuxBuses::Listener
 {
 public:
-    /** One family's component and controllers; the component goes first. */
+    /** One family's component and controllers; the component goes first, then the inserts
+        controller, then the controller. */
     struct FamilyEntry
     {
         juce::String familyId;
         juce::String name;
         std::unique_ptr<AuxBusFamilyController> controller;
+        std::unique_ptr<AuxBusFamilyInsertsController> insertsController;
         std::unique_ptr<AuxBusFamilyComponent> component;
 
         FamilyEntry();
@@ -51,9 +55,11 @@ public:
     /** Called when the height the list asks for its width changed. */
     std::function<void()> onPreferredHeightChanged;
 
+    /** The families' inserts are picked from the catalog: the process's shared one
+        (PluginCatalog::getShared, scanned on its first use) when none is given. */
     AuxBusFamilyList (Edit& edit, IRuntimeGraphActions& graphActions, PluginEditorWindowsManager& pluginEditors,
                       IModalPanelHost& modalPanels, IAutomationGestureInput& gestureInput,
-                      IAutomationValueProvider& valueProvider);
+                      IAutomationValueProvider& valueProvider, const PluginCatalog* catalog = nullptr);
     ~AuxBusFamilyList() override;
 
     //==============================================================================
@@ -100,6 +106,7 @@ private:
     PluginEditorWindowsManager& pluginEditors;
     IAutomationGestureInput& gestureInput;
     IAutomationValueProvider& valueProvider;
+    const PluginCatalog& catalog;
     AddAuxBusCommand addCommand;
     DeleteAuxBusCommand deleteCommand;
     std::vector<FamilyEntry> entries;

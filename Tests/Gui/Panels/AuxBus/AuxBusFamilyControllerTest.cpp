@@ -170,15 +170,17 @@ TEST_F (AuxBusFamilyControllerTest, AFamilyWithoutTracksSendsNothing)
 }
 
 //==============================================================================
-TEST_F (AuxBusFamilyControllerTest, ComponentLayoutWithoutInserts)
+TEST_F (AuxBusFamilyControllerTest, ComponentLayoutWithAnEmptyInsertList)
 {
-    // 200 x 170: container (4, 24, 192, 142), d = 126; right column 92, left 108, list 100 wide.
+    // 200 x 170: container (4, 24, 192, 142), d = 126; right column 92, left 108, list 100
+    // wide and 36 high (the "+" alone); the knobs centred in the room below it.
     EXPECT_EQ (component.getPreferredHeight(), 170);
     EXPECT_EQ (AuxBusFamilyComponent::getPreferredMinWidth(), 160);
-    const int knobY = 24 + 8 + 0 + 8 + (126 - 8 - 70) / 2;
+    EXPECT_EQ (component.getInsertChainList().getBounds(), juce::Rectangle<int> (12, 32, 100, 36));
+    const int knobY = 24 + 8 + 36 + 8 + (126 - 36 - 8 - 70) / 2;
     EXPECT_EQ (component.getPanKnob().getBounds(), juce::Rectangle<int> (4 + 8 + 10, knobY, 30, 70));
     EXPECT_EQ (component.getWidthKnob().getBounds(), juce::Rectangle<int> (4 + 8 + 50 + 10, knobY, 30, 70));
-    EXPECT_EQ (component.getVolumeFader().getBounds(), juce::Rectangle<int> (12 + 108, 12 + (146 - 146) / 2, 76, 146));
+    EXPECT_EQ (component.getVolumeFader().getBounds(), juce::Rectangle<int> (12 + 108, 12, 76, 146));
 }
 
 TEST_F (AuxBusFamilyControllerTest, ClicksAskForTheMenuWithTheRightButtonOrSuperAndForARenameOnTheTitle)

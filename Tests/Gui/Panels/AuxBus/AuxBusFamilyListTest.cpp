@@ -5,7 +5,10 @@
 #include "Gui/Panels/AuxBus/AddAuxBusModal.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyComponent.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyController.h"
+#include "Gui/Panels/AuxBus/AuxBusFamilyInsertsController.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyList.h"
+#include "Gui/Panels/PluginChain/PluginPickerModal.h"
+#include "Model/TrackPluginList.h"
 
 // The "Aux Buses" box over a real edit with three group folders: its grid, "+ add send",
 // renaming in place, the family menu acting by id, the confirmation before a delete, and
@@ -51,7 +54,21 @@ protected:
     }
 
     juce::Component window;
-    AuxBusFamilyList list {edit, graph, editors, host, gestures, values};
+    /** "+" on the family's insert list, then OK in the picker on the catalog entry. */
+    void addInsertThroughThePicker (size_t entryIndex, const juce::String& pluginName)
+    {
+        auto& insertList = list.getEntries()[entryIndex].component->getInsertChainList();
+        ASSERT_TRUE (insertList.canAddPlugin());
+        insertList.onAddPluginRequested (insertList.getAddButton().getScreenBounds());
+        auto* picker = dynamic_cast<PluginPickerModal*> (host.panel.get());
+        ASSERT_NE (picker, nullptr) << "the picker is shown";
+        for (const auto& entry : catalog.getEntries())
+            if (entry.name == pluginName)
+                picker->getPluginList().setSelectedKey (entry.id, juce::sendNotificationSync);
+        picker->triggerPrimaryAction();
+    }
+
+    AuxBusFamilyList list {edit, graph, editors, host, gestures, values, &catalog};
     int heightChanges = 0;
 };
 
@@ -87,6 +104,44 @@ TEST_F (AuxBusFamilyListTest, ColumnsFollowTheWidthAndRowsTheTallestFamily)
     EXPECT_EQ (entries[2].component->getBounds(), juce::Rectangle<int> (4, 36 + 170 + 6, 160, 170));
     EXPECT_EQ (entries[2].component->getTitle(), "Echo");
     EXPECT_GT (heightChanges, 0);
+}
+
+TEST_F (AuxBusFamilyListTest, AFamilysInsertsAreTheChainOfAllItsTracksAndSizeItsRow)
+{
+    const auto reverb = makeFamily ("Reverb");
+    makeFamily ("Delay");
+    const int rebuildsBefore = graph.rebuilds;
+    heightChanges = 0;
+
+    addInsertThroughThePicker (1, "Plate");
+    addInsertThroughThePicker (1, "Echo");
+    for (const auto& track : buses().getConcreteTracksForFamily (buses().getFamilies()[1].id))
+    {
+        const auto& chain = track->getPlugins().getInstances();
+        ASSERT_EQ (chain.size(), 2u) << "every track of the family";
+        EXPECT_EQ (chain[0].getEntry().name, "Plate");
+        EXPECT_EQ (chain[1].getEntry().name, "Echo");
+    }
+    for (const auto& track : buses().getConcreteTracksForFamily (reverb.id))
+        EXPECT_TRUE (track->getPlugins().getInstances().empty()) << "not the other family's";
+    EXPECT_EQ (graph.rebuilds, rebuildsBefore + 2);
+
+    // Two rows and "+": 3 x 36 + 2 x 8 = 124 px of list, a component of 246.
+    const auto& entries = list.getEntries();
+    EXPECT_EQ (entries[1].component->getInsertChainList().getRows().size(), 2u);
+    EXPECT_EQ (entries[1].component->getPreferredHeight(), 246);
+    EXPECT_EQ (entries[0].component->getPreferredHeight(), 170);
+    EXPECT_EQ (list.getPreferredHeightForWidth (332), 246 + 70) << "two columns: one row, as tall as its tallest";
+    EXPECT_EQ (list.getPreferredHeightForWidth (331), 170 + 6 + 246 + 70) << "one column";
+    EXPECT_GT (heightChanges, 0) << "the side panel is told";
+
+    // A click on a row opens that insert of every track of the family; a second closes it.
+    auto& chain = entries[1].insertsController->getChainController();
+    chain.requestOpenPlugin (chain.getRows()[0].rowId);
+    ASSERT_TRUE (editorWindow.shown.has_value());
+    EXPECT_EQ (editorWindow.shown->members.size(), 3u);
+    chain.requestOpenPlugin (chain.getRows()[0].rowId);
+    EXPECT_FALSE (editorWindow.shown.has_value());
 }
 
 TEST_F (AuxBusFamilyListTest, AddSendCreatesReverbWithOneTrackPerGroupFolderAndRebuildsTheGraph)

@@ -5,6 +5,7 @@
 #include "../../../Editing/CountingGraphActions.h"
 #include "../../../Editing/RecordingEditorWindow.h"
 
+#include "Audio/PluginCatalog.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/ModalPanel.h"
@@ -87,6 +88,10 @@ protected:
         return ParameterId::fromTrackId (trackId, key).toString();
     }
 
+    /** Two plug-ins the pickers list, without a scan of the machine. */
+    PluginCatalog catalog {PluginFileFormat::VST3,
+                           {{"VST3:/plugins/Plate.vst3", "Plate", "Acme", "/plugins/Plate.vst3", PluginFileFormat::VST3},
+                            {"VST3:/plugins/Echo.vst3", "Echo", "Acme", "/plugins/Echo.vst3", PluginFileFormat::VST3}}};
     Edit edit;
     editingtest::CountingGraphActions graph;
     editingtest::RecordingEditorWindow editorWindow;
