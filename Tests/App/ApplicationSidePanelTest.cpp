@@ -298,6 +298,10 @@ TEST_F (ApplicationSidePanel, PlayTouchAddSendWriteWithTheFamilyFaderAndRenameTh
         << app.command ("panels");
     waitFor (app, "EditableText", "Opening");
 
+    // "Dialogue" selected: the inspector shows its sections in the pictures.
+    click (waitFor (app, "Label", "Dialogue").front().centre());
+    waitFor (app, "VolumeAndPan");
+    test::pumpMessagesFor (500ms);
     ASSERT_EQ (screenshot (app, "screenshot-main-window ", "main-window"), "ok");
     measureRegions (juce::ImageFileFormat::loadFrom (guitest::screenshotFolder().getChildFile ("main-window.png")));
     EXPECT_EQ (screenshot (app, "screenshot-component ContextualSection\t", "side-panel"), "ok");
