@@ -27,8 +27,8 @@
 #include <benchmark/benchmark.h>
 
 // The header bar and the side panel of a 1440 x 900 window over a generated edit: the seven
-// standard group folders with 500 audio tracks among them, a mounted video cut into 500
-// shots, and aux bus families (16 for the aux panel goals; seven group folders are all an
+// standard group folders with 500 audio tracks among them (the first one selected, so that
+// the inspector shows its sections), a mounted video cut into 500 shots, and aux bus families (16 for the aux panel goals; seven group folders are all an
 // edit can hold, so each family has seven tracks).
 // Goals: one edit-state property change (a cursor move) with the header, its automation
 // panel, the shot panel and the side panel listening at most 0.5 ms, synchronously; the
@@ -73,7 +73,9 @@ struct Window
             request.type = TrackType::Audio;
             request.name = "Track " + juce::String (t);
             request.parentFolderId = folders[(size_t) t % folders.size()]->getId();
-            lifecycle.createTrack (request);
+            auto track = lifecycle.createTrack (request);
+            if (firstTrackId.isEmpty())
+                firstTrackId = track->getId();
         }
 
         AddVideoToTrackAction::Params video;
@@ -100,6 +102,8 @@ struct Window
         header->setBounds (0, 0, 1168, 69);
         side = std::make_unique<ContextualSection> (edit, graph, editors, modal, selection, gestures, values);
         side->setBounds (0, 0, 232, 868);
+        // One track selected: the inspector shows its sections.
+        selection.setSelection ({firstTrackId});
     }
 
     ~Window()
@@ -114,6 +118,7 @@ struct Window
     }
 
     Edit edit;
+    juce::String firstTrackId;
     SelectionManager selection {edit};
     CursorController cursor {edit, selection};
     juce::ApplicationCommandManager commands;
