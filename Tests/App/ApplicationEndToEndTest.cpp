@@ -161,7 +161,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     // The file manager goes again. Without a window manager nothing hands the keyboard back
     // to the main window: a click on its header does, as a person's would.
     keys ("ctrl+i");
-    click (waitFor (*app, "Header").centre());
+    click (apptest::headerTitlePoint (waitFor (*app, "Header").bounds));
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
 
     // Playback through the JACK device: the position moves on, and stops again.

@@ -200,7 +200,7 @@ TEST_F (ApplicationSidePanel, PlayTouchAddSendWriteWithTheFamilyFaderAndRenameTh
     // start, or once a popup menu closed): a click on the header's title does, as a person's.
     const auto focusMainWindow = [&]
     {
-        click ({header.getX() + 40, header.getCentreY()});
+        click (apptest::headerTitlePoint (header));
         ASSERT_TRUE (
             app.waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
         test::pumpMessagesFor (300ms); // the window system's own notice of the focus comes later

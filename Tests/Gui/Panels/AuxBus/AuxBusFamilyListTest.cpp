@@ -192,6 +192,12 @@ TEST_F (AuxBusFamilyListTest, DeleteAsksFirstNamingTheFamilyAndItsTracksAndActsB
     EXPECT_EQ (question->getSecondaryButton().getLabel(), "Cancel");
     EXPECT_TRUE (question->getSecondaryButton().isVisible());
     EXPECT_EQ (question->getSeverityColour(), juce::Colour (0xffe64553)) << "red";
+    EXPECT_EQ (question->getPrimaryButton().getPrimaryColour(), juce::Colour (0xffe64553)) << "Delete in red";
+    // Cancel left of Delete.
+    question->setSize (460, question->getDesiredHeight());
+    EXPECT_LT (question->getSecondaryButton().getX(), question->getPrimaryButton().getX());
+    EXPECT_TRUE (guitest::writePng (guitest::paintIntoImage (*question, juce::Colour (0xff0d0b0e)),
+                                    guitest::screenshotFolder().getChildFile ("aux-bus-delete-confirmation.png")));
     EXPECT_EQ (familyNames().size(), 2u);
 
     question->triggerSecondaryAction(); // Cancel

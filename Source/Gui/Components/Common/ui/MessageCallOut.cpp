@@ -28,6 +28,8 @@ MessageCallOut::MessageCallOut (Config configToUse)
             config.tertiaryCallback();
         requestClose();
     };
+    if (config.primaryIsDestructive)
+        primaryButton.setPrimaryColour (juce::Colour (0xffe64553));
     addAndMakeVisible (primaryButton);
     if (config.showSecondaryButton)
         addAndMakeVisible (secondaryButton);
@@ -177,6 +179,7 @@ MessageCallOut::Config makeDeleteAuxBusFamily (const juce::String& familyName, i
     config.severity = 2;
     config.showSecondaryButton = true;
     config.primaryLabel = "Delete";
+    config.primaryIsDestructive = true;
     config.primaryCallback = std::move (onDelete);
     return config;
 }

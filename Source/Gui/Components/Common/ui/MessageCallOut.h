@@ -22,6 +22,7 @@ public:
         juce::String primaryLabel { "OK" };
         juce::String secondaryLabel { "Cancel" };
         juce::String tertiaryLabel; ///< empty: no tertiary button
+        bool primaryIsDestructive = false; ///< the primary button in the red of severity 2
         std::function<void()> primaryCallback;
         std::function<void()> secondaryCallback;
         std::function<void()> tertiaryCallback;
