@@ -1,9 +1,5 @@
 #include "TestSupport.h"
 
-#include "Audio/PluginCatalog.h"
-#include "Audio/PluginSearchLocations.h"
-#include "Platform/SanitizerBuild.h"
-
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -23,10 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#if BRINDLEMOOR_ADDRESS_SANITIZER
- #include <sanitizer/lsan_interface.h>
-#endif
 
 extern char** environ;
 
@@ -150,15 +142,6 @@ juce::File getTestPluginBundle()
 juce::File getTestPluginFolder()
 {
     return getTestPluginBundle().getParentDirectory();
-}
-
-void scanSharedPluginCatalogue()
-{
-    PluginSearchLocations::addSearchLocation (getTestPluginFolder());
-#if BRINDLEMOOR_ADDRESS_SANITIZER
-    const __lsan::ScopedDisabler thirdPartyLeaks;
-#endif
-    juce::ignoreUnused (PluginCatalog::getShared());
 }
 
 FifoTrap::FifoTrap (const juce::File& path, std::chrono::seconds timeout)

@@ -58,12 +58,6 @@ bool writeFloatWavFile (const juce::File& file, int numChannels, juce::int64 num
 juce::File getTestPluginBundle();
 juce::File getTestPluginFolder();
 
-/** Adds the test plug-in's folder to the search locations, then makes the process's shared
-    plug-in catalogue scan (its first use) with the leak checker paused: some installed
-    zam-plugins leak when a scan instantiates them, which is theirs, not ours. Call it before
-    anything in the process uses the shared catalogue. */
-void scanSharedPluginCatalogue();
-
 /** A FIFO made at a path, for tests of code that must never wait on one. Should a reader
     block on it all the same, after the timeout a writer opens the FIFO and closes it again
     (repeatedly, until the object goes), so the reader goes on with an empty read and the

@@ -1,5 +1,7 @@
 #include "ShellTestFixture.h"
 
+#include "../Audio/SharedCatalogueSupport.h"
+
 #include "Editing/PluginEditorWindowsManager.h"
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"

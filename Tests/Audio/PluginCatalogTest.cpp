@@ -1,4 +1,5 @@
 #include "Audio/PluginCatalog.h"
+#include "SharedCatalogueSupport.h"
 #include "Audio/PluginSearchLocations.h"
 #include "Platform/SanitizerBuild.h"
 #include "TestSupport.h"

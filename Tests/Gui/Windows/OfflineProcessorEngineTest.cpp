@@ -1,5 +1,6 @@
 #include "../../Audio/EngineTestSupport.h"
 #include "../../Audio/OfflineRenderTestSupport.h"
+#include "../../Audio/SharedCatalogueSupport.h"
 #include "../../Model/EditTestSupport.h"
 
 #include "Audio/AudioEngine.h"

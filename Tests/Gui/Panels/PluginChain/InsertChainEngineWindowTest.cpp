@@ -1,4 +1,5 @@
 #include "../../../Audio/EngineTestSupport.h"
+#include "../../../Audio/SharedCatalogueSupport.h"
 #include "../../../Model/EditTestSupport.h"
 #include "../../Components/Track/Automation/PluginEditorTestSupport.h"
 
