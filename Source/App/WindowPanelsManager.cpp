@@ -1,5 +1,6 @@
 #include "App/WindowPanelsManager.h"
 
+#include "Audio/PluginCatalog.h"
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
@@ -144,7 +145,9 @@ void WindowPanelsManager::toggleUserPreferencesWindow (UserPreferences& preferen
 {
     if (userPreferencesWindow == nullptr)
     {
-        auto content = std::make_unique<UserPreferencesWindowContent> (preferences);
+        // Until the shared catalogue is wired, the chains offer no plug-ins.
+        static const PluginCatalog noPlugins (PluginFileFormat::VST3);
+        auto content = std::make_unique<UserPreferencesWindowContent> (preferences, noPlugins);
         const int width = content->getPreferredWidth(), height = content->getPreferredHeight();
         userPreferencesWindow = toolwindows::makeKeptWindow<UserPreferencesWindowPanel> (
             "User Preferences", std::move (content), width, height, std::move (forwardKey));

@@ -1,6 +1,7 @@
 #include "Gui/Windows/AddVideoCallOut.h"
 
 #include "Audio/Transport.h"
+#include "Gui/Components/Common/ui/CallOutFooter.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Model/Edit.h"
@@ -138,29 +139,12 @@ void AddVideoCallOut::triggerPrimaryAction()
 
 void AddVideoCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const auto r = area.toFloat();
-    const float corner = 8.0f;
-    juce::Path path;
-    path.startNewSubPath (r.getX(), r.getY());
-    path.lineTo (r.getRight(), r.getY());
-    path.lineTo (r.getRight(), r.getBottom() - corner);
-    path.quadraticTo (r.getRight(), r.getBottom(), r.getRight() - corner, r.getBottom());
-    path.lineTo (r.getX() + corner, r.getBottom());
-    path.quadraticTo (r.getX(), r.getBottom(), r.getX(), r.getBottom() - corner);
-    path.closeSubPath();
-    g.setColour (juce::Colour (0xff1a171c));
-    g.fillPath (path);
-    g.setColour (juce::Colour (0xff2a262e));
-    g.drawHorizontalLine (area.getY(), r.getX(), r.getRight());
+    callout_footer::paint (g, area);
 }
 
 void AddVideoCallOut::resizeFooter (juce::Rectangle<int> area)
 {
-    const int y = area.getY() + 3;
-    const int height = std::max (0, area.getHeight() - 6);
-    const int okX = area.getRight() - 8 - 70;
-    okButton.setBounds (okX, y, 70, height);
-    cancelButton.setBounds (okX - 8 - 70, y, 70, height);
+    callout_footer::layoutButtons (area, cancelButton, okButton);
 }
 
 bool AddVideoCallOut::keyPressed (const juce::KeyPress& key)

@@ -75,6 +75,32 @@ void ModalPanel::requestClose()
         onCloseRequested();
 }
 
+std::function<void()> ModalPanel::deferredPrimaryAction()
+{
+    return [safe = juce::Component::SafePointer<ModalPanel> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->triggerPrimaryAction();
+            });
+    };
+}
+
+std::function<void()> ModalPanel::deferredSecondaryAction()
+{
+    return [safe = juce::Component::SafePointer<ModalPanel> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->triggerSecondaryAction();
+            });
+    };
+}
+
 int ModalPanel::titleHeight() const { return getTitle().isNotEmpty() ? mpd::titleBarHeight : 0; }
 
 int ModalPanel::getDesiredHeight() const { return getPreferredContentHeight() + getFooterHeight() + titleHeight(); }

@@ -54,6 +54,12 @@ public:
         any result before calling it. */
     void requestClose();
 
+    /** Functions that run the primary (or secondary) action later, from the message loop,
+        while the panel still exists: for a field whose own key handling must end before the
+        action may close the panel and delete the field. */
+    std::function<void()> deferredPrimaryAction();
+    std::function<void()> deferredSecondaryAction();
+
     /** Resizes to the contract: the minimum width (or a wider width the user gave it) and the
         desired height limited to the ratio of the host height (no limit for a host of 0). */
     void refreshSizeFromContract (int hostHeight);

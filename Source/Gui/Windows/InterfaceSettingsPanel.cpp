@@ -1,0 +1,45 @@
+#include "Gui/Windows/InterfaceSettingsPanel.h"
+
+#include "Gui/Components/Common/ui/Fonts.h"
+#include "Model/UserPreferences.h"
+
+InterfaceSettingsPanel::InterfaceSettingsPanel (UserPreferences& preferences) : rows (*this, 200)
+{
+    using Mode = UserPreferences::ColorMode;
+    rows.add (BasicSettingComponent::dropdown ("Color mode", { { "dark", "Dark" }, { "light", "Light" } }),
+              preferences.getColorMode() == Mode::Light ? "light" : "dark",
+              [&preferences] (const BasicSettingComponent& row)
+              { preferences.setColorMode (row.getValue() == "light" ? Mode::Light : Mode::Dark); });
+    addAndMakeVisible (separator);
+
+    stemColorsLabel.setText ("Default Stem Colors", juce::dontSendNotification);
+    stemColorsLabel.setFont (Fonts::p (14.0f, Fonts::regular));
+    stemColorsLabel.setColour (juce::Label::textColourId, juce::Colour (0xff8e8694));
+    stemColorsLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (stemColorsLabel);
+
+    for (const auto stem : kAllStemTypes)
+    {
+        auto& row = stemRows[(size_t) stem];
+        row = std::make_unique<StemColorRow> (stem, preferences);
+        addAndMakeVisible (*row);
+    }
+}
+
+InterfaceSettingsPanel::~InterfaceSettingsPanel() = default;
+
+void InterfaceSettingsPanel::setColorPickerProvider (const StemColorRow::ColorPickerProvider& provider)
+{
+    for (auto& row : stemRows)
+        row->colorPickerProvider = provider;
+}
+
+void InterfaceSettingsPanel::resized()
+{
+    const int w = getWidth();
+    rows.layOut (0, 0, w);
+    separator.setBounds (0, 32, w, 1);
+    stemColorsLabel.setBounds (0, 33, w, 28);
+    for (size_t i = 0; i < stemRows.size(); ++i)
+        stemRows[i]->setBounds (0, 61 + 32 * (int) i, w, 32);
+}
