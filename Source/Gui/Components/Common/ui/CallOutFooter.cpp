@@ -4,20 +4,14 @@ namespace callout_footer
 {
 void paint (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const auto r = area.toFloat();
-    const float corner = 8.0f;
-    juce::Path path;
-    path.startNewSubPath (r.getX(), r.getY());
-    path.lineTo (r.getRight(), r.getY());
-    path.lineTo (r.getRight(), r.getBottom() - corner);
-    path.quadraticTo (r.getRight(), r.getBottom(), r.getRight() - corner, r.getBottom());
-    path.lineTo (r.getX() + corner, r.getBottom());
-    path.quadraticTo (r.getX(), r.getBottom(), r.getX(), r.getBottom() - corner);
-    path.closeSubPath();
+    // A plain fill: the panel paints its footer inside the clip of its body, whose bottom
+    // corners are rounded with the footer's radius. A path filled inside that clip makes
+    // JUCE 7's software renderer copy overlapping memory at 2x (EdgeTable's
+    // intersectWithEdgeTableLine), which the address sanitizer stops on.
     g.setColour (juce::Colour (0xff1a171c));
-    g.fillPath (path);
+    g.fillRect (area);
     g.setColour (juce::Colour (0xff2a262e));
-    g.drawHorizontalLine (area.getY(), r.getX(), r.getRight());
+    g.drawHorizontalLine (area.getY(), (float) area.getX(), (float) area.getRight());
 }
 
 void layoutButtons (juce::Rectangle<int> area, juce::Component& secondary, juce::Component& primary)

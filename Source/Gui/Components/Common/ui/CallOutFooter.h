@@ -8,8 +8,9 @@
 
 namespace callout_footer
 {
-/** Fills the footer with ff1a171c, its bottom corners rounded by 8 px, and draws a 1 px
-    ff2a262e line along its top edge. */
+/** Fills the footer with ff1a171c and draws a 1 px ff2a262e line along its top edge. Painted
+    from ModalPanel::paintFooter, inside the clip of the panel's body, its bottom corners are
+    the body's, rounded by 8 px. */
 void paint (juce::Graphics& g, juce::Rectangle<int> area);
 
 /** Places the two buttons, 70 px wide each and 8 px apart, ending 8 px from the right edge,
