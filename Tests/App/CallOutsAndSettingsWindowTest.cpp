@@ -241,6 +241,41 @@ TEST_F (CallOutsAndSettingsWindow, ThreeCreateRowsOneInsideTheSelectedFolderMake
     EXPECT_FALSE (isSelected (scenes->getId())) << "the new tracks replace the selection";
 }
 
+TEST_F (CallOutsAndSettingsWindow, CreateRowsGrowThePanelToHalfTheWindowThenScrollToTheFocusedRow)
+{
+    invoke (0x2600);
+    auto* callOut = waitForCallOut<CreateNewTrackCallOut>();
+    ASSERT_NE (callOut, nullptr);
+    ASSERT_TRUE (focused (callOut->getRow (0)->getCountField()));
+    for (int rows = 2; rows <= 12; ++rows)
+    {
+        keys ("ctrl+equal");
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return callOut->getNumRows() == rows; }));
+    }
+    EXPECT_EQ (callOut->getHeight(), 450) << "half the window";
+    auto& viewport = callOut->getViewport();
+    // Scrolling is minimal: just enough to show the row's field.
+    const auto shows = [&] (int row)
+    {
+        auto& field = callOut->getRow (row)->getCountField();
+        const auto bounds = viewport.getViewedComponent()->getLocalArea (&field, field.getLocalBounds());
+        return bounds.getY() >= viewport.getViewPositionY()
+               && bounds.getBottom() <= viewport.getViewPositionY() + viewport.getViewHeight();
+    };
+    ASSERT_TRUE (focused (callOut->getRow (11)->getCountField()));
+    EXPECT_TRUE (shows (11)) << "the new last row was scrolled into view";
+    EXPECT_FALSE (shows (0));
+
+    // Tab runs through the last row and wraps to the first, which scrolls back into view.
+    for (int i = 0; i < 4; ++i)
+        keys ("Tab"); // kind, category, name; the box is disabled without a folder
+    ASSERT_TRUE (focused (callOut->getRow (0)->getCountField()));
+    EXPECT_TRUE (shows (0));
+    EXPECT_EQ (viewport.getViewPositionY(), 6 + 13) << "the field's top at the view's top";
+    keys ("Escape");
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! host().hasActiveCallOut(); }));
+}
+
 TEST_F (CallOutsAndSettingsWindow, TwoSelectedTracksAreRenamedWithTabGoingRoundTheRows)
 {
     auto& edit = main->getEdit();
