@@ -43,10 +43,17 @@ BENCHMARK (BM_CreateTracksAddRowAtFiftyRows)->Unit (benchmark::kMillisecond)->Mi
 void BM_CreateTracksRelayoutFiftyRows (benchmark::State& state)
 {
     HostedCallOut hosted (50);
-    int step = 0;
+    int step = 0, widthChanges = 0;
     auto& callOut = *hosted.callOut;
+    auto& lastRow = *callOut.getRow (49);
     for (auto _ : state)
+    {
+        const int before = lastRow.getWidth();
         callOut.setSize (860 + (step++ % 2), callOut.getHeight());
+        widthChanges += lastRow.getWidth() != before ? 1 : 0;
+    }
+    // Every pass gives every row a new width: the whole layout runs.
+    state.counters["relaid_out_share"] = benchmark::Counter ((double) widthChanges, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK (BM_CreateTracksRelayoutFiftyRows)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 } // namespace

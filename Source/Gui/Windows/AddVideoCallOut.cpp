@@ -151,10 +151,7 @@ bool AddVideoCallOut::keyPressed (const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
-            focusTraversal.focusNext (focused, key.getModifiers().isShiftDown());
-        else
-            focusInitialField();
+        moveFocusForTab (focusTraversal, key.getModifiers().isShiftDown());
         return true;
     }
     return ModalPanel::keyPressed (key);

@@ -1,9 +1,7 @@
 #include "Gui/Windows/CreateNewTrackCallOut.h"
 
 #include "Debug/PaintProbe.h"
-#include "Gui/Components/Common/ui/CallOutFooter.h"
 #include "Gui/Components/Common/ui/Fonts.h"
-#include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Model/GroupFolder.h"
 #include "Platform/DefaultKeyMap.h"
 
@@ -325,29 +323,18 @@ void CreateNewTrackCallOut::CreateTrackRowComponent::resized()
 CreateNewTrackCallOut::CreateNewTrackCallOut (OnCreate onCreateToUse, SelectedFolderContext contextToUse)
     : onCreate (std::move (onCreateToUse)), context (std::move (contextToUse))
 {
-    viewport.setScrollBarsShown (true, false, true, false);
-    viewport.setViewedComponent (&rowContainer, false);
-    addAndMakeVisible (viewport);
-    addAndMakeVisible (cancelButton);
-    addAndMakeVisible (okButton);
-    cancelButton.onClick = [this] { requestClose(); };
-    okButton.onClick = [this]
-    {
-        syncModelsFromComponents();
-        if (onCreate)
-            onCreate (buildRequestsFromModels());
-        requestClose();
-    };
-
     models.push_back (makeDefaultRowModel());
     rebuildRows();
     notifyHostForSizeRefresh();
 }
 
-CreateNewTrackCallOut::~CreateNewTrackCallOut()
+CreateNewTrackCallOut::~CreateNewTrackCallOut() = default;
+
+void CreateNewTrackCallOut::commitRows()
 {
-    rows.clear();
-    viewport.setViewedComponent (nullptr, false);
+    syncModelsFromComponents();
+    if (onCreate)
+        onCreate (buildRequestsFromModels());
 }
 
 bool CreateNewTrackCallOut::canUseSelectedFolder() const noexcept
@@ -375,21 +362,31 @@ void CreateNewTrackCallOut::syncModelsFromComponents()
         models[i] = rows[i]->getModel();
 }
 
+std::unique_ptr<CreateNewTrackCallOut::CreateTrackRowComponent> CreateNewTrackCallOut::makeRow (size_t index)
+{
+    auto row = std::make_unique<CreateTrackRowComponent> (
+        models[index], (int) index, [this] (int at) { addRowAfter (at); }, [this] (int at) { removeRow (at); },
+        deferredPrimaryAction(), deferredSecondaryAction(), canUseSelectedFolder(), context.folderName);
+    getRowContainer().addAndMakeVisible (*row);
+    return row;
+}
+
 void CreateNewTrackCallOut::rebuildRows()
 {
     for (auto& row : rows)
-        rowContainer.removeChildComponent (row.get());
+        getRowContainer().removeChildComponent (row.get());
     rows.clear();
-
-    const bool canUse = canUseSelectedFolder();
     for (size_t i = 0; i < models.size(); ++i)
+        rows.push_back (makeRow (i));
+    rowsChanged();
+}
+
+void CreateNewTrackCallOut::rowsChanged()
+{
+    for (size_t i = 0; i < rows.size(); ++i)
     {
-        auto row = std::make_unique<CreateTrackRowComponent> (
-            models[i], (int) i, [this] (int index) { addRowAfter (index); }, [this] (int index) { removeRow (index); },
-            deferredPrimaryAction(), deferredSecondaryAction(), canUse, context.folderName);
-        row->getRemoveButton().setState (i == 0 ? RoundedButton::State::disabled : RoundedButton::State::normal);
-        rowContainer.addAndMakeVisible (*row);
-        rows.push_back (std::move (row));
+        rows[i]->setRowIndex ((int) i);
+        rows[i]->getRemoveButton().setState (i == 0 ? RoundedButton::State::disabled : RoundedButton::State::normal);
     }
     bindTabTraversal();
     rebuildFocusTraversal();
@@ -423,15 +420,9 @@ void CreateNewTrackCallOut::rebuildFocusTraversal()
     focusTraversal.setRows (std::move (order));
 }
 
-void CreateNewTrackCallOut::revealFocused (juce::Component* component)
-{
-    if (component != nullptr)
-        ensureComponentVisibleInViewport (viewport, *component, ViewportRevealMode::minimal);
-}
-
 void CreateNewTrackCallOut::focusNextFrom (juce::Component& current, bool backwards)
 {
-    revealFocused (focusTraversal.focusNext (&current, backwards));
+    reveal (focusTraversal.focusNext (&current, backwards));
 }
 
 void CreateNewTrackCallOut::notifyHostForSizeRefresh()
@@ -446,10 +437,13 @@ void CreateNewTrackCallOut::addRowAfter (int index)
     syncModelsFromComponents();
     if (index < -1 || index >= (int) models.size())
         return;
+    // The other rows already show their models (the models were just synced from them):
+    // only the new row is built.
     models.insert (models.begin() + index + 1, makeDefaultRowModel());
-    rebuildRows();
+    rows.insert (rows.begin() + index + 1, makeRow ((size_t) index + 1));
+    rowsChanged();
     notifyHostForSizeRefresh();
-    revealFocused (focusTraversal.focusRow (index + 1));
+    reveal (focusTraversal.focusRow (index + 1));
 }
 
 void CreateNewTrackCallOut::removeRow (int index)
@@ -458,9 +452,11 @@ void CreateNewTrackCallOut::removeRow (int index)
     if (index < 1 || index >= (int) models.size())
         return;
     models.erase (models.begin() + index);
-    rebuildRows();
+    getRowContainer().removeChildComponent (rows[(size_t) index].get());
+    rows.erase (rows.begin() + index);
+    rowsChanged();
     notifyHostForSizeRefresh();
-    revealFocused (focusTraversal.focusRow (index - 1));
+    reveal (focusTraversal.focusRow (index - 1));
 }
 
 void CreateNewTrackCallOut::addRowRelativeToActive()
@@ -504,17 +500,10 @@ std::vector<AddTracksCommand::Request> CreateNewTrackCallOut::buildRequestsFromM
 }
 
 //==============================================================================
-void CreateNewTrackCallOut::contentPaint (juce::Graphics& g, juce::Rectangle<int> area)
-{
-    PrimaryContainer::paintContainer (g, area, {});
-}
-
 void CreateNewTrackCallOut::contentResize (juce::Rectangle<int> area)
 {
-    viewport.setBounds (PrimaryContainer::getContentBounds (area, false));
-    const int width = juce::jmax (0, viewport.getWidth() - viewport.getScrollBarThickness());
-    rowContainer.setSize (width, computeRowsContentHeight());
-    const int available = rowContainer.getHeight() - 12;
+    const int width = layOutRowList (area, computeRowsContentHeight());
+    const int available = computeRowsContentHeight() - 12;
     int y = 6;
     for (auto& row : rows)
     {
@@ -526,24 +515,8 @@ void CreateNewTrackCallOut::contentResize (juce::Rectangle<int> area)
 
 void CreateNewTrackCallOut::focusInitialField()
 {
-    revealFocused (focusTraversal.getNextComponent (nullptr, false));
     focusTraversal.focusFirst();
-}
-
-void CreateNewTrackCallOut::triggerPrimaryAction()
-{
-    if (okButton.onClick)
-        okButton.onClick();
-}
-
-void CreateNewTrackCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
-{
-    callout_footer::paint (g, area);
-}
-
-void CreateNewTrackCallOut::resizeFooter (juce::Rectangle<int> area)
-{
-    callout_footer::layoutButtons (area, cancelButton, okButton);
+    reveal (focusTraversal.getFocusedTraversalComponent (juce::Component::getCurrentlyFocusedComponent()));
 }
 
 bool CreateNewTrackCallOut::handleRowKey (const juce::KeyPress& key)
@@ -570,14 +543,7 @@ bool CreateNewTrackCallOut::keyPressed (const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        if (focused != nullptr && isParentOf (focused))
-        {
-            auto* entry = focusTraversal.getFocusedTraversalComponent (focused);
-            focusNextFrom (entry != nullptr ? *entry : *focused, key.getModifiers().isShiftDown());
-        }
-        else
-            focusInitialField();
+        reveal (moveFocusForTab (focusTraversal, key.getModifiers().isShiftDown()));
         return true;
     }
     if (handleRowKey (key))

@@ -4,9 +4,9 @@
 #include "Gui/Components/Common/ui/Checkbox.h"
 #include "Gui/Components/Common/ui/EditableText.h"
 #include "Gui/Components/Common/ui/FocusTraversalController.h"
-#include "Gui/Components/Common/ui/ModalPanel.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
 #include "Gui/Components/Common/ui/SelectableList.h"
+#include "Gui/Windows/ScrollingRowsCallOut.h"
 
 #include <array>
 #include <functional>
@@ -18,14 +18,15 @@
     callback in one call. A row may instead put its tracks into the selected folder. Rows
     are added with "+" or Command with "+", "=" or the keypad plus and removed with "-" or
     Command with "-" or the keypad minus; row 0 always stays. The models are the durable
-    state: row components are rebuilt from them whenever a row is added or removed, so
-    everything the user typed, the edited name included, lives in the model.
+    state, and everything the user typed, the edited name included, lives in them: a row
+    component always shows its model, so adding or removing a row builds or deletes that
+    row's component only.
 
     The panel changes no model: making names unique is the command's work.
 
     Message thread only.
 */
-class CreateNewTrackCallOut : public ModalPanel, private juce::KeyListener
+class CreateNewTrackCallOut : public ScrollingRowsCallOut, private juce::KeyListener
 {
 public:
     /** The folder the shell offers for new tracks. */
@@ -64,6 +65,9 @@ public:
 
         /** What the controls hold now. */
         CreateTrackRowModel getModel() const;
+
+        /** The row's place, which its "+" and "-" report. */
+        void setRowIndex (int index) noexcept { rowIndex = index; }
 
         /** Stores the flag; a row that cannot use the folder unticks its box; one that can and
             whose box is ticked shows the folder's name unless the user typed a name. */
@@ -154,25 +158,15 @@ public:
     /** The row holding the keyboard focus; -1 when none. */
     int getActiveRowIndex() const;
 
-    juce::Viewport& getViewport() noexcept { return viewport; }
-    RoundedButton& getOkButton() noexcept { return okButton; }
-    RoundedButton& getCancelButton() noexcept { return cancelButton; }
-
     /** rows x 50 + 12. */
     int computeRowsContentHeight() const;
 
     //==============================================================================
     int getMinWidth() const override { return 860; }
     int getPreferredContentHeight() const override { return (int) models.size() * rowHeight + 28; }
-    int getFooterHeight() const override { return 32; }
     juce::String getTitle() const override { return "Create tracks"; }
-    void contentPaint (juce::Graphics& g, juce::Rectangle<int> area) override;
     void contentResize (juce::Rectangle<int> area) override;
     void focusInitialField() override;
-    /** OK: the requests go to the callback once, then the panel closes. */
-    void triggerPrimaryAction() override;
-    void paintFooter (juce::Graphics& g, juce::Rectangle<int> area) override;
-    void resizeFooter (juce::Rectangle<int> area) override;
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** Command with "+", "=" or the keypad plus; Command with "-" or the keypad minus. */
@@ -182,20 +176,22 @@ public:
     static constexpr int rowHeight = 50;
 
 private:
+    /** OK: the requests of every row go to the callback in one call. */
+    void commitRows() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     bool handleRowKey (const juce::KeyPress& key);
+    /** A row component over the model at the index, in the list. */
+    std::unique_ptr<CreateTrackRowComponent> makeRow (size_t index);
+    /** Every row component built afresh from its model. */
     void rebuildRows();
+    /** After rows came or went: their indices, "-" states, Tab bindings, focus order and layout. */
+    void rowsChanged();
     void bindTabTraversal();
     void rebuildFocusTraversal();
     void notifyHostForSizeRefresh();
     void focusNextFrom (juce::Component& current, bool backwards);
-    void revealFocused (juce::Component* component);
     bool canUseSelectedFolder() const noexcept;
 
-    juce::Viewport viewport;
-    juce::Component rowContainer;
-    RoundedButton cancelButton {"Cancel", RoundedButton::State::normal, RoundedButton::ButtonType::secondary, 12.0f};
-    RoundedButton okButton {"OK", RoundedButton::State::normal, RoundedButton::ButtonType::primary, 12.0f};
     OnCreate onCreate;
     SelectedFolderContext context;
     std::vector<CreateTrackRowModel> models;

@@ -202,10 +202,7 @@ bool ExportTemplateCallOut::keyPressed (const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
-            focusTraversal.focusNext (focused, key.getModifiers().isShiftDown());
-        else
-            focusInitialField();
+        moveFocusForTab (focusTraversal, key.getModifiers().isShiftDown());
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::returnKey)

@@ -1,9 +1,7 @@
 #include "Gui/Windows/RenameTracksCallOut.h"
 
 #include "Debug/PaintProbe.h"
-#include "Gui/Components/Common/ui/CallOutFooter.h"
 #include "Gui/Components/Common/ui/Fonts.h"
-#include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Gui/Components/Common/ui/SvgFactory.h"
 
 namespace rename_tracks_detail
@@ -116,28 +114,18 @@ void RenameTracksCallOut::RowComponent::resized()
 RenameTracksCallOut::RenameTracksCallOut (std::vector<RowEntry> entries, OnRename onRenameToUse)
     : onRename (std::move (onRenameToUse))
 {
-    viewport.setScrollBarsShown (true, false, true, false);
-    viewport.setViewedComponent (&rowContainer, false);
-    addAndMakeVisible (viewport);
-    addAndMakeVisible (cancelButton);
-    addAndMakeVisible (okButton);
-    cancelButton.onClick = [this] { requestClose(); };
-    okButton.onClick = [this]
-    {
-        syncModelsFromComponents();
-        if (onRename)
-            onRename (buildRequestsFromModels());
-        requestClose();
-    };
     for (auto& entry : entries)
         models.push_back ({ std::move (entry), {} });
     rebuildRows();
 }
 
-RenameTracksCallOut::~RenameTracksCallOut()
+RenameTracksCallOut::~RenameTracksCallOut() = default;
+
+void RenameTracksCallOut::commitRows()
 {
-    rows.clear();
-    viewport.setViewedComponent (nullptr, false);
+    syncModelsFromComponents();
+    if (onRename)
+        onRename (buildRequestsFromModels());
 }
 
 RenameTracksCallOut::RowComponent* RenameTracksCallOut::getRow (int index) const
@@ -150,7 +138,7 @@ int RenameTracksCallOut::getRowsPreferredHeight() const { return (int) models.si
 void RenameTracksCallOut::rebuildRows()
 {
     for (auto& row : rows)
-        rowContainer.removeChildComponent (row.get());
+        getRowContainer().removeChildComponent (row.get());
     rows.clear();
     std::vector<std::vector<juce::Component*>> order;
     for (const auto& model : models)
@@ -159,7 +147,7 @@ void RenameTracksCallOut::rebuildRows()
         auto& field = row->getNewNameField();
         field.onTabRequested = [this, &field] (bool back) { focusNextField (field, back); };
         order.push_back ({ &field });
-        rowContainer.addAndMakeVisible (*row);
+        getRowContainer().addAndMakeVisible (*row);
         rows.push_back (std::move (row));
     }
     focusTraversal.setRows (std::move (order));
@@ -184,21 +172,13 @@ std::vector<RenameTracksCommand::Request> RenameTracksCallOut::buildRequestsFrom
 
 void RenameTracksCallOut::focusNextField (juce::Component& current, bool backwards)
 {
-    if (auto* next = focusTraversal.focusNext (&current, backwards))
-        ensureComponentVisibleInViewport (viewport, *next, ViewportRevealMode::minimal);
+    reveal (focusTraversal.focusNext (&current, backwards));
 }
 
 //==============================================================================
-void RenameTracksCallOut::contentPaint (juce::Graphics& g, juce::Rectangle<int> area)
-{
-    PrimaryContainer::paintContainer (g, area, {});
-}
-
 void RenameTracksCallOut::contentResize (juce::Rectangle<int> area)
 {
-    viewport.setBounds (PrimaryContainer::getContentBounds (area, false));
-    const int width = juce::jmax (0, viewport.getWidth() - viewport.getScrollBarThickness());
-    rowContainer.setSize (width, getRowsPreferredHeight());
+    const int width = layOutRowList (area, getRowsPreferredHeight());
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i]->setBounds (0, 6 + rowHeight * (int) i, width, rowHeight);
 }
@@ -206,20 +186,4 @@ void RenameTracksCallOut::contentResize (juce::Rectangle<int> area)
 void RenameTracksCallOut::focusInitialField()
 {
     focusTraversal.focusFirst();
-}
-
-void RenameTracksCallOut::triggerPrimaryAction()
-{
-    if (okButton.onClick)
-        okButton.onClick();
-}
-
-void RenameTracksCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
-{
-    callout_footer::paint (g, area);
-}
-
-void RenameTracksCallOut::resizeFooter (juce::Rectangle<int> area)
-{
-    callout_footer::layoutButtons (area, cancelButton, okButton);
 }

@@ -3,8 +3,7 @@
 #include "Editing/TrackLifecycleCommands.h"
 #include "Gui/Components/Common/ui/EditableText.h"
 #include "Gui/Components/Common/ui/FocusTraversalController.h"
-#include "Gui/Components/Common/ui/ModalPanel.h"
-#include "Gui/Components/Common/ui/RoundedButton.h"
+#include "Gui/Windows/ScrollingRowsCallOut.h"
 #include "Model/TrackType.h"
 
 #include <functional>
@@ -18,7 +17,7 @@
 
     Message thread only.
 */
-class RenameTracksCallOut : public ModalPanel
+class RenameTracksCallOut : public ScrollingRowsCallOut
 {
 public:
     /** One selected track, as the shell gathers it. */
@@ -92,9 +91,6 @@ public:
     int getNumRows() const noexcept { return (int) rows.size(); }
     /** Null for an index out of range. */
     RowComponent* getRow (int index) const;
-    juce::Viewport& getViewport() noexcept { return viewport; }
-    RoundedButton& getOkButton() noexcept { return okButton; }
-    RoundedButton& getCancelButton() noexcept { return cancelButton; }
 
     /** rows x 52 + 12. */
     int getRowsPreferredHeight() const;
@@ -102,25 +98,17 @@ public:
     //==============================================================================
     int getMinWidth() const override { return 620; }
     int getPreferredContentHeight() const override { return (int) models.size() * rowHeight + 28; }
-    int getFooterHeight() const override { return 32; }
     juce::String getTitle() const override { return "Rename tracks"; }
-    void contentPaint (juce::Graphics& g, juce::Rectangle<int> area) override;
     void contentResize (juce::Rectangle<int> area) override;
     void focusInitialField() override;
-    /** OK: the requests go to the callback once, then the panel closes. */
-    void triggerPrimaryAction() override;
-    void paintFooter (juce::Graphics& g, juce::Rectangle<int> area) override;
-    void resizeFooter (juce::Rectangle<int> area) override;
 
     static constexpr int rowHeight = 52;
 
 private:
+    /** OK: one request per row goes to the callback in one call. */
+    void commitRows() override;
     void rebuildRows();
 
-    juce::Viewport viewport;
-    juce::Component rowContainer;
-    RoundedButton cancelButton {"Cancel", RoundedButton::State::normal, RoundedButton::ButtonType::secondary, 12.0f};
-    RoundedButton okButton {"OK", RoundedButton::State::normal, RoundedButton::ButtonType::primary, 12.0f};
     OnRename onRename;
     std::vector<RowModel> models;
     std::vector<std::unique_ptr<RowComponent>> rows;

@@ -1,6 +1,7 @@
 #include "Gui/Components/Common/ui/ModalPanel.h"
 
 #include "Debug/PaintProbe.h"
+#include "Gui/Components/Common/ui/FocusTraversalController.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 
 namespace modal_panel_detail
@@ -73,6 +74,14 @@ void ModalPanel::requestClose()
 {
     if (onCloseRequested)
         onCloseRequested();
+}
+
+juce::Component* ModalPanel::moveFocusForTab (const FocusTraversalController& order, bool backwards)
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        return order.focusNext (focused, backwards);
+    focusInitialField();
+    return juce::Component::getCurrentlyFocusedComponent();
 }
 
 std::function<void()> ModalPanel::deferredPrimaryAction()

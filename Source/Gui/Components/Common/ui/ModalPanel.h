@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class FocusTraversalController;
+
 #include <functional>
 #include <memory>
 
@@ -53,6 +55,12 @@ public:
     /** Asks the host to dismiss the panel; the panel is deleted inside this call, so handle
         any result before calling it. */
     void requestClose();
+
+    /** Tab in a panel with its own focus order: from the order's entry holding the focus to
+        the next one (the previous one when backwards), wrapping around; when no component of
+        the panel has the focus, focusInitialField. Returns the component that has the focus
+        afterwards, or null. */
+    juce::Component* moveFocusForTab (const FocusTraversalController& order, bool backwards);
 
     /** Functions that run the primary (or secondary) action later, from the message loop,
         while the panel still exists: for a field whose own key handling must end before the
