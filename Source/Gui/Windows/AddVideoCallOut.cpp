@@ -1,7 +1,6 @@
 #include "Gui/Windows/AddVideoCallOut.h"
 
 #include "Audio/Transport.h"
-#include "Gui/Components/Common/ui/CallOutFooter.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Model/Edit.h"
@@ -139,12 +138,12 @@ void AddVideoCallOut::triggerPrimaryAction()
 
 void AddVideoCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    callout_footer::paint (g, area);
+    paintStandardFooter (g, area);
 }
 
 void AddVideoCallOut::resizeFooter (juce::Rectangle<int> area)
 {
-    callout_footer::layoutButtons (area, cancelButton, okButton);
+    layoutStandardFooterButtons (area, cancelButton, okButton);
 }
 
 bool AddVideoCallOut::keyPressed (const juce::KeyPress& key)

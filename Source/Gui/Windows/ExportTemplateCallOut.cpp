@@ -1,6 +1,5 @@
 #include "Gui/Windows/ExportTemplateCallOut.h"
 
-#include "Gui/Components/Common/ui/CallOutFooter.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Persistence/TemplateExporter.h"
@@ -190,12 +189,12 @@ void ExportTemplateCallOut::triggerPrimaryAction()
 
 void ExportTemplateCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    callout_footer::paint (g, area);
+    paintStandardFooter (g, area);
 }
 
 void ExportTemplateCallOut::resizeFooter (juce::Rectangle<int> area)
 {
-    callout_footer::layoutButtons (area, cancelButton, exportButton);
+    layoutStandardFooterButtons (area, cancelButton, exportButton);
 }
 
 bool ExportTemplateCallOut::keyPressed (const juce::KeyPress& key)

@@ -1,6 +1,5 @@
 #include "Gui/Windows/ScrollingRowsCallOut.h"
 
-#include "Gui/Components/Common/ui/CallOutFooter.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 
 ScrollingRowsCallOut::ScrollingRowsCallOut()
@@ -50,10 +49,10 @@ void ScrollingRowsCallOut::triggerPrimaryAction()
 
 void ScrollingRowsCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    callout_footer::paint (g, area);
+    paintStandardFooter (g, area);
 }
 
 void ScrollingRowsCallOut::resizeFooter (juce::Rectangle<int> area)
 {
-    callout_footer::layoutButtons (area, cancelButton, okButton);
+    layoutStandardFooterButtons (area, cancelButton, okButton);
 }

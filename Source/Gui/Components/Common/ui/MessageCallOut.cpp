@@ -1,7 +1,6 @@
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 
 #include "Debug/PaintProbe.h"
-#include "Gui/Components/Common/ui/CallOutFooter.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 
 #include <cmath>
@@ -92,7 +91,7 @@ void MessageCallOut::contentPaint (juce::Graphics& g, juce::Rectangle<int> r)
 
 void MessageCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    callout_footer::paint (g, area);
+    paintStandardFooter (g, area);
 }
 
 void MessageCallOut::resizeFooter (juce::Rectangle<int> r)

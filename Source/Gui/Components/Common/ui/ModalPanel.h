@@ -79,6 +79,17 @@ public:
     void ensureComponentVisibleInViewport (juce::Viewport& viewport, juce::Component& component,
                                            ViewportRevealMode mode) const;
 
+    /** The footer every panel with one draws: ff1a171c with a 1 px ff2a262e line along the
+        top. Painted from paintFooter, inside the clip of the panel's body, its bottom corners
+        are the body's, rounded by 8 px. */
+    static void paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area);
+
+    /** The footer's two buttons (the secondary one, then the primary one), 70 px wide each
+        and 8 px apart, ending 8 px from the right edge, 3 px from the top and the bottom; in
+        a narrow footer the group shrinks from the right. */
+    static void layoutStandardFooterButtons (juce::Rectangle<int> area, juce::Component& secondary,
+                                             juce::Component& primary);
+
     /** Title + preferred content + footer. */
     int getDesiredHeight() const;
 
