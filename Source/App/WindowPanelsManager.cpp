@@ -145,9 +145,7 @@ void WindowPanelsManager::toggleUserPreferencesWindow (UserPreferences& preferen
 {
     if (userPreferencesWindow == nullptr)
     {
-        // Until the shared catalogue is wired, the chains offer no plug-ins.
-        static const PluginCatalog noPlugins (PluginFileFormat::VST3);
-        auto content = std::make_unique<UserPreferencesWindowContent> (preferences, noPlugins);
+        auto content = std::make_unique<UserPreferencesWindowContent> (preferences, PluginCatalog::getShared());
         const int width = content->getPreferredWidth(), height = content->getPreferredHeight();
         userPreferencesWindow = toolwindows::makeKeptWindow<UserPreferencesWindowPanel> (
             "User Preferences", std::move (content), width, height, std::move (forwardKey));

@@ -39,6 +39,13 @@ int indexOfKey (const std::vector<SelectableList::Item>& items, const juce::Stri
 }
 
 int clampCount (int value) { return juce::jlimit (0, CreateNewTrackCallOut::maxTracksPerRow, value); }
+
+/** The key of the kind item; the first item's for an index out of range. */
+juce::String kindKeyForIndex (int index)
+{
+    const auto& kinds = CreateNewTrackCallOut::getKindItems();
+    return kinds[(size_t) (index >= 0 && index < (int) kinds.size() ? index : 0)].key;
+}
 } // namespace create_tracks_detail
 
 namespace ctd = create_tracks_detail;
@@ -124,12 +131,10 @@ CreateNewTrackCallOut::CreateTrackRowComponent::CreateTrackRowComponent (
     countField.setInputPolicy (std::make_shared<IntegerInputPolicy> (0, maxTracksPerRow));
     countField.setContent (juce::String (model.count));
 
-    const auto& kinds = getKindItems();
-    kindList.setItems (kinds);
+    kindList.setItems (getKindItems());
     kindList.setFontSize (12.0f);
     kindList.setTextColour (ctd::listTextColour);
-    kindList.setSelectedKey (kinds[(size_t) (model.kindIndex >= 0 && model.kindIndex < (int) kinds.size() ? model.kindIndex : 0)].key,
-                             juce::dontSendNotification);
+    kindList.setSelectedKey (ctd::kindKeyForIndex (model.kindIndex), juce::dontSendNotification);
 
     categoryList.setItems (getCategoryItems());
     categoryList.setFontSize (12.0f);
@@ -476,14 +481,13 @@ void CreateNewTrackCallOut::removeActiveRow()
 std::vector<AddTracksCommand::Request> CreateNewTrackCallOut::buildRequestsFromModels() const
 {
     std::vector<AddTracksCommand::Request> requests;
-    const auto& kinds = getKindItems();
     for (const auto& model : models)
     {
         AddTracksCommand::Request request;
         request.count = ctd::clampCount (model.count);
         request.name = model.name;
-        const auto& kind = kinds[(size_t) (model.kindIndex >= 0 && model.kindIndex < (int) kinds.size() ? model.kindIndex : 0)];
-        request.type = kind.key == "audio" ? TrackType::Audio : kind.key == "folder" ? TrackType::Folder : TrackType::Unknown;
+        const auto kind = ctd::kindKeyForIndex (model.kindIndex);
+        request.type = kind == "audio" ? TrackType::Audio : kind == "folder" ? TrackType::Folder : TrackType::Unknown;
         if (canUseSelectedFolder() && model.createInsideSelectedFolder)
         {
             request.parentKind = AddTracksCommand::ParentKind::InFolder;

@@ -3,6 +3,7 @@
 #include "Audio/PluginCatalog.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
+#include "Gui/Panels/PluginChain/PluginPickerModal.h"
 #include "Model/UserPreferences.h"
 
 MixingSettingsPanel::MixingSettingsPanel (UserPreferences& prefs, LocalModalLayer& layer, const PluginCatalog& plugins)
@@ -79,7 +80,18 @@ MixingSettingsPanel::~MixingSettingsPanel() = default;
 
 void MixingSettingsPanel::addPluginTo (InsertChainRow& row, InsertChainRow::Getter getter, InsertChainRow::Setter setter)
 {
-    juce::ignoreUnused (row, getter, setter, modalLayer, catalogue);
+    // Centred in the window's layer: the "+" button's place is not used. The chain is read
+    // again when a plug-in is chosen, so a chain changed meanwhile is not overwritten.
+    showPluginPickerModal (modalLayer, catalogue,
+                           [safeRow = juce::Component::SafePointer<InsertChainRow> (&row), getter, setter] (
+                               const PluginCatalogEntry& entry)
+                           {
+                               auto chain = getter();
+                               chain.push_back (entry.name);
+                               setter (chain);
+                               if (safeRow != nullptr)
+                                   safeRow->refresh();
+                           });
 }
 
 void MixingSettingsPanel::resized()

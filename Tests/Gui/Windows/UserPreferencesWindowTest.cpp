@@ -1,5 +1,6 @@
 #include "Audio/PluginCatalog.h"
 #include "Gui/GuiTestSupport.h"
+#include "Gui/Panels/PluginChain/PluginPickerModal.h"
 #include "Gui/Windows/ColorPickerCallOut.h"
 #include "Gui/Windows/UserPreferencesWindowContent.h"
 #include "Model/UserPreferences.h"
@@ -313,27 +314,54 @@ TEST (UserPreferencesWindow, TheSwatchOpensThePickerWhoseEveryPickIsShownAndStor
     EXPECT_EQ (colourCalls, 2) << "closing stores nothing more";
 }
 
-TEST (UserPreferencesWindow, ChainRowsShowTheChainAndMinusDropsTheLastPlugin)
+TEST (UserPreferencesWindow, ChainRowsAddThePickedPluginAndMinusDropsTheLast)
 {
-    Fixture f;
-    auto& mixing = f.content.getMixingPanel();
+    UserPreferences prefs;
+    const PluginCatalog catalogue (PluginFileFormat::VST3,
+                                   { { "VST3:/a.vst3", "A", "Vendor", "/a.vst3", PluginFileFormat::VST3 },
+                                     { "VST3:/b.vst3", "B", "Vendor", "/b.vst3", PluginFileFormat::VST3 } });
+    UserPreferencesWindowContent content (prefs, catalogue);
+    content.setSize (480, 520);
+    auto& mixing = content.getMixingPanel();
     std::vector<juce::String> names;
     for (const auto stem : kAllStemTypes)
         names.push_back (mixing.getStemChainRow (stem).getNameLabel().getText());
     EXPECT_EQ (names, (std::vector<juce::String> { "Dial", "ADR", "Voice-over", "Foley", "Ambience", "Effects", "Music" }));
     EXPECT_EQ (mixing.getSendChainRow().getNameLabel().getText(), "Default send");
 
+    auto& layer = content.getModalLayer();
+    const auto pick = [&] (InsertChainRow& row, const juce::String& id)
+    {
+        row.getAddButton().onClick();
+        auto* picker = dynamic_cast<PluginPickerModal*> (layer.getActivePanel());
+        ASSERT_NE (picker, nullptr);
+        if (id.isEmpty())
+        {
+            picker->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+            return;
+        }
+        picker->getPluginList().setSelectedKey (id, juce::sendNotificationSync);
+        picker->triggerPrimaryAction();
+    };
+
     auto& row = mixing.getStemChainRow (StemType::Foley);
     EXPECT_EQ (row.getChainLabel().getText(), "");
     row.getRemoveButton().onClick(); // an empty chain: nothing
-    EXPECT_TRUE (f.prefs.getDefaultInsertChain (StemType::Foley).empty());
-    f.prefs.setDefaultInsertChain (StemType::Foley, { "A", "B" });
-    row.refresh();
+    EXPECT_TRUE (prefs.getDefaultInsertChain (StemType::Foley).empty());
+    pick (row, "VST3:/a.vst3");
+    pick (row, "VST3:/b.vst3");
+    EXPECT_EQ (layer.getActivePanel(), nullptr) << "choosing closes the picker";
+    EXPECT_EQ (row.getChainLabel().getText(), "A, B");
+    pick (row, {}); // closed without a choice
     EXPECT_EQ (row.getChainLabel().getText(), "A, B");
     row.getRemoveButton().onClick();
     EXPECT_EQ (row.getChainLabel().getText(), "A");
-    EXPECT_EQ (f.prefs.getDefaultInsertChain (StemType::Foley), (std::vector<juce::String> { "A" }));
-    EXPECT_TRUE (f.prefs.getDefaultInsertChain (StemType::Dial).empty());
+    EXPECT_EQ (prefs.getDefaultInsertChain (StemType::Foley), (std::vector<juce::String> { "A" }));
+    EXPECT_TRUE (prefs.getDefaultInsertChain (StemType::Dial).empty());
+
+    pick (mixing.getSendChainRow(), "VST3:/b.vst3");
+    EXPECT_EQ (prefs.getDefaultSendInsertChain(), (std::vector<juce::String> { "B" }));
+    EXPECT_EQ (mixing.getSendChainRow().getChainLabel().getText(), "B");
 
     row.setSize (448, 32);
     EXPECT_EQ (row.getChainLabel().getBounds(), juce::Rectangle<int> (212, 0, 176, 32));
