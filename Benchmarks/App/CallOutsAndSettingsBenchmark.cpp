@@ -17,10 +17,10 @@
 // - The first opening of "User Preferences": the window and its four panels built, shown and
 //   brought to the front (the plug-in catalogue it lists is the process's shared one, scanned
 //   before the timing). Goal: at most 100 ms.
-// - 256 tracks created from one call-out row in a new project's main window: OK runs the
-//   command, relays the window out and selects the tracks. Goal: at most 100 ms. Counter
-//   until_headers_ms: from OK until the track header column shows all 256 headers (its
-//   rebuild is posted to the message loop).
+// - 256 tracks created from one call-out row in a new project's main window: from OK (the
+//   command, the window's relayout, the selection) until the track header column shows the
+//   256 headers and their group folder's. Goal: at most 100 ms. Counter until_ok_returns_ms:
+//   the part that runs before OK returns.
 
 namespace
 {
@@ -73,10 +73,10 @@ void BM_CreateTwoHundredFiftySixTracksFromTheCallOut (benchmark::State& state)
         state.SkipWithError ("no X display: set DISPLAY");
         return;
     }
-    double untilHeaders = 0.0;
+    using Clock = std::chrono::steady_clock;
+    double synchronous = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         UserPreferences preferences;
         DeviceSettings deviceSettings;
         juce::Component window;
@@ -98,24 +98,24 @@ void BM_CreateTwoHundredFiftySixTracksFromTheCallOut (benchmark::State& state)
         }
         callOut->getRow (0)->getCountField().setText ("256", false);
         auto& edit = main->getEdit();
-        const auto before = edit.getTrackMap().size();
-        const auto started = std::chrono::steady_clock::now();
-        state.ResumeTiming();
-
-        callOut->triggerPrimaryAction();
-
-        state.PauseTiming();
-        if (edit.getTrackMap().size() != before + 257) // the tracks and their group folder
-            state.SkipWithError ("the tracks were not created");
         auto* headers = firstChildOfType<TrackHeaderPanel> (*main);
-        const auto deadline = started + std::chrono::seconds (10);
-        while (headers->getHeaders().size() < 257 && std::chrono::steady_clock::now() < deadline)
+        const auto before = edit.getTrackMap().size();
+
+        const auto started = Clock::now();
+        callOut->triggerPrimaryAction();
+        const auto returned = Clock::now();
+        // The headers of the tracks and their group folder, however they are built.
+        while (headers->getHeaders().size() < 257 && Clock::now() < started + std::chrono::seconds (10))
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        untilHeaders += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+        const auto shown = Clock::now();
+
+        if (edit.getTrackMap().size() != before + 257 || headers->getHeaders().size() < 257)
+            state.SkipWithError ("the tracks were not created and shown");
+        state.SetIterationTime (std::chrono::duration<double> (shown - started).count());
+        synchronous += std::chrono::duration<double, std::milli> (returned - started).count();
         main.reset();
-        state.ResumeTiming();
     }
-    state.counters["until_headers_ms"] = benchmark::Counter (untilHeaders, benchmark::Counter::kAvgIterations);
+    state.counters["until_ok_returns_ms"] = benchmark::Counter (synchronous, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK (BM_CreateTwoHundredFiftySixTracksFromTheCallOut)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+BENCHMARK (BM_CreateTwoHundredFiftySixTracksFromTheCallOut)->Unit (benchmark::kMillisecond)->Iterations (5)->UseManualTime();
 } // namespace
