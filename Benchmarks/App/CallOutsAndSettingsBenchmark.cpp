@@ -20,7 +20,12 @@
 // - 256 tracks created from one call-out row in a new project's main window: from OK (the
 //   command, the window's relayout, the selection) until the track header column shows the
 //   256 headers and their group folder's. Goal: at most 100 ms. Counter until_ok_returns_ms:
-//   the part that runs before OK returns.
+//   the part that runs before OK returns. on_screen:1 is the user's case; on_screen:0 keeps
+//   the window off the desktop (no headers are built, the time ends when OK returns), which
+//   leaves out what the X server adds: on a showing window
+//   JUCE 7's Component::setBounds asks it whether the window is minimised (isShowing, an
+//   XGetWindowProperty round trip) for every component that moves, and the relayout moves
+//   every track header's children.
 
 namespace
 {
@@ -82,7 +87,9 @@ void BM_CreateTwoHundredFiftySixTracksFromTheCallOut (benchmark::State& state)
         juce::Component window;
         window.setBounds (0, 0, 1440, 900);
         window.setVisible (true);
-        window.addToDesktop (0);
+        const bool onScreen = state.range (0) != 0;
+        if (onScreen)
+            window.addToDesktop (0);
         auto main = std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, std::nullopt, nullptr);
         window.addAndMakeVisible (*main);
         main->setBounds (0, 0, 1440, 900);
@@ -104,12 +111,13 @@ void BM_CreateTwoHundredFiftySixTracksFromTheCallOut (benchmark::State& state)
         const auto started = Clock::now();
         callOut->triggerPrimaryAction();
         const auto returned = Clock::now();
-        // The headers of the tracks and their group folder, however they are built.
-        while (headers->getHeaders().size() < 257 && Clock::now() < started + std::chrono::seconds (10))
+        // The headers of the tracks and their group folder, however they are built (a column
+        // that is not on screen builds none).
+        while (onScreen && headers->getHeaders().size() < 257 && Clock::now() < started + std::chrono::seconds (10))
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         const auto shown = Clock::now();
 
-        if (edit.getTrackMap().size() != before + 257 || headers->getHeaders().size() < 257)
+        if (edit.getTrackMap().size() != before + 257 || (onScreen && headers->getHeaders().size() < 257))
             state.SkipWithError ("the tracks were not created and shown");
         state.SetIterationTime (std::chrono::duration<double> (shown - started).count());
         synchronous += std::chrono::duration<double, std::milli> (returned - started).count();
@@ -117,5 +125,11 @@ void BM_CreateTwoHundredFiftySixTracksFromTheCallOut (benchmark::State& state)
     }
     state.counters["until_ok_returns_ms"] = benchmark::Counter (synchronous, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK (BM_CreateTwoHundredFiftySixTracksFromTheCallOut)->Unit (benchmark::kMillisecond)->Iterations (5)->UseManualTime();
+BENCHMARK (BM_CreateTwoHundredFiftySixTracksFromTheCallOut)
+    ->ArgName ("on_screen")
+    ->Arg (1)
+    ->Arg (0)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5)
+    ->UseManualTime();
 } // namespace
