@@ -1,7 +1,5 @@
-#include "App/MainComponent.h"
-#include "App/ModalPanelsManager.h"
-#include "Audio/JackTestSupport.h"
-#include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "OnScreenMainComponent.h"
+
 #include "Gui/Components/Track/TrackHeader/TrackHeader.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
 #include "Gui/GuiTestSupport.h"
@@ -18,7 +16,6 @@
 #include "Model/Track.h"
 #include "Model/TrackGroupFolder.h"
 #include "Persistence/TemplateLoader.h"
-#include "Platform/WindowEventQueueDrain.h"
 #include "TestSupport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -34,53 +31,10 @@ namespace
 {
 using namespace std::chrono_literals;
 
-template <typename Type>
-Type* firstChildOfType (juce::Component& root)
+using guitest::firstChildOfType;
+
+struct CallOutsAndSettingsWindow : apptest::OnScreenMainComponentTest
 {
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = firstChildOfType<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
-
-struct CallOutsAndSettingsWindow : ::testing::Test
-{
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
-        ASSERT_TRUE (folder.getFolder().isDirectory());
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-            jackLock = std::make_unique<test::JackRunLock>();
-        ProjectSettingsDto dto;
-        dto.projectName = "Call-outs";
-        dto.projectDirectory = folder.getChildFile ("Call-outs");
-        main = std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, nullptr);
-        main->setVisible (true);
-        main->addToDesktop (0);
-        main->setBounds (0, 0, 1440, 900);
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return main->isShowing(); }, 20s)) << "never on screen";
-        test::pumpMessagesFor (50ms);
-        while (auto* alert = dynamic_cast<MessageCallOut*> (host().getActiveCallOut()))
-        {
-            alert->triggerPrimaryAction();
-            test::pumpMessagesFor (50ms);
-        }
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        main.reset();
-    }
-
-    ModalPanelsManager& host() const { return *firstChildOfType<ModalPanelsManager> (*main); }
-
     template <typename Panel>
     Panel* waitForCallOut()
     {
@@ -111,9 +65,7 @@ struct CallOutsAndSettingsWindow : ::testing::Test
 
     static void click (juce::Component& component, juce::Point<int> offset = {})
     {
-        const auto at = offset.isOrigin() ? component.getScreenBounds().getCentre() : component.getScreenPosition() + offset;
-        test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
-        test::runXdotool ({"click", "1"});
+        clickWithPointer (offset.isOrigin() ? component.getScreenBounds().getCentre() : component.getScreenPosition() + offset);
     }
 
     static void keys (const juce::String& names) { test::runXdotool ({"key", "--clearmodifiers", names}); }
@@ -167,12 +119,6 @@ struct CallOutsAndSettingsWindow : ::testing::Test
         }
     }
 
-    test::TemporaryFolder folder;
-    UserPreferences preferences;
-    DeviceSettings deviceSettings;
-    std::unique_ptr<test::JackRunLock> jackLock;
-    platform::WindowEventQueueDrain windowEvents;
-    std::unique_ptr<MainComponent> main;
 };
 
 TEST_F (CallOutsAndSettingsWindow, ThreeCreateRowsOneInsideTheSelectedFolderMakeSelectedTracks)
