@@ -7,6 +7,9 @@
 #include "Model/Edit.h"
 #include "Model/UserPreferences.h"
 
+// The tests' child finder (a template: nothing of the test support is linked).
+#include "../../Tests/Gui/GuiTestSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,18 +34,7 @@ namespace
 {
 bool hasDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 
-template <typename Type>
-Type* firstChildOfType (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = firstChildOfType<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
+using guitest::firstChildOfType;
 
 void BM_UserPreferencesFirstOpening (benchmark::State& state)
 {

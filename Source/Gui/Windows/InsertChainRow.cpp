@@ -1,18 +1,12 @@
 #include "Gui/Windows/InsertChainRow.h"
 
-#include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Windows/SettingsRowStack.h"
 
 InsertChainRow::InsertChainRow (const juce::String& label, Getter getterToUse, Setter setterToUse)
     : getter (std::move (getterToUse)), setter (std::move (setterToUse))
 {
-    for (auto* text : { &nameLabel, &chainLabel })
-    {
-        text->setFont (Fonts::p (14.0f, Fonts::regular));
-        text->setColour (juce::Label::textColourId, juce::Colour (0xff8e8694));
-    }
-    nameLabel.setText (label, juce::dontSendNotification);
-    nameLabel.setJustificationType (juce::Justification::centredRight);
-    chainLabel.setJustificationType (juce::Justification::centredLeft);
+    styleSettingsLabel (nameLabel, label, juce::Justification::centredRight);
+    styleSettingsLabel (chainLabel, {}, juce::Justification::centredLeft);
     for (auto* child : std::initializer_list<juce::Component*> { &nameLabel, &chainLabel, &removeButton, &addButton })
         addAndMakeVisible (child);
 

@@ -1,6 +1,5 @@
 #include "Gui/Windows/InterfaceSettingsPanel.h"
 
-#include "Gui/Components/Common/ui/Fonts.h"
 #include "Model/UserPreferences.h"
 
 InterfaceSettingsPanel::InterfaceSettingsPanel (UserPreferences& preferences) : rows (*this, 200)
@@ -12,10 +11,7 @@ InterfaceSettingsPanel::InterfaceSettingsPanel (UserPreferences& preferences) : 
               { preferences.setColorMode (row.getValue() == "light" ? Mode::Light : Mode::Dark); });
     addAndMakeVisible (separator);
 
-    stemColorsLabel.setText ("Default Stem Colors", juce::dontSendNotification);
-    stemColorsLabel.setFont (Fonts::p (14.0f, Fonts::regular));
-    stemColorsLabel.setColour (juce::Label::textColourId, juce::Colour (0xff8e8694));
-    stemColorsLabel.setJustificationType (juce::Justification::centredLeft);
+    styleSettingsLabel (stemColorsLabel, "Default Stem Colors", juce::Justification::centredLeft);
     addAndMakeVisible (stemColorsLabel);
 
     for (const auto stem : kAllStemTypes)

@@ -1,7 +1,6 @@
 #include "Gui/Windows/MixingSettingsPanel.h"
 
 #include "Audio/PluginCatalog.h"
-#include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
 #include "Gui/Panels/PluginChain/PluginPickerModal.h"
 #include "Model/UserPreferences.h"
@@ -64,10 +63,7 @@ MixingSettingsPanel::MixingSettingsPanel (UserPreferences& prefs, LocalModalLaye
     rows.addSeparators();
     addAndMakeVisible (sendChainSeparator);
 
-    insertChainLabel.setText ("Default Insert Chain", juce::dontSendNotification);
-    insertChainLabel.setFont (Fonts::p (14.0f, Fonts::regular));
-    insertChainLabel.setColour (juce::Label::textColourId, juce::Colour (0xff8e8694));
-    insertChainLabel.setJustificationType (juce::Justification::centredLeft);
+    styleSettingsLabel (insertChainLabel, "Default Insert Chain", juce::Justification::centredLeft);
     addAndMakeVisible (insertChainLabel);
 
     for (const auto stem : kAllStemTypes)

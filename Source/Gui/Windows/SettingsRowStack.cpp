@@ -1,5 +1,7 @@
 #include "Gui/Windows/SettingsRowStack.h"
 
+#include "Gui/Components/Common/ui/Fonts.h"
+
 #include <cmath>
 
 SettingsRowStack::SettingsRowStack (juce::Component& ownerToUse, int labelWidthToUse)
@@ -93,6 +95,14 @@ void SettingsRowStack::setVisible (bool visible)
         row->setVisible (visible);
     for (auto& separator : separators)
         separator->setVisible (visible);
+}
+
+void styleSettingsLabel (juce::Label& label, const juce::String& text, juce::Justification justification)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (Fonts::p (14.0f, Fonts::regular));
+    label.setColour (juce::Label::textColourId, juce::Colour (0xff8e8694));
+    label.setJustificationType (justification);
 }
 
 juce::String settingsFloatText (float value)

@@ -70,6 +70,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (SettingsRowStack)
 };
 
+/** Styles a label of the settings panels (a row's name, a group's heading): the text in
+    the 14 px regular face, in the secondary text colour (ff8e8694). */
+void styleSettingsLabel (juce::Label& label, const juce::String& text, juce::Justification justification);
+
 /** The text a settings row shows for a float: the framework's shortest conversion, a whole
     number keeping one decimal place (1 shows as 1.0, -10 as -10.0). */
 juce::String settingsFloatText (float value);

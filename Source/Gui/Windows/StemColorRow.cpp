@@ -1,7 +1,7 @@
 #include "Gui/Windows/StemColorRow.h"
 
 #include "Debug/PaintProbe.h"
-#include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Windows/SettingsRowStack.h"
 #include "Model/UserPreferences.h"
 
 namespace stem_color_row_detail
@@ -26,10 +26,7 @@ namespace scrd = stem_color_row_detail;
 StemColorRow::StemColorRow (StemType stemToUse, UserPreferences& preferencesToUse)
     : stem (stemToUse), preferences (preferencesToUse), colour (preferences.getStemColor (stem))
 {
-    nameLabel.setText (stemTypeLabel (stem), juce::dontSendNotification);
-    nameLabel.setJustificationType (juce::Justification::centredRight);
-    nameLabel.setFont (Fonts::p (14.0f, Fonts::regular));
-    nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff8e8694));
+    styleSettingsLabel (nameLabel, stemTypeLabel (stem), juce::Justification::centredRight);
     hexField.setContent (colorToHex (colour));
     addAndMakeVisible (nameLabel);
     addAndMakeVisible (hexField);
