@@ -212,8 +212,11 @@ void ModalPanel::paint (juce::Graphics& g)
             g.drawHorizontalLine (31, 1.0f, (float) getWidth() - 1.0f);
         }
         contentPaint (g, getContentArea());
-        paintFooter (g, getFooterArea());
     }
+    // Outside the rounded clip: a footer rounds its own bottom corners, and the framework's
+    // software renderer, clipping a path to a path at twice the scale, copies overlapping
+    // memory (EdgeTable::intersectWithEdgeTableLine).
+    paintFooter (g, getFooterArea());
     g.setColour (juce::Colour (0xff2a262e));
     g.strokePath (body, juce::PathStrokeType (1.0f));
 }
