@@ -1,4 +1,5 @@
 #include "Audio/PluginCatalog.h"
+#include "SharedCatalogueSupport.h"
 #include "Audio/PluginSearchLocations.h"
 #include "Platform/SanitizerBuild.h"
 #include "TestSupport.h"
@@ -139,13 +140,8 @@ TEST (PluginCatalog, GivenEntriesAreSortedAndTheSharedCatalogueScansOncePerProce
     EXPECT_EQ (given.get (given.getEntries()[2].id), &given.getEntries()[2]);
 
     const auto scansBefore = PluginCatalog::getScanCount();
-    const PluginCatalog* first = nullptr;
-    {
-#if BRINDLEMOOR_ADDRESS_SANITIZER
-        __lsan::ScopedDisabler thirdPartyLeaks; // see above: the installed plug-ins' own
-#endif
-        first = &PluginCatalog::getShared();
-    }
+    test::scanSharedPluginCatalogue();
+    const auto* first = &PluginCatalog::getShared();
     EXPECT_EQ (&PluginCatalog::getShared(), first);
     EXPECT_LE (PluginCatalog::getScanCount() - scansBefore, 1) << "at most the first call scans";
     EXPECT_NE (findByPath (*first, juce::File ("/usr/lib/vst3/ZamComp.vst3")), nullptr);
