@@ -10,7 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <numeric>
 #include <tuple>
+
+using namespace audiotrack;
 
 AudioTrack::Listener::~Listener() = default;
 
@@ -84,63 +87,6 @@ bool AudioTrack::commitSucceeded (audiotrack::TrackContentDraft& draft, Notify n
 
 namespace
 {
-/** Replaces, at `position`, `erased` entries of the vector by `inserted` new ones, moving
-    those behind: `takeErased` receives each erased entry first, `fill` then sets each new
-    one (entry, index among the new ones). The vector's capacity must hold the result. */
-template <typename T, typename TakeErased, typename Fill>
-void spliceInPlace (std::vector<T>& entries, size_t position, size_t erased, size_t inserted, TakeErased&& takeErased,
-                    Fill&& fill)
-{
-    jassert (entries.size() + inserted - erased <= entries.capacity());
-    for (size_t i = position; i < position + erased; ++i)
-        takeErased (entries[i]);
-
-    const auto oldSize = entries.size();
-    if (inserted > erased)
-    {
-        entries.resize (oldSize + (inserted - erased));
-        std::move_backward (entries.begin() + (std::ptrdiff_t) (position + erased),
-                            entries.begin() + (std::ptrdiff_t) oldSize, entries.end());
-    }
-    else if (inserted < erased)
-    {
-        std::move (entries.begin() + (std::ptrdiff_t) (position + erased), entries.end(),
-                   entries.begin() + (std::ptrdiff_t) (position + inserted));
-        entries.resize (oldSize - (erased - inserted));
-    }
-
-    for (size_t j = 0; j < inserted; ++j)
-        fill (entries[position + j], j);
-}
-
-/** Whether a and b are clips and b does not come before a in time order (by start, then end). */
-bool inTimeOrder (const AudioClip* a, const AudioClip* b) noexcept
-{
-    if (a == nullptr || b == nullptr)
-        return false;
-    if (a->getSessionStartSample() != b->getSessionStartSample())
-        return a->getSessionStartSample() < b->getSessionStartSample();
-    return a->getSessionEndSample() <= b->getSessionEndSample();
-}
-
-/** The length of a range [first, second), saturating: a damaged project's crossfades may
-    reach the int64 limits. */
-int64_t lengthOf (const std::pair<int64_t, int64_t>& range) noexcept
-{
-    if (range.second <= range.first)
-        return 0;
-    if (range.first < 0 && range.second > std::numeric_limits<int64_t>::max() + range.first)
-        return std::numeric_limits<int64_t>::max();
-    return range.second - range.first;
-}
-
-/** The capacity to give a list of `size` entries: the inserts of the edits after it
-    patch it in place instead of moving it to a larger buffer. */
-size_t withRoomToGrow (size_t size)
-{
-    return size + size / 8 + 16;
-}
-
 /** Where two lists of oldSize and newSize entries differ, as (first, replaced, inserted):
     the entries before it and after it are the same (same (i, j) tells of old entry i and new
     entry j). O(size). */
@@ -180,13 +126,25 @@ AudioTrack::Stretch AudioTrack::crossfadeStretchOf (audiotrack::TrackContentDraf
 {
     if (draft.crossfades.shared())
     {
-        // Only the stand-ins differ from the track's list.
-        std::vector<size_t> changed;
+        // Only the stand-ins and the splices differ from the track's list.
+        size_t first = crossfades.size(), end = 0, removed = 0, added = 0;
+        const auto cover = [&first, &end] (size_t from, size_t to)
+        {
+            first = std::min (first, from);
+            end = std::max (end, to);
+        };
         for (const auto& [index, standIn] : draft.crossfades.getStandIns())
             if (! audiotrack::sameCrossfade (standIn, crossfades[index]))
-                changed.push_back (index);
-        const auto [first, replaced, inserted] = stretchOverPositions (changed.data(), changed.size());
-        return {first, replaced, inserted};
+                cover (index, index + 1);
+        for (const auto& splice : draft.crossfades.getSplices())
+        {
+            cover (splice.position, splice.position + splice.erased);
+            removed += splice.erased;
+            added += splice.inserted.size();
+        }
+        if (first > end)
+            return {};
+        return {first, end - first, end - first - removed + added};
     }
     const auto& next = draft.crossfades.all();
     const auto [first, replaced, inserted] = stretchWhereListsDiffer (
@@ -198,10 +156,13 @@ AudioTrack::Stretch AudioTrack::crossfadeStretchOf (audiotrack::TrackContentDraf
 std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draft, bool sameCrossfades, Notify notify,
                                              bool& refused)
 {
+    // Splices of either list patch the lists and tables where they apply; crossfades made
+    // whole (all()) and changed, or many splices, install everything whole.
     auto& splices = draft.getSplices();
-    if (! splices.empty()
-        && (! sameCrossfades || splices.size() > 16 || crossfadesByClipPosition.size() != clips.size()
-            || soundingRangeByClipPosition.size() != clips.size()))
+    const bool crossfadeSplices = draft.crossfades.shared() && draft.crossfades.hasSplices();
+    if ((! splices.empty() || crossfadeSplices) &&
+        ((! sameCrossfades && ! draft.crossfades.shared()) || splices.size() > 16 ||
+         crossfadesByClipPosition.size() != clips.size() || soundingRangeByClipPosition.size() != clips.size()))
         return std::nullopt;
 
     // Each changed clip of the track, where the track holds it; one that a splice removed
@@ -224,7 +185,7 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
         swapPositions.push_back (*position);
     }
 
-    if (splices.empty())
+    if (splices.empty() && ! crossfadeSplices)
     {
         if (contentSwaps.empty() && sameCrossfades)
         {
@@ -273,199 +234,7 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
         return true;
     }
 
-    // Where each entry goes: a position of the track's list moves by what the splices
-    // before it inserted and erased.
-    std::vector<std::ptrdiff_t> shiftBefore (splices.size() + 1, 0);
-    size_t insertedCount = 0, erasedCount = 0;
-    for (size_t i = 0; i < splices.size(); ++i)
-    {
-        shiftBefore[i + 1] = shiftBefore[i] + (std::ptrdiff_t) splices[i].inserted.size() - (std::ptrdiff_t) splices[i].erased;
-        insertedCount += splices[i].inserted.size();
-        erasedCount += splices[i].erased;
-    }
-    const auto newPositionOf = [&] (size_t position)
-    {
-        const auto before = std::upper_bound (splices.begin(), splices.end(), position,
-                                              [] (size_t p, const audiotrack::ClipSplice& s) { return p < s.position; });
-        return (size_t) ((std::ptrdiff_t) position + shiftBefore[(size_t) (before - splices.begin())]);
-    };
-    const auto newSize = clips.size() + insertedCount - erasedCount;
-
-    // The new clips' crossfades (the crossfades themselves stay) and sounding ranges, and
-    // the changed clips' new ranges, found off the lock.
-    const auto contextOf = [this] (const AudioClip& clip)
-    {
-        ClipCrossfadeContext context;
-        if (crossfadeByClipId.count (clip.getId()) > 0)
-            for (const auto& crossfade : crossfades)
-            {
-                if (crossfade.getRightClipId() == clip.getId())
-                    context.incoming = &crossfade;
-                if (crossfade.getLeftClipId() == clip.getId())
-                    context.outgoing = &crossfade;
-            }
-        return context;
-    };
-    std::vector<ClipCrossfadeContext> insertedContexts;
-    std::vector<std::pair<int64_t, int64_t>> insertedRanges;
-    insertedContexts.reserve (insertedCount);
-    insertedRanges.reserve (insertedCount);
-    bool insertedWithCrossfades = false;
-    for (const auto& splice : splices)
-        for (const auto& clip : splice.inserted)
-        {
-            insertedContexts.push_back (clip != nullptr ? contextOf (*clip) : ClipCrossfadeContext {});
-            insertedWithCrossfades = insertedWithCrossfades || insertedContexts.back().incoming != nullptr ||
-                                     insertedContexts.back().outgoing != nullptr;
-            insertedRanges.push_back (clip != nullptr ? soundingRangeOf (*clip, insertedContexts.back())
-                                                      : std::pair<int64_t, int64_t> {0, 0});
-        }
-
-    std::vector<std::pair<size_t, std::pair<int64_t, int64_t>>> changedRanges;
-    changedRanges.reserve (contentSwaps.size());
-    for (size_t i = 0; i < contentSwaps.size(); ++i)
-        changedRanges.emplace_back (newPositionOf (swapPositions[i]),
-                                    soundingRangeOf (*contentSwaps[i].second, crossfadesByClipPosition[swapPositions[i]]));
-    for (const auto& range : insertedRanges)
-        longestSoundingRange = std::max (longestSoundingRange, lengthOf (range));
-    for (const auto& changed : changedRanges)
-        longestSoundingRange = std::max (longestSoundingRange, lengthOf (changed.second));
-
-    // The new list and tables are made off the lock in the spare buffers, from a copy of the
-    // track's (the clip list's spare holds the same clips, so that it is patched instead of
-    // copied), and the lock is held only to swap them in. A re-entered write is refused
-    // before the spare buffers change.
-    if (! ClipLockScope::expectNotWritten (*this))
-    {
-        refused = true;
-        return false;
-    }
-    if (contentRecorder != nullptr)
-    {
-        auto first = splices.front().position;
-        auto end = splices.back().position + splices.back().erased;
-        for (const auto position : swapPositions)
-        {
-            first = std::min (first, position);
-            end = std::max (end, position + 1);
-        }
-        tellRecorder ({first, end - first, end - first + insertedCount - erasedCount}, {});
-    }
-    if (! spareClipsInSync)
-    {
-        spareClips.reserve (withRoomToGrow (clips.size()));
-        spareClips.assign (clips.begin(), clips.end());
-        spareClipsInSync = true;
-    }
-    const auto makeRoom = [newSize] (auto& list)
-    {
-        if (list.capacity() < newSize)
-            list.reserve (withRoomToGrow (newSize));
-    };
-    makeRoom (spareClips);
-    makeRoom (spareContexts);
-    makeRoom (spareRanges);
-    if (! spareTablesInSync)
-    {
-        spareContexts.assign (crossfadesByClipPosition.begin(), crossfadesByClipPosition.end());
-        spareRanges.assign (soundingRangeByClipPosition.begin(), soundingRangeByClipPosition.end());
-    }
-
-    std::vector<std::shared_ptr<AudioClip>> retired; // freed once the lock is released
-    retired.reserve (2 * erasedCount);
-
-    // Last splice first: the positions of the earlier ones stay those of the old list. The
-    // spare list takes shared copies of the new clips, the old list (once swapped out) the
-    // draft's own.
-    const auto patchClipList = [&] (std::vector<std::shared_ptr<AudioClip>>& list, bool takeDraftClips)
-    {
-        for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
-            spliceInPlace (
-                list, splice->position, splice->erased, splice->inserted.size(),
-                [&retired] (std::shared_ptr<AudioClip>& clip) { retired.push_back (std::move (clip)); },
-                [&splice, takeDraftClips] (std::shared_ptr<AudioClip>& entry, size_t j)
-                { entry = takeDraftClips ? std::move (splice->inserted[j]) : splice->inserted[j]; });
-    };
-    patchClipList (spareClips, false);
-
-    const auto patchTables =
-        [&] (std::vector<ClipCrossfadeContext>& contexts, std::vector<std::pair<int64_t, int64_t>>& ranges)
-    {
-        auto insertedEnd = insertedCount;
-        for (auto splice = splices.rbegin(); splice != splices.rend(); ++splice)
-        {
-            const auto first = insertedEnd - splice->inserted.size();
-            const auto count = splice->inserted.size();
-            spliceInPlace (
-                contexts, splice->position, splice->erased, count, [] (ClipCrossfadeContext&) {},
-                [&] (ClipCrossfadeContext& entry, size_t j) { entry = insertedContexts[first + j]; });
-            spliceInPlace (
-                ranges, splice->position, splice->erased, count, [] (std::pair<int64_t, int64_t>&) {},
-                [&] (std::pair<int64_t, int64_t>& entry, size_t j) { entry = insertedRanges[first + j]; });
-            insertedEnd = first;
-        }
-        for (const auto& [position, range] : changedRanges)
-            ranges[position] = range;
-    };
-    patchTables (spareContexts, spareRanges);
-
-    {
-        const ClipLockScope lock (*this);
-        if (! lock.entered())
-        {
-            spareClipsInSync = false;
-            spareTablesInSync = false;
-            refused = true;
-            return false;
-        }
-        const LockHoldTimer timer;
-        clips.swap (spareClips);
-        crossfadesByClipPosition.swap (spareContexts);
-        soundingRangeByClipPosition.swap (spareRanges);
-        for (const auto& [original, standIn] : contentSwaps)
-            original->swapContent (*standIn);
-    }
-
-    // A clip that came in under the id of a crossfade's clip may hide that crossfade from
-    // the crossfade index's view by clip: it checks again.
-    if (insertedWithCrossfades)
-        crossfadeIndex.markStale();
-
-    // The old list becomes the spare one, patched like the new one; the clips it drops are
-    // the same as the new one's, retired after them.
-    makeRoom (spareClips);
-    patchClipList (spareClips, true);
-    makeRoom (spareContexts);
-    makeRoom (spareRanges);
-    patchTables (spareContexts, spareRanges);
-    spareTablesInSync = true;
-
-    // The index follows the splices in order, each where the earlier ones left it; the
-    // clips the new list dropped lie first in `retired`, last splice first.
-    auto retiredEnd = erasedCount;
-    std::vector<size_t> retiredFirst (splices.size());
-    for (size_t i = 0; i < splices.size(); ++i)
-    {
-        retiredFirst[i] = retiredEnd - splices[i].erased;
-        retiredEnd = retiredFirst[i];
-    }
-    for (size_t i = 0; i < splices.size(); ++i)
-        clipIndex.follow ((size_t) ((std::ptrdiff_t) splices[i].position + shiftBefore[i]),
-                          retired.data() + retiredFirst[i], splices[i].erased, splices[i].inserted.size(), clips);
-
-    // The list is in time order when it was and is so where the edit changed it.
-    for (size_t i = 0; i < splices.size() && clipsInTimeOrder; ++i)
-    {
-        const auto first = (size_t) ((std::ptrdiff_t) splices[i].position + shiftBefore[i]);
-        for (size_t j = 0; j < std::max (splices[i].inserted.size(), size_t {1}); ++j)
-            keepTimeOrderAround (first + j);
-    }
-    for (const auto& changed : changedRanges)
-        keepTimeOrderAround (changed.first);
-
-    if (notify != Notify::never)
-        notifyClipsChanged();
-    return true;
+    return commitSplices (draft, contentSwaps, swapPositions, sameCrossfades, notify, refused);
 }
 
 bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
@@ -480,14 +249,12 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
     // New crossfades give new contexts: every position starts without any and those
     // the crossfades name are filled in (the last one on each side wins).
     std::vector<ClipCrossfadeContext> contexts;
-    std::unordered_map<juce::String, TrackCrossfade*> index;
     if (! sameCrossfades && ! inPlace)
     {
+        contexts.reserve (withRoomToGrow (clips.size()));
         contexts.resize (clips.size());
         for (auto& crossfade : draft.crossfades.all())
         {
-            index[crossfade.getLeftClipId()] = &crossfade;
-            index[crossfade.getRightClipId()] = &crossfade;
             if (const auto position = positionOfClip (crossfade.getRightClipId()))
                 contexts[*position].incoming = &crossfade;
             if (const auto position = positionOfClip (crossfade.getLeftClipId()))
@@ -525,7 +292,7 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         const auto clip = draftClipAt (position);
         ranges.emplace_back (position, clip != nullptr ? soundingRangeOf (*clip, newContextAt (position))
                                                        : std::pair<int64_t, int64_t> {0, 0});
-        longestSoundingRange = std::max (longestSoundingRange, lengthOf (ranges.back().second));
+        longestSoundingRange = std::max (longestSoundingRange, rangeLength (ranges.back().second));
     }
 
     // A restore's stand-ins take the places of the clips they stand for, as new objects; the
@@ -551,8 +318,6 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
     const ClipLockScope lock (*this);
     if (! lock.entered())
         return false;
-    // The tables change here and not in the spare ones.
-    spareTablesInSync = false;
     {
         const LockHoldTimer timer;
         if (inPlace)
@@ -564,7 +329,6 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         else if (! sameCrossfades)
         {
             crossfades.swap (draft.crossfades.all());
-            crossfadeByClipId.swap (index);
             crossfadesByClipPosition.swap (contexts);
         }
         for (const auto& [position, range] : ranges)
@@ -577,16 +341,59 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
                 original->swapContent (*duplicate);
     }
 
-    // The spare list holds the same clips as the track's.
+    // The spare lists and tables take the same changes, so that the next splice patches them
+    // instead of copying the track's.
     if (spareClipsInSync)
         for (const auto& [position, replaced] : objectSwaps)
             spareClips[position] = clips[position];
-
+    for (const auto& [position, replaced] : objectSwaps)
+        clipIndex.followReplacedClip (position, clips);
     if (! sameCrossfades && ! inPlace)
-        crossfadeIndex.markStale();
+    {
+        // A whole new crossfade list: every context changed.
+        spareTablesInSync = false;
+        spareCrossfadesInSync = false;
+        crossfadeIndex.build();
+        syncSpares();
+    }
+    else
+    {
+        if (inPlace && spareCrossfadesInSync)
+            for (const auto index : *changedInPlace)
+                spareCrossfades[index] = crossfades[index];
+        if (spareTablesInSync)
+            for (const auto& [position, range] : ranges)
+                spareRanges[position] = range;
+    }
     for (const auto position : touched)
         keepTimeOrderAround (position);
     return true;
+}
+
+void AudioTrack::syncSpares()
+{
+    if (! spareClipsInSync)
+    {
+        spareClips.clear();
+        spareClips.reserve (withRoomToGrow (clips.size()));
+        spareClips.assign (clips.begin(), clips.end());
+        spareClipsInSync = true;
+    }
+    if (! spareTablesInSync)
+    {
+        makeRoomFor (spareContexts, crossfadesByClipPosition.size());
+        makeRoomFor (spareRanges, soundingRangeByClipPosition.size());
+        spareContexts.assign (crossfadesByClipPosition.begin(), crossfadesByClipPosition.end());
+        spareRanges.assign (soundingRangeByClipPosition.begin(), soundingRangeByClipPosition.end());
+        spareTablesInSync = true;
+    }
+    if (! spareCrossfadesInSync)
+    {
+        spareCrossfades.clear();
+        spareCrossfades.reserve (withRoomToGrow (crossfades.size()));
+        spareCrossfades.assign (crossfades.begin(), crossfades.end());
+        spareCrossfadesInSync = true;
+    }
 }
 
 void AudioTrack::keepTimeOrderAround (size_t position)
@@ -603,7 +410,8 @@ void AudioTrack::keepTimeOrderAround (size_t position)
 std::optional<std::vector<size_t>>
     AudioTrack::crossfadesChangedInPlace (const audiotrack::TrackContentDraft& draft) const
 {
-    if (draft.crossfades.size() != crossfades.size() || crossfadesByClipPosition.size() != clips.size())
+    if (draft.crossfades.size() != crossfades.size() || crossfadesByClipPosition.size() != clips.size() ||
+        (draft.crossfades.shared() && draft.crossfades.hasSplices()))
         return std::nullopt;
 
     std::vector<size_t> changed;
@@ -640,26 +448,33 @@ std::optional<std::vector<size_t>>
 bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& draft) const
 {
     if (draft.isListed() || draft.trackClips != &clips || ! clipsInTimeOrder || ! clipIndex.idsUnique (clips) ||
-        crossfadesByClipPosition.size() != clips.size())
+        crossfadesByClipPosition.size() != clips.size() || ! draft.crossfades.shared() || ! crossfadeIndex.isComplete())
         return false;
 
-    // The track's crossfades all passed at its last commit; keeping their ids and pairs
-    // they cannot clash with one another, and with the list in time order and every id
-    // held once a clip's place in time order is its place in the list. Only the changed
-    // crossfades, those of the changed, erased and inserted clips and those beside the
-    // splices can now fail; the draft's list is judged where the edit changed it.
-    auto toJudge = crossfadesChangedInPlace (draft);
-    if (! toJudge)
-        return false;
+    // The track's crossfades all passed at its last commit and each is named by both its
+    // clips' contexts; keeping their ids and pairs they cannot clash with one another, and
+    // with the list in time order and every id held once a clip's place in time order is
+    // its place in the list. Only the changed crossfades, those the edit added, those of
+    // the changed, erased and inserted clips and those beside the splices can now fail; the
+    // draft's list is judged where the edit changed it.
+    std::vector<size_t> toJudge; // indices in the track's list
+    for (const auto& [index, next] : draft.crossfades.getStandIns())
+    {
+        const auto& now = crossfades[index];
+        if (! audiotrack::sameId (now.getId(), next.getId()) ||
+            ! audiotrack::sameId (now.getLeftClipId(), next.getLeftClipId()) ||
+            ! audiotrack::sameId (now.getRightClipId(), next.getRightClipId()))
+            return false;
+        if (! audiotrack::sameCrossfade (now, next))
+            toJudge.push_back (index);
+    }
 
     const auto& splices = draft.getSplices();
     constexpr size_t mostInserted = 64; // beyond, one pass over the whole list is as cheap
-    std::vector<std::ptrdiff_t> shiftBefore (splices.size() + 1, 0);
+    const auto shiftBefore = spliceShifts (splices);
     size_t insertedCount = 0;
     for (size_t i = 0; i < splices.size(); ++i)
     {
-        shiftBefore[i + 1] =
-            shiftBefore[i] + (std::ptrdiff_t) splices[i].inserted.size() - (std::ptrdiff_t) splices[i].erased;
         insertedCount += splices[i].inserted.size();
         // Splices that meet would leave neighbours this judge does not look at.
         if (i > 0 && splices[i - 1].position + splices[i - 1].erased >= splices[i].position)
@@ -675,13 +490,7 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
         return standIn != nullptr ? standIn.get() : clips[position].get();
     };
     // Where an entry of the track's list that no splice erased lies in the draft's list.
-    const auto newPositionOf = [&] (size_t position)
-    {
-        const auto before =
-            std::upper_bound (splices.begin(), splices.end(), position,
-                              [] (size_t p, const audiotrack::ClipSplice& s) { return p < s.position; });
-        return (size_t) ((std::ptrdiff_t) position + shiftBefore[(size_t) (before - splices.begin())]);
-    };
+    const auto newPositionOf = [&] (size_t position) { return splicedPositionOf (splices, shiftBefore, position); };
     // The draft's clip at a position of its list.
     const auto newClipAt = [&] (size_t position) -> const AudioClip*
     {
@@ -723,7 +532,7 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
         const auto& context = crossfadesByClipPosition[position];
         for (const auto* crossfade : {context.incoming, context.outgoing})
             if (crossfade != nullptr)
-                toJudge->push_back ((size_t) (crossfade - crossfades.data()));
+                toJudge.push_back ((size_t) (crossfade - crossfades.data()));
     };
 
     for (size_t i = 0; i < splices.size(); ++i)
@@ -772,13 +581,55 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
         judgeContextAt (*position);
     }
 
-    std::sort (toJudge->begin(), toJudge->end());
-    toJudge->erase (std::unique (toJudge->begin(), toJudge->end()), toJudge->end());
+    // A crossfade the edit adds must not share its id, or a side of one of its clips, with
+    // another crossfade of the draft: the whole list is judged then, as two crossfades
+    // fighting over a pair or an id both go.
+    const auto& crossfadeSplices = draft.crossfades.getSplices();
+    const auto heldCrossfadeOf = [&] (const juce::String& clipId, bool incoming) -> bool
+    {
+        const auto position = positionOfClip (clipId);
+        if (! position)
+            return false;
+        const auto* crossfade =
+            incoming ? crossfadesByClipPosition[*position].incoming : crossfadesByClipPosition[*position].outgoing;
+        return crossfade != nullptr && ! draft.crossfades.erasesTrackIndex ((size_t) (crossfade - crossfades.data()));
+    };
+    std::vector<std::pair<size_t, size_t>> failingAdded;
+    for (size_t k = 0; k < crossfadeSplices.size(); ++k)
+        for (size_t j = 0; j < crossfadeSplices[k].inserted.size(); ++j)
+        {
+            const auto& crossfade = crossfadeSplices[k].inserted[j];
+            if (const auto held = crossfadeIndex.findById (crossfade.getId());
+                held && ! draft.crossfades.erasesTrackIndex (*held))
+                return false;
+            if (heldCrossfadeOf (crossfade.getLeftClipId(), false) ||
+                heldCrossfadeOf (crossfade.getRightClipId(), true))
+                return false;
+            for (size_t a = 0; a <= k; ++a)
+                for (size_t b = 0; b < (a == k ? j : crossfadeSplices[a].inserted.size()); ++b)
+                    if (const auto& other = crossfadeSplices[a].inserted[b];
+                        other.getId() == crossfade.getId() || other.getLeftClipId() == crossfade.getLeftClipId() ||
+                        other.getRightClipId() == crossfade.getRightClipId())
+                        return false;
+
+            const auto left = findNew (crossfade.getLeftClipId());
+            const auto right = findNew (crossfade.getRightClipId());
+            if (audiotrack::crossfadeReasonByClips (
+                    crossfade, left ? std::optional<size_t> (left->first) : std::nullopt,
+                    right ? std::optional<size_t> (right->first) : std::nullopt, left ? left->second : nullptr,
+                    right ? right->second : nullptr) != 0)
+                failingAdded.emplace_back (k, j);
+        }
+
+    std::sort (toJudge.begin(), toJudge.end());
+    toJudge.erase (std::unique (toJudge.begin(), toJudge.end()), toJudge.end());
 
     std::vector<size_t> failing;
-    for (const auto index : *toJudge)
+    for (const auto index : toJudge)
     {
-        const auto& crossfade = draft.crossfades[index];
+        if (draft.crossfades.erasesTrackIndex (index))
+            continue;
+        const auto& crossfade = draft.crossfades.atTrackIndex (index);
         const auto left = findNew (crossfade.getLeftClipId());
         const auto right = findNew (crossfade.getRightClipId());
         if (audiotrack::crossfadeReasonByClips (crossfade, left ? std::optional<size_t> (left->first) : std::nullopt,
@@ -787,7 +638,8 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
             failing.push_back (index);
     }
 
-    draft.crossfades.eraseAt (failing);
+    if (! failing.empty() || ! failingAdded.empty())
+        draft.crossfades.eraseTrackEntries (failing, std::move (failingAdded));
     return true;
 }
 
@@ -897,12 +749,6 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
         else
         {
             auto& newCrossfades = draft.crossfades.all();
-            std::unordered_map<juce::String, TrackCrossfade*> index;
-            for (auto& crossfade : newCrossfades)
-            {
-                index[crossfade.getLeftClipId()] = &crossfade;
-                index[crossfade.getRightClipId()] = &crossfade;
-            }
 
             // Each position's crossfades, by the id the clip there will carry once installed.
             std::vector<ClipCrossfadeContext> contexts;
@@ -935,7 +781,7 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             {
                 soundingRanges.push_back (draftClips[i] != nullptr ? soundingRangeOf (*draftClips[i], contexts[i])
                                                                    : std::pair<int64_t, int64_t> {0, 0});
-                longest = std::max (longest, lengthOf (soundingRanges.back()));
+                longest = std::max (longest, rangeLength (soundingRanges.back()));
             }
 
             if (sameList)
@@ -978,26 +824,30 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
                 const LockHoldTimer timer;
                 clips.swap (newClips);
                 crossfades.swap (newCrossfades);
-                crossfadeByClipId.swap (index);
                 crossfadesByClipPosition.swap (contexts);
                 soundingRangeByClipPosition.swap (soundingRanges);
                 for (const auto& [original, duplicate] : contentSwaps)
                     original->swapContent (*duplicate);
             }
 
-            // Only the message thread reads the id index and the spare list: they need no
-            // lock. The spare list would keep the replaced clips alive.
-            clipIndex.markStale();
-            crossfadeIndex.markStale();
+            // Only the message thread reads the indexes and the spare lists: they need no
+            // lock. A whole install (a project opened, a restore) builds them now, once, so
+            // that the edits after it find their clips and patch the lists at the cost of
+            // what they change. The spare list would keep the replaced clips alive: it is
+            // made again from the new one.
             longestSoundingRange = longest;
             spareClips.clear();
             spareClipsInSync = false;
             spareTablesInSync = false;
+            spareCrossfadesInSync = false;
             clipsInTimeOrder = std::adjacent_find (clips.begin(), clips.end(),
                                                    [] (const auto& a, const auto& b)
                                                    { return ! inTimeOrder (a.get(), b.get()); })
                                    == clips.end()
                                && (clips.empty() || clips.front() != nullptr);
+            clipIndex.build (clips);
+            crossfadeIndex.build();
+            syncSpares();
         }
     }
 
@@ -1136,6 +986,15 @@ bool AudioTrack::replaceStretches (size_t clipPosition, size_t clipsReplaced,
         for (size_t i = 0; i < newCrossfades.size(); ++i)
             if (! audiotrack::sameCrossfade (crossfades[crossfadePosition + i], newCrossfades[i]))
                 draft.crossfades.writableAt (crossfadePosition + i) = std::move (newCrossfades[i]);
+    }
+    else if (crossfadesReplaced + newCrossfades.size() <= audiotrack::DraftCrossfades::maxSplicedEntries)
+    {
+        // Spliced in, so that the commit judges and installs only the stretch.
+        std::vector<size_t> replaced (crossfadesReplaced);
+        std::iota (replaced.begin(), replaced.end(), crossfadePosition);
+        draft.crossfades.eraseTrackEntries (replaced);
+        for (auto& crossfade : newCrossfades)
+            draft.crossfades.insertBefore (crossfadePosition, std::move (crossfade));
     }
     else
     {

@@ -45,11 +45,15 @@ struct SoundingRangeTable;
     ranges and changes crossfades only in place (the draft shares the track's crossfades)
     costs what it touches, plus, for the edits that look for overlapping clips, a binary
     search when the clips lie in time order (else one flat pass over the sounding ranges),
-    plus, when it inserts or erases clips, a copy of the per-position tables and a move of
-    the clip pointers behind them, off the lock; the lock is held to swap the new list and
-    tables in. An edit that adds or removes crossfades, one on a track out of time order,
-    or one that works on the whole list (range deletion, heal, restores), costs
-    O((N + C) log N), off the lock.
+    plus, when it inserts or erases clips, moves of the clip pointers and per-position table
+    entries behind each splice, off the lock; the lock is held to swap the new list and
+    tables in. An edit that adds or removes a few crossfades on a track in time order with
+    unique ids is patched alike: moves of the crossfades behind each splice and one flat
+    pass that moves the per-clip crossfade pointers to the new list. An edit that adds
+    crossfades over other crossfades' clips, one on a track out of time order, or one that
+    works on the whole list (range deletion, heal, restores of whole tracks), costs
+    O((N + C) log N), off the lock; such a whole install also indexes the ids and prepares
+    the spare buffers, so that the edits after it pay nothing for that.
 */
 class AudioTrack : public Track
 {
@@ -213,6 +217,9 @@ public:
         {
         }
 
+        /** Drops the crossfades a step left invalid, as the commit would. */
+        void pruneStep();
+
         /** A trim step; the first step of a write finds its clips as the track's own trims do. */
         void trimStep (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions, bool headSide);
 
@@ -298,15 +305,14 @@ public:
 
     /** Removes every crossfade that validateCrossfade refuses, keeping the others' order. */
     void pruneInvalidCrossfades();
-    /** Indexes every crossfade under its left and right clip ids (later ones win). */
-    void rebuildCrossfadeIndex();
 
     TrackCrossfade* findCrossfadeById (const juce::String& crossfadeId);
     const TrackCrossfade* findCrossfadeById (const juce::String& crossfadeId) const;
     TrackCrossfade* findCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId);
     const TrackCrossfade* findCrossfadeForClipPair (const juce::String& leftClipId,
                                                     const juce::String& rightClipId) const;
-    /** From the index: a crossfade the clip takes part in, or null. */
+    /** The last crossfade in list order that names the clip on either side, or null.
+        O(1) while the track's crossfade index is complete, else O(C). */
     const TrackCrossfade* findCrossfadeForClip (const juce::String& clipId) const;
 
     /** Repairs the crossfades of clips that were moved. Does not notify. */
@@ -386,7 +392,6 @@ private:
     //==============================================================================
     std::vector<std::shared_ptr<AudioClip>> clips;
     std::vector<TrackCrossfade> crossfades;
-    std::unordered_map<juce::String, TrackCrossfade*> crossfadeByClipId;
     /** Per entry of clips, its crossfades (pointers into crossfades), found when the lists
         are installed, so that rendering looks no clip id up. */
     std::vector<ClipCrossfadeContext> crossfadesByClipPosition;
@@ -420,10 +425,14 @@ private:
     bool clipsInTimeOrder = false;
     std::vector<ClipCrossfadeContext> spareContexts;
     std::vector<std::pair<int64_t, int64_t>> spareRanges;
-    /** The spare tables hold what the track's do, so that an insert or erase patches them
-        instead of copying them: set by such an edit, which patches the old tables once
-        swapped out as it did the new ones; cleared by any other change of the tables. */
+    /** The spare tables hold what the track's do (their contexts point into crossfades),
+        so that an insert or erase patches them instead of copying them: kept by the edits
+        that patch, made again after a whole install. */
     bool spareTablesInSync = false;
+    /** The crossfade list an edit that adds or removes crossfades makes the new list in, off
+        the lock, while spareCrossfadesInSync holds the same crossfades as crossfades. */
+    std::vector<TrackCrossfade> spareCrossfades;
+    bool spareCrossfadesInSync = false;
 
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
@@ -499,6 +508,19 @@ private:
         applied so (then it is installed whole). */
     std::optional<bool> commitPatch (audiotrack::TrackContentDraft& draft, bool sameCrossfades, Notify notify,
                                      bool& refused);
+
+    /** The commit of a draft that spliced either list: the new lists and tables are made in
+        the spare ones off the lock, patched where the splices, stand-ins and crossfade
+        changes say, swapped in under the lock, and the old ones patched alike to serve the
+        next edit. Nothing, changing nothing, when the draft cannot be applied so. */
+    std::optional<bool> commitSplices (audiotrack::TrackContentDraft& draft,
+                                       const std::vector<std::pair<AudioClip*, AudioClip*>>& contentSwaps,
+                                       const std::vector<size_t>& swapPositions, bool sameCrossfades, Notify notify,
+                                       bool& refused);
+
+    /** Makes the spare lists and tables that are not in sync hold what the track's do. O(N + C)
+        for those. */
+    void syncSpares();
 
     /** Installs a draft that keeps the list's layout and ids: the changed clips' contents,
         the crossfades when they changed, and the tables at the touched positions. False

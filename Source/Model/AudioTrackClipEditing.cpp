@@ -503,7 +503,7 @@ bool AudioTrack::ClipWriter::splitClipsAtSample (int64_t sessionSample)
 {
     if (sessionSample < 0 || draft.list().empty() || ! splitEveryClipAt (draft, sessionSample))
         return false;
-    pruneInvalidCrossfadesInDraft (draft);
+    pruneStep();
     return true;
 }
 
@@ -522,7 +522,7 @@ bool AudioTrack::ClipWriter::replaceClipAudioFile (const juce::String& clipId, s
         return false;
 
     repointClip (*clip, std::move (file), audioFileId, fileStartSample);
-    pruneInvalidCrossfadesInDraft (draft);
+    pruneStep();
     return true;
 }
 
@@ -560,6 +560,11 @@ void AudioTrack::ClipWriter::trimStep (const juce::String& clipId, int64_t sessi
                          ! draft.hasIndexedUniqueIds());
     }
 
+    pruneStep();
+}
+
+void AudioTrack::ClipWriter::pruneStep()
+{
     // The crossfades the step left invalid go, as the track's commit would drop them: only
     // those the step can have touched are judged where the track can tell which.
     if (! track.pruneCrossfadesOfEditedClips (draft))

@@ -504,19 +504,47 @@ bool AudioTrack::removeCrossfadesByIds (const std::vector<juce::String>& crossfa
         return false;
 
     auto draft = beginEdit();
-    if (std::erase_if (draft.crossfades.all(),
-                       [&doomed] (const TrackCrossfade& x) { return doomed.count (x.getId()) > 0; }) == 0)
+    if (crossfadeIndex.isComplete() && doomed.size() <= DraftCrossfades::maxSplicedEntries)
+    {
+        // Every id is held once: each is found through the index and spliced out.
+        std::vector<size_t> indices;
+        for (const auto& id : doomed)
+            if (const auto index = draft.crossfades.findById (id))
+                indices.push_back (*index);
+        if (indices.empty())
+            return false;
+        std::sort (indices.begin(), indices.end());
+        draft.crossfades.eraseAt (indices);
+    }
+    else if (std::erase_if (draft.crossfades.all(),
+                            [&doomed] (const TrackCrossfade& x) { return doomed.count (x.getId()) > 0; }) == 0)
+    {
         return false;
+    }
 
     return commitSucceeded (draft, Notify::always);
 }
 
 bool AudioTrack::removeCrossfadeForClipPair (const juce::String& leftClipId, const juce::String& rightClipId)
 {
+    const auto ofPair = [&] (const TrackCrossfade& x)
+    { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; };
     auto draft = beginEdit();
-    if (std::erase_if (draft.crossfades.all(), [&] (const TrackCrossfade& x)
-                       { return x.getLeftClipId() == leftClipId && x.getRightClipId() == rightClipId; }) == 0)
+    if (crossfadeIndex.isComplete())
+    {
+        // The pair's crossfade, if any, is its left clip's outgoing one.
+        std::vector<size_t> indices;
+        for (const auto index : draft.crossfades.findByClip (leftClipId))
+            if (ofPair (draft.crossfades[index]))
+                indices.push_back (index);
+        if (indices.empty())
+            return false;
+        draft.crossfades.eraseAt (indices);
+    }
+    else if (std::erase_if (draft.crossfades.all(), ofPair) == 0)
+    {
         return false;
+    }
 
     return commitSucceeded (draft, Notify::always);
 }
@@ -543,24 +571,6 @@ void AudioTrack::pruneInvalidCrossfades()
 {
     auto draft = beginEdit();
     commitEdit (draft, Notify::never);
-}
-
-void AudioTrack::rebuildCrossfadeIndex()
-{
-    // Every edit installs a fresh index with its crossfades; this one is built off the lock
-    // all the same and only swapped in under it.
-    std::unordered_map<juce::String, TrackCrossfade*> index;
-    for (auto& crossfade : crossfades)
-    {
-        index[crossfade.getLeftClipId()] = &crossfade;
-        index[crossfade.getRightClipId()] = &crossfade;
-    }
-
-    const ClipLockScope lock (*this);
-    if (! lock.entered())
-        return;
-    const LockHoldTimer timer;
-    crossfadeByClipId.swap (index);
 }
 
 //==============================================================================
@@ -592,8 +602,18 @@ const TrackCrossfade* AudioTrack::findCrossfadeForClipPair (const juce::String& 
 
 const TrackCrossfade* AudioTrack::findCrossfadeForClip (const juce::String& clipId) const
 {
-    const auto found = crossfadeByClipId.find (clipId);
-    return found != crossfadeByClipId.end() ? found->second : nullptr;
+    if (const auto ofClip = crossfadeIndex.findByClip (clipId))
+    {
+        // The later of the two in list order.
+        const auto index = std::max (ofClip->incoming, ofClip->outgoing);
+        return index ? &crossfades[*index] : nullptr;
+    }
+
+    const TrackCrossfade* found = nullptr;
+    for (const auto& crossfade : crossfades)
+        if (crossfade.getLeftClipId() == clipId || crossfade.getRightClipId() == clipId)
+            found = &crossfade;
+    return found;
 }
 
 //==============================================================================
@@ -887,22 +907,24 @@ bool applyFadeFromSelectionInDraft (TrackContentDraft& draft, const juce::String
 {
     const auto clip = sessionSample < 0 || clipId.isEmpty() ? nullptr : draft.find (clipId);
     const auto newLength = clip != nullptr ? selectionFadeLength (*clip, sessionSample, fadeIn) : std::nullopt;
-    if (! newLength.has_value() || ! setFadeDroppingCrossfadesInDraft (draft, clipId, fadeIn, *newLength))
-        return false;
-
-    pruneInvalidCrossfadesInDraft (draft);
-    return true;
+    return newLength.has_value() && setFadeDroppingCrossfadesInDraft (draft, clipId, fadeIn, *newLength);
 }
 } // namespace
 
 bool AudioTrack::ClipWriter::applyFadeInFromSelection (const juce::String& clipId, int64_t sessionSample)
 {
-    return applyFadeFromSelectionInDraft (draft, clipId, sessionSample, true);
+    if (! applyFadeFromSelectionInDraft (draft, clipId, sessionSample, true))
+        return false;
+    pruneStep();
+    return true;
 }
 
 bool AudioTrack::ClipWriter::applyFadeOutFromSelection (const juce::String& clipId, int64_t sessionSample)
 {
-    return applyFadeFromSelectionInDraft (draft, clipId, sessionSample, false);
+    if (! applyFadeFromSelectionInDraft (draft, clipId, sessionSample, false))
+        return false;
+    pruneStep();
+    return true;
 }
 
 bool AudioTrack::ClipWriter::applyCrossfadeFromSelection (const juce::String& leftClipId,
@@ -924,6 +946,6 @@ bool AudioTrack::ClipWriter::applyCrossfadeFromSelection (const juce::String& le
                                                                   existing ? &*existing : nullptr)))
         return false;
 
-    pruneInvalidCrossfadesInDraft (draft);
+    pruneStep();
     return true;
 }

@@ -195,6 +195,24 @@ void cutClipToRange (AudioClip& clip, int64_t from, int64_t to)
     cutClipToRange (clip, from, to, ClipFadeMarks::of (clip));
 }
 
+bool inTimeOrder (const AudioClip* a, const AudioClip* b) noexcept
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->getSessionStartSample() != b->getSessionStartSample())
+        return a->getSessionStartSample() < b->getSessionStartSample();
+    return a->getSessionEndSample() <= b->getSessionEndSample();
+}
+
+int64_t rangeLength (const std::pair<int64_t, int64_t>& range) noexcept
+{
+    if (range.second <= range.first)
+        return 0;
+    if (range.first < 0 && range.second > std::numeric_limits<int64_t>::max() + range.first)
+        return std::numeric_limits<int64_t>::max();
+    return range.second - range.first;
+}
+
 bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept
 {
     return sameId (a.getId(), b.getId()) && sameId (a.getLeftClipId(), b.getLeftClipId()) &&
@@ -229,35 +247,110 @@ void DraftCrossfades::share (const std::vector<TrackCrossfade>& trackCrossfades,
     trackList = &trackCrossfades;
     trackIndex = &index;
     standIns.clear();
+    splices.clear();
     own.clear();
 }
 
-const TrackCrossfade& DraftCrossfades::operator[] (size_t index) const
+size_t DraftCrossfades::size() const noexcept
 {
     if (! shared())
-        return own[index];
+        return own.size();
+    auto count = trackList->size();
+    for (const auto& splice : splices)
+        count = count + splice.inserted.size() - splice.erased;
+    return count;
+}
+
+size_t DraftCrossfades::splicedEntries() const noexcept
+{
+    size_t count = 0;
+    for (const auto& splice : splices)
+        count += splice.erased + splice.inserted.size();
+    return count;
+}
+
+DraftCrossfades::Place DraftCrossfades::locate (size_t draftIndex) const
+{
+    // The track's entries before a splice keep the shift of the splices before it; the
+    // splice's own entries follow them.
+    std::ptrdiff_t shift = 0;
+    for (size_t k = 0; k < splices.size(); ++k)
+    {
+        const auto& splice = splices[k];
+        const auto first = (std::ptrdiff_t) splice.position + shift;
+        if ((std::ptrdiff_t) draftIndex < first)
+            break;
+        if ((std::ptrdiff_t) draftIndex < first + (std::ptrdiff_t) splice.inserted.size())
+            return {true, k, (size_t) ((std::ptrdiff_t) draftIndex - first)};
+        shift += (std::ptrdiff_t) splice.inserted.size() - (std::ptrdiff_t) splice.erased;
+    }
+    return {false, 0, (size_t) ((std::ptrdiff_t) draftIndex - shift)};
+}
+
+size_t DraftCrossfades::draftIndexOfTrackEntry (size_t trackIndexToFind) const
+{
+    return splicedPositionOf (splices, spliceShifts (splices), trackIndexToFind);
+}
+
+const TrackCrossfade& DraftCrossfades::atTrackIndex (size_t index) const
+{
+    jassert (shared());
     if (! standIns.empty())
         if (const auto found = standIns.find (index); found != standIns.end())
             return found->second;
     return (*trackList)[index];
 }
 
+const TrackCrossfade& DraftCrossfades::operator[] (size_t index) const
+{
+    if (! shared())
+        return own[index];
+    if (splices.empty())
+        return atTrackIndex (index);
+    const auto place = locate (index);
+    return place.added ? splices[place.splice].inserted[place.index] : atTrackIndex (place.index);
+}
+
 TrackCrossfade& DraftCrossfades::writableAt (size_t index)
 {
     if (! shared())
         return own[index];
-    jassert (index < trackList->size());
-    return standIns.try_emplace (index, (*trackList)[index]).first->second;
+    auto place = splices.empty() ? Place {false, 0, index} : locate (index);
+    if (place.added)
+        return splices[place.splice].inserted[place.index];
+    jassert (place.index < trackList->size());
+    return standIns.try_emplace (place.index, (*trackList)[place.index]).first->second;
 }
 
 std::optional<size_t> DraftCrossfades::findById (const juce::String& crossfadeId) const
 {
-    // Stand-ins keep their ids: the track's index answers while the list is shared.
     if (shared())
-        return trackIndex->findById (crossfadeId);
+    {
+        // Stand-ins keep their ids: the track's index answers while the list is shared.
+        const auto held = trackIndex->findById (crossfadeId);
+        if (splices.empty())
+            return held;
+        if (! held || ! erasesTrackIndex (*held))
+        {
+            std::optional<size_t> first;
+            if (held)
+                first = draftIndexOfTrackEntry (*held);
+            const auto shifts = spliceShifts (splices);
+            for (size_t k = 0; k < splices.size(); ++k)
+                for (size_t j = 0; j < splices[k].inserted.size(); ++j)
+                    if (splices[k].inserted[j].getId() == crossfadeId)
+                    {
+                        const auto at = (size_t) ((std::ptrdiff_t) splices[k].position + shifts[k]) + j;
+                        if (! first || at < *first)
+                            first = at;
+                    }
+            return first;
+        }
+        // The track's crossfade with the id is gone: another may still carry it.
+    }
 
-    for (size_t i = 0; i < own.size(); ++i)
-        if (own[i].getId() == crossfadeId)
+    for (size_t i = 0; i < size(); ++i)
+        if ((*this)[i].getId() == crossfadeId)
             return i;
     return std::nullopt;
 }
@@ -269,8 +362,14 @@ std::vector<size_t> DraftCrossfades::findByClip (const juce::String& clipId) con
         if (const auto ofClip = trackIndex->findByClip (clipId))
         {
             for (const auto& index : {ofClip->incoming, ofClip->outgoing})
-                if (index)
-                    found.push_back (*index);
+                if (index && ! erasesTrackIndex (*index))
+                    found.push_back (splices.empty() ? *index : draftIndexOfTrackEntry (*index));
+            const auto shifts = spliceShifts (splices);
+            for (size_t k = 0; k < splices.size(); ++k)
+                for (size_t j = 0; j < splices[k].inserted.size(); ++j)
+                    if (const auto& added = splices[k].inserted[j];
+                        added.getLeftClipId() == clipId || added.getRightClipId() == clipId)
+                        found.push_back ((size_t) ((std::ptrdiff_t) splices[k].position + shifts[k]) + j);
             std::sort (found.begin(), found.end());
             found.erase (std::unique (found.begin(), found.end()), found.end());
             return found;
@@ -287,10 +386,27 @@ std::vector<TrackCrossfade>& DraftCrossfades::all()
 {
     if (shared())
     {
-        own.assign (trackList->begin(), trackList->end());
-        for (auto& [index, standIn] : standIns)
-            own[index] = std::move (standIn);
+        own.clear();
+        own.reserve (size());
+        size_t next = 0;
+        const auto takeTrackEntriesUpTo = [this, &next] (size_t end)
+        {
+            for (; next < end; ++next)
+            {
+                const auto standIn = standIns.find (next);
+                own.push_back (standIn != standIns.end() ? std::move (standIn->second) : (*trackList)[next]);
+            }
+        };
+        for (auto& splice : splices)
+        {
+            takeTrackEntriesUpTo (splice.position);
+            for (auto& added : splice.inserted)
+                own.push_back (std::move (added));
+            next = splice.position + splice.erased;
+        }
+        takeTrackEntriesUpTo (trackList->size());
         standIns.clear();
+        splices.clear();
         trackList = nullptr;
     }
     return own;
@@ -300,6 +416,7 @@ void DraftCrossfades::set (std::vector<TrackCrossfade> crossfades)
 {
     own = std::move (crossfades);
     standIns.clear();
+    splices.clear();
     trackList = nullptr;
 }
 
@@ -307,9 +424,26 @@ void DraftCrossfades::eraseAt (const std::vector<size_t>& indices)
 {
     if (indices.empty())
         return;
+    jassert (std::is_sorted (indices.begin(), indices.end()));
+
+    if (shared() && splicedEntries() + indices.size() <= maxSplicedEntries)
+    {
+        // From the last: erasing an entry moves the indices of those after it.
+        std::vector<size_t> trackIndices;
+        std::vector<std::pair<size_t, size_t>> added;
+        for (const auto index : indices)
+        {
+            const auto place = splices.empty() ? Place {false, 0, index} : locate (index);
+            if (place.added)
+                added.emplace_back (place.splice, place.index);
+            else
+                trackIndices.push_back (place.index);
+        }
+        eraseTrackEntries (trackIndices, std::move (added));
+        return;
+    }
 
     auto& list = all();
-    jassert (std::is_sorted (indices.begin(), indices.end()));
     size_t kept = 0;
     for (size_t i = 0, next = 0; i < list.size(); ++i)
     {
@@ -326,12 +460,55 @@ void DraftCrossfades::eraseAt (const std::vector<size_t>& indices)
     list.erase (list.begin() + (std::ptrdiff_t) kept, list.end());
 }
 
+void DraftCrossfades::eraseTrackEntries (const std::vector<size_t>& trackIndices,
+                                         std::vector<std::pair<size_t, size_t>> addedEntries)
+{
+    jassert (shared());
+    // The added entries go first, from the last of each splice, while the splices stand.
+    std::sort (addedEntries.begin(), addedEntries.end());
+    addedEntries.erase (std::unique (addedEntries.begin(), addedEntries.end()), addedEntries.end());
+    for (auto entry = addedEntries.rbegin(); entry != addedEntries.rend(); ++entry)
+    {
+        auto& inserted = splices[entry->first].inserted;
+        inserted.erase (inserted.begin() + (std::ptrdiff_t) entry->second);
+    }
+    std::erase_if (splices,
+                   [] (const CrossfadeSplice& splice) { return splice.erased == 0 && splice.inserted.empty(); });
+
+    for (const auto index : trackIndices)
+    {
+        standIns.erase (index);
+        spliceErase (splices, index);
+    }
+}
+
+void DraftCrossfades::insertBefore (size_t trackPosition, TrackCrossfade crossfade)
+{
+    jassert (shared() && trackPosition <= trackList->size());
+    spliceInsertBefore (splices, trackPosition, std::move (crossfade));
+}
+
 bool DraftCrossfades::sameAs (const std::vector<TrackCrossfade>& trackCrossfades) const
 {
     if (shared() && trackList == &trackCrossfades)
-        return std::all_of (standIns.begin(), standIns.end(),
-                            [&trackCrossfades] (const auto& entry)
-                            { return sameCrossfade (entry.second, trackCrossfades[entry.first]); });
+    {
+        if (! std::all_of (standIns.begin(), standIns.end(),
+                           [&trackCrossfades] (const auto& entry)
+                           { return sameCrossfade (entry.second, trackCrossfades[entry.first]); }))
+            return false;
+        if (splices.empty())
+            return true;
+        if (size() != trackCrossfades.size())
+            return false;
+        // The splices shift nothing once they add as many as they remove: only the stretch
+        // from the first splice to the end of the last can differ.
+        const auto first = splices.front().position;
+        const auto end = std::max (splices.back().position + splices.back().erased, splices.back().position + 1);
+        for (auto i = first; i < std::min (end, trackCrossfades.size()); ++i)
+            if (! sameCrossfade ((*this)[i], trackCrossfades[i]))
+                return false;
+        return true;
+    }
 
     if (size() != trackCrossfades.size())
         return false;
@@ -365,12 +542,7 @@ std::optional<size_t> TrackContentDraft::knownPositionOf (const AudioClip* origi
 
 bool TrackContentDraft::erasedBySplice (size_t position) const
 {
-    const auto after = std::upper_bound (splices.begin(), splices.end(), position,
-                                         [] (size_t p, const ClipSplice& splice) { return p < splice.position; });
-    if (after == splices.begin())
-        return false;
-    const auto& splice = *std::prev (after);
-    return position < splice.position + splice.erased;
+    return spliceErases (splices, position);
 }
 
 ClipList& TrackContentDraft::list()
@@ -420,51 +592,13 @@ void TrackContentDraft::setList (ClipList clips)
 void TrackContentDraft::insertBefore (size_t position, std::shared_ptr<AudioClip> clip)
 {
     jassert (! listed && trackClips != nullptr && position <= trackClips->size());
-
-    auto at = std::lower_bound (splices.begin(), splices.end(), position,
-                                [] (const ClipSplice& splice, size_t p) { return splice.position < p; });
-    if (at != splices.end() && at->position == position)
-    {
-        at->inserted.push_back (std::move (clip));
-        return;
-    }
-
-    // Before an entry an earlier splice erased: among that splice's new clips.
-    if (at != splices.begin())
-        if (auto& previous = *std::prev (at); position < previous.position + previous.erased)
-        {
-            previous.inserted.push_back (std::move (clip));
-            return;
-        }
-
-    ClipSplice splice;
-    splice.position = position;
-    splice.inserted.push_back (std::move (clip));
-    splices.insert (at, std::move (splice));
+    spliceInsertBefore (splices, position, std::move (clip));
 }
 
 void TrackContentDraft::erase (size_t position)
 {
     jassert (! listed && trackClips != nullptr && position < trackClips->size());
-
-    const auto after = std::upper_bound (splices.begin(), splices.end(), position,
-                                         [] (size_t p, const ClipSplice& splice) { return p < splice.position; });
-    if (after != splices.begin())
-    {
-        auto& previous = *std::prev (after);
-        if (position < previous.position + previous.erased)
-            return;
-        if (position == previous.position + previous.erased)
-        {
-            ++previous.erased;
-            return;
-        }
-    }
-
-    ClipSplice splice;
-    splice.position = position;
-    splice.erased = 1;
-    splices.insert (after, std::move (splice));
+    spliceErase (splices, position);
 }
 
 std::shared_ptr<AudioClip> TrackContentDraft::find (const juce::String& clipId)

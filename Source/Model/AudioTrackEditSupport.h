@@ -9,7 +9,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,16 +101,153 @@ inline bool sameId (const juce::String& a, const juce::String& b) noexcept
 bool sameCrossfade (const TrackCrossfade& a, const TrackCrossfade& b) noexcept;
 
 //==============================================================================
+/** Replaces, at `position`, `erased` entries of the vector by `inserted` new ones, moving
+    those behind: `takeErased` receives each erased entry first, `fill` then sets each new
+    one (entry, index among the new ones); `filler` holds the new places meanwhile. The
+    vector's capacity must hold the result, so that nothing is allocated. */
+template <typename T, typename TakeErased, typename Fill>
+void spliceInPlace (std::vector<T>& entries, size_t position, size_t erased, size_t inserted, TakeErased&& takeErased,
+                    Fill&& fill, const T& filler)
+{
+    jassert (entries.size() + inserted - erased <= entries.capacity());
+    for (size_t i = position; i < position + erased; ++i)
+        takeErased (entries[i]);
+
+    if (inserted > erased)
+        entries.insert (entries.begin() + (std::ptrdiff_t) (position + erased), inserted - erased, filler);
+    else if (inserted < erased)
+        entries.erase (entries.begin() + (std::ptrdiff_t) (position + inserted),
+                       entries.begin() + (std::ptrdiff_t) (position + erased));
+
+    for (size_t j = 0; j < inserted; ++j)
+        fill (entries[position + j], j);
+}
+
+/** The capacity to give a list of `size` entries: the inserts of the edits after it
+    patch it in place instead of moving it to a larger buffer. */
+inline size_t withRoomToGrow (size_t size)
+{
+    return size + size / 8 + 16;
+}
+
+/** Gives the list room for `size` entries, with room to grow, when it has less. */
+template <typename T>
+void makeRoomFor (std::vector<T>& list, size_t size)
+{
+    if (list.capacity() < size)
+        list.reserve (withRoomToGrow (size));
+}
+
+/** Whether a and b are clips and b does not come before a in time order (by start, then end). */
+bool inTimeOrder (const AudioClip* a, const AudioClip* b) noexcept;
+
+/** The length of a range [first, second), saturating: a damaged project's crossfades may
+    reach the int64 limits. */
+int64_t rangeLength (const std::pair<int64_t, int64_t>& range) noexcept;
+
+//==============================================================================
 using ClipList = std::vector<std::shared_ptr<AudioClip>>;
 
-/** A change of a track's clip list: at `position` of the track's list, `erased` entries
-    give way to `inserted`, clips the edit made. */
-struct ClipSplice
+/** A change of one of a track's lists: at `position` of the track's list, `erased` entries
+    give way to `inserted`, entries the edit made. A draft keeps its splices sorted by
+    position, none overlapping another. */
+template <typename Entry>
+struct ListSplice
 {
     size_t position = 0;
     size_t erased = 0;
-    ClipList inserted;
+    std::vector<Entry> inserted;
 };
+
+using ClipSplice = ListSplice<std::shared_ptr<AudioClip>>;
+using CrossfadeSplice = ListSplice<TrackCrossfade>;
+
+/** Adds an entry before the track's entry at `position` (after those added there before) to
+    sorted splices; before an entry an earlier splice erased, among that splice's new ones. */
+template <typename Entry>
+void spliceInsertBefore (std::vector<ListSplice<Entry>>& splices, size_t position, Entry entry)
+{
+    auto at = std::lower_bound (splices.begin(), splices.end(), position,
+                                [] (const ListSplice<Entry>& splice, size_t p) { return splice.position < p; });
+    if (at != splices.end() && at->position == position)
+    {
+        at->inserted.push_back (std::move (entry));
+        return;
+    }
+    if (at != splices.begin())
+        if (auto& previous = *std::prev (at); position < previous.position + previous.erased)
+        {
+            previous.inserted.push_back (std::move (entry));
+            return;
+        }
+
+    ListSplice<Entry> splice;
+    splice.position = position;
+    splice.inserted.push_back (std::move (entry));
+    splices.insert (at, std::move (splice));
+}
+
+/** Removes the track's entry at `position` through sorted splices; nothing when one already
+    erased it. */
+template <typename Entry>
+void spliceErase (std::vector<ListSplice<Entry>>& splices, size_t position)
+{
+    const auto after =
+        std::upper_bound (splices.begin(), splices.end(), position,
+                          [] (size_t p, const ListSplice<Entry>& splice) { return p < splice.position; });
+    if (after != splices.begin())
+    {
+        auto& previous = *std::prev (after);
+        if (position < previous.position + previous.erased)
+            return;
+        if (position == previous.position + previous.erased)
+        {
+            ++previous.erased;
+            return;
+        }
+    }
+
+    ListSplice<Entry> splice;
+    splice.position = position;
+    splice.erased = 1;
+    splices.insert (after, std::move (splice));
+}
+
+/** Whether sorted splices erase the track's entry at `position`. O(log splices). */
+template <typename Entry>
+bool spliceErases (const std::vector<ListSplice<Entry>>& splices, size_t position)
+{
+    const auto after =
+        std::upper_bound (splices.begin(), splices.end(), position,
+                          [] (size_t p, const ListSplice<Entry>& splice) { return p < splice.position; });
+    if (after == splices.begin())
+        return false;
+    const auto& splice = *std::prev (after);
+    return position < splice.position + splice.erased;
+}
+
+/** Where sorted splices move the track's entries: shiftBefore (k) is how far the splices
+    before the k-th moved what follows them. */
+template <typename Entry>
+std::vector<std::ptrdiff_t> spliceShifts (const std::vector<ListSplice<Entry>>& splices)
+{
+    std::vector<std::ptrdiff_t> shiftBefore (splices.size() + 1, 0);
+    for (size_t i = 0; i < splices.size(); ++i)
+        shiftBefore[i + 1] =
+            shiftBefore[i] + (std::ptrdiff_t) splices[i].inserted.size() - (std::ptrdiff_t) splices[i].erased;
+    return shiftBefore;
+}
+
+/** The position in the spliced list of the track's entry at `position`, which no splice
+    erased; shiftBefore from spliceShifts. O(log splices). */
+template <typename Entry>
+size_t splicedPositionOf (const std::vector<ListSplice<Entry>>& splices, const std::vector<std::ptrdiff_t>& shiftBefore,
+                          size_t position)
+{
+    const auto before = std::upper_bound (splices.begin(), splices.end(), position,
+                                          [] (size_t p, const ListSplice<Entry>& s) { return p < s.position; });
+    return (size_t) ((std::ptrdiff_t) position + shiftBefore[(size_t) (before - splices.begin())]);
+}
 
 /** A track's sounding ranges by list position, with what lets an edit find those that
     meet a stretch of time without a pass over them. */
@@ -130,57 +270,99 @@ struct SoundingRangeTable
 
 /** The crossfades of a draft. A draft begun from the track shares the track's list: the
     crossfades the edit changes in place (keeping their ids and clip pairs) get stand-ins,
-    so that the commit compares and swaps in only those. An edit that adds, removes or
-    reorders crossfades, or needs the whole list, asks all(), which makes it once (O(C));
-    the commit then judges and installs it whole. */
+    and those it removes or adds are recorded as splices of the track's list, so that the
+    commit judges and installs only those. An edit that reorders crossfades, changes many,
+    or needs the whole list, asks all(), which makes it once (O(C)); the commit then judges
+    and installs it whole.
+
+    Indices are those of the draft's list: while no splice is recorded they are the track's. */
 class DraftCrossfades
 {
 public:
     /** Shares the track's list; the index finds its crossfades by id and by clip. */
     void share (const std::vector<TrackCrossfade>& trackCrossfades, const TrackCrossfadeIndex& index) noexcept;
 
-    size_t size() const noexcept { return shared() ? trackList->size() : own.size(); }
+    size_t size() const noexcept;
     bool empty() const noexcept { return size() == 0; }
 
     /** The crossfade at an index of the draft's list. */
     const TrackCrossfade& operator[] (size_t index) const;
 
     /** The changeable form of the crossfade at an index: while the list is shared, a
-        stand-in made on first use, whose id and clip pair the edit must keep. Valid until
-        all(), set() or eraseAt(). */
+        stand-in made on first use, whose id and clip pair the edit must keep (a crossfade
+        the edit added is its own). Valid until all(), set(), eraseAt() or insertBefore(). */
     TrackCrossfade& writableAt (size_t index);
 
-    /** The index of the first crossfade with the id, or nothing. O(1) while shared. */
+    /** The index of the first crossfade with the id, or nothing. O(1) while shared and no
+        splice erased the track's crossfade with the id. */
     std::optional<size_t> findById (const juce::String& crossfadeId) const;
 
     /** The indices of the crossfades that name the clip on either side, in list order.
         O(1) while shared and the track's index can tell, else one pass. */
     std::vector<size_t> findByClip (const juce::String& clipId) const;
 
-    /** The whole list, made on first use from the track's and the stand-ins (O(C)); the
-        edit may then change it freely. */
+    /** The whole list, made on first use from the track's, the stand-ins and the splices
+        (O(C)); the edit may then change it freely. */
     std::vector<TrackCrossfade>& all();
 
     /** Replaces the list with the given one. */
     void set (std::vector<TrackCrossfade> crossfades);
 
-    /** Removes the entries at the indices (ascending), keeping the others' order. */
+    /** Removes the entries at the indices (ascending), keeping the others' order: recorded
+        as splices while shared, up to a few. */
     void eraseAt (const std::vector<size_t>& indices);
 
-    /** Whether the list is the track's, shared: then only the stand-ins differ from it. */
+    /** Adds a crossfade before the track's entry at `trackPosition` (after those added there
+        before), recorded as a splice; the list must be shared. */
+    void insertBefore (size_t trackPosition, TrackCrossfade crossfade);
+
+    /** Whether the list is the track's, shared: then only the stand-ins and the splices
+        differ from it. */
     bool shared() const noexcept { return trackList != nullptr; }
 
-    /** While shared: the stand-ins by the index of the crossfade they stand for. */
+    /** While shared: the stand-ins by the index of the track's crossfade they stand for. */
     const std::map<size_t, TrackCrossfade>& getStandIns() const noexcept { return standIns; }
 
+    /** While shared: the removals and additions, by position in the track's list. */
+    const std::vector<CrossfadeSplice>& getSplices() const noexcept { return splices; }
+    std::vector<CrossfadeSplice>& getSplices() noexcept { return splices; }
+    bool hasSplices() const noexcept { return ! splices.empty(); }
+
+    /** While shared: the draft's form of the track's crossfade at a track index (its
+        stand-in, or the track's). */
+    const TrackCrossfade& atTrackIndex (size_t trackIndex) const;
+
+    /** While shared: whether a splice removed the track's crossfade at the index. */
+    bool erasesTrackIndex (size_t trackIndex) const { return spliceErases (splices, trackIndex); }
+
+    /** While shared: removes the track's crossfades at the given track indices and the
+        added ones at the given (splice, entry) places. */
+    void eraseTrackEntries (const std::vector<size_t>& trackIndices,
+                            std::vector<std::pair<size_t, size_t>> addedEntries = {});
+
     /** Whether the list holds the same crossfades as the track's, field by field. O(C)
-        once all() was made, else O(stand-ins). */
+        once all() was made, else O(stand-ins + splices). */
     bool sameAs (const std::vector<TrackCrossfade>& trackCrossfades) const;
 
+    /** Splices beyond this many entries make the whole list instead. */
+    static constexpr size_t maxSplicedEntries = 64;
+
 private:
+    /** Where an index of the draft's list lies while shared: the track's entry at `index`,
+        or the `index`-th entry added by splice `splice`. */
+    struct Place
+    {
+        bool added = false;
+        size_t splice = 0, index = 0;
+    };
+    Place locate (size_t draftIndex) const;
+    size_t draftIndexOfTrackEntry (size_t trackIndex) const;
+    size_t splicedEntries() const noexcept;
+
     const std::vector<TrackCrossfade>* trackList = nullptr;
     const TrackCrossfadeIndex* trackIndex = nullptr;
     std::map<size_t, TrackCrossfade> standIns;
+    std::vector<CrossfadeSplice> splices;
     std::vector<TrackCrossfade> own;
 };
 

@@ -16,10 +16,11 @@ class AudioClip;
     A commit that inserts or erases clips tells the index what moved (follow) instead of
     having it rebuilt: the ids that left are forgotten, the new ones are added, and the
     shift of the positions behind is kept aside and applied to an entry when it is next
-    looked up. After about the square root of N such shifts the index is dropped and the
-    next lookup rebuilds it, O(N); a lookup costs at most as many steps as shifts are kept.
-    A commit that installs a whole new list marks it stale, and the next lookup rebuilds it
-    (restores and pastes of whole lists pay nothing for it).
+    looked up. After about the square root of N such shifts they are dropped: an entry
+    from before then is found again by its clip's place in time order (a binary search,
+    O(log N)), and only a list out of time order is indexed afresh, O(N). A lookup costs at
+    most as many steps as shifts are kept. A commit that installs a whole new list builds
+    the index again (build), O(N), so that the edits after it pay nothing for it.
 
     Message thread only (the track's editing thread); the render worker never reads it.
 */
@@ -44,6 +45,9 @@ public:
     /** The list was replaced as a whole: the next lookup rebuilds the index. */
     void markStale() noexcept;
 
+    /** Indexes the list now, as it was replaced as a whole. O(N). */
+    void build (const ClipList& clips);
+
     /** Follows one splice of the list: at `position`, the `erasedCount` entries at
         `erased` (already out of the list) gave way to the `insertedCount` entries that
         `clips` now holds there. Splices of one commit are followed in order of position,
@@ -51,12 +55,17 @@ public:
     void follow (size_t position, const std::shared_ptr<AudioClip>* erased, size_t erasedCount, size_t insertedCount,
                  const ClipList& clips);
 
+    /** The entry at `position` of `clips` is now another clip object with the same id. */
+    void followReplacedClip (size_t position, const ClipList& clips);
+
 private:
     //==============================================================================
     struct Entry
     {
         size_t position = 0;
         size_t shiftsApplied = 0; ///< how many of `shifts` the position already reflects
+        size_t epoch = 0;         ///< the shifts it follows; an older one is found by time
+        const AudioClip* clip = nullptr;
     };
 
     struct Shift
@@ -64,10 +73,14 @@ private:
         size_t position = 0, erased = 0, inserted = 0;
     };
 
+    /** Where the entry's clip lies in a list in time order, or nothing. O(log N). */
+    static std::optional<size_t> findByTime (const AudioClip& clip, const ClipList& clips);
+
     void refresh (const ClipList& clips) const;
 
     mutable std::unordered_map<juce::String, Entry> entries;
     mutable std::vector<Shift> shifts;
+    mutable size_t epoch = 0;
     mutable bool stale = true;
     mutable bool unique = true;
     mutable bool nullEntries = false;

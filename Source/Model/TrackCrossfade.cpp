@@ -26,7 +26,7 @@ int64_t saturatingSubtract (int64_t a, int64_t b) noexcept
 
 TrackCrossfade::TrackCrossfade (const juce::String& left, const juce::String& right, int64_t cut, int64_t halfLength,
                                 FadeCurveType curve, float exponent)
-    : id (uuid::generate_uuid_v4()), leftClipId (left), rightClipId (right), cutSample (cut),
+    : ids (std::make_shared<const Ids> (Ids {uuid::generate_uuid_v4(), left, right})), cutSample (cut),
       halfLengthSamples (halfLength), curveType (curve), curveExponent (exponent)
 {
 }
@@ -56,6 +56,12 @@ bool TrackCrossfade::setIdForRestore (const juce::String& storedId)
 {
     if (! storedIds::isWellFormed (storedId))
         return false;
-    id = storedId;
+    ids = std::make_shared<const Ids> (Ids {storedId, getLeftClipId(), getRightClipId()});
     return true;
+}
+
+const juce::String& TrackCrossfade::noId() noexcept
+{
+    static const juce::String none;
+    return none;
 }

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 
 /** A crossfade between two neighbouring clips of one audio track: the left clip ends
     and the right clip starts at the cut, and the region [cut - half, cut + half) plays
@@ -21,11 +22,11 @@ public:
     TrackCrossfade (const juce::String& leftClipId, const juce::String& rightClipId, int64_t cutSample,
                     int64_t halfLengthSamples, FadeCurveType curveType, float curveExponent);
 
-    const juce::String& getId() const noexcept { return id; }
+    const juce::String& getId() const noexcept { return ids != nullptr ? ids->id : noId(); }
     /** The clip before the cut. */
-    const juce::String& getLeftClipId() const noexcept { return leftClipId; }
+    const juce::String& getLeftClipId() const noexcept { return ids != nullptr ? ids->leftClipId : noId(); }
     /** The clip after the cut. */
-    const juce::String& getRightClipId() const noexcept { return rightClipId; }
+    const juce::String& getRightClipId() const noexcept { return ids != nullptr ? ids->rightClipId : noId(); }
     /** The session sample where the left clip ends and the right clip starts. */
     int64_t getCutSample() const noexcept { return cutSample; }
     /** Half the length of the crossfade region. */
@@ -57,9 +58,18 @@ public:
 
 private:
     //==============================================================================
-    juce::String id;
-    juce::String leftClipId;
-    juce::String rightClipId;
+    /** The ids, which never change once made (a new id makes new ones), shared by copies:
+        a track's edits move many crossfades along its list, and each moves as a few words
+        instead of three strings. */
+    struct Ids
+    {
+        juce::String id, leftClipId, rightClipId;
+    };
+
+    /** What a crossfade moved from answers. */
+    static const juce::String& noId() noexcept;
+
+    std::shared_ptr<const Ids> ids;
     int64_t cutSample = 0;
     int64_t halfLengthSamples = 0;
     FadeCurveType curveType = FadeCurveType::Linear;

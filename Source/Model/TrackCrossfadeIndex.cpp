@@ -10,19 +10,34 @@ TrackCrossfadeIndex::TrackCrossfadeIndex (const std::vector<TrackCrossfade>& cro
 {
 }
 
+bool TrackCrossfadeIndex::isComplete() const
+{
+    return complete && contexts.size() == clips.size() && clipIndex.idsUnique (clips);
+}
+
+std::optional<size_t> TrackCrossfadeIndex::indexOf (const TrackCrossfade* crossfade) const
+{
+    if (crossfade == nullptr)
+        return std::nullopt;
+    return (size_t) (crossfade - crossfades.data());
+}
+
 std::optional<size_t> TrackCrossfadeIndex::findById (const juce::String& crossfadeId) const
 {
-    refresh();
-    const auto found = byId.find (crossfadeId);
-    if (found == byId.end())
-        return std::nullopt;
+    if (isComplete())
+    {
+        const auto found = leftClipById.find (crossfadeId);
+        if (found == leftClipById.end())
+            return std::nullopt;
 
-    // A wrong answer would send an edit to another crossfade: one look tells.
-    if (found->second < crossfades.size() && crossfades[found->second].getId() == crossfadeId)
-        return found->second;
+        // A wrong answer would send an edit to another crossfade: one look tells.
+        if (const auto left = clipIndex.find (found->second, clips))
+            if (const auto* crossfade = contexts[*left].outgoing;
+                crossfade != nullptr && crossfade->getId() == crossfadeId)
+                return indexOf (crossfade);
+        jassertfalse;
+    }
 
-    jassertfalse;
-    stale = true;
     for (size_t i = 0; i < crossfades.size(); ++i)
         if (crossfades[i].getId() == crossfadeId)
             return i;
@@ -31,8 +46,7 @@ std::optional<size_t> TrackCrossfadeIndex::findById (const juce::String& crossfa
 
 std::optional<TrackCrossfadeIndex::OfClip> TrackCrossfadeIndex::findByClip (const juce::String& clipId) const
 {
-    refresh();
-    if (! contextsComplete || contexts.size() != clips.size() || ! clipIndex.idsUnique (clips))
+    if (! isComplete())
         return std::nullopt;
 
     // Every crossfade is the context of both its clips: a clip the list does not hold has none.
@@ -40,39 +54,44 @@ std::optional<TrackCrossfadeIndex::OfClip> TrackCrossfadeIndex::findByClip (cons
     const auto position = clipIndex.find (clipId, clips);
     if (! position)
         return found;
-
-    const auto indexOf = [this] (const TrackCrossfade* crossfade) -> std::optional<size_t>
-    {
-        if (crossfade == nullptr)
-            return std::nullopt;
-        return (size_t) (crossfade - crossfades.data());
-    };
     found.incoming = indexOf (contexts[*position].incoming);
     found.outgoing = indexOf (contexts[*position].outgoing);
     return found;
 }
 
-void TrackCrossfadeIndex::refresh() const
+void TrackCrossfadeIndex::build()
 {
-    if (! stale)
-        return;
-
-    byId.clear();
-    byId.reserve (crossfades.size());
-    contextsComplete = contexts.size() == clips.size() && clipIndex.idsUnique (clips);
-    for (size_t i = 0; i < crossfades.size(); ++i)
+    ++builds;
+    leftClipById.clear();
+    leftClipById.reserve (crossfades.size());
+    complete = contexts.size() == clips.size() && clipIndex.idsUnique (clips);
+    for (size_t i = 0; i < crossfades.size() && complete; ++i)
     {
         const auto& crossfade = crossfades[i];
-        byId.emplace (crossfade.getId(), i);
-        if (! contextsComplete)
-            continue;
 
         // Each crossfade must be what its clips' contexts name: one hidden behind a later
         // crossfade of the same clip (or naming a clip the list lacks) would be missed.
         const auto left = clipIndex.find (crossfade.getLeftClipId(), clips);
         const auto right = clipIndex.find (crossfade.getRightClipId(), clips);
-        contextsComplete =
-            left && right && contexts[*left].outgoing == &crossfade && contexts[*right].incoming == &crossfade;
+        complete = left && right && contexts[*left].outgoing == &crossfade && contexts[*right].incoming == &crossfade &&
+                   leftClipById.emplace (crossfade.getId(), crossfade.getLeftClipId()).second;
     }
-    stale = false;
+    if (! complete)
+        leftClipById.clear();
+}
+
+void TrackCrossfadeIndex::follow (const std::vector<juce::String>& removedIds,
+                                  const std::vector<const TrackCrossfade*>& added)
+{
+    if (! complete)
+        return;
+    for (const auto& id : removedIds)
+        leftClipById.erase (id);
+    for (const auto* crossfade : added)
+        if (! leftClipById.emplace (crossfade->getId(), crossfade->getLeftClipId()).second)
+        {
+            jassertfalse;
+            build();
+            return;
+        }
 }

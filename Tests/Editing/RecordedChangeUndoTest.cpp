@@ -11,9 +11,9 @@
 
 // Undo and redo put back the stretches an edit changed, not whole tracks: whatever the edit,
 // the track must come back exactly as a whole-track copy taken before (and after) it says,
-// ids, fades and gain points included. Random edits of every kind, on a track with a
-// crossfade at most cuts, each undone and redone at once, then the whole history undone and
-// redone.
+// ids, fades and gain points included, and play as that content installed whole. Random
+// edits of every kind, on a track with a crossfade at most cuts, each undone and redone at
+// once, then the whole history undone and redone.
 
 using editingtest::TrackContent;
 
@@ -58,7 +58,7 @@ protected:
         const auto sample = [&random] { return std::uniform_int_distribution<int64_t> (0, 36000) (random); };
         const auto id = track->getId();
 
-        switch (std::uniform_int_distribution<int> (0, 8) (random))
+        switch (std::uniform_int_distribution<int> (0, 11) (random))
         {
             case 0:
                 return new SplitClipsAction (edit, {id}, {sample()});
@@ -117,6 +117,43 @@ protected:
                 const auto from = sample();
                 return new TrimToSelectionAction (edit, {id}, from, from + 8000);
             }
+            case 9:
+            {
+                // A fade from a selection drops the crossfade on that side of its clip.
+                if (clips.empty())
+                    return nullptr;
+                const auto& clip = clips[pick (clips.size())];
+                SelectionFadeRequest request;
+                request.trackId = id;
+                request.clipId = clip->getId();
+                request.kind = random() % 2 == 0 ? SelectionFadeRequest::FadeIn : SelectionFadeRequest::FadeOut;
+                request.selectionStart = clip->getSessionEndSample() - 200;
+                request.selectionEnd = clip->getSessionStartSample() + 200;
+                return new ApplyFadeFromSelectionAction (edit, {id}, {request});
+            }
+            case 10:
+            {
+                // Both edges of a cut dragged in one write: the second trim finds crossfades
+                // the first one may have dropped.
+                if (clips.size() < 2)
+                    return nullptr;
+                const auto i = pick (clips.size() - 1);
+                const auto by = std::uniform_int_distribution<int64_t> (-300, 300) (random);
+                return new TrimClipByHandleAction (
+                    edit, {id},
+                    {{clips[i]->getId(), 0, std::max<int64_t> (0, clips[i]->getSessionEndSample() + by), false},
+                     {clips[i + 1]->getId(), 1, std::max<int64_t> (0, clips[i + 1]->getSessionStartSample() - by),
+                      false}});
+            }
+            case 11:
+            {
+                if (crossfades.empty())
+                    return nullptr;
+                std::vector<juce::String> ids;
+                for (auto n = pick (3) + 1; n > 0; --n)
+                    ids.push_back (crossfades[pick (crossfades.size())].getId());
+                return new DeleteSelectedCrossfadesAction (edit, {id}, {{id, ids}});
+            }
             default:
             {
                 if (clips.empty())
@@ -132,6 +169,8 @@ protected:
     }
 
     std::shared_ptr<AudioTrack> track;
+    /** Past every sample the edits can make sound: clips move at most 1500 samples later. */
+    static constexpr int64_t timelineEnd = 40000;
 };
 
 TEST_F (RecordedChangeUndo, RandomEditsUndoAndRedoToExactlyWhatTheTrackHeld)
@@ -156,10 +195,18 @@ TEST_F (RecordedChangeUndo, RandomEditsUndoAndRedoToExactlyWhatTheTrackHeld)
             }
             ++kept;
             const auto after = TrackContent::of (*track);
+            ASSERT_NO_FATAL_FAILURE (audiotracktest::expectSameAsInstalledWhole (*track, timelineEnd))
+                << "step " << step;
             ASSERT_TRUE (undo()) << "step " << step;
             ASSERT_EQ (TrackContent::of (*track), before) << "step " << step;
+            ASSERT_NO_FATAL_FAILURE (audiotracktest::expectSameAsInstalledWhole (*track, timelineEnd))
+                << "step " << step;
             ASSERT_TRUE (redo()) << "step " << step;
             ASSERT_EQ (TrackContent::of (*track), after) << "step " << step;
+            ASSERT_NO_FATAL_FAILURE (audiotracktest::expectSameAsInstalledWhole (*track, timelineEnd))
+                << "step " << step;
+            if (HasFailure())
+                return;
         }
         EXPECT_GT (kept, 15);
 

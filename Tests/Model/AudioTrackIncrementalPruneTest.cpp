@@ -5,9 +5,10 @@
 #include <tuple>
 
 // A commit judges only the crossfades an edit can have made invalid when the track's clips lie
-// in time order with unique ids; on any other track it judges them all. The same random edits
-// on two tracks holding the same clips, one in time order and one in reverse list order,
-// must leave the same clips and the same crossfades.
+// in time order with unique ids, and installs only what changed; on any other track it judges
+// them all and installs them whole. The same random edits on two tracks holding the same
+// clips, one in time order and one in reverse list order, must leave the same clips and the
+// same crossfades, and the one in time order must play as its content installed whole.
 
 using namespace audiotracktest;
 
@@ -90,7 +91,7 @@ TEST_F (AudioTrackIncrementalPrune, JudgesAsTheWholeListWouldAfterRandomEdits)
         for (int step = 0; step < 120; ++step)
         {
             const auto sample = (int64_t) (random() % 46000);
-            const auto kind = random() % 5;
+            const auto kind = random() % 7;
             // The clip that starts first at or after the sample, on each track.
             const auto clipFrom = [sample] (const AudioTrack& track) -> juce::String
             {
@@ -129,7 +130,7 @@ TEST_F (AudioTrackIncrementalPrune, JudgesAsTheWholeListWouldAfterRandomEdits)
                             track->trimClipTail (id, (*clip)->getSessionEndSample() + by, false);
                         break;
                     }
-                    default:
+                    case 4:
                     {
                         const auto id = clipFrom (*track);
                         const auto clip =
@@ -139,12 +140,37 @@ TEST_F (AudioTrackIncrementalPrune, JudgesAsTheWholeListWouldAfterRandomEdits)
                             track->trimClipHead (id, (*clip)->getSessionStartSample() + by, false);
                         break;
                     }
+                    case 5:
+                    {
+                        // A fade from a selection drops the crossfade on that side.
+                        const auto id = clipFrom (*track);
+                        if (id.isNotEmpty())
+                            track->applyFadeInFromSelection (id, sample + 50 + by * by % 400,
+                                                             AudioTrack::FadeApplicationMode::ClipFade);
+                        break;
+                    }
+                    default:
+                    {
+                        // The crossfades of the clip at the sample go, by id.
+                        const auto id = clipFrom (*track);
+                        std::vector<juce::String> doomed;
+                        for (const auto& crossfade : track->getCrossfades())
+                            if (crossfade.getLeftClipId() == id)
+                                doomed.push_back (crossfade.getId());
+                        track->removeCrossfadesByIds (doomed);
+                        break;
+                    }
                 }
             }
             ASSERT_EQ (Holdings::of (inOrder), Holdings::of (outOfOrder)) << "step " << step << " kind " << kind;
-            // Every crossfade left passes the whole-list judge.
+            // Every crossfade left passes the whole-list judge, and what the commits patched
+            // plays as the content installed whole.
             for (const auto& crossfade : inOrder.getCrossfades())
                 ASSERT_EQ (inOrder.validateCrossfade (crossfade), 0) << "step " << step << " kind " << kind;
+            ASSERT_NO_FATAL_FAILURE (expectSameAsInstalledWhole (inOrder, 47000))
+                << "step " << step << " kind " << kind;
+            if (HasFailure())
+                return;
         }
     }
 }

@@ -63,26 +63,7 @@ protected:
         for (const auto& record : recordClips (reference))
             theirs.push_back (withoutId (record));
         EXPECT_EQ (ours, theirs);
-        expectSameAudio (track, reference);
-    }
-
-    /** Both tracks rendered in blocks over the whole timeline, every sample of both channels. */
-    static void expectSameAudio (const AudioTrack& a, const AudioTrack& b)
-    {
-        constexpr int blockSize = 256;
-        juce::AudioBuffer<float> outA (2, blockSize), outB (2, blockSize), scratch (2, blockSize);
-        for (int64_t blockStart = 0; blockStart < 12000; blockStart += blockSize)
-        {
-            a.renderInto (outA, scratch, blockStart, true);
-            b.renderInto (outB, scratch, blockStart, true);
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    if (outA.getSample (channel, i) != outB.getSample (channel, i))
-                    {
-                        ADD_FAILURE() << "channel " << channel << " differs at sample " << blockStart + i;
-                        return;
-                    }
-        }
+        expectSameAudio (track, reference, 12000);
     }
 
     /** The id of the clip at a position of the track's list; empty past its end (a step
@@ -204,7 +185,7 @@ TEST_F (AudioTrackPatchedEdit, ASplitIsUndoneByRestoringTheSnapshotTakenBeforeIt
     ASSERT_TRUE (restoreAudioTrackContent (track, before, reason)) << reason;
 
     EXPECT_EQ (recordClips (track), recordsBefore);
-    expectSameAudio (track, reference);
+    expectSameAudio (track, reference, 12000);
 
     // The restored track is edited by id like any other.
     onBoth ([] (AudioTrack& t) { t.splitClipsAtSample (3700); });
@@ -350,6 +331,7 @@ TEST_F (AudioTrackPatchedEdit, CrossfadeEditsAmongInsertsAndErasesMatchAFreshTra
         EXPECT_EQ (crossfadesByPositions (track), crossfadesByPositions (reference));
         for (const auto& crossfade : track.getCrossfades())
             EXPECT_EQ (track.validateCrossfade (crossfade), 0);
+        expectSameAsInstalledWhole (track, 12000);
     }
     EXPECT_EQ (track.getCrossfades().size(), 2u);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -95,6 +96,58 @@ inline std::vector<std::pair<int64_t, int64_t>> rangesOf (const AudioTrack& trac
 }
 
 using Ranges = std::vector<std::pair<int64_t, int64_t>>;
+
+/** Both tracks rendered in blocks over [0, until), every sample of both channels; the first
+    sample that differs fails the test. */
+inline void expectSameAudio (const AudioTrack& a, const AudioTrack& b, int64_t until, int blockSize = 256)
+{
+    juce::AudioBuffer<float> outA (2, blockSize), outB (2, blockSize), scratch (2, blockSize);
+    for (int64_t blockStart = 0; blockStart < until; blockStart += blockSize)
+    {
+        a.renderInto (outA, scratch, blockStart, true);
+        b.renderInto (outB, scratch, blockStart, true);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                if (outA.getSample (channel, i) != outB.getSample (channel, i))
+                {
+                    ADD_FAILURE() << "channel " << channel << " differs at sample " << blockStart + i;
+                    return;
+                }
+    }
+}
+
+/** What the edits patched into a track (its per-clip crossfades and sounding ranges, its
+    indexes) must be what installing its content whole builds: the track plays as such a copy
+    of itself, and finds each crossfade by id (the first with it) and by clip (the last that
+    names it) as a pass over its lists does. */
+inline void expectSameAsInstalledWhole (const AudioTrack& track, int64_t until)
+{
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    for (const auto& clip : track.getClips())
+        clips.push_back (clip != nullptr ? clip->duplicateForEdit() : nullptr);
+    AudioTrack whole ("installed whole");
+    whole.replaceContent (std::move (clips), track.getCrossfades());
+    ASSERT_EQ (whole.getCrossfades().size(), track.getCrossfades().size()) << "the track held an invalid crossfade";
+    expectSameAudio (track, whole, until, 1024);
+
+    const auto& crossfades = track.getCrossfades();
+    for (size_t i = 0; i < crossfades.size(); ++i)
+    {
+        const auto first = std::find_if (crossfades.begin(), crossfades.end(),
+                                         [&] (const TrackCrossfade& c) { return c.getId() == crossfades[i].getId(); });
+        EXPECT_EQ (track.findCrossfadeById (crossfades[i].getId()), &*first) << "crossfade " << i;
+    }
+    for (const auto& clip : track.getClips())
+    {
+        if (clip == nullptr)
+            continue;
+        const TrackCrossfade* last = nullptr;
+        for (const auto& crossfade : crossfades)
+            if (crossfade.getLeftClipId() == clip->getId() || crossfade.getRightClipId() == clip->getId())
+                last = &crossfade;
+        EXPECT_EQ (track.findCrossfadeForClip (clip->getId()), last) << "clip at " << clip->getSessionStartSample();
+    }
+}
 
 //==============================================================================
 class AudioTrackTest : public ::testing::Test

@@ -96,6 +96,54 @@ INSTANTIATE_TEST_SUITE_P (
                     }}),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Past the shifts it keeps, the index drops them: a list in time order still finds every
+// clip (by its place in time) without being indexed again; one out of time order is.
+TEST (ClipPositionIndex, ManySplicesLaterEveryClipIsFoundAndOnlyAListOutOfTimeOrderIsIndexedAgain)
+{
+    for (const bool inTimeOrder : {true, false})
+    {
+        SCOPED_TRACE (inTimeOrder ? "in time order" : "out of time order");
+        const auto clipAt = [] (int64_t start) { return AudioClip::createUnresolved ({}, 0, start, start + 10); };
+        ClipList clips;
+        for (int i = 0; i < 50; ++i)
+            clips.push_back (clipAt (i * 1000));
+        if (! inTimeOrder)
+            std::swap (clips[10], clips[40]);
+        ClipPositionIndex index;
+        ASSERT_EQ (index.find (clips[7]->getId(), clips), 7u);
+
+        // 200 clips in time order each before the one they precede.
+        for (int round = 0; round < 200; ++round)
+        {
+            const auto at = (size_t) (round * 37) % (clips.size() - 1) + 1;
+            const auto before = clips[at - 1]->getSessionStartSample(), after = clips[at]->getSessionStartSample();
+            if (after - before < 2)
+                continue;
+            splice (clips, index, at, 0, {clipAt ((before + after) / 2)});
+        }
+
+        for (size_t i = 0; i < clips.size(); ++i)
+            ASSERT_EQ (index.find (clips[i]->getId(), clips), i) << "clip at " << i;
+        EXPECT_EQ (index.getBuildCount(), inTimeOrder ? 1u : 2u);
+    }
+}
+
+// A restore puts a new clip object under the id at a position: the index finds that one.
+TEST (ClipPositionIndex, AClipReplacedByAnotherObjectWithItsIdIsFoundAsTheNewOne)
+{
+    ClipList clips {newClip(), newClip(), newClip()};
+    ClipPositionIndex index;
+    ASSERT_EQ (index.find (clips[1]->getId(), clips), 1u);
+
+    clips[1] = clips[1]->duplicateForEdit();
+    index.followReplacedClip (1, clips);
+    for (int round = 0; round < 100; ++round)
+        splice (clips, index, 0, 0, {newClip()});
+
+    EXPECT_EQ (index.find (clips[101]->getId(), clips), 101u);
+    EXPECT_EQ (index.getBuildCount(), 1u);
+}
+
 TEST (ClipPositionIndex, AnIdInsertedTwiceIsNoLongerUniqueAndTheFirstPositionIsFound)
 {
     ClipList clips {newClip(), newClip(), newClip()};
