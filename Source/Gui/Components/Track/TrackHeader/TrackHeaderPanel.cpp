@@ -116,7 +116,10 @@ std::shared_ptr<TrackHeader> TrackHeaderPanel::getOrCreateTrackHeader (const std
         if (reorderController != nullptr)
             reorderController->cancelDrag();
     });
-    addAndMakeVisible (*header);
+    // Shown by the layout once it has an area: on a showing window every component that
+    // moves asks the X server whether the window is minimised, so a header laid out while
+    // hidden lays out its children without a round trip each.
+    addChildComponent (*header);
     meteringRegistry.registerTrackHeader (track->getId(), *header);
     headers.emplace (track->getId(), header);
     return header;
@@ -148,7 +151,13 @@ void TrackHeaderPanel::resized()
         area.removeFromTop (std::min (getHeight(), edit.getEditState().getTimelineHeight()));
     for (const auto& track : visible)
         if (const auto header = getOrCreateTrackHeader (track))
+        {
             header->setBounds (area.removeFromTop (std::min (area.getHeight(), (int) track->getHeight())));
+            // A header the column has no room for yet stays hidden until a layout gives it
+            // some (a column about to grow lays its new headers out twice).
+            if (! header->getBounds().isEmpty())
+                header->setVisible (true);
+        }
 
     reorderOverlay->setBounds (getLocalBounds());
     reorderOverlay->toFront (false);

@@ -60,7 +60,8 @@ public:
     /** The bounds of the track's header in panel coordinates; empty when it has none. */
     std::optional<juce::Rectangle<int>> getHeaderBoundsByTrackId (const juce::String& trackId) const;
 
-    /** The track's header, made (and added as a child) when needed; null for a null track. */
+    /** The track's header, made (and added as a child, hidden until a layout gives it an
+        area) when needed; null for a null track. */
     std::shared_ptr<TrackHeader> getOrCreateTrackHeader (const std::shared_ptr<Track>& track);
 
     //==============================================================================

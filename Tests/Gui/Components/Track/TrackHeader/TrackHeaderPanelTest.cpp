@@ -26,6 +26,32 @@ TEST_F (TrackHeaderPanelTest, HeadersStackInDisplayOrderAndOverflowGetsHeightZer
     EXPECT_EQ (panel->getOrCreateTrackHeader (nullptr), nullptr);
 }
 
+// A header shows once a layout gives it room, laid out already: the column that is too short
+// for a new track keeps its header hidden until the column grows.
+TEST_F (TrackHeaderPanelTest, AHeaderShowsOnceALayoutGivesItRoomAndNotBefore)
+{
+    panel->setSize (width, 8 * 80);
+    for (const auto& t : {a, m, n, g, f, b, dir, dir2})
+        EXPECT_TRUE (headerOf (t).isVisible()) << t->getName();
+
+    // A third group folder comes last.
+    const auto added = edittest::groupFolder (edit, "FX");
+    ASSERT_NE (added, nullptr);
+    auto& header = headerOf (added);
+    EXPECT_TRUE (header.getBounds().isEmpty());
+    EXPECT_FALSE (header.isVisible()) << "no room below the other eight";
+
+    panel->setSize (width, 9 * 80);
+    EXPECT_EQ (header.getHeight(), 80);
+    EXPECT_TRUE (header.isVisible());
+    for (auto* child : header.getChildren())
+        if (child->isVisible())
+        {
+            EXPECT_FALSE (child->getBounds().isEmpty()) << "the header was shown before its children were laid out";
+            break;
+        }
+}
+
 TEST_F (TrackHeaderPanelTest, RulerTitleCellPushesTheStackDownAndAnUnchangedFlagDoesNothing)
 {
     const auto timeline = edit.getEditState().getTimelineHeight();
