@@ -172,7 +172,9 @@ BENCHMARK (BM_BuildPeaksOfOneHourStereo24BitFreshMapping)->Unit (benchmark::kMil
 /** One build as a whole process makes it, for timing the process beside `cat` of the same file
     (scripts/bench-peers): opens the WAV already written to BRINDLEMOOR_BENCH_DIR, maps it,
     builds its peak file once and writes it; nothing else (the media class above would build
-    the peaks once more on the way). Skipped when the WAV is not there. */
+    the peaks once more on the way). The peak file is left there, as a build leaves it:
+    deleting it is no part of building (bench-peers removes it between runs, untimed, so that
+    no run replaces an earlier one's). Skipped when the WAV is not there. */
 void BM_BuildPeaksOfOneHourStereo24BitOnce (benchmark::State& state)
 {
     bool ownsFolder = false;
@@ -191,7 +193,6 @@ void BM_BuildPeaksOfOneHourStereo24BitOnce (benchmark::State& state)
         if (reader == nullptr || ! reader->mapEntireFile() || ! PeakFileBuilder().build (*reader, target))
             return state.SkipWithError ("build failed");
     }
-    target.deleteFile();
 }
 BENCHMARK (BM_BuildPeaksOfOneHourStereo24BitOnce)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
 

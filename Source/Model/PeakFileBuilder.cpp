@@ -153,9 +153,16 @@ public:
           lo ((size_t) numChannels), hi ((size_t) numChannels)
     {
         // The batch's blocks and the bytes of a read are written before they are read: not zeroed.
+        // Page-aligned: the kernel copies into it at full speed (a destination a few bytes off
+        // a cache line's start takes it markedly longer).
         if (source.file != nullptr)
-            bytes = std::make_unique_for_overwrite<uint8_t[]> ((size_t) readChunkSamples *
-                                                               (size_t) source.mapped->getFormat().getBytesPerFrame());
+        {
+            const auto size = (size_t) readChunkSamples * (size_t) source.mapped->getFormat().getBytesPerFrame();
+            bytes.reset (static_cast<uint8_t*> (
+                std::aligned_alloc (readAlignment, (size + readAlignment - 1) / readAlignment * readAlignment)));
+            if (bytes == nullptr)
+                throw std::bad_alloc();
+        }
         resetBlock();
     }
 
@@ -192,8 +199,22 @@ private:
         const auto* const rawFrames = lastReadIsRaw ? bytes.get() : nullptr;
         const auto bytesPerFrame = rawFrames != nullptr ? (size_t) source.mapped->getFormat().getBytesPerFrame() : 0;
 
+        // Chunks start on block boundaries: their whole blocks of raw samples go in one pass;
+        // what is left (a file's last, partial block) goes run by run.
+        int i = 0;
+        if (rawFrames != nullptr)
+        {
+            const auto done =
+                sampleConversion::extremesOfBlocks (rawFrames, source.mapped->getFormat(), blockLow.data(),
+                                                    blockHigh.data(), channels, (int) spb, (int) (n / spb), n);
+            for (size_t k = 0; k < (size_t) done * (size_t) channels; ++k)
+                chunkBlocks[k] = {PeakFile::quantise (blockLow[k]), PeakFile::quantise (blockHigh[k])};
+            blockIndex = (size_t) done;
+            i = done * (int) spb;
+        }
+
         // Runs end at the next absolute multiple of the block size or at the chunk's end.
-        for (int i = 0; i < n;)
+        while (i < n)
         {
             const auto position = chunkStart + i;
             const auto runEnd = (int) std::min<int64_t> (n, i + (spb - position % spb));
@@ -290,12 +311,15 @@ private:
     PeakBlock* second;
     juce::AudioBuffer<float> chunk;
     PeakBlocks finest; // one batch's blocks
-    std::unique_ptr<uint8_t[]> bytes;
+    static constexpr size_t readAlignment = 4096;
+    std::unique_ptr<uint8_t[], FreeMemory> bytes;
     bool lastReadIsRaw = false; ///< the last chunk is in `bytes`, as the file stores it
     bool rawConverted = false;  ///< and `chunk` holds its float values too
     std::vector<float> lo, hi;
     std::vector<float> runLow = std::vector<float> ((size_t) channels),
                        runHigh = std::vector<float> ((size_t) channels);
+    std::vector<float> blockLow = std::vector<float> ((size_t) channels * blocksPerChunk),
+                       blockHigh = std::vector<float> ((size_t) channels * blocksPerChunk);
 };
 
 /** The finest level, read from the audio once and written to the file as it is scanned, and

@@ -224,6 +224,73 @@ __attribute__ ((target ("avx2"))) int extremes24BitMonoAvx2 (const uint8_t* fram
     return i;
 }
 
+/** 24 bytes at q in the low half and the bytes from q + 12 in the high half; reads 4 more. */
+__attribute__ ((target ("avx2"))) inline __m256i load24BitPair (const uint8_t* q) noexcept
+{
+    return _mm256_loadu2_m128i (reinterpret_cast<const __m128i*> (q + 12), reinterpret_cast<const __m128i*> (q));
+}
+
+/** The extremes of each whole block of 24-bit little-endian stereo or mono frames, as
+    extremes24Bit*Avx2 find them for one: two chains of eight frames each a step, so that one
+    waits for the other less, reduced in registers at each block's end. Stops before a block
+    whose steps would read past readableFrames; returns the blocks done. */
+__attribute__ ((target ("avx2"))) int blockExtremes24BitAvx2 (const uint8_t* frames, int numChannels,
+                                                              int framesPerBlock, int numBlocks, int readableFrames,
+                                                              int32_t* lowest, int32_t* highest) noexcept
+{
+    const auto shuffle = numChannels == 2 ? _mm256_setr_epi8 (-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11, //
+                                                              -1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11)
+                                          : _mm256_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, //
+                                                              -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const auto bytesPerFrame = (size_t) (3 * numChannels);
+    // One load takes 24 bytes (four stereo frames or eight mono ones) and reads 4 more.
+    constexpr size_t loadBytes = 24;
+
+    int block = 0;
+    for (; block < numBlocks && (block + 1) * framesPerBlock + 2 <= readableFrames; ++block)
+    {
+        const auto* p = frames + (size_t) block * (size_t) framesPerBlock * bytesPerFrame;
+        const auto* const end = p + (size_t) framesPerBlock * bytesPerFrame;
+        auto lowA = _mm256_set1_epi32 (std::numeric_limits<int32_t>::max()), lowB = lowA;
+        auto highA = _mm256_set1_epi32 (std::numeric_limits<int32_t>::min()), highB = highA;
+        for (; p + 2 * loadBytes <= end; p += 2 * loadBytes)
+        {
+            const auto a = _mm256_shuffle_epi8 (load24BitPair (p), shuffle);
+            const auto b = _mm256_shuffle_epi8 (load24BitPair (p + loadBytes), shuffle);
+            lowA = _mm256_min_epi32 (lowA, a);
+            highA = _mm256_max_epi32 (highA, a);
+            lowB = _mm256_min_epi32 (lowB, b);
+            highB = _mm256_max_epi32 (highB, b);
+        }
+        for (; p < end; p += loadBytes)
+        {
+            const auto a = _mm256_shuffle_epi8 (load24BitPair (p), shuffle);
+            lowA = _mm256_min_epi32 (lowA, a);
+            highA = _mm256_max_epi32 (highA, a);
+        }
+        const auto low = _mm256_min_epi32 (lowA, lowB);
+        const auto high = _mm256_max_epi32 (highA, highB);
+        // Stereo lanes 0, 1, 4, 5 are left, 2, 3, 6, 7 right; mono lanes are all one channel.
+        auto lowHalves = _mm_min_epi32 (_mm256_castsi256_si128 (low), _mm256_extracti128_si256 (low, 1));
+        auto highHalves = _mm_max_epi32 (_mm256_castsi256_si128 (high), _mm256_extracti128_si256 (high, 1));
+        lowHalves = _mm_min_epi32 (lowHalves, _mm_shuffle_epi32 (lowHalves, _MM_SHUFFLE (2, 3, 0, 1)));
+        highHalves = _mm_max_epi32 (highHalves, _mm_shuffle_epi32 (highHalves, _MM_SHUFFLE (2, 3, 0, 1)));
+        if (numChannels == 2)
+        {
+            lowest[2 * block] = _mm_cvtsi128_si32 (lowHalves);
+            lowest[2 * block + 1] = _mm_extract_epi32 (lowHalves, 2);
+            highest[2 * block] = _mm_cvtsi128_si32 (highHalves);
+            highest[2 * block + 1] = _mm_extract_epi32 (highHalves, 2);
+        }
+        else
+        {
+            lowest[block] = std::min (_mm_cvtsi128_si32 (lowHalves), _mm_extract_epi32 (lowHalves, 2));
+            highest[block] = std::max (_mm_cvtsi128_si32 (highHalves), _mm_extract_epi32 (highHalves, 2));
+        }
+    }
+    return block;
+}
+
 bool hasSsse3() noexcept
 {
     static const bool supported = __builtin_cpu_supports ("ssse3");
@@ -390,6 +457,52 @@ void toFloat (const void* frames, const PcmFormat& format, float* const* destina
 
 namespace sampleConversion
 {
+int extremesOfBlocks (const void* frames, const PcmFormat& format, float* lowest, float* highest, int numChannels,
+                      int framesPerBlock, int numBlocks, int readableFrames) noexcept
+{
+    const int channels = std::min (numChannels, format.numChannels);
+    if (frames == nullptr || framesPerBlock <= 0 || numBlocks <= 0 || channels <= 0 || channels > 64 ||
+        format.encoding == Encoding::float32)
+        return 0;
+    const auto* bytes = static_cast<const uint8_t*> (frames);
+    const auto bytesPerFrame = (size_t) format.getBytesPerFrame();
+    readableFrames = std::max (readableFrames, numBlocks * framesPerBlock);
+
+    int done = 0;
+#if BRINDLEMOOR_SSSE3_CONVERSION
+    // Whole blocks of 24-bit stereo or mono in one pass: their integer extremes in place, then
+    // converted as extremes() converts them.
+    if (format.encoding == Encoding::int24 && ! format.bigEndian && hasAvx2() && framesPerBlock % 16 == 0 &&
+        (format.numChannels == 2 || format.numChannels == 1) && channels == format.numChannels)
+    {
+        constexpr int batch = 64;
+        int32_t low[2 * batch], high[2 * batch];
+        while (done < numBlocks)
+        {
+            const auto count = std::min (batch, numBlocks - done);
+            const auto made =
+                blockExtremes24BitAvx2 (bytes + (size_t) done * (size_t) framesPerBlock * bytesPerFrame, channels,
+                                        framesPerBlock, count, readableFrames - done * framesPerBlock, low, high);
+            for (int i = 0; i < made * channels; ++i)
+            {
+                lowest[done * channels + i] = (float) low[i] * fullScale;
+                highest[done * channels + i] = (float) high[i] * fullScale;
+            }
+            done += made;
+            if (made < count)
+                break;
+        }
+    }
+#endif
+
+    for (; done < numBlocks; ++done)
+        if (! extremes (bytes + (size_t) done * (size_t) framesPerBlock * bytesPerFrame, format,
+                        lowest + (size_t) done * (size_t) channels, highest + (size_t) done * (size_t) channels,
+                        channels, framesPerBlock, readableFrames - done * framesPerBlock))
+            break;
+    return done;
+}
+
 bool extremes (const void* frames, const PcmFormat& format, float* lowest, float* highest, int numChannels,
                int numFrames, int readableFrames) noexcept
 {

@@ -53,4 +53,13 @@ void toFloat (const void* frames, const PcmFormat& format, float* const* destina
     writing nothing, for float samples (NaN has no order) and empty ranges. */
 bool extremes (const void* frames, const PcmFormat& format, float* lowest, float* highest, int numChannels,
                int numFrames, int readableFrames = 0) noexcept;
+
+/** extremes() of each of numBlocks consecutive blocks of framesPerBlock frames, into
+    lowest[b * channels + c] and highest[b * channels + c] (channels: the smaller of
+    numChannels and the format's), with the same values; whole blocks of 24-bit stereo or
+    mono go in one pass where the processor allows, much faster than a call per block.
+    readableFrames as for extremes(). Returns the blocks done from the first: all of them,
+    or 0 for float samples and empty ranges. */
+int extremesOfBlocks (const void* frames, const PcmFormat& format, float* lowest, float* highest, int numChannels,
+                      int framesPerBlock, int numBlocks, int readableFrames = 0) noexcept;
 } // namespace sampleConversion

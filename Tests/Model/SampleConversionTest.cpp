@@ -238,6 +238,46 @@ TEST_P (SampleConversionTest, GivesTheFrameworkReadersValuesOnEveryChannelOffset
                 }
             }
         }
+
+        // Whole blocks in one call give each block's extremes, up to a last block that ends
+        // where the readable frames do: on samples whose extremes differ from block to block and
+        // from channel to channel (each channel keeps to a range of its own).
+        std::vector<uint8_t> varied;
+        const auto sampleBytes = bitsOf (kind.encoding) / 8;
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto hashed = (uint32_t) ((uint32_t) (i * 97 + c * 31) * 2654435761u);
+                auto value = (hashed >> (8 + 2 * c)) & ((1u << (8 * sampleBytes - 1 - 2 * c)) - 1);
+                if (kind.encoding == Encoding::float32)
+                {
+                    const auto f = (float) value / 1.0e7f - (float) c;
+                    std::memcpy (&value, &f, 4);
+                }
+                (kind.bigEndian ? putBE : putLE) (varied, value, sampleBytes);
+            }
+        juce::AudioBuffer<float> all (channels, frames);
+        sampleConversion::toFloat (varied.data(), *format, all.getArrayOfWritePointers(), channels, frames);
+        for (const int framesPerBlock : {16, 128})
+            for (const int readable : {frames - frames % framesPerBlock, frames})
+            {
+                const auto blocks = frames / framesPerBlock;
+                std::vector<float> lowest ((size_t) (blocks * channels), 7.0f), highest = lowest;
+                const auto done = sampleConversion::extremesOfBlocks (
+                    varied.data(), *format, lowest.data(), highest.data(), channels, framesPerBlock, blocks, readable);
+                EXPECT_EQ (done, kind.encoding != Encoding::float32 ? blocks : 0) << kind.name;
+                for (int b = 0; b < done; ++b)
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        const auto range = juce::FloatVectorOperations::findMinAndMax (
+                            all.getReadPointer (c, b * framesPerBlock), framesPerBlock);
+                        const auto at = (size_t) (b * channels + c);
+                        ASSERT_EQ (lowest[at], range.getStart())
+                            << kind.name << ", block " << b << " of " << framesPerBlock << ", channel " << c;
+                        ASSERT_EQ (highest[at], range.getEnd())
+                            << kind.name << ", block " << b << " of " << framesPerBlock << ", channel " << c;
+                    }
+            }
     }
 }
 
