@@ -549,12 +549,14 @@ void GraphManager::rebuildOnce (const std::shared_ptr<Transport>& transport)
     batch.generation = buildGeneration;
     batch.valueTreeManager = std::exchange (valueTreeManager, std::make_unique<ValueTreeManager>());
 
-    // Tracks and parameter definitions unchanged since the previous build: its tree (a
-    // quarter of a large build to make) is taken over at the defaults, before the previous
-    // manager is retired. The previous nodes go on using the same raw values until they stop.
+    // Tracks and parameter definitions unchanged since the previous build, or tracks only
+    // added: its tree (a quarter of a large build to make) is taken over at the defaults, with
+    // a tree of the new tracks' parameters beside it, before the previous manager is retired.
+    // The previous nodes go on using the same raw values until they stop, and a kept strip
+    // keeps them.
     const auto lockedEdit = edit.lock();
     const bool treeKept =
-        lockedEdit != nullptr && valueTreeManager->takeOverUnchangedTree (*batch.valueTreeManager, *lockedEdit);
+        lockedEdit != nullptr && valueTreeManager->takeOverTreeWithAddedTracks (*batch.valueTreeManager, *lockedEdit);
 
     // The hierarchy order is walked once and serves the whole build.
     const auto order = lockedEdit != nullptr ? lockedEdit->getTracksInHierarchyOrder() : TrackOrder();

@@ -4,6 +4,7 @@
 #include "Model/Edit.h"
 #include "Model/Track.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -60,6 +61,7 @@ ValueTreeManager::ValueTreeManager() = default;
 
 ValueTreeManager::~ValueTreeManager()
 {
+    addedTrees.clear();
     tree.reset();
 }
 
@@ -149,6 +151,7 @@ std::unique_ptr<ValueTreeManager::Tree> ValueTreeManager::makeTree (const Parame
 
 void ValueTreeManager::setParameterList (std::shared_ptr<const ParameterList> newList)
 {
+    addedTrees.clear();
     tree.reset();
     list = std::move (newList);
 }
@@ -167,7 +170,102 @@ bool ValueTreeManager::takeOverUnchangedTree (ValueTreeManager& previous, const 
 
     list = std::move (previous.list);
     tree = std::move (previous.tree);
+    addedTrees = std::move (previous.addedTrees);
     resetToDefaults();
+    return true;
+}
+
+bool ValueTreeManager::takeOverTreeWithAddedTracks (ValueTreeManager& previous, const Edit& edit)
+{
+    if (takeOverUnchangedTree (previous, edit))
+        return true;
+    if (list != nullptr || previous.list == nullptr || previous.tree == nullptr)
+        return false;
+
+    // Every listed track still there, in the same order, with the same definitions; the
+    // others are new.
+    const auto gathered = gatherParameters (edit);
+    const auto& before = *previous.list;
+    std::vector<juce::String> addedTracks;
+    size_t kept = 0;
+    for (const auto& trackId : gathered->trackIds)
+    {
+        const auto found = before.entriesByTrack.find (trackId);
+        if (found == before.entriesByTrack.end())
+        {
+            addedTracks.push_back (trackId);
+            continue;
+        }
+        if (kept == before.trackIds.size() || before.trackIds[kept] != trackId)
+            return false;
+        ++kept;
+
+        const auto [first, count] = found->second;
+        const auto [newFirst, newCount] = gathered->entriesByTrack.at (trackId);
+        if (count != newCount)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto& was = before.entries[first + i].definition;
+            const auto& now = gathered->entries[newFirst + i].definition;
+            if (was.key != now.key || was.displayName != now.displayName || was.defaultValue != now.defaultValue ||
+                was.isDiscrete != now.isDiscrete || was.range.start != now.range.start ||
+                was.range.end != now.range.end || was.range.interval != now.range.interval ||
+                was.range.skew != now.range.skew || was.range.symmetricSkew != now.range.symmetricSkew)
+                return false;
+        }
+    }
+    if (kept != before.trackIds.size() || addedTracks.empty())
+        return false;
+
+    // Lookups walk the trees: once the added ones are many, or hold more than the first, a
+    // build makes them one again (so that each parameter is made anew a bounded number of
+    // times, however many builds add tracks).
+    size_t addedBefore = 0;
+    for (const auto& t : previous.addedTrees)
+        addedBefore += t->parameters.size();
+    if (previous.addedTrees.size() >= maxAddedTrees || addedBefore > previous.tree->parameters.size())
+        return false;
+
+    // The new tracks' parameters, after the listed ones; an id an earlier tree has would be
+    // one parameter in a tree made afresh, two here.
+    auto combined = std::make_shared<ParameterList> (before);
+    ParameterList added;
+    for (const auto& trackId : addedTracks)
+    {
+        if (combined->entriesByTrack.count (trackId) != 0)
+            continue; // listed twice: found at its first entries, as gathering does
+        const auto [first, count] = gathered->entriesByTrack.at (trackId);
+        combined->entriesByTrack.emplace (trackId, std::make_pair (combined->entries.size(), count));
+        added.entriesByTrack.emplace (trackId, std::make_pair (added.entries.size(), count));
+        for (size_t i = first; i < first + count; ++i)
+        {
+            combined->entries.push_back (gathered->entries[i]);
+            added.entries.push_back (gathered->entries[i]);
+        }
+    }
+    const auto foundInEarlierTree = [&previous] (const juce::String& idText)
+    {
+        if (previous.tree->state->getParameter (idText) != nullptr)
+            return true;
+        return std::any_of (previous.addedTrees.begin(), previous.addedTrees.end(),
+                            [&idText] (const auto& t) { return t->state->getParameter (idText) != nullptr; });
+    };
+    for (const auto& entry : added.entries)
+        if (foundInEarlierTree (ParameterId::fromTrackId (entry.trackId, entry.definition.key).toString()))
+            return false;
+    combined->trackIds = gathered->trackIds;
+    combined->storeRevision = gathered->storeRevision;
+
+    auto addedTree = makeTree (added);
+    addedTree->firstPosition = (int) before.entries.size();
+
+    list = std::move (combined);
+    tree = std::move (previous.tree);
+    addedTrees = std::move (previous.addedTrees);
+    previous.list.reset();
+    resetToDefaults();
+    addedTrees.push_back (std::move (addedTree));
     return true;
 }
 
@@ -176,15 +274,21 @@ void ValueTreeManager::resetToDefaults()
     // The render thread may have written a curve's last value into a raw value, which the
     // parameter itself does not see: both are compared, and only what differs is set.
     // A repeated id is one parameter at two positions: checked twice, set at most once.
-    for (size_t i = 0; i < tree->parameters.size(); ++i)
+    const auto reset = [] (const Tree& t)
     {
-        auto* parameter = tree->parameters[i];
-        const auto* raw = tree->rawValues[i];
-        const auto normalisedDefault = parameter->getDefaultValue();
-        if (parameter->getValue() != normalisedDefault ||
-            (raw != nullptr && raw->load() != parameter->convertFrom0to1 (normalisedDefault)))
-            parameter->setValueNotifyingHost (normalisedDefault);
-    }
+        for (size_t i = 0; i < t.parameters.size(); ++i)
+        {
+            auto* parameter = t.parameters[i];
+            const auto* raw = t.rawValues[i];
+            const auto normalisedDefault = parameter->getDefaultValue();
+            if (parameter->getValue() != normalisedDefault ||
+                (raw != nullptr && raw->load() != parameter->convertFrom0to1 (normalisedDefault)))
+                parameter->setValueNotifyingHost (normalisedDefault);
+        }
+    };
+    reset (*tree);
+    for (const auto& added : addedTrees)
+        reset (*added);
 }
 
 int ValueTreeManager::findInList (const juce::String& trackId, const juce::String& key) const
@@ -200,10 +304,23 @@ std::atomic<float>* ValueTreeManager::getRawParameterValue (const juce::String& 
 
 std::atomic<float>* ValueTreeManager::getRawParameterValue (const ParameterId& id) const
 {
-    if (auto* state = getState())
-        return state->getRawParameterValue (id.toString());
+    const auto idText = id.toString();
+    for (const auto* t : allTrees())
+        if (auto* raw = t->state->getRawParameterValue (idText))
+            return raw;
 
     return nullptr;
+}
+
+std::vector<const ValueTreeManager::Tree*> ValueTreeManager::allTrees() const
+{
+    std::vector<const Tree*> trees;
+    if (tree == nullptr)
+        return trees;
+    trees.push_back (tree.get());
+    for (const auto& added : addedTrees)
+        trees.push_back (added.get());
+    return trees;
 }
 
 float ValueTreeManager::getParameterValue (const ParameterId& id) const
@@ -222,8 +339,10 @@ void ValueTreeManager::setParameterValue (const ParameterId& id, float plainValu
 
 juce::RangedAudioParameter* ValueTreeManager::findParameter (const ParameterId& id) const
 {
-    if (auto* state = getState())
-        return state->getParameter (id.toString());
+    const auto idText = id.toString();
+    for (const auto* t : allTrees())
+        if (auto* parameter = t->state->getParameter (idText))
+            return parameter;
 
     return nullptr;
 }

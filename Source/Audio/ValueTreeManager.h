@@ -115,8 +115,9 @@ public:
         // the tree goes before its host.
         std::unique_ptr<ParameterHost> host;
         std::unique_ptr<juce::AudioProcessorValueTreeState> state;
-        std::vector<std::atomic<float>*> rawValues; ///< by list position
-        std::vector<juce::RangedAudioParameter*> parameters; ///< by list position
+        std::vector<std::atomic<float>*> rawValues;          ///< by list position, from firstPosition
+        std::vector<juce::RangedAudioParameter*> parameters; ///< by list position, from firstPosition
+        int firstPosition = 0;                               ///< the list position of the tree's first parameter
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tree)
     };
@@ -164,15 +165,29 @@ public:
         raw values, which this manager now owns. */
     bool takeOverUnchangedTree (ValueTreeManager& previous, const Edit& edit);
 
+    /** takeOverUnchangedTree, or, when the edit only gained tracks since (every track the
+        previous list holds is still there, in the same order, with the same definitions),
+        the same with the new tracks' parameters appended to the list and made as a tree of
+        their own: the previous positions and raw values stay. False, changing nothing, in any
+        other case (a track gone or moved, a definition changed, a new parameter id that an
+        earlier one already has). O(parameters) plus the new tree. Message thread, as
+        takeOverUnchangedTree. */
+    bool takeOverTreeWithAddedTracks (ValueTreeManager& previous, const Edit& edit);
+
     /** The track parameter's position in the current list; -1 without a list or when it is
         not listed. */
     int findInList (const juce::String& trackId, const juce::String& key) const;
 
     /** The raw value at a position of the current list; null without a tree or outside the
-        list. No lookup. */
+        list. No lookup (a step per tree added by takeOverTreeWithAddedTracks). */
     std::atomic<float>* getRawValueAt (int position) const noexcept
     {
-        return tree != nullptr ? tree->getRawValue (position) : nullptr;
+        if (tree == nullptr)
+            return nullptr;
+        for (auto added = addedTrees.rbegin(); added != addedTrees.rend(); ++added)
+            if (position >= (*added)->firstPosition)
+                return (*added)->getRawValue (position - (*added)->firstPosition);
+        return tree->getRawValue (position);
     }
 
     //==============================================================================
@@ -189,17 +204,24 @@ public:
         nothing when there is no tree or no such parameter. */
     void setParameterValue (const ParameterId& id, float plainValue);
 
-    /** The current tree, or null before the first registration. */
+    /** The current tree (of the parameters listed first, without those of the tracks that
+        takeOverTreeWithAddedTracks added), or null before the first registration. */
     juce::AudioProcessorValueTreeState* getState() const noexcept { return tree != nullptr ? tree->state.get() : nullptr; }
 
 private:
     //==============================================================================
     juce::RangedAudioParameter* findParameter (const ParameterId& id) const;
+    /** The tree and the added ones, in list order; none without a tree. */
+    std::vector<const Tree*> allTrees() const;
     /** Puts every parameter of the tree back at its default value. */
     void resetToDefaults();
 
     std::shared_ptr<const ParameterList> list;
     std::unique_ptr<Tree> tree;
+    /** Trees of the tracks added since `tree` was made, each of the list positions after the
+        one before; at most maxAddedTrees. */
+    std::vector<std::unique_ptr<Tree>> addedTrees;
+    static constexpr size_t maxAddedTrees = 16;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeManager)
 };

@@ -657,7 +657,8 @@ TEST_F (GraphRuntimeTest, AfterEachKindOfChangeARebuildPlaysAsAFreshBuild)
          [&] { edit->getTrackLifecycleService().reorderTracksInContainingFolder ({c->getId()}, dir->getId(), 0); },
          false},
         {"an insert added",
-         [&] { ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("e1", test::getTestPluginBundle()))); },
+         [&]
+         { ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("e1", test::getTestPluginBundle()))); },
          true},
         {"an insert replaced",
          [&]
@@ -683,7 +684,8 @@ TEST_F (GraphRuntimeTest, AfterEachKindOfChangeARebuildPlaysAsAFreshBuild)
              ASSERT_EQ (edit->getTrackLifecycleService().deleteTracks (request).size(), 1u);
          },
          false},
-        {"a track added again", [&] { b = addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.25f); }, false},
+        // The tree is kept, with the new track's parameters in a tree beside it.
+        {"a track added again", [&] { b = addAudioTrack ("B", dir, ChannelsFormat::Mono, 0.25f); }, true},
     };
 
     for (const auto& change : changes)

@@ -491,6 +491,106 @@ TEST (ValueTreeManager, TakesOverOnlyAnUnchangedEditsTreeAndPutsItBackAtTheDefau
     }
 }
 
+// A build after tracks were only added keeps the previous tree and its raw values (the strips
+// bound to them stay) and makes the new tracks' parameters beside it; any other change makes
+// a tree afresh.
+TEST (ValueTreeManager, TakesOverATreeWhoseEditOnlyGainedTracksAndAddsTheirParameters)
+{
+    using Change = std::function<void (TwoTracksWithSends&)>;
+    const std::vector<std::tuple<const char*, Change, bool>> cases {
+        {"a track added", [] (TwoTracksWithSends& e) { addTrack (e.edit, TrackType::Audio, "C", e.group); }, true},
+        {"two tracks added, one before the listed ones",
+         [] (TwoTracksWithSends& e)
+         {
+             const auto c = addTrack (e.edit, TrackType::Audio, "C", e.group);
+             addTrack (e.edit, TrackType::Audio, "D", e.group);
+             edittest::lifecycle (e.edit).reorderTracksInContainingFolder ({c->getId()}, e.group->getId(), 0);
+         },
+         true},
+        {"a track added and the listed ones reordered",
+         [] (TwoTracksWithSends& e)
+         {
+             addTrack (e.edit, TrackType::Audio, "C", e.group);
+             edittest::lifecycle (e.edit).moveTracksByOneStepInContainingFolder ({e.second->getId()}, false);
+         },
+         false},
+        {"a track added and another deleted",
+         [] (TwoTracksWithSends& e)
+         {
+             addTrack (e.edit, TrackType::Audio, "C", e.group);
+             DeleteTracksRequest request;
+             request.trackIds = {e.second->getId()};
+             EXPECT_FALSE (edittest::lifecycle (e.edit).deleteTracks (request).empty());
+         },
+         false},
+        {"a track added and a listed track's send added",
+         [] (TwoTracksWithSends& e)
+         {
+             addTrack (e.edit, TrackType::Audio, "C", e.group);
+             e.edit.registerTrackSendVolumeParameter (e.track->getId(), "other", "Other");
+         },
+         false},
+    };
+
+    for (const auto& [change, apply, kept] : cases)
+    {
+        TwoTracksWithSends e;
+        ValueTreeManager previous;
+        previous.registerNativeParametersForAudioGraph (e.edit);
+        const auto before = ValueTreeManager::gatherParameters (e.edit);
+        std::vector<std::atomic<float>*> rawValues;
+        for (size_t i = 0; i < before->getEntries().size(); ++i)
+            rawValues.push_back (previous.getRawValueAt ((int) i));
+        const auto volumeId = e.id (NativeParameterKeys::volume);
+        previous.setParameterValue (volumeId, -6.0f);
+
+        apply (e);
+        ValueTreeManager next;
+        ASSERT_EQ (next.takeOverTreeWithAddedTracks (previous, e.edit), kept) << change;
+        if (! kept)
+        {
+            EXPECT_EQ (next.getState(), nullptr) << change;
+            EXPECT_EQ (previous.getRawParameterValue (volumeId),
+                       rawValues[(size_t) before->find (e.track->getId(), NativeParameterKeys::volume)])
+                << change;
+            continue;
+        }
+
+        // The listed parameters where they were, with the same raw values, back at their
+        // defaults; every parameter of the edit found, at the values of a tree made afresh.
+        for (size_t i = 0; i < rawValues.size(); ++i)
+        {
+            const auto& entry = before->getEntries()[i];
+            EXPECT_EQ (next.findInList (entry.trackId, entry.definition.key), (int) i) << change;
+            EXPECT_EQ (next.getRawValueAt ((int) i), rawValues[i]) << change;
+        }
+        ValueTreeManager fresh;
+        fresh.registerNativeParametersForAudioGraph (e.edit);
+        const auto all = ValueTreeManager::gatherParameters (e.edit);
+        ASSERT_GT (all->getEntries().size(), before->getEntries().size()) << change;
+        for (const auto& entry : all->getEntries())
+        {
+            const auto position = next.findInList (entry.trackId, entry.definition.key);
+            ASSERT_GE (position, 0) << change << ", " << entry.definition.key;
+            const auto id = ParameterId::fromTrackId (entry.trackId, entry.definition.key);
+            EXPECT_EQ (next.getRawValueAt (position), next.getRawParameterValue (id)) << change;
+            EXPECT_EQ (next.getRawValueAt (position)->load(), fresh.getRawParameterValue (id)->load()) << change;
+            EXPECT_EQ (next.getParameterValue (id), fresh.getParameterValue (id)) << change;
+        }
+
+        // A new track's parameter is read and written like a listed one.
+        const auto& added = all->getEntries().back();
+        const auto addedId = ParameterId::fromTrackId (added.trackId, NativeParameterKeys::volume);
+        next.setParameterValue (addedId, -12.0f);
+        EXPECT_NEAR (next.getRawParameterValue (addedId)->load(), -12.0f, 1.0e-4f) << change;
+
+        // And the next build takes the whole of it over again.
+        ValueTreeManager after;
+        EXPECT_TRUE (after.takeOverTreeWithAddedTracks (next, e.edit)) << change;
+        EXPECT_EQ (after.getRawParameterValue (addedId)->load(), 0.0f) << change;
+    }
+}
+
 TEST (ParameterTreeWorker, MakesEachTreeOnOneThreadAndLeavesNoneBehindWhenStopped)
 {
     TwoTracksWithSends e;
