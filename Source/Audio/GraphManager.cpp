@@ -245,6 +245,7 @@ std::unique_ptr<GraphModule> GraphManager::makeModule (GraphNode* node, const st
 
 void GraphManager::rankModules() const
 {
+    ranksStale = false;
     for (size_t slot = 0; slot < modules.size(); ++slot)
         if (modules[slot] != nullptr)
             modules[slot]->setSumRank ((uint32_t) (modules.size() - slot));
@@ -507,7 +508,9 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
 
     auto& module = *modules.back();
     indexModule (module, modules.size() - 1);
-    rankModules();
+    // Every rank follows from the modules' count: ranked once, before the schedule that
+    // reads them is built, not once per track a batch adds.
+    ranksStale = true;
     buildOutgoingConnectionsForTrack (*track, &module, GraphUpdates::kBatched);
 
     if (track->getType() == TrackType::GroupFolder && masterModule != nullptr &&
@@ -519,7 +522,10 @@ bool GraphManager::addTrackToRuntimeGraph (const std::shared_ptr<Track>& track,
     }
 
     if (rebuild)
+    {
+        rankModules();
         graph->rebuildSchedule();
+    }
 
     return true;
 }
@@ -801,8 +807,11 @@ void GraphManager::retireGraphContents (GraphRetirementQueue::Batch& batch)
 
 void GraphManager::rebuildRuntimeGraph()
 {
-    if (graph != nullptr)
-        graph->rebuildSchedule();
+    if (graph == nullptr)
+        return;
+    if (ranksStale)
+        rankModules();
+    graph->rebuildSchedule();
 }
 
 void GraphManager::setProcessingFormat (double sampleRate, int blockSize) const
@@ -836,6 +845,8 @@ void GraphManager::prepareGraph (double sampleRate, int blockSize, bool republis
         pluginStore->prepareTrackInstances (sampleRate, blockSize);
 
     setProcessingFormat (sampleRate, blockSize);
+    if (ranksStale)
+        rankModules();
     graph->prepareToPlay (sampleRate, blockSize);
 
     // With nothing of an earlier build left to free (the first build), the curves of the

@@ -246,6 +246,8 @@ private:
         The ranks follow the description, not the node ids, so that a rebuild that keeps
         some strips sums in the order of a fresh build. */
     void rankModules() const;
+    /** Modules were added since the last ranking: the next schedule build ranks first. */
+    mutable bool ranksStale = false;
     /** One module per described node. */
     void makeModules (const std::shared_ptr<Transport>& transport);
     /** The same while the caller holds the plug-in store for a change. */
