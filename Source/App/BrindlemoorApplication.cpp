@@ -242,12 +242,11 @@ void BrindlemoorApplication::afterUnsavedChangesSettled (std::function<void()> p
             auto& app = **owner;
             if (answer == UnsavedChangesQuestion::Answer::save)
             {
+                // A save that fails says why in the project's window, as Save Session does,
+                // and the project stays open.
                 auto* project = app.getMainComponent();
                 if (project != nullptr && ! project->saveProject())
-                {
-                    UnsavedChangesQuestion::showSaveFailed (project->getLastSaveDiagnostic(), app.mainWindow.get());
                     return;
-                }
             }
             proceed();
         });

@@ -467,13 +467,12 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 
     addMouseListener (this, true);
 
-    // What a save would keep starts to count only now that the project is opened or created.
-    auto& undoManager = edit.getUndoManager();
-    undoManager.dispatchPendingMessages();
-    undoManager.addChangeListener (this);
     projectSettingsTree = editState.getProjectSettings().getRoot();
     editStateTree = editState.getRoot();
     editStateTree.addListener (this);
+
+    // What a save would keep starts to count only now that the project is opened or created.
+    session.markUnchanged();
 }
 
 MainComponent::~MainComponent()
@@ -501,26 +500,20 @@ const AudioOutputManager* MainComponent::getAudioOutputManager() const
 
 bool MainComponent::hasUnsavedChanges() const
 {
-    // The undo manager reports asynchronously: take what it has not yet delivered.
-    session.getEdit().getUndoManager().dispatchPendingMessages();
-    return unsavedChanges;
+    return session.hasUnsavedChanges();
 }
 
 bool MainComponent::saveProject()
 {
     if (commandCenter == nullptr)
         return false;
-    return commandCenter->getCommandManager().invokeDirectly (saveSessionCommandId, false);
+    return commandCenter->getCommandManager().invokeDirectly (saveSessionCommandId, false)
+           && commandCenter->getLastSaveDiagnostic().isEmpty();
 }
 
 juce::String MainComponent::getLastSaveDiagnostic() const
 {
     return commandCenter != nullptr ? commandCenter->getLastSaveDiagnostic() : session.getLastSaveDiagnostic();
-}
-
-void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    unsavedChanges = true;
 }
 
 bool MainComponent::isProjectSettingsTree (const juce::ValueTree& tree) const
@@ -536,22 +529,8 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         triggerAsyncUpdate();
         return;
     }
-    if (! isProjectSettingsTree (tree))
-        return;
-    unsavedChanges = true;
-    writeTransportFrameRate();
-}
-
-void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
-{
-    if (isProjectSettingsTree (parent))
-        unsavedChanges = true;
-}
-
-void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
-{
-    if (isProjectSettingsTree (parent))
-        unsavedChanges = true;
+    if (isProjectSettingsTree (tree))
+        writeTransportFrameRate();
 }
 
 void MainComponent::handleAsyncUpdate()
@@ -581,8 +560,6 @@ void MainComponent::shutdown()
     cancelPendingUpdate();
     // The preferences outlive this window (the application lends them to the next one).
     preferences.onChange = nullptr;
-
-    session.getEdit().getUndoManager().removeChangeListener (this);
 
     trackSelectionVisibility.reset();
     if (modifierKeyController != nullptr)
@@ -905,11 +882,16 @@ bool MainComponent::perform (const juce::ApplicationCommandTarget::InvocationInf
 {
     if (commandCenter == nullptr)
         return false;
-    if (info.commandID == saveSessionCommandId)
-        session.getEdit().getUndoManager().dispatchPendingMessages();
     const bool done = commandCenter->perform (info);
-    if (info.commandID == saveSessionCommandId && done && commandCenter->getLastSaveDiagnostic().isEmpty())
-        unsavedChanges = false;
+    if (info.commandID == saveSessionCommandId)
+        if (const auto diagnostic = commandCenter->getLastSaveDiagnostic(); diagnostic.isNotEmpty())
+        {
+            MessageCallOut::Config alert;
+            alert.title = "Could not save project";
+            alert.message = diagnostic;
+            alert.severity = 2;
+            postAlert (std::move (alert));
+        }
     return done;
 }
 

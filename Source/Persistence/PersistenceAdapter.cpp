@@ -549,9 +549,10 @@ bool PersistenceAdapter::readTextFile (const juce::File& file, juce::String& out
     juce::String text;
     if (! PersistedTextFile::readText (file, maxBytes, links, text, error))
         return false;
-    if (text.isEmpty())
-        return failWith (error, "File is empty: " + file.getFullPathName());
+    // An empty file is read, as an empty text: the caller must not go on with what it held.
     out = std::move (text);
+    if (out.isEmpty())
+        return failWith (error, "File is empty: " + file.getFullPathName());
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "Persistence/Session.h"
 
 #include "Model/Edit.h"
+#include "Model/EditState.h"
+#include "Model/ProjectSettings.h"
+#include "Persistence/CityHash64.h"
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/TemplateLoader.h"
@@ -136,6 +139,36 @@ juce::File Session::getExportDirectory() const
     return getBaseWorkingDirectory().getChildFile (exportsFolderName);
 }
 
+//==============================================================================
+std::optional<uint64_t> Session::fingerprint() const
+{
+    if (edit == nullptr)
+        return std::nullopt;
+    const auto buckets = getPersistenceService().fingerprintOf (*edit);
+    if (! buckets.has_value())
+        return std::nullopt;
+    return withProjectSettings (*buckets);
+}
+
+uint64_t Session::withProjectSettings (uint64_t bucketsFingerprint) const
+{
+    // Only part of the project settings is written by a save; a change of any of them is
+    // still the user's change to this project.
+    const auto settings = edit->getEditState().getProjectSettings().getRoot().toXmlString().toStdString();
+    return bucketsFingerprint ^ (cityHash64 (settings.data(), settings.size()) * 0x9e3779b97f4a7c15ull + 1);
+}
+
+bool Session::hasUnsavedChanges() const
+{
+    const auto now = fingerprint();
+    return ! now.has_value() || ! unchangedFingerprint.has_value() || *now != *unchangedFingerprint;
+}
+
+void Session::markUnchanged()
+{
+    unchangedFingerprint = fingerprint();
+}
+
 bool Session::save()
 {
     const auto fail = [this] (const juce::String& diagnostic)
@@ -161,5 +194,7 @@ bool Session::save()
         return fail (diagnostic);
     }
     lastSaveDiagnostic = {};
+    if (const auto saved = getPersistenceService().getLastSavedFingerprint())
+        unchangedFingerprint = withProjectSettings (*saved);
     return true;
 }

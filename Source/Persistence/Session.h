@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 class Edit;
 class PersistenceService;
@@ -20,6 +21,11 @@ class ProjectAudioService;
     hold another project), and so is a save after another program saved the project. A
     failed open keeps the previous edit, project and claim, and its diagnostic for the shell
     to show; a failed save keeps its diagnostic too.
+
+    It also tells whether the project has unsaved changes, by comparing what a save would
+    write with what the last save wrote (or the project held when it was opened): any change
+    counts, made by any command or panel, and undoing back to the saved state makes it quiet
+    again.
 
     Message thread only; takes no lock (the persistence service locks its own operations).
 */
@@ -75,6 +81,18 @@ public:
         another project or was saved by another program since, or when the save fails. */
     bool save();
 
+    //==============================================================================
+    /** True when the project holds changes since it was opened, last saved successfully or
+        last marked by markUnchanged: when what a save would write (every bucket, whichever
+        code changed the edit) or the project settings differ from then. Also true when the
+        edit cannot be written at all, or was never marked. Costs a serialisation of the
+        edit, in memory. */
+    bool hasUnsavedChanges() const;
+
+    /** Takes the edit as it is now as the state with nothing unsaved (a project just
+        created or opened). */
+    void markUnchanged();
+
     /** The diagnostic of the last failed initFromFile; empty after a successful one. */
     const juce::String& getLastLoadDiagnostic() const noexcept { return lastLoadDiagnostic; }
     /** The diagnostic of the last failed save; empty after a successful one. */
@@ -89,6 +107,13 @@ private:
     ProjectClaim claim;
     juce::String lastLoadDiagnostic;
     juce::String lastSaveDiagnostic;
+    std::optional<uint64_t> unchangedFingerprint;
+
+    /** What a save would write of the edit now, and the project settings; empty when the
+        edit cannot be written. */
+    std::optional<uint64_t> fingerprint() const;
+    /** The same from the persistence's number for the buckets. */
+    uint64_t withProjectSettings (uint64_t bucketsFingerprint) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

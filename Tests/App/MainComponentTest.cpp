@@ -238,7 +238,9 @@ TEST_F (MainComponentTest, TheTransportRunsAtTheProjectsFrameRate)
     EXPECT_EQ (transport->frameRate.load(), (double) 29.97f);
 }
 
-TEST_F (MainComponentTest, UnsavedChangesCountUndoStepsAndSettingsWritesUntilASave)
+// A step that changes nothing a save writes leaves the project quiet; one that does makes it
+// unsaved until a save or its undo (UnsavedChangesTest has every command and panel action).
+TEST_F (MainComponentTest, UnsavedChangesFollowWhatASaveWouldWrite)
 {
     auto& component = makeNew();
     dismissStartAlerts();
@@ -248,31 +250,17 @@ TEST_F (MainComponentTest, UnsavedChangesCountUndoStepsAndSettingsWritesUntilASa
 
     undo.beginNewTransaction ("Step");
     undo.perform (new MarkerStep());
-    EXPECT_TRUE (component.hasUnsavedChanges()) << "performed";
+    EXPECT_FALSE (component.hasUnsavedChanges()) << "an undo step that changes nothing saved";
+
+    edittest::addTrack (edit, TrackType::Audio, "Added", edittest::groupFolder (edit));
+    EXPECT_TRUE (component.hasUnsavedChanges()) << "tracks added without the undo manager";
     ASSERT_TRUE (component.saveProject()) << component.getLastSaveDiagnostic();
     EXPECT_FALSE (component.hasUnsavedChanges()) << "saved";
 
-    undo.undo();
-    EXPECT_TRUE (component.hasUnsavedChanges()) << "undone";
-    ASSERT_TRUE (component.saveProject());
-    undo.redo();
-    EXPECT_TRUE (component.hasUnsavedChanges()) << "redone";
-    ASSERT_TRUE (component.saveProject());
-
     edit.getEditState().getProjectSettings().setProjectName ("Renamed");
     EXPECT_TRUE (component.hasUnsavedChanges()) << "a settings write";
-
-    // A save the folder refuses keeps the changes and says why.
-    const auto exports = edit.getWorkingDirectory();
-    ASSERT_TRUE (folder.getChildFile ("exports").setReadOnly (true, true));
-    const bool saved = component.saveProject();
-    folder.getChildFile ("exports").setReadOnly (false, true);
-    if (! saved)
-    {
-        EXPECT_TRUE (component.hasUnsavedChanges());
-        EXPECT_TRUE (component.getLastSaveDiagnostic().isNotEmpty());
-    }
-    juce::ignoreUnused (exports);
+    edit.getEditState().getProjectSettings().setProjectName ("Main");
+    EXPECT_FALSE (component.hasUnsavedChanges()) << "written back as it was saved";
 }
 
 TEST_F (MainComponentTest, AnOpenedProjectStartsWithoutUnsavedChanges)
