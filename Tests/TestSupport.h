@@ -45,6 +45,19 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
 };
 
+/** Makes the folder the process's working directory while it lives (for showing that
+    nothing is written there). */
+class ScopedWorkingDirectory
+{
+public:
+    explicit ScopedWorkingDirectory (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
+    ~ScopedWorkingDirectory() { previous.setAsCurrentWorkingDirectory(); }
+
+private:
+    juce::File previous = juce::File::getCurrentWorkingDirectory();
+    JUCE_DECLARE_NON_COPYABLE (ScopedWorkingDirectory)
+};
+
 /** Writes a WAV file whose sample i of channel c is valueAt (c, i). Returns whether the
     whole file was written. bitsPerSample 16 or 24 (integer PCM) or 32 (IEEE float). */
 bool writeWavFile (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,

@@ -8,6 +8,7 @@
 #include "Audio/AudioEngine.h"
 #include "Audio/AudioOutputEngine.h"
 #include "Audio/GraphInstance.h"
+#include "Audio/RecordSession.h"
 #include "Audio/RenderGraph.h"
 #include "Audio/Transport.h"
 #include "Debug/DebugEditStateLogger.h"
@@ -290,6 +291,14 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
         alert.message = output != nullptr ? output->getDeviceError() : juce::String ("No audio output");
         alert.severity = 2;
         postAlert (std::move (alert));
+    }
+
+    // Takes go beside the project's saves; with no project there is nowhere to record.
+    if (auto* graph = engine->getGraphInstance(); graph != nullptr && graph->getRecordSession() != nullptr)
+    {
+        const auto projectFolder = session.getBaseWorkingDirectory();
+        graph->getRecordSession()->setRecordingsDirectory (
+            projectFolder != juce::File() ? projectFolder.getChildFile ("Recordings") : juce::File());
     }
 
     renameTracksCommand = std::make_unique<RenameTracksCommand> (edit);

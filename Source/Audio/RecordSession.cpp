@@ -15,16 +15,20 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-const char* const recordingsFolderName = "exports";
 } // namespace
 
 RecordSession::RecordSession (int maxSecondsIn, const RenderEpoch* renderEpochIn)
     : maxSeconds (maxSecondsIn), renderEpoch (renderEpochIn)
 {
+}
+
+void RecordSession::setRecordingsDirectory (const juce::File& folder)
+{
+    recordingsFolder = folder;
+
     // Only looked at, never created here: a session that never records leaves no folder.
-    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (recordingsFolderName);
-    if (directory.isDirectory())
-        for (const auto& leftover : directory.findChildFiles (juce::File::findFiles, false, "*.wav.tmp"))
+    if (folder != juce::File() && folder.isDirectory())
+        for (const auto& leftover : folder.findChildFiles (juce::File::findFiles, false, "*.wav.tmp"))
             log ("RecordSession found an interrupted recording: " + leftover.getFullPathName());
 }
 
@@ -113,6 +117,12 @@ void RecordSession::begin (int64_t start, double rate, int blockSizeIn)
     }
     releaseHeldRecorders();
 
+    if (recordingsFolder == juce::File())
+    {
+        log ("RecordSession::begin no project folder: nothing is recorded");
+        return;
+    }
+
     active = true;
     startSample = start;
     endSample = start;
@@ -176,7 +186,9 @@ void RecordSession::end (int64_t endSampleIn)
 //==============================================================================
 juce::File RecordSession::recordingsDirectory() const
 {
-    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (recordingsFolderName);
+    const auto& directory = recordingsFolder;
+    if (directory == juce::File())
+        return {};
 
     if (! directory.isDirectory() && directory.createDirectory().failed())
         log ("RecordSession::recordingsDirectory creation failed : " + directory.getFullPathName());

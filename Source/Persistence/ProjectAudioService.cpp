@@ -125,9 +125,8 @@ juce::File ProjectAudioService::resolvePersistedAudioPath (const juce::String& p
 {
     if (path.isEmpty())
         return {};
-    // Without a root a relative text is taken from the working folder.
-    return persistedValues::resolveStoredPath (path, persistenceRoot)
-        .value_or (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    // Without a root a relative text names nothing: the working directory may be anywhere.
+    return persistedValues::resolveStoredPath (path, persistenceRoot).value_or (juce::File());
 }
 
 void ProjectAudioService::bindAllProjectPeakMappings() const

@@ -60,7 +60,8 @@ public:
         dependencies or a file that cannot be opened (the resolver's message). */
     ResolveAudioFileResult resolveById (const juce::String& audioFileId) const;
 
-    /** Relative stored paths are taken relative to the persistence root once one is set. */
+    /** Relative stored paths are taken relative to the persistence root once one is set;
+        before, they give the empty file. */
     juce::File resolvePersistedAudioPath (const juce::String& path) const;
 
     /** Re-registers every record with the peak repository. */

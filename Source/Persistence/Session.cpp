@@ -123,20 +123,16 @@ juce::File Session::getBaseWorkingDirectory() const
     if (const auto fromManifest = resolveBaseWorkingDirectoryFromLoadedManifest();
         fromManifest != juce::File() && fromManifest.isDirectory())
         return fromManifest;
-    if (projectDirectory != juce::File())
-        return projectDirectory;
-
-    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    if (workingDirectory.getFileName() == exportsFolderName && workingDirectory.getParentDirectory().isDirectory())
-        return workingDirectory.getParentDirectory();
-    return workingDirectory;
+    // Never the process's working directory: it may lie in another project, or anywhere.
+    return projectDirectory;
 }
 
 juce::File Session::getExportDirectory() const
 {
     if (projectFile != juce::File())
         return projectFile.getParentDirectory();
-    return getBaseWorkingDirectory().getChildFile (exportsFolderName);
+    const auto base = getBaseWorkingDirectory();
+    return base != juce::File() ? base.getChildFile (exportsFolderName) : juce::File();
 }
 
 //==============================================================================
@@ -174,13 +170,15 @@ bool Session::save()
     const auto fail = [this] (const juce::String& diagnostic)
     {
         lastSaveDiagnostic = diagnostic;
+        juce::Logger::writeToLog ("Session save failed: " + diagnostic);
         return false;
     };
-    if (edit == nullptr)
-        return fail ("No project is open to save");
-
     const auto base = getBaseWorkingDirectory();
     const auto root = getExportDirectory();
+    if (edit == nullptr || base == juce::File() || root == juce::File())
+        return fail ("No project is open, so there is nowhere to save. Create or open a project in the Project "
+                     "Manager first.");
+
     // The root the session holds is never made again: a folder gone since it was opened is
     // the service's to refuse.
     if (! claim.holds (root) && ! root.isDirectory() && ! root.createDirectory().wasOk())
@@ -189,10 +187,7 @@ bool Session::save()
     edit->setWorkingDirectory (base.getFullPathName());
     juce::String diagnostic;
     if (! getPersistenceService().saveEdit (*edit, root, claim, &diagnostic))
-    {
-        juce::Logger::writeToLog ("Session save failed: " + diagnostic);
         return fail (diagnostic);
-    }
     lastSaveDiagnostic = {};
     if (const auto saved = getPersistenceService().getLastSavedFingerprint())
         unchangedFingerprint = withProjectSettings (*saved);

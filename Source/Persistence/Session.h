@@ -17,8 +17,9 @@ class ProjectAudioService;
 
     A session saves only over the project it holds (ProjectClaim): the one it opened, or
     the one its first save created in a folder that held no project. Any other folder with
-    project files is refused (a failed open falls back to the working directory, which may
-    hold another project), and so is a save after another program saved the project. A
+    project files is refused, and so is a save after another program saved the project. A
+    session that holds no project (after a failed open, the shell starts empty) saves
+    nothing: it has no folder, and never takes the process's working directory for one. A
     failed open keeps the previous edit, project and claim, and its diagnostic for the shell
     to show; a failed save keeps its diagnostic too.
 
@@ -65,20 +66,22 @@ public:
 
     //==============================================================================
     /** The loaded project's folder (stepping out of "exports") when it exists, else the
-        project directory when set, else the working directory (its parent when it is named
-        "exports" and that exists). */
+        project directory; empty when the session holds no project (never the process's
+        working directory). */
     juce::File getBaseWorkingDirectory() const;
     /** Empty without a project file; else its folder, or that folder's parent when the
         folder is named exactly "exports". */
     juce::File resolveBaseWorkingDirectoryFromLoadedManifest() const;
     /** Where saves go: the folder the project file lies in (the root it was opened from),
-        else the base working directory's child "exports". */
+        else the base working directory's child "exports"; empty without a project. */
     juce::File getExportDirectory() const;
 
     /** Saves into getExportDirectory (created when missing), setting the edit's working
         directory to the base first, over nothing but the project the session holds. False,
-        with the reason in getLastSaveDiagnostic, without an edit, when the folder holds
-        another project or was saved by another program since, or when the save fails. */
+        with the reason in getLastSaveDiagnostic and the log line "Session save failed: "
+        with it, when no project is open (nothing is written anywhere), when the folder
+        holds another project or was saved by another program since, or when the save
+        fails. */
     bool save();
 
     //==============================================================================

@@ -114,6 +114,14 @@ protected:
 
     juce::File templateFolder() const { return folder.getChildFile ("Template"); }
 
+    /** An empty folder for the process's working directory. */
+    juce::File workingDirectory() const
+    {
+        const auto cwd = folder.getChildFile ("Elsewhere");
+        cwd.createDirectory();
+        return cwd;
+    }
+
     /** A copy of the saved project, open in the main window's content, on screen. */
     MainComponent& open (const juce::String& name)
     {
@@ -529,6 +537,7 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
         std::function<MainComponent&()> openChanged; ///< a project with a change to save
         std::function<std::shared_ptr<void>()> failNextSave; ///< held while the save runs
         const char* reasonStart;
+        std::function<void()> afterwards {};
     };
     const auto openWithChange = [this] (const juce::String& name) -> MainComponent&
     {
@@ -577,6 +586,28 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
         {"a full disk", [&]() -> MainComponent& { return openWithChange ("full"); },
          [] { return std::shared_ptr<void> (std::make_shared<ScopedFullDisk>()); },
          "Failed to stage draft file: "},
+        // An open that failed leaves an empty project with no folder: nothing is written,
+        // above all not into the working directory.
+        {"no project open",
+         [&]() -> MainComponent&
+         {
+             main.reset();
+             const auto broken = folder.getChildFile ("Broken/exports");
+             EXPECT_TRUE (templateFolder().getChildFile ("exports").copyDirectoryTo (broken));
+             EXPECT_TRUE (broken.getChildFile ("session_core.bmjson").replaceWithText ("{\"schemaVersion\": 2}"));
+             main = std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {},
+                                                     broken.getChildFile ("brindlemoor.manifest.json"), nullptr);
+             main->setVisible (true);
+             main->addToDesktop (0);
+             main->setBounds (0, 0, 1440, 900);
+             test::pumpMessagesFor (std::chrono::milliseconds (50));
+             dismissAlerts();
+             edittest::addTrack (edit(), TrackType::Audio, "Lost", edittest::groupFolder (edit()));
+             return *main;
+         },
+         [&] { return std::shared_ptr<void> (std::make_shared<test::ScopedWorkingDirectory> (workingDirectory())); },
+         "No project is open, so there is nowhere to save. Create or open a project in the Project Manager first.",
+         [&] { EXPECT_EQ (workingDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0); }},
     };
 
     for (const auto& failure : failures)
@@ -606,6 +637,8 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
         red.severity = 2;
         EXPECT_EQ (shown->getSeverityColour(), MessageCallOut (red).getSeverityColour());
         shown->triggerPrimaryAction();
+        if (failure.afterwards)
+            failure.afterwards();
     }
 }
 } // namespace

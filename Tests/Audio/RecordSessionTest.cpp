@@ -163,25 +163,19 @@ private:
     std::vector<std::pair<juce::String, std::thread::id>> lines;
 };
 
-/** Runs the process in a folder of its own, for the recordings folder "exports". */
-class ScopedWorkingDirectory
-{
-public:
-    explicit ScopedWorkingDirectory (const juce::File& folder) : previous (juce::File::getCurrentWorkingDirectory())
-    {
-        folder.setAsCurrentWorkingDirectory();
-    }
-    ~ScopedWorkingDirectory() { previous.setAsCurrentWorkingDirectory(); }
-
-private:
-    juce::File previous;
-};
-
 class RecordSessionTest : public GraphFixture
 {
 protected:
     std::shared_ptr<TrackGroupFolder> dir = edittest::groupFolder (*edit, "DIR");
-    ScopedWorkingDirectory workingDirectory {folder.getFolder()};
+    // The process runs elsewhere: recordings go to the project's folder only.
+    test::ScopedWorkingDirectory workingDirectory {elsewhere()};
+
+    /** Builds the graph; its session records into the project's recordings folder. */
+    void build()
+    {
+        GraphFixture::build();
+        session().setRecordingsDirectory (recordings());
+    }
 
     std::shared_ptr<AudioTrack> addArmedTrack (const juce::String& name, ChannelsFormat format = ChannelsFormat::Stereo)
     {
@@ -205,7 +199,14 @@ protected:
         }
     }
 
-    juce::File recordings() const { return folder.getChildFile ("exports"); }
+    juce::File recordings() const { return folder.getChildFile ("Project/Recordings"); }
+
+    juce::File elsewhere() const
+    {
+        const auto cwd = folder.getChildFile ("Elsewhere");
+        cwd.createDirectory();
+        return cwd;
+    }
 };
 
 //==============================================================================
@@ -242,6 +243,26 @@ TEST_F (RecordSessionTest, TwoSecondsOnAnArmedTrackBecomeAFileAndAClip)
     EXPECT_EQ (log.linesContaining ("RecordSession::end at sample 97000").size(), 1);
     EXPECT_EQ (log.linesContaining ("RecordSession::finalizeRecorder wrote " + file.getFullPathName()).size(), 1);
     EXPECT_EQ (log.linesContaining ("RecordSession::finalizeRecorder clip added to " + track->getId()).size(), 1);
+}
+
+// With no project open there is nowhere to record: nothing is captured and nothing goes to
+// the working directory.
+TEST_F (RecordSessionTest, WithoutAProjectFolderNothingIsRecorded)
+{
+    auto track = addArmedTrack ("Voice");
+    GraphFixture::build();
+
+    audiotest::LogCapture log;
+    session().begin (0, 48000.0, 512);
+    EXPECT_FALSE (session().isActive());
+    EXPECT_TRUE (session().getActiveRecorders().empty());
+    play (0, 4800);
+    session().end (4800);
+
+    EXPECT_TRUE (track->getClips().empty());
+    EXPECT_EQ (session().recordingsDirectory(), juce::File());
+    EXPECT_EQ (log.linesContaining ("RecordSession::begin no project folder: nothing is recorded").size(), 1);
+    EXPECT_EQ (elsewhere().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F (RecordSessionTest, NoArmedTrackRecordsNothing)
@@ -283,6 +304,7 @@ TEST_F (RecordSessionTest, ATakeLongerThanTheRingIsWhole)
 
     // A session of 1 s stands for the graph's 300 s.
     RecordSession shortSession (1);
+    shortSession.setRecordingsDirectory (recordings());
     for (const auto& [id, node] : session().getTrackNodes())
         shortSession.registerTrackNode (id, node);
     session().clearTrackNodes();
@@ -345,6 +367,7 @@ TEST_F (RecordSessionTest, UnwritableFolderAddsNoClip)
 {
     auto track = addArmedTrack ("Voice");
     build();
+    ASSERT_TRUE (recordings().getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (recordings().replaceWithText ("a file where the folder should be"));
 
     audiotest::LogCapture log;
@@ -768,6 +791,7 @@ TEST_F (RecordSessionTest, ATakeInterruptedWhileRecordedLeavesItsAudioAndIsRepor
 
     audiotest::LogCapture log;
     RecordSession next (300);
+    next.setRecordingsDirectory (recordings());
     EXPECT_EQ (
         log.linesContaining ("RecordSession found an interrupted recording: " + temporary.getFullPathName()).size(), 1);
 

@@ -12,13 +12,7 @@ namespace
 {
 using namespace persistencetest;
 
-/** Makes the folder the process's working directory while it lives. */
-struct ScopedWorkingDirectory
-{
-    explicit ScopedWorkingDirectory (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
-    ~ScopedWorkingDirectory() { previous.setAsCurrentWorkingDirectory(); }
-    juce::File previous = juce::File::getCurrentWorkingDirectory();
-};
+using test::ScopedWorkingDirectory;
 
 class SessionTest : public ::testing::Test
 {
@@ -99,18 +93,19 @@ TEST_F (SessionTest, SavesOnlyOverTheProjectItHolds)
     const auto aBefore = bytesOf (a);
     const auto refusal = "Refusing to save into " + a.getChildFile ("exports").getFullPathName()
                          + ": it holds files of a project this session did not open";
+    const juce::String noProject ("No project is open, so there is nowhere to save. Create or open a project in the Project Manager first.");
 
     // Started inside project A, the user opens broken project B: the session keeps what it
     // had (nothing), says why a save cannot happen, and once the shell starts empty a save
-    // refuses A, which the session never opened.
+    // still has nowhere to go: the working directory is never taken for a project.
     const ScopedWorkingDirectory cwd (a);
     Session session;
     EXPECT_FALSE (session.initFromFile (b.getChildFile ("exports")));
     EXPECT_FALSE (session.save());
-    EXPECT_EQ (session.getLastSaveDiagnostic(), "No project is open to save");
+    EXPECT_EQ (session.getLastSaveDiagnostic(), noProject);
     session.initEmpty();
     EXPECT_FALSE (session.save());
-    EXPECT_EQ (session.getLastSaveDiagnostic(), refusal);
+    EXPECT_EQ (session.getLastSaveDiagnostic(), noProject);
     EXPECT_EQ (bytesOf (a), aBefore);
 
     // Nor is a new project made over an existing one, even one whose manifest has no id.
@@ -187,20 +182,30 @@ TEST_F (SessionTest, ANewProjectFolderIsMadeByTheFirstSave)
     EXPECT_TRUE (session.getProjectFile() == juce::File()) << "saving does not change the project file";
 }
 
-TEST_F (SessionTest, WithoutProjectTheBaseIsTheWorkingDirectoryOrTheParentOfExports)
+// A session holding no project has no folder: nothing falls back to the working directory,
+// and a save writes nothing and says so.
+TEST_F (SessionTest, WithoutAProjectNothingIsSavedAndTheWorkingDirectoryIsNeverUsed)
 {
     const auto exports = folder.getChildFile ("W/exports");
     ASSERT_TRUE (exports.createDirectory().wasOk());
-    Session session;
+    for (const auto& workingDirectory : {exports, exports.getParentDirectory()})
     {
-        const ScopedWorkingDirectory cwd (exports);
-        EXPECT_EQ (session.getBaseWorkingDirectory(), exports.getParentDirectory());
+        SCOPED_TRACE (workingDirectory.getFullPathName());
+        const ScopedWorkingDirectory cwd (workingDirectory);
+        Session session;
+        EXPECT_FALSE (session.save()) << "no edit";
+        session.initEmpty();
+        EXPECT_EQ (session.getBaseWorkingDirectory(), juce::File());
+        EXPECT_EQ (session.getExportDirectory(), juce::File());
+        EXPECT_EQ (session.resolveBaseWorkingDirectoryFromLoadedManifest(), juce::File());
+
+        LogCapture log;
+        EXPECT_FALSE (session.save());
+        EXPECT_EQ (session.getLastSaveDiagnostic(), "No project is open, so there is nowhere to save. Create or open a project in the Project Manager first.");
+        EXPECT_EQ (log.count ("Session save failed: " + session.getLastSaveDiagnostic()), 1);
+        EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing written";
+        EXPECT_EQ (exports.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
-    {
-        const ScopedWorkingDirectory cwd (folder.getFolder());
-        EXPECT_EQ (session.getBaseWorkingDirectory(), folder.getFolder());
-    }
-    EXPECT_EQ (session.resolveBaseWorkingDirectoryFromLoadedManifest(), juce::File());
 }
 
 TEST_F (SessionTest, AFailedOpenKeepsItsDiagnosticAndNeverSavesIntoThatProject)
@@ -220,13 +225,12 @@ TEST_F (SessionTest, AFailedOpenKeepsItsDiagnosticAndNeverSavesIntoThatProject)
                1);
     EXPECT_TRUE (session.getEdit().getTracks().empty()) << "after a failed open the edit is a new empty one";
 
-    // The shell starts empty; with the working directory in the project, a save would
-    // replace the project the user meant to open.
+    // The shell starts empty; even with the working directory in the project, a save has
+    // no project to go to and never replaces the one the user meant to open.
     session.initEmpty();
     const ScopedWorkingDirectory cwd (project);
     EXPECT_FALSE (session.save());
-    EXPECT_EQ (session.getLastSaveDiagnostic(), "Refusing to save into " + root.getFullPathName()
-                                                    + ": it holds files of a project this session did not open");
+    EXPECT_EQ (session.getLastSaveDiagnostic(), "No project is open, so there is nowhere to save. Create or open a project in the Project Manager first.");
     EXPECT_EQ (bytesOf (project), before);
 }
 
