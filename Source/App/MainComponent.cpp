@@ -69,6 +69,8 @@ namespace
 {
 constexpr int outerMargin = 8;
 constexpr int saveSessionCommandId = 0x2400;
+constexpr int undoCommandId = 0x2207;
+constexpr int redoCommandId = 0x2208;
 const juce::Colour sunkenBase {0xff0d0b0e};
 
 int roundHalfAway (double value)
@@ -892,15 +894,24 @@ bool MainComponent::perform (const juce::ApplicationCommandTarget::InvocationInf
     if (commandCenter == nullptr)
         return false;
     const bool done = commandCenter->perform (info);
-    if (info.commandID == saveSessionCommandId)
-        if (const auto diagnostic = commandCenter->getLastSaveDiagnostic(); diagnostic.isNotEmpty())
-        {
-            MessageCallOut::Config alert;
-            alert.title = "Could not save project";
-            alert.message = diagnostic;
-            alert.severity = 2;
-            postAlert (std::move (alert));
-        }
+    // A command that ran and failed says why on screen.
+    const auto failure = [&]() -> std::pair<juce::String, juce::String>
+    {
+        if (info.commandID == saveSessionCommandId)
+            return {"Could not save project", commandCenter->getLastSaveDiagnostic()};
+        if (info.commandID == undoCommandId || info.commandID == redoCommandId)
+            return {info.commandID == undoCommandId ? "Could not undo" : "Could not redo",
+                    commandCenter->getLastUndoRefusal()};
+        return {};
+    }();
+    if (failure.second.isNotEmpty())
+    {
+        MessageCallOut::Config alert;
+        alert.title = failure.first;
+        alert.message = failure.second;
+        alert.severity = 2;
+        postAlert (std::move (alert));
+    }
     return done;
 }
 

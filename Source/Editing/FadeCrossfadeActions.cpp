@@ -86,10 +86,10 @@ bool OneTrackSnapshotAction::perform()
         return false;
     auto* track = findAudioTrack (edit, trackId);
     if (track == nullptr)
-        return false;
+        return hasAfterSnapshots && edit.getUndoManager().refuse ("its track no longer exists");
 
     if (hasAfterSnapshots)
-        return restoreAudioTrackContent (*track, afterSnapshots.front());
+        return restore (*track, afterSnapshots.front());
 
     beforeSnapshots = {serializeAudioTrackContent (*track)};
     if (change (*track))
@@ -107,7 +107,17 @@ bool OneTrackSnapshotAction::undo()
     if (trackId.isEmpty() || beforeSnapshots.empty())
         return false;
     auto* track = findAudioTrack (edit, trackId);
-    return track != nullptr && restoreAudioTrackContent (*track, beforeSnapshots.front());
+    if (track == nullptr)
+        return edit.getUndoManager().refuse ("its track no longer exists");
+    return restore (*track, beforeSnapshots.front());
+}
+
+bool OneTrackSnapshotAction::restore (AudioTrack& track, const AudioTrackContentSnapshot& snapshot)
+{
+    juce::String reason;
+    if (restoreAudioTrackContent (track, snapshot, reason))
+        return true;
+    return edit.getUndoManager().refuse ("track \"" + track.getName() + "\" cannot be restored (" + reason + ")");
 }
 
 MoveCrossfadeCutAction::MoveCrossfadeCutAction (Edit& e, juce::String track, juce::String crossfade, int64_t cut)
@@ -146,8 +156,9 @@ bool AddCrossfadeFromSelectionAction::restoreTracks (const std::vector<AudioTrac
         auto* track = snapshot.trackId.isNotEmpty() ? findAudioTrack (edit, snapshot.trackId) : nullptr;
         if (track == nullptr)
             continue;
-        if (! restoreAudioTrackContent (*track, snapshot))
-            return false;
+        if (juce::String reason; ! restoreAudioTrackContent (*track, snapshot, reason))
+            return edit.getUndoManager().refuse ("track \"" + track->getName() + "\" cannot be restored (" + reason
+                                                 + ")");
         restoredAny = true;
     }
     return restoredAny;

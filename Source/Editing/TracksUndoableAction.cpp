@@ -24,7 +24,10 @@ bool TracksUndoableAction::perform()
         return false;
 
     if (hasAfterSnapshots)
-        return restoreSnapshots (edit, afterSnapshots, "redo");
+    {
+        juce::String reason;
+        return restoreSnapshots (edit, afterSnapshots, "redo", &reason) || edit.getUndoManager().refuse (reason);
+    }
 
     beforeSnapshots = snapshotTracks (edit, trackIds);
 
@@ -66,7 +69,8 @@ bool TracksUndoableAction::undo()
         juce::Logger::writeToLog ("[TracksUndoableAction] undo called with no before-snapshot");
         return false;
     }
-    return restoreSnapshots (edit, beforeSnapshots, "undo");
+    juce::String reason;
+    return restoreSnapshots (edit, beforeSnapshots, "undo", &reason) || edit.getUndoManager().refuse (reason);
 }
 
 int TracksUndoableAction::getSizeInUnits()
@@ -117,7 +121,8 @@ std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const s
     return snapshots;
 }
 
-bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots, const juce::String& what)
+bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots, const juce::String& what,
+                       juce::String* refusal)
 {
     // Every track's content is rebuilt and checked before any is changed: a refusal leaves
     // the whole edit as it was.
@@ -135,6 +140,8 @@ bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>&
         {
             juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + snapshot.trackId
                                       + ": " + reason + "; nothing was changed");
+            if (refusal != nullptr)
+                *refusal = "track \"" + track->getName() + "\" cannot be restored (" + reason + ")";
             return false;
         }
         restores.emplace_back (track, std::move (*content));

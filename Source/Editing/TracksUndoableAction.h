@@ -40,10 +40,11 @@ public:
     ~TracksUndoableAction() override;
 
     /** The first run, or a redo. A redo whose restore is refused (see restoreSnapshots)
-        logs why, changes nothing and returns false. */
+        logs why, changes nothing and tells the edit's undo manager (EditUndoManager::refuse,
+        whose answer it returns: false outside the manager's redo). */
     bool perform() override;
     /** Puts the before-snapshots back; a refused restore logs why, changes nothing and
-        returns false. */
+        tells the edit's undo manager, as a refused redo does. */
     bool undo() override;
 
     /** The bytes the snapshots hold, measured once after the first run (at least 1, capped
@@ -83,9 +84,10 @@ std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const s
 /** Puts each snapshot back onto its track, each track in one commit; a missing track is
     skipped. All or nothing: when any snapshot's content cannot be rebuilt, or a track is
     being written on this thread, one line says which and why ("[TracksUndoableAction]
-    <what> refused for track ..."), no track changes and the result is false. */
+    <what> refused for track ..."), no track changes and the result is false; `refusal`,
+    when given, receives the reason for the user. */
 bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots,
-                       const juce::String& what = "restore");
+                       const juce::String& what = "restore", juce::String* refusal = nullptr);
 
 /** The audio tracks of the edit, in its track order, whose ids are in the set. */
 std::vector<AudioTrack*> findAudioTracks (const Edit& edit, const std::unordered_set<juce::String>& ids);

@@ -17,6 +17,7 @@
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
+#include "Model/ClipLockScope.h"
 #include "Model/EditTestSupport.h"
 #include "Model/IRuntimeGraphActions.h"
 #include "Model/ImportClipDraft.h"
@@ -640,5 +641,39 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
         if (failure.afterwards)
             failure.afterwards();
     }
+}
+
+// A refused undo keeps the history and the edit, and says why on screen.
+TEST_F (UnsavedChangesTest, ARefusedUndoKeepsTheHistoryAndSaysWhy)
+{
+    auto& component = open ("refused undo");
+    select ("A");
+    edit().getEditState().setCursorSample (second);
+    invoke (0x2204);
+    const auto a = audioTrack ("A");
+    ASSERT_EQ (a->getClips().size(), 3u);
+    dismissAlerts();
+
+    bool ran = false;
+    {
+        const ClipLockScope writing (*a, ClipLockScope::Mode::markWriting);
+        ran = component.getCommandManager().invokeDirectly (0x2207, false);
+    }
+    EXPECT_TRUE (ran);
+    EXPECT_EQ (a->getClips().size(), 3u);
+    EXPECT_TRUE (edit().getUndoManager().canUndo());
+    EXPECT_TRUE (component.hasUnsavedChanges());
+
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    auto* shown = dynamic_cast<MessageCallOut*> (callOuts().getActiveCallOut());
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getTitle(), "Could not undo");
+    EXPECT_EQ (shown->getMessage(), edit().getUndoManager().getLastRefusal());
+    EXPECT_TRUE (shown->getMessage().startsWith ("\"Split Clips\" could not be undone: track \"A\"")) << shown->getMessage();
+    shown->triggerPrimaryAction();
+
+    invoke (0x2207);
+    EXPECT_EQ (a->getClips().size(), 2u);
+    EXPECT_FALSE (component.hasUnsavedChanges());
 }
 } // namespace
