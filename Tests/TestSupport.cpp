@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -120,6 +122,43 @@ namespace
         return writer->flush();
     }
 } // namespace
+
+//==============================================================================
+namespace
+{
+    /** Sets or clears the immutable flag of a folder; whether that worked. */
+    bool setImmutable (const juce::File& folder, bool on)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done)
+        {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close (fd);
+        return done;
+    }
+} // namespace
+
+ScopedReadOnlyFolder::ScopedReadOnlyFolder (const juce::File& f) : folder (f)
+{
+    const auto writable = [this] { return ::access (folder.getFullPathName().toRawUTF8(), W_OK) == 0; };
+    folder.setReadOnly (true, false);
+    if (writable())
+        immutable = setImmutable (folder, true);
+    readOnly = ! writable();
+}
+
+ScopedReadOnlyFolder::~ScopedReadOnlyFolder()
+{
+    if (immutable)
+        setImmutable (folder, false);
+    folder.setReadOnly (false, false);
+}
 
 bool writeWavFile (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,
                    const std::function<float (int, juce::int64)>& valueAt, int bitsPerSample)

@@ -58,6 +58,24 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedWorkingDirectory)
 };
 
+/** Makes a folder one this process cannot write into while it lives, as a read-only medium
+    is: by its mode, or, for a process that ignores modes (root), by the immutable flag.
+    isReadOnly() is false where neither works (then skip). */
+class ScopedReadOnlyFolder
+{
+public:
+    explicit ScopedReadOnlyFolder (const juce::File& folder);
+    ~ScopedReadOnlyFolder();
+
+    bool isReadOnly() const noexcept { return readOnly; }
+
+private:
+    juce::File folder;
+    bool immutable = false;
+    bool readOnly = false;
+    JUCE_DECLARE_NON_COPYABLE (ScopedReadOnlyFolder)
+};
+
 /** Writes a WAV file whose sample i of channel c is valueAt (c, i). Returns whether the
     whole file was written. bitsPerSample 16 or 24 (integer PCM) or 32 (IEEE float). */
 bool writeWavFile (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,

@@ -234,6 +234,67 @@ TEST_F (SessionTest, AFailedOpenKeepsItsDiagnosticAndNeverSavesIntoThatProject)
     EXPECT_EQ (bytesOf (project), before);
 }
 
+// An open that cannot first recover an interrupted save fails with the recovery's reason and
+// touches nothing: not even the transactions it could recover.
+TEST_F (SessionTest, AnOpenWhoseInterruptedSaveCannotBeRecoveredFailsAndChangesNothing)
+{
+    const auto project = folder.getChildFile ("Interrupted");
+    const auto root = project.getChildFile ("exports");
+    writeProject (root);
+
+    // A save that was abandoned after moving the audio bucket aside: its only copy is in the
+    // backup, which a recovery puts back.
+    const juce::String abandoned ("11111111111111111111111111111111");
+    const auto backup = root.getChildFile (".bm/backup-" + abandoned);
+    ASSERT_TRUE (root.getChildFile (".bm/draft-" + abandoned).createDirectory().wasOk());
+    ASSERT_TRUE (backup.createDirectory().wasOk());
+    ASSERT_TRUE (root.getChildFile ("audio.bmjson").moveFileTo (backup.getChildFile ("audio.bmjson")));
+    // And one whose journal cannot be read.
+    const auto journal = root.getChildFile (".bm/draft-22222222222222222222222222222222/journal");
+    ASSERT_TRUE (journal.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (journal.replaceWithText ("{ not a journal"));
+    const auto before = bytesOf (project);
+
+    Session session;
+    EXPECT_FALSE (session.initFromFile (root));
+    EXPECT_EQ (session.getLastLoadDiagnostic(),
+               "An interrupted save could not be recovered: Unreadable transaction journal: " + journal.getFullPathName());
+    EXPECT_EQ (bytesOf (project), before) << "nothing on disk changed";
+
+    // Without the broken transaction the open recovers the other one and reads the project.
+    ASSERT_TRUE (journal.getParentDirectory().deleteRecursively());
+    ASSERT_TRUE (session.initFromFile (root)) << session.getLastLoadDiagnostic();
+    EXPECT_TRUE (root.getChildFile ("audio.bmjson").existsAsFile());
+    EXPECT_FALSE (backup.exists());
+}
+
+// A project on a medium that cannot be written opens as it is, unless a save was interrupted
+// in it while replacing its files: that open fails the same way.
+TEST_F (SessionTest, AReadOnlyProjectWithAnInterruptedSaveFailsToOpenTheSameWay)
+{
+    const auto root = folder.getChildFile ("ReadOnly/exports");
+    writeProject (root);
+    const auto draft = root.getChildFile (".bm/draft-33333333333333333333333333333333");
+    ASSERT_TRUE (draft.createDirectory().wasOk());
+    ASSERT_TRUE (draft.getChildFile ("journal").replaceWithText ("{\"state\": \"rollback\", \"records\": []}"));
+    const auto before = bytesOf (root);
+    {
+        const test::ScopedReadOnlyFolder readOnly (root);
+        if (! readOnly.isReadOnly())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        Session session;
+        EXPECT_FALSE (session.initFromFile (root));
+        EXPECT_EQ (session.getLastLoadDiagnostic(), "An interrupted save could not be recovered: the project's "
+                                                    "folder cannot be written: " + root.getFullPathName());
+    }
+    EXPECT_EQ (bytesOf (root), before);
+
+    ASSERT_TRUE (draft.deleteRecursively());
+    const test::ScopedReadOnlyFolder readOnly (root);
+    Session session;
+    EXPECT_TRUE (session.initFromFile (root)) << session.getLastLoadDiagnostic();
+}
+
 TEST_F (SessionTest, ABmkFileStaysTheProjectFile)
 {
     const auto root = folder.getChildFile ("P/exports");
