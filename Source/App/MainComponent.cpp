@@ -540,14 +540,25 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         triggerAsyncUpdate();
         return;
     }
+    if (property == EditState::kTrackFormatRevisionId)
+    {
+        // A track took other channels (a stereo file laid on a mono track): the graph gives
+        // it as many, as it will after the project is reopened. Once, after the change.
+        graphRebuildPending = true;
+        triggerAsyncUpdate();
+        return;
+    }
     if (isProjectSettingsTree (tree))
         writeTransportFrameRate();
 }
 
 void MainComponent::handleAsyncUpdate()
 {
-    if (! isShutDown)
-        resized();
+    if (isShutDown)
+        return;
+    if (std::exchange (graphRebuildPending, false) && engine != nullptr)
+        engine->rebuildFromEdit();
+    resized();
 }
 
 void MainComponent::writeTransportFrameRate()

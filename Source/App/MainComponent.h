@@ -240,6 +240,7 @@ private:
     std::function<void()> openProjectManager;
     juce::ValueTree editStateTree;
     juce::ValueTree projectSettingsTree;
+    bool graphRebuildPending = false;
     std::deque<MessageCallOut::Config> pendingAlerts;
     juce::StringArray debugWatchNames;
 
