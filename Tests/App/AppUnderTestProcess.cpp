@@ -57,7 +57,9 @@ AppUnderTestProcess::~AppUnderTestProcess()
     if (pid > 0 && ! exited)
     {
         ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
+        // A killed process ends at once; the wait for it is bounded all the same.
+        for (int attempt = 0; attempt < 1000 && ::waitpid (pid, nullptr, WNOHANG) != pid; ++attempt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 }
 
