@@ -9,8 +9,9 @@
 // file "command-<n>" (n = 1, 2, ...); the hook runs it on the message thread and writes the
 // answer to "reply-<n>" (through a temporary name, so that a reply is complete once it
 // exists). Commands:
-//   state                  JSON: windows, question, focused component, project, tracks and
-//                          clips, transport
+//   state                  JSON: windows, question, focused component, project, unsaved
+//                          changes, the main window's message call-out, tracks and clips,
+//                          transport
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
 //   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
@@ -30,6 +31,8 @@
 
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
+#include "App/ModalPanelsManager.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Audio/Transport.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
 #include "Gui/Windows/AddVideoCallOut.h"
@@ -297,6 +300,14 @@ private:
             auto& content = window->getMainComponent();
             result->setProperty ("projectName", BrindlemoorApplication::projectNameOf (content));
             result->setProperty ("unsaved", content.hasUnsavedChanges());
+            if (auto* host = findShowing<ModalPanelsManager> (content))
+                if (auto* callOut = dynamic_cast<MessageCallOut*> (host->getActiveCallOut()))
+                {
+                    auto* shown = new juce::DynamicObject();
+                    shown->setProperty ("title", callOut->getTitle());
+                    shown->setProperty ("message", callOut->getMessage());
+                    result->setProperty ("callOut", juce::var (shown));
+                }
             auto& edit = content.getEdit();
             result->setProperty ("playing", edit.getTransport()->playing.load());
             result->setProperty ("position", edit.getTransport()->position.load());
