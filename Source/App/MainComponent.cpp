@@ -211,7 +211,7 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     callbacks.toggleOfflineProcessor = [this]
     {
         if (panelsManager != nullptr && pluginEditorWindowsManager != nullptr)
-            panelsManager->toggleOfflineProcessorWindow (*pluginEditorWindowsManager);
+            panelsManager->toggleOfflineProcessorWindow (*pluginEditorWindowsManager, session.getProjectAudioService());
     };
     callbacks.toggleUserPreferences = [this]
     {
@@ -626,6 +626,10 @@ void MainComponent::shutdown()
     trackContentPanel.reset();
     cursorTimeline.reset();
     refreshController.reset();
+
+    // The tool windows preview and render through the engine's device and plug-in processors.
+    panelsManager.reset();
+    windowPanelsManager.reset();
 
     // A plug-in editor still open would outlive the graph its editor belongs to.
     if (pluginEditorWindowsManager != nullptr)

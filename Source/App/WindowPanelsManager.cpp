@@ -128,15 +128,16 @@ void WindowPanelsManager::closeImportClipsWindow()
     importClipsWindow.reset();
 }
 
-void WindowPanelsManager::toggleOfflineProcessorWindow (Edit& edit, PluginEditorWindowsManager& pluginEditors,
+void WindowPanelsManager::toggleOfflineProcessorWindow (Edit& edit, ProjectAudioService& projectAudio,
+                                                        PluginEditorWindowsManager& pluginEditors,
                                                         SelectionManager& selection,
                                                         juce::AudioDeviceManager* deviceManager, KeyFunction forwardKey)
 {
     if (offlineProcessorWindow == nullptr)
         offlineProcessorWindow = toolwindows::makeKeptWindow<OfflineProcessorWindowPanel> (
             "Offline Processor",
-            std::make_unique<OfflineProcessorWindowContent> (edit, pluginEditors, selection, deviceManager), 480, 500,
-            std::move (forwardKey));
+            std::make_unique<OfflineProcessorWindowContent> (edit, projectAudio, pluginEditors, selection, deviceManager),
+            480, 500, std::move (forwardKey));
     toolwindows::toggleVisible (*offlineProcessorWindow);
 }
 

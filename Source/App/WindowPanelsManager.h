@@ -17,6 +17,7 @@ class DeviceSettings;
 class Edit;
 class ImportClipsWindowContent;
 class PluginEditorWindowsManager;
+class ProjectAudioService;
 class ProjectSettings;
 class SelectionManager;
 class UserPreferences;
@@ -35,7 +36,7 @@ public:
     ~WindowPanelsManager();
 
     void toggleImportClipsWindow (Edit& edit, juce::AudioDeviceManager* deviceManager, KeyFunction forwardKey);
-    void toggleOfflineProcessorWindow (Edit& edit, PluginEditorWindowsManager& pluginEditors,
+    void toggleOfflineProcessorWindow (Edit& edit, ProjectAudioService& projectAudio, PluginEditorWindowsManager& pluginEditors,
                                        SelectionManager& selection, juce::AudioDeviceManager* deviceManager,
                                        KeyFunction forwardKey);
     void toggleUserPreferencesWindow (UserPreferences& preferences, KeyFunction forwardKey);

@@ -1,9 +1,12 @@
 #include "ShellTestFixture.h"
 
+#include "../Audio/SharedCatalogueSupport.h"
+
 #include "Editing/PluginEditorWindowsManager.h"
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
+#include "Persistence/PersistenceService.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +128,16 @@ struct WindowPanelsManagerTest : ::testing::Test
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "no X display";
     }
+
+    /** The plug-in editor windows the offline processor reports to: they outlive the tool
+        windows, as in the main component. */
+    struct NoEditorWindow : IPluginEditorWindow
+    {
+        void showSession (const PluginEditorDisplaySession&, bool) override {}
+        void closeWindow() override {}
+    } editorWindow;
+    PluginEditorWindowsManager editors {editorWindow};
+    PersistenceService persistence;
     ShellFixture f;
 };
 
@@ -223,21 +236,15 @@ TEST_F (WindowPanelsManagerTest, KeptWindowsToggleBetweenShownAndHiddenAndKeepTh
 
 TEST_F (WindowPanelsManagerTest, OnlyTheOfflineProcessorStaysOnTop)
 {
-    struct NoEditorWindow : IPluginEditorWindow
-    {
-        void showSession (const PluginEditorDisplaySession&, bool) override {}
-        void closeWindow() override {}
-    } editorWindow;
-    PluginEditorWindowsManager editors (editorWindow);
-
-    f.panels.toggleOfflineProcessorWindow (editors);
+    test::scanSharedPluginCatalogue();
+    f.panels.toggleOfflineProcessorWindow (editors, persistence.getProjectAudioService());
     auto* offline = f.windows.getOfflineProcessorWindow();
     ASSERT_NE (offline, nullptr);
     EXPECT_TRUE (offline->isAlwaysOnTop());
     EXPECT_TRUE (offline->isVisible());
     EXPECT_EQ (offline->getContentComponent()->getWidth(), 480);
     EXPECT_EQ (offline->getContentComponent()->getHeight(), 500);
-    f.panels.toggleOfflineProcessorWindow (editors);
+    f.panels.toggleOfflineProcessorWindow (editors, persistence.getProjectAudioService());
     EXPECT_FALSE (offline->isVisible());
     f.windows.closeOfflineProcessorWindow();
     EXPECT_EQ (f.windows.getOfflineProcessorWindow(), offline);

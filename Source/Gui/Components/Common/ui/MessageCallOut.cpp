@@ -91,13 +91,7 @@ void MessageCallOut::contentPaint (juce::Graphics& g, juce::Rectangle<int> r)
 
 void MessageCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    // A plain rectangle: the panel's rounded clip makes its bottom corners. A path filled
-    // inside that clip makes the framework's software renderer copy overlapping memory when
-    // it paints at twice the scale.
-    g.setColour (mcod::footerFill);
-    g.fillRect (area);
-    g.setColour (juce::Colour (0xff2a262e));
-    g.drawHorizontalLine (area.getY(), (float) area.getX(), (float) area.getRight());
+    paintStandardFooter (g, area);
 }
 
 void MessageCallOut::resizeFooter (juce::Rectangle<int> r)

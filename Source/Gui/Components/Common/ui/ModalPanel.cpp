@@ -177,8 +177,11 @@ void ModalPanel::paint (juce::Graphics& g)
             g.drawHorizontalLine (31, 1.0f, (float) getWidth() - 1.0f);
         }
         contentPaint (g, getContentArea());
-        paintFooter (g, getFooterArea());
     }
+    // Outside the rounded clip: a footer rounds its own bottom corners, and the framework's
+    // software renderer, clipping a path to a path at twice the scale, copies overlapping
+    // memory (EdgeTable::intersectWithEdgeTableLine).
+    paintFooter (g, getFooterArea());
     g.setColour (juce::Colour (0xff2a262e));
     g.strokePath (body, juce::PathStrokeType (1.0f));
 }
@@ -210,4 +213,15 @@ void ModalPanel::resized()
         resizeCorner->setBounds (getWidth() - mpd::cornerSize, getHeight() - mpd::cornerSize, mpd::cornerSize,
                                  mpd::cornerSize);
     contentResize (getContentArea());
+}
+
+void ModalPanel::paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    // A plain rectangle: paint's rounded clip makes its bottom corners. A path filled inside
+    // that clip makes the framework's software renderer copy overlapping memory when it
+    // paints at twice the scale.
+    g.setColour (juce::Colour (0xff1a171c));
+    g.fillRect (area);
+    g.setColour (juce::Colour (0xff2a262e));
+    g.drawHorizontalLine (area.getY(), (float) area.getX(), (float) area.getRight());
 }
