@@ -79,9 +79,22 @@ void runXdotool (const juce::StringArray& arguments)
 
 // Test processes run in parallel: a name that merely does not exist yet could be taken by
 // two of them at once (and deleted by one under the other), so each folder gets a random one.
+namespace
+{
+    /** Set by BoundedChildProcess for its child: the child's temporary folders go inside one
+        of the parent's, which goes with the parent's record of the child, so a child killed
+        before it could delete its own leaves nothing behind. */
+    constexpr const char* temporaryFoldersVariable = "BRINDLEMOOR_TEST_TEMPORARY_FOLDERS";
+
+    juce::File temporaryFoldersBase()
+    {
+        const juce::File given (juce::SystemStats::getEnvironmentVariable (temporaryFoldersVariable, {}));
+        return given.isDirectory() ? given : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    }
+} // namespace
+
 TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("brindlemoor-test-" + juce::Uuid().toDashedString()))
+    : folder (temporaryFoldersBase().getChildFile ("brindlemoor-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }
@@ -195,11 +208,15 @@ BoundedChildProcess::BoundedChildProcess (const juce::StringArray& arguments,
     {
         const std::string entry (*e);
         const auto name = entry.substr (0, entry.find ('='));
-        if (environment.count (name) == 0 && std::find (unset.begin(), unset.end(), name) == unset.end())
+        if (environment.count (name) == 0 && std::find (unset.begin(), unset.end(), name) == unset.end()
+            && name != temporaryFoldersVariable)
             variables.push_back (entry);
     }
     for (const auto& [name, value] : environment)
         variables.push_back (name + "=" + value);
+    const auto childTemporaryFolders = outputFolder.getChildFile ("temporary");
+    childTemporaryFolders.createDirectory();
+    variables.push_back (std::string (temporaryFoldersVariable) + "=" + childTemporaryFolders.getFullPathName().toStdString());
     std::vector<char*> envp;
     for (auto& variable : variables)
         envp.push_back (variable.data());
