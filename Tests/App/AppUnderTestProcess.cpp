@@ -1,5 +1,7 @@
 #include "AppUnderTestProcess.h"
 
+#include "Gui/GuiTestSupport.h"
+
 #include <algorithm>
 
 #include <csignal>
@@ -146,6 +148,36 @@ int AppUnderTestProcess::waitForExit (std::chrono::seconds timeout)
     if (! exited || ! WIFEXITED (exitStatus))
         return -1;
     return WEXITSTATUS (exitStatus);
+}
+
+//==============================================================================
+ShownComponent waitFor (AppUnderTestProcess& app, const juce::String& typeOrKind, const juce::String& text)
+{
+    for (int attempt = 0; attempt < 300; ++attempt)
+    {
+        const auto found = app.find (typeOrKind, text);
+        if (! found.empty())
+            return found.front();
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+    }
+    ADD_FAILURE() << "never showed: " << typeOrKind << " " << text;
+    return {};
+}
+
+void click (juce::Point<int> at)
+{
+    test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+    test::runXdotool ({"click", "1"});
+}
+
+void pressKeys (const juce::String& keyNames)
+{
+    test::runXdotool ({"key", "--clearmodifiers", keyNames});
+}
+
+juce::String screenshot (AppUnderTestProcess& app, const juce::String& name)
+{
+    return app.command ("screenshot " + guitest::screenshotFolder().getChildFile (name).getFullPathName());
 }
 
 std::map<juce::String, juce::String> testAudioEnvironment()

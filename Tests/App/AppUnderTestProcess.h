@@ -75,6 +75,23 @@ private:
     JUCE_DECLARE_NON_COPYABLE (AppUnderTestProcess)
 };
 
+//==============================================================================
+// Driving the child's windows as a person does, on the test run's display.
+
+/** Waits (30 s at most) until a component of the kind or type, with the text when one is
+    given, shows, and returns the first; fails the test without one. */
+ShownComponent waitFor (AppUnderTestProcess& app, const juce::String& typeOrKind, const juce::String& text = {});
+
+/** Moves the real pointer there and clicks the left button. */
+void click (juce::Point<int> at);
+
+/** Types the keys (xdotool's names, "ctrl+s") with the modifiers held now released. */
+void pressKeys (const juce::String& keyNames);
+
+/** The hook's screenshot of every window, into the run's screenshot folder under the name
+    (1x and 2x); the hook's reply ("ok"). */
+juce::String screenshot (AppUnderTestProcess& app, const juce::String& name);
+
 /** The environment every child gets: the hook folder is added by the process itself; this
     adds the audio device of the test run (its JACK server) when there is one. */
 std::map<juce::String, juce::String> testAudioEnvironment();

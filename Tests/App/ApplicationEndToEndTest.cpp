@@ -39,22 +39,10 @@ protected:
     static Shown waitFor (apptest::AppUnderTestProcess& app, const juce::String& typeOrKind,
                           const juce::String& text = {})
     {
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            const auto found = find (app, typeOrKind, text);
-            if (! found.empty())
-                return found.front();
-            test::pumpMessagesFor (std::chrono::milliseconds (100));
-        }
-        ADD_FAILURE() << "never showed: " << typeOrKind << " " << text;
-        return {};
+        return apptest::waitFor (app, typeOrKind, text);
     }
 
-    static void click (juce::Point<int> at)
-    {
-        test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
-        test::runXdotool ({"click", "1"});
-    }
+    static void click (juce::Point<int> at) { apptest::click (at); }
 
     static void drag (juce::Point<int> from, juce::Point<int> to)
     {
@@ -72,11 +60,11 @@ protected:
         test::runXdotool ({"mouseup", "1"});
     }
 
-    static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
+    static void keys (const juce::String& keyNames) { apptest::pressKeys (keyNames); }
 
     static juce::String screenshot (apptest::AppUnderTestProcess& app, const juce::String& name)
     {
-        return app.command ("screenshot " + guitest::screenshotFolder().getChildFile (name).getFullPathName());
+        return apptest::screenshot (app, name);
     }
 
     static juce::Array<juce::var> clipsOf (const juce::var& state)

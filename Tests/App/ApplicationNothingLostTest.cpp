@@ -1,6 +1,5 @@
 #include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
-#include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +11,6 @@
 
 namespace
 {
-using Shown = apptest::ShownComponent;
-
 class ApplicationNothingLost : public apptest::RunningApplicationTest
 {
 protected:
@@ -24,32 +21,6 @@ protected:
         auto variables = environment();
         variables["BRINDLEMOOR_AUDIO_DEVICE_TYPE"] = "none";
         return variables;
-    }
-
-    static Shown waitFor (apptest::AppUnderTestProcess& app, const juce::String& typeOrKind, const juce::String& text = {})
-    {
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            const auto found = app.find (typeOrKind, text);
-            if (! found.empty())
-                return found.front();
-            test::pumpMessagesFor (std::chrono::milliseconds (100));
-        }
-        ADD_FAILURE() << "never showed: " << typeOrKind << " " << text;
-        return {};
-    }
-
-    static void click (juce::Point<int> at)
-    {
-        test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
-        test::runXdotool ({"click", "1"});
-    }
-
-    static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
-
-    static juce::String screenshot (apptest::AppUnderTestProcess& app, const juce::String& name)
-    {
-        return app.command ("screenshot " + guitest::screenshotFolder().getChildFile (name).getFullPathName());
     }
 
     static int trackCount (const juce::var& state)
@@ -64,7 +35,7 @@ protected:
         const auto state = app.waitForState ([&alertTitle] (const juce::var& s)
                                              { return s["callOut"]["title"].toString() == alertTitle; });
         EXPECT_TRUE (state.isObject()) << "no \"" << alertTitle << "\" call-out";
-        click (waitFor (app, "button", "OK").centre());
+        apptest::click (apptest::waitFor (app, "button", "OK").centre());
         // The next call-out, if one waits, shows at once.
         const auto after = app.waitForState ([&alertTitle] (const juce::var& s)
                                              { return s["callOut"]["title"].toString() != alertTitle; });
@@ -73,14 +44,14 @@ protected:
     }
 
     /** The window takes the keys: a click on its header bar, as a person's would. */
-    static void focus (apptest::AppUnderTestProcess& app) { click (waitFor (app, "Header").centre()); }
+    static void focus (apptest::AppUnderTestProcess& app) { apptest::click (apptest::waitFor (app, "Header").centre()); }
 
     /** Adds a track through the create-tracks call-out (Ctrl+Shift+N, Create). */
     static void addTrack (apptest::AppUnderTestProcess& app)
     {
         const auto before = trackCount (app.state());
-        keys ("ctrl+shift+n");
-        click (waitFor (app, "button", "Create").centre());
+        apptest::pressKeys ("ctrl+shift+n");
+        apptest::click (apptest::waitFor (app, "button", "Create").centre());
         ASSERT_TRUE (app.waitForState ([before] (const juce::var& s) { return trackCount (s) > before; }).isObject())
             << "no track was added";
     }
@@ -88,9 +59,9 @@ protected:
     /** Ctrl+Q with unsaved changes: the question, answered "Don't Save"; the process ends. */
     static void quitWithoutSaving (apptest::AppUnderTestProcess& app)
     {
-        keys ("ctrl+q");
+        apptest::pressKeys ("ctrl+q");
         ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
-        click (waitFor (app, "button", "Don't Save").centre());
+        apptest::click (apptest::waitFor (app, "button", "Don't Save").centre());
         EXPECT_EQ (app.waitForExit(), 0);
     }
 };
@@ -110,9 +81,9 @@ TEST_F (ApplicationNothingLost, ASaveAnotherInstanceRefusesShowsWhyAndKeepsTheCh
     // The one on top adds a track, saves and quits.
     focus (*first);
     addTrack (*first);
-    keys ("ctrl+s");
+    apptest::pressKeys ("ctrl+s");
     ASSERT_TRUE (first->waitForState ([] (const juce::var& s) { return ! (bool) s["unsaved"]; }).isObject());
-    keys ("ctrl+q");
+    apptest::pressKeys ("ctrl+q");
     EXPECT_EQ (first->waitForExit(), 0);
     first.reset();
 
@@ -120,15 +91,15 @@ TEST_F (ApplicationNothingLost, ASaveAnotherInstanceRefusesShowsWhyAndKeepsTheCh
     // and said on screen; the change stays unsaved.
     focus (second);
     addTrack (second);
-    keys ("ctrl+s");
+    apptest::pressKeys ("ctrl+s");
     const auto state = second.waitForState ([] (const juce::var& s) { return s.hasProperty ("callOut"); });
     ASSERT_TRUE (state.isObject()) << "the refused save said nothing";
     EXPECT_EQ (state["callOut"]["title"].toString(), "Could not save project");
     EXPECT_EQ (state["callOut"]["message"].toString(), "The project was changed by another program since it was opened");
     EXPECT_TRUE ((bool) state["unsaved"]);
-    EXPECT_EQ (screenshot (second, "save-refused-by-another-instance"), "ok");
+    EXPECT_EQ (apptest::screenshot (second, "save-refused-by-another-instance"), "ok");
 
-    click (waitFor (second, "button", "OK").centre());
+    apptest::click (apptest::waitFor (second, "button", "OK").centre());
     ASSERT_TRUE (second.waitForState ([] (const juce::var& s) { return ! s.hasProperty ("callOut"); }).isObject());
     quitWithoutSaving (second);
 }
@@ -142,13 +113,13 @@ TEST_F (ApplicationNothingLost, QuittingRightAfterATrackIsAddedAsksFirst)
     focus (app);
 
     addTrack (app);
-    keys ("ctrl+q");
+    apptest::pressKeys ("ctrl+q");
     const auto asked = app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; });
     ASSERT_TRUE (asked.isObject()) << "the program quit without asking";
-    EXPECT_EQ (screenshot (app, "quit-after-track-add-asks"), "ok");
+    EXPECT_EQ (apptest::screenshot (app, "quit-after-track-add-asks"), "ok");
 
     // Cancel keeps it running with the track; the next quit asks again.
-    click (waitFor (app, "button", "Cancel").centre());
+    apptest::click (apptest::waitFor (app, "button", "Cancel").centre());
     const auto kept = app.waitForState ([] (const juce::var& s) { return ! (bool) s["question"]; });
     ASSERT_TRUE (kept.isObject());
     EXPECT_EQ (trackCount (kept), trackCount (asked));
@@ -180,18 +151,18 @@ TEST_F (ApplicationNothingLost, SaveWithNoProjectOpenWritesNothingAndSaysSo)
     focus (*app);
 
     addTrack (*app);
-    keys ("ctrl+s");
+    apptest::pressKeys ("ctrl+s");
     const auto state = app->waitForState ([] (const juce::var& s) { return s.hasProperty ("callOut"); });
     ASSERT_TRUE (state.isObject()) << "the save said nothing";
     EXPECT_EQ (state["callOut"]["title"].toString(), "Could not save project");
     EXPECT_EQ (state["callOut"]["message"].toString(),
                "No project is open, so there is nowhere to save. Create or open a project in the Project Manager first.");
     EXPECT_TRUE ((bool) state["unsaved"]);
-    EXPECT_EQ (screenshot (*app, "save-without-project"), "ok");
+    EXPECT_EQ (apptest::screenshot (*app, "save-without-project"), "ok");
     EXPECT_EQ (workingDirectory.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
         << "something was written into the working directory";
 
-    click (waitFor (*app, "button", "OK").centre());
+    apptest::click (apptest::waitFor (*app, "button", "OK").centre());
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return ! s.hasProperty ("callOut"); }).isObject());
     quitWithoutSaving (*app);
 }

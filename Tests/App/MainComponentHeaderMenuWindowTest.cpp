@@ -26,14 +26,7 @@ using namespace std::chrono_literals;
 template <typename Type>
 Type* firstChildOfType (juce::Component& root)
 {
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = firstChildOfType<Type> (*child))
-            return found;
-    }
-    return nullptr;
+    return guitest::findDescendant<Type> (root);
 }
 
 struct MainComponentHeaderMenuWindow : ::testing::Test

@@ -37,14 +37,7 @@ namespace
 template <typename Type>
 Type* find (juce::Component& root)
 {
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = find<Type> (*child))
-            return found;
-    }
-    return nullptr;
+    return guitest::findDescendant<Type> (root);
 }
 
 template <typename Type>

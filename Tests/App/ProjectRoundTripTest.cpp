@@ -3,6 +3,7 @@
 #include "Audio/JackTestSupport.h"
 #include "Audio/LogCapture.h"
 #include "Editing/AddAuxBusCommand.h"
+#include "Editing/CountingGraphActions.h"
 #include "Editing/PluginChainCommands.h"
 #include "Editing/TrackLifecycleCommands.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
@@ -28,27 +29,6 @@
 
 namespace
 {
-template <typename Type>
-Type* findIn (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = findIn<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
-
-struct NoLiveGraph final : IRuntimeGraphActions
-{
-    void rebuildFromEdit() override {}
-    juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-    void registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override {}
-    void unregisterAdHocProcessor (const juce::String&) override {}
-};
-
 /** What one track header shows, and what the engine gives the track. */
 struct Shown
 {
@@ -97,7 +77,7 @@ protected:
         main.addToDesktop (0);
         main.setBounds (0, 0, 1440, 900);
         test::pumpMessagesFor (std::chrono::milliseconds (100));
-        while (auto* alert = dynamic_cast<MessageCallOut*> (findIn<ModalPanelsManager> (main)->getActiveCallOut()))
+        while (auto* alert = dynamic_cast<MessageCallOut*> (guitest::findDescendant<ModalPanelsManager> (main)->getActiveCallOut()))
         {
             alert->triggerPrimaryAction();
             test::pumpMessagesFor (std::chrono::milliseconds (20));
@@ -113,7 +93,7 @@ protected:
         main.getCommandManager().invokeDirectly (0x2220, false);
 
         std::map<juce::String, Shown> all;
-        auto* headers = findIn<TrackHeaderPanel> (main);
+        auto* headers = guitest::findDescendant<TrackHeaderPanel> (main);
         for (const auto& track : main.getEdit().getTracks())
         {
             auto header = headers->getOrCreateTrackHeader (track);
@@ -166,7 +146,7 @@ TEST_F (ProjectRoundTripTest, EveryTrackKindAndItsHeaderAreTheSameAfterSaveAndRe
         }
         const auto ids = AddTracksCommand (edit, nullptr).run (requests);
         ASSERT_EQ (ids.size(), 4u);
-        NoLiveGraph noGraph;
+        editingtest::CountingGraphActions noGraph;
         ASSERT_TRUE (AddAuxBusCommand (edit, noGraph).run ("Verb"));
         const auto plugin = test::getTestPluginBundle().getFullPathName();
         ASSERT_TRUE (AppendPluginToTracksCommand (edit, noGraph)
@@ -186,7 +166,7 @@ TEST_F (ProjectRoundTripTest, EveryTrackKindAndItsHeaderAreTheSameAfterSaveAndRe
     ASSERT_NE (dialog, nullptr);
     ASSERT_EQ (dialog->getName(), "Dialog");
     {
-        auto* headers = findIn<TrackHeaderPanel> (before);
+        auto* headers = guitest::findDescendant<TrackHeaderPanel> (before);
         auto header = headers->getOrCreateTrackHeader (dialog);
         const juce::Point<float> at {(float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f};
         header->mouseDown (guitest::mouseEvent (*header, at, guitest::left));

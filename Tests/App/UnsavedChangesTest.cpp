@@ -5,6 +5,7 @@
 #include "Automation/InsertAutomationPointCommand.h"
 #include "Automation/ParameterId.h"
 #include "Editing/AddAuxBusCommand.h"
+#include "Editing/CountingGraphActions.h"
 #include "Editing/MoveSelectedClipsAction.h"
 #include "Editing/PluginChainCommands.h"
 #include "Editing/VideoCommands.h"
@@ -44,28 +45,6 @@
 
 namespace
 {
-template <typename Type>
-Type* findChild (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = findChild<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
-
-/** A graph that is never built: the model commands of panels without the engine. */
-struct NoGraph final : IRuntimeGraphActions
-{
-    void rebuildFromEdit() override {}
-    juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-    void registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override {}
-    void unregisterAdHocProcessor (const juce::String&) override {}
-};
-
 /** A project saved once: a DIR folder holding audio tracks "A" (two clips of a stereo file)
     and "B" (empty) and the folder "F". Each case opens its own copy of it. */
 class UnsavedChangesTest : public ::testing::Test
@@ -130,8 +109,14 @@ protected:
         const auto copy = folder.getChildFile (name.retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789"));
         copy.deleteRecursively();
         EXPECT_TRUE (templateFolder().copyDirectoryTo (copy));
-        main = std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {},
-                                                copy.getChildFile ("exports/brindlemoor.manifest.json"), nullptr);
+        return show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {},
+                                                      copy.getChildFile ("exports/brindlemoor.manifest.json"), nullptr));
+    }
+
+    /** The component on screen, once the alerts it opened with are dismissed. */
+    MainComponent& show (std::unique_ptr<MainComponent> component)
+    {
+        main = std::move (component);
         main->setVisible (true);
         main->addToDesktop (0);
         main->setBounds (0, 0, 1440, 900);
@@ -140,7 +125,7 @@ protected:
         return *main;
     }
 
-    ModalPanelsManager& callOuts() { return *findChild<ModalPanelsManager> (*main); }
+    ModalPanelsManager& callOuts() { return *guitest::findDescendant<ModalPanelsManager> (*main); }
 
     void dismissAlerts()
     {
@@ -170,7 +155,7 @@ protected:
     /** Selects the track as a click on its header does. */
     void select (const juce::String& name)
     {
-        auto* headers = findChild<TrackHeaderPanel> (*main);
+        auto* headers = guitest::findDescendant<TrackHeaderPanel> (*main);
         auto header = headers->getOrCreateTrackHeader (track (name));
         ASSERT_NE (header, nullptr);
         const juce::Point<float> at {(float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f};
@@ -203,7 +188,7 @@ protected:
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* editor = findChild<juce::TextEditor> (*desktop.getComponent (i)))
+            if (auto* editor = guitest::findDescendant<juce::TextEditor> (*desktop.getComponent (i)))
             {
                 editor->setText (text);
                 editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
@@ -219,7 +204,7 @@ protected:
     DeviceSettings deviceSettings;
     std::unique_ptr<test::JackRunLock> jackLock;
     std::unique_ptr<MainComponent> main;
-    NoGraph noGraph;
+    editingtest::CountingGraphActions noGraph;
 };
 
 /** One row: the state it starts from (then saved), the action, whether a save would now
@@ -407,7 +392,7 @@ TEST_F (UnsavedChangesTest, EveryCommandAndPanelActionThatChangesTheProjectMakes
              invoke (0x2601);
              auto* callOut = dynamic_cast<RenameTracksCallOut*> (callOuts().getActiveCallOut());
              ASSERT_NE (callOut, nullptr);
-             auto* editor = findChild<juce::TextEditor> (*callOut);
+             auto* editor = guitest::findDescendant<juce::TextEditor> (*callOut);
              ASSERT_NE (editor, nullptr);
              editor->setText ("Booth", juce::sendNotification);
              callOut->triggerPrimaryAction();
@@ -564,12 +549,7 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
              ProjectSettingsDto dto;
              dto.projectName = "Unwritable";
              dto.projectDirectory = juce::File ("/proc/brindlemoor-unwritable/Unwritable");
-             main = std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, nullptr);
-             main->setVisible (true);
-             main->addToDesktop (0);
-             main->setBounds (0, 0, 1440, 900);
-             test::pumpMessagesFor (std::chrono::milliseconds (50));
-             dismissAlerts();
+             show (std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, nullptr));
              edittest::addTrack (edit(), TrackType::Audio, "Kept", edittest::groupFolder (edit()));
              return *main;
          },
@@ -596,13 +576,8 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
              const auto broken = folder.getChildFile ("Broken/exports");
              EXPECT_TRUE (templateFolder().getChildFile ("exports").copyDirectoryTo (broken));
              EXPECT_TRUE (broken.getChildFile ("session_core.bmjson").replaceWithText ("{\"schemaVersion\": 2}"));
-             main = std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {},
-                                                     broken.getChildFile ("brindlemoor.manifest.json"), nullptr);
-             main->setVisible (true);
-             main->addToDesktop (0);
-             main->setBounds (0, 0, 1440, 900);
-             test::pumpMessagesFor (std::chrono::milliseconds (50));
-             dismissAlerts();
+             show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {},
+                                                    broken.getChildFile ("brindlemoor.manifest.json"), nullptr));
              edittest::addTrack (edit(), TrackType::Audio, "Lost", edittest::groupFolder (edit()));
              return *main;
          },

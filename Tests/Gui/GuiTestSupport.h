@@ -36,6 +36,20 @@ juce::File screenshotFolder();
 /** Writes the image there as PNG, replacing the file; false when it could not. */
 bool writePng (const juce::Image& image, const juce::File& file);
 
+/** The first component of the type below the root, depth first; null without one. */
+template <typename Type>
+Type* findDescendant (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = findDescendant<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
 /** An ARGB image of the size filled with the colour. */
 juce::Image blankImage (int width, int height, juce::Colour fill = juce::Colours::black);
 
