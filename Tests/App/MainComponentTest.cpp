@@ -37,7 +37,14 @@ namespace
 template <typename Type>
 Type* find (juce::Component& root)
 {
-    return guitest::findDescendant<Type> (root);
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = find<Type> (*child))
+            return found;
+    }
+    return nullptr;
 }
 
 template <typename Type>
@@ -415,8 +422,8 @@ TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
     component.getCommandManager().invokeDirectly (0x2601, false);
     auto* rename = dynamic_cast<RenameTracksCallOut*> (find<ModalPanelsManager> (component)->getActiveCallOut());
     ASSERT_NE (rename, nullptr);
-    ASSERT_EQ (rename->getRows().size(), 1u);
-    EXPECT_EQ (rename->getRows().front().trackId, dir->getId());
+    ASSERT_EQ (rename->getModels().size(), 1u);
+    EXPECT_EQ (rename->getModels().front().entry.trackId, dir->getId());
 }
 
 TEST_F (MainComponentTest, WritesItsScreenshot)

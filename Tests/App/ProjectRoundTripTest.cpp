@@ -77,7 +77,7 @@ protected:
         main.addToDesktop (0);
         main.setBounds (0, 0, 1440, 900);
         test::pumpMessagesFor (std::chrono::milliseconds (100));
-        while (auto* alert = dynamic_cast<MessageCallOut*> (guitest::findDescendant<ModalPanelsManager> (main)->getActiveCallOut()))
+        while (auto* alert = dynamic_cast<MessageCallOut*> (guitest::firstChildOfType<ModalPanelsManager> (main)->getActiveCallOut()))
         {
             alert->triggerPrimaryAction();
             test::pumpMessagesFor (std::chrono::milliseconds (20));
@@ -93,7 +93,7 @@ protected:
         main.getCommandManager().invokeDirectly (0x2220, false);
 
         std::map<juce::String, Shown> all;
-        auto* headers = guitest::findDescendant<TrackHeaderPanel> (main);
+        auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (main);
         for (const auto& track : main.getEdit().getTracks())
         {
             auto header = headers->getOrCreateTrackHeader (track);
@@ -166,7 +166,7 @@ TEST_F (ProjectRoundTripTest, EveryTrackKindAndItsHeaderAreTheSameAfterSaveAndRe
     ASSERT_NE (dialog, nullptr);
     ASSERT_EQ (dialog->getName(), "Dialog");
     {
-        auto* headers = guitest::findDescendant<TrackHeaderPanel> (before);
+        auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (before);
         auto header = headers->getOrCreateTrackHeader (dialog);
         const juce::Point<float> at {(float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f};
         header->mouseDown (guitest::mouseEvent (*header, at, guitest::left));

@@ -125,7 +125,7 @@ protected:
         return *main;
     }
 
-    ModalPanelsManager& callOuts() { return *guitest::findDescendant<ModalPanelsManager> (*main); }
+    ModalPanelsManager& callOuts() { return *guitest::firstChildOfType<ModalPanelsManager> (*main); }
 
     void dismissAlerts()
     {
@@ -155,7 +155,7 @@ protected:
     /** Selects the track as a click on its header does. */
     void select (const juce::String& name)
     {
-        auto* headers = guitest::findDescendant<TrackHeaderPanel> (*main);
+        auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (*main);
         auto header = headers->getOrCreateTrackHeader (track (name));
         ASSERT_NE (header, nullptr);
         const juce::Point<float> at {(float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f};
@@ -188,7 +188,7 @@ protected:
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* editor = guitest::findDescendant<juce::TextEditor> (*desktop.getComponent (i)))
+            if (auto* editor = guitest::firstChildOfType<juce::TextEditor> (*desktop.getComponent (i)))
             {
                 editor->setText (text);
                 editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
@@ -392,7 +392,7 @@ TEST_F (UnsavedChangesTest, EveryCommandAndPanelActionThatChangesTheProjectMakes
              invoke (0x2601);
              auto* callOut = dynamic_cast<RenameTracksCallOut*> (callOuts().getActiveCallOut());
              ASSERT_NE (callOut, nullptr);
-             auto* editor = guitest::findDescendant<juce::TextEditor> (*callOut);
+             auto* editor = guitest::firstChildOfType<juce::TextEditor> (*callOut);
              ASSERT_NE (editor, nullptr);
              editor->setText ("Booth", juce::sendNotification);
              callOut->triggerPrimaryAction();
