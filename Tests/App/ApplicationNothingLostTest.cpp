@@ -46,12 +46,13 @@ protected:
     /** The window takes the keys: a click on its header bar, as a person's would. */
     static void focus (apptest::AppUnderTestProcess& app) { apptest::click (apptest::waitFor (app, "Header").centre()); }
 
-    /** Adds a track through the create-tracks call-out (Ctrl+Shift+N, Create). */
+    /** Adds a track through the create-tracks call-out (Ctrl+Shift+N, OK). */
     static void addTrack (apptest::AppUnderTestProcess& app)
     {
         const auto before = trackCount (app.state());
         apptest::pressKeys ("ctrl+shift+n");
-        apptest::click (apptest::waitFor (app, "button", "Create").centre());
+        apptest::waitFor (app, "CreateNewTrackCallOut");
+        apptest::click (apptest::waitFor (app, "button", "OK").centre());
         ASSERT_TRUE (app.waitForState ([before] (const juce::var& s) { return trackCount (s) > before; }).isObject())
             << "no track was added";
     }

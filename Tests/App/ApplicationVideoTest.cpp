@@ -206,9 +206,10 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
                "ok");
 
     EXPECT_EQ (app.command ("quit"), "ok");
-    // The project has changes: the question comes, answered "Don't Save".
-    if (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }, std::chrono::seconds (10)).isObject())
-        click (waitFor (app, "RoundedButton", "Don't Save").front().bounds.getCentre());
+    // The project has changes (a video mounted and cut): the question comes, answered
+    // "Don't Save".
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
+    click (apptest::waitFor (app, "button", "Don't Save").centre());
     EXPECT_EQ (app.waitForExit(), 0);
 }
 } // namespace applicationvideotest
