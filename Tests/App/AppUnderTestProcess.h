@@ -92,6 +92,13 @@ void pressKeys (const juce::String& keyNames);
     (1x and 2x); the hook's reply ("ok"). */
 juce::String screenshot (AppUnderTestProcess& app, const juce::String& name);
 
+/** Where a click on the header bar (its bounds on screen) hands the keyboard to the main
+    window and presses nothing: the project's name, left of the transport buttons. */
+inline juce::Point<int> headerTitlePoint (const juce::Rectangle<int>& header)
+{
+    return {header.getX() + 40, header.getCentreY()};
+}
+
 /** The environment every child gets: the hook folder is added by the process itself; this
     adds the audio device of the test run (its JACK server) when there is one. */
 std::map<juce::String, juce::String> testAudioEnvironment();

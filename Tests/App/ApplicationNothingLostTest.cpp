@@ -44,7 +44,10 @@ protected:
     }
 
     /** The window takes the keys: a click on its header bar, as a person's would. */
-    static void focus (apptest::AppUnderTestProcess& app) { apptest::click (apptest::waitFor (app, "Header").centre()); }
+    static void focus (apptest::AppUnderTestProcess& app)
+    {
+        apptest::click (apptest::headerTitlePoint (apptest::waitFor (app, "Header").bounds));
+    }
 
     /** Adds a track through the create-tracks call-out (Ctrl+Shift+N, OK). */
     static void addTrack (apptest::AppUnderTestProcess& app)
