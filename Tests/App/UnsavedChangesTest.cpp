@@ -188,13 +188,19 @@ protected:
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* editor = guitest::firstChildOfType<juce::TextEditor> (*desktop.getComponent (i)))
+        {
+            auto* window = desktop.getComponent (i);
+            auto* callOut = dynamic_cast<juce::CallOutBox*> (window);
+            if (callOut == nullptr)
+                callOut = guitest::firstChildOfType<juce::CallOutBox> (*window);
+            if (auto* editor = callOut != nullptr ? guitest::firstChildOfType<juce::TextEditor> (*callOut) : nullptr)
             {
                 editor->setText (text);
                 editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
                 test::pumpMessagesFor (std::chrono::milliseconds (50));
                 return;
             }
+        }
         ADD_FAILURE() << "no timecode call-out";
     }
 
