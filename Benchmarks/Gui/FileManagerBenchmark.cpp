@@ -1,5 +1,6 @@
 #include "Gui/Windows/FileManager/ClipExtractorComponent.h"
 #include "Gui/Windows/FileManager/FileExplorerComponent.h"
+#include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioMetadataCache.h"
 #include "Model/AudioMetadataReader.h"
@@ -228,22 +229,6 @@ double msSince (double start)
     return juce::Time::getMillisecondCounterHiRes() - start;
 }
 
-FileExplorerComponent::Config driveConfig (const juce::File& root)
-{
-    FileExplorerComponent::Config config;
-    config.rootDirectory = root;
-    config.allowedExtensions = {"wav", "aif", "aiff", "mp3", "flac", "ogg", "m4a", "aac", "caf", "bwf"};
-    config.columns = {
-        {"name", "Name", 200, 120, true, false, 23},
-        {"duration", "Duration", 89, 70, true, false, 23},
-        {"channels", "Channels", 74, 60, true, false, 23},
-        {"scene", "Scene", 60, 50, true, false, 23},
-        {"take", "Take", 60, 50, true, false, 23},
-        {"searchInFolder", "Search in Folder", 67, 67, true, true, 23},
-    };
-    return config;
-}
-
 //==============================================================================
 void BM_FileManagerListing (benchmark::State& state)
 {
@@ -259,7 +244,7 @@ void BM_FileManagerListing (benchmark::State& state)
     for (auto _ : state)
     {
         AudioMetadataCache::shared().clear();
-        FileExplorerComponent explorer (driveConfig (empty));
+        FileExplorerComponent explorer (ImportClipsWindowContent::makeDriveExplorerConfig (empty));
         explorer.setSize (621, 364);
         RepaintPump repaints (explorer);
         StallProbe probe;
@@ -293,7 +278,7 @@ void BM_FileManagerSortClick (benchmark::State& state)
         state.SkipWithError ("could not write the media");
         return;
     }
-    FileExplorerComponent explorer (driveConfig (media.bigFolder));
+    FileExplorerComponent explorer (ImportClipsWindowContent::makeDriveExplorerConfig (media.bigFolder));
     if (! pumpUntil ([&] { return ! explorer.isReadingMetadata(); }))
         state.SkipWithError ("the metadata did not arrive");
 

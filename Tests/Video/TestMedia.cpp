@@ -238,18 +238,7 @@ bool writeEncodedAudio (const juce::File& file, const juce::String& muxer, const
     if (codec == nullptr)
         return false;
 
-    struct AudioEncoder
-    {
-        AVCodecContext* context = nullptr;
-        AVFrame* frame = nullptr;
-        AVPacket* packet = nullptr;
-        ~AudioEncoder()
-        {
-            avcodec_free_context (&context);
-            av_frame_free (&frame);
-            av_packet_free (&packet);
-        }
-    } encoder;
+    Encoder encoder; // its encode loop serves sound as it serves pictures
     encoder.context = avcodec_alloc_context3 (codec);
     auto* context = encoder.context;
     context->sample_rate = sampleRate;
@@ -280,22 +269,11 @@ bool writeEncodedAudio (const juce::File& file, const juce::String& muxer, const
     if (av_frame_get_buffer (frame, 0) < 0)
         return false;
 
-    auto sink = [&] (AVFrame* toSend)
+    auto sink = [&] (AVPacket* packet)
     {
-        if (avcodec_send_frame (context, toSend) < 0)
-            return false;
-        for (;;)
-        {
-            const int received = avcodec_receive_packet (context, encoder.packet);
-            if (received == AVERROR (EAGAIN) || received == AVERROR_EOF)
-                return true;
-            if (received < 0)
-                return false;
-            av_packet_rescale_ts (encoder.packet, context->time_base, stream->time_base);
-            encoder.packet->stream_index = stream->index;
-            if (av_interleaved_write_frame (output.format, encoder.packet) < 0)
-                return false;
-        }
+        av_packet_rescale_ts (packet, context->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        return av_interleaved_write_frame (output.format, packet) >= 0;
     };
 
     const bool planar = av_sample_fmt_is_planar (context->sample_fmt) != 0;
@@ -321,10 +299,10 @@ bool writeEncodedAudio (const juce::File& file, const juce::String& muxer, const
                 }
             }
         frame->pts = start;
-        if (! sink (frame))
+        if (! encoder.encode (frame, sink))
             return false;
     }
-    return sink (nullptr) && av_write_trailer (output.format) >= 0;
+    return encoder.encode (nullptr, sink) && av_write_trailer (output.format) >= 0;
 }
 
 bool writeAudioWithCoverArt (const juce::File& file)

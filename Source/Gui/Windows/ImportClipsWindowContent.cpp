@@ -32,10 +32,10 @@ namespace filemanager
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     }
 
-    FileExplorerComponent::Config driveExplorerConfig (const Edit& edit)
+    FileExplorerComponent::Config driveExplorerConfig (const juce::File& root)
     {
         FileExplorerComponent::Config config;
-        config.rootDirectory = rootFor (edit);
+        config.rootDirectory = root;
         config.showFolders = true;
         config.allowedExtensions = {"wav", "aif", "aiff", "mp3", "flac", "ogg", "m4a", "aac", "caf", "bwf"};
         config.columns = {
@@ -84,7 +84,7 @@ namespace filemanager
 //==============================================================================
 ImportClipsWindowContent::ImportClipsWindowContent (Edit& editToUse, juce::AudioDeviceManager* deviceManager)
     : edit (editToUse),
-      driveExplorer (filemanager::driveExplorerConfig (editToUse)),
+      driveExplorer (makeDriveExplorerConfig (filemanager::rootFor (editToUse))),
       projectMediaExplorer (filemanager::projectMediaConfig (editToUse)),
       extractor (editToUse, deviceManager)
 {
@@ -104,6 +104,11 @@ ImportClipsWindowContent::ImportClipsWindowContent (Edit& editToUse, juce::Audio
 }
 
 ImportClipsWindowContent::~ImportClipsWindowContent() = default;
+
+FileExplorerComponent::Config ImportClipsWindowContent::makeDriveExplorerConfig (const juce::File& root)
+{
+    return filemanager::driveExplorerConfig (root);
+}
 
 //==============================================================================
 bool ImportClipsWindowContent::handleWindowShortcut (const juce::KeyPress& key)

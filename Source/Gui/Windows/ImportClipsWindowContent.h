@@ -50,6 +50,11 @@ public:
     /** "No item selected", "1 item selected" or "<n> items selected". */
     const juce::String& getSelectionSummary() const noexcept { return selectionSummary; }
 
+    /** The drive explorer's configuration over a root: audio files only (WAV, AIFF, MP3, FLAC,
+        Ogg, M4A, AAC, CAF, BWF), folders shown, the columns Name, Duration, Channels, Scene,
+        Take and the "Search in Folder" tick. */
+    static FileExplorerComponent::Config makeDriveExplorerConfig (const juce::File& root);
+
     /** Where everything goes for a size: the four panels and the children. */
     struct Layout
     {

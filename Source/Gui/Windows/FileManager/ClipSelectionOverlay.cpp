@@ -127,38 +127,34 @@ bool ClipSelectionOverlay::setOutBoundaryFromCursor()
     return setBoundaryFromCursor (false);
 }
 
-bool ClipSelectionOverlay::clearInBoundary()
+bool ClipSelectionOverlay::clearBoundaries (bool in, bool out)
 {
-    if (! inBoundary.has_value())
+    const bool cleared = (in && inBoundary.has_value()) || (out && outBoundary.has_value());
+    if (! cleared)
         return false;
-    inBoundary.reset();
+    if (in)
+        inBoundary.reset();
+    if (out)
+        outBoundary.reset();
     selection.reset();
     reportChange();
     repaint();
     return true;
+}
+
+bool ClipSelectionOverlay::clearInBoundary()
+{
+    return clearBoundaries (true, false);
 }
 
 bool ClipSelectionOverlay::clearOutBoundary()
 {
-    if (! outBoundary.has_value())
-        return false;
-    outBoundary.reset();
-    selection.reset();
-    reportChange();
-    repaint();
-    return true;
+    return clearBoundaries (false, true);
 }
 
 bool ClipSelectionOverlay::clearInOutBoundaries()
 {
-    if (! inBoundary.has_value() && ! outBoundary.has_value())
-        return false;
-    inBoundary.reset();
-    outBoundary.reset();
-    selection.reset();
-    reportChange();
-    repaint();
-    return true;
+    return clearBoundaries (true, true);
 }
 
 void ClipSelectionOverlay::rebuildSelectionFromCursorBoundaries()

@@ -85,6 +85,8 @@ private:
     void timerCallback() override;
     ClipViewRangeMapper makeMapper() const;
     bool setBoundaryFromCursor (bool in);
+    /** Clears the chosen boundaries that are set, and the selection; false when none was. */
+    bool clearBoundaries (bool in, bool out);
     void reportChange();
 
     double sampleRate = 48000.0;

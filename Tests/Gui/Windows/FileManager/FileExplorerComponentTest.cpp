@@ -1,6 +1,7 @@
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/FileManager/FileExplorerComponent.h"
 #include "Gui/Windows/FileManager/FileManagerTestMedia.h"
+#include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Model/AudioMetadataReader.h"
 #include "TestSupport.h"
 #include "Video/TestMedia.h"
@@ -45,16 +46,7 @@ using Access = FileExplorerComponentTestAccess;
 
 FileExplorerComponent::Config driveConfig (const juce::File& root)
 {
-    FileExplorerComponent::Config config;
-    config.rootDirectory = root;
-    config.allowedExtensions = {"wav", "aif", "aiff", "mp3", "flac", "ogg", "m4a", "aac", "caf", ".BWF "};
-    config.columns = {
-        {"name", "Name", 200, 120, true, false, 23},
-        {"duration", "Duration", 89, 70, true, false, 23},
-        {"channels", "Channels", 74, 60, true, false, 23},
-        {"searchInFolder", "Search in Folder", 67, 67, true, true, 23},
-    };
-    return config;
+    return ImportClipsWindowContent::makeDriveExplorerConfig (root);
 }
 
 juce::StringArray names (const FileExplorerComponent& explorer)
@@ -151,6 +143,10 @@ TEST (FileExplorer, ListsAudioExtensionsInAnyCaseHiddenFilesAndLinksButNoFileWit
     EXPECT_EQ (names (all).joinIntoString (","), ".hidden.wav,b.Bwf,notes.txt,README,TAKE1.WAV");
     EXPECT_EQ (cell (all, "README", "type"), "File");
     EXPECT_EQ (cell (all, "b.Bwf", "type"), "Audio");
+
+    everything.allowedExtensions = {" .BWF ", "Txt"};
+    FileExplorerComponent some (everything);
+    EXPECT_EQ (names (some).joinIntoString (","), "b.Bwf,notes.txt") << "extensions are normalised";
 }
 
 TEST (FileExplorer, RowsAppearAtOnceAndTheirDurationsAndChannelsFillInForEveryFormat)

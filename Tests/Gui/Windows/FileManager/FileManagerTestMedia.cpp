@@ -79,43 +79,39 @@ bool writeTone (const juce::File& file, int channels, double seconds, int sample
     return false;
 }
 
-bool writeWavClaimingFourGigabytes (const juce::File& file)
+namespace
 {
+/** A canonical 44-byte PCM WAV header stating what it is given, then dataBytes of zeros. */
+bool writePcmWav (const juce::File& file, int channels, int sampleRate, int bits, uint32_t claimedDataSize,
+                  int dataBytes)
+{
+    const auto blockAlign = channels * bits / 8;
     juce::MemoryOutputStream m;
     m.write ("RIFF", 4);
-    m.writeInt (1060);
+    m.writeInt (36 + dataBytes);
     m.write ("WAVE", 4);
     m.write ("fmt ", 4);
     m.writeInt (16);
     m.writeShort (1);
-    m.writeShort (2);
-    m.writeInt (48000);
-    m.writeInt (48000 * 4);
-    m.writeShort (4);
-    m.writeShort (16);
+    m.writeShort ((short) channels);
+    m.writeInt (sampleRate);
+    m.writeInt (sampleRate * blockAlign);
+    m.writeShort ((short) blockAlign);
+    m.writeShort ((short) bits);
     m.write ("data", 4);
-    m.writeInt ((int) 0xffffffc0u);
-    m.writeRepeatedByte (0, 1024);
-    return file.replaceWithData (m.getData(), m.getDataSize()) && file.getSize() == 1068;
+    m.writeInt ((int) claimedDataSize);
+    m.writeRepeatedByte (0, (size_t) dataBytes);
+    return file.replaceWithData (m.getData(), m.getDataSize());
+}
+} // namespace
+
+bool writeWavClaimingFourGigabytes (const juce::File& file)
+{
+    return writePcmWav (file, 2, 48000, 16, 0xffffffc0u, 1024) && file.getSize() == 1068;
 }
 
 bool writeWavWithRateZero (const juce::File& file)
 {
-    juce::MemoryOutputStream m;
-    m.write ("RIFF", 4);
-    m.writeInt (36 + 200);
-    m.write ("WAVE", 4);
-    m.write ("fmt ", 4);
-    m.writeInt (16);
-    m.writeShort (1);
-    m.writeShort (1);
-    m.writeInt (0);
-    m.writeInt (0);
-    m.writeShort (2);
-    m.writeShort (16);
-    m.write ("data", 4);
-    m.writeInt (200);
-    m.writeRepeatedByte (0, 200);
-    return file.replaceWithData (m.getData(), m.getDataSize());
+    return writePcmWav (file, 1, 0, 16, 200, 200);
 }
 } // namespace filemanagertest
