@@ -1,5 +1,7 @@
 #include "ShellTestFixture.h"
 
+#include "../Audio/SharedCatalogueSupport.h"
+
 #include "Editing/PluginEditorWindowsManager.h"
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"
@@ -115,6 +117,15 @@ struct WindowPanelsManagerTest : ::testing::Test
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "no X display";
     }
+
+    /** The plug-in editor windows the offline processor reports to: they outlive the tool
+        windows, as in the main component. */
+    struct NoEditorWindow : IPluginEditorWindow
+    {
+        void showSession (const PluginEditorDisplaySession&, bool) override {}
+        void closeWindow() override {}
+    } editorWindow;
+    PluginEditorWindowsManager editors {editorWindow};
     ShellFixture f;
 };
 
@@ -213,13 +224,7 @@ TEST_F (WindowPanelsManagerTest, KeptWindowsToggleBetweenShownAndHiddenAndKeepTh
 
 TEST_F (WindowPanelsManagerTest, OnlyTheOfflineProcessorStaysOnTop)
 {
-    struct NoEditorWindow : IPluginEditorWindow
-    {
-        void showSession (const PluginEditorDisplaySession&, bool) override {}
-        void closeWindow() override {}
-    } editorWindow;
-    PluginEditorWindowsManager editors (editorWindow);
-
+    test::scanSharedPluginCatalogue();
     f.panels.toggleOfflineProcessorWindow (editors);
     auto* offline = f.windows.getOfflineProcessorWindow();
     ASSERT_NE (offline, nullptr);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/ModalPanel.h"
 
 // Shows one modal panel at a time over its area, inside a tool window. While a panel shows,
 // clicks elsewhere in the layer are swallowed (they do not close it) and nothing is dimmed.
 // Message thread only.
 
-class LocalModalLayer : public juce::Component
+class LocalModalLayer : public juce::Component, public IModalPanelHost
 {
 public:
     LocalModalLayer();
@@ -14,7 +15,7 @@ public:
 
     /** Replaces any active panel (deleting it without its close callback), sizes the new one
         from its contract, centres and clamps it, and gives it the keyboard focus. */
-    void showModalPanel (std::unique_ptr<ModalPanel> panel);
+    void showModalPanel (std::unique_ptr<ModalPanel> panel) override;
 
     ModalPanel* getActivePanel() const noexcept { return activePanel.get(); }
 

@@ -177,8 +177,11 @@ void ModalPanel::paint (juce::Graphics& g)
             g.drawHorizontalLine (31, 1.0f, (float) getWidth() - 1.0f);
         }
         contentPaint (g, getContentArea());
-        paintFooter (g, getFooterArea());
     }
+    // Outside the rounded clip: a footer rounds its own bottom corners, and the framework's
+    // software renderer, clipping a path to a path at twice the scale, copies overlapping
+    // memory (EdgeTable::intersectWithEdgeTableLine).
+    paintFooter (g, getFooterArea());
     g.setColour (juce::Colour (0xff2a262e));
     g.strokePath (body, juce::PathStrokeType (1.0f));
 }
@@ -210,4 +213,22 @@ void ModalPanel::resized()
         resizeCorner->setBounds (getWidth() - mpd::cornerSize, getHeight() - mpd::cornerSize, mpd::cornerSize,
                                  mpd::cornerSize);
     contentResize (getContentArea());
+}
+
+void ModalPanel::paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto r = area.toFloat();
+    const float corner = 8.0f;
+    juce::Path path;
+    path.startNewSubPath (r.getX(), r.getY());
+    path.lineTo (r.getRight(), r.getY());
+    path.lineTo (r.getRight(), r.getBottom() - corner);
+    path.quadraticTo (r.getRight(), r.getBottom(), r.getRight() - corner, r.getBottom());
+    path.lineTo (r.getX() + corner, r.getBottom());
+    path.quadraticTo (r.getX(), r.getBottom(), r.getX(), r.getBottom() - corner);
+    path.closeSubPath();
+    g.setColour (juce::Colour (0xff1a171c));
+    g.fillPath (path);
+    g.setColour (juce::Colour (0xff2a262e));
+    g.drawHorizontalLine (area.getY(), r.getX(), r.getRight());
 }

@@ -65,6 +65,10 @@ public:
     void ensureComponentVisibleInViewport (juce::Viewport& viewport, juce::Component& component,
                                            ViewportRevealMode mode) const;
 
+    /** The footer every panel with one draws: ff1a171c with its bottom corners rounded by
+        8 px (quadratic curves), a 1 px ff2a262e line along the top. */
+    static void paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area);
+
     /** Title + preferred content + footer. */
     int getDesiredHeight() const;
 
