@@ -113,6 +113,15 @@ CheckedReader openCheckedReader (const juce::File& file)
 
 AudioFile::Preparation AudioFile::prepare (const juce::File& file)
 {
+    // A file already open (a clip of the session uses it) is given as it is by get().
+    {
+        auto& c = cache();
+        std::lock_guard<std::mutex> guard (c.mutex);
+        if (const auto found = c.filesByPath.find (file.getFullPathName());
+            found != c.filesByPath.end() && ! found->second.expired())
+            return {};
+    }
+
     auto checked = openCheckedReader (file);
     if (checked.reader == nullptr)
         return {juce::Result::fail (checked.reason), nullptr};

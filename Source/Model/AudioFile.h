@@ -52,7 +52,8 @@ public:
         std::shared_ptr<PeakFile> peaks;          ///< empty without a peak-file place
     };
 
-    /** See Preparation. Any thread; nothing is shared with get() but the peak cache. */
+    /** See Preparation. Any thread. A file whose shared object is open already needs nothing:
+        the result is ok without peaks. */
     static Preparation prepare (const juce::File& file);
 
     /** Use get(); public only so that get() can construct it in shared ownership. */

@@ -1,11 +1,14 @@
 #include "Model/AudioFileProperties.h"
 
 #include "Model/AudioFileChecks.h"
+#include "Platform/AudioPropertiesFormat.h"
 #include "Platform/RegularFileInputStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 juce::Result AudioFileProperties::read (const juce::File& file, juce::AudioFormatManager& formats,
                                         AudioFileProperties& out)
@@ -45,9 +48,22 @@ juce::Result AudioFileProperties::read (const juce::File& file, juce::AudioForma
     return juce::Result::fail ("no reader opens it");
 }
 
+std::unique_ptr<juce::AudioFormatManager> AudioFileProperties::createFormatManager()
+{
+    auto formats = std::make_unique<juce::AudioFormatManager>();
+    formats->registerFormat (new juce::WavAudioFormat(), true);
+    formats->registerFormat (new juce::AiffAudioFormat(), false);
+    formats->registerFormat (new juce::FlacAudioFormat(), false);
+    formats->registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formats->registerFormat (platform::createAudioPropertiesFormat().release(), false);
+    return formats;
+}
+
 int AudioFileProperties::getDurationSeconds() const noexcept
 {
     if (! (sampleRate > 0.0))
         return -1;
-    return (int) std::max (0.0, std::round ((double) lengthInSamples / sampleRate));
+    // A header may claim any length: the count is kept within an int.
+    return (int) std::clamp (std::round ((double) lengthInSamples / sampleRate), 0.0,
+                             (double) std::numeric_limits<int>::max());
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace juce
 {
@@ -28,6 +29,11 @@ struct AudioFileProperties
         manager may serve one reading thread at a time. */
     static juce::Result read (const juce::File& file, juce::AudioFormatManager& formats, AudioFileProperties& out);
 
-    /** Whole seconds, rounded, or -1 when the rate is not above 0. */
+    /** The formats a file browser reads: WAV, AIFF, FLAC and Ogg Vorbis through the
+        framework, MP3, M4A, AAC and CAF through the platform's properties format (the
+        framework's own MP3 decoder reads outside its tables on damaged frames). */
+    static std::unique_ptr<juce::AudioFormatManager> createFormatManager();
+
+    /** Whole seconds, rounded (at most the largest int), or -1 when the rate is not above 0. */
     int getDurationSeconds() const noexcept;
 };

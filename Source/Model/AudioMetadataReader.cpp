@@ -1,7 +1,6 @@
 #include "Model/AudioMetadataReader.h"
 
 #include "Model/AudioFileProperties.h"
-#include "Platform/AudioPropertiesFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -66,9 +65,7 @@ void AudioMetadataReader::run()
 {
     juce::Thread::setCurrentThreadName ("AudioMetadataReader");
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    formats.registerFormat (platform::createAudioPropertiesFormat().release(), false);
+    const auto formats = AudioFileProperties::createFormatManager();
 
     auto& cache = AudioMetadataCache::shared();
     for (;;)
@@ -91,7 +88,7 @@ void AudioMetadataReader::run()
         {
             AudioFileProperties properties;
             filesOpened.fetch_add (1);
-            const auto read = AudioFileProperties::read (juce::File (next.path), formats, properties);
+            const auto read = AudioFileProperties::read (juce::File (next.path), *formats, properties);
             entry = AudioMetadataCache::Entry {};
             if (read.wasOk() && properties.sampleRate > 0.0)
             {

@@ -21,9 +21,8 @@ class AudioFormatManager;
 
 /** Reads the duration and channel count of audio files on a thread of its own, so that a
     file browser lists a folder at once and fills those cells as they arrive. Each file goes
-    through AudioFileProperties (the media layer's checks), with the framework's basic formats
-    and the platform's M4A, AAC and CAF properties format; every result is stored in the
-    process's AudioMetadataCache before it is delivered.
+    through AudioFileProperties (the media layer's checks, with its formats); every result is
+    stored in the process's AudioMetadataCache before it is delivered.
 
     Threads: construction, request, cancelPending and destruction on the message thread; the
     results are delivered there too, in batches. The reading thread starts on the first

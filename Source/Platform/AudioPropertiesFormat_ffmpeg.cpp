@@ -14,10 +14,10 @@ namespace platform
 {
 namespace
 {
-// The MPEG-4/QuickTime demuxer reads M4A, "aac" reads ADTS streams, "caf" Core Audio files.
-constexpr const char* audioFormatWhitelist = "mov,aac,caf";
+// The MPEG-4/QuickTime demuxer reads M4A, "aac" ADTS streams, "caf" Core Audio files.
+constexpr const char* audioFormatWhitelist = "mov,aac,caf,mp3";
 constexpr int ioBufferBytes = 64 * 1024;
-const char* const propertiesFormatName = "M4A, AAC and CAF properties";
+const char* const propertiesFormatName = "M4A, AAC, CAF and MP3 properties";
 
 void quietAudioLibraryLogs()
 {
@@ -168,7 +168,7 @@ public:
 class PropertiesOnlyFormat final : public juce::AudioFormat
 {
 public:
-    PropertiesOnlyFormat() : juce::AudioFormat (propertiesFormatName, ".m4a .aac .caf") {}
+    PropertiesOnlyFormat() : juce::AudioFormat (propertiesFormatName, ".m4a .aac .caf .mp3") {}
 
     juce::Array<int> getPossibleSampleRates() override { return {}; }
     juce::Array<int> getPossibleBitDepths() override { return {}; }

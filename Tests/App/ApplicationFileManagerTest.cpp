@@ -166,5 +166,15 @@ TEST_F (ApplicationFileManager, BrowsePreviewMarkAuditionAndImportARange)
             EXPECT_EQ ((juce::int64) track["clips"][0]["fileStart"], in);
             EXPECT_EQ ((juce::int64) track["clips"][0]["length"], out - in);
         }
+
+    // Quit as a person would: the import is a change, so the question comes first.
+    EXPECT_EQ (app.command ("quit"), "ok");
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
+    std::vector<apptest::ShownComponent> dontSave;
+    test::pumpMessagesUntil ([&] { return ! (dontSave = app.find ("button", "Don't Save")).empty(); },
+                             std::chrono::seconds (30));
+    ASSERT_FALSE (dontSave.empty());
+    click (dontSave.front().centre());
+    EXPECT_EQ (app.waitForExit(), 0);
 }
 } // namespace
