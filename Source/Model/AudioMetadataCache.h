@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 /** The durations and channel counts read from audio files, kept for the process so that a
@@ -57,7 +59,11 @@ private:
 
     struct PathHash
     {
-        size_t operator() (const juce::String& path) const noexcept { return path.hash(); }
+        // Over the UTF-8 bytes: the framework's own hash decodes every character.
+        size_t operator() (const juce::String& path) const noexcept
+        {
+            return std::hash<std::string_view> {}(std::string_view (path.toRawUTF8()));
+        }
     };
 
     mutable std::mutex mutex;

@@ -734,11 +734,16 @@ FileExplorerComponent::loadChildrenForDirectory (const juce::File& folder,
 
     const bool wantsMetadata = showsMetadata();
     auto& cache = AudioMetadataCache::shared();
+    const auto separator = juce::File::getSeparatorString();
+    auto folderPath = folder.getFullPathName();
+    if (! folderPath.endsWith (separator))
+        folderPath << separator;
     rows.reserve (listing->size());
     for (const auto& entry : *listing)
     {
         RowEntry row;
-        row.file = folder.getChildFile (entry.name);
+        // A listed name is a single component: the path needs no parsing.
+        row.file = juce::File::createFileWithoutCheckingPath (folderPath + entry.name);
         row.modified = juce::Time (entry.modifiedMs);
         if (entry.isFolder)
         {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -209,7 +210,11 @@ private:
     //==============================================================================
     struct PathHash
     {
-        size_t operator() (const juce::String& path) const noexcept { return path.hash(); }
+        // Over the UTF-8 bytes: the framework's own hash decodes every character.
+        size_t operator() (const juce::String& path) const noexcept
+        {
+            return std::hash<std::string_view> {}(std::string_view (path.toRawUTF8()));
+        }
     };
     template <typename Value>
     using PathMap = std::unordered_map<juce::String, Value, PathHash>;
