@@ -141,12 +141,13 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     EXPECT_TRUE (projectFolder.isDirectory());
     EXPECT_FALSE (home.getChildFile ("escape").exists());
     test::pumpMessagesFor (std::chrono::milliseconds (500));
-    EXPECT_EQ (screenshot (*app, "main-window"), "ok");
+    EXPECT_EQ (screenshot (*app, "new-project-main-window"), "ok");
 
     // Tracks: the create-tracks call-out.
     const auto tracksBefore = trackCount (state);
     keys ("ctrl+shift+n");
-    click (waitFor (*app, "button", "Create").centre());
+    waitFor (*app, "CreateNewTrackCallOut");
+    click (waitFor (*app, "button", "OK").centre());
     state = app->waitForState ([tracksBefore] (const juce::var& s) { return trackCount (s) > tracksBefore; });
     ASSERT_TRUE (state.isObject()) << "no track was added";
 
@@ -163,7 +164,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     // The file manager goes again. Without a window manager nothing hands the keyboard back
     // to the main window: a click on its header does, as a person's would.
     keys ("ctrl+i");
-    click (waitFor (*app, "Header").centre());
+    click (apptest::headerTitlePoint (waitFor (*app, "Header").bounds));
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
 
     // Playback through the JACK device: the position moves on, and stops again.

@@ -280,6 +280,6 @@ TEST_F (WindowPanelsManagerTest, DeviceConfigurationWindowScreenshot)
     ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("tool-window.png")));
     const auto image2x = content->createComponentSnapshot (content->getLocalBounds(), true, 2.0f);
     ASSERT_TRUE (guitest::writePng (image2x, guitest::screenshotFolder().getChildFile ("tool-window-2x.png")));
-    EXPECT_TRUE (guitest::pixelNear (image, 2, 2, juce::Colour (0xff0d0b0e)));
+    EXPECT_TRUE (guitest::pixelNear (image, 2, 2, juce::Colour (0xff1a171c)));
 }
 } // namespace

@@ -127,7 +127,9 @@ void AddVideoCallOut::contentResize (juce::Rectangle<int> area)
 
 void AddVideoCallOut::focusInitialField()
 {
-    selectButton.grabKeyboardFocus();
+    // A panel built before its host shows it has nothing to focus yet.
+    if (selectButton.isShowing())
+        selectButton.grabKeyboardFocus();
 }
 
 void AddVideoCallOut::triggerPrimaryAction()
@@ -143,21 +145,14 @@ void AddVideoCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 
 void AddVideoCallOut::resizeFooter (juce::Rectangle<int> area)
 {
-    const int y = area.getY() + 3;
-    const int height = std::max (0, area.getHeight() - 6);
-    const int okX = area.getRight() - 8 - 70;
-    okButton.setBounds (okX, y, 70, height);
-    cancelButton.setBounds (okX - 8 - 70, y, 70, height);
+    layoutStandardFooterButtons (area, cancelButton, okButton);
 }
 
 bool AddVideoCallOut::keyPressed (const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
-            focusTraversal.focusNext (focused, key.getModifiers().isShiftDown());
-        else
-            focusInitialField();
+        moveFocusForTab (focusTraversal, key.getModifiers().isShiftDown());
         return true;
     }
     return ModalPanel::keyPressed (key);

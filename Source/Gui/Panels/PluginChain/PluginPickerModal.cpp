@@ -106,11 +106,7 @@ void PluginPickerModal::paintFooter (juce::Graphics& g, juce::Rectangle<int> are
 
 void PluginPickerModal::resizeFooter (juce::Rectangle<int> area)
 {
-    auto r = area.reduced (8, 3);
-    r = r.removeFromRight (std::min (148, r.getWidth()));
-    cancelButton.setBounds (r.removeFromLeft (std::min (70, r.getWidth())));
-    r.removeFromLeft (std::min (8, r.getWidth()));
-    okButton.setBounds (r.removeFromLeft (std::min (70, r.getWidth())));
+    layoutStandardFooterButtons (area, cancelButton, okButton);
 }
 
 void PluginPickerModal::focusInitialField()
@@ -134,10 +130,7 @@ bool PluginPickerModal::keyPressed (const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-            focusTraversal.focusNext (focused, key.getModifiers().isShiftDown());
-        else
-            focusInitialField();
+        moveFocusForTab (focusTraversal, key.getModifiers().isShiftDown());
         return true;
     }
     return ModalPanel::keyPressed (key);

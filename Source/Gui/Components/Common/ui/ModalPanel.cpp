@@ -1,6 +1,7 @@
 #include "Gui/Components/Common/ui/ModalPanel.h"
 
 #include "Debug/PaintProbe.h"
+#include "Gui/Components/Common/ui/FocusTraversalController.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 
 namespace modal_panel_detail
@@ -73,6 +74,40 @@ void ModalPanel::requestClose()
 {
     if (onCloseRequested)
         onCloseRequested();
+}
+
+juce::Component* ModalPanel::moveFocusForTab (const FocusTraversalController& order, bool backwards)
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        return order.focusNext (focused, backwards);
+    focusInitialField();
+    return juce::Component::getCurrentlyFocusedComponent();
+}
+
+std::function<void()> ModalPanel::deferredPrimaryAction()
+{
+    return [safe = juce::Component::SafePointer<ModalPanel> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->triggerPrimaryAction();
+            });
+    };
+}
+
+std::function<void()> ModalPanel::deferredSecondaryAction()
+{
+    return [safe = juce::Component::SafePointer<ModalPanel> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->triggerSecondaryAction();
+            });
+    };
 }
 
 int ModalPanel::titleHeight() const { return getTitle().isNotEmpty() ? mpd::titleBarHeight : 0; }
@@ -215,20 +250,30 @@ void ModalPanel::resized()
     contentResize (getContentArea());
 }
 
+//==============================================================================
 void ModalPanel::paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const auto r = area.toFloat();
-    const float corner = 8.0f;
-    juce::Path path;
-    path.startNewSubPath (r.getX(), r.getY());
-    path.lineTo (r.getRight(), r.getY());
-    path.lineTo (r.getRight(), r.getBottom() - corner);
-    path.quadraticTo (r.getRight(), r.getBottom(), r.getRight() - corner, r.getBottom());
-    path.lineTo (r.getX() + corner, r.getBottom());
-    path.quadraticTo (r.getX(), r.getBottom(), r.getX(), r.getBottom() - corner);
-    path.closeSubPath();
+    // A plain fill: paint draws the footer inside the clip of the body, whose bottom corners
+    // are rounded with the footer's radius. A path filled inside that clip makes JUCE 7's
+    // software renderer copy overlapping memory at 2x (EdgeTable::intersectWithEdgeTableLine),
+    // which the address sanitizer stops on.
     g.setColour (juce::Colour (0xff1a171c));
-    g.fillPath (path);
+    g.fillRect (area);
     g.setColour (juce::Colour (0xff2a262e));
-    g.drawHorizontalLine (area.getY(), r.getX(), r.getRight());
+    g.drawHorizontalLine (area.getY(), (float) area.getX(), (float) area.getRight());
+}
+
+void ModalPanel::layoutStandardFooterButtons (juce::Rectangle<int> area, juce::Component& secondary,
+                                              juce::Component& primary)
+{
+    constexpr int buttonWidth = 70, gap = 8, margin = 8;
+    const int inner = juce::jmax (0, area.getWidth() - 2 * margin);
+    const int group = juce::jmin (inner, 2 * buttonWidth + gap);
+    const int x = area.getRight() - margin - group;
+    const int y = area.getY() + 3;
+    const int height = juce::jmax (0, area.getHeight() - 6);
+    const int left = juce::jmin (group, buttonWidth);
+    const int between = juce::jmin (gap, group - left);
+    secondary.setBounds (x, y, left, height);
+    primary.setBounds (x + left + between, y, juce::jmin (buttonWidth, group - left - between), height);
 }
