@@ -78,10 +78,11 @@ TEST_F (ApplicationFileManager, BrowsePreviewMarkAuditionAndImportARange)
     test::runXdotool ({"search", "--sync", "--onlyvisible", "--name", "^Brindlemoor$"});
     const auto tracksBefore = app.state()["tracks"].size();
     keys ("ctrl+shift+n");
-    std::vector<apptest::ShownComponent> create;
-    test::pumpMessagesUntil ([&] { return ! (create = app.find ("button", "Create")).empty(); }, std::chrono::seconds (30));
-    ASSERT_FALSE (create.empty()) << "no create-tracks call-out";
-    click (create.front().centre());
+    std::vector<apptest::ShownComponent> ok;
+    test::pumpMessagesUntil ([&] { return ! app.find ("CreateNewTrackCallOut").empty() && ! (ok = app.find ("button", "OK")).empty(); },
+                             std::chrono::seconds (30));
+    ASSERT_FALSE (ok.empty()) << "no create-tracks call-out";
+    click (ok.front().centre());
     ASSERT_TRUE (app.waitForState ([&] (const juce::var& s) { return s["tracks"].size() > tracksBefore; }).isObject());
 
     // The File manager by its command, rooted at the project folder.
