@@ -58,7 +58,7 @@ public:
     /** Files opened for their properties by every reader of the process so far. */
     static int64_t getFilesOpenedCount() noexcept;
 
-    static constexpr size_t maxResultsPerDelivery = 512;
+    static constexpr size_t maxResultsPerDelivery = 256;
 
 private:
     void run();

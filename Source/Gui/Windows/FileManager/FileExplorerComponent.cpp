@@ -664,12 +664,12 @@ bool FileExplorerComponent::showsMetadata() const
 void FileExplorerComponent::rebuildVisibleRows()
 {
     // The selected files stay selected where they are still shown.
-    std::vector<juce::File> selectedFiles;
+    PathSet selectedPaths;
     for (const auto& entry : getSelection())
-        selectedFiles.push_back (entry.file);
+        selectedPaths.insert (entry.file.getFullPathName());
 
     visibleRows.clear();
-    visibleRowOfFile.clear();
+    visibleRowOfFile.clear(); // made again when metadata arrives
     std::vector<AudioMetadataReader::Request> missing;
     appendChildren (rootDirectory, 0, missing);
 
@@ -677,14 +677,14 @@ void FileExplorerComponent::rebuildVisibleRows()
         const juce::ScopedValueSetter<bool> quiet (reportingSelection, false);
         table.updateContent();
         juce::SparseSet<int> rows;
-        for (const auto& file : selectedFiles)
-            if (const auto found = visibleRowOfFile.find (file.getFullPathName());
-                found != visibleRowOfFile.end())
-                rows.addRange ({(int) found->second, (int) found->second + 1});
+        if (! selectedPaths.empty())
+            for (size_t row = 0; row < visibleRows.size(); ++row)
+                if (selectedPaths.count (visibleRows[row].file.getFullPathName()) != 0)
+                    rows.addRange ({(int) row, (int) row + 1});
         if (rows != table.getSelectedRows())
             table.setSelectedRows (rows, juce::dontSendNotification);
     }
-    if ((size_t) table.getNumSelectedRows() != selectedFiles.size())
+    if ((size_t) table.getNumSelectedRows() != selectedPaths.size())
         notifySelectionChanged();
     table.repaint();
 
@@ -704,9 +704,13 @@ void FileExplorerComponent::appendChildren (const juce::File& folder, int depth,
     auto cached = childrenCache.find (folderKey);
     if (cached == childrenCache.end())
     {
+        const auto missingBefore = missing.size();
         auto children = loadChildrenForDirectory (folder, missing);
-        for (size_t i = 0; i < children.size(); ++i)
-            listedFiles[children[i].file.getFullPathName()] = {folderKey, i};
+        // Only the files whose metadata is asked for are looked up again when it arrives.
+        if (missing.size() > missingBefore)
+            for (size_t i = 0; i < children.size(); ++i)
+                if (children[i].isAudio && children[i].duration < 0 && children[i].channels == 0)
+                    listedFiles[children[i].file.getFullPathName()] = {folderKey, i};
         cached = childrenCache.emplace (folderKey, std::move (children)).first;
     }
 
@@ -714,7 +718,6 @@ void FileExplorerComponent::appendChildren (const juce::File& folder, int depth,
     const auto& children = cached->second;
     for (const auto& child : children)
     {
-        visibleRowOfFile[child.file.getFullPathName()] = visibleRows.size();
         visibleRows.push_back (child);
         visibleRows.back().depth = depth;
         if (child.isDirectory && isExpanded (child.file))
@@ -849,6 +852,11 @@ void FileExplorerComponent::applyMetadata (const std::vector<AudioMetadataReader
 {
     const auto matches = [] (const RowEntry& row, const AudioMetadataCache::Key& key)
     { return row.size == key.size && row.modified.toMilliseconds() == key.modifiedMs; };
+
+    // Made once per listing, and only while metadata arrives for it.
+    if (visibleRowOfFile.empty())
+        for (size_t row = 0; row < visibleRows.size(); ++row)
+            visibleRowOfFile[visibleRows[row].file.getFullPathName()] = row;
 
     bool changed = false;
     for (const auto& result : results)

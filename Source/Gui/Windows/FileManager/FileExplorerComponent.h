@@ -230,8 +230,9 @@ private:
     PathSet expandedFolders;
     PathSet checkedCells; ///< path + "|" + column key
 
-    /** Where each listed file sits: its folder's key and its index there; and its visible
-        row. Kept so that arriving metadata finds its rows in constant time. */
+    /** Where each file whose metadata is being read sits: its folder's key and its index
+        there; and each visible row by path, made when metadata first arrives after a
+        rebuild. Arriving metadata finds its rows in constant time. */
     PathMap<std::pair<juce::String, size_t>> listedFiles;
     PathMap<size_t> visibleRowOfFile;
 
