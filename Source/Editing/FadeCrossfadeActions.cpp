@@ -89,35 +89,31 @@ bool OneTrackSnapshotAction::perform()
         return hasAfterSnapshots && edit.getUndoManager().refuse ("its track no longer exists");
 
     if (hasAfterSnapshots)
-        return restore (*track, afterSnapshots.front());
+        return restore (false, "redo");
 
-    beforeSnapshots = {serializeAudioTrackContent (*track)};
-    if (change (*track))
+    auto [recorded, changed] = recordTrackChanges ({track}, change);
+    if (changed)
     {
-        afterSnapshots = {serializeAudioTrackContent (*track)};
+        changes = std::move (recorded);
         hasAfterSnapshots = true;
         return true;
     }
-    beforeSnapshots.clear();
     return false;
 }
 
 bool OneTrackSnapshotAction::undo()
 {
-    if (trackId.isEmpty() || beforeSnapshots.empty())
+    if (trackId.isEmpty() || ! hasAfterSnapshots)
         return false;
-    auto* track = findAudioTrack (edit, trackId);
-    if (track == nullptr)
+    if (findAudioTrack (edit, trackId) == nullptr)
         return edit.getUndoManager().refuse ("its track no longer exists");
-    return restore (*track, beforeSnapshots.front());
+    return restore (true, "undo");
 }
 
-bool OneTrackSnapshotAction::restore (AudioTrack& track, const AudioTrackContentSnapshot& snapshot)
+bool OneTrackSnapshotAction::restore (bool toBefore, const juce::String& what)
 {
     juce::String reason;
-    if (restoreAudioTrackContent (track, snapshot, reason))
-        return true;
-    return edit.getUndoManager().refuse ("track \"" + track.getName() + "\" cannot be restored (" + reason + ")");
+    return restoreChanges (edit, changes, toBefore, what, &reason) || edit.getUndoManager().refuse (reason);
 }
 
 MoveCrossfadeCutAction::MoveCrossfadeCutAction (Edit& e, juce::String track, juce::String crossfade, int64_t cut)

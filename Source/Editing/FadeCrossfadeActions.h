@@ -58,15 +58,16 @@ protected:
                             Change change);
 
 private:
-    bool restore (AudioTrack& track, const AudioTrackContentSnapshot& snapshot);
+    bool restore (bool toBefore, const juce::String& what);
 
     Edit& edit;
     juce::String trackId;
     juce::String crossfadeId;
     bool valueInRange;
     Change change;
-    std::vector<AudioTrackContentSnapshot> beforeSnapshots;
-    std::vector<AudioTrackContentSnapshot> afterSnapshots;
+    /** What the change did to the track, kept as the change it is; empty when the track
+        reported a change its commits did not make. */
+    std::vector<AudioTrackContentChange> changes;
     bool hasAfterSnapshots = false;
 };
 

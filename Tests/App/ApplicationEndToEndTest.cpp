@@ -139,10 +139,12 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     state = app->waitForState ([tracksBefore] (const juce::var& s) { return trackCount (s) > tracksBefore; });
     ASSERT_TRUE (state.isObject()) << "no track was added";
 
-    // A WAV through the file manager: the hook stands in for its file dialog; K places it.
+    // A WAV through the file manager: the hook browses to its folder and selects it; once
+    // the extractor has read it, the whole file is the draft, and K places it.
     keys ("ctrl+i");
     waitFor (*app, "ImportClipsWindowContent");
     ASSERT_EQ (app->command ("import " + wav.getFullPathName()), "ok");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["draft"].isObject(); }).isObject());
     keys ("k");
     state = app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 1; });
     ASSERT_TRUE (state.isObject()) << "the clip was not imported";

@@ -30,6 +30,12 @@ bool writeVideo (const juce::File& file, const Spec& spec);
 /** A file with one PCM audio stream of the seconds and no picture. */
 bool writeAudioOnly (const juce::File& file, double seconds, const juce::String& format = "mov");
 
+/** A file of encoded audio alone: a 440 Hz tone of the seconds through the encoder ("aac",
+    "libmp3lame", "pcm_s16le", ...) into the muxer ("ipod" for M4A, "adts" for AAC, "mp3",
+    "caf"); false when the libraries refused. */
+bool writeEncodedAudio (const juce::File& file, const juce::String& muxer, const juce::String& codec, int sampleRate,
+                        int channels, double seconds);
+
 /** A Matroska file with PCM audio and a JPEG cover picture as its only image. */
 bool writeAudioWithCoverArt (const juce::File& file);
 

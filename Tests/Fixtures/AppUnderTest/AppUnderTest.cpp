@@ -1,9 +1,9 @@
 // The application exactly as the program runs it, with a hook that lets a test drive and
 // observe it from outside: the end-to-end and start-up tests run it as a child process on the
 // test run's display. The hook does what a test cannot do through the display: report what
-// is on screen, take pictures of the windows, and stand in for the framework's file dialog
-// (it hands a chosen file to the import draft). Everything else is driven with real keys and
-// the real pointer (xdotool).
+// is on screen, take pictures of the windows, and stand in for the framework's file dialogs
+// (and for browsing the File manager to a file's folder). Everything else is driven with real
+// keys and the real pointer (xdotool).
 //
 // Protocol: the folder named by BRINDLEMOOR_TEST_HOOK_DIR; the test writes a command as the
 // file "command-<n>" (n = 1, 2, ...); the hook runs it on the message thread and writes the
@@ -11,7 +11,9 @@
 // exists). Commands:
 //   state                  JSON: windows, question, focused component, project, unsaved
 //                          changes, the main window's message call-out, tracks and clips,
-//                          transport
+//                          transport, the import draft and the File manager (its
+//                          explorer's root, the previewed file, cursor, boundaries, markers,
+//                          audition)
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
 //   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
@@ -19,7 +21,8 @@
 //   screenshot-window <name><tab><file>
 //                          the showing window of that name alone, as screenshot does
 //   open <project file>    the file handed over as a second start of the program would
-//   import <wav file>      the whole file becomes the import draft
+//   import <audio file>    the File manager on screen browses the file's folder and selects
+//                          the file's row, as a click would
 //   quit                   asks the application to quit, as the system would
 //   close-project-manager  the project manager's close button
 //   close-main-window      the main window's close button
@@ -394,15 +397,73 @@ private:
         return window != nullptr ? &window->getMainComponent().getEdit() : nullptr;
     }
 
-    juce::String import (const juce::File& file)
+    static juce::String import (const juce::File& file)
     {
-        auto* edit = getEdit();
-        juce::String error;
-        const auto draft = ImportClipsWindowContent::makeWholeFileDraft (file, error);
-        if (edit == nullptr || ! draft)
-            return "failed";
-        edit->getEditState().setImportClipDraft (*draft);
-        return "ok";
+        auto* content = findShowingOnDesktop<ImportClipsWindowContent>();
+        if (content == nullptr)
+            return "no File manager";
+        auto& explorer = content->getDriveExplorer();
+        explorer.setRootDirectory (file.getParentDirectory());
+        const auto& rows = explorer.getVisibleRows();
+        for (size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].file == file)
+            {
+                explorer.getTable().selectRow ((int) row);
+                return "ok";
+            }
+        return "not listed";
+    }
+
+    static juce::var boundsOf (juce::Rectangle<int> r)
+    {
+        return juce::var (juce::Array<juce::var> {r.getX(), r.getY(), r.getWidth(), r.getHeight()});
+    }
+
+    static juce::var optionalSample (std::optional<int64_t> sample)
+    {
+        return sample.has_value() ? juce::var ((juce::int64) *sample) : juce::var();
+    }
+
+    /** The File manager on screen, or void. */
+    static juce::var fileManagerState()
+    {
+        auto* content = findShowingOnDesktop<ImportClipsWindowContent>();
+        if (content == nullptr)
+            return {};
+        auto& extractor = content->getExtractor();
+        auto& overlay = extractor.getSelectionOverlay();
+        auto& player = extractor.getPreviewPlayer();
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("root", content->getDriveExplorer().getRootDirectory().getFullPathName());
+        result->setProperty ("rows", (int) content->getDriveExplorer().getVisibleRows().size());
+        result->setProperty ("summary", content->getSelectionSummary());
+        result->setProperty ("file", extractor.getSelectedFile().getFullPathName());
+        result->setProperty ("previewing", extractor.getPreviewClip() != nullptr);
+        result->setProperty ("message", extractor.getPreviewMessage());
+        result->setProperty ("cursor", optionalSample (overlay.getCursorSample()));
+        result->setProperty ("in", optionalSample (overlay.getInBoundarySample()));
+        result->setProperty ("out", optionalSample (overlay.getOutBoundarySample()));
+        result->setProperty ("markers", (int) extractor.getMarkerController().getCurrentMarkers().size());
+        result->setProperty ("playing", player.isPlaying());
+        result->setProperty ("playhead", (juce::int64) player.getPlayheadSample());
+        result->setProperty ("waveform", boundsOf (extractor.localAreaToGlobal (extractor.getWaveformArea())));
+
+        // The explorer's rows on screen, for a click on one.
+        auto& table = content->getDriveExplorer().getTable();
+        juce::Array<juce::var> rows;
+        const auto& entries = content->getDriveExplorer().getVisibleRows();
+        for (int row = 0; row < (int) entries.size(); ++row)
+        {
+            const auto area = table.getRowPosition (row, true).getIntersection (table.getViewport()->getBounds());
+            if (area.isEmpty())
+                continue;
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("name", entries[(size_t) row].file.getFileName());
+            entry->setProperty ("bounds", boundsOf (table.localAreaToGlobal (area)));
+            rows.add (juce::var (entry));
+        }
+        result->setProperty ("rowsOnScreen", rows);
+        return juce::var (result);
     }
 
     /** The transport's position just before and after one tick of the video view, and the
@@ -439,6 +500,8 @@ private:
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
 
+        result->setProperty ("fileManager", fileManagerState());
+
         if (auto* window = app.getMainWindow())
         {
             auto& content = window->getMainComponent();
@@ -455,6 +518,14 @@ private:
             auto& edit = content.getEdit();
             result->setProperty ("playing", edit.getTransport()->playing.load());
             result->setProperty ("position", edit.getTransport()->position.load());
+            if (const auto draft = edit.getEditState().getImportClipDraft())
+            {
+                auto* d = new juce::DynamicObject();
+                d->setProperty ("file", draft->sourceFile.getFullPathName());
+                d->setProperty ("in", (juce::int64) draft->sampleIn);
+                d->setProperty ("out", (juce::int64) draft->sampleOut);
+                result->setProperty ("draft", juce::var (d));
+            }
 
             juce::Array<juce::var> tracks;
             for (auto& track : edit.getTracks())
