@@ -2,6 +2,7 @@
 
 #include "App/MainComponent.h"
 #include "App/UnsavedChangesQuestion.h"
+#include "Debug/DiagnosticLog.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/DeviceSettings.h"
 #include "Model/Edit.h"
@@ -35,6 +36,10 @@ bool BrindlemoorApplication::moreThanOneInstanceAllowed()
 void BrindlemoorApplication::initialise (const juce::String& commandLine)
 {
     platform::keepFreedMemoryForReuse();
+    // Diagnostics stay off standard error unless DEBUG_LOG asks; a logger installed before
+    // (a host that listens) keeps every line.
+    if (log == nullptr && juce::Logger::getCurrentLogger() == nullptr)
+        log = std::make_unique<ApplicationLog>();
     if (windowEvents == nullptr)
         windowEvents = std::make_unique<platform::WindowEventQueueDrain>();
 
@@ -89,6 +94,7 @@ void BrindlemoorApplication::shutdown()
     mainWindow.reset();
     projectManagerWindow.reset();
     windowEvents.reset();
+    log.reset();
 }
 
 //==============================================================================

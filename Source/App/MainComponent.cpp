@@ -13,6 +13,7 @@
 #include "Debug/DebugEditStateLogger.h"
 #include "Debug/DebugTimerBinding.h"
 #include "Debug/DebugWatchRegistry.h"
+#include "Debug/DiagnosticLog.h"
 #include "Debug/HotspotPaint.h"
 #include "Debug/Tools/AudioGraphMermaidExporter.h"
 #include "Debug/Tools/DebugHotspotPaintFlushController.h"
@@ -1063,7 +1064,7 @@ void MainComponent::showNextAlert()
 void MainComponent::logChannelTopology()
 {
     const auto& edit = session.getEdit();
-    auto log = [] (const juce::String& line) { juce::Logger::writeToLog (line); };
+    const auto log = [] (const juce::String& line) { debug::writeDiagnostic (line); };
     log ("=== Channel topology at startup ===");
     int slot = 0;
     for (const auto& track : edit.getTracks())
@@ -1089,22 +1090,26 @@ void MainComponent::logChannelTopology()
             if (file == nullptr || clip->getAudioFileId().isEmpty() || ! logged.insert (clip->getAudioFileId()).second)
                 continue;
             const auto detected = file->getLengthInSamples() > 0 ? file->read (0, 1).getNumChannels() : 0;
-            log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + formatLogName (file->getFormat()) + " (" +
-                 juce::String ((int) file->getChannelCount()) + "ch) | detected=" + juce::String (detected) + "ch");
+            // The file's own layout, from its channels (its stored format is always Mono).
+            const auto channels = file->getChannelCount();
+            const auto layout = channels >= 1 && channels <= 8 ? formatLogName (formatForChannelCount (channels))
+                                                               : juce::String ("Unknown");
+            log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + layout + " (" + juce::String ((int) channels) +
+                 "ch) | detected=" + juce::String (detected) + "ch");
         }
     }
 }
 
 void MainComponent::logAudioGraph()
 {
-    juce::Logger::writeToLog ("=== Audio graph at startup ===");
+    debug::writeDiagnostic ("=== Audio graph at startup ===");
     if (engine == nullptr)
         return;
     auto* instance = engine->getGraphInstance();
     if (instance == nullptr || instance->getGraph() == nullptr)
         return;
-    juce::Logger::writeToLog ("[GraphInstance]");
-    juce::Logger::writeToLog (AudioGraphMermaidExporter::exportMermaid (*instance->getGraph()));
+    debug::writeDiagnostic ("[GraphInstance]");
+    debug::writeDiagnostic (AudioGraphMermaidExporter::exportMermaid (*instance->getGraph()));
 }
 
 void MainComponent::registerDebugWatches()

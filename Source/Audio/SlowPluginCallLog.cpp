@@ -1,6 +1,7 @@
 #include "Audio/SlowPluginCallLog.h"
 
 #include "Audio/VolumeNode.h"
+#include "Debug/DiagnosticLog.h"
 
 namespace
 {
@@ -65,7 +66,7 @@ void SlowPluginCallLog::flush()
         slot.sequence.store (dequeuePosition + capacity, std::memory_order_release);
         ++dequeuePosition;
 
-        juce::Logger::writeToLog (VolumeNode::buildSlowPluginLogLine (
+        debug::writeDiagnostic (VolumeNode::buildSlowPluginLogLine (
             taken.playRunElapsedMs, juce::String::fromUTF8 (taken.trackName.data()), taken.pluginIndex,
             taken.processMs, taken.processCpuMs, taken.numSamples));
     }

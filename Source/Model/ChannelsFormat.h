@@ -23,6 +23,10 @@ enum class ChannelsFormat : uint8_t
 /** The channel count: the value plus one, 0 for a value outside 0..7. */
 int getChannelCount (ChannelsFormat format) noexcept;
 
+/** The layout of a file or stream with that many channels: 2 to 8 give Stereo to SevenOne,
+    any other count Mono. */
+ChannelsFormat formatForChannelCount (uint32_t channelCount) noexcept;
+
 /** The token written in trees, project files and templates; "Mono" for any value outside 1..7. */
 juce::String ChannelsFormatToToken (ChannelsFormat format);
 

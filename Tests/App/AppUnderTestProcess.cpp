@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -14,7 +16,7 @@ namespace apptest
 {
 AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
                                           const std::map<juce::String, juce::String>& environment,
-                                          const juce::String& executable)
+                                          const juce::String& executable, const juce::File& standardError)
 {
     auto variables = environment;
     const auto deviceType = variables.count ("BRINDLEMOOR_AUDIO_DEVICE_TYPE") != 0
@@ -48,8 +50,14 @@ AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
         envp.push_back (e.data());
     envp.push_back (nullptr);
 
-    if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const auto errorPath = standardError.getFullPathName().toStdString();
+    if (standardError != juce::File())
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
 }
 
 AppUnderTestProcess::~AppUnderTestProcess()

@@ -34,9 +34,11 @@ class AppUnderTestProcess
 {
 public:
     /** Starts the child with the arguments and, on top of this process's environment, the
-        variables (an empty value removes one). */
+        variables (an empty value removes one). With a file, the child's standard error (the
+        framework's log) goes there instead of to the test's. */
     AppUnderTestProcess (const juce::StringArray& arguments, const std::map<juce::String, juce::String>& environment,
-                         const juce::String& executable = BRINDLEMOOR_APP_UNDER_TEST);
+                         const juce::String& executable = BRINDLEMOOR_APP_UNDER_TEST,
+                         const juce::File& standardError = {});
     ~AppUnderTestProcess();
 
     bool isStarted() const noexcept { return pid > 0; }

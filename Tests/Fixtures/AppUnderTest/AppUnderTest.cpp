@@ -9,8 +9,9 @@
 // file "command-<n>" (n = 1, 2, ...); the hook runs it on the message thread and writes the
 // answer to "reply-<n>" (through a temporary name, so that a reply is complete once it
 // exists). Commands:
-//   state                  JSON: windows, question, focused component, project, tracks and
-//                          clips, transport
+//   state                  JSON: windows, question, focused component, display scale, the
+//                          framework's default look and feel, project, tracks and clips (with
+//                          their clip gain), cursor, time and clip selection, undo steps, transport
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
 //   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
@@ -45,11 +46,12 @@
 
 namespace
 {
-juce::String className (const juce::Component& component)
+template <typename Object>
+juce::String className (const Object& object)
 {
     int status = 0;
-    char* demangled = abi::__cxa_demangle (typeid (component).name(), nullptr, nullptr, &status);
-    juce::String name = status == 0 && demangled != nullptr ? juce::String (demangled) : typeid (component).name();
+    char* demangled = abi::__cxa_demangle (typeid (object).name(), nullptr, nullptr, &status);
+    juce::String name = status == 0 && demangled != nullptr ? juce::String (demangled) : typeid (object).name();
     std::free (demangled);
     return name;
 }
@@ -291,6 +293,15 @@ private:
         result->setProperty ("question", app.getUnsavedChangesQuestion() != nullptr);
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            result->setProperty ("scale", display->scale);
+        // What the framework draws its own windows with (dialogs and choosers included).
+        auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+        result->setProperty ("lookAndFeel", className (lookAndFeel));
+        if (auto typeface = lookAndFeel.getTypefaceForFont (juce::Font (14.0f)))
+            result->setProperty ("typeface", typeface->getName());
+        result->setProperty ("windowBackground",
+                             lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).toString());
 
         if (auto* window = app.getMainWindow())
         {
@@ -300,6 +311,12 @@ private:
             auto& edit = content.getEdit();
             result->setProperty ("playing", edit.getTransport()->playing.load());
             result->setProperty ("position", edit.getTransport()->position.load());
+            const auto& editState = edit.getEditState();
+            result->setProperty ("cursor", (juce::int64) editState.getCursorSample());
+            if (const auto range = editState.getSelectionRange())
+                result->setProperty ("selection", juce::Array<juce::var> {(juce::int64) range->start, (juce::int64) range->end});
+            result->setProperty ("selectedClips", (int) editState.getSelectedClipEntries().size());
+            result->setProperty ("undoSteps", edit.getUndoManager().getUndoDescriptions().size());
 
             juce::Array<juce::var> tracks;
             for (auto& track : edit.getTracks())
@@ -316,6 +333,10 @@ private:
                         c->setProperty ("fileStart", (juce::int64) clip->getFileStartSample());
                         c->setProperty ("fadeIn", (juce::int64) clip->getFadeIn().lengthSamples);
                         c->setProperty ("fadeOut", (juce::int64) clip->getFadeOut().lengthSamples);
+                        juce::Array<juce::var> gain;
+                        for (const auto& point : clip->getClipGainEnvelope().getPoints())
+                            gain.add (juce::Array<juce::var> {(juce::int64) point.offset, point.value});
+                        c->setProperty ("gain", gain);
                         clips.add (juce::var (c));
                     }
                 entry->setProperty ("clips", clips);

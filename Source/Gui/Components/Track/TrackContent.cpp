@@ -1,6 +1,7 @@
 #include "Gui/Components/Track/TrackContent.h"
 
 #include "Automation/AutomationManager.h"
+#include "Debug/DiagnosticLog.h"
 #include "Debug/PaintProbe.h"
 #include "Editing/ClipFadeTrimActions.h"
 #include "Editing/ClipRangeActions.h"
@@ -208,7 +209,7 @@ void TrackContent::clipsChanged (AudioTrack&)
 
 void TrackContent::handleAsyncUpdate()
 {
-    juce::Logger::writeToLog ("TrackContent::handleAsyncUpdate");
+    debug::writeDiagnostic ("TrackContent::handleAsyncUpdate");
     rebuildClipComponents();
     applySelectedClipState();
     updateLayout();
