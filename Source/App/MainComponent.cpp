@@ -31,6 +31,7 @@
 #include "Editing/VideoCommands.h"
 #include "Editing/WheelCommandManager.h"
 #include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 #include "Gui/Components/Common/ui/TextInputPolicies.h"
@@ -146,10 +147,17 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             resized();
         },
         [this] (const AddVideoToProjectCommand::Request& request)
-        { return addVideoCommand != nullptr && addVideoCommand->run (request); });
+        {
+            if (addVideoCommand == nullptr || ! addVideoCommand->run (request))
+                return false;
+            // The picture of the video just added, in front; the keys stay here.
+            setVideoWindowVisible (true, true);
+            return true;
+        });
     addAndMakeVisible (*modalPanelsManager);
 
     windowPanelsManager = std::make_unique<WindowPanelsManager>();
+    windowPanelsManager->setKeyboardReturnTarget (this);
 
     panelsManager = std::make_unique<PanelsManager> (
         edit, preferences, deviceSettings, *selectionManager, *modalPanelsManager, *windowPanelsManager,
@@ -954,9 +962,13 @@ void MainComponent::setVideoWindowVisible (bool visible, bool bringToFront)
 {
     if (videoWindow == nullptr)
         return;
+    // A window takes the keyboard as it shows: the keys stay where they were.
+    const KeyboardFocusReturn keys;
     videoWindow->setVisible (visible);
     if (visible && bringToFront)
         videoWindow->toFront (false);
+    if (visible)
+        keys.giveBack();
 }
 
 void MainComponent::toggleVideoWindowVisibility()
@@ -974,6 +986,7 @@ void MainComponent::buildVideoWindow()
     videoWindow->setUsingNativeTitleBar (true);
     videoWindow->setResizable (true, true);
     videoWindow->setOnCloseRequested ([this] { setVideoWindowVisible (false, false); });
+    videoWindow->setKeyboardReturnTarget (this);
     videoWindow->setOnUnhandledKeyPress ([this] (const juce::KeyPress& key)
                                          { return forwardCommandKeyFromHostedPluginWindow (key); });
     videoWindow->setOnRawKeyStateChanged (
@@ -995,7 +1008,10 @@ void MainComponent::buildVideoWindow()
     const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
     const auto area = displays.isEmpty() ? juce::Rectangle<int> (0, 0, 1280, 800) : displays.getLast().userArea;
     videoWindow->setBounds (area);
-    videoWindow->setVisible (true);
+    // Hidden until there is a picture to show: a project that has a video opens with it, a
+    // new one waits for a video to be added or for the video window command.
+    if (! edit.getVideoTrackState().getVideos().empty())
+        setVideoWindowVisible (true, true);
 }
 
 void MainComponent::showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds)

@@ -1,5 +1,6 @@
 #include "Gui/Windows/ImportClipsWindowContent.h"
 
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Model/Edit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -66,16 +67,14 @@ void ImportClipsWindowContent::chooseFile()
                                                    juce::File::getSpecialLocation (juce::File::userHomeDirectory),
                                                    formats.getWildcardForAllFormats());
     // The answer may come after the window was closed and this content deleted.
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<ImportClipsWindowContent> (this)] (
-                              const juce::FileChooser& done)
-                          {
-                              if (safe == nullptr)
-                                  return;
-                              const auto file = done.getResult();
-                              if (file != juce::File())
-                                  safe->importWholeFile (file);
-                          });
+    KeyboardFocusReturn::launchChooser (*chooser,
+                                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        [safe = juce::Component::SafePointer<ImportClipsWindowContent> (this)] (
+                                            const juce::File& file)
+                                        {
+                                            if (safe != nullptr && file != juce::File())
+                                                safe->importWholeFile (file);
+                                        });
 }
 
 void ImportClipsWindowContent::paint (juce::Graphics& g)

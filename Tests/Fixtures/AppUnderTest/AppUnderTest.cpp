@@ -21,6 +21,8 @@
 //   open <project file>    the file handed over as a second start of the program would
 //   import <wav file>      the whole file becomes the import draft
 //   quit                   asks the application to quit, as the system would
+//   exit                   ends the message loop at once, asking nothing (a test's clean-up:
+//                          the process still closes its audio device as it ends)
 //   close-project-manager  the project manager's close button
 //   close-main-window      the main window's close button
 //   choose-video <file>    the add-video call-out on screen gets the file from its file dialog:
@@ -219,6 +221,11 @@ private:
         if (verb == "quit")
         {
             app.systemRequestedQuit();
+            return "ok";
+        }
+        if (verb == "exit")
+        {
+            juce::JUCEApplicationBase::quit();
             return "ok";
         }
         if (verb == "close-project-manager" && app.getProjectManagerWindow() != nullptr)
