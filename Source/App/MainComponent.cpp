@@ -844,6 +844,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     if (isTextEditorFocused())
         return false;
+    // A curve gesture on the lanes holds no keyboard focus: it sees the key first.
+    if (trackContentPanel != nullptr && trackContentPanel->offerKeyToCurveGesture (key))
+        return true;
     noteCommandKey (key);
     handleKeyWithMappings (key);
     return true;

@@ -14,6 +14,8 @@
 //                          their clip gain), cursor, time and clip selection, undo steps, transport
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
+//   curve-areas            one line per showing clip view: its screen "x y w h", a tab and the
+//                          screen "x y w h" of its waveform area, where its clip gain is drawn
 //   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
 //                          <file>-2x.png
 //   screenshot-window <name><tab><file>
@@ -35,6 +37,7 @@
 #include "App/MainComponent.h"
 #include "Audio/Transport.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
+#include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Gui/Windows/AddVideoCallOut.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
@@ -131,6 +134,17 @@ Type* findShowing (juce::Component& component)
 }
 
 template <typename Type>
+void collectShowing (juce::Component& component, std::vector<Type*>& found)
+{
+    if (! component.isShowing())
+        return;
+    if (auto* match = dynamic_cast<Type*> (&component))
+        found.push_back (match);
+    for (auto* child : component.getChildren())
+        collectShowing (*child, found);
+}
+
+template <typename Type>
 Type* findShowingOnDesktop()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -180,6 +194,22 @@ private:
             auto& desktop = juce::Desktop::getInstance();
             for (int i = 0; i < desktop.getNumComponents(); ++i)
                 listComponents (*desktop.getComponent (i), lines);
+            return lines.joinIntoString ("\n");
+        }
+        if (verb == "curve-areas")
+        {
+            std::vector<AudioClipComponent*> views;
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                collectShowing (*desktop.getComponent (i), views);
+            juce::StringArray lines;
+            const auto text = [] (juce::Rectangle<int> r)
+            { return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()); };
+            for (auto* view : views)
+            {
+                const auto area = view->getContentLayout().waveformBounds.getSmallestIntegerContainer();
+                lines.add (text (view->getScreenBounds()) + "\t" + text (area + view->getScreenPosition()));
+            }
             return lines.joinIntoString ("\n");
         }
         if (verb == "screenshot")

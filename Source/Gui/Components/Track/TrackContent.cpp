@@ -496,6 +496,11 @@ juce::MouseCursor TrackContent::getDefaultCursor (const juce::ModifierKeys& modi
     return juce::MouseCursor::DraggingHandCursor;
 }
 
+bool TrackContent::offerKeyToCurveGesture (const juce::KeyPress& key)
+{
+    return clipGainOverlay->keyPressed (key) || automationOverlay->keyPressed (key);
+}
+
 void TrackContent::handleDoubleClick (int64_t sample, bool extend) const
 {
     if (audioTrack != nullptr)
