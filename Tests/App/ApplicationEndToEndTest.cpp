@@ -141,7 +141,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     EXPECT_TRUE (projectFolder.isDirectory());
     EXPECT_FALSE (home.getChildFile ("escape").exists());
     test::pumpMessagesFor (std::chrono::milliseconds (500));
-    EXPECT_EQ (screenshot (*app, "main-window"), "ok");
+    EXPECT_EQ (screenshot (*app, "project-created"), "ok");
 
     // Tracks: the create-tracks call-out.
     const auto tracksBefore = trackCount (state);
@@ -158,11 +158,9 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     state = app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 1; });
     ASSERT_TRUE (state.isObject()) << "the clip was not imported";
     EXPECT_EQ ((juce::int64) clipsOf (state)[0]["length"], 20 * 48000);
-    // The file manager goes again. Without a window manager nothing hands the keyboard back
-    // to the main window: a click on its header does, as a person's would.
+    // The file manager goes again and hands the keyboard back to the main window.
     keys ("ctrl+i");
-    click (waitFor (*app, "Header").centre());
-    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString() == "MainComponent"; }).isObject());
 
     // Playback through the JACK device: the position moves on, and stops again.
     keys ("space");

@@ -138,6 +138,17 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     click (waitFor (app, "RoundedButton", "OK").front().bounds.getCentre());
     ASSERT_EQ (waitFor (app, "VideoComponents::Shot").size(), 1u) << "the video was not mounted";
 
+    // Stopped, the reader readies the new file in the background: its opening frames decoded
+    // to the end, so that the first play does not pay for them.
+    juce::var reader;
+    for (int attempt = 0; attempt < 100 && (int) reader["primedFrames"] < 8; ++attempt)
+    {
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        reader = juce::JSON::parse (app.command ("video-reader"));
+    }
+    EXPECT_EQ ((int) reader["primedFrames"], 8) << "the reader's readying was cut short: " << juce::JSON::toString (reader);
+    EXPECT_TRUE ((bool) reader["primed"]);
+
     // Playing: each sampled tick shows the transport's frame, or at most the one before it.
     // The first pictures of a play come from the reader after its seek, and the first ones a
     // process decodes can fall behind a busy machine's transport (the view then shows the

@@ -29,6 +29,8 @@
 //   close-main-window      the main window's close button
 //   choose-video <file>    the add-video call-out on screen gets the file from its file dialog:
 //                          its "Select video file" button then hands over this file
+//   video-reader           JSON: whether the video view's reader has readied its file ("primed")
+//                          and how many opening frames that decoded ("primedFrames")
 //   video-frame <file>     a tick of the video view now, then the video window's picture as
 //                          <file>.png; JSON: the transport's "before" and "after" the tick
 //                          (samples), its "sampleRate" and "frameRate"
@@ -45,6 +47,8 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Video/VideoBackend_FFmpeg.h"
+#include "Video/Views/VideoRenderer.h"
 #include "Video/Views/VideoView.h"
 
 #include <cxxabi.h>
@@ -245,6 +249,18 @@ private:
             callOut->setFileChooser ([file = juce::File (argument)] (std::function<void (const juce::File&)> done)
                                      { done (file); });
             return "ok";
+        }
+        if (verb == "video-reader")
+        {
+            auto* view = findShowingOnDesktop<VideoView>();
+            const auto* reader =
+                view != nullptr ? dynamic_cast<const VideoBackend_FFmpeg*> (view->getRenderer().getBackend()) : nullptr;
+            if (reader == nullptr)
+                return "no video reader";
+            auto* result = new juce::DynamicObject();
+            result->setProperty ("primed", reader->isPrimed());
+            result->setProperty ("primedFrames", reader->getPrimedFrameCount());
+            return juce::JSON::toString (juce::var (result));
         }
         if (verb == "video-frame")
             return videoFrame (juce::File (argument + ".png"));
