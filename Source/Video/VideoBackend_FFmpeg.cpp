@@ -274,7 +274,11 @@ void VideoBackend_FFmpeg::primeReader()
         }
         auto decoded = decoder->decodeNextFrame (width, height);
         if (! decoded)
-            break; // the file ends: nothing more to ready
+        {
+            // A stop aborts the decoding under way; otherwise the file ends here.
+            cut = threadShouldExit();
+            break;
+        }
         images.push_back (std::move (decoded->image));
     }
     const juce::ScopedLock sl (lock);
