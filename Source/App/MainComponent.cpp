@@ -637,6 +637,10 @@ void MainComponent::shutdown()
     cursorTimeline.reset();
     refreshController.reset();
 
+    // The tool windows preview and render through the engine's device and plug-in processors.
+    panelsManager.reset();
+    windowPanelsManager.reset();
+
     // A plug-in editor still open would outlive the graph its editor belongs to.
     if (pluginEditorWindowsManager != nullptr)
         pluginEditorWindowsManager->closeAll();

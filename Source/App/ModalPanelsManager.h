@@ -2,6 +2,7 @@
 
 #include "Editing/TrackLifecycleCommands.h"
 #include "Editing/VideoCommands.h"
+#include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Windows/CreateNewTrackCallOut.h"
@@ -18,7 +19,7 @@ class Edit;
 // main window swallows its keyboard commands (hasActiveCallOut). It alone knows the
 // callbacks that run the add-tracks, rename-tracks and add-video commands. Message thread only.
 
-class ModalPanelsManager : public juce::Component
+class ModalPanelsManager : public juce::Component, public IModalPanelHost
 {
 public:
     ModalPanelsManager (std::function<void (const std::vector<AddTracksCommand::Request>&)> onCreateTracks,
@@ -30,7 +31,7 @@ public:
     /** Nothing when the list is empty: an open call-out stays. */
     void showRenameTracksCallOut (const std::vector<RenameTracksCallOut::RowEntry>& rows);
     void showAddVideoCallOut (Edit& edit);
-    void showModalPanel (std::unique_ptr<ModalPanel> panel);
+    void showModalPanel (std::unique_ptr<ModalPanel> panel) override;
     /** The single-button message call-out. */
     void showAlertCallOut (MessageCallOut::Config config);
     /** The message call-out with its secondary button. */

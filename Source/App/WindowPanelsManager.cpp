@@ -1,5 +1,6 @@
 #include "App/WindowPanelsManager.h"
 
+#include "Audio/PluginCatalog.h"
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
@@ -146,7 +147,7 @@ void WindowPanelsManager::toggleUserPreferencesWindow (UserPreferences& preferen
 {
     if (userPreferencesWindow == nullptr)
     {
-        auto content = std::make_unique<UserPreferencesWindowContent> (preferences);
+        auto content = std::make_unique<UserPreferencesWindowContent> (preferences, PluginCatalog::getShared());
         const int width = content->getPreferredWidth(), height = content->getPreferredHeight();
         userPreferencesWindow = toolwindows::makeKeptWindow<UserPreferencesWindowPanel> (
             "User Preferences", std::move (content), width, height, std::move (forwardKey));

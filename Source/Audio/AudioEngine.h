@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/IPluginEditorAccess.h"
+#include "Audio/Transport.h"
 #include "Model/IRuntimeGraphActions.h"
 
 #include <juce_core/juce_core.h>
@@ -15,7 +16,6 @@ class IPluginParameterValueAccessor;
 class MeteringProvider;
 class PluginAutomationRuntime;
 class PluginAutomationRuntimeCommandQueue;
-class Transport;
 struct PluginAutomationBinding;
 
 /** The single object through which the application reaches playback: it builds the audio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/AudioOutputManager.h"
+#include "Audio/Transport.h"
 #include "Model/ChannelsFormat.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class GraphInstance;
-class Transport;
 
 /** The audio device output: the framework's device manager, opened for output only with
     as many channels as the project's output format, and the AudioOutputManager that

@@ -2,6 +2,7 @@
 
 #include "Audio/LateBlockRecord.h"
 #include "Audio/RenderGate.h"
+#include "Audio/Transport.h"
 #include "Model/ChannelsFormat.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -17,7 +18,6 @@
 
 class AudioOutputBufferController;
 class GraphInstance;
-class Transport;
 
 /** The audio device callback of the engine, and the render function of its render-ahead
     worker.

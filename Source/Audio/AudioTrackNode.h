@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/AudioNode.h"
+#include "Audio/Transport.h"
 #include "Model/AudioTrack.h"
 #include "Model/ChannelsFormat.h"
 
@@ -12,7 +13,6 @@
 
 class GraphNode;
 class Recorder;
-class Transport;
 
 /** The source of an audio track in the graph: each block it renders the track's clips at
     the transport position, with clip gain. While the output drains after a stop, or when

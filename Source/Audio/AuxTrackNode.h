@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Audio/AudioNode.h"
+#include "Audio/Transport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
 class GraphNode;
-class Transport;
 
 /** A stereo pass-through node: two inputs, two outputs, the block left unchanged.
 

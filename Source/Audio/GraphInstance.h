@@ -2,6 +2,7 @@
 
 #include "Audio/IPluginAutomationBlockHook.h"
 #include "Audio/RenderGraph.h"
+#include "Audio/Transport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
@@ -17,7 +18,6 @@ class PluginStoreAccessGate;
 class GraphRuntimeUpdater;
 class RecordSession;
 class RenderEpoch;
-class Transport;
 
 /** The live audio graph of an edit and the render path through it: per block, automation
     preparation (native curves, then plug-in automation), then the graph's block, rendered

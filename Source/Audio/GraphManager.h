@@ -7,9 +7,10 @@
 #include "Audio/ParameterTreeWorker.h"
 #include "Audio/PluginStoreAccessGate.h"
 #include "Audio/RebuildCoalescer.h"
+#include "Audio/RenderEpoch.h"
 #include "Audio/RenderGraph.h"
 #include "Audio/RenderWaitPolicy.h"
-#include "Audio/RenderEpoch.h"
+#include "Audio/Transport.h"
 #include "Model/TrackIdHash.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,7 +30,6 @@ class RecordSession;
 class Track;
 class TrackMeteringStore;
 class TrackParameterRtHandle;
-class Transport;
 
 /** Builds the processor graph from the edit and rebuilds it: one GraphModule per described
     node plus the master, the connections between them (a track's strip feeds its output

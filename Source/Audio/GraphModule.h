@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/GraphNode.h"
+#include "Audio/Transport.h"
 #include "Audio/VolumeNode.h"
 #include "Model/ChannelsFormat.h"
 
@@ -19,7 +20,6 @@ class RecordSession;
 class Track;
 class TrackMeteringStore;
 class TrackParameterRtHandle;
-class Transport;
 class ValueTreeManager;
 
 /** The runtime counterpart of one described node: creates the node's processors (an

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Audio/Transport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
 
 class GraphManager;
 class Track;
-class Transport;
 
 /** The narrow face through which the engine and the track-adding command change the live
     graph. Message thread only. */

@@ -24,9 +24,14 @@ OfflineRenderJob::~OfflineRenderJob()
 
 void OfflineRenderJob::cancelAndWait()
 {
+    cancel();
+    waitForThreadToExit (-1);
+}
+
+void OfflineRenderJob::cancel()
+{
     notifier.cancel();
     signalThreadShouldExit();
-    waitForThreadToExit (-1);
 }
 
 void OfflineRenderJob::run()

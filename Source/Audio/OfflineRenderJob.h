@@ -58,6 +58,12 @@ public:
         queued. Owners call it before they (or their listener) go. Message thread. */
     void cancelAndWait();
 
+    /** Asks the thread to exit and returns at once: the thread stops between two blocks
+        (a block already inside a processor finishes first), its file is discarded, and from
+        the call on the listener receives nothing from this job. The job and the processors
+        it uses must stay until isThreadRunning is false. Message thread. */
+    void cancel();
+
     /** Longest block the job renders and writes. */
     static constexpr int maxBlockSize = 512;
     /** Samples rendered between two progress reports. */

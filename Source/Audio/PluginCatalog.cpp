@@ -3,11 +3,37 @@
 #include "Audio/PluginSearchLocations.h"
 
 #include <algorithm>
+#include <atomic>
+
+namespace
+{
+std::atomic<int> catalogScans {0};
+}
 
 PluginCatalog::PluginCatalog (PluginFileFormat formatToList) : format (formatToList) {}
 
+PluginCatalog::PluginCatalog (PluginFileFormat formatToList, std::vector<PluginCatalogEntry> given)
+    : format (formatToList), entries (std::move (given))
+{
+    std::sort (entries.begin(), entries.end(), sortsBefore);
+}
+
+const PluginCatalog& PluginCatalog::getShared()
+{
+    static PluginCatalog shared (PluginFileFormat::VST3);
+    static const bool scanned = (shared.scan(), true);
+    juce::ignoreUnused (scanned);
+    return shared;
+}
+
+int PluginCatalog::getScanCount() noexcept
+{
+    return catalogScans.load();
+}
+
 void PluginCatalog::scan()
 {
+    ++catalogScans;
     entries.clear();
 
     const auto formatName = getJuceFormatName();

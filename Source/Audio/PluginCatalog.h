@@ -13,12 +13,29 @@
     ignoring case. Entries equal on all three keep no defined order. A bundle holding
     several plug-in types gives several entries with the same id.
 
+    Every picker of the process (the inspector's inserts, the aux bus families, the offline
+    processor, the mixing preferences) lists the one catalog getShared scans on first use:
+    a scan loads every plug-in library of the search locations, which is too slow to repeat
+    per owner.
+
     Message thread only (or one thread of the owner's choosing: the catalog does not lock).
 */
 class PluginCatalog
 {
 public:
     explicit PluginCatalog (PluginFileFormat format);
+
+    /** A catalog that lists the given entries, sorted as a scan sorts them, without
+        scanning: for owners that are handed their plug-ins (and for tests). */
+    PluginCatalog (PluginFileFormat format, std::vector<PluginCatalogEntry> entries);
+
+    /** The process's VST3 catalog: scanned on the first call, synchronously on the calling
+        thread (the message thread), then shared read-only for the rest of the process. The
+        search locations added after that first call are not in it. */
+    static const PluginCatalog& getShared();
+
+    /** How many scans this process has run, over every catalog. Any thread. */
+    static int getScanCount() noexcept;
 
     //==============================================================================
     /** Replaces the entries with a fresh synchronous scan of the search locations,

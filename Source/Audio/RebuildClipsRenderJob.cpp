@@ -66,9 +66,14 @@ RebuildClipsRenderJob::~RebuildClipsRenderJob()
 
 void RebuildClipsRenderJob::cancelAndWait()
 {
+    cancel();
+    waitForThreadToExit (-1);
+}
+
+void RebuildClipsRenderJob::cancel()
+{
     notifier.cancel();
     signalThreadShouldExit();
-    waitForThreadToExit (-1);
 }
 
 //==============================================================================

@@ -110,6 +110,12 @@ public:
         already queued. Owners call it before they (or their listener) go. Message thread. */
     void cancelAndWait();
 
+    /** Asks the thread to exit and returns at once: the thread stops between two blocks
+        (a block already inside a processor finishes first), its file is discarded, and from
+        the call on the listener receives nothing from this job. The job and the processors
+        it uses must stay until isThreadRunning is false. Message thread. */
+    void cancel();
+
     /** One result per rebuilt clip, file by file, in clip order within a file. Complete once onRenderFinished has
         arrived; read it only then (the job's thread fills it while it runs). */
     const std::vector<ClipRenderResult>& results() const noexcept { return renderResults; }

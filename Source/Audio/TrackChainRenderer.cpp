@@ -23,21 +23,48 @@ void TrackChainRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int64_t 
     else
         buffer.clear();
 
+    // Offline threads may allocate: the scratch grows to the widest plug-in once.
+    prepareInsertChannels (buffer.getNumChannels(), buffer.getNumSamples());
+    finishBlock (buffer);
+}
+
+void TrackChainRenderer::prepareBuffers (int numChannels, int maxSamples)
+{
+    // Clip sources are read into the scratch at their own width.
+    scratch.setSize (std::max (8, numChannels), std::max (1, maxSamples), false, false, true);
+    prepareInsertChannels (numChannels, maxSamples);
+}
+
+void TrackChainRenderer::renderBlockRealtime (juce::AudioBuffer<float>& buffer, int64_t sessionSample)
+{
+    // Device thread: no allocation, no wait for the clip lock.
+    if (track != nullptr)
+        track->renderInto (buffer, scratch, sessionSample, applyClipGain);
+    else
+        buffer.clear();
+
+    finishBlock (buffer);
+}
+
+void TrackChainRenderer::finishBlock (juce::AudioBuffer<float>& buffer)
+{
     processChain (buffer);
     // What is written to a file is what a device would be given.
     samplescrub::scrubForOutput (buffer);
 }
 
-void TrackChainRenderer::processChain (juce::AudioBuffer<float>& buffer)
+void TrackChainRenderer::prepareInsertChannels (int trackChannels, int maxSamples)
 {
-    // Offline threads may allocate: the scratch grows to the widest plug-in once.
     int channels = 0;
     for (const auto* processor : processors)
         if (processor != nullptr)
-            channels = std::max (channels, PluginInsertChannels::getBufferChannels (*processor, buffer.getNumChannels()));
+            channels = std::max (channels, PluginInsertChannels::getBufferChannels (*processor, trackChannels));
     if (channels > insertChannels.getPreparedChannels())
-        insertChannels.prepare (channels, std::max (buffer.getNumSamples(), 512));
+        insertChannels.prepare (channels, std::max (maxSamples, 512));
+}
 
+void TrackChainRenderer::processChain (juce::AudioBuffer<float>& buffer)
+{
     for (auto* processor : processors)
     {
         if (processor == nullptr)

@@ -27,12 +27,14 @@ std::vector<juce::AudioProcessor*> asProcessorChain (const std::vector<Plugin*>&
     Plug-ins whose layout differs from the track's are handed their own width
     (PluginInsertChannels), as on the live path.
 
-    The track's clip lock is waited for rather than tried, so no block is ever rendered
-    silent because of an edit made at the same time: for offline render threads, never for
-    a device or render-worker thread. The track and the processors are not owned; the
-    caller keeps them alive, and no other thread may use the processors meanwhile.
+    renderBlock waits for the track's clip lock rather than trying it, so no block is ever
+    rendered silent because of an edit made at the same time: for offline render threads,
+    never for a device or render-worker thread. A device thread uses renderBlockRealtime
+    after prepareBuffers. The track and the processors are not owned; the caller keeps them
+    alive, and no other thread may use the processors meanwhile.
 
-    Threads: prepare and renderBlock on the one thread that renders.
+    Threads: prepare and prepareBuffers where allocation is allowed; renderBlock and
+    renderBlockRealtime on the one thread that renders.
 */
 class TrackChainRenderer
 {
@@ -56,6 +58,17 @@ public:
         lets every processor process it in order with an empty MIDI buffer. */
     void renderBlock (juce::AudioBuffer<float>& buffer, int64_t sessionSample);
 
+    /** Sizes the buffers for blocks of up to maxSamples samples of numChannels channels
+        through the prepared processors, and for clip sources of up to 8 channels, so that
+        renderBlockRealtime allocates nothing. Call after prepare. */
+    void prepareBuffers (int numChannels, int maxSamples);
+
+    /** renderBlock for a device thread: the clip lock is tried once (a block in which the
+        clips are being edited renders the track silent, as the live graph does) and,
+        after prepareBuffers for at least this size, nothing is allocated. Each processor's
+        callback lock is held while it processes, as a graph holds it. */
+    void renderBlockRealtime (juce::AudioBuffer<float>& buffer, int64_t sessionSample);
+
     /** Lets every processor process the buffer in order, whose channels are the track's
         (PluginInsertChannels: a plug-in of another width is handed its own). Holds each
         processor's callback lock while it processes, as a graph does. */
@@ -63,6 +76,9 @@ public:
 
 private:
     //==============================================================================
+    void prepareInsertChannels (int trackChannels, int maxSamples);
+    void finishBlock (juce::AudioBuffer<float>& buffer);
+
     const AudioTrack* track = nullptr;
     bool applyClipGain = true;
     std::vector<juce::AudioProcessor*> processors;

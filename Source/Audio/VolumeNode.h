@@ -4,6 +4,7 @@
 #include "Audio/MeteringTypes.h"
 #include "Audio/PluginInsertChannels.h"
 #include "Audio/TrackMeteringStore.h"
+#include "Audio/Transport.h"
 #include "Automation/AutomationRtBridge.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Model/ChannelsFormat.h"
@@ -20,7 +21,6 @@ class GraphNode;
 class SlowPluginCallLog;
 class Track;
 class TrackParameterRtHandle;
-class Transport;
 
 /** How a channel strip places its input on its main output. */
 enum class PanStrategy : int32_t

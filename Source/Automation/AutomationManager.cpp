@@ -1,6 +1,5 @@
 #include "Automation/AutomationManager.h"
 
-#include "Audio/Transport.h"
 #include "Automation/AutomationCurveMath.h"
 #include "Automation/AutomationPassController.h"
 #include "Automation/NativeParameterKeys.h"
@@ -9,6 +8,7 @@
 #include "Debug/DebugTimerBinding.h"
 #include "Debug/TimedLockGuard.h"
 #include "Model/EditState.h"
+#include "Model/TransportState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -95,7 +95,7 @@ private:
 };
 
 //==============================================================================
-AutomationManager::AutomationManager (EditState& editStateIn, std::shared_ptr<Transport> transportIn)
+AutomationManager::AutomationManager (EditState& editStateIn, std::shared_ptr<TransportState> transportIn)
     : editState (editStateIn), transport (std::move (transportIn)),
       passes (std::make_unique<AutomationPassController>()),
       rtBridge ([this] (const ParameterId& id) { return buildRtParameterSnapshot (id); },

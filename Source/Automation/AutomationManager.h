@@ -26,7 +26,7 @@
 class AutomationPassController;
 class DebugTimerBinding;
 class EditState;
-class Transport;
+class TransportState;
 
 /** The automation hub of one edit: one lane and one definition per registered parameter,
     the conversions between plain values and the normalised lane scale, the Read, Latch and
@@ -102,7 +102,7 @@ public:
     /** Reads the automation mode and preview flag from the edit state and the playhead and
         sample rate from the transport (which may be null: playhead 0). Starts the 100 Hz
         timer unless its debug switch "AutomationManager" turns it off. Message thread. */
-    AutomationManager (EditState& editState, std::shared_ptr<Transport> transport);
+    AutomationManager (EditState& editState, std::shared_ptr<TransportState> transport);
 
     /** Stops the timer first. Message thread. */
     ~AutomationManager() override;
@@ -522,7 +522,7 @@ private:
 
     //==============================================================================
     EditState& editState;
-    std::shared_ptr<Transport> transport;
+    std::shared_ptr<TransportState> transport;
     mutable std::recursive_mutex automationDataMutex;
     AutomationLaneStore laneStore;
     std::unique_ptr<AutomationPassController> passes; ///< gestures, preview values, glides: one record per parameter

@@ -74,7 +74,7 @@ std::optional<TimelineClipboardPayload> TimelineClipboardCommands::buildTimeline
 void TimelineClipboardCommands::copyTimeSelection()
 {
     if (auto payload = buildTimelineClipboardPayload())
-        edit.getClipboard().setPayload (std::move (*payload));
+        TimelineClipboardService::of (edit).setPayload (std::move (*payload));
 }
 
 void TimelineClipboardCommands::cutTimeSelection()
@@ -86,13 +86,13 @@ void TimelineClipboardCommands::cutTimeSelection()
     if (! payload.has_value())
         return;
 
-    edit.getClipboard().setPayload (std::move (*payload));
+    TimelineClipboardService::of (edit).setPayload (std::move (*payload));
     deleteTimeSelectionContent();
 }
 
 void TimelineClipboardCommands::pasteTimeSelection()
 {
-    const auto* payload = edit.getClipboard().getPayload();
+    const auto* payload = TimelineClipboardService::of (edit).getPayload();
     if (payload == nullptr || ! payload->isValid())
         return;
 

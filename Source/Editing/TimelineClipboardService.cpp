@@ -1,6 +1,20 @@
 #include "Editing/TimelineClipboardService.h"
 
+#include "Model/Edit.h"
+
 #include <utility>
+
+TimelineClipboardService& TimelineClipboardService::of (Edit& edit)
+{
+    // The edit holds no other kind of clipboard: this is the only place that attaches one.
+    if (auto* attached = dynamic_cast<TimelineClipboardService*> (edit.getClipboard()))
+        return *attached;
+
+    auto created = std::make_unique<TimelineClipboardService>();
+    auto& service = *created;
+    edit.attachClipboard (std::move (created));
+    return service;
+}
 
 void TimelineClipboardService::setPayload (TimelineClipboardPayload newPayload)
 {

@@ -23,6 +23,12 @@ enum class ChannelsFormat : uint8_t
 /** The channel count: the value plus one, 0 for a value outside 0..7. */
 int getChannelCount (ChannelsFormat format) noexcept;
 
+/** The same count, under the name the offline processor and its jobs use. */
+inline int ChannelCount (ChannelsFormat format) noexcept
+{
+    return getChannelCount (format);
+}
+
 /** The layout of a file or stream with that many channels: 2 to 8 give Stereo to SevenOne,
     any other count Mono. */
 ChannelsFormat formatForChannelCount (uint32_t channelCount) noexcept;

@@ -1,16 +1,15 @@
 #include "Model/Edit.h"
 
-#include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/NativeParamDef.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/NativeParameterProvider.h"
 #include "Automation/PluginAutomationLifecycle.h"
-#include "Editing/TimelineClipboardService.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/AuxBuses.h"
 #include "Model/FolderTrack.h"
+#include "Model/IEditClipboard.h"
 #include "Model/Shot.h"
 #include "Model/Timecode.h"
 #include "Model/Track.h"
@@ -20,6 +19,7 @@
 #include "Model/TrackHierarchyController.h"
 #include "Model/TrackIdHash.h"
 #include "Model/TrackLifecycleService.h"
+#include "Model/TransportState.h"
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
 
@@ -45,7 +45,7 @@ int truncateSampleRate (double sampleRate)
 class Edit::RenderedContentWatcher final : private juce::ValueTree::Listener, private AudioTrack::Listener
 {
 public:
-    RenderedContentWatcher (EditState& state, std::shared_ptr<Transport> transportIn)
+    RenderedContentWatcher (EditState& state, std::shared_ptr<TransportState> transportIn)
         : tree (state.getRoot()), transport (std::move (transportIn))
     {
         tree.addListener (this);
@@ -89,15 +89,15 @@ private:
     void clipsChanged (AudioTrack&) override { changed(); }
 
     juce::ValueTree tree;
-    std::shared_ptr<Transport> transport;
+    std::shared_ptr<TransportState> transport;
     std::vector<std::weak_ptr<AudioTrack>> watchedTracks;
 };
 
 //==============================================================================
 Edit::Edit()
-    : transport (std::make_shared<Transport>()),
+    : transport (std::make_shared<TransportState>()),
       automationManager (std::make_unique<AutomationManager> (editState, transport)),
-      clipboard (std::make_unique<TimelineClipboardService>()), auxBuses (std::make_unique<AuxBuses> (*this)),
+      auxBuses (std::make_unique<AuxBuses> (*this)),
       pluginAutomationLifecycle (std::make_unique<PluginAutomationLifecycle> (*this)),
       videos (std::make_unique<VideoTrackState>()), editActionStore (editState, undoManager),
       trackLifecycleService (std::make_unique<TrackLifecycleService> (*this)),
@@ -116,6 +116,11 @@ Edit::Edit()
     clampViewToSessionClips();
 
     renderedContentWatcher = std::make_unique<RenderedContentWatcher> (editState, transport);
+}
+
+void Edit::attachClipboard (std::unique_ptr<IEditClipboard> newClipboard)
+{
+    clipboard = std::move (newClipboard);
 }
 
 Edit::~Edit()

@@ -24,13 +24,13 @@ class AutomationManager;
 class AuxBuses;
 class PluginAutomationLifecycle;
 class Shot;
-class TimelineClipboardService;
+class IEditClipboard;
 class Track;
 class TrackDisplayController;
 class TrackGroupFolder;
 class TrackHierarchyController;
 class TrackLifecycleService;
-class Transport;
+class TransportState;
 class Video;
 class VideoTrackState;
 
@@ -69,7 +69,7 @@ public:
     //==============================================================================
     // Members
 
-    const std::shared_ptr<Transport>& getTransport() const noexcept { return transport; }
+    const std::shared_ptr<TransportState>& getTransport() const noexcept { return transport; }
     EditState& getEditState() noexcept { return editState; }
     const EditState& getEditState() const noexcept { return editState; }
     AutomationManager& getAutomationManager() noexcept { return *automationManager; }
@@ -78,8 +78,11 @@ public:
     const ParameterStore& getParameterStore() const noexcept { return parameterStore; }
     PluginParameterRegistry& getPluginParameterRegistry() noexcept { return pluginParameterRegistry; }
     const PluginParameterRegistry& getPluginParameterRegistry() const noexcept { return pluginParameterRegistry; }
-    TimelineClipboardService& getClipboard() noexcept { return *clipboard; }
-    const TimelineClipboardService& getClipboard() const noexcept { return *clipboard; }
+    /** The timeline clipboard the editing layer attached, or null before its first use. */
+    IEditClipboard* getClipboard() noexcept { return clipboard.get(); }
+    const IEditClipboard* getClipboard() const noexcept { return clipboard.get(); }
+    /** Attaches the timeline clipboard, replacing any attached before; the edit owns it. */
+    void attachClipboard (std::unique_ptr<IEditClipboard> newClipboard);
     AuxBuses& getAuxBuses() noexcept { return *auxBuses; }
     const AuxBuses& getAuxBuses() const noexcept { return *auxBuses; }
     PluginAutomationLifecycle& getPluginAutomationLifecycle() noexcept { return *pluginAutomationLifecycle; }
@@ -201,14 +204,14 @@ private:
         that a block rendered before the change is never played after it. */
     class RenderedContentWatcher;
 
-    std::shared_ptr<Transport> transport;
+    std::shared_ptr<TransportState> transport;
     EditState editState;
     // Held by pointer so that the many files including this header do not parse the
     // automation manager's.
     std::unique_ptr<AutomationManager> automationManager;
     ParameterStore parameterStore;
     PluginParameterRegistry pluginParameterRegistry;
-    std::unique_ptr<TimelineClipboardService> clipboard;
+    std::unique_ptr<IEditClipboard> clipboard;
     std::unique_ptr<AuxBuses> auxBuses;
     std::unique_ptr<PluginAutomationLifecycle> pluginAutomationLifecycle;
     std::unique_ptr<VideoTrackState> videos;

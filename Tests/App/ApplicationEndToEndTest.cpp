@@ -146,7 +146,8 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     // Tracks: the create-tracks call-out.
     const auto tracksBefore = trackCount (state);
     keys ("ctrl+shift+n");
-    click (waitFor (*app, "button", "Create").centre());
+    waitFor (*app, "CreateNewTrackCallOut");
+    click (waitFor (*app, "button", "OK").centre());
     state = app->waitForState ([tracksBefore] (const juce::var& s) { return trackCount (s) > tracksBefore; });
     ASSERT_TRUE (state.isObject()) << "no track was added";
 

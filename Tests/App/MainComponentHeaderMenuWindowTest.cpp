@@ -1,6 +1,5 @@
-#include "App/MainComponent.h"
-#include "App/ModalPanelsManager.h"
-#include "Audio/JackTestSupport.h"
+#include "OnScreenMainComponent.h"
+
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeader.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
@@ -10,7 +9,6 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditTestSupport.h"
-#include "Platform/WindowEventQueueDrain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,74 +21,11 @@ namespace
 {
 using namespace std::chrono_literals;
 
-template <typename Type>
-Type* firstChildOfType (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = firstChildOfType<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
-
-struct MainComponentHeaderMenuWindow : ::testing::Test
-{
-    void SetUp() override
-    {
-        ASSERT_TRUE (folder.createDirectory());
-        // The component opens the test server's device when there is one.
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-            jackLock = std::make_unique<test::JackRunLock>();
-        ProjectSettingsDto dto;
-        dto.projectName = "Main";
-        dto.projectDirectory = folder;
-        main = std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, nullptr);
-        main->setVisible (true);
-        main->addToDesktop (0);
-        main->setBounds (0, 0, 1440, 900);
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return main->isShowing(); }, 20s)) << "never on screen";
-        // Alerts posted at start (no audio device without the test server) are dismissed.
-        test::pumpMessagesFor (50ms);
-        while (auto* alert = activeAlert())
-        {
-            alert->triggerPrimaryAction();
-            test::pumpMessagesFor (50ms);
-        }
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        main.reset();
-        folder.deleteRecursively();
-    }
-
-    MessageCallOut* activeAlert() const
-    {
-        auto* host = firstChildOfType<ModalPanelsManager> (*main);
-        return host != nullptr ? dynamic_cast<MessageCallOut*> (host->getActiveCallOut()) : nullptr;
-    }
-
-    static void clickWithPointer (juce::Point<int> p, int button)
-    {
-        test::runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
-        test::runXdotool ({"click", juce::String (button)});
-    }
-
-    juce::File folder = juce::File::createTempFile ("main-component-header-menu");
-    UserPreferences preferences;
-    DeviceSettings deviceSettings;
-    std::unique_ptr<test::JackRunLock> jackLock;
-    platform::WindowEventQueueDrain windowEvents;
-    std::unique_ptr<MainComponent> main;
-};
+using guitest::firstChildOfType;
+using MainComponentHeaderMenuWindow = apptest::OnScreenMainComponentTest;
 
 TEST_F (MainComponentHeaderMenuWindow, RightClickDeleteAsksForConfirmationThenDeletesTheTrack)
 {
-    ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
     auto& edit = main->getEdit();
     const auto file = folder.getChildFile ("tone.wav");
     ASSERT_TRUE (test::writeWavFile (file, 2, 48000, 48000.0, [] (int, juce::int64) { return 0.25f; }));

@@ -467,8 +467,8 @@ TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
     component.getCommandManager().invokeDirectly (0x2601, false);
     auto* rename = dynamic_cast<RenameTracksCallOut*> (find<ModalPanelsManager> (component)->getActiveCallOut());
     ASSERT_NE (rename, nullptr);
-    ASSERT_EQ (rename->getRows().size(), 1u);
-    EXPECT_EQ (rename->getRows().front().trackId, dir->getId());
+    ASSERT_EQ (rename->getModels().size(), 1u);
+    EXPECT_EQ (rename->getModels().front().entry.trackId, dir->getId());
 }
 
 TEST_F (MainComponentTest, WritesItsScreenshot)

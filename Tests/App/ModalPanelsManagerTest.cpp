@@ -67,10 +67,10 @@ TEST (ModalPanelsManager, AnOpenCallOutStaysInsideAShrinkingHostAndFollowsHalfIt
 {
     ShellFixture f;
     f.host.setSize (1000, 1200);
-    f.host.showRenameTracksCallOut (rowsNamed (30)); // wants 32 + 16 + 30 x 32 = 1008 px
+    f.host.showRenameTracksCallOut (rowsNamed (30)); // wants 32 + 30 x 52 + 28 + 32 = 1652 px
     auto* panel = f.host.getActiveCallOut();
     ASSERT_NE (panel, nullptr);
-    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (320, 300, 360, 600)) << "centred, half the host high";
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (190, 300, 620, 600)) << "centred, half the host high";
 
     struct Case
     {
@@ -78,9 +78,9 @@ TEST (ModalPanelsManager, AnOpenCallOutStaysInsideAShrinkingHostAndFollowsHalfIt
         juce::Rectangle<int> expected;
     };
     const std::vector<Case> cases {
-        {600, 500, {240, 250, 360, 250}}, // the same top-left does not fit: pulled back inside
-        {400, 300, {40, 150, 360, 150}},
-        {300, 2400, {0, 150, 360, 1008}}, // narrower than the panel: its left edge stays visible
+        {1000, 500, {190, 250, 620, 250}}, // the same top-left does not fit: pulled back inside
+        {700, 300, {80, 150, 620, 150}},
+        {300, 2400, {0, 150, 620, 1200}}, // narrower than the panel: its left edge stays visible
     };
     for (const auto& c : cases)
     {

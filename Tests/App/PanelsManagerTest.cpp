@@ -61,7 +61,7 @@ TEST_F (PanelsManagerTest, TheCreateTracksCallOutGetsTheFolderOfTheFirstSelected
     // The call-out's request goes to the host's create callback, into that folder.
     f.selection.setSelection ({dialogue->getId()});
     f.panels.showCreateNewTrackCallOut();
-    f.activeAs<CreateNewTrackCallOut>()->getCountField().setText ("2");
+    f.activeAs<CreateNewTrackCallOut>()->getRow (0)->getCountField().setText ("2");
     f.activeAs<CreateNewTrackCallOut>()->triggerPrimaryAction();
     ASSERT_EQ (f.created.size(), 1u);
     ASSERT_EQ (f.created[0].size(), 1u);
@@ -77,7 +77,9 @@ TEST_F (PanelsManagerTest, RenameRowsCarryTheFolderPathOutermostFirst)
     f.panels.showRenameTracksCallOut();
     auto* callOut = f.activeAs<RenameTracksCallOut>();
     ASSERT_NE (callOut, nullptr);
-    const auto& rows = callOut->getRows();
+    std::vector<RenameTracksCallOut::RowEntry> rows;
+    for (const auto& model : callOut->getModels())
+        rows.push_back (model.entry);
     ASSERT_EQ (rows.size(), 3u) << "the unknown id is skipped";
 
     const auto expectRow = [] (const RenameTracksCallOut::RowEntry& row, const std::shared_ptr<Track>& track, int depth,
@@ -107,13 +109,14 @@ TEST_F (PanelsManagerTest, RenameRowsCarryTheFolderPathOutermostFirst)
             expectRow (row, scenes, 1, dir->getName());
     }
 
-    // Changed names go to the rename callback.
-    callOut->getNameField (0).setText ("Renamed");
+    // Every row goes to the rename callback, an empty one too: the command keeps its name.
+    callOut->getRow (0)->getNewNameField().setText ("Renamed");
     callOut->triggerPrimaryAction(); // deletes the call-out
     ASSERT_EQ (f.renamed.size(), 1u);
-    ASSERT_EQ (f.renamed[0].size(), 1u);
+    ASSERT_EQ (f.renamed[0].size(), 3u);
     EXPECT_EQ (f.renamed[0][0].trackId, order[0]);
     EXPECT_EQ (f.renamed[0][0].newName, "Renamed");
+    EXPECT_EQ (f.renamed[0][1].newName, "");
 }
 
 TEST_F (PanelsManagerTest, TheRenameCallOutStaysClosedWhenNoSelectedIdNamesATrack)

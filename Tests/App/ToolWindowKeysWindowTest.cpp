@@ -131,9 +131,10 @@ TEST_F (ToolWindowKeysWindow, AnOpenCallOutTakesTheKeysTypedInTheMainWindow)
     f.panels.showCreateNewTrackCallOut();
     auto* callOut = f.activeAs<CreateNewTrackCallOut>();
     ASSERT_NE (callOut, nullptr);
-    ASSERT_TRUE (waitForFocus (callOut->getNameField()));
-    test::runXdotool ({"type", "Fx"});
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return callOut->getNameField().getText() == "Fx"; }));
+    auto& count = callOut->getRow (0)->getCountField();
+    ASSERT_TRUE (waitForFocus (count));
+    test::runXdotool ({"type", "3"});
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return count.getText() == "3"; }));
     test::runXdotool ({"key", "Escape"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! f.host.hasActiveCallOut(); }));
     EXPECT_EQ (main.keys, 0);

@@ -1,5 +1,7 @@
 #include "ShellTestFixture.h"
 
+#include "../Audio/SharedCatalogueSupport.h"
+
 #include "Editing/PluginEditorWindowsManager.h"
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"
@@ -125,6 +127,15 @@ struct WindowPanelsManagerTest : ::testing::Test
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "no X display";
     }
+
+    /** The plug-in editor windows the offline processor reports to: they outlive the tool
+        windows, as in the main component. */
+    struct NoEditorWindow : IPluginEditorWindow
+    {
+        void showSession (const PluginEditorDisplaySession&, bool) override {}
+        void closeWindow() override {}
+    } editorWindow;
+    PluginEditorWindowsManager editors {editorWindow};
     ShellFixture f;
 };
 
@@ -223,13 +234,7 @@ TEST_F (WindowPanelsManagerTest, KeptWindowsToggleBetweenShownAndHiddenAndKeepTh
 
 TEST_F (WindowPanelsManagerTest, OnlyTheOfflineProcessorStaysOnTop)
 {
-    struct NoEditorWindow : IPluginEditorWindow
-    {
-        void showSession (const PluginEditorDisplaySession&, bool) override {}
-        void closeWindow() override {}
-    } editorWindow;
-    PluginEditorWindowsManager editors (editorWindow);
-
+    test::scanSharedPluginCatalogue();
     f.panels.toggleOfflineProcessorWindow (editors);
     auto* offline = f.windows.getOfflineProcessorWindow();
     ASSERT_NE (offline, nullptr);
@@ -285,6 +290,6 @@ TEST_F (WindowPanelsManagerTest, DeviceConfigurationWindowScreenshot)
     ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("tool-window.png")));
     const auto image2x = content->createComponentSnapshot (content->getLocalBounds(), true, 2.0f);
     ASSERT_TRUE (guitest::writePng (image2x, guitest::screenshotFolder().getChildFile ("tool-window-2x.png")));
-    EXPECT_TRUE (guitest::pixelNear (image, 2, 2, juce::Colour (0xff0d0b0e)));
+    EXPECT_TRUE (guitest::pixelNear (image, 2, 2, juce::Colour (0xff1a171c)));
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "Audio/PluginCatalog.h"
+#include "SharedCatalogueSupport.h"
 #include "Audio/PluginSearchLocations.h"
 #include "Platform/SanitizerBuild.h"
 #include "TestSupport.h"
@@ -127,4 +128,21 @@ TEST (PluginCatalog, ScanListsTheSearchLocationsSortedAndNothingReachedThroughLi
                1);
 
     EXPECT_EQ (catalog.get ("VST3:/nowhere.vst3"), nullptr);
+}
+
+TEST (PluginCatalog, GivenEntriesAreSortedAndTheSharedCatalogueScansOncePerProcess)
+{
+    const PluginCatalog given (PluginFileFormat::VST3,
+                               {makeEntry ("b", "Z", "/z"), makeEntry ("A", "Y", "/y"), makeEntry ("", "X", "/x")});
+    ASSERT_EQ (given.getEntries().size(), 3u);
+    EXPECT_EQ (given.getEntries()[0].manufacturer, "");
+    EXPECT_EQ (given.getEntries()[1].manufacturer, "A");
+    EXPECT_EQ (given.get (given.getEntries()[2].id), &given.getEntries()[2]);
+
+    const auto scansBefore = PluginCatalog::getScanCount();
+    test::scanSharedPluginCatalogue();
+    const auto* first = &PluginCatalog::getShared();
+    EXPECT_EQ (&PluginCatalog::getShared(), first);
+    EXPECT_LE (PluginCatalog::getScanCount() - scansBefore, 1) << "at most the first call scans";
+    EXPECT_NE (findByPath (*first, juce::File ("/usr/lib/vst3/ZamComp.vst3")), nullptr);
 }

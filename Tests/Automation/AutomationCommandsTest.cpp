@@ -1,8 +1,8 @@
 #include "AutomationEditTestSupport.h"
 
-#include "Audio/Transport.h"
 #include "Automation/AutomationCommands.h"
 #include "Automation/InsertAutomationPointCommand.h"
+#include "Model/TransportState.h"
 
 #include "TestSupport.h"
 

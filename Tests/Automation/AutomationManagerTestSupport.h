@@ -4,12 +4,12 @@
 // position is the playhead, a manager, a few parameter definitions and recorders for what
 // listeners and the audio side receive.
 
-#include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/AutomationRtBridge.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Model/EditState.h"
+#include "Model/TransportState.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ protected:
     }
 
     EditState editState;
-    std::shared_ptr<Transport> transport = std::make_shared<Transport>();
+    std::shared_ptr<TransportState> transport = std::make_shared<TransportState>();
     std::unique_ptr<AutomationManager> manager = std::make_unique<AutomationManager> (editState, transport);
     RecordingListener listener;
 

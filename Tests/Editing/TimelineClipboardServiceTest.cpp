@@ -90,12 +90,16 @@ TEST (TimelineClipboardService, ANewPayloadReplacesTheOldOne)
     EXPECT_EQ (clipboard.getPayload()->range.lengthSamples, 200);
 }
 
-TEST (TimelineClipboardService, TheEditsClipboardStartsEmpty)
+TEST (TimelineClipboardService, TheEditsClipboardIsAttachedEmptyOnFirstUseAndKept)
 {
     Edit edit;
-    EXPECT_FALSE (edit.getClipboard().hasPayload());
-    edit.getClipboard().setPayload (validPayload());
-    EXPECT_TRUE (edit.getClipboard().hasPayload());
+    EXPECT_EQ (edit.getClipboard(), nullptr);
+    auto& clipboard = TimelineClipboardService::of (edit);
+    EXPECT_EQ (edit.getClipboard(), &clipboard);
+    EXPECT_FALSE (clipboard.hasPayload());
+    clipboard.setPayload (validPayload());
+    EXPECT_EQ (&TimelineClipboardService::of (edit), &clipboard);
+    EXPECT_TRUE (edit.getClipboard()->hasPayload());
 }
 
 TEST (TimelineClipboardPayload, AnAutomationEntryIsTheSecondAlternative)

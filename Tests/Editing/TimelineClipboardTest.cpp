@@ -86,7 +86,7 @@ protected:
         edit.getEditState().setCursorSample (cursor);
     }
 
-    const TimelineClipboardPayload* stored() const { return edit.getClipboard().getPayload(); }
+    const TimelineClipboardPayload* stored() { return TimelineClipboardService::of (edit).getPayload(); }
 
     static const ClipboardContentTrackPayload& contentOf (const TimelineClipboardPayload& payload, size_t index)
     {

@@ -17,6 +17,21 @@ inline const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
 inline const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
 inline const juce::ModifierKeys none {};
 
+/** The first component of the type among the children of the root, depth first; null when
+    there is none. */
+template <typename Type>
+Type* firstChildOfType (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = firstChildOfType<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
 /** A mouse event on the component at the position (local coordinates). */
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
                              juce::Point<float> mouseDownPosition);

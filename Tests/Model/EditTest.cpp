@@ -1,14 +1,13 @@
 #include "EditTestSupport.h"
 
-#include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/NativeParamDef.h"
 #include "Automation/PluginParameterRegistry.h"
-#include "Editing/TimelineClipboardService.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/Shot.h"
 #include "Model/TrackHierarchyProjection.h"
+#include "Model/TransportState.h"
 #include "Model/Video.h"
 #include "Model/VideoFile.h"
 #include "Model/VideoTrackState.h"
@@ -54,7 +53,7 @@ TEST (Edit, ANewEditRunsAt48000HzAnd24FpsWithTheDefaultView)
     EXPECT_TRUE (edit.getTrackMap().empty());
     EXPECT_FALSE (edit.getUndoManager().canUndo());
     EXPECT_TRUE (edit.getWorkingDirectory().isEmpty());
-    EXPECT_FALSE (edit.getClipboard().hasPayload());
+    EXPECT_EQ (edit.getClipboard(), nullptr);
     EXPECT_TRUE (edit.getTracksInHierarchyOrder().empty());
 
     EXPECT_EQ (edit.getEditState().getViewStartSampleF(), 0.0);

@@ -1,4 +1,3 @@
-#include "Audio/Transport.h"
 #include "Model/AddVideoToTrackAction.h"
 #include "Model/CreateVideoCutAtCursorAction.h"
 #include "Model/Edit.h"
@@ -8,6 +7,7 @@
 #include "Model/RemoveVideoAction.h"
 #include "Model/RenameCurrentVideoShotAction.h"
 #include "Model/SetVideoStartTimecodeAction.h"
+#include "Model/TransportState.h"
 #include "Model/VideoShotActionContext.h"
 #include "Model/VideoTrackState.h"
 

@@ -140,39 +140,19 @@ void AddVideoCallOut::triggerPrimaryAction()
 
 void AddVideoCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const auto r = area.toFloat();
-    const float corner = 8.0f;
-    juce::Path path;
-    path.startNewSubPath (r.getX(), r.getY());
-    path.lineTo (r.getRight(), r.getY());
-    path.lineTo (r.getRight(), r.getBottom() - corner);
-    path.quadraticTo (r.getRight(), r.getBottom(), r.getRight() - corner, r.getBottom());
-    path.lineTo (r.getX() + corner, r.getBottom());
-    path.quadraticTo (r.getX(), r.getBottom(), r.getX(), r.getBottom() - corner);
-    path.closeSubPath();
-    g.setColour (juce::Colour (0xff1a171c));
-    g.fillPath (path);
-    g.setColour (juce::Colour (0xff2a262e));
-    g.drawHorizontalLine (area.getY(), r.getX(), r.getRight());
+    paintStandardFooter (g, area);
 }
 
 void AddVideoCallOut::resizeFooter (juce::Rectangle<int> area)
 {
-    const int y = area.getY() + 3;
-    const int height = std::max (0, area.getHeight() - 6);
-    const int okX = area.getRight() - 8 - 70;
-    okButton.setBounds (okX, y, 70, height);
-    cancelButton.setBounds (okX - 8 - 70, y, 70, height);
+    layoutStandardFooterButtons (area, cancelButton, okButton);
 }
 
 bool AddVideoCallOut::keyPressed (const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
-            focusTraversal.focusNext (focused, key.getModifiers().isShiftDown());
-        else
-            focusInitialField();
+        moveFocusForTab (focusTraversal, key.getModifiers().isShiftDown());
         return true;
     }
     return ModalPanel::keyPressed (key);

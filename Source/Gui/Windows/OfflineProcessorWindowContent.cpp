@@ -1,14 +1,502 @@
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
 
-OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit&, PluginEditorWindowsManager&, SelectionManager&,
-                                                              juce::AudioDeviceManager*)
+#include "Audio/OfflineRenderJob.h"
+#include "Audio/PluginCatalog.h"
+#include "Audio/RebuildClipsRenderJob.h"
+#include "Audio/WavAudioWriter.h"
+#include "Editing/PluginEditorWindowsManager.h"
+#include "Editing/RenderResultCommands.h"
+#include "Editing/SelectionManager.h"
+#include "Gui/Components/Common/ui/PrimaryContainer.h"
+#include "Gui/Components/Common/ui/TextEditTooltip.h"
+#include "Gui/Components/Common/ui/TextInputPolicies.h"
+#include "Gui/Panels/PluginChain/PluginPickerModal.h"
+#include "Model/AudioTrack.h"
+#include "Model/Edit.h"
+#include "Model/EditState.h"
+
+#include <algorithm>
+
+namespace
 {
+namespace offlinewindow
+{
+    const juce::Colour labelText {0xff8e8694};
+    constexpr int checkboxSize = 18;
+    constexpr int rowHeight = 24;
+    constexpr int gap = 8;
+    const juce::String writeBackFailed = "Could not apply the render to the track";
+} // namespace offlinewindow
+} // namespace
+
+//==============================================================================
+OfflineProcessorWindowContent::JobReports::JobReports (OfflineProcessorWindowContent& ownerToTell, uint64_t jobNumber)
+    : owner (&ownerToTell), job (jobNumber)
+{
+}
+
+void OfflineProcessorWindowContent::JobReports::onRenderProgress (float progress)
+{
+    if (auto* content = owner.get())
+        content->handleProgress (job, progress);
+}
+
+void OfflineProcessorWindowContent::JobReports::onRenderFinished()
+{
+    if (auto* content = owner.get())
+        content->handleFinished (job);
+}
+
+void OfflineProcessorWindowContent::JobReports::onRenderError (const juce::String& message)
+{
+    if (auto* content = owner.get())
+        content->handleError (job, message);
+}
+
+//==============================================================================
+OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit& editToUse, PluginEditorWindowsManager& editors,
+                                                              SelectionManager& selectionToUse,
+                                                              juce::AudioDeviceManager* manager,
+                                                              const PluginCatalog* catalogToList)
+    : edit (editToUse), selection (selectionToUse), pluginEditors (editors), deviceManager (manager),
+      catalog (catalogToList != nullptr ? *catalogToList : PluginCatalog::getShared()),
+      chainController (editToUse, editors)
+{
+    previewPlayer.attachToDeviceManager (deviceManager);
+    previewPlayer.onFinished = [this]
+    {
+        bindPreviewButton();
+        updateBusyState();
+    };
+    reaper.onIdle = [this] { updateBusyState(); };
+
+    chainController.setChannelsFormatProvider (
+        [this]
+        {
+            const auto ids = selection.getSelectedTrackIds();
+            const auto track = ids.empty() ? nullptr : TrackLookup::findTrackById (edit, ids.front());
+            return track != nullptr ? track->getFormat() : ChannelsFormat::Stereo;
+        });
+    chainController.setRequestPluginPickerFn (
+        [this] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> onChosen)
+        { showPluginPickerModal (modalLayer, catalog, std::move (onChosen)); });
+    chainController.setRowsChangedFn ([this] { refreshList(); });
+    chainController.setOpenProjectedRowFn ([this] (const std::vector<TrackPluginRef>& refs) { toggleEditorFor (refs); });
+
+    bindListCallbacks();
+    bindPreviewButton();
+
+    applyButton.onClick = [this] { apply(); };
+    wholeFileCheckbox.onClick = [this]
+    {
+        resized();
+        repaint();
+    };
+    groupCheckbox.onClick = [this]
+    {
+        clipGainCheckbox.setVisible (! isGrouped());
+        resized();
+        repaint();
+    };
+
+    handleField.setContent ("2");
+    handleField.setReadOnly (true);
+    handleField.addMouseListener (this, false);
+
+    statusLabel.setFont (juce::Font (12.0f));
+    statusLabel.setColour (juce::Label::textColourId, offlinewindow::labelText);
+    statusLabel.setJustificationType (juce::Justification::centredLeft);
+
+    addAndMakeVisible (chainList);
+    addAndMakeVisible (wholeFileCheckbox);
+    addAndMakeVisible (handleField);
+    addAndMakeVisible (groupCheckbox);
+    addAndMakeVisible (clipGainCheckbox);
+    addAndMakeVisible (statusLabel);
+    addAndMakeVisible (previewButton);
+    addAndMakeVisible (applyButton);
+    addAndMakeVisible (modalLayer);
+
+    chainController.refresh();
     setSize (480, 500);
 }
 
-OfflineProcessorWindowContent::~OfflineProcessorWindowContent() = default;
+OfflineProcessorWindowContent::~OfflineProcessorWindowContent()
+{
+    handleField.removeMouseListener (this);
+    previewPlayer.onFinished = nullptr;
+    previewPlayer.stop();
+    previewPlayer.detachFromDeviceManager();
+
+    // The processors go with the engine after this window: every thread using them must
+    // have returned first. Asked to exit, each does after its current block.
+    reaper.onIdle = nullptr;
+    if (groupedJob != nullptr)
+        groupedJob->cancel();
+    if (rebuildJob != nullptr)
+        rebuildJob->cancel();
+    groupedJob.reset();
+    rebuildJob.reset();
+}
+
+//==============================================================================
+juce::File OfflineProcessorWindowContent::renderFolderFor (const Edit& edit)
+{
+    const auto& directory = edit.getWorkingDirectory();
+    if (directory.isEmpty() || ! juce::File::isAbsolutePath (directory))
+        return {};
+    return juce::File (directory).getChildFile ("exports/Media/Audio Files");
+}
+
+std::optional<OfflineProcessorWindowContent::Target> OfflineProcessorWindowContent::resolveTarget() const
+{
+    const auto ids = selection.getSelectedTrackIds();
+    if (ids.empty() || ids.front().isEmpty())
+        return std::nullopt;
+
+    auto track = std::dynamic_pointer_cast<AudioTrack> (TrackLookup::findTrackById (edit, ids.front()));
+    const auto range = edit.getEditState().getSelectionRange();
+    if (track == nullptr || ! range.has_value() || range->start == range->end)
+        return std::nullopt;
+
+    return Target {std::move (track), range->start, range->end};
+}
+
+//==============================================================================
+void OfflineProcessorWindowContent::togglePreview()
+{
+    if (isPreviewing())
+        stopPreview();
+    else
+        startPreview();
+}
+
+void OfflineProcessorWindowContent::startPreview()
+{
+    if (isBusy())
+        return;
+    const auto target = resolveTarget();
+    if (! target.has_value())
+        return;
+
+    // With clip gain in both modes: the grouped render applies it, and rebuilt clips either
+    // carry it in their files or keep their envelopes.
+    const bool applyClipGain = true;
+    const auto& processors = chainController.getOrderedProcessors();
+    previewPlayer.start (target->track, target->start, target->end, applyClipGain,
+                         {processors.begin(), processors.end()}, ChannelCount (target->track->getFormat()),
+                         chainController.getPreparedBlockSize());
+    bindPreviewButton();
+    updateBusyState();
+}
+
+void OfflineProcessorWindowContent::stopPreview()
+{
+    previewPlayer.stop();
+    bindPreviewButton();
+    updateBusyState();
+}
+
+//==============================================================================
+void OfflineProcessorWindowContent::apply()
+{
+    if (isRendering() || ! reaper.isEmpty())
+        return;
+    const auto target = resolveTarget();
+    const auto folder = renderFolderFor (edit);
+    if (! target.has_value() || folder == juce::File())
+        return;
+
+    // A folder that cannot be made shows as the job's own error.
+    folder.createDirectory();
+
+    // The render uses the processors the preview plays through.
+    previewPlayer.stop();
+
+    request = {};
+    request.trackId = target->track->getId();
+    request.start = target->start;
+    request.end = target->end;
+    request.sampleRate = edit.getEditState().getProjectSampleRate();
+
+    const auto processors = chainController.getOrderedProcessors();
+    const int channels = ChannelCount (target->track->getFormat());
+    currentJob = ++lastJob;
+    currentReports = std::make_unique<JobReports> (*this, currentJob);
+
+    if (isGrouped())
+    {
+        rebuildMode = false;
+        request.audioFileId = juce::Uuid().toString();
+        request.outputFile = folder.getChildFile (request.audioFileId + ".wav");
+        request.clipGainApplied = true;
+        groupedJob = std::make_unique<OfflineRenderJob> (std::make_unique<WavAudioWriter> (24), target->track,
+                                                         request.start, request.end, true, processors,
+                                                         request.sampleRate, channels, request.outputFile,
+                                                         currentReports.get());
+        groupedJob->startThread();
+    }
+    else
+    {
+        rebuildMode = true;
+        const bool wholeFile = wholeFileCheckbox.getToggleState();
+        const double handleSeconds = wholeFile ? 0.0 : handleField.getText().getDoubleValue();
+        request.clipGainApplied = clipGainCheckbox.getToggleState();
+        rebuildJob = std::make_unique<RebuildClipsRenderJob> (target->track, request.start, request.end,
+                                                              handleSeconds, wholeFile, request.clipGainApplied,
+                                                              processors, request.sampleRate, channels, folder,
+                                                              currentReports.get());
+        rebuildJob->startThread();
+    }
+
+    bindCancelButton();
+    updateBusyState();
+}
+
+void OfflineProcessorWindowContent::cancelRender()
+{
+    if (! isRendering())
+        return;
+
+    // Never a wait here and never a kill: the thread stops after its current block.
+    if (groupedJob != nullptr)
+        groupedJob->cancel();
+    if (rebuildJob != nullptr)
+        rebuildJob->cancel();
+    retireCurrentJob();
+    setStatus (StatusKind::cancelled);
+    bindPreviewButton();
+    updateBusyState();
+}
+
+void OfflineProcessorWindowContent::retireCurrentJob()
+{
+    currentJob = 0;
+    currentReports.reset();
+    reaper.reap (std::move (groupedJob));
+    reaper.reap (std::move (rebuildJob));
+}
+
+//==============================================================================
+void OfflineProcessorWindowContent::handleProgress (uint64_t job, float progress)
+{
+    if (job != currentJob || currentJob == 0)
+        return;
+    setStatus (StatusKind::progress, progress);
+}
+
+void OfflineProcessorWindowContent::handleFinished (uint64_t job)
+{
+    if (job != currentJob || currentJob == 0)
+        return;
+
+    bool written = false;
+    if (rebuildMode && rebuildJob != nullptr)
+        written = RebuildClipsCommand::run (edit, request.trackId, rebuildJob->results(), request.clipGainApplied);
+    else if (! rebuildMode && groupedJob != nullptr)
+        written = FlattenAndReplaceTrackClipsCommand::run (edit, request.trackId, request.outputFile,
+                                                           request.audioFileId, request.start, request.end,
+                                                           request.sampleRate);
+
+    retireCurrentJob();
+    if (written)
+        setStatus (StatusKind::finished);
+    else
+        setStatus (StatusKind::error, 0.0f, offlinewindow::writeBackFailed);
+    bindPreviewButton();
+    updateBusyState();
+}
+
+void OfflineProcessorWindowContent::handleError (uint64_t job, const juce::String& message)
+{
+    if (job != currentJob || currentJob == 0)
+        return;
+    retireCurrentJob();
+    setStatus (StatusKind::error, 0.0f, message);
+    bindPreviewButton();
+    updateBusyState();
+}
+
+void OfflineProcessorWindowContent::setStatus (StatusKind kind, float progress, const juce::String& message)
+{
+    statusKind = kind;
+    statusProgress = progress;
+    statusError = message;
+    updateRenderStatus();
+}
+
+void OfflineProcessorWindowContent::updateRenderStatus()
+{
+    juce::String text;
+    switch (statusKind)
+    {
+        case StatusKind::progress:
+            text = "Progress: " + juce::String ((int) (statusProgress * 100.0f)) + "%";
+            break;
+        case StatusKind::finished:
+            text = "Rendered successfully";
+            break;
+        case StatusKind::cancelled:
+            text = "Process cancelled";
+            break;
+        case StatusKind::error:
+            text = statusError;
+            break;
+        case StatusKind::none:
+            break;
+    }
+    statusLabel.setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+void OfflineProcessorWindowContent::bindListCallbacks()
+{
+    chainList.onAddPluginRequested = [this] (const juce::Rectangle<int>& r) { chainController.requestAddPlugin (r); };
+    chainList.onOpenPluginRequested = [this] (const juce::String& id) { chainController.requestOpenPlugin (id); };
+    chainList.onRowMenuRequested = [this] (const juce::String& id, const juce::Rectangle<int>& r)
+    { chainController.requestShowRowMenu (id, r); };
+}
+
+void OfflineProcessorWindowContent::bindPreviewButton()
+{
+    previewButton.setLabel (isPreviewing() ? "Stop" : "Preview");
+    previewButton.onClick = [this] { togglePreview(); };
+}
+
+void OfflineProcessorWindowContent::bindCancelButton()
+{
+    previewButton.setLabel ("Cancel");
+    previewButton.onClick = [this] { cancelRender(); };
+}
+
+void OfflineProcessorWindowContent::updateBusyState()
+{
+    // The processors stay untouched while anything may run them.
+    chainController.setChainLocked (isBusy());
+    const bool threadsEnding = ! isRendering() && ! reaper.isEmpty();
+    applyButton.setState (isRendering() || threadsEnding ? RoundedButton::State::disabled
+                                                         : RoundedButton::State::normal);
+    previewButton.setState (threadsEnding ? RoundedButton::State::disabled : RoundedButton::State::normal);
+}
+
+void OfflineProcessorWindowContent::refreshList()
+{
+    chainList.setRows (chainController.getRows());
+    chainList.setCanAddPlugin (chainController.canAddPlugin());
+    resized();
+    repaint();
+}
+
+void OfflineProcessorWindowContent::toggleEditorFor (const std::vector<TrackPluginRef>& refs)
+{
+    if (refs.empty())
+        return;
+    PluginEditorDisplaySession session;
+    session.key = refs.front().pluginId;
+    session.members.push_back ({refs.front().trackId, refs.front().pluginId});
+    pluginEditors.togglePluginDisplay (session);
+}
+
+//==============================================================================
+void OfflineProcessorWindowContent::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.eventComponent == &handleField || handleField.isParentOf (event.eventComponent))
+        showHandleCallout();
+}
+
+void OfflineProcessorWindowContent::showHandleCallout()
+{
+    TextEditTooltipCallout::Config config;
+    config.title = "Handle (s)";
+    config.value = handleField.getText();
+    config.inputPolicy = std::make_shared<DecimalInputPolicy>();
+    config.selectAllOnOpen = true;
+    config.commitOnFocusLost = true;
+    config.onCommit = [safe = juce::Component::SafePointer<OfflineProcessorWindowContent> (this)] (const juce::String& text)
+    {
+        if (safe != nullptr)
+            safe->handleField.setContent (text);
+    };
+    TextEditTooltipCallout::showAtScreenBounds (handleField.getScreenBounds(), this, std::move (config));
+}
+
+//==============================================================================
+int OfflineProcessorWindowContent::leftCheckboxX() const
+{
+    const int x0 = 12;
+    const int innerWidth = std::max (0, getWidth() - 24);
+    return x0 - (offlinewindow::checkboxSize - std::min (std::max (0, innerWidth - 128), offlinewindow::checkboxSize)) / 2;
+}
+
+juce::Rectangle<int> OfflineProcessorWindowContent::getChainContainerBounds() const
+{
+    const int w = std::max (0, getWidth() - 24), h = std::max (0, getHeight() - 24);
+    return {12, 12, w, std::max (0, h - (isHandleRowShown() ? 104 : 72))};
+}
+
+void OfflineProcessorWindowContent::resized()
+{
+    using namespace offlinewindow;
+    const bool grouped = isGrouped();
+    wholeFileCheckbox.setVisible (! grouped);
+    handleField.setVisible (isHandleFieldShown());
+
+    auto inner = getLocalBounds().reduced (12);
+    inner.setSize (std::max (0, getWidth() - 24), std::max (0, getHeight() - 24));
+
+    auto bar = inner.removeFromBottom (std::min (inner.getHeight(), 32));
+    applyButton.setBounds (bar.removeFromRight (std::min (bar.getWidth(), 96)));
+    bar.removeFromRight (std::min (bar.getWidth(), gap));
+    previewButton.setBounds (bar.removeFromRight (std::min (bar.getWidth(), 96)));
+    bar.removeFromRight (std::min (bar.getWidth(), gap));
+    statusLabel.setBounds (bar);
+    inner.removeFromBottom (std::min (inner.getHeight(), gap));
+
+    const auto centredBox = [] (juce::Rectangle<int> row, int x)
+    { return juce::Rectangle<int> (x, row.getCentreY() - checkboxSize / 2, checkboxSize, checkboxSize); };
+
+    if (isHandleRowShown())
+    {
+        const auto row = inner.removeFromBottom (std::min (inner.getHeight(), rowHeight));
+        handleField.setBounds (row.getRight() - 48, row.getY(), 48, rowHeight);
+        clipGainCheckbox.setBounds (centredBox (row, leftCheckboxX()));
+        inner.removeFromBottom (std::min (inner.getHeight(), gap));
+    }
+
+    const auto groupRow = inner.removeFromBottom (std::min (inner.getHeight(), rowHeight));
+    groupCheckbox.setBounds (centredBox (groupRow, leftCheckboxX()));
+    wholeFileCheckbox.setBounds (centredBox (groupRow, groupRow.getRight() - checkboxSize));
+
+    const auto container = getChainContainerBounds();
+    chainList.setBounds (24, 56, std::max (0, getWidth() - 48), std::max (0, container.getHeight() - 56));
+    modalLayer.setBounds (getLocalBounds());
+}
 
 void OfflineProcessorWindowContent::paint (juce::Graphics& g)
 {
+    using namespace offlinewindow;
     g.fillAll (juce::Colour (0xff0d0b0e));
+    PrimaryContainer::paintContainer (g, getChainContainerBounds(), "Plugin Chain");
+
+    const int x0 = 12, w = std::max (0, getWidth() - 24);
+    const int rightBoxX = x0 + w - std::min (w, 128);
+    g.setColour (labelText);
+    g.setFont (juce::Font (12.0f));
+
+    const auto groupRow = groupCheckbox.getBounds().withY (groupCheckbox.getY() - (rowHeight - checkboxSize) / 2)
+                              .withHeight (rowHeight);
+    g.drawText ("Group and write new clip", x0 + 26, groupRow.getY(), 175, rowHeight, juce::Justification::centredLeft);
+    if (! isGrouped())
+        g.drawText ("Whole file", rightBoxX, groupRow.getY(), std::max (0, x0 + w - 26 - rightBoxX), rowHeight,
+                    juce::Justification::centredRight);
+
+    if (isHandleRowShown())
+    {
+        const int rowY = clipGainCheckbox.getY() - (rowHeight - checkboxSize) / 2;
+        if (clipGainCheckbox.isVisible())
+            g.drawText ("Apply Clip Gain", x0 + 26, rowY, 100, rowHeight, juce::Justification::centredLeft);
+        if (isHandleFieldShown())
+            g.drawText ("Handle (s)", rightBoxX, rowY, std::max (0, x0 + w - 56 - rightBoxX), rowHeight,
+                        juce::Justification::centredRight);
+    }
 }

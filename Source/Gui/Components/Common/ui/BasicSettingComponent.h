@@ -32,6 +32,7 @@ class StandardParameterRow : public juce::Component, public ParameterSetting
 public:
     explicit StandardParameterRow (const juce::String& label);
 
+    const juce::String& getLabel() const noexcept { return label; }
     void setLabelWidth (int width);
     int getLabelWidth() const noexcept { return labelWidth; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/ModalPanel.h"
 
@@ -9,7 +10,7 @@
 // clicks elsewhere in the layer are swallowed (they do not close it) and nothing is dimmed.
 // Message thread only.
 
-class LocalModalLayer : public juce::Component
+class LocalModalLayer : public juce::Component, public IModalPanelHost
 {
 public:
     LocalModalLayer();
@@ -19,7 +20,7 @@ public:
         from its contract, centres and clamps it, and gives it the keyboard focus. When the
         last panel closes, the keyboard goes back to the component that had it before the
         first one showed. */
-    void showModalPanel (std::unique_ptr<ModalPanel> panel);
+    void showModalPanel (std::unique_ptr<ModalPanel> panel) override;
 
     ModalPanel* getActivePanel() const noexcept { return activePanel.get(); }
 

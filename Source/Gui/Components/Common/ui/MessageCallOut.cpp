@@ -91,20 +91,7 @@ void MessageCallOut::contentPaint (juce::Graphics& g, juce::Rectangle<int> r)
 
 void MessageCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const auto r = area.toFloat();
-    const float corner = 8.0f;
-    juce::Path path;
-    path.startNewSubPath (r.getX(), r.getY());
-    path.lineTo (r.getRight(), r.getY());
-    path.lineTo (r.getRight(), r.getBottom() - corner);
-    path.quadraticTo (r.getRight(), r.getBottom(), r.getRight() - corner, r.getBottom());
-    path.lineTo (r.getX() + corner, r.getBottom());
-    path.quadraticTo (r.getX(), r.getBottom(), r.getX(), r.getBottom() - corner);
-    path.closeSubPath();
-    g.setColour (mcod::footerFill);
-    g.fillPath (path);
-    g.setColour (juce::Colour (0xff2a262e));
-    g.drawHorizontalLine (area.getY(), r.getX(), r.getRight());
+    paintStandardFooter (g, area);
 }
 
 void MessageCallOut::resizeFooter (juce::Rectangle<int> r)

@@ -1,6 +1,7 @@
 #include "Gui/Components/Common/ui/ModalPanel.h"
 
 #include "Debug/PaintProbe.h"
+#include "Gui/Components/Common/ui/FocusTraversalController.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 
 namespace modal_panel_detail
@@ -73,6 +74,40 @@ void ModalPanel::requestClose()
 {
     if (onCloseRequested)
         onCloseRequested();
+}
+
+juce::Component* ModalPanel::moveFocusForTab (const FocusTraversalController& order, bool backwards)
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        return order.focusNext (focused, backwards);
+    focusInitialField();
+    return juce::Component::getCurrentlyFocusedComponent();
+}
+
+std::function<void()> ModalPanel::deferredPrimaryAction()
+{
+    return [safe = juce::Component::SafePointer<ModalPanel> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->triggerPrimaryAction();
+            });
+    };
+}
+
+std::function<void()> ModalPanel::deferredSecondaryAction()
+{
+    return [safe = juce::Component::SafePointer<ModalPanel> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->triggerSecondaryAction();
+            });
+    };
 }
 
 int ModalPanel::titleHeight() const { return getTitle().isNotEmpty() ? mpd::titleBarHeight : 0; }
@@ -177,8 +212,11 @@ void ModalPanel::paint (juce::Graphics& g)
             g.drawHorizontalLine (31, 1.0f, (float) getWidth() - 1.0f);
         }
         contentPaint (g, getContentArea());
-        paintFooter (g, getFooterArea());
     }
+    // Outside the rounded clip: a footer rounds its own bottom corners, and the framework's
+    // software renderer, clipping a path to a path at twice the scale, copies overlapping
+    // memory (EdgeTable::intersectWithEdgeTableLine).
+    paintFooter (g, getFooterArea());
     g.setColour (juce::Colour (0xff2a262e));
     g.strokePath (body, juce::PathStrokeType (1.0f));
 }
@@ -210,4 +248,31 @@ void ModalPanel::resized()
         resizeCorner->setBounds (getWidth() - mpd::cornerSize, getHeight() - mpd::cornerSize, mpd::cornerSize,
                                  mpd::cornerSize);
     contentResize (getContentArea());
+}
+
+void ModalPanel::paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    // A plain fill: paint draws the footer inside the clip of the body, whose bottom corners
+    // are rounded with the footer's radius. A path filled inside that clip makes JUCE 7's
+    // software renderer copy overlapping memory at 2x (EdgeTable::intersectWithEdgeTableLine),
+    // which the address sanitizer stops on.
+    g.setColour (juce::Colour (0xff1a171c));
+    g.fillRect (area);
+    g.setColour (juce::Colour (0xff2a262e));
+    g.drawHorizontalLine (area.getY(), (float) area.getX(), (float) area.getRight());
+}
+
+void ModalPanel::layoutStandardFooterButtons (juce::Rectangle<int> area, juce::Component& secondary,
+                                              juce::Component& primary)
+{
+    constexpr int buttonWidth = 70, gap = 8, margin = 8;
+    const int inner = juce::jmax (0, area.getWidth() - 2 * margin);
+    const int group = juce::jmin (inner, 2 * buttonWidth + gap);
+    const int x = area.getRight() - margin - group;
+    const int y = area.getY() + 3;
+    const int height = juce::jmax (0, area.getHeight() - 6);
+    const int left = juce::jmin (group, buttonWidth);
+    const int between = juce::jmin (gap, group - left);
+    secondary.setBounds (x, y, left, height);
+    primary.setBounds (x + left + between, y, juce::jmin (buttonWidth, group - left - between), height);
 }

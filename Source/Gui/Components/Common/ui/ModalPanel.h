@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class FocusTraversalController;
+
 #include <functional>
 #include <memory>
 
@@ -54,6 +56,18 @@ public:
         any result before calling it. */
     void requestClose();
 
+    /** Tab in a panel with its own focus order: from the order's entry holding the focus to
+        the next one (the previous one when backwards), wrapping around; when no component of
+        the panel has the focus, focusInitialField. Returns the component that has the focus
+        afterwards, or null. */
+    juce::Component* moveFocusForTab (const FocusTraversalController& order, bool backwards);
+
+    /** Functions that run the primary (or secondary) action later, from the message loop,
+        while the panel still exists: for a field whose own key handling must end before the
+        action may close the panel and delete the field. */
+    std::function<void()> deferredPrimaryAction();
+    std::function<void()> deferredSecondaryAction();
+
     /** Resizes to the contract: the minimum width (or a wider width the user gave it) and the
         desired height limited to the ratio of the host height (no limit for a host of 0). */
     void refreshSizeFromContract (int hostHeight);
@@ -64,6 +78,17 @@ public:
     /** Scrolls a viewport of the panel so that a component of its content is visible. */
     void ensureComponentVisibleInViewport (juce::Viewport& viewport, juce::Component& component,
                                            ViewportRevealMode mode) const;
+
+    /** The footer every panel with one draws: ff1a171c with a 1 px ff2a262e line along the
+        top. Painted from paintFooter, inside the clip of the panel's body, its bottom corners
+        are the body's, rounded by 8 px. */
+    static void paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area);
+
+    /** The footer's two buttons (the secondary one, then the primary one), 70 px wide each
+        and 8 px apart, ending 8 px from the right edge, 3 px from the top and the bottom; in
+        a narrow footer the group shrinks from the right. */
+    static void layoutStandardFooterButtons (juce::Rectangle<int> area, juce::Component& secondary,
+                                             juce::Component& primary);
 
     /** Title + preferred content + footer. */
     int getDesiredHeight() const;

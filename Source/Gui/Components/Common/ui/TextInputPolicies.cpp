@@ -43,7 +43,10 @@ std::pair<juce::String, int> applyDeletion (const ITextInputPolicy::EditState& s
 namespace tipd = text_input_policy_detail;
 
 //==============================================================================
-IntegerInputPolicy::IntegerInputPolicy (int minimumValue) : minimum (juce::jmax (0, minimumValue)) {}
+IntegerInputPolicy::IntegerInputPolicy (int minimumValue, int maximumValue)
+    : minimum (juce::jmax (0, minimumValue)), maximum (juce::jmax (minimum, maximumValue))
+{
+}
 
 juce::String IntegerInputPolicy::keepDigitsOnly (const juce::String& text) const
 {
@@ -56,9 +59,9 @@ juce::String IntegerInputPolicy::normalizeIntegerText (const juce::String& text)
     if (digits.isEmpty())
         return juce::String (minimum);
 
-    // Read in 64 bits and stop growing at the 32-bit limit: a pasted run of digits longer
-    // than any count the callers use must not wrap into a small or negative number.
-    constexpr juce::int64 limit = std::numeric_limits<int>::max();
+    // Read in 64 bits and stop growing at the maximum: a pasted run of digits longer than any
+    // count the callers use must not wrap into a small or negative number.
+    const auto limit = (juce::int64) maximum;
     juce::int64 value = 0;
     for (auto p = digits.getCharPointer(); ! p.isEmpty(); ++p)
         value = juce::jmin (limit, value * 10 + (juce::int64) (*p - '0'));
@@ -168,6 +171,97 @@ std::optional<ITextInputPolicy::EditResult> DecimalInputPolicy::handleKeyPress (
     const auto [rest, position] = tipd::applyDeletion (state, key);
     const auto text = normalizeDecimalText (rest);
     return EditResult { text, juce::jlimit (0, text.length(), position) };
+}
+
+//==============================================================================
+namespace text_input_policy_detail
+{
+/** The sign and the number after it of a text whose first character may be "-". */
+struct SignedText
+{
+    bool negative = false;
+    juce::String body;
+};
+
+SignedText splitSign (const juce::String& text)
+{
+    if (text.startsWithChar ('-'))
+        return { true, text.substring (1) };
+    return { false, text };
+}
+
+/** The state of the number after the sign: positions move left by the sign's width. */
+ITextInputPolicy::EditState bodyState (const ITextInputPolicy::EditState& state, int signWidth)
+{
+    ITextInputPolicy::EditState body;
+    body.text = state.text.substring (signWidth);
+    body.selection.start = juce::jmax (0, state.selection.start - signWidth);
+    body.selection.end = juce::jmax (0, state.selection.end - signWidth);
+    body.caret = juce::jmax (0, state.caret - signWidth);
+    return body;
+}
+
+/** The sign before the number, when there is one. */
+ITextInputPolicy::EditResult joinSign (bool negative, const ITextInputPolicy::EditResult& number)
+{
+    if (! negative)
+        return number;
+    return { "-" + number.text, number.caret + 1 };
+}
+} // namespace text_input_policy_detail
+
+juce::String SignedDecimalInputPolicy::sanitizeInitialText (const juce::String& text) const
+{
+    const auto [negative, body] = tipd::splitSign (text.trimStart());
+    const auto number = keepDecimalChars (body, true);
+    if (number.isEmpty() || number == ".")
+        return "0";
+    return (negative ? "-" : "") + number;
+}
+
+std::optional<ITextInputPolicy::EditResult> SignedDecimalInputPolicy::handleTextInsertion (const EditState& state,
+                                                                                           const juce::String& inserted) const
+{
+    const auto [hadSign, body] = tipd::splitSign (state.text);
+    const int signWidth = hadSign ? 1 : 0;
+    // A selection that starts at the sign replaces it.
+    const bool selectionTakesSign = hadSign && tipd::hasSelection (state) && state.selection.start == 0;
+    const bool typedSign = inserted.containsChar ('-');
+    const bool negative = typedSign || (hadSign && ! selectionTakesSign);
+
+    const auto numberState = tipd::bodyState (state, signWidth);
+    const auto typedNumber = inserted.removeCharacters ("-");
+    // Nothing of the insertion can be typed: the text stays, its sign with it.
+    if (! typedSign && typedNumber.isNotEmpty()
+        && keepDecimalChars (typedNumber, ! numberState.text.containsChar ('.')).isEmpty())
+        return EditResult { state.text, state.caret };
+    if (typedNumber.isEmpty())
+    {
+        if (! typedSign)
+            return tipd::joinSign (negative, DecimalInputPolicy::buildInsertionResult (numberState, typedNumber));
+        // The sign alone: the selection goes, the digits stay, and a lone zero gives way to
+        // the digits about to be typed.
+        auto [rest, position] = tipd::removeSelection (numberState);
+        if (rest == "0")
+            rest = {};
+        return tipd::joinSign (true, { rest, juce::jlimit (0, rest.length(), position) });
+    }
+    return tipd::joinSign (negative, DecimalInputPolicy::buildInsertionResult (numberState, typedNumber));
+}
+
+std::optional<ITextInputPolicy::EditResult> SignedDecimalInputPolicy::handleKeyPress (const EditState& state,
+                                                                                      const juce::KeyPress& key) const
+{
+    if (! tipd::isDeletionKey (key))
+        return std::nullopt;
+    const auto [rest, position] = tipd::applyDeletion (state, key);
+    const auto [negative, body] = tipd::splitSign (rest);
+    const int signWidth = negative ? 1 : 0;
+    const auto number = keepDecimalChars (body, true);
+    if (negative)
+        return EditResult { "-" + number, juce::jlimit (0, number.length() + 1, position) };
+    const auto text = normalizeDecimalText (number);
+    return EditResult { text, juce::jlimit (0, text.length(), position - signWidth) };
 }
 
 //==============================================================================

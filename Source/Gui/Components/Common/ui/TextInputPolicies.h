@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
 #include <optional>
 
 // Keystroke-by-keystroke rules for single-line numeric fields. The controlled text editor
@@ -45,31 +46,33 @@ public:
     virtual std::optional<EditResult> handleKeyPress (const EditState& state, const juce::KeyPress& key) const = 0;
 };
 
-/** Non-negative whole numbers not below a minimum. */
+/** Non-negative whole numbers not below a minimum nor above a maximum. */
 class IntegerInputPolicy : public ITextInputPolicy
 {
 public:
-    /** A negative minimum counts as 0. */
-    explicit IntegerInputPolicy (int minimum = 0);
+    /** A negative minimum counts as 0; a maximum below the minimum counts as the minimum. */
+    explicit IntegerInputPolicy (int minimum = 0, int maximum = std::numeric_limits<int>::max());
 
     juce::String sanitizeInitialText (const juce::String& text) const override;
     std::optional<EditResult> handleTextInsertion (const EditState& state, const juce::String& inserted) const override;
     std::optional<EditResult> handleKeyPress (const EditState& state, const juce::KeyPress& key) const override;
 
     int getMinimum() const noexcept { return minimum; }
+    int getMaximum() const noexcept { return maximum; }
 
     /** The digits of the text in order. */
     juce::String keepDigitsOnly (const juce::String& text) const;
 
     /** The minimum for a text without digits; otherwise the digits read as a number (read in
-        64 bits and clamped to the largest 32-bit value, so long digit strings never
-        overflow), not below the minimum. */
+        64 bits, so long digit strings never overflow) limited to the minimum and the
+        maximum. */
     juce::String normalizeIntegerText (const juce::String& text) const;
 
     EditResult buildInsertionResult (const EditState& state, const juce::String& inserted) const;
 
 private:
     int minimum;
+    int maximum;
 };
 
 /** Non-negative numbers with at most one decimal point; no number is parsed. */
@@ -87,6 +90,17 @@ public:
     juce::String normalizeDecimalText (const juce::String& text) const;
 
     EditResult buildInsertionResult (const EditState& state, const juce::String& inserted) const;
+};
+
+/** Numbers with an optional leading minus sign and at most one decimal point; no number is
+    parsed. A "-" typed anywhere makes the number negative; while a number is being typed the
+    sign may stand alone ("-" or "-."), which reads as zero. */
+class SignedDecimalInputPolicy : public DecimalInputPolicy
+{
+public:
+    juce::String sanitizeInitialText (const juce::String& text) const override;
+    std::optional<EditResult> handleTextInsertion (const EditState& state, const juce::String& inserted) const override;
+    std::optional<EditResult> handleKeyPress (const EditState& state, const juce::KeyPress& key) const override;
 };
 
 /** An HH:MM:SS:FF mask filled from eight digits that shift in from the right. The digits

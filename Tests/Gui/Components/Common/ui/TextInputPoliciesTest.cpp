@@ -134,6 +134,49 @@ TEST (DecimalInputPolicy, EditsFollowTheTable)
         EXPECT_EQ (policy.sanitizeInitialText (c.in), juce::String (c.out)) << c.in;
 }
 
+TEST (IntegerInputPolicy, AMaximumLimitsTypedAndSetText)
+{
+    const IntegerInputPolicy count (0, 256);
+    EXPECT_EQ (count.getMaximum(), 256);
+    EXPECT_EQ (IntegerInputPolicy (5, 2).getMaximum(), 5) << "never below the minimum";
+    runTable (count, {
+                         { "25", 0, 0, 2, "7", 0, true, "256", 3 },
+                         { "1", 0, 1, 1, "99999999", 0, true, "256", 3 },
+                         { "1", 0, 1, 1, "255", 0, true, "255", 3 },
+                     });
+    EXPECT_EQ (count.sanitizeInitialText ("1000"), "256");
+    EXPECT_EQ (count.sanitizeInitialText ("256"), "256");
+}
+
+TEST (SignedDecimalInputPolicy, ASignLeadsTheNumberAndSurvivesTyping)
+{
+    const SignedDecimalInputPolicy policy;
+    runTable (policy, {
+                          { "-10.0", 0, 5, 5, "-", 0, true, "-", 1 },        // typing over everything starts with the sign
+                          { "-", 0, 0, 1, "1", 0, true, "-1", 2 },
+                          { "-12", 0, 0, 3, ".", 0, true, "-12.", 4 },
+                          { "-12.", 0, 0, 4, "5", 0, true, "-12.5", 5 },
+                          { "12", 0, 0, 1, "-", 0, true, "-12", 2 },          // a minus anywhere makes it negative
+                          { "0", 0, 0, 1, "-", 0, true, "-", 1 },             // the lone zero gives way
+                          { "-5", 0, 2, 2, "7", 0, true, "7", 1 },            // a selection over the sign replaces it
+                          { "-5", 1, 2, 2, "7", 0, true, "-7", 2 },
+                          { "-1.5", 0, 0, 4, ".", 0, true, "-1.5", 4 },       // a second point is refused
+                          { "-10.0", 0, 5, 5, "x", 0, true, "-10.0", 5 },     // a refused key keeps the sign
+                          { "-10.0", 0, 5, 5, "", 0, true, "0", 0 },          // cutting everything leaves 0
+                          { "-1", 0, 0, 2, nullptr, backspace, true, "-", 1 },
+                          { "-", 0, 0, 1, nullptr, backspace, true, "0", 0 },
+                          { "-5", 0, 0, 1, nullptr, backspace, true, "5", 0 },
+                          { "-5", 0, 0, 1, nullptr, juce::KeyPress::leftKey, false, "", 0 },
+                      });
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } sanitised[] = { { "-10.0", "-10.0" }, { "-", "0" }, { "", "0" }, { "--5", "-5" }, { "1-2", "12" }, { " -3.5", "-3.5" } };
+    for (const auto& c : sanitised)
+        EXPECT_EQ (policy.sanitizeInitialText (c.in), juce::String (c.out)) << c.in;
+}
+
 TEST (TimecodeInputPolicy, DigitsShiftInFromTheRightAndTheCaretFollows)
 {
     const TimecodeInputPolicy policy;

@@ -1,10 +1,10 @@
-#include "Audio/Transport.h"
+#include "Model/TransportState.h"
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 
-void Transport::play()
+void TransportState::play()
 {
     stopped.store (false);
     draining.store (false);
@@ -15,7 +15,7 @@ void Transport::play()
     playing.store (true);
 }
 
-void Transport::playRange (juce::int64 endSample, bool loop)
+void TransportState::playRange (juce::int64 endSample, bool loop)
 {
     stopped.store (false);
     draining.store (false);
@@ -30,7 +30,7 @@ void Transport::playRange (juce::int64 endSample, bool loop)
     ranged.store (true);
 }
 
-void Transport::stop()
+void TransportState::stop()
 {
     stopSample.store (position.load());
     stopped.store (true);
@@ -38,7 +38,7 @@ void Transport::stop()
     playing.store (false);
 }
 
-bool Transport::consumeStopEdge (juce::int64& outStopSample)
+bool TransportState::consumeStopEdge (juce::int64& outStopSample)
 {
     if (! stopped.exchange (false))
         return false;
@@ -47,13 +47,13 @@ bool Transport::consumeStopEdge (juce::int64& outStopSample)
     return true;
 }
 
-juce::int64 Transport::getBlockStartSample() const noexcept
+juce::int64 TransportState::getBlockStartSample() const noexcept
 {
     const auto start = position.load();
     return start < 0 ? 0 : start;
 }
 
-void Transport::advanceAfterPlayedBlock (int numSamples) noexcept
+void TransportState::advanceAfterPlayedBlock (int numSamples) noexcept
 {
     // Real-time path: atomics only.
     const auto length = (juce::int64) numSamples;
@@ -72,7 +72,7 @@ void Transport::advanceAfterPlayedBlock (int numSamples) noexcept
     }
 }
 
-juce::int64 Transport::getStartOfBlockAfter (juce::int64 blockStart, int numSamples) const noexcept
+juce::int64 TransportState::getStartOfBlockAfter (juce::int64 blockStart, int numSamples) const noexcept
 {
     const auto length = (juce::int64) std::max (0, numSamples);
     juce::int64 reached = 0;
@@ -84,14 +84,14 @@ juce::int64 Transport::getStartOfBlockAfter (juce::int64 blockStart, int numSamp
     return startAfterPassingRangeEnd (reached).value_or (reached);
 }
 
-std::optional<juce::int64> Transport::startAfterPassingRangeEnd (juce::int64 reached) const noexcept
+std::optional<juce::int64> TransportState::startAfterPassingRangeEnd (juce::int64 reached) const noexcept
 {
     if (! ranged.load() || reached <= rangeEnd.load())
         return std::nullopt;
     return looping.load() ? rangeStart.load() : rangeEnd.load();
 }
 
-double Transport::nowMs() noexcept
+double TransportState::nowMs() noexcept
 {
     const auto ticks =
         std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())

@@ -1,0 +1,171 @@
+#include "Gui/Panels/Inspector/InspectorSection.h"
+
+#include "Audio/PluginCatalog.h"
+#include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Panels/Inspector/InspectorMultiTargetParameterBinder.h"
+#include "Gui/Panels/Inspector/InspectorMultiTargetSendBinder.h"
+#include "Gui/Panels/Inspector/InspectorTargetTrackController.h"
+
+#include <algorithm>
+
+//==============================================================================
+InspectorSection::HeaderAccessory::HeaderAccessory() : lockButton (SVG_Assets::lock, juce::Colour (0xff8e8694))
+{
+    lockButton.setTintColours (juce::Colour (0xff8e8694), juce::Colour (0xffd7a256));
+    lockButton.onClick = [this]
+    {
+        if (onLockClicked)
+            onLockClicked();
+    };
+    addAndMakeVisible (lockButton);
+}
+
+void InspectorSection::HeaderAccessory::setText (const juce::String& newText)
+{
+    text = newText;
+    repaint();
+}
+
+void InspectorSection::HeaderAccessory::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int lockSize = std::min (w, 18);
+    lockButton.setBounds (w + (lockSize - 16) / 2 - lockSize, (h - 16) / 2, 16, 16);
+    textBounds = {0, (h - 16) / 2, w - lockSize, 16};
+}
+
+void InspectorSection::HeaderAccessory::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0xff8e8694));
+    g.setFont (Fonts::p (12.0f, Fonts::regular));
+    g.drawFittedText (text, textBounds, juce::Justification::centredRight, 1, 0.8f);
+}
+
+//==============================================================================
+InspectorSection::InspectorSection (Edit& edit, IRuntimeGraphActions& graphActions,
+                                    PluginEditorWindowsManager& pluginEditors, IModalPanelHost& modalPanels,
+                                    SelectionManager& selection, IAutomationGestureInput& gestureInput,
+                                    const PluginCatalog* catalog)
+    : PrimaryContainer (nullptr),
+      parameterBinder (std::make_unique<InspectorMultiTargetParameterBinder> (edit, gestureInput)),
+      sendBinder (std::make_unique<InspectorMultiTargetSendBinder> (edit, gestureInput)),
+      targetTrackController (std::make_unique<InspectorTargetTrackController> (edit, selection)),
+      headerAccessory (std::make_unique<HeaderAccessory>()),
+      inserts (edit, graphActions, pluginEditors, modalPanels,
+               catalog != nullptr ? *catalog : PluginCatalog::getShared())
+{
+    setTitle ("Inspector");
+
+    headerAccessory->onLockClicked = [this] { toggleTargetLock(); };
+    setHeaderAccessoryComponent (headerAccessory.get());
+
+    inserts.onPreferredHeightChanged = [this]
+    {
+        if (onLayoutChanged)
+            onLayoutChanged();
+        resized();
+        repaint();
+    };
+
+    addAndMakeVisible (inserts);
+    addAndMakeVisible (sends);
+    addAndMakeVisible (volumeAndPan);
+    addAndMakeVisible (clipVersion);
+
+    parameterBinder->attach (volumeAndPan);
+    sendBinder->attach (sends);
+
+    targetTrackController->onScopeChanged = [this] { applyTargetTrackScope(); };
+    applyTargetTrackScope();
+}
+
+InspectorSection::~InspectorSection()
+{
+    parameterBinder->detach();
+    sendBinder->detach();
+    targetTrackController->onScopeChanged = nullptr;
+}
+
+bool InspectorSection::hasTargets() const
+{
+    return targetTrackController != nullptr && ! targetTrackController->getScope().trackIds.empty();
+}
+
+void InspectorSection::toggleTargetLock()
+{
+    const auto& scope = targetTrackController->getScope();
+    if (scope.isLocked || ! scope.trackIds.empty())
+        targetTrackController->toggleLock();
+}
+
+void InspectorSection::applyTargetTrackScope()
+{
+    inserts.setTracks (targetTrackController->getTargetTracks());
+    refreshHeaderAccessory();
+    sendBinder->setTargetScope (targetTrackController->getScope());
+    parameterBinder->setTargetScope (targetTrackController->getScope());
+    updateSectionVisibility();
+}
+
+void InspectorSection::refreshHeaderAccessory()
+{
+    headerAccessory->getLockButton().setActive (targetTrackController->getScope().isLocked);
+    headerAccessory->setText (targetTrackController->getTargetTrackNamesText());
+    headerAccessory->repaint();
+}
+
+void InspectorSection::updateSectionVisibility()
+{
+    const bool visible = hasTargets();
+    const bool changed = inserts.isVisible() != visible || sends.isVisible() != visible
+                         || clipVersion.isVisible() != visible || volumeAndPan.isVisible() != visible;
+    inserts.setVisible (visible);
+    sends.setVisible (visible);
+    clipVersion.setVisible (visible);
+    volumeAndPan.setVisible (visible);
+    if (changed && onLayoutChanged)
+        onLayoutChanged();
+    resized();
+    repaint();
+}
+
+int InspectorSection::getPreferredHeight() const
+{
+    if (! hasTargets())
+        return 40;
+    const int row = std::max ({inserts.isVisible() ? inserts.getPreferredHeight() : 0, sends.getPreferredHeight(), 0});
+    return volumeAndPan.isVisible() ? row + 220 + 126 : row + 118;
+}
+
+void InspectorSection::resized()
+{
+    const auto header = getHeaderBounds();
+    const int avail = std::max (0, header.getWidth() - 16);
+    const int accessoryWidth = header.getWidth() - 16 > 200 ? std::min (avail, 260) - 80 : std::min (avail, 120);
+    headerAccessory->setBounds (header.getX() + 8 + avail - accessoryWidth, header.getY() + 4, accessoryWidth,
+                                std::max (0, header.getHeight() - 8));
+
+    if (! hasTargets())
+        return;
+
+    const auto c = getContainerBounds();
+    const int x = c.getX(), y = c.getY(), w = c.getWidth(), h = c.getHeight();
+    const int row = std::min (h, std::max (inserts.isVisible() ? inserts.getPreferredHeight() : 0,
+                                           sends.getPreferredHeight()));
+    const int insertsW = std::min (w, (w - 4) / 2);
+    inserts.setBounds (x, y, insertsW, row);
+    const int gap = std::min (w - insertsW, 4);
+    sends.setBounds (x + insertsW + gap, y, w - insertsW - gap, row);
+
+    int top = y + row, rest = h - row;
+    if (volumeAndPan.isVisible())
+    {
+        const int g = std::min (rest, 8);
+        const int vh = std::min (rest - g, 220);
+        volumeAndPan.setBounds (x, top + g, w, vh);
+        top += g + vh;
+        rest -= g + vh;
+    }
+    const int g = std::min (rest, 8);
+    clipVersion.setBounds (x, top + g, w, std::min (rest - g, 70));
+}

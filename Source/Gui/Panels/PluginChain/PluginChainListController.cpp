@@ -1,0 +1,138 @@
+#include "Gui/Panels/PluginChain/PluginChainListController.h"
+
+#include "Gui/Components/Common/ui/ContextualMenuBuilder.h"
+
+#include <algorithm>
+
+//==============================================================================
+ContextualMenuModel PluginChainListContextualMenuProvider::build (bool canRemove, bool canMoveUp, bool canMoveDown)
+{
+    using Item = ContextualMenuModel::Item;
+    ContextualMenuModel model;
+    model.items.push_back ({Item::item, 2, "Move up", canMoveUp, {}});
+    model.items.push_back ({Item::item, 3, "Move down", canMoveDown, {}});
+    model.items.push_back ({Item::separator, 0, {}, true, {}});
+    model.items.push_back ({Item::item, 1, "Remove insert", canRemove, {}});
+    return model;
+}
+
+std::optional<PluginChainListContextualMenuProvider::Action> PluginChainListContextualMenuProvider::toActionId (int id)
+{
+    switch (id)
+    {
+        case 1:
+            return Action::remove;
+        case 2:
+            return Action::moveUp;
+        case 3:
+            return Action::moveDown;
+        default:
+            return std::nullopt;
+    }
+}
+
+//==============================================================================
+PluginChainListController::PluginChainListController (PluginEditorWindowsManager& windowsToUse)
+    : windows (windowsToUse), rowMenuPresenter (&ContextualMenuBuilder::showAtMouseAsync)
+{
+    windows.addListener (*this);
+}
+
+PluginChainListController::~PluginChainListController()
+{
+    windows.removeListener (*this);
+    masterReference.clear();
+}
+
+const PluginChainListController::InternalRow* PluginChainListController::findInternalRow (const juce::String& rowId) const
+{
+    const auto found = std::find_if (internalRows.begin(), internalRows.end(),
+                                     [&rowId] (const InternalRow& row) { return row.presentation.rowId == rowId; });
+    return found != internalRows.end() ? &*found : nullptr;
+}
+
+void PluginChainListController::requestOpenPlugin (const juce::String& rowId)
+{
+    const auto* row = findInternalRow (rowId);
+    if (row == nullptr || row->refs.empty() || ! openProjectedRowFn)
+        return;
+    // A copy: opening rebuilds the rows (the window announces its session).
+    const auto refs = row->refs;
+    openProjectedRowFn (refs);
+}
+
+void PluginChainListController::requestShowRowMenu (const juce::String& rowId, const juce::Rectangle<int>&)
+{
+    const auto* row = findInternalRow (rowId);
+    if (row == nullptr || ! rowMenuPresenter)
+        return;
+
+    const auto& shown = row->presentation;
+    rowMenuPresenter (PluginChainListContextualMenuProvider::build (shown.canRemove, shown.canMoveUp, shown.canMoveDown),
+                      [weak = juce::WeakReference<PluginChainListController> (this), refs = row->refs,
+                       chainIndex = row->chainIndex] (int chosenId)
+                      {
+                          if (auto* controller = weak.get())
+                              controller->applyMenuChoice (refs, chainIndex, chosenId);
+                      });
+}
+
+void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRef>& refs, int chainIndex, int chosenId)
+{
+    const auto action = PluginChainListContextualMenuProvider::toActionId (chosenId);
+    if (! action.has_value())
+        return;
+
+    bool changed = false;
+    switch (*action)
+    {
+        case PluginChainListContextualMenuProvider::Action::moveDown:
+            changed = performMove (refs, chainIndex + 1);
+            break;
+        case PluginChainListContextualMenuProvider::Action::moveUp:
+            // The inserts' own chain position, not the row's place among the shown rows: a
+            // position the tracks disagree on has no row, yet the move goes past it.
+            if (chainIndex < 1)
+                return;
+            changed = performMove (refs, chainIndex - 1);
+            break;
+        case PluginChainListContextualMenuProvider::Action::remove:
+            // The editor goes before the plug-in it shows.
+            if (! refs.empty() && isShownInEditor (refs.front().pluginId))
+                windows.closeAll();
+            changed = performRemove (refs);
+            break;
+    }
+
+    if (changed)
+        refresh();
+}
+
+void PluginChainListController::displayedPluginSessionChanged (const std::optional<PluginEditorDisplaySession>& session)
+{
+    displayedSession = session;
+    refresh();
+}
+
+bool PluginChainListController::isShownInEditor (const juce::String& pluginId) const
+{
+    return displayedSession.has_value()
+           && std::any_of (displayedSession->members.begin(), displayedSession->members.end(),
+                           [&pluginId] (const PluginEditorDisplayMember& member) { return member.pluginId == pluginId; });
+}
+
+void PluginChainListController::setRows (std::vector<InternalRow> newRows)
+{
+    internalRows = std::move (newRows);
+    rows.clear();
+    for (const auto& row : internalRows)
+        rows.push_back (row.presentation);
+    if (rowsChangedFn)
+        rowsChangedFn();
+}
+
+void PluginChainListController::clearRowsSilently()
+{
+    internalRows.clear();
+    rows.clear();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "App/MainComponent.h"
+#include "App/ModalPanelsManager.h"
+#include "Audio/JackTestSupport.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Gui/GuiTestSupport.h"
+#include "Platform/WindowEventQueueDrain.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace apptest
+{
+/** The main window's content on a new project in a temporary folder, on screen at
+    1440 x 900 under the test display, with the test run's audio device when there is one.
+    Alerts posted at start (no audio device without the test server) are dismissed. For tests
+    that drive it with the real pointer and keys (xdotool). Test thread. */
+struct OnScreenMainComponentTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        using namespace std::chrono_literals;
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
+        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
+            jackLock = std::make_unique<test::JackRunLock>();
+        ProjectSettingsDto dto;
+        dto.projectName = "Main";
+        dto.projectDirectory = folder.getChildFile ("Main");
+        main = std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, nullptr);
+        main->setVisible (true);
+        main->addToDesktop (0);
+        main->setBounds (0, 0, 1440, 900);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return main->isShowing(); }, 20s)) << "never on screen";
+        test::pumpMessagesFor (50ms);
+        while (auto* alert = activeAlert())
+        {
+            alert->triggerPrimaryAction();
+            test::pumpMessagesFor (50ms);
+        }
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        main.reset();
+    }
+
+    ModalPanelsManager& host() const { return *guitest::firstChildOfType<ModalPanelsManager> (*main); }
+
+    MessageCallOut* activeAlert() const { return dynamic_cast<MessageCallOut*> (host().getActiveCallOut()); }
+
+    static void clickWithPointer (juce::Point<int> p, int button = 1)
+    {
+        test::runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
+        test::runXdotool ({"click", juce::String (button)});
+    }
+
+    test::TemporaryFolder folder;
+    UserPreferences preferences;
+    DeviceSettings deviceSettings;
+    std::unique_ptr<test::JackRunLock> jackLock;
+    platform::WindowEventQueueDrain windowEvents;
+    std::unique_ptr<MainComponent> main;
+};
+} // namespace apptest

@@ -1,0 +1,198 @@
+#include "../../../Audio/EngineTestSupport.h"
+#include "../../../Audio/SharedCatalogueSupport.h"
+#include "../../../Model/EditTestSupport.h"
+#include "../../Components/Track/Automation/PluginEditorTestSupport.h"
+
+#include "Audio/AudioEngine.h"
+#include "Audio/AudioOutputEngine.h"
+#include "Audio/GraphInstance.h"
+#include "Audio/GraphManager.h"
+#include "Audio/JackTestSupport.h"
+#include "Audio/PluginCatalog.h"
+#include "Audio/PluginRuntimeInstanceStore.h"
+#include "Editing/SelectionManager.h"
+#include "Gui/Components/Common/ui/LocalModalLayer.h"
+#include "Gui/Panels/Inspector/InspectorSection.h"
+#include "Gui/Panels/PluginChain/PluginPickerModal.h"
+#include "Model/AudioTrack.h"
+#include "Model/Edit.h"
+#include "Platform/WindowEventQueueDrain.h"
+
+#include "Gui/GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The inspector in a real window over a real engine on the run's JACK server: zam-plugins
+// and the in-tree test VST3 chosen in the real "Select plugin" picker with the real pointer
+// and keys (xdotool), joining both selected tracks and the live graph. Writes
+// inspector.png and plugin-picker.png (and their -2x forms) to the screenshot folder.
+
+namespace insertchainenginewindowtest
+{
+using namespace std::chrono_literals;
+
+/** The inspector with its modal layer over it, as the side panel will hold them. */
+class InspectorHost : public juce::Component
+{
+public:
+    explicit InspectorHost (const std::function<std::unique_ptr<InspectorSection> (IModalPanelHost&)>& makeInspector)
+        : inspector (makeInspector (layer))
+    {
+        addAndMakeVisible (*inspector);
+        addAndMakeVisible (layer);
+        inspector->onLayoutChanged = [this] { resized(); };
+        setSize (420, 760);
+    }
+
+    void resized() override
+    {
+        inspector->setBounds (getLocalBounds().withHeight (std::max (getHeight(), inspector->getPreferredHeight())));
+        layer.setBounds (getLocalBounds());
+    }
+
+    LocalModalLayer layer;
+    std::unique_ptr<InspectorSection> inspector;
+};
+
+void writeSnapshots (juce::Component& component, const juce::String& fileName)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile (fileName)));
+    const auto doubled = component.createComponentSnapshot (component.getLocalBounds(), true, 2.0f);
+    ASSERT_TRUE (guitest::writePng (doubled, guitest::screenshotFolder().getChildFile (
+                                                 juce::File::createFileWithoutCheckingPath (fileName)
+                                                     .getFileNameWithoutExtension()
+                                                 + "-2x.png")));
+}
+
+const PluginCatalogEntry* findByPath (const PluginCatalog& catalog, const juce::File& bundle)
+{
+    for (const auto& entry : catalog.getEntries())
+        if (juce::File (entry.path) == bundle)
+            return &entry;
+    return nullptr;
+}
+
+void pressKey (const char* key, int times = 1)
+{
+    for (int i = 0; i < times; ++i)
+        test::runXdotool ({"key", key});
+}
+
+TEST (InsertChainEngineWindow, PlugInsPickedInTheRealPickerJoinBothSelectedTracksAndTheLiveGraph)
+{
+    if (! test::jackServerAvailable())
+        GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+    ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
+
+    test::scanSharedPluginCatalogue();
+    const auto& catalog = PluginCatalog::getShared();
+    const auto* zam = findByPath (catalog, juce::File ("/usr/lib/vst3/ZamCompX2.vst3"));
+    const auto* own = findByPath (catalog, test::getTestPluginBundle());
+    ASSERT_NE (zam, nullptr) << "zam-plugins is not installed";
+    ASSERT_NE (own, nullptr);
+
+    auto edit = std::make_shared<Edit>();
+    std::vector<std::shared_ptr<Track>> tracks;
+    for (const auto* name : {"Dialogue", "Effects"})
+    {
+        tracks.push_back (edittest::addTrack (*edit, TrackType::Audio, name, edittest::groupFolder (*edit)));
+        tracks.back()->setFormat (ChannelsFormat::Stereo);
+    }
+
+    const test::JackRunLock jackLock;
+    ASSERT_TRUE (jackLock.isHeld());
+    std::unique_ptr<AudioEngine> engine;
+    {
+        const enginetest::ScopedDeviceChoice jack ("JACK", "system");
+        engine = std::make_unique<AudioEngine> (edit);
+    }
+    ASSERT_TRUE (engine->getOutputEngine()->hasRunningDevice()) << engine->getOutputEngine()->getDeviceError();
+
+    {
+        PluginEditorWindowsManager editors (*engine);
+        SelectionManager selection (*edit);
+        plugineditortest::RecordingGestureInput gestures;
+        InspectorHost host ([&] (IModalPanelHost& layer)
+                            { return std::make_unique<InspectorSection> (*edit, *engine, editors, layer, selection,
+                                                                         gestures, &catalog); });
+        const platform::WindowEventQueueDrain windowEvents;
+        juce::DocumentWindow window ("Inspector", juce::Colours::black, 0);
+        window.setContentNonOwned (&host, true);
+        window.setUsingNativeTitleBar (true);
+        window.setTopLeftPosition (40, 40);
+        window.setVisible (true);
+        window.toFront (true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return window.isShowing() && window.isActiveWindow(); }, 20s))
+            << "the window never showed";
+
+        selection.setSelection ({tracks[0]->getId(), tracks[1]->getId()});
+        auto& inspector = *host.inspector;
+        ASSERT_TRUE (inspector.getInserts().isVisible());
+
+        // Each plug-in: "+" with the pointer, then the vendor and the plug-in with the arrow
+        // keys, Tab between the two dropdowns, and Return for OK.
+        int pick = 0;
+        for (const auto* entry : {zam, own})
+        {
+            auto& plus = inspector.getInserts().getList().getAddButton();
+            const auto centre = plus.getScreenBounds().getCentre();
+            window.toFront (true);
+            test::runXdotool ({"mousemove", "--sync", juce::String (centre.x), juce::String (centre.y)});
+            test::runXdotool ({"click", "1"});
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return host.layer.getActivePanel() != nullptr; }, 10s))
+                << "no picker for " << entry->name;
+            auto& picker = dynamic_cast<PluginPickerModal&> (*host.layer.getActivePanel());
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return picker.getGroupList().hasKeyboardFocus (true); }, 10s));
+
+            const auto& groups = picker.getGroupList();
+            int groupIndex = -1;
+            for (int i = 0; i < groups.comboBox.getNumItems(); ++i)
+                if (groups.comboBox.getItemText (i) == PluginPickerModal::vendorKeyOf (*entry))
+                    groupIndex = i;
+            ASSERT_GE (groupIndex, 0) << entry->manufacturer;
+            pressKey ("Down", groupIndex);
+            ASSERT_TRUE (test::pumpMessagesUntil (
+                [&] { return picker.getCurrentGroupKey() == PluginPickerModal::vendorKeyOf (*entry); }));
+            pressKey ("Tab");
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return picker.getPluginList().hasKeyboardFocus (true); }));
+            for (int i = 0; i < 20 && picker.getSelectedPlugin()->path != entry->path; ++i)
+            {
+                pressKey ("Down");
+                test::pumpMessagesFor (50ms);
+            }
+            ASSERT_EQ (picker.getSelectedPlugin()->path, entry->path);
+
+            if (pick == 0)
+                writeSnapshots (picker, "plugin-picker.png");
+            pressKey ("Return");
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return host.layer.getActivePanel() == nullptr; }, 10s));
+
+            // On both tracks, and each insert has its processor in the live graph.
+            auto* store = engine->getGraphInstance()->getGraphManager()->getPluginRuntimeInstanceStore();
+            for (const auto& track : tracks)
+            {
+                const auto& instances = track->getPlugins().getInstances();
+                ASSERT_EQ ((int) instances.size(), pick + 1) << track->getName();
+                EXPECT_EQ (instances.back().getEntry().path, entry->path) << track->getName();
+                EXPECT_EQ (instances.back().getInputFormat(), ChannelsFormat::Stereo);
+                auto* runtime = store->get (instances.back().getInstanceId());
+                ASSERT_NE (runtime, nullptr) << entry->name << " on " << track->getName();
+                EXPECT_NE (runtime->processor, nullptr);
+            }
+            ++pick;
+        }
+
+        const auto& rows = inspector.getInserts().getList().getRows();
+        ASSERT_EQ (rows.size(), 2u);
+        EXPECT_EQ (rows[0].name, zam->name);
+        EXPECT_EQ (rows[1].name, own->name);
+        test::pumpMessagesFor (200ms);
+        writeSnapshots (inspector, "inspector.png");
+
+        window.clearContentComponent();
+    }
+    engine->shutdown();
+}
+} // namespace insertchainenginewindowtest

@@ -1,0 +1,149 @@
+#include "PluginChainTestSupport.h"
+
+#include "../../../Audio/InProcessTestProcessor.h"
+#include "../../Components/Track/Automation/PluginEditorTestSupport.h"
+
+#include "Gui/Panels/PluginChain/OfflineProcessorPluginChainListController.h"
+
+// The offline processor's own chain: the format of a new insert, a plug-in that cannot be
+// made, moves and removal through the row menu, and the lock that keeps its processors
+// unchanged while they are in use. Processors are made in-process.
+
+namespace offlineprocessorchaincontrollertest
+{
+using namespace chaintest;
+
+class OfflineProcessorChainControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller.setProcessorMaker (
+            [this] (const TrackPluginInstance& instance, double sampleRate, int blockSize)
+            {
+                if (instance.getEntry().name == "Broken")
+                    return PluginCreationResult::failure ("Unable to create plugin instance: no");
+                auto processor = std::make_unique<test::InProcessTestProcessor> (state, 1.0f);
+                processor->prepareToPlay (sampleRate, blockSize); // as the runtime factory does
+                return PluginCreationResult::success (std::move (processor));
+            });
+        controller.setRowMenuPresenter ([this] (const ContextualMenuModel& model, std::function<void (int)> choose)
+                                        {
+                                            lastMenu = model;
+                                            pendingChoice = std::move (choose);
+                                        });
+    }
+
+    void choose (const juce::String& rowId, int id)
+    {
+        controller.requestShowRowMenu (rowId, {});
+        ASSERT_TRUE (pendingChoice != nullptr);
+        std::exchange (pendingChoice, nullptr) (id);
+    }
+
+    std::vector<std::string> chain() const
+    {
+        std::vector<std::string> names;
+        for (const auto& instance : controller.getPlugins().getInstances())
+            names.push_back (instance.getEntry().name.toStdString());
+        return names;
+    }
+
+    juce::String idAt (int index) const { return controller.getPlugins().getInstances()[(size_t) index].getInstanceId(); }
+
+    Edit edit;
+    plugineditortest::TestPluginEditorAccess access;
+    PluginEditorWindowsManager windows {access};
+    std::shared_ptr<test::InProcessProcessorState> state = std::make_shared<test::InProcessProcessorState>();
+    OfflineProcessorPluginChainListController controller {edit, windows};
+    ContextualMenuModel lastMenu;
+    std::function<void (int)> pendingChoice;
+};
+
+TEST_F (OfflineProcessorChainControllerTest, ANewChainIsEmptyAndTakesStereoUnlessToldOtherwise)
+{
+    EXPECT_TRUE (controller.getRows().empty());
+    EXPECT_TRUE (controller.canAddPlugin());
+    EXPECT_EQ (controller.getChainId().length(), 32);
+
+    ASSERT_TRUE (controller.addPlugin (entry ("Comp")));
+    controller.setChannelsFormatProvider ([] { return ChannelsFormat::Mono; });
+    ASSERT_TRUE (controller.addPlugin (entry ("EQ")));
+
+    const auto& instances = controller.getPlugins().getInstances();
+    EXPECT_EQ (instances[0].getInputFormat(), ChannelsFormat::Stereo);
+    EXPECT_EQ (instances[0].getOutputFormat(), ChannelsFormat::Stereo);
+    EXPECT_EQ (instances[1].getInputFormat(), ChannelsFormat::Mono);
+    EXPECT_EQ (controller.getOrderedProcessors().size(), 2u);
+    EXPECT_EQ (controller.getOrderedProcessors()[0], access.get (idAt (0))) << "registered with the editor access";
+    EXPECT_EQ (state->preparedBlockSize.load(), 512);
+}
+
+TEST_F (OfflineProcessorChainControllerTest, APlugInThatCannotBeMadeIsARowWithoutAProcessor)
+{
+    ASSERT_TRUE (controller.addPlugin (entry ("Comp")));
+    ASSERT_TRUE (controller.addPlugin (entry ("Broken")));
+    ASSERT_TRUE (controller.addPlugin (entry ("EQ")));
+
+    EXPECT_EQ (chain(), (std::vector<std::string> {"Comp", "Broken", "EQ"}));
+    ASSERT_EQ (controller.getRows().size(), 3u);
+    EXPECT_EQ (controller.getRows()[1].name, "Broken");
+    const auto ordered = controller.getOrderedProcessors();
+    ASSERT_EQ (ordered.size(), 2u);
+    EXPECT_EQ (ordered[0], access.get (idAt (0)));
+    EXPECT_EQ (ordered[1], access.get (idAt (2)));
+    EXPECT_EQ (access.get (idAt (1)), nullptr);
+}
+
+TEST_F (OfflineProcessorChainControllerTest, RowMenuMovesByPositionAndRemovalClosesTheEditorAndDropsTheProcessor)
+{
+    for (const auto* name : {"A", "B", "C"})
+        ASSERT_TRUE (controller.addPlugin (entry (name)));
+    const auto& rows = controller.getRows();
+    EXPECT_FALSE (rows[0].canMoveUp);
+    EXPECT_TRUE (rows[0].canMoveDown);
+    EXPECT_FALSE (rows[2].canMoveDown);
+    EXPECT_EQ (controller.getInternalRows()[1].refs,
+               (std::vector<TrackPluginRef> {{controller.getChainId(), idAt (1)}}));
+
+    choose (idAt (0), 3); // "Move down"
+    EXPECT_EQ (chain(), (std::vector<std::string> {"B", "A", "C"}));
+
+    // The shown insert: the editor window closes before the processor goes.
+    const auto shownId = idAt (1);
+    windows.updateDisplayedPluginSession (PluginEditorDisplaySessionBuilder::build ({{controller.getChainId(), shownId}}));
+    choose (shownId, 1); // "Remove insert"
+    EXPECT_FALSE (windows.getShownSession().has_value());
+    EXPECT_EQ (access.get (shownId), nullptr) << "unregistered";
+    EXPECT_EQ (chain(), (std::vector<std::string> {"B", "C"}));
+    EXPECT_EQ (controller.getRows().size(), 2u);
+    EXPECT_EQ (controller.getOrderedProcessors().size(), 2u);
+}
+
+TEST_F (OfflineProcessorChainControllerTest, ALockedChainRefusesEveryChange)
+{
+    std::function<void (const PluginCatalogEntry&)> pick;
+    controller.setRequestPluginPickerFn ([&] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> c)
+                                         { pick = std::move (c); });
+    ASSERT_TRUE (controller.addPlugin (entry ("A")));
+    ASSERT_TRUE (controller.addPlugin (entry ("B")));
+    controller.requestAddPlugin ({});
+    ASSERT_TRUE (pick != nullptr);
+
+    controller.setChainLocked (true);
+    EXPECT_FALSE (controller.canAddPlugin());
+    for (const auto& row : controller.getRows())
+        EXPECT_FALSE (row.canRemove || row.canMoveUp || row.canMoveDown) << row.name;
+
+    pick (entry ("C")); // chosen in a picker opened before the lock
+    choose (idAt (0), 3);
+    choose (idAt (1), 1);
+    EXPECT_EQ (chain(), (std::vector<std::string> {"A", "B"}));
+    EXPECT_EQ (controller.getOrderedProcessors().size(), 2u);
+    EXPECT_NE (access.get (idAt (1)), nullptr);
+
+    controller.setChainLocked (false);
+    EXPECT_TRUE (controller.canAddPlugin());
+    EXPECT_TRUE (controller.getRows()[0].canMoveDown);
+}
+} // namespace offlineprocessorchaincontrollertest

@@ -1,0 +1,148 @@
+#include "Gui/Panels/PluginChain/PluginChainList.h"
+
+#include "Gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The chain widget alone: its height, its layout and which clicks reach its owner.
+
+namespace pluginchainlisttest
+{
+using Row = PluginChainList::RowPresentation;
+
+Row row (const juce::String& id, bool canOpen)
+{
+    Row r;
+    r.rowId = id;
+    r.name = "Name " + id;
+    r.detail = "Maker";
+    r.canOpen = canOpen;
+    r.canRemove = true;
+    return r;
+}
+
+struct Requests
+{
+    std::vector<juce::String> opened;
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> menus;
+    std::vector<juce::Rectangle<int>> adds;
+};
+
+/** A list at (0, 0), 200 wide and as high as it asks, wired to the request log. */
+struct WiredList
+{
+    explicit WiredList (std::vector<Row> rows, bool showAdd = true)
+    {
+        list.onOpenPluginRequested = [this] (const juce::String& id) { requests.opened.push_back (id); };
+        list.onRowMenuRequested = [this] (const juce::String& id, const juce::Rectangle<int>& r)
+        { requests.menus.emplace_back (id, r); };
+        list.onAddPluginRequested = [this] (const juce::Rectangle<int>& r) { requests.adds.push_back (r); };
+        list.setShowAddButton (showAdd);
+        list.setRows (std::move (rows));
+        list.setBounds (0, 0, 200, list.getPreferredHeight());
+    }
+
+    void click (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods,
+                std::optional<juce::Point<float>> downAt = {})
+    {
+        target.mouseDown (guitest::mouseEvent (target, downAt.value_or (at), mods));
+        target.mouseUp (guitest::mouseEvent (target, at, mods, downAt.value_or (at)));
+    }
+
+    PluginChainList list;
+    Requests requests;
+};
+
+TEST (PluginChainList, PreferredHeightCountsRowsAndTheAddButtonAndLaysThemOut)
+{
+    struct Case
+    {
+        int rows;
+        bool showAdd;
+        int height;
+    };
+    for (const auto& c : {Case {0, true, 36}, Case {0, false, 36}, Case {3, true, 168}, Case {3, false, 124}})
+    {
+        std::vector<Row> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.push_back (row (juce::String (i), true));
+        WiredList wired (rows, c.showAdd);
+        EXPECT_EQ (wired.list.getPreferredHeight(), c.height) << c.rows << " rows, add " << c.showAdd;
+        for (int i = 0; i < c.rows; ++i)
+            EXPECT_EQ (wired.list.getRowComponent (i).getBounds(), juce::Rectangle<int> (0, i * 44, 200, 36));
+        EXPECT_EQ (wired.list.getAddButton().getBounds(),
+                   c.showAdd ? juce::Rectangle<int> (0, c.rows * 44, 200, 36) : juce::Rectangle<int>());
+    }
+}
+
+TEST (PluginChainList, AnEmptyChainWithoutTheButtonShowsTheNoInsertsBox)
+{
+    WiredList hidden ({}, false);
+    const auto image = guitest::paintIntoImage (hidden.list);
+    EXPECT_TRUE (guitest::pixelNear (image, 20, 18, juce::Colour (0xff252129))) << "the box";
+    EXPECT_TRUE (guitest::pixelNear (image, 100, 0, juce::Colour (0xff2a262e), 40)) << "its outline";
+
+    WiredList shown ({}, true);
+    EXPECT_TRUE (guitest::pixelNear (guitest::paintIntoImage (shown.list.getAddButton()), 20, 18,
+                                     juce::Colour (0xff332e38), 4))
+        << "only the button";
+}
+
+TEST (PluginChainList, RightClickAsksForTheMenuEvenOnARowThatCannotOpen)
+{
+    WiredList wired ({row ("a", false), row ("b", true)});
+    auto& closed = wired.list.getRowComponent (0);
+    auto& open = wired.list.getRowComponent (1);
+
+    wired.click (closed, {30.0f, 10.0f}, guitest::left);
+    EXPECT_TRUE (wired.requests.opened.empty()) << "a left click on a row that cannot open";
+
+    wired.click (closed, {30.0f, 10.0f}, guitest::right);
+    ASSERT_EQ (wired.requests.menus.size(), 1u);
+    EXPECT_EQ (wired.requests.menus[0].first, "a");
+    EXPECT_EQ (wired.requests.menus[0].second, closed.localAreaToGlobal (juce::Rectangle<int> (29, 9, 2, 2)));
+
+    wired.click (open, {30.0f, 10.0f}, guitest::left);
+    wired.click (open, {30.0f, 10.0f}, guitest::left, juce::Point<float> {5.0f, 5.0f}); // dragged: ignored
+    EXPECT_EQ (wired.requests.opened, std::vector<juce::String> {"b"});
+}
+
+TEST (PluginChainList, PlusCallsOnlyWhileEnabled)
+{
+    WiredList wired ({row ("a", true)});
+    auto& plus = wired.list.getAddButton();
+    wired.click (plus, {10.0f, 10.0f}, guitest::left);
+    EXPECT_TRUE (wired.requests.adds.empty()) << "disabled at construction";
+
+    wired.list.setCanAddPlugin (true);
+    wired.click (plus, {10.0f, 10.0f}, guitest::left);
+    ASSERT_EQ (wired.requests.adds.size(), 1u);
+    EXPECT_EQ (wired.requests.adds[0], plus.getScreenBounds());
+
+    wired.list.setCanAddPlugin (false);
+    EXPECT_EQ (plus.getState(), RoundedButton::State::disabled);
+    wired.click (plus, {10.0f, 10.0f}, guitest::left);
+    EXPECT_EQ (wired.requests.adds.size(), 1u);
+}
+
+TEST (PluginChainList, RowsKeepTheCallbacksTheyWereBuiltWithAndHoverOnlyClosedRows)
+{
+    WiredList wired ({row ("a", true)});
+    Row shownRow = row ("b", true);
+    shownRow.isOpen = true;
+    wired.list.setRows ({row ("a", true), shownRow});
+
+    auto& closed = wired.list.getRowComponent (0);
+    auto& opened = wired.list.getRowComponent (1);
+    closed.mouseEnter (guitest::mouseEvent (closed, {5.0f, 5.0f}, guitest::none));
+    opened.mouseEnter (guitest::mouseEvent (opened, {5.0f, 5.0f}, guitest::none));
+    EXPECT_TRUE (closed.isHovered());
+    EXPECT_FALSE (opened.isHovered());
+    EXPECT_TRUE (guitest::pixelNear (guitest::paintIntoImage (closed), 100, 30, juce::Colour (0xff332e38)));
+    EXPECT_TRUE (guitest::pixelNear (guitest::paintIntoImage (opened), 100, 30, juce::Colour (0xff1a171c)));
+
+    // Clicking an open row asks to open it again: its owner toggles the editor.
+    wired.click (opened, {30.0f, 10.0f}, guitest::left);
+    EXPECT_EQ (wired.requests.opened, std::vector<juce::String> {"b"});
+}
+} // namespace pluginchainlisttest

@@ -1,0 +1,277 @@
+#include "PluginChainTestSupport.h"
+
+#include "Gui/Panels/PluginChain/TrackPluginChainListController.h"
+
+// The chain controller over one or several tracks: which positions are common, where the
+// row menu's moves go, removal with the editor open, adding through the picker, and the
+// editor window carried to new targets.
+
+namespace trackpluginchainlistcontrollertest
+{
+using namespace chaintest;
+
+class TrackPluginChainListControllerTest : public ChainFixture
+{
+protected:
+    void SetUp() override
+    {
+        controller.setRowsChangedFn ([this] { ++rowsChanged; });
+        controller.setRowMenuPresenter ([this] (const ContextualMenuModel& model, std::function<void (int)> choose)
+                                        {
+                                            shownMenus.push_back (model);
+                                            pendingChoice = std::move (choose);
+                                        });
+    }
+
+    /** Opens the row's menu and chooses the id in it. */
+    void choose (const juce::String& rowId, int id)
+    {
+        controller.requestShowRowMenu (rowId, {});
+        ASSERT_TRUE (pendingChoice != nullptr);
+        auto choice = std::move (pendingChoice);
+        choice (id);
+    }
+
+    std::vector<std::string> rowNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& r : controller.getRows())
+            names.push_back (r.name.toStdString());
+        return names;
+    }
+
+    static constexpr int removeId = 1, moveUpId = 2, moveDownId = 3;
+
+    TrackPluginChainListController controller {edit, graph, windows};
+    int rowsChanged = 0;
+    std::vector<ContextualMenuModel> shownMenus;
+    std::function<void (int)> pendingChoice;
+};
+
+TEST_F (TrackPluginChainListControllerTest, RowsAreThePositionsEveryTrackShares)
+{
+    struct Case
+    {
+        std::vector<std::vector<const char*>> chains;
+        std::vector<std::string> rows;
+        std::vector<int> positions;
+        std::vector<std::pair<bool, bool>> upDown;
+    };
+    const std::vector<Case> cases {
+        {{{"A", "B", "C"}}, {"A", "B", "C"}, {0, 1, 2}, {{false, true}, {true, true}, {true, false}}},
+        {{{"A", "B", "C"}, {"A", "B"}}, {"A", "B"}, {0, 1}, {{false, true}, {true, false}}},
+        {{{"A", "X", "C"}, {"A", "Y", "C"}}, {"A", "C"}, {0, 2}, {{false, true}, {true, false}}},
+        {{{"A"}, {"B"}}, {}, {}, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<std::shared_ptr<Track>> tracks;
+        for (const auto& chain : c.chains)
+        {
+            auto track = addAudioTrack ("T");
+            for (const auto* name : chain)
+                track->getPlugins().append (entry (name), ChannelsFormat::Stereo);
+            tracks.push_back (track);
+        }
+        controller.attachTracks (tracks);
+
+        EXPECT_EQ (rowNames(), c.rows);
+        const auto& internal = controller.getInternalRows();
+        ASSERT_EQ (internal.size(), c.positions.size());
+        for (size_t i = 0; i < internal.size(); ++i)
+        {
+            const auto& r = internal[i];
+            EXPECT_EQ (r.chainIndex, c.positions[i]);
+            EXPECT_EQ (r.presentation.rowId, idAt (*tracks[0], c.positions[i]));
+            EXPECT_EQ (r.presentation.detail, "Maker");
+            EXPECT_TRUE (r.presentation.canOpen && r.presentation.canRemove);
+            EXPECT_EQ (std::make_pair (r.presentation.canMoveUp, r.presentation.canMoveDown), c.upDown[i]) << i;
+            ASSERT_EQ (r.refs.size(), tracks.size());
+            for (size_t t = 0; t < tracks.size(); ++t)
+                EXPECT_EQ (r.refs[t], (TrackPluginRef {tracks[t]->getId(), idAt (*tracks[t], c.positions[i])}));
+        }
+    }
+}
+
+TEST_F (TrackPluginChainListControllerTest, SamePluginMeansSameFormatPathAndName)
+{
+    auto a = addAudioTrack ("A");
+    auto b = addAudioTrack ("B");
+    a->getPlugins().append (entry ("Comp", "Maker"), ChannelsFormat::Stereo);
+    b->getPlugins().append (entry ("Comp", "Other maker"), ChannelsFormat::Mono); // maker and format do not count
+    a->getPlugins().append (entry ("EQ", "Maker", "/one/EQ.vst3"), ChannelsFormat::Stereo);
+    b->getPlugins().append (entry ("EQ", "Maker", "/two/EQ.vst3"), ChannelsFormat::Stereo);
+    controller.attachTracks ({a, b});
+
+    EXPECT_EQ (rowNames(), std::vector<std::string> {"Comp"});
+    EXPECT_EQ (controller.getRows()[0].rowId, idAt (*a, 0));
+}
+
+TEST_F (TrackPluginChainListControllerTest, MovesGoToTheInsertsChainPositionPlusOrMinusOne)
+{
+    // Position 1 holds different plug-ins: C's row is the second row but sits at position 2.
+    auto a = trackWith ("A", {"A", "X", "C"});
+    auto b = trackWith ("B", {"A", "Y", "C"});
+    controller.attachTracks ({a, b});
+
+    choose (idAt (*a, 2), moveUpId);
+    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"A", "C", "X"}));
+    EXPECT_EQ (chainOf (*b), (std::vector<std::string> {"A", "C", "Y"}));
+    EXPECT_EQ (rowNames(), (std::vector<std::string> {"A", "C"}));
+
+    choose (idAt (*a, 0), moveDownId);
+    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"C", "A", "X"}));
+    EXPECT_EQ (chainOf (*b), (std::vector<std::string> {"C", "A", "Y"}));
+    EXPECT_EQ (graph.rebuilds, 2);
+
+    // "Move up" on the first position does nothing, even when asked for.
+    choose (idAt (*a, 0), moveUpId);
+    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"C", "A", "X"}));
+    EXPECT_EQ (graph.rebuilds, 2);
+}
+
+TEST_F (TrackPluginChainListControllerTest, TheMenuShowsTheRowsFlagsAndADismissOrAGoneOwnerDoNothing)
+{
+    auto a = trackWith ("A", {"A", "B"});
+    controller.attachTracks ({a});
+
+    choose (idAt (*a, 0), 0);
+    ASSERT_EQ (shownMenus.size(), 1u);
+    const auto& items = shownMenus[0].items;
+    ASSERT_EQ (items.size(), 4u);
+    EXPECT_EQ (items[0].text, "Move up");
+    EXPECT_FALSE (items[0].enabled);
+    EXPECT_EQ (items[1].text, "Move down");
+    EXPECT_TRUE (items[1].enabled);
+    EXPECT_EQ (items[2].kind, ContextualMenuModel::Item::separator);
+    EXPECT_EQ (items[3].text, "Remove insert");
+    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"A", "B"}));
+
+    // The owning panel goes while the menu is open: the choice finds nobody.
+    std::function<void (int)> orphaned;
+    {
+        TrackPluginChainListController gone (edit, graph, windows);
+        gone.setRowMenuPresenter ([&] (const ContextualMenuModel&, std::function<void (int)> c) { orphaned = std::move (c); });
+        gone.attachTracks ({a});
+        gone.requestShowRowMenu (idAt (*a, 0), {});
+    }
+    ASSERT_TRUE (orphaned != nullptr);
+    orphaned (removeId);
+    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"A", "B"}));
+
+    // An unknown row shows no menu.
+    shownMenus.clear();
+    controller.requestShowRowMenu ("nothing", {});
+    EXPECT_TRUE (shownMenus.empty());
+}
+
+TEST_F (TrackPluginChainListControllerTest, RemovingTheShownInsertClosesTheEditorBeforeTheInsertGoes)
+{
+    auto a = trackWith ("A", {"A", "B"});
+    auto b = trackWith ("B", {"A", "B"});
+    controller.attachTracks ({a, b});
+    controller.setOpenProjectedRowFn ([this] (const std::vector<TrackPluginRef>& refs)
+                                      { windows.togglePluginDisplay (PluginEditorDisplaySessionBuilder::build (refs)); });
+    window.probe = [a] { return std::to_string (a->getPlugins().size()) + " inserts"; };
+
+    controller.requestOpenPlugin (idAt (*a, 0));
+    ASSERT_TRUE (windows.getShownSession().has_value());
+    EXPECT_TRUE (controller.getRows()[0].isOpen);
+    EXPECT_FALSE (controller.getRows()[1].isOpen);
+
+    choose (idAt (*a, 0), removeId);
+    EXPECT_EQ (window.events.back(), "close 2 inserts");
+    EXPECT_EQ (chainOf (*a), std::vector<std::string> {"B"});
+    EXPECT_EQ (chainOf (*b), std::vector<std::string> {"B"});
+    EXPECT_EQ (rowNames(), std::vector<std::string> {"B"});
+    EXPECT_FALSE (windows.getShownSession().has_value());
+}
+
+TEST_F (TrackPluginChainListControllerTest, AddingAppendsToEveryAttachedTrackAsTheyWereWhenAsked)
+{
+    auto a = trackWith ("A", {});
+    auto b = trackWith ("B", {});
+    std::function<void (const PluginCatalogEntry&)> pick;
+    int pickerCalls = 0;
+    controller.setRequestPluginPickerFn ([&] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> c)
+                                         {
+                                             ++pickerCalls;
+                                             pick = std::move (c);
+                                         });
+
+    controller.attachTracks ({});
+    EXPECT_FALSE (controller.canAddPlugin());
+    controller.attachTracks ({nullptr});
+    EXPECT_TRUE (controller.canAddPlugin()) << "null entries count";
+    controller.requestAddPlugin ({});
+    EXPECT_EQ (pickerCalls, 0) << "no track to add to";
+
+    controller.attachTracks ({a, nullptr, b});
+    controller.requestAddPlugin ({});
+    ASSERT_EQ (pickerCalls, 1);
+    controller.attachTracks ({a}); // the targets change while the picker is open
+    const int before = rowsChanged;
+    pick (entry ("Comp"));
+    EXPECT_EQ (chainOf (*a), std::vector<std::string> {"Comp"});
+    EXPECT_EQ (chainOf (*b), std::vector<std::string> {"Comp"});
+    EXPECT_EQ (graph.rebuilds, 1);
+    EXPECT_GT (rowsChanged, before);
+    EXPECT_EQ (rowNames(), std::vector<std::string> {"Comp"});
+}
+
+TEST_F (TrackPluginChainListControllerTest, TheEditorWindowFollowsTheSamePositionToNewTargetsOrCloses)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> thirdChain;
+        bool attachNothing;
+        bool staysOpenOnThird;
+    };
+    for (const auto& c : {Case {"same plug-in at position 1", {"A", "Comp"}, false, true},
+                          Case {"no insert at position 1", {"A"}, false, false},
+                          Case {"another plug-in at position 1", {"A", "EQ"}, false, false},
+                          Case {"no targets", {}, true, false}})
+    {
+        auto one = trackWith ("1", {"A", "Comp"});
+        auto two = trackWith ("2", {"B", "Comp"});
+        auto three = addAudioTrack ("3");
+        for (const auto* name : c.thirdChain)
+            three->getPlugins().append (entry (name), ChannelsFormat::Stereo);
+
+        controller.attachTracks ({one, two});
+        windows.togglePluginDisplay (
+            PluginEditorDisplaySessionBuilder::build ({{one->getId(), idAt (*one, 1)}, {two->getId(), idAt (*two, 1)}}));
+        ASSERT_TRUE (windows.getShownSession().has_value());
+
+        controller.attachTracks (c.attachNothing ? std::vector<std::shared_ptr<Track>> {}
+                                                 : std::vector<std::shared_ptr<Track>> {three});
+        if (c.staysOpenOnThird)
+        {
+            ASSERT_TRUE (windows.getShownSession().has_value()) << c.what;
+            EXPECT_EQ (windows.getShownSession()->key, idAt (*three, 1)) << c.what;
+            EXPECT_EQ (windows.getShownSession()->members.size(), 1u) << c.what;
+            EXPECT_TRUE (controller.getRows()[1].isOpen) << c.what;
+        }
+        else
+        {
+            EXPECT_FALSE (windows.getShownSession().has_value()) << c.what;
+        }
+        windows.closeAll();
+    }
+}
+
+TEST_F (TrackPluginChainListControllerTest, AWindowShowingOneOfTwoTargetsStaysWhenTheTargetsChange)
+{
+    auto one = trackWith ("1", {"Comp"});
+    auto two = trackWith ("2", {"Comp"});
+    controller.attachTracks ({one, two});
+    const auto single = PluginEditorDisplaySessionBuilder::build ({{one->getId(), idAt (*one, 0)}});
+    windows.togglePluginDisplay (single);
+
+    controller.attachTracks ({trackWith ("3", {"EQ"})});
+    ASSERT_TRUE (windows.getShownSession().has_value());
+    EXPECT_EQ (*windows.getShownSession(), single);
+}
+} // namespace trackpluginchainlistcontrollertest

@@ -1,0 +1,426 @@
+#include "../../Audio/InProcessTestProcessor.h"
+#include "../../Audio/OfflineRenderTestSupport.h"
+#include "../../Model/EditTestSupport.h"
+#include "../Components/Track/Automation/PluginEditorTestSupport.h"
+#include "../Panels/PluginChain/PluginChainTestSupport.h"
+
+#include "Audio/PluginCatalog.h"
+#include "Audio/TrackChainRenderer.h"
+#include "Automation/VolumeDbCurve.h"
+#include "Editing/SelectionManager.h"
+#include "Gui/Windows/OfflineProcessorWindowContent.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioTrack.h"
+#include "Model/ClipGainEnvelope.h"
+#include "Model/DeleteTracksRequest.h"
+#include "Model/Edit.h"
+#include "Model/TrackLifecycleService.h"
+
+#include "Gui/GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The "Offline Processor" window over a real edit, with its chain's processors made
+// in-process: when Preview and Apply start, the controls each mode shows, what a grouped or
+// rebuilt render writes back, the chain locked while its processors are in use, cancel that
+// never waits nor kills, reports of a job that is no longer current, the track deleted under
+// a preview or a render, and what the preview plays.
+
+namespace offlineprocessorwindowtest
+{
+using Buffer = juce::AudioBuffer<float>;
+using namespace std::chrono_literals;
+
+class OfflineProcessorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        edit.setWorkingDirectory (folder.getFolder().getFullPathName());
+        source = offlinetest::makeSourceFile (folder, "source.wav", 2, 48000 * 12);
+        ASSERT_NE (source, nullptr);
+        track = std::dynamic_pointer_cast<AudioTrack> (
+            edittest::addTrack (edit, TrackType::Audio, "Dialogue", edittest::groupFolder (edit)));
+        ASSERT_NE (track, nullptr);
+        track->setFormat (ChannelsFormat::Stereo);
+
+        // Two clips: the first 6 dB down, both with room for 2.5 s handles in their source.
+        auto first = AudioClip::create (source, 48000 * 3, 48000, 48000 * 2);
+        ClipGainEnvelope quieter;
+        const auto minus6 = VolumeDbCurve::dbToNormalized (-6.0f);
+        quieter.setInternalPoints ({{0, minus6}, {47999, minus6}});
+        first->setClipGainEnvelope (quieter);
+        auto second = AudioClip::create (source, 48000 * 7, 48000 * 2, 48000 * 3);
+        track->replaceClips ({first, second});
+
+        selection.setSelection ({track->getId()});
+        edit.getEditState().setSelectionRange (48000, 48000 * 3);
+        makeContent();
+    }
+
+    void TearDown() override
+    {
+        for (auto& s : states)
+            s->release();
+        content.reset();
+    }
+
+    void makeContent()
+    {
+        content = std::make_unique<OfflineProcessorWindowContent> (edit, windows, selection, nullptr, &catalog);
+        content->getChainController().setProcessorMaker (
+            [this] (const TrackPluginInstance&, double sampleRate, int blockSize)
+            {
+                states.push_back (std::make_shared<test::InProcessProcessorState>());
+                auto processor = std::make_unique<test::InProcessTestProcessor> (states.back(), 0.5f);
+                processor->prepareToPlay (sampleRate, blockSize); // as the runtime factory does
+                return PluginCreationResult::success (std::move (processor));
+            });
+    }
+
+    /** A halving insert in the chain; its state. */
+    std::shared_ptr<test::InProcessProcessorState> addHalving()
+    {
+        EXPECT_TRUE (content->getChainController().addPlugin (chaintest::entry ("Halve")));
+        return states.back();
+    }
+
+    void click (RoundedButton& button)
+    {
+        button.mouseDown (guitest::mouseEvent (button, {2.0f, 2.0f}, guitest::left));
+        button.mouseUp (guitest::mouseEvent (button, {2.0f, 2.0f}, guitest::left));
+    }
+
+    /** As a click does: the toggle flips and the box's click callback runs. */
+    void tick (Checkbox& box) { box.setToggleState (! box.getToggleState(), juce::sendNotificationSync); }
+
+    bool waitUntilIdle() { return test::pumpMessagesUntil ([this] { return ! content->isBusy(); }, 60s); }
+
+    juce::File renderFolder() const { return OfflineProcessorWindowContent::renderFolderFor (edit); }
+    juce::Array<juce::File> renderedFiles() const
+    {
+        return renderFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+    }
+
+    std::string clipLayout() const
+    {
+        std::string layout;
+        for (const auto& clip : track->getClips())
+            layout += std::to_string (clip->getSessionStartSample()) + "-" + std::to_string (clip->getSessionEndSample())
+                      + ":" + juce::File (clip->getAudioFilePath()).getFileName().toStdString() + " ";
+        return layout;
+    }
+
+    test::TemporaryFolder folder;
+    Edit edit;
+    SelectionManager selection {edit};
+    plugineditortest::TestPluginEditorAccess access;
+    PluginEditorWindowsManager windows {access};
+    const PluginCatalog catalog {PluginFileFormat::VST3, {chaintest::entry ("Halve", "Test")}};
+    std::shared_ptr<AudioFile> source;
+    std::shared_ptr<AudioTrack> track;
+    std::vector<std::shared_ptr<test::InProcessProcessorState>> states;
+    std::unique_ptr<OfflineProcessorWindowContent> content;
+};
+
+TEST_F (OfflineProcessorWindowTest, NothingStartsWithoutAFirstSelectedAudioTrackATimeSelectionOrAProjectFolder)
+{
+    const auto folderTrack = edittest::addTrack (edit, TrackType::Folder, "Folder", edittest::groupFolder (edit));
+    edittest::lifecycle (edit).moveTracksToContainer ({folderTrack->getId()}, edittest::groupFolder (edit)->getId(), 0);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        bool previewStarts;
+    };
+    const std::vector<Case> cases {
+        {"a folder selected first", [&] { selection.setSelection ({folderTrack->getId(), track->getId()}); }, false},
+        {"nothing selected", [&] { selection.setSelection ({}); }, false},
+        {"no time selection", [&] { edit.getEditState().clearSelectionRange(); }, false},
+        {"an empty time selection", [&] { edit.getEditState().setSelectionRange (96000, 96000); }, false},
+        {"no working directory", [&] { edit.setWorkingDirectory ({}); }, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        selection.setSelection ({track->getId()});
+        edit.getEditState().setSelectionRange (48000, 48000 * 3);
+        edit.setWorkingDirectory (folder.getFolder().getFullPathName());
+        c.arrange();
+
+        click (content->getPreviewButton());
+        EXPECT_EQ (content->isPreviewing(), c.previewStarts) << c.what;
+        EXPECT_EQ (content->getPreviewButton().getLabel(), c.previewStarts ? "Stop" : "Preview") << c.what;
+        content->stopPreview();
+
+        click (content->getApplyButton());
+        EXPECT_FALSE (content->isRendering()) << c.what;
+        EXPECT_EQ (content->getPreviewButton().getLabel(), "Preview") << c.what;
+        content->cancelRender();
+        ASSERT_TRUE (waitUntilIdle());
+    }
+    EXPECT_FALSE (renderFolder().exists());
+}
+
+TEST_F (OfflineProcessorWindowTest, GroupedModeHidesThreeControlsAndTheChainGrowsBy32)
+{
+    content->setSize (480, 500);
+    const auto rebuildContainer = content->getChainContainerBounds();
+    EXPECT_EQ (rebuildContainer, juce::Rectangle<int> (12, 12, 456, 476 - 104));
+    EXPECT_TRUE (content->getWholeFileCheckbox().isVisible());
+    EXPECT_TRUE (content->getHandleField().isVisible());
+    EXPECT_TRUE (content->getClipGainCheckbox().isVisible());
+    EXPECT_EQ (content->getChainList().getBounds(), juce::Rectangle<int> (24, 56, 432, 372 - 56));
+    EXPECT_EQ (content->getApplyButton().getBounds(), juce::Rectangle<int> (372, 456, 96, 32));
+    EXPECT_EQ (content->getPreviewButton().getBounds(), juce::Rectangle<int> (268, 456, 96, 32));
+    EXPECT_EQ (content->getGroupCheckbox().getBounds(), juce::Rectangle<int> (12, 395, 18, 18));
+    EXPECT_EQ (content->getClipGainCheckbox().getBounds(), juce::Rectangle<int> (12, 427, 18, 18));
+    EXPECT_EQ (content->getHandleField().getBounds(), juce::Rectangle<int> (420, 424, 48, 24));
+
+    tick (content->getGroupCheckbox());
+    EXPECT_FALSE (content->getWholeFileCheckbox().isVisible());
+    EXPECT_FALSE (content->getHandleField().isVisible());
+    EXPECT_FALSE (content->getClipGainCheckbox().isVisible());
+    EXPECT_EQ (content->getChainContainerBounds().getHeight(), rebuildContainer.getHeight() + 32);
+
+    tick (content->getGroupCheckbox());
+    EXPECT_TRUE (content->getClipGainCheckbox().isVisible());
+    tick (content->getWholeFileCheckbox());
+    EXPECT_FALSE (content->getHandleField().isVisible()) << "whole file hides only the handle";
+    EXPECT_TRUE (content->getClipGainCheckbox().isVisible());
+    EXPECT_EQ (content->getChainContainerBounds(), rebuildContainer);
+}
+
+TEST_F (OfflineProcessorWindowTest, AGroupedApplyWritesOneNewFileAndFlattensTheRangeInOneUndoStep)
+{
+    addHalving();
+    tick (content->getGroupCheckbox());
+    click (content->getApplyButton());
+    ASSERT_TRUE (content->isRendering());
+    EXPECT_EQ (content->getPreviewButton().getLabel(), "Cancel");
+    EXPECT_EQ (content->getApplyButton().getState(), RoundedButton::State::disabled);
+
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (content->getStatusLabel().getText(), "Rendered successfully");
+    const auto files = renderedFiles();
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_TRUE (files[0].getFileName().matchesWildcard ("????????????????????????????????.wav", false))
+        << files[0].getFileName();
+    EXPECT_EQ (clipLayout(), "48000-144000:" + files[0].getFileName().toStdString() + " ");
+    EXPECT_EQ (edit.getUndoManager().getUndoDescription(), "Flatten Track");
+    EXPECT_EQ (content->getApplyButton().getState(), RoundedButton::State::normal);
+    EXPECT_EQ (content->getPreviewButton().getLabel(), "Preview");
+}
+
+TEST_F (OfflineProcessorWindowTest, ARebuildWithHandlesOfTwoAndAHalfSecondsRendersOneFilePerClip)
+{
+    addHalving();
+    content->getHandleField().setContent ("2.5");
+    tick (content->getClipGainCheckbox());
+    click (content->getApplyButton());
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (content->getStatusLabel().getText(), "Rendered successfully");
+    EXPECT_EQ (edit.getUndoManager().getUndoDescription(), "Rebuild Clips");
+    ASSERT_EQ (renderedFiles().size(), 2);
+
+    // 2.5 s at 48 kHz: 120000 samples of the source before and after each clip.
+    ASSERT_EQ (track->getClips().size(), 2u);
+    for (const auto& clip : track->getClips())
+    {
+        EXPECT_EQ (clip->getFileStartSample(), 120000) << clip->getName();
+        EXPECT_EQ (clip->getAudioFile()->getLengthInSamples(), 48000 + 2 * 120000) << clip->getName();
+        EXPECT_EQ (clip->getClipGainLinearAtSessionSample (clip->getSessionStartSample() + 100), 1.0f)
+            << "the render carries the gain";
+    }
+}
+
+TEST_F (OfflineProcessorWindowTest, CancelLeavesAThreadInsideAPlugInToFinishItsBlockAndWritesNothing)
+{
+    const auto halve = addHalving();
+    halve->hold();
+    const auto before = clipLayout();
+
+    click (content->getApplyButton());
+    ASSERT_TRUE (halve->waitUntilInside());
+    const auto job = content->getCurrentJobSerial();
+    click (content->getApplyButton());
+    EXPECT_EQ (content->getCurrentJobSerial(), job) << "a second Apply while rendering does nothing";
+
+    click (content->getPreviewButton()); // "Cancel": returns at once
+    EXPECT_EQ (content->getStatusLabel().getText(), "Process cancelled");
+    EXPECT_FALSE (content->isRendering());
+    EXPECT_TRUE (halve->isInside()) << "the thread was neither waited for nor killed";
+    EXPECT_TRUE (content->isBusy());
+    EXPECT_FALSE (content->getChainList().canAddPlugin()) << "the processor is still in use";
+    EXPECT_EQ (content->getApplyButton().getState(), RoundedButton::State::disabled);
+    click (content->getPreviewButton());
+    EXPECT_FALSE (content->isPreviewing());
+
+    // A report of the cancelled job that was already on its way changes nothing.
+    OfflineProcessorWindowContent::JobReports late (*content, job);
+    late.onRenderProgress (0.5f);
+    late.onRenderFinished();
+    EXPECT_EQ (content->getStatusLabel().getText(), "Process cancelled");
+
+    halve->release();
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_TRUE (content->getChainList().canAddPlugin());
+    EXPECT_EQ (content->getApplyButton().getState(), RoundedButton::State::normal);
+    EXPECT_EQ (content->getStatusLabel().getText(), "Process cancelled");
+    EXPECT_EQ (clipLayout(), before);
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+    EXPECT_TRUE (renderedFiles().isEmpty()) << "the cancelled file is discarded";
+
+    click (content->getPreviewButton());
+    EXPECT_TRUE (content->isPreviewing()) << "previews again";
+}
+
+TEST_F (OfflineProcessorWindowTest, AFinishFromAnEarlierJobWritesNothingIntoTheCurrentOne)
+{
+    addHalving();
+    // A grouped render finishes and stays behind.
+    tick (content->getGroupCheckbox());
+    click (content->getApplyButton());
+    const auto grouped = content->getCurrentJobSerial();
+    ASSERT_TRUE (waitUntilIdle());
+    edit.getUndoManager().undo();
+    const auto before = clipLayout();
+
+    // Then a rebuild is cancelled, and the grouped job's finish arrives once more.
+    tick (content->getGroupCheckbox());
+    states.back()->hold();
+    click (content->getApplyButton());
+    ASSERT_TRUE (states.back()->waitUntilInside());
+    const auto rebuild = content->getCurrentJobSerial();
+    ASSERT_NE (rebuild, grouped);
+    content->cancelRender();
+    for (const auto job : {grouped, rebuild})
+        OfflineProcessorWindowContent::JobReports (*content, job).onRenderFinished();
+
+    EXPECT_EQ (content->getStatusLabel().getText(), "Process cancelled");
+    EXPECT_EQ (clipLayout(), before);
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+    states.back()->release();
+    ASSERT_TRUE (waitUntilIdle());
+}
+
+TEST_F (OfflineProcessorWindowTest, TheChainIsLockedWhileAPreviewPlays)
+{
+    addHalving();
+    addHalving();
+    click (content->getPreviewButton());
+    ASSERT_TRUE (content->isPreviewing());
+
+    auto& controller = content->getChainController();
+    EXPECT_FALSE (content->getChainList().canAddPlugin());
+    EXPECT_EQ (content->getChainList().getAddButton().getState(), RoundedButton::State::disabled);
+    for (const auto& row : content->getChainList().getRows())
+        EXPECT_FALSE (row.canRemove || row.canMoveUp || row.canMoveDown) << row.name;
+    std::function<void (int)> choose;
+    controller.setRowMenuPresenter ([&] (const ContextualMenuModel&, std::function<void (int)> c) { choose = std::move (c); });
+    controller.requestShowRowMenu (controller.getRows()[0].rowId, {});
+    ASSERT_TRUE (choose != nullptr);
+    choose (1);
+    EXPECT_EQ (controller.getOrderedProcessors().size(), 2u) << "nothing removed under the preview";
+
+    click (content->getPreviewButton()); // "Stop"
+    EXPECT_FALSE (content->isPreviewing());
+    EXPECT_TRUE (content->getChainList().canAddPlugin());
+    EXPECT_TRUE (content->getChainList().getRows()[0].canRemove);
+}
+
+TEST_F (OfflineProcessorWindowTest, TheGroupedPreviewPlaysClipGainAsTheGroupedRenderDoesInPiecesOfThePreparedSize)
+{
+    edit.getEditState().setBufferSize (256);
+    const auto halve = addHalving();
+    tick (content->getGroupCheckbox());
+    click (content->getPreviewButton());
+    ASSERT_TRUE (content->isPreviewing());
+
+    // Played as a device with 2048-sample blocks.
+    auto& player = content->getPreviewPlayer();
+    Buffer heard (2, 0), block (2, 2048);
+    while (player.isPlaying())
+    {
+        player.renderDeviceBlock (block.getArrayOfWritePointers(), 2, 2048);
+        const int at = heard.getNumSamples();
+        heard.setSize (2, at + 2048, true, false, false);
+        for (int c = 0; c < 2; ++c)
+            heard.copyFrom (c, at, block, c, 0, 2048);
+    }
+    EXPECT_LE (halve->longestBlock.load(), halve->preparedBlockSize.load());
+    EXPECT_EQ (halve->preparedBlockSize.load(), 512) << "at least the renders' block";
+
+    // What the grouped render renders: the clips with their gain, through the chain.
+    auto referenceState = std::make_shared<test::InProcessProcessorState>();
+    test::InProcessTestProcessor reference (referenceState, 0.5f);
+    TrackChainRenderer renderer;
+    renderer.prepare (track.get(), 48000, true, std::vector<juce::AudioProcessor*> {&reference});
+    Buffer expected (2, 512);
+    for (int64_t position = 48000; position < 48000 * 3; position += 512)
+    {
+        renderer.renderBlock (expected, position);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                if (heard.getSample (c, (int) (position - 48000) + i) != expected.getSample (c, i))
+                    FAIL() << "channel " << c << " sample " << position + i << ": "
+                           << heard.getSample (c, (int) (position - 48000) + i) << " instead of " << expected.getSample (c, i);
+    }
+}
+
+TEST_F (OfflineProcessorWindowTest, DeletingTheTrackDuringAPreviewOrARenderIsSafe)
+{
+    const auto halve = addHalving();
+    auto deleteTheTrack = [this]
+    {
+        DeleteTracksRequest request;
+        request.trackIds = {track->getId()};
+        ASSERT_FALSE (edittest::lifecycle (edit).deleteTracks (request).empty());
+        edit.getUndoManager().clearUndoHistory();
+    };
+
+    click (content->getPreviewButton());
+    ASSERT_TRUE (content->isPreviewing());
+    std::weak_ptr<AudioTrack> previewed = track;
+    deleteTheTrack();
+    track.reset();
+    ASSERT_FALSE (previewed.expired()) << "the preview holds the track";
+    Buffer block (2, 1024);
+    for (int i = 0; i < 8; ++i)
+        content->getPreviewPlayer().renderDeviceBlock (block.getArrayOfWritePointers(), 2, 1024);
+    content->stopPreview();
+    EXPECT_TRUE (previewed.expired());
+
+    // A render of a track deleted while the job runs ends without touching the edit.
+    track = std::dynamic_pointer_cast<AudioTrack> (
+        edittest::addTrack (edit, TrackType::Audio, "Second", edittest::groupFolder (edit)));
+    track->setFormat (ChannelsFormat::Stereo);
+    track->replaceClips ({AudioClip::create (source, 0, 48000, 96000)});
+    selection.setSelection ({track->getId()});
+    tick (content->getGroupCheckbox());
+    halve->hold();
+    click (content->getApplyButton());
+    ASSERT_TRUE (halve->waitUntilInside());
+    deleteTheTrack();
+    track.reset();
+    halve->release();
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (content->getStatusLabel().getText(), "Could not apply the render to the track");
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+}
+
+TEST_F (OfflineProcessorWindowTest, AReportStillQueuedWhenTheWindowGoesReachesNobody)
+{
+    addHalving();
+    tick (content->getGroupCheckbox());
+    const auto before = clipLayout();
+    click (content->getApplyButton());
+    // The job ends and posts its finish; the window goes before the message is handled.
+    ASSERT_TRUE (test::waitWithoutMessages ([this] { return renderedFiles().size() == 1; }, 60s));
+    content.reset();
+    test::pumpMessagesFor (100ms);
+    EXPECT_EQ (clipLayout(), before);
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+}
+} // namespace offlineprocessorwindowtest
