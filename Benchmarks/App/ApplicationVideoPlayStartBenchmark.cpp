@@ -100,14 +100,7 @@ void BM_ApplicationFirstPlayStartPicture (benchmark::State& state)
     bool owned = false;
     const auto media = benchsupport::mediaFolder ("app-video-bench", owned);
     const auto video = media.getChildFile ("hd-24.mp4");
-    testmedia::Spec spec;
-    spec.codec = "libx264";
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.rateNumerator = 24;
-    spec.gop = 24;
-    spec.frames = 24 * 12;
-    const auto project = (video.existsAsFile() || testmedia::writeVideo (video, spec))
+    const auto project = (video.existsAsFile() || testmedia::writeVideo (video, testmedia::h264 (1920, 1080, 24, 24, 24 * 12)))
                              ? projectWithVideo (benchsupport::makeTemporaryFolder ("app-video-project"), video)
                              : juce::File();
     if (! project.existsAsFile())

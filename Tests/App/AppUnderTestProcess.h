@@ -29,7 +29,8 @@ struct ShownComponent
 
 /** The application as a child process on the test run's display (BrindlemoorAppUnderTest:
     the application with a hook a test talks to through files; see its source). Its output
-    goes to the test's. The destructor kills a child that is still running. Test thread. */
+    goes to the test's. The destructor asks a child that is still running to end (the hook's
+    "exit"), and kills it when it does not. Test thread. */
 class AppUnderTestProcess
 {
 public:
@@ -76,6 +77,14 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AppUnderTestProcess)
 };
+
+/** Starts the program (its path first in the command) with this process's environment and,
+    on top, the variables (an empty value removes one). Its standard output and error go to
+    the files named, when named ("/dev/null" silences them); a descriptor other than -1
+    becomes the child's descriptor 3. The process id, or -1. Test thread. */
+pid_t spawnChild (const juce::StringArray& command, const std::map<juce::String, juce::String>& environment,
+                  const juce::String& standardOutput = {}, const juce::String& standardError = {},
+                  int descriptor3 = -1);
 
 /** The environment every child gets: the hook folder is added by the process itself; this
     adds the audio device of the test run (its JACK server) when there is one. */

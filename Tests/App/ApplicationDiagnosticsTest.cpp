@@ -53,20 +53,7 @@ protected:
     juce::File saveProjectWithInserts (const juce::File& folder) const
     {
         Session session;
-        session.initEmpty();
-        session.setProjectDirectory (folder);
-        auto& edit = session.getEdit();
-        edit.getEditState().getProjectSettings().setProjectName (folder.getFileName());
-        std::vector<AddTracksCommand::Request> requests;
-        for (const auto* name : {"Dialog", "Room"})
-        {
-            AddTracksCommand::Request request;
-            request.count = 1;
-            request.name = name;
-            request.categoryKey = "DIR";
-            requests.push_back (request);
-        }
-        AddTracksCommand (edit, nullptr).run (requests);
+        auto& edit = apptest::startProject (session, folder, {"Dialog", "Room"});
         const juce::StringArray insertIds {"1a5e", "2b6f"};
         int inserts = 0;
         for (auto& track : edit.getTracks())

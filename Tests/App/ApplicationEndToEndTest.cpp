@@ -79,15 +79,7 @@ protected:
         return app.command ("screenshot " + guitest::screenshotFolder().getChildFile (name).getFullPathName());
     }
 
-    static juce::Array<juce::var> clipsOf (const juce::var& state)
-    {
-        juce::Array<juce::var> clips;
-        if (auto* tracks = state["tracks"].getArray())
-            for (auto& track : *tracks)
-                if (auto* trackClips = track["clips"].getArray())
-                    clips.addArray (*trackClips);
-        return clips;
-    }
+    static juce::Array<juce::var> clipsOf (const juce::var& state) { return apptest::clipsOf (state); }
 
     static int trackCount (const juce::var& state)
     {

@@ -34,10 +34,6 @@ protected:
 
     void TearDown() override
     {
-        // Ended by itself where a test stopped early: a process killed with its audio client
-        // open would hold up the test run's audio server for every later test.
-        if (app != nullptr && app->command ("exit", 10s) == "ok")
-            app->waitForExit (30s);
         app.reset();
         display.reset();
     }
@@ -174,22 +170,32 @@ TEST_P (ApplicationOnOwnDisplay, AFreshProjectShowsNoVideoWindowUntilAskedAndClo
     display->keys ("ctrl+9");
     EXPECT_TRUE (goneWithin ("WindowPanel", "Video", 10s));
 
-    // A tool window takes the keys while it shows; closed (by its own key, forwarded to the
-    // main window), it hands them back at once: the next key, with no click, is the main
+    // A tool window takes the keys while it shows; closed (the File manager by its own key,
+    // forwarded to the main window; User Preferences by its close button, as a window manager
+    // would press it), it hands them back at once: the next key, with no click, is the main
     // window's.
-    const std::pair<const char*, const char*> toolWindows[] {{"ctrl+i", "ImportClipsWindowContent"},
-                                                             {"ctrl+comma", "UserPreferencesWindowContent"}};
-    for (const auto& [toolKey, content] : toolWindows)
+    struct ToolWindow
     {
-        SCOPED_TRACE (toolKey);
-        display->keys (toolKey);
-        ASSERT_TRUE (showsWithin (content, {}, 20s)) << "the tool window did not show";
+        const char* key;
+        const char* content;
+        const char* title; ///< closed by its close button; empty: by its key
+    };
+    const ToolWindow toolWindows[] {{"ctrl+i", "ImportClipsWindowContent", ""},
+                                    {"ctrl+comma", "UserPreferencesWindowContent", "User Preferences"}};
+    for (const auto& tool : toolWindows)
+    {
+        SCOPED_TRACE (tool.key);
+        display->keys (tool.key);
+        ASSERT_TRUE (showsWithin (tool.content, {}, 20s)) << "the tool window did not show";
         ASSERT_TRUE (app->waitForState ([] (const juce::var& s)
                                         { return ! s["focus"].toString().contains ("MainComponent"); }, 20s)
                          .isObject())
             << "the tool window did not take the keys";
-        display->keys (toolKey);
-        ASSERT_TRUE (goneWithin (content, {}, 20s)) << "the tool window did not close";
+        if (juce::String (tool.title).isEmpty())
+            display->keys (tool.key);
+        else
+            EXPECT_EQ (app->command ("close-window " + juce::String (tool.title)), "ok");
+        ASSERT_TRUE (goneWithin (tool.content, {}, 20s)) << "the tool window did not close";
         display->keys ("ctrl+shift+n");
         EXPECT_TRUE (showsWithin ("CreateNewTrackCallOut", {}, 10s)) << "the main window did not take the key";
         display->keys ("Escape");
@@ -200,15 +206,7 @@ TEST_P (ApplicationOnOwnDisplay, AFreshProjectShowsNoVideoWindowUntilAskedAndClo
 }
 
 //==============================================================================
-juce::Array<juce::var> clipsOf (const juce::var& state)
-{
-    juce::Array<juce::var> clips;
-    if (auto* tracks = state["tracks"].getArray())
-        for (auto& track : *tracks)
-            if (auto* trackClips = track["clips"].getArray())
-                clips.addArray (*trackClips);
-    return clips;
-}
+using apptest::clipsOf;
 
 TEST_P (ApplicationOnOwnDisplay, EmptyLaneAreaTakesPressesAndEscapeCancelsAClipGainDragFirst)
 {

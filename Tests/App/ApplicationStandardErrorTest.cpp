@@ -1,3 +1,4 @@
+#include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
 #include "OwnDisplay.h"
 #include "TestSupport.h"
@@ -16,15 +17,7 @@ namespace applicationstandarderrortest
 using Shown = apptest::ShownComponent;
 using namespace std::chrono_literals;
 
-juce::Array<juce::var> clipsOf (const juce::var& state)
-{
-    juce::Array<juce::var> clips;
-    if (auto* tracks = state["tracks"].getArray())
-        for (auto& track : *tracks)
-            if (auto* trackClips = track["clips"].getArray())
-                clips.addArray (*trackClips);
-    return clips;
-}
+using apptest::clipsOf;
 
 TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
 {
@@ -69,7 +62,8 @@ TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
 
     display.keys ("ctrl+shift+n");
-    display.click (waitFor ("button", "Create").centre());
+    waitFor ("CreateNewTrackCallOut");
+    display.click (waitFor ("button", "OK").centre());
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["tracks"].size() > 0; }).isObject());
 
     // Two clips, one after the other: the file manager's draft placed at the cursor (K),

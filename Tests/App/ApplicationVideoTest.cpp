@@ -110,15 +110,8 @@ protected:
 TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCutsIntoTwoBands)
 {
     // Twelve seconds of 1080p H.264 at the project's 24 fps, a keyframe every second.
-    testmedia::Spec spec;
-    spec.codec = "libx264";
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.rateNumerator = 24;
-    spec.gop = 24;
-    spec.frames = 24 * 12;
     const auto video = scratch.getChildFile ("Reel 1.mp4");
-    ASSERT_TRUE (testmedia::writeVideo (video, spec));
+    ASSERT_TRUE (testmedia::writeVideo (video, testmedia::h264 (1920, 1080, 24, 24, 24 * 12)));
     const auto project = apptest::bmkCopyOf (
         apptest::saveProjectWithTrack (home.getChildFile ("Documents/Picture Cut"), "Dialogue"), "Picture Cut");
     ASSERT_TRUE (project.existsAsFile());

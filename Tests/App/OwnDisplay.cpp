@@ -1,17 +1,15 @@
 #include "OwnDisplay.h"
 
+#include "AppUnderTestProcess.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace apptest
 {
@@ -36,37 +34,13 @@ int waitForChild (pid_t pid, std::chrono::milliseconds timeout)
     return -1;
 }
 
-/** Starts the program with this process's environment plus DISPLAY; its output goes nowhere. */
+/** Starts the program on the display (none: this process's), its output going nowhere. */
 pid_t spawnOnDisplay (const juce::StringArray& command, const juce::String& display, int extraFd = -1)
 {
-    std::vector<std::string> argText, envText;
-    for (const auto& argument : command)
-        argText.push_back (argument.toStdString());
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (! juce::String (*entry).startsWith ("DISPLAY="))
-            envText.push_back (*entry);
+    std::map<juce::String, juce::String> environment;
     if (display.isNotEmpty())
-        envText.push_back (("DISPLAY=" + display).toStdString());
-
-    std::vector<char*> argv, envp;
-    for (auto& a : argText)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    for (auto& e : envText)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (extraFd >= 0)
-        posix_spawn_file_actions_adddup2 (&actions, extraFd, 3);
-    pid_t pid = -1;
-    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy (&actions);
-    return pid;
+        environment["DISPLAY"] = display;
+    return spawnChild (command, environment, "/dev/null", "/dev/null", extraFd);
 }
 } // namespace
 

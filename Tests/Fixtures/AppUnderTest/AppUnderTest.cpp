@@ -27,6 +27,8 @@
 //                          the process still closes its audio device as it ends)
 //   close-project-manager  the project manager's close button
 //   close-main-window      the main window's close button
+//   close-window <name>    the close button of the showing tool window of that name, as a
+//                          window manager would press it
 //   choose-video <file>    the add-video call-out on screen gets the file from its file dialog:
 //                          its "Select video file" button then hands over this file
 //   video-reader           JSON: whether the video view's reader has readied its file ("primed")
@@ -277,6 +279,14 @@ private:
         if (verb == "close-project-manager" && app.getProjectManagerWindow() != nullptr)
         {
             app.getProjectManagerWindow()->closeButtonPressed();
+            return "ok";
+        }
+        if (verb == "close-window")
+        {
+            auto* window = dynamic_cast<juce::DocumentWindow*> (findShowingWindow (argument));
+            if (window == nullptr)
+                return "no such window";
+            window->closeButtonPressed();
             return "ok";
         }
         if (verb == "close-main-window" && app.getMainWindow() != nullptr)

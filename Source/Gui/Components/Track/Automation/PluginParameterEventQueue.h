@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Automation/RtBoundedQueue.h"
+
 #include <juce_core/juce_core.h>
 
-#include <array>
-#include <atomic>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <utility>
 
 /** Hands a hosted plug-in's parameter callbacks from whatever thread the plug-in calls on
     (the render worker included) to the message thread, every one in the order it was made:
@@ -36,39 +37,31 @@ public:
         reports a parameter at over 100 kHz. */
     static constexpr size_t capacity = 4096;
 
-    PluginParameterEventQueue();
+    PluginParameterEventQueue() = default;
 
     /** Any thread: queues the event; false when the queue is full (the event is dropped and
         counted). */
-    bool push (const Event& event) noexcept;
+    bool push (const Event& event) noexcept { return queue.push (event); }
 
     /** Message thread: every queued event, in the order they were pushed. */
     template <typename Callback>
     void drain (Callback&& callback)
     {
         Event event;
-        while (pop (event))
+        while (queue.pop (event))
             callback (event);
     }
 
     /** Message thread: the events dropped since the last call. */
-    size_t takeDroppedCount() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
+    uint64_t takeDroppedCount() noexcept
+    {
+        const auto total = queue.getDroppedCount();
+        return total - std::exchange (reportedDrops, total);
+    }
 
 private:
-    //==============================================================================
-    bool pop (Event& event) noexcept;
-
-    // A bounded multi-producer queue: each cell's sequence says whose turn it is.
-    struct Cell
-    {
-        std::atomic<size_t> sequence {0};
-        Event event;
-    };
-
-    std::unique_ptr<std::array<Cell, capacity>> cells;
-    std::atomic<size_t> enqueuePosition {0};
-    size_t dequeuePosition = 0;
-    std::atomic<size_t> dropped {0};
+    RtBoundedQueue<Event, capacity> queue;
+    uint64_t reportedDrops = 0; ///< the consumer's own
 
     JUCE_DECLARE_NON_COPYABLE (PluginParameterEventQueue)
 };
