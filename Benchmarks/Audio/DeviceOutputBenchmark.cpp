@@ -65,8 +65,8 @@ extern char** environ;
 //   deviceCpu                    the device manager's callback load (fraction of a period)
 //   deviceAllocsPerBlock         allocations on the device thread per callback (goal 0)
 //   renderAllocsPerBlock         allocations on the render worker per rendered block (goal 0)
-//   /0 plays from 0 on (past the material's end after about 42 s), /1 loops over the
-//   material's 40 s for the whole minute.
+//   Every track reads a file of its own, with 64 s of clips: /0 plays from 0 on for the
+//   minute, /1 loops over the first 40 s for the whole minute.
 //   callbackP50Us, callbackP99Us, callbackMaxUs
 //                                duration of the output manager's callback on JACK's
 //                                thread, timed by a stand-in callback registered in its place
@@ -426,7 +426,9 @@ void BM_JackPlayback60s (benchmark::State& state)
     const auto playDuration = std::chrono::seconds (60);
     const bool loopOverMaterial = state.range (0) != 0;
 
-    bench::GeneratedSession session (trackCount);
+    // Every track reads a file of its own, and there is material for the whole minute: the
+    // first variant plays 64 s of clips from 0, the second loops over the first 40 s.
+    bench::GeneratedSession session (trackCount, bench::GeneratedSession::SourceFiles::perTrack, 16);
     if (session.getError().isNotEmpty())
         return state.SkipWithError (session.getError().toRawUTF8());
     bench::GeneratedMedia::get().warmCache();
@@ -526,7 +528,7 @@ void BM_JackPlayback60s (benchmark::State& state)
     }
 
     state.SetLabel (std::to_string (trackCount) + " tracks, JACK dummy 48000 Hz / 512" +
-                    (loopOverMaterial ? ", looping over the material" : ", from 0 past the material's end"));
+                    (loopOverMaterial ? ", looping over the first 40 s" : ", from 0 through 64 s of material"));
 }
 
 BENCHMARK (BM_JackPlayback60s)->Arg (0)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);

@@ -38,6 +38,9 @@ namespace
     constexpr int64_t trackStagger = GeneratedSession::sampleRate / 10; // up to 19 steps
     constexpr int64_t rampLength = (int64_t) GeneratedSession::sampleRate * 4;
     constexpr int64_t fileMargin = GeneratedSession::sampleRate; // room for crossfades and trims
+    static_assert (trackFileLengthFor (1) >=
+                       2 * fileMargin + 2 * GeneratedSession::sampleRate + GeneratedSession::sampleRate / 20,
+                   "a track's own file holds a stretch for each of its clips");
 
     bool writeNoiseFile (const juce::File& file, int seed, int64_t length)
     {
@@ -91,29 +94,30 @@ GeneratedMedia::GeneratedMedia()
     }
 }
 
-std::shared_ptr<AudioFile> GeneratedMedia::getTrackFile (int index)
+std::shared_ptr<AudioFile> GeneratedMedia::getTrackFile (int index, int64_t length)
 {
     if (error.isNotEmpty() || index < 0)
         return nullptr;
 
-    while ((int) trackFiles.size() <= index)
+    auto& known = trackFiles[{index, length}];
+    if (known != nullptr)
+        return known;
+
+    const auto file =
+        folder.getChildFile ("track-" + juce::String (index + 1) + "-" + juce::String (length) + "-mono-48k-24bit.wav");
+    if (! writeNoiseFile (file, 5001 + index, length))
     {
-        const auto number = (int) trackFiles.size() + 1;
-        const auto file = folder.getChildFile ("track-" + juce::String (number) + "-mono-48k-24bit.wav");
-        if (! writeNoiseFile (file, 5000 + number, trackFileLength))
-        {
-            error = "cannot write " + file.getFullPathName();
-            return nullptr;
-        }
-        auto audioFile = AudioFile::get (file);
-        if (audioFile == nullptr || audioFile->getLengthInSamples() != trackFileLength)
-        {
-            error = "cannot open " + file.getFullPathName();
-            return nullptr;
-        }
-        trackFiles.push_back (std::move (audioFile));
+        error = "cannot write " + file.getFullPathName();
+        return nullptr;
     }
-    return trackFiles[(size_t) index];
+    auto audioFile = AudioFile::get (file);
+    if (audioFile == nullptr || audioFile->getLengthInSamples() != length)
+    {
+        error = "cannot open " + file.getFullPathName();
+        return nullptr;
+    }
+    known = std::move (audioFile);
+    return known;
 }
 
 GeneratedMedia::~GeneratedMedia()
@@ -128,7 +132,8 @@ void GeneratedMedia::warmCache() const
     juce::AudioBuffer<float> buffer (1, sampleRate);
     float sum = 0.0f;
     auto all = files;
-    all.insert (all.end(), trackFiles.begin(), trackFiles.end());
+    for (const auto& [key, file] : trackFiles)
+        all.push_back (file);
     for (const auto& file : all)
         for (int64_t start = 0; start < file->getLengthInSamples(); start += buffer.getNumSamples())
         {
@@ -139,8 +144,8 @@ void GeneratedMedia::warmCache() const
 }
 
 //==============================================================================
-GeneratedSession::GeneratedSession (int trackCount, SourceFiles sourceFilesToUse)
-    : sourceFiles (sourceFilesToUse), edit (std::make_shared<Edit>())
+GeneratedSession::GeneratedSession (int trackCount, SourceFiles sourceFilesToUse, int pairs)
+    : sourceFiles (sourceFilesToUse), pairCount (std::max (1, pairs)), edit (std::make_shared<Edit>())
 {
     auto& media = GeneratedMedia::get();
     if (media.getError().isNotEmpty())
@@ -181,7 +186,8 @@ bool GeneratedSession::addTrack (int index)
 
     auto& media = GeneratedMedia::get();
     const auto& files = media.getFiles();
-    const auto ownFile = sourceFiles == SourceFiles::perTrack ? media.getTrackFile (index) : nullptr;
+    const auto ownFile =
+        sourceFiles == SourceFiles::perTrack ? media.getTrackFile (index, trackFileLengthFor (2 * pairCount)) : nullptr;
     if (sourceFiles == SourceFiles::perTrack && ownFile == nullptr)
     {
         error = media.getError();
@@ -193,19 +199,19 @@ bool GeneratedSession::addTrack (int index)
 
     std::vector<std::shared_ptr<AudioClip>> clips;
     std::vector<std::tuple<juce::String, juce::String, int64_t>> pairs; // left, right, cut
-    for (int pair = 0; pair < clipsPerTrack / 2; ++pair)
+    for (int pair = 0; pair < pairCount; ++pair)
     {
         const auto base = shift + pair * pairLength;
         const auto cut = base + slotLength;
         const auto& file =
             ownFile != nullptr ? ownFile : files[(size_t) ((index * 3 + pair) % GeneratedMedia::numFiles)];
 
-        // Each clip reads a stretch of its own in a shared file, spread over it by a large odd
-        // stride; in the track's own file each pair plays the same two stretches.
+        // Each clip reads a stretch of its own: in a shared file spread over it by a large
+        // odd stride, in the track's own file one after the other.
         auto fileStart = [&] (int side)
         {
             if (ownFile != nullptr)
-                return fileMargin + (int64_t) side * clipSpan;
+                return fileMargin + (int64_t) (2 * pair + side) * clipSpan;
             return fileMargin + ((int64_t) index * 7919 + pair * 104729 + side * 52361) * 4801 % fileStartRange;
         };
 

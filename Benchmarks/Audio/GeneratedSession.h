@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class AudioFile;
@@ -22,6 +24,13 @@ class TrackPluginInstance;
 
 namespace bench
 {
+/** The length of a track's own file for a layout of `clips` clips of 2.05 s (48 kHz), a
+    stretch each, with a second of margin at both ends. */
+constexpr int64_t trackFileLengthFor (int clips) noexcept
+{
+    return (int64_t) 48000 * 2 + clips * ((int64_t) 48000 * 2 + 48000 / 20);
+}
+
 /** The source files of every generated session: mono 24-bit WAVs of noise, written once per
     process into a temporary folder (deleted at exit) and opened as AudioFiles.
 
@@ -43,15 +52,16 @@ public:
 
     const std::vector<std::shared_ptr<AudioFile>>& getFiles() const noexcept { return files; }
 
-    /** Length of a track's own file: the two stretches a pair of its clips reads, which
-        every pair reads again. Short, so that the files of 1,024 tracks (about 1 GB) stay in
-        memory beside everything else the machine runs. */
-    static constexpr int64_t trackFileLength = (int64_t) sampleRate * 7;
+    /** Length of a track's own file: a stretch of its own for each of the 20 clips a track
+        plays in a pass of the session's loop (2.05 s each) with a second of margin at both
+        ends, so that a run reads as much material as it plays, as a session recorded to
+        files would (about 6 MB a track, 6 GB for 1,024 tracks, written once per process). */
+    static constexpr int64_t trackFileLength = trackFileLengthFor (20);
 
     /** The file of track index alone, written on first use: like a session whose every
         track was recorded to a file of its own. Null when it could not be written or opened;
         getError then says why. */
-    std::shared_ptr<AudioFile> getTrackFile (int index);
+    std::shared_ptr<AudioFile> getTrackFile (int index, int64_t length = trackFileLength);
 
     /** Reads every file written so far (the shared ones and the tracks' own) once from end
         to end, so that the renders read mapped pages that are already in memory. */
@@ -62,7 +72,7 @@ private:
 
     juce::File folder;
     std::vector<std::shared_ptr<AudioFile>> files;
-    std::vector<std::shared_ptr<AudioFile>> trackFiles;
+    std::map<std::pair<int, int64_t>, std::shared_ptr<AudioFile>> trackFiles; ///< by track index and length
     juce::String error;
 
     JUCE_DECLARE_NON_COPYABLE (GeneratedMedia)
@@ -81,7 +91,7 @@ private:
     Playback loops over [0, getLoopLength()): ten pairs of 2 s clips.
 
     The tracks read GeneratedMedia's 16 shared files, or each a file of its own
-    (SourceFiles::perTrack), whose two stretches every pair of its clips plays.
+    (SourceFiles::perTrack), in which every clip plays a stretch of its own.
 
     Message thread only. */
 class GeneratedSession
@@ -96,8 +106,13 @@ public:
         perTrack
     };
 
-    /** Generates the edit. Check getError. */
-    explicit GeneratedSession (int trackCount, SourceFiles sourceFiles = SourceFiles::shared);
+    /** Generates the edit, with `pairs` pairs of clips on every track (the loop's ten, or
+        more for a longer stretch of material after it). Check getError. */
+    explicit GeneratedSession (int trackCount, SourceFiles sourceFiles = SourceFiles::shared,
+                               int pairs = clipsPerTrack / 2);
+
+    /** Where the tracks' last clips end, or near it: pairs x 4 s. */
+    int64_t getMaterialLength() const noexcept { return (int64_t) pairCount * pairLength; }
     ~GeneratedSession();
 
     /** Empty when the session was generated as described; otherwise what failed. */
@@ -139,6 +154,7 @@ private:
     bool addVolumeRamp (const AudioTrack& track, int index);
 
     SourceFiles sourceFiles;
+    int pairCount;
     std::shared_ptr<Edit> edit;
     std::vector<std::shared_ptr<AudioTrack>> tracks;
     std::vector<std::pair<juce::String, float>> busLevels; ///< bus track id, send level in dB

@@ -26,17 +26,20 @@
 // BM_GraphBlock/<tracks>: one 512-sample block at 48 kHz as the render worker makes it
 // (transport position set to the block, prepareAutomationForBlock, processBlock), on the
 // calling thread, the start advancing block by block through the whole loop once. Every track
-// reads a file of its own. The source files are read once before timing and one pass is
-// played untimed first, in which every block is checked: sound on every output channel where
-// a clip plays, silence where none does.
+// reads a file of its own, in which every clip plays a stretch of its own: as much material as
+// the run plays. The source files are read once before timing and one pass is played untimed
+// first; every block, of that pass and of the timed one, is checked (outside its time): sound
+// on every output channel where a clip plays, silence where none does.
 //   rtFactor      block duration (512 / 48000 s) / wall time per block: how many times
 //                 faster than real time the graph renders on one core
 //   usPerBlock    mean wall time per block; p50/p99/maxUsPerBlock its distribution
 //   usPerTrack    usPerBlock over the number of tracks: flat when the cost grows linearly
 //   percentOfPeriod  usPerBlock as a share of the block's duration (10.67 ms), one core
-//   allocsPerBlock  allocations made by the rendering thread per block (goal 0)
-//   pluginAllocsPerBlock  of those, the ones made inside the plug-ins' own processing
-//                 (BM_GraphBlockPlugins only)
+//   allocsPerBlock  allocations made by the rendering thread per block
+//   ourAllocsPerBlock  of those, the ones made outside the plug-in calls (goal 0)
+//   pluginAllocsPerBlock  of those, the ones made inside the plug-in calls (BM_GraphBlockPlugins
+//                 only): the test plug-in allocates nothing itself; the framework's VST3
+//                 wrapper does, once per call
 //
 // BM_GraphBlockPlugins/<tracks>: the same with one insert of the in-tree test plug-in (a
 // gain) on every track; skipped where the tree does not build it.
@@ -196,37 +199,52 @@ void playBlocks (benchmark::State& state, Variant variant)
     const int64_t origin = variant == Variant::silent ? 2 * bench::GeneratedSession::getLoopLength() : 0;
     BlockPlayer player (*instance, *session.getEdit()->getTransport(), origin);
 
+    // What each block of the loop must hold, found once: sound on every channel where a clip
+    // plays all of it, silence where none plays.
+    std::vector<Coverage> coverageByBlock ((size_t) blocksPerLoop);
+    for (int64_t i = 0; i < blocksPerLoop; ++i)
+        coverageByBlock[(size_t) i] = coverageOf (session, origin + i * blockSize);
+    const auto checkLastBlock = [&] (int64_t blockStart) -> std::string
+    {
+        const auto coverage = coverageByBlock[(size_t) ((blockStart - origin) / blockSize)];
+        const auto silentWhereAClipPlays = coverage == Coverage::whole && ! player.lastBlockSoundsOnEveryChannel();
+        const auto soundWhereNoClipPlays = coverage == Coverage::none && ! player.lastBlockIsSilent();
+        if (! silentWhereAClipPlays && ! soundWhereNoClipPlays)
+            return {};
+        return "the block at sample " + std::to_string (blockStart) +
+               (silentWhereAClipPlays ? " is silent on a channel where a clip plays" : " sounds where no clip plays");
+    };
+
     bench::GeneratedMedia::get().warmCache();
     for (int64_t i = 0; i < blocksPerLoop; ++i)
     {
         const auto blockStart = player.getNextStart();
         player.renderNextBlock();
-        const auto coverage = coverageOf (session, blockStart);
-        const auto silentWhereAClipPlays = coverage == Coverage::whole && ! player.lastBlockSoundsOnEveryChannel();
-        const auto soundWhereNoClipPlays = coverage == Coverage::none && ! player.lastBlockIsSilent();
-        if (silentWhereAClipPlays || soundWhereNoClipPlays)
-        {
-            const auto message =
-                "the block at sample " + std::to_string (blockStart) +
-                (silentWhereAClipPlays ? " is silent on a channel where a clip plays" : " sounds where no clip plays");
-            return state.SkipWithError (message.c_str());
-        }
+        if (const auto error = checkLastBlock (blockStart); ! error.empty())
+            return state.SkipWithError (error.c_str());
     }
 
     std::vector<double> blockMicroseconds;
     blockMicroseconds.reserve ((size_t) state.max_iterations);
 
+    // Every timed block is checked too, outside its time: the figures are of the blocks alone.
     const auto allocationsBefore = benchsupport::allocationCount.load();
     const auto pluginAllocationsBefore = benchsupport::pluginCallAllocationCount.load();
-    benchsupport::countAllocations = true;
-    const auto started = Clock::now();
+    double elapsedSeconds = 0.0;
     for (auto _ : state)
     {
-        const auto blockStart = Clock::now();
+        const auto blockStart = player.getNextStart();
+        benchsupport::countAllocations = true;
+        const auto began = Clock::now();
         player.renderNextBlock();
-        blockMicroseconds.push_back (microsecondsBetween (blockStart, Clock::now()));
+        const auto microseconds = microsecondsBetween (began, Clock::now());
+        benchsupport::countAllocations = false;
+        blockMicroseconds.push_back (microseconds);
+        elapsedSeconds += microseconds / 1.0e6;
+        state.SetIterationTime (microseconds / 1.0e6);
+        if (const auto error = checkLastBlock (blockStart); ! error.empty())
+            return state.SkipWithError (("timed pass: " + error).c_str());
     }
-    const auto elapsedSeconds = microsecondsBetween (started, Clock::now()) / 1.0e6;
     benchsupport::countAllocations = false;
     const auto allocations = benchsupport::allocationCount.load() - allocationsBefore;
     const auto pluginAllocations = benchsupport::pluginCallAllocationCount.load() - pluginAllocationsBefore;
@@ -245,6 +263,7 @@ void playBlocks (benchmark::State& state, Variant variant)
     if (benchsupport::isCountingAvailable())
     {
         state.counters["allocsPerBlock"] = (double) allocations / blocks;
+        state.counters["ourAllocsPerBlock"] = (double) (allocations - pluginAllocations) / blocks;
         if (variant == Variant::plugins)
             state.counters["pluginAllocsPerBlock"] = (double) pluginAllocations / blocks;
     }
@@ -273,12 +292,17 @@ void blockSessionSizes (benchmark::internal::Benchmark* benchmark)
 {
     for (const auto tracks : {8, 16, 64, 128, 384, 512, 1024})
         benchmark->Arg (tracks);
-    benchmark->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
+    benchmark->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseManualTime();
 }
 BENCHMARK (BM_GraphBlock)->Apply (blockSessionSizes);
 BENCHMARK (BM_GraphBlockPlugins)->Apply (blockSessionSizes);
 
-BENCHMARK (BM_GraphBlockSilent)->Arg (384)->Arg (1024)->Iterations (blocksPerLoop)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (BM_GraphBlockSilent)
+    ->Arg (384)
+    ->Arg (1024)
+    ->Iterations (blocksPerLoop)
+    ->Unit (benchmark::kMicrosecond)
+    ->UseManualTime();
 
 //==============================================================================
 /** Full rebuilds of a built graph, each as the engine runs one for an edit without

@@ -26,7 +26,9 @@
 #include <benchmark/benchmark.h>
 
 // The timeline panel over a generated project: 500 audio tracks of 20 clips each, 30 px
-// high, in a viewport of 1440 x 900 (30 lanes visible), every paint into software images.
+// high, each clip reading a stretch of its own of a 20-minute source, in a viewport of
+// 1440 x 900 (30 lanes visible), every paint into software images; the horizontal scroll
+// steps go through the whole timeline.
 // Goals: one horizontal scroll step (view start, the panel's layout, a paint of the
 // viewport) at most 16 ms with the lanes out of view doing no per-clip work; one vertical
 // scroll step at most 16 ms; one tick with 10 selected lanes and nothing but the playhead to
@@ -49,16 +51,30 @@ constexpr double samplesPerPixel = 512.0;
 constexpr int64_t clipLength = 48000 * 4;
 constexpr int64_t clipGap = 48000;
 
+/** Twenty minutes of mono noise: the clips read stretches of it spread over its length, so
+    that the lanes show (and their caches hold) material of their own rather than one short
+    file's four seconds. */
+constexpr int64_t sourceLength = (int64_t) 48000 * 60 * 20;
+
 std::shared_ptr<AudioFile> sourceFile()
 {
     static const auto file = []
     {
         const auto wav = benchsupport::makeTemporaryFolder ("panel-bench").getChildFile ("source.wav");
-        benchsupport::writeWav24 (wav, 1, 48000.0, clipLength + 8000, benchsupport::noise (5, 0.5f));
+        benchsupport::writeWav24 (wav, 1, 48000.0, sourceLength, benchsupport::noise (5, 0.5f));
         return AudioFile::get (wav);
     }();
     return file;
 }
+
+/** Where clip c of track t starts reading: spread by a large odd stride over the source. */
+int64_t fileStartOf (int t, int c)
+{
+    return 4000 + ((int64_t) (t * clipsPerTrack + c) * 104729 * 48) % (sourceLength - clipLength - 8000);
+}
+
+/** The timeline's length in pixels: the scroll steps go through all of it. */
+constexpr int timelinePixels = (int) ((clipsPerTrack * (clipLength + clipGap)) / (int64_t) samplesPerPixel);
 
 struct BigPanel
 {
@@ -72,7 +88,7 @@ struct BigPanel
             for (int c = 0; c < clipsPerTrack; ++c)
             {
                 const auto start = c * (clipLength + clipGap) + (t % 7) * 4800;
-                clips.push_back (AudioClip::create (sourceFile(), 4000, start, start + clipLength));
+                clips.push_back (AudioClip::create (sourceFile(), fileStartOf (t, c), start, start + clipLength));
             }
             track->replaceClips (clips);
             tracks.push_back (track);
@@ -151,7 +167,9 @@ void BM_PanelHorizontalScrollStep500Tracks (benchmark::State& state)
     int step = 0;
     for (auto _ : state)
     {
-        big.edit.getEditState().setViewStartSampleF ((double) ((step++ % 20) * 40) * samplesPerPixel);
+        // 40 px a step through the whole timeline, then from its start again.
+        big.edit.getEditState().setViewStartSampleF ((double) ((step++ * 40) % (timelinePixels - viewWidth)) *
+                                                     samplesPerPixel);
         big.panel->updateLayout(); // what the coalesced update runs
         big.paintViewport (image);
     }

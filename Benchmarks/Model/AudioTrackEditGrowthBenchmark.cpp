@@ -3,6 +3,7 @@
 #include "Model/AudioTrack.h"
 
 #include "BenchmarkFiles.h"
+#include "CrossfadedClips.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,28 +115,10 @@ std::shared_ptr<AudioFile> growthSourceWithHandles()
     with a crossfade at every cut; false, with the benchmark skipped, when it could not. */
 bool fillWithCrossfadedClips (benchmark::State& state, AudioTrack& track, int clipCount)
 {
-    const auto source = growthSourceWithHandles();
-    if (source == nullptr)
+    if (! benchsupport::fillWithAbuttingCrossfadedClips (track, growthSourceWithHandles(), clipCount, growthClipLength,
+                                                         240, [] (int) { return growthClipLength; }))
     {
-        state.SkipWithError ("no source file");
-        return false;
-    }
-
-    std::vector<std::shared_ptr<AudioClip>> clips;
-    std::vector<TrackCrossfade> crossfades;
-    clips.reserve ((size_t) clipCount);
-    crossfades.reserve ((size_t) clipCount);
-    for (int i = 0; i < clipCount; ++i)
-    {
-        clips.push_back (AudioClip::create (source, growthClipLength, i * growthClipLength, (i + 1) * growthClipLength));
-        if (i > 0)
-            crossfades.emplace_back (clips[(size_t) i - 1]->getId(), clips.back()->getId(), i * growthClipLength, 240,
-                                     FadeCurveType::ConstantPower, 2.0f);
-    }
-    track.replaceContent (std::move (clips), std::move (crossfades));
-    if (track.getCrossfades().size() != (size_t) clipCount - 1)
-    {
-        state.SkipWithError ("the crossfades were not all taken");
+        state.SkipWithError ("the track with its crossfades could not be made");
         return false;
     }
     return true;

@@ -169,6 +169,32 @@ void BM_BuildPeaksOfOneHourStereo24BitFreshMapping (benchmark::State& state)
 }
 BENCHMARK (BM_BuildPeaksOfOneHourStereo24BitFreshMapping)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 
+/** One build as a whole process makes it, for timing the process beside `cat` of the same file
+    (scripts/bench-peers): opens the WAV already written to BRINDLEMOOR_BENCH_DIR, maps it,
+    builds its peak file once and writes it; nothing else (the media class above would build
+    the peaks once more on the way). Skipped when the WAV is not there. */
+void BM_BuildPeaksOfOneHourStereo24BitOnce (benchmark::State& state)
+{
+    bool ownsFolder = false;
+    const auto folder = benchsupport::mediaFolder ("brindlemoor-bench", ownsFolder);
+    const auto audio = folder.getChildFile ("one-hour-stereo-48k-24bit.wav");
+    const auto target = folder.getChildFile ("built-once.peak");
+    if (ownsFolder)
+        folder.deleteRecursively();
+    if (ownsFolder || ! audio.existsAsFile())
+        return state.SkipWithError ("no WAV in BRINDLEMOOR_BENCH_DIR: run BM_BuildPeaksOfOneHourStereo24Bit first");
+
+    for (auto _ : state)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (wav.createMemoryMappedReader (audio));
+        if (reader == nullptr || ! reader->mapEntireFile() || ! PeakFileBuilder().build (*reader, target))
+            return state.SkipWithError ("build failed");
+    }
+    target.deleteFile();
+}
+BENCHMARK (BM_BuildPeaksOfOneHourStereo24BitOnce)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
+
 /** Opens the peak file and reads the blocks of a 2000-pixel view drawn at the level's own
     resolution (one block per pixel), from a quarter into the file. */
 void BM_OpenAndReadA2000PixelView (benchmark::State& state)

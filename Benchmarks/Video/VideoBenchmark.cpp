@@ -1,10 +1,10 @@
 // The video engine's speed goals on generated media (H.264 and MJPEG, each frame's number
 // burnt in, so that "the exact frame" is read from the pixels):
 // - Playback/<fps>/<view width>: 10 s of 60 Hz ticks against the reader of a 1080p H.264
-//   file with a one-second keyframe distance, frames converted at the view's size; counters exact_percent (goal at least 99) and
-//   max_frames_late (goal at most 1), buffer_mb (decoded frames held), ticks_before_picture
-//   (counted in both as misses; in the application the still of the start frame is shown
-//   at those ticks, since the view keeps its picture until the reader's first one).
+//   file with a one-second keyframe distance, frames converted at the view's size; counters exact_percent (goal at
+//   least 99) and max_frames_late (goal at most 1), buffer_mb (decoded frames held), ticks_before_picture (counted in
+//   both as misses; in the application the still of the start frame is shown at those ticks, since the view keeps its
+//   picture until the reader's first one).
 // - DecodeFps/<case>: frames per second decoding straight through (reported).
 // - ExactStill/<case>: 100 random frames as exact stills; median_ms and max_ms (goal: under 50);
 //   open_ms, opening the decoder before them (the first still of a file waits for it too);
@@ -16,6 +16,8 @@
 // - ConsecutiveStills: 100 consecutive stills through the engine cache (goal: under 1 s).
 // - StripLayout: laying out a strip of 500 visible shots (goal: 4 ms).
 // - Probe2h: probing a two-hour file (goal: 50 ms).
+// The timed cases run three times each (a single run is one sample of a busy machine): the
+// counters cover the three, ticks_before_picture per play.
 // Media are kept in BRINDLEMOOR_BENCH_DIR when it is set (the 2 h file takes a while to make).
 
 #include "BenchmarkFiles.h"
@@ -149,11 +151,16 @@ void Playback (benchmark::State& state)
     }
     state.counters["exact_percent"] = 100.0 * exact / std::max (1, ticks);
     state.counters["max_frames_late"] = (double) maxLate;
-    state.counters["ticks_before_picture"] = ticksBeforePicture;
+    state.counters["ticks_before_picture"] =
+        (double) ticksBeforePicture / (double) std::max<int64_t> (1, state.iterations());
     state.counters["buffer_mb"] = bufferMb;
     state.counters["memory_budget_mb"] = bufferMb + (VideoEngineCache::byteBudget + ShotThumbnailStore::byteBudget) / (1024.0 * 1024.0);
 }
-BENCHMARK (Playback)->ArgsProduct ({{24, 25, 30}, {1920, 960}})->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (Playback)
+    ->ArgsProduct ({{24, 25, 30}, {1920, 960}})
+    ->Iterations (3)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 
 //==============================================================================
 void DecodeFps (benchmark::State& state)
@@ -178,7 +185,7 @@ void DecodeFps (benchmark::State& state)
     }
     state.counters["fps"] = benchmark::Counter ((double) frames, benchmark::Counter::kIsRate);
 }
-BENCHMARK (DecodeFps)->DenseRange (0, 4)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (DecodeFps)->DenseRange (0, 4)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 void ExactStill (benchmark::State& state)
@@ -218,7 +225,14 @@ void ExactStill (benchmark::State& state)
     state.counters["first_ms"] = times.front();
     state.counters["first_page_faults"] = (double) firstFaults;
 }
-BENCHMARK (ExactStill)->Arg (0)->Arg (24)->Arg (25)->Arg (30)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (ExactStill)
+    ->Arg (0)
+    ->Arg (24)
+    ->Arg (25)
+    ->Arg (30)
+    ->Iterations (3)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 
 //==============================================================================
 void PlayStartPicture (benchmark::State& state)
@@ -249,7 +263,7 @@ void PlayStartPicture (benchmark::State& state)
     state.counters["max_ms"] = *std::max_element (times.begin(), times.end());
     state.counters["first_ms"] = times.front();
 }
-BENCHMARK (PlayStartPicture)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (PlayStartPicture)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 void MessageThreadPerFrame (benchmark::State& state)

@@ -93,6 +93,39 @@ double elapsedMilliseconds (std::chrono::steady_clock::time_point from, std::chr
     return std::chrono::duration<double, std::milli> (to - from).count();
 }
 
+/** The rendering thread's CPU clock as last read. Reading it is a system call on Linux (the
+    steady clock is not), which around every plug-in call would cost more than the calls
+    themselves: it is read at most once per millisecond of wall time, before a call, and
+    once more at the end of a call found slow. */
+struct ThreadCpuSample
+{
+    std::chrono::steady_clock::time_point wall {};
+    double cpuMs = 0.0;
+    bool taken = false;
+};
+thread_local ThreadCpuSample lastThreadCpuSample;
+
+constexpr auto threadCpuSampleInterval = std::chrono::milliseconds (1);
+
+/** Reads the thread's CPU clock when the last reading is a millisecond old or more. */
+void sampleThreadCpuClock (std::chrono::steady_clock::time_point now) noexcept
+{
+    auto& sample = lastThreadCpuSample;
+    if (! sample.taken || now - sample.wall >= threadCpuSampleInterval)
+        sample = {now, platform::getCurrentThreadCpuTimeMs(), true};
+}
+
+/** The CPU time of a call that began at callStart and took wallMs: the clock read now, less
+    the last reading advanced by the wall time up to the call's start (as if the thread ran
+    throughout, which it did unless preempted: then by at most the sampling interval too
+    little). Within [0, wallMs]. */
+double cpuMillisecondsOfCall (std::chrono::steady_clock::time_point callStart, double wallMs) noexcept
+{
+    const auto& sample = lastThreadCpuSample;
+    const auto atStart = sample.cpuMs + elapsedMilliseconds (sample.wall, callStart);
+    return std::clamp (platform::getCurrentThreadCpuTimeMs() - atStart, 0.0, wallMs);
+}
+
 namespace onepass
 {
 constexpr uint32_t magnitudeMask = 0x7fffffffu;
@@ -464,16 +497,17 @@ bool VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         if (processor == nullptr)
             continue;
 
+        // Timed with the steady clock, which costs no system call; the CPU clock is only
+        // sampled (see sampleThreadCpuClock).
         const auto wallStart = std::chrono::steady_clock::now();
-        const auto cpuStart = platform::getCurrentThreadCpuTimeMs();
+        sampleThreadCpuClock (wallStart);
 
         insertChannels.process (*processor, pluginProcessingBuffer, midi);
 
-        const auto cpuMs = platform::getCurrentThreadCpuTimeMs() - cpuStart;
         const auto wallMs = elapsedMilliseconds (wallStart, std::chrono::steady_clock::now());
-
         if (! isSlowPluginCall (wallMs))
             continue;
+        const auto cpuMs = cpuMillisecondsOfCall (wallStart, wallMs);
 
         // The line is built and written on the message thread: here the report only goes
         // into the log's preallocated ring.

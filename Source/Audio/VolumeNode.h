@@ -58,7 +58,9 @@ struct VolumeNodePluginChain
 
     Threads: built on the message thread; processBlock on the render worker only. The
     block path allocates nothing, takes no lock and writes no log line, except the
-    slow-insert line, which is built only when an insert takes over 5 ms. It reads the
+    slow-insert line, which is built only when an insert takes over 5 ms (each insert call
+    is timed with the steady clock; the thread's CPU clock, a system call, is read at most
+    once per millisecond and at the end of a slow call). It reads the
     transport's atomics, the track's lock-free mute state, the curve handles and the raw
     parameter atomics, and writes the last curve values into those atomics.
 */

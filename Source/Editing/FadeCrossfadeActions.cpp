@@ -89,25 +89,23 @@ bool OneTrackSnapshotAction::perform()
         return false;
 
     if (hasAfterSnapshots)
-        return restoreAudioTrackContent (*track, afterSnapshots.front());
+        return restoreChanges (edit, changes, false, "redo");
 
-    beforeSnapshots = {serializeAudioTrackContent (*track)};
-    if (change (*track))
+    auto [recorded, changed] = recordTrackChanges ({track}, change);
+    if (changed)
     {
-        afterSnapshots = {serializeAudioTrackContent (*track)};
+        changes = std::move (recorded);
         hasAfterSnapshots = true;
         return true;
     }
-    beforeSnapshots.clear();
     return false;
 }
 
 bool OneTrackSnapshotAction::undo()
 {
-    if (trackId.isEmpty() || beforeSnapshots.empty())
+    if (trackId.isEmpty() || ! hasAfterSnapshots)
         return false;
-    auto* track = findAudioTrack (edit, trackId);
-    return track != nullptr && restoreAudioTrackContent (*track, beforeSnapshots.front());
+    return findAudioTrack (edit, trackId) != nullptr && restoreChanges (edit, changes, true, "undo");
 }
 
 MoveCrossfadeCutAction::MoveCrossfadeCutAction (Edit& e, juce::String track, juce::String crossfade, int64_t cut)

@@ -62,8 +62,9 @@ private:
     juce::String crossfadeId;
     bool valueInRange;
     Change change;
-    std::vector<AudioTrackContentSnapshot> beforeSnapshots;
-    std::vector<AudioTrackContentSnapshot> afterSnapshots;
+    /** What the change did to the track, kept as the change it is; empty when the track
+        reported a change its commits did not make. */
+    std::vector<AudioTrackContentChange> changes;
     bool hasAfterSnapshots = false;
 };
 

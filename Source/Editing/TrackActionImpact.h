@@ -54,10 +54,26 @@ std::vector<ClipState> captureClipStates (const AudioTrack& track);
 /** One state per crossfade, in list order. */
 std::vector<CrossfadeState> captureCrossfadeStates (const AudioTrack& track);
 
-/** Runs the edit (any callable without arguments) and tells whether the track changed. */
+/** Whether the track records its commits (inside an undoable action) and has noted none
+    yet: then what an edit changes lies in the recorder's stretches. */
+bool recordsFromNow (const AudioTrack& track);
+
+/** Compares the recorded stretches, before and now, as the compact states would: whether the
+    commits since the recorder was installed changed the track. */
+bool recordedStretchChanged (const AudioTrack& track);
+
+/** Runs the edit (any callable without arguments) and tells whether the track changed. Inside
+    an undoable action only the stretches the edit's commits touched are compared; otherwise
+    the whole track. */
 template <typename EditFunction>
 bool applyAndDetectTrackChange (AudioTrack& track, EditFunction&& edit)
 {
+    if (recordsFromNow (track))
+    {
+        edit();
+        return recordedStretchChanged (track);
+    }
+
     const auto clipsBefore = captureClipStates (track);
     const auto crossfadesBefore = captureCrossfadeStates (track);
     edit();

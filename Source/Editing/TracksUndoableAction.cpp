@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 TracksUndoableAction::TracksUndoableAction (Edit& editToUse, std::vector<juce::String> ids, VoidEditFunction function)
     : edit (editToUse), trackIds (std::move (ids)), voidEdit (std::move (function))
@@ -25,27 +26,19 @@ bool TracksUndoableAction::perform()
         return false;
 
     if (hasAfterSnapshots)
-        return restoreSnapshots (edit, afterSnapshots, "redo");
+        return restoreChanges (edit, changes, false, "redo");
 
-    beforeSnapshots = snapshotTracks (edit, trackIds);
-
-    bool changed = false;
-    for (auto* track : findAudioTracks (edit, makeTrackIdSet (trackIds)))
-    {
-        if (boolEdit != nullptr)
-        {
-            changed = boolEdit (*track) || changed;
-        }
-        else
-        {
-            voidEdit (*track);
-            changed = true;
-        }
-    }
-
+    auto [recorded, changed] = recordTrackChanges (findAudioTracks (edit, makeTrackIdSet (trackIds)),
+                                                   [this] (AudioTrack& track)
+                                                   {
+                                                       if (boolEdit != nullptr)
+                                                           return boolEdit (track);
+                                                       voidEdit (track);
+                                                       return true;
+                                                   });
     if (changed)
     {
-        afterSnapshots = snapshotTracks (edit, trackIds);
+        changes = std::move (recorded);
         hasAfterSnapshots = true;
         // Measured once: the undo manager asks again when it drops the step and must be
         // told the same size.
@@ -55,19 +48,18 @@ bool TracksUndoableAction::perform()
 
     debug::writeDiagnostic (
         juce::CharPointer_UTF8 ("[TracksUndoableAction] perform had no impact \xe2\x80\x94 lambda returned false or no matching track"));
-    beforeSnapshots.clear();
-    afterSnapshots.clear();
+    changes.clear();
     return false;
 }
 
 bool TracksUndoableAction::undo()
 {
-    if (beforeSnapshots.empty())
+    if (! hasAfterSnapshots)
     {
         juce::Logger::writeToLog ("[TracksUndoableAction] undo called with no before-snapshot");
         return false;
     }
-    return restoreSnapshots (edit, beforeSnapshots, "undo");
+    return restoreChanges (edit, changes, true, "undo");
 }
 
 int TracksUndoableAction::getSizeInUnits()
@@ -81,10 +73,71 @@ int TracksUndoableAction::getSizeInUnits()
 size_t TracksUndoableAction::getSnapshotBytes() const
 {
     size_t bytes = sizeof (*this);
-    for (const auto* list : {&beforeSnapshots, &afterSnapshots})
-        for (const auto& snapshot : *list)
-            bytes += estimateSnapshotBytes (snapshot);
+    for (const auto& change : changes)
+        bytes += estimateChangeBytes (change);
     return bytes;
+}
+
+std::pair<std::vector<AudioTrackContentChange>, bool> recordTrackChanges (const std::vector<AudioTrack*>& tracks,
+                                                                          const std::function<bool (AudioTrack&)>& edit)
+{
+    std::vector<AudioTrackContentChange> changes;
+    bool changed = false;
+    for (auto* track : tracks)
+    {
+        AudioTrackContentRecorder recorder (*track);
+        // Every matching track is visited, whatever the ones before reported.
+        changed = edit (*track) || changed;
+        auto change = recorder.finish();
+        if (change.changesAnything())
+            changes.push_back (std::move (change));
+    }
+    return {std::move (changes), changed};
+}
+
+namespace
+{
+/** Puts each item (a change or a snapshot) back onto its track, all or nothing: every track's
+    content is rebuilt and checked (prepare) before any is changed (apply), so that a refusal
+    leaves the whole edit as it was. A missing track is skipped. */
+template <typename Item, typename Prepare, typename Apply>
+bool restoreAllOrNothing (Edit& edit, const std::vector<Item>& items, const juce::String& what, Prepare&& prepare,
+                          Apply&& apply)
+{
+    using Prepared = typename std::invoke_result_t<Prepare, AudioTrack&, const Item&, juce::String&>::value_type;
+    std::vector<std::pair<AudioTrack*, Prepared>> restores;
+    restores.reserve (items.size());
+    for (const auto& item : items)
+    {
+        auto* track = item.trackId.isNotEmpty() ? findAudioTrack (edit, item.trackId) : nullptr;
+        if (track == nullptr)
+            continue; // a deleted track: the others are still restored
+
+        juce::String reason;
+        auto prepared = prepare (*track, item, reason);
+        if (! prepared.has_value())
+        {
+            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + item.trackId + ": " +
+                                      reason + "; nothing was changed");
+            return false;
+        }
+        restores.emplace_back (track, std::move (*prepared));
+    }
+
+    for (auto& [track, prepared] : restores)
+        apply (*track, std::move (prepared));
+    return true;
+}
+} // namespace
+
+bool restoreChanges (Edit& edit, const std::vector<AudioTrackContentChange>& changes, bool toBefore,
+                     const juce::String& what)
+{
+    return restoreAllOrNothing (
+        edit, changes, what,
+        [toBefore] (AudioTrack& track, const AudioTrackContentChange& change, juce::String& reason)
+        { return prepareTrackChange (track, change, toBefore, reason); },
+        [] (AudioTrack& track, PreparedTrackChange prepared) { applyPreparedChange (track, std::move (prepared)); });
 }
 
 //==============================================================================
@@ -120,42 +173,10 @@ std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const s
 
 bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots, const juce::String& what)
 {
-    // Every track's content is rebuilt and checked before any is changed: a refusal leaves
-    // the whole edit as it was.
-    std::vector<std::pair<AudioTrack*, RestoredTrackContent>> restores;
-    restores.reserve (snapshots.size());
-    for (const auto& snapshot : snapshots)
-    {
-        auto* track = snapshot.trackId.isNotEmpty() ? findAudioTrack (edit, snapshot.trackId) : nullptr;
-        if (track == nullptr)
-            continue; // a deleted track: the others are still restored
-
-        juce::String reason;
-        auto content = prepareAudioTrackRestore (*track, snapshot, reason);
-        if (! content.has_value())
-        {
-            juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + snapshot.trackId
-                                      + ": " + reason + "; nothing was changed");
-            return false;
-        }
-        restores.emplace_back (track, std::move (*content));
-    }
-
-    for (auto& [track, content] : restores)
-        track->replaceContent (std::move (content.clips), std::move (content.crossfades));
-    return true;
-}
-
-size_t estimateSnapshotBytes (const AudioTrackContentSnapshot& snapshot)
-{
-    const auto textBytes = [] (const juce::String& s) { return s.getNumBytesAsUTF8() + 1; };
-    size_t bytes = sizeof (snapshot) + textBytes (snapshot.trackId);
-    for (const auto& clip : snapshot.clips)
-        bytes += sizeof (clip) + textBytes (clip.trackId) + textBytes (clip.clipId) + textBytes (clip.audioFileId)
-                 + textBytes (clip.audioFilePath) + textBytes (clip.name)
-                 + clip.gainPoints.capacity() * sizeof (ClipGainPoint);
-    for (const auto& crossfade : snapshot.crossfades)
-        bytes += sizeof (crossfade) + textBytes (crossfade.id) + textBytes (crossfade.leftClipId)
-                 + textBytes (crossfade.rightClipId);
-    return bytes;
+    return restoreAllOrNothing (
+        edit, snapshots, what,
+        [] (AudioTrack& track, const AudioTrackContentSnapshot& snapshot, juce::String& reason)
+        { return prepareAudioTrackRestore (track, snapshot, reason); },
+        [] (AudioTrack& track, RestoredTrackContent content)
+        { track.replaceContent (std::move (content.clips), std::move (content.crossfades)); });
 }

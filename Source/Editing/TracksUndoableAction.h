@@ -6,26 +6,29 @@
 
 #include <functional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class AudioTrack;
 class Edit;
 
 /** The undoable change of the clips and crossfades of some audio tracks. It names the
-    tracks it may touch and carries one edit function for one track. The first perform
-    snapshots every named audio track, runs the function on each (in the edit's track order,
-    once per track whatever the id list repeats) and snapshots them again; undo and redo put
-    the snapshots back, so the function never runs twice and clip and crossfade ids survive.
+    tracks it may touch and carries one edit function for one track. The first perform runs
+    the function on every named audio track (in the edit's track order, once per track
+    whatever the id list repeats) while recording what each track's commits change; undo and
+    redo put the recorded stretches back, so the function never runs twice and clip and
+    crossfade ids survive.
 
     A first perform that changes nothing logs one line and returns false, so the undo
-    manager keeps no step. Snapshots are whole-track copies held for the action's life:
-    the cost of one perform is linear in the named tracks' clips and gain points.
+    manager keeps no step. The action keeps the changes as they are: value copies of the
+    stretches of each track's lists that the edit touched, before and after. One perform,
+    undo or redo costs what those stretches hold, not what the tracks hold.
 
     Message thread only; every write happens under the tracks' clip locks (track operations
-    and snapshot restores take them), never while listeners hear.
+    take them), never while listeners hear.
 
-    Its size for the undo manager is the bytes its snapshots hold, so that the edit's
-    history is bounded in memory whatever the tracks hold (Edit::undoHistoryBytes).
+    Its size for the undo manager is the bytes its changes hold, so that the edit's history
+    is bounded in memory whatever the tracks hold (Edit::undoHistoryBytes).
 */
 class TracksUndoableAction : public juce::UndoableAction
 {
@@ -46,16 +49,16 @@ public:
         returns false. */
     bool undo() override;
 
-    /** The bytes the snapshots hold, measured once after the first run (at least 1, capped
+    /** The bytes the changes hold, measured once after the first run (at least 1, capped
         at an eighth of the int range): the edit's undo manager bounds its history by
         bytes. */
     int getSizeInUnits() override;
 
-    /** The bytes the snapshots hold (an estimate of strings and vectors); for measurements. */
+    /** The bytes the changes hold (an estimate of strings and vectors); for measurements. */
     size_t getSnapshotBytes() const;
 
-    const std::vector<AudioTrackContentSnapshot>& getBeforeSnapshots() const noexcept { return beforeSnapshots; }
-    const std::vector<AudioTrackContentSnapshot>& getAfterSnapshots() const noexcept { return afterSnapshots; }
+    /** What the first perform changed, one entry per changed track in the edit's order. */
+    const std::vector<AudioTrackContentChange>& getChanges() const noexcept { return changes; }
 
 protected:
     Edit& edit;
@@ -64,8 +67,7 @@ private:
     std::vector<juce::String> trackIds;
     VoidEditFunction voidEdit;
     BoolEditFunction boolEdit;
-    std::vector<AudioTrackContentSnapshot> beforeSnapshots;
-    std::vector<AudioTrackContentSnapshot> afterSnapshots;
+    std::vector<AudioTrackContentChange> changes;
     bool hasAfterSnapshots = false;
     size_t sizeInBytes = 0;
 
@@ -80,6 +82,20 @@ std::unordered_set<juce::String> makeTrackIdSet (const std::vector<juce::String>
 /** Snapshots of the named audio tracks, in the edit's track order. */
 std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const std::vector<juce::String>& trackIds);
 
+/** Runs the edit on each track while recording what it changes there: the changes of the
+    tracks that changed (AudioTrackContentChange::changesAnything), and whether the edit
+    reported a change (the bool form's results; the void form counts every run). */
+std::pair<std::vector<AudioTrackContentChange>, bool>
+recordTrackChanges (const std::vector<AudioTrack*>& tracks, const std::function<bool (AudioTrack&)>& edit);
+
+/** Puts each change back onto its track (toBefore: as before the edit, else as after it),
+    each track in one commit; a missing track is skipped. All or nothing: when any track does
+    not hold what its change expects, a clip cannot be rebuilt or a track is being written on
+    this thread, one line says which and why ("[TracksUndoableAction] <what> refused for track
+    ..."), no track changes and the result is false. */
+bool restoreChanges (Edit& edit, const std::vector<AudioTrackContentChange>& changes, bool toBefore,
+                     const juce::String& what);
+
 /** Puts each snapshot back onto its track, each track in one commit; a missing track is
     skipped. All or nothing: when any snapshot's content cannot be rebuilt, or a track is
     being written on this thread, one line says which and why ("[TracksUndoableAction]
@@ -92,6 +108,3 @@ std::vector<AudioTrack*> findAudioTracks (const Edit& edit, const std::unordered
 
 /** The audio track with the id, or null. */
 AudioTrack* findAudioTrack (const Edit& edit, const juce::String& trackId);
-
-/** An estimate of the bytes a snapshot holds. */
-size_t estimateSnapshotBytes (const AudioTrackContentSnapshot& snapshot);

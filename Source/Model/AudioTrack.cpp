@@ -1,6 +1,7 @@
 #include "Model/AudioTrack.h"
 
 #include "Model/AudioClip.h"
+#include "Model/AudioTrackContentSnapshot.h"
 #include "Model/AudioTrackEditSupport.h"
 #include "Model/ClipLockScope.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <tuple>
 
 AudioTrack::Listener::~Listener() = default;
 
@@ -139,7 +141,59 @@ size_t withRoomToGrow (size_t size)
     return size + size / 8 + 16;
 }
 
+/** Where two lists of oldSize and newSize entries differ, as (first, replaced, inserted):
+    the entries before it and after it are the same (same (i, j) tells of old entry i and new
+    entry j). O(size). */
+template <typename Same>
+std::tuple<size_t, size_t, size_t> stretchWhereListsDiffer (size_t oldSize, size_t newSize, Same&& same)
+{
+    size_t prefix = 0;
+    while (prefix < oldSize && prefix < newSize && same (prefix, prefix))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix && same (oldSize - 1 - suffix, newSize - 1 - suffix))
+        ++suffix;
+    return {prefix, oldSize - prefix - suffix, newSize - prefix - suffix};
+}
+
+/** The stretch [lowest, highest] of some positions, replaced by as many; all zero for none. */
+std::tuple<size_t, size_t, size_t> stretchOverPositions (const size_t* positions, size_t count)
+{
+    if (count == 0)
+        return {0, 0, 0};
+    const auto [lowest, highest] = std::minmax_element (positions, positions + count);
+    const auto length = *highest - *lowest + 1;
+    return {*lowest, length, length};
+}
 } // namespace
+
+void AudioTrack::tellRecorder (const Stretch& clipStretch, const Stretch& crossfadeStretch)
+{
+    // A commit refused for re-entry changes nothing: it is not told.
+    if (contentRecorder == nullptr || ClipLockScope::isHeldOnThisThread (*this))
+        return;
+    contentRecorder->noteCommit (clipStretch.position, clipStretch.replaced, clipStretch.inserted,
+                                 crossfadeStretch.position, crossfadeStretch.replaced, crossfadeStretch.inserted);
+}
+
+AudioTrack::Stretch AudioTrack::crossfadeStretchOf (audiotrack::TrackContentDraft& draft) const
+{
+    if (draft.crossfades.shared())
+    {
+        // Only the stand-ins differ from the track's list.
+        std::vector<size_t> changed;
+        for (const auto& [index, standIn] : draft.crossfades.getStandIns())
+            if (! audiotrack::sameCrossfade (standIn, crossfades[index]))
+                changed.push_back (index);
+        const auto [first, replaced, inserted] = stretchOverPositions (changed.data(), changed.size());
+        return {first, replaced, inserted};
+    }
+    const auto& next = draft.crossfades.all();
+    const auto [first, replaced, inserted] = stretchWhereListsDiffer (
+        crossfades.size(), next.size(),
+        [&] (size_t i, size_t j) { return audiotrack::sameCrossfade (crossfades[i], next[j]); });
+    return {first, replaced, inserted};
+}
 
 std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draft, bool sameCrossfades, Notify notify,
                                              bool& refused)
@@ -203,6 +257,11 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
             }
         }
 
+        if (contentRecorder != nullptr)
+        {
+            const auto [first, replaced, inserted] = stretchOverPositions (swapPositions.data(), contentSwaps.size());
+            tellRecorder ({first, replaced, inserted}, sameCrossfades ? Stretch {} : crossfadeStretchOf (draft));
+        }
         if (! installKeepingLayout (draft, contentSwaps, std::move (swapPositions), sameCrossfades,
                                     changedInPlace ? &*changedInPlace : nullptr))
         {
@@ -280,6 +339,17 @@ std::optional<bool> AudioTrack::commitPatch (audiotrack::TrackContentDraft& draf
     {
         refused = true;
         return false;
+    }
+    if (contentRecorder != nullptr)
+    {
+        auto first = splices.front().position;
+        auto end = splices.back().position + splices.back().erased;
+        for (const auto position : swapPositions)
+        {
+            first = std::min (first, position);
+            end = std::max (end, position + 1);
+        }
+        tellRecorder ({first, end - first, end - first + insertedCount - erasedCount}, {});
     }
     if (! spareClipsInSync)
     {
@@ -458,6 +528,26 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         longestSoundingRange = std::max (longestSoundingRange, lengthOf (ranges.back().second));
     }
 
+    // A restore's stand-ins take the places of the clips they stand for, as new objects; the
+    // clips they replace leave with these pairs once the lock is released.
+    std::vector<std::pair<size_t, std::shared_ptr<AudioClip>>> objectSwaps;
+    if (draft.installStandIns)
+    {
+        for (const auto& [original, standIn] : contentSwaps)
+        {
+            auto position = draft.knownPositionOf (original);
+            if (! position)
+                position = positionOfClip (original->getId());
+            auto installed = draft.standInFor (original);
+            if (! position || clips[*position].get() != original || installed.get() != standIn)
+            {
+                objectSwaps.clear();
+                break;
+            }
+            objectSwaps.emplace_back (*position, std::move (installed));
+        }
+    }
+
     const ClipLockScope lock (*this);
     if (! lock.entered())
         return false;
@@ -479,9 +569,18 @@ bool AudioTrack::installKeepingLayout (audiotrack::TrackContentDraft& draft,
         }
         for (const auto& [position, range] : ranges)
             soundingRangeByClipPosition[position] = range;
-        for (const auto& [original, duplicate] : contentSwaps)
-            original->swapContent (*duplicate);
+        if (! objectSwaps.empty())
+            for (auto& [position, installed] : objectSwaps)
+                std::swap (clips[position], installed);
+        else
+            for (const auto& [original, duplicate] : contentSwaps)
+                original->swapContent (*duplicate);
     }
+
+    // The spare list holds the same clips as the track's.
+    if (spareClipsInSync)
+        for (const auto& [position, replaced] : objectSwaps)
+            spareClips[position] = clips[position];
 
     if (! sameCrossfades && ! inPlace)
         crossfadeIndex.markStale();
@@ -540,23 +639,125 @@ std::optional<std::vector<size_t>>
 
 bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& draft) const
 {
-    if (draft.isListed() || ! draft.getSplices().empty() || draft.trackClips != &clips || ! clipsInTimeOrder
-        || ! clipIndex.idsUnique (clips))
+    if (draft.isListed() || draft.trackClips != &clips || ! clipsInTimeOrder || ! clipIndex.idsUnique (clips) ||
+        crossfadesByClipPosition.size() != clips.size())
         return false;
 
     // The track's crossfades all passed at its last commit; keeping their ids and pairs
     // they cannot clash with one another, and with the list in time order and every id
-    // held once a clip's place in time order is its position, which an edit in place
-    // keeps. Only the changed crossfades and those of the changed clips can now fail.
+    // held once a clip's place in time order is its place in the list. Only the changed
+    // crossfades, those of the changed, erased and inserted clips and those beside the
+    // splices can now fail; the draft's list is judged where the edit changed it.
     auto toJudge = crossfadesChangedInPlace (draft);
     if (! toJudge)
         return false;
+
+    const auto& splices = draft.getSplices();
+    constexpr size_t mostInserted = 64; // beyond, one pass over the whole list is as cheap
+    std::vector<std::ptrdiff_t> shiftBefore (splices.size() + 1, 0);
+    size_t insertedCount = 0;
+    for (size_t i = 0; i < splices.size(); ++i)
+    {
+        shiftBefore[i + 1] =
+            shiftBefore[i] + (std::ptrdiff_t) splices[i].inserted.size() - (std::ptrdiff_t) splices[i].erased;
+        insertedCount += splices[i].inserted.size();
+        // Splices that meet would leave neighbours this judge does not look at.
+        if (i > 0 && splices[i - 1].position + splices[i - 1].erased >= splices[i].position)
+            return false;
+    }
+    if (insertedCount > mostInserted)
+        return false;
+    const auto newSize = (size_t) ((std::ptrdiff_t) clips.size() + shiftBefore.back());
 
     const auto draftClipAt = [&draft, this] (size_t position)
     {
         const auto standIn = draft.standInFor (clips[position].get());
         return standIn != nullptr ? standIn.get() : clips[position].get();
     };
+    // Where an entry of the track's list that no splice erased lies in the draft's list.
+    const auto newPositionOf = [&] (size_t position)
+    {
+        const auto before =
+            std::upper_bound (splices.begin(), splices.end(), position,
+                              [] (size_t p, const audiotrack::ClipSplice& s) { return p < s.position; });
+        return (size_t) ((std::ptrdiff_t) position + shiftBefore[(size_t) (before - splices.begin())]);
+    };
+    // The draft's clip at a position of its list.
+    const auto newClipAt = [&] (size_t position) -> const AudioClip*
+    {
+        size_t i = splices.size();
+        while (i > 0 && (std::ptrdiff_t) splices[i - 1].position + shiftBefore[i - 1] > (std::ptrdiff_t) position)
+            --i;
+        if (i > 0)
+        {
+            const auto& splice = splices[i - 1];
+            const auto first = (size_t) ((std::ptrdiff_t) splice.position + shiftBefore[i - 1]);
+            if (position < first + splice.inserted.size())
+                return splice.inserted[position - first].get();
+        }
+        const auto held = (std::ptrdiff_t) position - shiftBefore[i];
+        return held >= 0 && (size_t) held < clips.size() ? draftClipAt ((size_t) held) : nullptr;
+    };
+    // The draft's clip with the id and its position, or nothing.
+    const auto findNew = [&] (const juce::String& id) -> std::optional<std::pair<size_t, const AudioClip*>>
+    {
+        for (size_t i = 0; i < splices.size(); ++i)
+            for (size_t j = 0; j < splices[i].inserted.size(); ++j)
+                if (splices[i].inserted[j]->getId() == id)
+                    return std::make_pair ((size_t) ((std::ptrdiff_t) splices[i].position + shiftBefore[i]) + j,
+                                           splices[i].inserted[j].get());
+        const auto position = positionOfClip (id);
+        if (! position || draft.erasedBySplice (*position))
+            return std::nullopt;
+        return std::make_pair (newPositionOf (*position), draftClipAt (*position));
+    };
+    // The draft's list stays in time order where the edit changed it.
+    const auto inOrderAround = [&] (size_t position)
+    {
+        if (position > 0 && ! inTimeOrder (newClipAt (position - 1), newClipAt (position)))
+            return false;
+        return position + 1 >= newSize || inTimeOrder (newClipAt (position), newClipAt (position + 1));
+    };
+    const auto judgeContextAt = [&] (size_t position)
+    {
+        const auto& context = crossfadesByClipPosition[position];
+        for (const auto* crossfade : {context.incoming, context.outgoing})
+            if (crossfade != nullptr)
+                toJudge->push_back ((size_t) (crossfade - crossfades.data()));
+    };
+
+    for (size_t i = 0; i < splices.size(); ++i)
+    {
+        const auto& splice = splices[i];
+        // The clips a splice brings in carry ids the draft holds nowhere else.
+        for (size_t j = 0; j < splice.inserted.size(); ++j)
+        {
+            const auto& clip = splice.inserted[j];
+            if (clip == nullptr)
+                return false;
+            if (const auto held = positionOfClip (clip->getId()); held && ! draft.erasedBySplice (*held))
+                return false;
+            for (size_t k = 0; k <= i; ++k)
+                for (size_t m = 0; m < (k == i ? j : splices[k].inserted.size()); ++m)
+                    if (splices[k].inserted[m]->getId() == clip->getId())
+                        return false;
+        }
+
+        const auto first = (size_t) ((std::ptrdiff_t) splice.position + shiftBefore[i]);
+        for (size_t q = first; q < first + std::max (splice.inserted.size(), size_t {1}) && q < newSize; ++q)
+            if (! inOrderAround (q))
+                return false;
+        if (splice.inserted.empty() && first > 0 && first == newSize && ! inOrderAround (first - 1))
+            return false;
+
+        for (auto position = splice.position; position < splice.position + splice.erased; ++position)
+            judgeContextAt (position);
+        if (splice.position > 0)
+            judgeContextAt (splice.position - 1);
+        if (splice.position + splice.erased < clips.size())
+            judgeContextAt (splice.position + splice.erased);
+    }
+
     for (const auto& [standIn, original] : draft.originals)
     {
         auto position = draft.knownPositionOf (original.get());
@@ -564,15 +765,11 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
             position = positionOfClip (original->getId());
         if (! position || clips[*position] != original || standIn->getId() != original->getId())
             return false;
-        if (*position > 0 && ! inTimeOrder (draftClipAt (*position - 1), standIn.get()))
+        if (draft.erasedBySplice (*position))
+            continue;
+        if (! inOrderAround (newPositionOf (*position)))
             return false;
-        if (*position + 1 < clips.size() && ! inTimeOrder (standIn.get(), draftClipAt (*position + 1)))
-            return false;
-
-        const auto& context = crossfadesByClipPosition[*position];
-        for (const auto* crossfade : {context.incoming, context.outgoing})
-            if (crossfade != nullptr)
-                toJudge->push_back ((size_t) (crossfade - crossfades.data()));
+        judgeContextAt (*position);
     }
 
     std::sort (toJudge->begin(), toJudge->end());
@@ -582,11 +779,11 @@ bool AudioTrack::pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& dr
     for (const auto index : *toJudge)
     {
         const auto& crossfade = draft.crossfades[index];
-        const auto left = positionOfClip (crossfade.getLeftClipId());
-        const auto right = positionOfClip (crossfade.getRightClipId());
-        if (audiotrack::crossfadeReasonByClips (crossfade, left, right, left ? draftClipAt (*left) : nullptr,
-                                                right ? draftClipAt (*right) : nullptr)
-            != 0)
+        const auto left = findNew (crossfade.getLeftClipId());
+        const auto right = findNew (crossfade.getRightClipId());
+        if (audiotrack::crossfadeReasonByClips (crossfade, left ? std::optional<size_t> (left->first) : std::nullopt,
+                                                right ? std::optional<size_t> (right->first) : std::nullopt,
+                                                left ? left->second : nullptr, right ? right->second : nullptr) != 0)
             failing.push_back (index);
     }
 
@@ -686,6 +883,11 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
 
         if (touched)
         {
+            if (contentRecorder != nullptr)
+            {
+                const auto [first, replaced, inserted] = stretchOverPositions (touched->data(), contentSwaps.size());
+                tellRecorder ({first, replaced, inserted}, sameCrossfades ? Stretch {} : crossfadeStretchOf (draft));
+            }
             if (! installKeepingLayout (draft, contentSwaps, std::move (*touched), sameCrossfades))
             {
                 refused = true;
@@ -740,6 +942,28 @@ bool AudioTrack::commitEdit (audiotrack::TrackContentDraft& draft, Notify notify
             {
                 newClips.reserve (withRoomToGrow (clips.size()));
                 newClips.assign (clips.begin(), clips.end());
+            }
+
+            if (contentRecorder != nullptr)
+            {
+                // A clip that stays in place but takes new content differs as much as one
+                // that gives way.
+                std::vector<const AudioClip*> swapped;
+                for (const auto& [original, duplicate] : contentSwaps)
+                    swapped.push_back (original);
+                std::sort (swapped.begin(), swapped.end());
+                const auto [first, replaced, inserted] = stretchWhereListsDiffer (
+                    clips.size(), newClips.size(),
+                    [&] (size_t i, size_t j) {
+                        return clips[i] == newClips[j] &&
+                               ! std::binary_search (swapped.begin(), swapped.end(), clips[i].get());
+                    });
+                const auto crossfadeStretch = stretchWhereListsDiffer (
+                    crossfades.size(), newCrossfades.size(),
+                    [&] (size_t i, size_t j) { return audiotrack::sameCrossfade (crossfades[i], newCrossfades[j]); });
+                tellRecorder (
+                    {first, replaced, inserted},
+                    {std::get<0> (crossfadeStretch), std::get<1> (crossfadeStretch), std::get<2> (crossfadeStretch)});
             }
 
             // Swapping vectors and maps moves their buffers, so the index still points into
@@ -846,7 +1070,7 @@ bool AudioTrack::writeClips (const std::function<void (ClipWriter&)>& write, boo
         if (! writing.entered())
             return false;
 
-        ClipWriter writer (clips, draft);
+        ClipWriter writer (*this, draft);
         write (writer);
         if (writer.abandoned)
             return false;
@@ -862,4 +1086,67 @@ bool AudioTrack::replaceContent (std::vector<std::shared_ptr<AudioClip>> newClip
     draft.setList (std::move (newClips));
     draft.crossfades.set (std::move (newCrossfades));
     return commitEdit (draft, Notify::always);
+}
+
+bool AudioTrack::replaceStretches (size_t clipPosition, size_t clipsReplaced,
+                                   std::vector<std::shared_ptr<AudioClip>> newClips, size_t crossfadePosition,
+                                   size_t crossfadesReplaced, std::vector<TrackCrossfade> newCrossfades)
+{
+    if (clipPosition > clips.size() || clipsReplaced > clips.size() - clipPosition ||
+        crossfadePosition > crossfades.size() || crossfadesReplaced > crossfades.size() - crossfadePosition)
+        return false;
+
+    auto draft = beginEdit();
+
+    // Clips under the ids of the entries they replace hand their content over in place;
+    // anything else is spliced in.
+    bool inPlace = clipsReplaced == newClips.size();
+    for (size_t i = 0; inPlace && i < newClips.size(); ++i)
+    {
+        const auto& held = clips[clipPosition + i];
+        inPlace = held != nullptr && newClips[i] != nullptr && held->getId() == newClips[i]->getId();
+    }
+    if (inPlace)
+    {
+        // Each changed clip's stand-in takes the restored content and is installed as the new
+        // clip object.
+        draft.installStandIns = true;
+        for (size_t i = 0; i < newClips.size(); ++i)
+            if (! audiotrack::sameClipContent (*clips[clipPosition + i], *newClips[i]))
+                draft.writableAt (clipPosition + i)->swapContent (*newClips[i]);
+    }
+    else
+    {
+        for (size_t i = 0; i < clipsReplaced; ++i)
+            draft.erase (clipPosition + i);
+        for (auto& clip : newClips)
+            draft.insertBefore (clipPosition, std::move (clip));
+    }
+
+    bool crossfadesInPlace = crossfadesReplaced == newCrossfades.size();
+    for (size_t i = 0; crossfadesInPlace && i < newCrossfades.size(); ++i)
+    {
+        const auto& held = crossfades[crossfadePosition + i];
+        crossfadesInPlace = held.getId() == newCrossfades[i].getId() &&
+                            held.getLeftClipId() == newCrossfades[i].getLeftClipId() &&
+                            held.getRightClipId() == newCrossfades[i].getRightClipId();
+    }
+    if (crossfadesInPlace)
+    {
+        for (size_t i = 0; i < newCrossfades.size(); ++i)
+            if (! audiotrack::sameCrossfade (crossfades[crossfadePosition + i], newCrossfades[i]))
+                draft.crossfades.writableAt (crossfadePosition + i) = std::move (newCrossfades[i]);
+    }
+    else
+    {
+        auto& list = draft.crossfades.all();
+        const auto at = list.begin() + (std::ptrdiff_t) crossfadePosition;
+        list.erase (at, at + (std::ptrdiff_t) crossfadesReplaced);
+        list.insert (list.begin() + (std::ptrdiff_t) crossfadePosition, std::make_move_iterator (newCrossfades.begin()),
+                     std::make_move_iterator (newCrossfades.end()));
+    }
+
+    bool refused = false;
+    commitEdit (draft, Notify::always, refused);
+    return ! refused;
 }

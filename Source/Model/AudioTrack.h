@@ -22,6 +22,7 @@
 
 class AudioClip;
 class AudioFile;
+class AudioTrackContentRecorder;
 
 namespace audiotrack
 {
@@ -130,6 +131,24 @@ public:
     void replaceClipsAddingCrossfades (std::vector<std::shared_ptr<AudioClip>> newClips,
                                        std::vector<TrackCrossfade> toAdd);
 
+    /** Replaces [clipPosition, clipPosition + clipsReplaced) of the clip list by the clips and
+        [crossfadePosition, crossfadePosition + crossfadesReplaced) of the crossfade list by
+        the crossfades, in one commit: the render worker never sees the one without the
+        other. The given clips come in as new clip objects (a clip whose content is the same as
+        the entry's keeps that entry); a crossfade under the id and pair of the one it
+        replaces changes that one in place.
+        Crossfades that do not fit are pruned; listeners are told once. False, changing
+        nothing, when a stretch reaches past its list or the commit is refused. Costs what
+        the stretches hold where they keep the lists' layout (undo and redo of a clip edit). */
+    bool replaceStretches (size_t clipPosition, size_t clipsReplaced, std::vector<std::shared_ptr<AudioClip>> newClips,
+                           size_t crossfadePosition, size_t crossfadesReplaced,
+                           std::vector<TrackCrossfade> newCrossfades);
+
+    /** Installs the recorder that every commit tells what it changes, before swapping it in;
+        null removes it. AudioTrackContentRecorder installs itself. Message thread only. */
+    void setContentRecorder (AudioTrackContentRecorder* recorder) noexcept { contentRecorder = recorder; }
+    AudioTrackContentRecorder* getContentRecorder() const noexcept { return contentRecorder; }
+
     /** Both lists at once, in one commit: the render worker sees the old content or the
         new one, never the new clips with the old crossfades. The clips are taken over as
         they are; crossfades that do not fit are pruned; listeners are told once. Returns
@@ -189,11 +208,15 @@ public:
 
     private:
         friend class AudioTrack;
-        ClipWriter (const std::vector<std::shared_ptr<AudioClip>>& clips, audiotrack::TrackContentDraft& d) noexcept
-            : trackClips (clips), draft (d)
+        ClipWriter (AudioTrack& t, audiotrack::TrackContentDraft& d) noexcept
+            : track (t), trackClips (t.clips), draft (d)
         {
         }
 
+        /** A trim step; the first step of a write finds its clips as the track's own trims do. */
+        void trimStep (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions, bool headSide);
+
+        AudioTrack& track;
         const std::vector<std::shared_ptr<AudioClip>>& trackClips;
         audiotrack::TrackContentDraft& draft;
         bool abandoned = false;
@@ -404,6 +427,21 @@ private:
 
     juce::ListenerList<Listener> listeners;
     mutable juce::SpinLock clipsLock;
+    AudioTrackContentRecorder* contentRecorder = nullptr;
+
+    /** A stretch of a list that a commit changes: at `position`, `replaced` entries give way
+        to `inserted`. */
+    struct Stretch
+    {
+        size_t position = 0, replaced = 0, inserted = 0;
+    };
+
+    /** Tells the recorder, if any, what a commit is about to swap in. */
+    void tellRecorder (const Stretch& clipStretch, const Stretch& crossfadeStretch);
+
+    /** The stretch of the crossfade list that differs between the track's list and the
+        draft's: O(C). */
+    Stretch crossfadeStretchOf (audiotrack::TrackContentDraft& draft) const;
 
     /** Renders with the lock already held; footprint may be null. */
     void renderLocked (juce::AudioBuffer<float>& output, juce::AudioBuffer<float>& scratch, int64_t blockStart,
@@ -476,10 +514,12 @@ private:
     std::optional<std::vector<size_t>> crossfadesChangedInPlace (const audiotrack::TrackContentDraft& draft) const;
 
     /** Drops the draft's invalid crossfades judging only those the edit can have made
-        invalid: the changed crossfades and those of the changed clips. Applies to a draft
-        that changed clips in place (no splices, same ids, time order kept around them) and
-        crossfades in place on a track in time order, whose crossfades all passed at their
-        commit; false, changing nothing, for any other draft. */
+        invalid: the changed crossfades and those of the changed, erased and inserted clips
+        and of the clips beside each splice. Applies to a draft that changed crossfades in
+        place and clips in place or by a few splices that do not meet (the clips they bring
+        carry ids of their own, time order kept around every change), on a track in time
+        order whose ids are unique and whose crossfades all passed at their commit; false,
+        changing nothing, for any other draft. O(changes) plus O(C) once a crossfade fails. */
     bool pruneCrossfadesOfEditedClips (audiotrack::TrackContentDraft& draft) const;
 
     /** Clears clipsInTimeOrder unless the entry at `position` of clips and its neighbours

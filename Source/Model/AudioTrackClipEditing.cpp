@@ -528,16 +528,42 @@ bool AudioTrack::ClipWriter::replaceClipAudioFile (const juce::String& clipId, s
 
 void AudioTrack::ClipWriter::trimClipHead (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions)
 {
-    trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, true, true, nullptr, std::nullopt,
-                     ! draft.hasIndexedUniqueIds());
-    pruneInvalidCrossfadesInDraft (draft);
+    trimStep (clipId, sessionSample, keepFadePositions, true);
 }
 
 void AudioTrack::ClipWriter::trimClipTail (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions)
 {
-    trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, false, true, nullptr, std::nullopt,
-                     ! draft.hasIndexedUniqueIds());
-    pruneInvalidCrossfadesInDraft (draft);
+    trimStep (clipId, sessionSample, keepFadePositions, false);
+}
+
+void AudioTrack::ClipWriter::trimStep (const juce::String& clipId, int64_t sessionSample, bool keepFadePositions,
+                                       bool headSide)
+{
+    // A draft that has changed nothing yet is laid out as the track: the trim finds its clip
+    // through the track's index and the clips its new range reaches through the sounding
+    // ranges, as the track's own trim does, instead of listing every clip.
+    const bool fresh = ! draft.isListed() && draft.trackClips == &track.clips && draft.originals.empty() &&
+                       draft.getSplices().empty() && draft.crossfades.shared() &&
+                       draft.crossfades.getStandIns().empty();
+    if (fresh)
+    {
+        const auto position = track.positionOfClip (clipId);
+        if (! position)
+            return;
+        const auto ranges = track.soundingRanges();
+        trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, headSide, true, &ranges, position,
+                         track.clipIndex.mayHaveNullEntries (track.clips) || ! track.clipIndex.idsUnique (track.clips));
+    }
+    else
+    {
+        trimClipInDraft (draft, clipId, sessionSample, keepFadePositions, headSide, true, nullptr, std::nullopt,
+                         ! draft.hasIndexedUniqueIds());
+    }
+
+    // The crossfades the step left invalid go, as the track's commit would drop them: only
+    // those the step can have touched are judged where the track can tell which.
+    if (! track.pruneCrossfadesOfEditedClips (draft))
+        pruneInvalidCrossfadesInDraft (draft);
 }
 
 //==============================================================================

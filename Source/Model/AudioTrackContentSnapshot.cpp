@@ -97,6 +97,32 @@ std::shared_ptr<AudioClip> restoreClipFrom (const ClipSnapshot& s, SourcesByPath
     clip->setClipGainEnvelope (envelope);
     return clip;
 }
+TrackCrossfadeSnapshot serializeCrossfade (const TrackCrossfade& crossfade)
+{
+    return {crossfade.getId(),           crossfade.getLeftClipId(),        crossfade.getRightClipId(),
+            crossfade.getCutSample(),    crossfade.getHalfLengthSamples(), crossfade.getCurveType(),
+            crossfade.getCurveExponent()};
+}
+
+/** The crossfade a snapshot holds, with its stored id; empty, with the reason, when it lacks a
+    clip id or its id is malformed. */
+std::optional<TrackCrossfade> restoreCrossfade (const TrackCrossfadeSnapshot& c, juce::String& reason)
+{
+    if (c.leftClipId.isEmpty() || c.rightClipId.isEmpty())
+    {
+        reason = "crossfade " + c.id.quoted() + " lacks a clip id";
+        return std::nullopt;
+    }
+
+    TrackCrossfade crossfade (c.leftClipId, c.rightClipId, c.cutSample, c.halfLengthSamples, c.curveType,
+                              c.curveExponent);
+    if (! crossfade.setIdForRestore (c.id))
+    {
+        reason = "crossfade " + c.id.quoted() + " has a malformed id";
+        return std::nullopt;
+    }
+    return crossfade;
+}
 } // namespace
 
 //==============================================================================
@@ -141,9 +167,7 @@ AudioTrackContentSnapshot serializeAudioTrackContent (const AudioTrack& track)
 
     snapshot.crossfades.reserve (track.getCrossfades().size());
     for (const auto& crossfade : track.getCrossfades())
-        snapshot.crossfades.push_back ({crossfade.getId(), crossfade.getLeftClipId(), crossfade.getRightClipId(),
-                                        crossfade.getCutSample(), crossfade.getHalfLengthSamples(),
-                                        crossfade.getCurveType(), crossfade.getCurveExponent()});
+        snapshot.crossfades.push_back (serializeCrossfade (crossfade));
 
     return snapshot;
 }
@@ -197,20 +221,10 @@ std::optional<RestoredTrackContent> prepareAudioTrackRestore (const AudioTrack& 
     content.crossfades.reserve (snapshot.crossfades.size());
     for (const auto& c : snapshot.crossfades)
     {
-        if (c.leftClipId.isEmpty() || c.rightClipId.isEmpty())
-        {
-            reason = "crossfade " + c.id.quoted() + " lacks a clip id";
+        auto crossfade = restoreCrossfade (c, reason);
+        if (! crossfade)
             return std::nullopt;
-        }
-
-        TrackCrossfade crossfade (c.leftClipId, c.rightClipId, c.cutSample, c.halfLengthSamples, c.curveType,
-                                  c.curveExponent);
-        if (! crossfade.setIdForRestore (c.id))
-        {
-            reason = "crossfade " + c.id.quoted() + " has a malformed id";
-            return std::nullopt;
-        }
-        content.crossfades.push_back (std::move (crossfade));
+        content.crossfades.push_back (std::move (*crossfade));
     }
     return content;
 }
@@ -230,4 +244,228 @@ bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapsho
 {
     juce::String reason;
     return restoreAudioTrackContent (track, snapshot, reason);
+}
+
+//==============================================================================
+namespace
+{
+bool sameSnapshot (const TrackCrossfadeSnapshot& a, const TrackCrossfadeSnapshot& b)
+{
+    return a.id == b.id && a.leftClipId == b.leftClipId && a.rightClipId == b.rightClipId &&
+           a.cutSample == b.cutSample && a.halfLengthSamples == b.halfLengthSamples && a.curveType == b.curveType &&
+           a.curveExponent == b.curveExponent;
+}
+
+bool sameSnapshot (const ClipSnapshot& a, const ClipSnapshot& b)
+{
+    return a.trackId == b.trackId && a.clipId == b.clipId && a.audioFileId == b.audioFileId &&
+           a.audioFilePath == b.audioFilePath && a.fileStartSample == b.fileStartSample &&
+           a.sessionStartSample == b.sessionStartSample && a.sessionEndSample == b.sessionEndSample &&
+           a.sampleRate == b.sampleRate && a.format == b.format && a.name == b.name && a.color == b.color &&
+           a.fadeInLength == b.fadeInLength && a.fadeInCurve == b.fadeInCurve && a.fadeInExponent == b.fadeInExponent &&
+           a.fadeOutLength == b.fadeOutLength && a.fadeOutCurve == b.fadeOutCurve &&
+           a.fadeOutExponent == b.fadeOutExponent && ClipGainEnvelope::arePointsEqual (a.gainPoints, b.gainPoints);
+}
+
+template <typename Entry>
+bool sameStretch (const std::vector<Entry>& a, const std::vector<Entry>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! sameSnapshot (a[i], b[i]))
+            return false;
+    return true;
+}
+
+/** A clip entry of a stretch: an empty entry is kept as a snapshot without a clip id. */
+ClipSnapshot serializeEntry (const std::shared_ptr<AudioClip>& clip, const Track& track)
+{
+    if (clip == nullptr)
+    {
+        ClipSnapshot empty;
+        empty.trackId = track.getId();
+        return empty;
+    }
+    return serializeClip (*clip, track);
+}
+} // namespace
+
+bool AudioTrackContentChange::changesAnything() const
+{
+    return ! sameStretch (clipsBefore, clipsAfter) || ! sameStretch (crossfadesBefore, crossfadesAfter);
+}
+
+AudioTrackContentRecorder::AudioTrackContentRecorder (AudioTrack& trackToRecord) : track (&trackToRecord)
+{
+    change.trackId = trackToRecord.getId();
+    if (trackToRecord.getContentRecorder() != nullptr)
+    {
+        jassertfalse;
+        track = nullptr;
+        return;
+    }
+    trackToRecord.setContentRecorder (this);
+}
+
+AudioTrackContentRecorder::~AudioTrackContentRecorder()
+{
+    if (track != nullptr)
+        track->setContentRecorder (nullptr);
+}
+
+template <typename Entry, typename Copy>
+void AudioTrackContentRecorder::widen (Stretch& stretch, std::vector<Entry>& before, size_t position, size_t replaced,
+                                       size_t inserted, Copy&& copyAt)
+{
+    if (replaced == 0 && inserted == 0)
+        return;
+    if (! stretch.any)
+    {
+        stretch = {true, position, position};
+    }
+
+    // The stretch grows over the entries between it and the commit's: they are still as they
+    // were before the first commit, so their copies are taken now.
+    const auto first = std::min (stretch.first, position);
+    const auto end = std::max (stretch.currentEnd, position + replaced);
+    std::vector<Entry> front;
+    for (auto i = first; i < stretch.first; ++i)
+        front.push_back (copyAt (i));
+    before.insert (before.begin(), std::make_move_iterator (front.begin()), std::make_move_iterator (front.end()));
+    for (auto i = stretch.currentEnd; i < end; ++i)
+        before.push_back (copyAt (i));
+
+    stretch.first = first;
+    stretch.currentEnd = end + inserted - replaced;
+}
+
+void AudioTrackContentRecorder::noteCommit (size_t clipPosition, size_t clipsReplaced, size_t clipsInserted,
+                                            size_t crossfadePosition, size_t crossfadesReplaced,
+                                            size_t crossfadesInserted)
+{
+    if (track == nullptr)
+        return;
+    ++commits;
+    const auto& trackClips = track->getClips();
+    widen (clips, change.clipsBefore, clipPosition, clipsReplaced, clipsInserted,
+           [&] (size_t i) { return serializeEntry (trackClips[i], *track); });
+    const auto& trackCrossfades = track->getCrossfades();
+    widen (crossfades, change.crossfadesBefore, crossfadePosition, crossfadesReplaced, crossfadesInserted,
+           [&] (size_t i) { return serializeCrossfade (trackCrossfades[i]); });
+}
+
+AudioTrackContentChange AudioTrackContentRecorder::finish()
+{
+    if (track == nullptr)
+        return change;
+
+    change.clipPosition = clips.first;
+    const auto& trackClips = track->getClips();
+    for (auto i = clips.first; i < clips.currentEnd && i < trackClips.size(); ++i)
+        change.clipsAfter.push_back (serializeEntry (trackClips[i], *track));
+
+    change.crossfadePosition = crossfades.first;
+    const auto& trackCrossfades = track->getCrossfades();
+    for (auto i = crossfades.first; i < crossfades.currentEnd && i < trackCrossfades.size(); ++i)
+        change.crossfadesAfter.push_back (serializeCrossfade (trackCrossfades[i]));
+
+    track->setContentRecorder (nullptr);
+    track = nullptr;
+    return std::move (change);
+}
+
+std::optional<PreparedTrackChange> prepareTrackChange (const AudioTrack& track, const AudioTrackContentChange& change,
+                                                       bool toBefore, juce::String& reason)
+{
+    if (change.trackId.isEmpty() || change.trackId != track.getId())
+    {
+        reason = "the change names track " + change.trackId.quoted();
+        return std::nullopt;
+    }
+    if (! ClipLockScope::expectNotWritten (track))
+    {
+        reason = "the track's clips are being written on this thread";
+        return std::nullopt;
+    }
+
+    const auto& wantedClips = toBefore ? change.clipsBefore : change.clipsAfter;
+    const auto& heldClips = toBefore ? change.clipsAfter : change.clipsBefore;
+    const auto& wantedCrossfades = toBefore ? change.crossfadesBefore : change.crossfadesAfter;
+    const auto& heldCrossfades = toBefore ? change.crossfadesAfter : change.crossfadesBefore;
+
+    // The track must hold what the edit left there (or, for a redo, what it found): the ids
+    // of the stretch tell, without a pass over the rest of the track.
+    const auto& clips = track.getClips();
+    const auto& crossfades = track.getCrossfades();
+    bool holdsStretch = change.clipPosition + heldClips.size() <= clips.size() &&
+                        change.crossfadePosition + heldCrossfades.size() <= crossfades.size();
+    for (size_t i = 0; holdsStretch && i < heldClips.size(); ++i)
+    {
+        const auto& clip = clips[change.clipPosition + i];
+        holdsStretch = clip != nullptr ? clip->getId() == heldClips[i].clipId : heldClips[i].clipId.isEmpty();
+    }
+    for (size_t i = 0; holdsStretch && i < heldCrossfades.size(); ++i)
+        holdsStretch = crossfades[change.crossfadePosition + i].getId() == heldCrossfades[i].id;
+    if (! holdsStretch)
+    {
+        reason = "the track no longer holds what the edit changed";
+        return std::nullopt;
+    }
+
+    PreparedTrackChange prepared;
+    prepared.clipPosition = change.clipPosition;
+    prepared.clipsReplaced = heldClips.size();
+    prepared.crossfadePosition = change.crossfadePosition;
+    prepared.crossfadesReplaced = heldCrossfades.size();
+
+    SourcesByPath sources;
+    prepared.clips.reserve (wantedClips.size());
+    for (const auto& snapshot : wantedClips)
+    {
+        if (snapshot.clipId.isEmpty())
+        {
+            prepared.clips.push_back (nullptr);
+            continue;
+        }
+        auto clip = restoreClipFrom (snapshot, sources);
+        if (clip == nullptr)
+        {
+            reason = "clip " + snapshot.clipId.quoted() + " has a malformed clip or audio-file id";
+            return std::nullopt;
+        }
+        prepared.clips.push_back (std::move (clip));
+    }
+
+    prepared.crossfades.reserve (wantedCrossfades.size());
+    for (const auto& snapshot : wantedCrossfades)
+    {
+        auto crossfade = restoreCrossfade (snapshot, reason);
+        if (! crossfade)
+            return std::nullopt;
+        prepared.crossfades.push_back (std::move (*crossfade));
+    }
+    return prepared;
+}
+
+void applyPreparedChange (AudioTrack& track, PreparedTrackChange prepared)
+{
+    track.replaceStretches (prepared.clipPosition, prepared.clipsReplaced, std::move (prepared.clips),
+                            prepared.crossfadePosition, prepared.crossfadesReplaced, std::move (prepared.crossfades));
+}
+
+size_t estimateChangeBytes (const AudioTrackContentChange& change)
+{
+    const auto textBytes = [] (const juce::String& s) { return s.getNumBytesAsUTF8() + 1; };
+    size_t bytes = sizeof (change) + textBytes (change.trackId);
+    for (const auto* list : {&change.clipsBefore, &change.clipsAfter})
+        for (const auto& clip : *list)
+            bytes += sizeof (clip) + textBytes (clip.trackId) + textBytes (clip.clipId) + textBytes (clip.audioFileId) +
+                     textBytes (clip.audioFilePath) + textBytes (clip.name) +
+                     clip.gainPoints.capacity() * sizeof (ClipGainPoint);
+    for (const auto* list : {&change.crossfadesBefore, &change.crossfadesAfter})
+        for (const auto& crossfade : *list)
+            bytes += sizeof (crossfade) + textBytes (crossfade.id) + textBytes (crossfade.leftClipId) +
+                     textBytes (crossfade.rightClipId);
+    return bytes;
 }

@@ -11,15 +11,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class AudioClip;
 class AudioTrack;
 class Track;
 
-// Value copies of an audio track's content, taken before and after an edit so that undo
-// and redo can put a track back, and used per clip by the clipboard and clip moves.
-// Message thread only: restores change the track under its clip lock and then notify.
+// Value copies of an audio track's content: the stretches an edit changed, kept so that undo
+// and redo can put a track back; whole tracks; and single clips, which the clipboard and
+// clip moves use. Message thread only: restores change the track under its clip lock and
+// then notify.
 
 /** A value copy of one clip. */
 struct ClipSnapshot
@@ -122,3 +124,102 @@ bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapsho
 
 /** The same without the reason. */
 bool restoreAudioTrackContent (AudioTrack& track, const AudioTrackContentSnapshot& snapshot);
+
+//==============================================================================
+/** What an undoable edit changed on one audio track, as the changes they are: the stretch of
+    the clip list and the stretch of the crossfade list its commits touched, as value copies
+    from before and after the edit. Everything outside the two stretches was left as it
+    was, so putting one stretch in the other's place undoes or redoes the edit. */
+struct AudioTrackContentChange
+{
+    juce::String trackId; ///< id of the audio track
+
+    size_t clipPosition = 0;               ///< where both clip stretches begin in the clip list
+    std::vector<ClipSnapshot> clipsBefore; ///< an empty clip id stands for an empty entry
+    std::vector<ClipSnapshot> clipsAfter;
+
+    size_t crossfadePosition = 0; ///< where both crossfade stretches begin in the crossfade list
+    std::vector<TrackCrossfadeSnapshot> crossfadesBefore;
+    std::vector<TrackCrossfadeSnapshot> crossfadesAfter;
+
+    /** Whether the edit changed anything: the stretches differ in size or in a value. */
+    bool changesAnything() const;
+};
+
+/** Records what the commits of one audio track change while it lives: installed on the track
+    when made, removed when finished or destroyed. Each commit tells it, before its change is
+    swapped in, which stretch of each list gives way to how many entries; it copies the
+    entries that leave (and those between the stretches it already holds) as they are then.
+    Its cost is that of the stretches, whatever the track holds. Message thread only. */
+class AudioTrackContentRecorder
+{
+public:
+    /** Starts recording the track's commits; the track must not have a recorder already
+        (the second one records nothing). */
+    explicit AudioTrackContentRecorder (AudioTrack& track);
+    ~AudioTrackContentRecorder();
+
+    /** Called by the track's commit, before the change is swapped in: at clipPosition of the
+        clip list, clipsReplaced entries give way to clipsInserted; likewise the crossfades. */
+    void noteCommit (size_t clipPosition, size_t clipsReplaced, size_t clipsInserted, size_t crossfadePosition,
+                     size_t crossfadesReplaced, size_t crossfadesInserted);
+
+    /** The number of commits noted so far. */
+    int getCommitCount() const noexcept { return commits; }
+
+    /** The stretch of the clip list [first, end) that holds what changed, as the track is
+        now, and the copies of what it held before the first commit (empty before one). */
+    std::pair<size_t, size_t> getClipStretch() const noexcept { return {clips.first, clips.currentEnd}; }
+    const std::vector<ClipSnapshot>& getClipsBefore() const noexcept { return change.clipsBefore; }
+
+    /** The same for the crossfade list. */
+    std::pair<size_t, size_t> getCrossfadeStretch() const noexcept { return {crossfades.first, crossfades.currentEnd}; }
+    const std::vector<TrackCrossfadeSnapshot>& getCrossfadesBefore() const noexcept { return change.crossfadesBefore; }
+
+    /** Stops recording and returns the change, with the after copies taken from the track as
+        it is now. */
+    AudioTrackContentChange finish();
+
+private:
+    /** One list's stretch: [first, currentEnd) of the list as it is now, which held the
+        `before` entries when recording began. */
+    struct Stretch
+    {
+        bool any = false;
+        size_t first = 0, currentEnd = 0;
+    };
+
+    template <typename Entry, typename Copy>
+    void widen (Stretch& stretch, std::vector<Entry>& before, size_t position, size_t replaced, size_t inserted,
+                Copy&& copyAt);
+
+    AudioTrack* track;
+    AudioTrackContentChange change;
+    Stretch clips, crossfades;
+    int commits = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioTrackContentRecorder)
+};
+
+/** Puts a recorded change back onto its track (toBefore: the stretches as they were before the
+    edit; else as after it), in one commit (AudioTrack::replaceStretches). Empty, with the
+    reason, when the change names another track, when the track does not hold the stretch the
+    change expects there (its size or a clip or crossfade id differs), when this thread is
+    writing the track, or when a clip or crossfade cannot be rebuilt (malformed ids); the
+    track is then untouched. The content is rebuilt first: apply it with applyPreparedChange. */
+struct PreparedTrackChange
+{
+    size_t clipPosition = 0, clipsReplaced = 0;
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    size_t crossfadePosition = 0, crossfadesReplaced = 0;
+    std::vector<TrackCrossfade> crossfades;
+};
+
+std::optional<PreparedTrackChange> prepareTrackChange (const AudioTrack& track, const AudioTrackContentChange& change,
+                                                       bool toBefore, juce::String& reason);
+
+/** Applies what prepareTrackChange made, in one commit; listeners hear once. */
+void applyPreparedChange (AudioTrack& track, PreparedTrackChange prepared);
+
+/** An estimate of the bytes a change holds. */
+size_t estimateChangeBytes (const AudioTrackContentChange& change);

@@ -683,6 +683,13 @@ void reconcileTrimmedClipInDraft (TrackContentDraft& draft, const juce::String& 
             continue;
         }
 
+        // A crossfade on the clip's other edge stays as it is unless the trim reached into
+        // it: its geometry is not imposed again, which a clip whose media is offline refuses.
+        const bool farSide = headSide ? ! isRight : ! isLeft;
+        if (farSide && (headSide ? left->getSessionStartSample() <= crossfade.getStartSample()
+                                 : right->getSessionEndSample() >= crossfade.getEndSample()))
+            continue;
+
         // The trimmed edge becomes the new seam.
         if (headSide && isRight)
             crossfade.setCutSample (right->getSessionStartSample());

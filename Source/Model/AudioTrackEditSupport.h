@@ -209,6 +209,11 @@ struct TrackContentDraft
         the draft is the edit's own. */
     const ClipList* trackClips = nullptr;
 
+    /** Whether the commit puts the changed clips' stand-ins themselves in the list, as new
+        clip objects, instead of handing their content over to the track's clips (which keep
+        their identity): a restore builds new clips. */
+    bool installStandIns = false;
+
     /** The draft's whole list: made on first use from the track's list, the stand-ins and
         the splices (O(N)); the edit may then change it freely. */
     ClipList& list();

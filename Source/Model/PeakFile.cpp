@@ -41,9 +41,11 @@ int16_t PeakFile::quantise (float value) noexcept
 {
     if (std::isnan (value))
         return 0;
-    // The product is exact in double; std::round takes halves away from zero. -32768 is
-    // never produced, so the scale is symmetric.
-    return (int16_t) std::round ((double) std::clamp (value, -1.0f, 1.0f) * 32767.0);
+    // The product is exact in double, and so is adding a half to it (it has at most 39
+    // significant bits): truncating then rounds halves away from zero, as std::round does,
+    // without a library call per block. -32768 is never produced, so the scale is symmetric.
+    const auto scaled = (double) std::clamp (value, -1.0f, 1.0f) * 32767.0;
+    return (int16_t) (scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5);
 }
 
 uint32_t PeakFile::roundSampleRate (double rate) noexcept

@@ -4,6 +4,7 @@
 #include "Model/PeakFile.h"
 #include "Model/Uuid.h"
 #include "Platform/FileAccess.h"
+#include "Platform/ThreadPriority.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -186,6 +187,11 @@ private:
         auto* const chunkBlocks = finest.get() + blocks * (size_t) channels;
         size_t blockIndex = 0;
 
+        // Integer samples copied from the file are scanned as they are: only each block's
+        // two extremes are converted to float, instead of every sample.
+        const auto* const rawFrames = lastReadIsRaw ? bytes.get() : nullptr;
+        const auto bytesPerFrame = rawFrames != nullptr ? (size_t) source.mapped->getFormat().getBytesPerFrame() : 0;
+
         // Runs end at the next absolute multiple of the block size or at the chunk's end.
         for (int i = 0; i < n;)
         {
@@ -193,11 +199,27 @@ private:
             const auto runEnd = (int) std::min<int64_t> (n, i + (spb - position % spb));
             const auto runLength = runEnd - i;
 
-            for (int c = 0; c < channels; ++c)
+            if (rawFrames != nullptr &&
+                sampleConversion::extremes (rawFrames + (size_t) i * bytesPerFrame, source.mapped->getFormat(),
+                                            runLow.data(), runHigh.data(), channels, runLength, n - i))
             {
-                const auto range = juce::FloatVectorOperations::findMinAndMax (chunk.getReadPointer (c, i), runLength);
-                lo[(size_t) c] = std::min (lo[(size_t) c], range.getStart());
-                hi[(size_t) c] = std::max (hi[(size_t) c], range.getEnd());
+                for (size_t c = 0; c < (size_t) channels; ++c)
+                {
+                    lo[c] = std::min (lo[c], runLow[c]);
+                    hi[c] = std::max (hi[c], runHigh[c]);
+                }
+            }
+            else
+            {
+                if (rawFrames != nullptr)
+                    convertRawChunk (n);
+                for (int c = 0; c < channels; ++c)
+                {
+                    const auto range =
+                        juce::FloatVectorOperations::findMinAndMax (chunk.getReadPointer (c, i), runLength);
+                    lo[(size_t) c] = std::min (lo[(size_t) c], range.getStart());
+                    hi[(size_t) c] = std::max (hi[(size_t) c], range.getEnd());
+                }
             }
 
             i = runEnd;
@@ -223,6 +245,7 @@ private:
 
     bool read (int64_t start, int n)
     {
+        lastReadIsRaw = false;
         auto* const* destinations = chunk.getArrayOfWritePointers();
         const auto& mapped = source.mapped;
 
@@ -234,10 +257,24 @@ private:
         if (source.file != nullptr &&
             source.file->readAt (mapped->getDataStartInFile() + (uint64_t) start * bytesPerFrame, bytes.get(),
                                  (size_t) n * bytesPerFrame))
-            sampleConversion::toFloat (bytes.get(), format, destinations, channels, n);
-        else
-            mapped->read (destinations, channels, start, n);
+        {
+            // Converted only if a run needs the float values (convertRawChunk).
+            lastReadIsRaw = true;
+            rawConverted = false;
+            return true;
+        }
+        mapped->read (destinations, channels, start, n);
         return true;
+    }
+
+    /** The float values of the raw bytes last read, made once per chunk on first need. */
+    void convertRawChunk (int n)
+    {
+        if (rawConverted)
+            return;
+        sampleConversion::toFloat (bytes.get(), source.mapped->getFormat(), chunk.getArrayOfWritePointers(), channels,
+                                   n);
+        rawConverted = true;
     }
 
     void resetBlock()
@@ -254,7 +291,11 @@ private:
     juce::AudioBuffer<float> chunk;
     PeakBlocks finest; // one batch's blocks
     std::unique_ptr<uint8_t[]> bytes;
+    bool lastReadIsRaw = false; ///< the last chunk is in `bytes`, as the file stores it
+    bool rawConverted = false;  ///< and `chunk` holds its float values too
     std::vector<float> lo, hi;
+    std::vector<float> runLow = std::vector<float> ((size_t) channels),
+                       runHigh = std::vector<float> ((size_t) channels);
 };
 
 /** The finest level, read from the audio once and written to the file as it is scanned, and
@@ -270,7 +311,9 @@ bool scanFinestLevel (juce::AudioFormatReader& reader, uint64_t length, int chan
     const auto chunkCount = length / readChunkSamples + (length % readChunkSamples != 0 ? 1 : 0);
     const SampleSource source (reader);
     const auto mapped = dynamic_cast<juce::MemoryMappedAudioFormatReader*> (&reader) != nullptr;
-    const auto cores = (uint64_t) std::max (1u, std::thread::hardware_concurrency());
+    // The cores this thread may run on, not the machine's: confined to one core (taskset, a
+    // container's share), more threads would only take turns with this one.
+    const auto cores = (uint64_t) platform::getCoresAvailableToCurrentThread();
     const auto workerCount =
         mapped ? (size_t) std::clamp<uint64_t> (chunkCount / minChunksPerWorker, 1, std::min (cores, maxWorkers)) : 1;
 

@@ -8,11 +8,14 @@
 bool RenameCurrentVideoShotAction::run (Edit& edit, const juce::String& newName)
 {
     const auto current = VideoShotActionContext::resolveCurrentShotAtCursor (edit);
-    if (! current.has_value())
-        return false;
+    return current.has_value() && runForShot (edit, current->videoId, current->shotId, newName);
+}
 
-    auto* video = edit.getVideoTrackState().findVideoById (current->videoId);
-    if (video == nullptr || ! video->renameShot (current->shotId, newName))
+bool RenameCurrentVideoShotAction::runForShot (Edit& edit, const juce::String& videoId, const juce::String& shotId,
+                                               const juce::String& newName)
+{
+    auto* video = edit.getVideoTrackState().findVideoById (videoId);
+    if (video == nullptr || ! video->renameShot (shotId, newName))
         return false;
 
     edit.getEditState().bumpVideoTrackRevision();

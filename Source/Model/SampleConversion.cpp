@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #if defined(__x86_64__)
  #include <immintrin.h>
@@ -163,6 +165,65 @@ __attribute__ ((target ("avx2"))) int convert24BitMonoAvx2 (const uint8_t* frame
     return i;
 }
 
+/** The extremes of 24-bit little-endian stereo (lanes 0, 1, 4, 5 left, 2, 3, 6, 7 right) or
+    mono samples as integers at the top of 32 bits, eight frames a step. Each step reads a
+    few bytes past its frames: they stop where that would pass readableFrames, and return how
+    many frames they covered. */
+__attribute__ ((target ("avx2"))) int extremes24BitStereoAvx2 (const uint8_t* frames, int numFrames, int readableFrames,
+                                                               int32_t* lowest, int32_t* highest) noexcept
+{
+    const auto shuffle = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11, //
+                                           -1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
+    auto low = _mm256_set1_epi32 (std::numeric_limits<int32_t>::max());
+    auto high = _mm256_set1_epi32 (std::numeric_limits<int32_t>::min());
+    int i = 0;
+    for (; i + 8 <= numFrames && i + 9 <= readableFrames; i += 8)
+    {
+        const auto* p = frames + 6 * (size_t) i;
+        for (const auto* q : {p, p + 24})
+        {
+            const auto bytes =
+                _mm256_loadu2_m128i (reinterpret_cast<const __m128i*> (q + 12), reinterpret_cast<const __m128i*> (q));
+            const auto values = _mm256_shuffle_epi8 (bytes, shuffle);
+            low = _mm256_min_epi32 (low, values);
+            high = _mm256_max_epi32 (high, values);
+        }
+    }
+    alignas (32) int32_t lows[8], highs[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (lows), low);
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (highs), high);
+    lowest[0] = std::min ({lows[0], lows[1], lows[4], lows[5]});
+    lowest[1] = std::min ({lows[2], lows[3], lows[6], lows[7]});
+    highest[0] = std::max ({highs[0], highs[1], highs[4], highs[5]});
+    highest[1] = std::max ({highs[2], highs[3], highs[6], highs[7]});
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int extremes24BitMonoAvx2 (const uint8_t* frames, int numFrames, int readableFrames,
+                                                             int32_t* lowest, int32_t* highest) noexcept
+{
+    const auto shuffle = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, //
+                                           -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    auto low = _mm256_set1_epi32 (std::numeric_limits<int32_t>::max());
+    auto high = _mm256_set1_epi32 (std::numeric_limits<int32_t>::min());
+    int i = 0;
+    for (; i + 8 <= numFrames && i + 10 <= readableFrames; i += 8)
+    {
+        const auto* p = frames + 3 * (size_t) i;
+        const auto values = _mm256_shuffle_epi8 (
+            _mm256_loadu2_m128i (reinterpret_cast<const __m128i*> (p + 12), reinterpret_cast<const __m128i*> (p)),
+            shuffle);
+        low = _mm256_min_epi32 (low, values);
+        high = _mm256_max_epi32 (high, values);
+    }
+    alignas (32) int32_t lows[8], highs[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (lows), low);
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (highs), high);
+    lowest[0] = *std::min_element (lows, lows + 8);
+    highest[0] = *std::max_element (highs, highs + 8);
+    return i;
+}
+
 bool hasSsse3() noexcept
 {
     static const bool supported = __builtin_cpu_supports ("ssse3");
@@ -226,6 +287,49 @@ void convertInOrder (const uint8_t* frames, const PcmFormat& format, float* cons
     else
         convertFrames<encoding, false> (frames, format.numChannels, destinations, numDestinations, numFrames);
 }
+
+template <Encoding encoding, bool bigEndian>
+void integerExtremes (const uint8_t* frames, int numChannels, int channels, float* lowest, float* highest,
+                      int numFrames, int readableFrames) noexcept
+{
+    constexpr int bytesPerSample = encoding == Encoding::int16 ? 2 : encoding == Encoding::int24 ? 3 : 4;
+    const int stride = bytesPerSample * numChannels;
+    constexpr int maxChannels = 64;
+    int32_t low[maxChannels], high[maxChannels];
+    std::fill (low, low + channels, std::numeric_limits<int32_t>::max());
+    std::fill (high, high + channels, std::numeric_limits<int32_t>::min());
+
+    int done = 0;
+#if BRINDLEMOOR_SSSE3_CONVERSION
+    if constexpr (encoding == Encoding::int24 && ! bigEndian)
+        if (hasAvx2() && (numChannels == 2 || numChannels == 1))
+            done = numChannels == 2 ? extremes24BitStereoAvx2 (frames, numFrames, readableFrames, low, high)
+                                    : extremes24BitMonoAvx2 (frames, numFrames, readableFrames, low, high);
+#endif
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto* source = frames + (size_t) done * (size_t) stride + (size_t) c * bytesPerSample;
+        // The last channel's final sample is the last byte of the range: read it byte by byte.
+        const auto wideEnd = c == numChannels - 1 ? numFrames - 1 : numFrames;
+        int i = done;
+        for (; i < wideEnd; ++i, source += stride)
+        {
+            const auto value = topAlignedSample<encoding, bigEndian, true> (source);
+            low[c] = std::min (low[c], value);
+            high[c] = std::max (high[c], value);
+        }
+        for (; i < numFrames; ++i, source += stride)
+        {
+            const auto value = topAlignedSample<encoding, bigEndian, false> (source);
+            low[c] = std::min (low[c], value);
+            high[c] = std::max (high[c], value);
+        }
+        // The conversion keeps order: the extremes convert alone.
+        lowest[c] = (float) low[c] * fullScale;
+        highest[c] = (float) high[c] * fullScale;
+    }
+}
 } // namespace
 
 int PcmFormat::getBytesPerSample() const noexcept
@@ -281,5 +385,44 @@ void toFloat (const void* frames, const PcmFormat& format, float* const* destina
         case Encoding::int32: convertInOrder<Encoding::int32> (bytes, format, destinations, numDestinations, numFrames); break;
         case Encoding::float32: convertInOrder<Encoding::float32> (bytes, format, destinations, numDestinations, numFrames); break;
     }
+}
+} // namespace sampleConversion
+
+namespace sampleConversion
+{
+bool extremes (const void* frames, const PcmFormat& format, float* lowest, float* highest, int numChannels,
+               int numFrames, int readableFrames) noexcept
+{
+    readableFrames = std::max (readableFrames, numFrames);
+    const int channels = std::min (numChannels, format.numChannels);
+    if (frames == nullptr || numFrames <= 0 || channels <= 0 || channels > 64 || format.encoding == Encoding::float32)
+        return false;
+
+    const auto* bytes = static_cast<const uint8_t*> (frames);
+    const auto run = [&] (auto encodingTag)
+    {
+        constexpr auto encoding = decltype (encodingTag)::value;
+        if (format.bigEndian)
+            integerExtremes<encoding, true> (bytes, format.numChannels, channels, lowest, highest, numFrames,
+                                             readableFrames);
+        else
+            integerExtremes<encoding, false> (bytes, format.numChannels, channels, lowest, highest, numFrames,
+                                              readableFrames);
+    };
+    switch (format.encoding)
+    {
+        case Encoding::int16:
+            run (std::integral_constant<Encoding, Encoding::int16> {});
+            break;
+        case Encoding::int24:
+            run (std::integral_constant<Encoding, Encoding::int24> {});
+            break;
+        case Encoding::int32:
+            run (std::integral_constant<Encoding, Encoding::int32> {});
+            break;
+        case Encoding::float32:
+            return false;
+    }
+    return true;
 }
 } // namespace sampleConversion

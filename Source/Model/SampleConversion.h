@@ -43,4 +43,14 @@ std::optional<PcmFormat> formatFor (unsigned int bitsPerSample, bool usesFloatin
     are skipped and further destinations are left as they are. */
 void toFloat (const void* frames, const PcmFormat& format, float* const* destinations, int numDestinations,
               int numFrames) noexcept;
+
+/** The lowest and highest value of each channel c below numChannels (and the format's channel
+    count, at most 64) over numFrames frames, exactly as toFloat's values would give them:
+    found on the integers straight from the bytes (the conversion keeps their order, so only
+    the two extremes are converted), eight 24-bit frames at a time where the processor
+    allows. readableFrames (at least numFrames) says how many frames from `frames` may be
+    read: a few bytes past the range let the last frames go eight at a time too. False,
+    writing nothing, for float samples (NaN has no order) and empty ranges. */
+bool extremes (const void* frames, const PcmFormat& format, float* lowest, float* highest, int numChannels,
+               int numFrames, int readableFrames = 0) noexcept;
 } // namespace sampleConversion

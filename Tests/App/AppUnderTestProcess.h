@@ -86,6 +86,13 @@ pid_t spawnChild (const juce::StringArray& command, const std::map<juce::String,
                   const juce::String& standardOutput = {}, const juce::String& standardError = {},
                   int descriptor3 = -1);
 
+/** Where a click on the header bar (its bounds on screen) hands the keyboard to the main
+    window and presses nothing: the project's name, left of the transport buttons. */
+inline juce::Point<int> headerTitlePoint (const juce::Rectangle<int>& header)
+{
+    return {header.getX() + 40, header.getCentreY()};
+}
+
 /** The environment every child gets: the hook folder is added by the process itself; this
     adds the audio device of the test run (its JACK server) when there is one. */
 std::map<juce::String, juce::String> testAudioEnvironment();

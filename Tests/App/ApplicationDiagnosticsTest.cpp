@@ -131,7 +131,7 @@ protected:
         window, as a person's would. */
     static void clickMainWindow (apptest::AppUnderTestProcess& app)
     {
-        const auto header = boundsOf (app, "Header").getCentre();
+        const auto header = apptest::headerTitlePoint (boundsOf (app, "Header"));
         test::runXdotool ({"mousemove", "--sync", juce::String (header.x), juce::String (header.y)});
         test::runXdotool ({"click", "1"});
         app.waitForState (

@@ -133,7 +133,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     EXPECT_TRUE (projectFolder.isDirectory());
     EXPECT_FALSE (home.getChildFile ("escape").exists());
     test::pumpMessagesFor (std::chrono::milliseconds (500));
-    EXPECT_EQ (screenshot (*app, "project-created"), "ok");
+    EXPECT_EQ (screenshot (*app, "new-project-main-window"), "ok");
 
     // Tracks: the create-tracks call-out.
     const auto tracksBefore = trackCount (state);

@@ -65,7 +65,7 @@ protected:
         when no window of the process has the keyboard. */
     static void focusMainWindow (apptest::AppUnderTestProcess& app)
     {
-        click (waitFor (app, "Header").front().bounds.getCentre());
+        click (apptest::headerTitlePoint (waitFor (app, "Header").front().bounds));
         ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
     }
 

@@ -1,7 +1,8 @@
+#include "Editing/TracksUndoableAction.h"
 #include "Audio/LogCapture.h"
+#include "Editing/ClipRangeActions.h"
 #include "Editing/FadeCrossfadeActions.h"
 #include "Editing/TrackActionImpact.h"
-#include "Editing/TracksUndoableAction.h"
 #include "EditingTestSupport.h"
 
 #include "Model/AudioTrackContentSnapshot.h"
@@ -66,9 +67,9 @@ TEST_F (TracksUndoableActionTest, EachTrackIsEditedOnceInEditOrder)
                                                  }));
     ASSERT_TRUE (perform (action));
     EXPECT_EQ (visited, (std::vector<juce::String> {a->getId(), b->getId()}));
-    ASSERT_EQ (action->getBeforeSnapshots().size(), 2u);
-    EXPECT_EQ (action->getBeforeSnapshots()[0].trackId, a->getId());
-    EXPECT_EQ (action->getAfterSnapshots()[1].trackId, b->getId());
+    ASSERT_EQ (action->getChanges().size(), 2u);
+    EXPECT_EQ (action->getChanges()[0].trackId, a->getId());
+    EXPECT_EQ (action->getChanges()[1].trackId, b->getId());
 }
 
 TEST_F (TracksUndoableActionTest, RedoRestoresWithoutRunningTheEditAgain)
@@ -297,7 +298,7 @@ TEST_F (TracksUndoableActionTest, ASelectionOfCrossfadesIsMovedAndDeletedInOneCo
     EXPECT_EQ (std::make_pair (TrackContent::of (*a), TrackContent::of (*b)), before);
 }
 
-TEST_F (TracksUndoableActionTest, ItsSizeIsTheBytesItsSnapshotsHold)
+TEST_F (TracksUndoableActionTest, ItsSizeIsTheBytesOfWhatItChanged)
 {
     constexpr int clipCount = 500;
     std::vector<std::shared_ptr<AudioClip>> clips;
@@ -305,11 +306,20 @@ TEST_F (TracksUndoableActionTest, ItsSizeIsTheBytesItsSnapshotsHold)
         clips.push_back (AudioClip::create (source, 0, i * 100, i * 100 + 50));
     a->replaceClips (std::move (clips));
 
-    auto* action = splitAction (edit, {a->getId()}, 25);
-    ASSERT_TRUE (perform (action));
-    // Two whole-track snapshots of at least 500 clips each.
-    EXPECT_GE ((size_t) action->getSizeInUnits(), 2 * clipCount * sizeof (ClipSnapshot));
-    EXPECT_EQ ((size_t) action->getSizeInUnits(), action->getSnapshotBytes());
+    // A split of one clip keeps that clip before and its two pieces after, not the track.
+    auto* one = splitAction (edit, {a->getId()}, 25);
+    ASSERT_TRUE (perform (one));
+    ASSERT_EQ (one->getChanges().size(), 1u);
+    EXPECT_EQ (one->getChanges()[0].clipsBefore.size(), 1u);
+    EXPECT_EQ (one->getChanges()[0].clipsAfter.size(), 2u);
+    EXPECT_GE ((size_t) one->getSizeInUnits(), 3 * sizeof (ClipSnapshot));
+    EXPECT_LT ((size_t) one->getSizeInUnits(), 20 * sizeof (ClipSnapshot));
+    EXPECT_EQ ((size_t) one->getSizeInUnits(), one->getSnapshotBytes());
+
+    // A range over every clip keeps them all.
+    auto* all = new DeleteClipsAction (edit, {a->getId()}, 0, clipCount * 100);
+    ASSERT_TRUE (perform (all));
+    EXPECT_GE ((size_t) all->getSizeInUnits(), (size_t) clipCount * sizeof (ClipSnapshot));
 }
 
 /** An action that gives the first clip of the named tracks a fade-in of that length: steps

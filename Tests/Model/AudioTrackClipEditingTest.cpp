@@ -531,6 +531,59 @@ TEST_F (AudioTrackClipEditing, ATrimThatCarriesACutPastAnOfflineClipTurnsItsCros
     EXPECT_EQ (takeNotifications(), 1);
 }
 
+// A trim changes only the crossfade at the edge it moves: the one at the clip's other edge,
+// beside a clip whose media is offline (which refuses any change of its geometry), stays
+// as it was, and neither clip there gains a fade.
+TEST_F (AudioTrackClipEditing, ATrimLeavesTheCrossfadeAtTheOtherEdgeBesideAnOfflineClipAlone)
+{
+    struct Case
+    {
+        bool offlineOnTheLeft;
+        bool trimHead;
+        int64_t trimTo;
+        Ranges ranges;
+    };
+    for (const auto& c : {Case {true, false, 1900, {{0, 1000}, {1000, 1900}, {1900, 3000}}},
+                          Case {false, true, 1100, {{0, 1100}, {1100, 2000}, {2000, 3000}}}})
+    {
+        SCOPED_TRACE (c.trimHead ? "head trim, offline clip on the right" : "tail trim, offline clip on the left");
+        const auto file = makeFile (20000);
+        auto first = c.offlineOnTheLeft ? AudioClip::createUnresolved ("f11e-1", 0, 0, 1000)
+                                        : AudioClip::create (file, 5000, 0, 1000);
+        auto middle = AudioClip::create (file, 9000, 1000, 2000);
+        auto last = c.offlineOnTheLeft ? AudioClip::create (file, 14000, 2000, 3000)
+                                       : AudioClip::createUnresolved ("f11e-2", 1000, 2000, 3000);
+        const TrackCrossfade before (first->getId(), middle->getId(), 1000, 50, FadeCurveType::ExponentialIn, 2.0f);
+        const TrackCrossfade after (middle->getId(), last->getId(), 2000, 50, FadeCurveType::ConstantPower, 2.0f);
+        track.replaceContent ({first, middle, last}, {before, after});
+        ASSERT_EQ (track.getCrossfades().size(), 2u);
+        takeNotifications();
+
+        if (c.trimHead)
+            track.trimClipHead (middle->getId(), c.trimTo, false);
+        else
+            track.trimClipTail (middle->getId(), c.trimTo, false);
+
+        EXPECT_EQ (rangesOf (track), c.ranges);
+        ASSERT_EQ (track.getCrossfades().size(), 2u);
+        const auto& untouched = c.offlineOnTheLeft ? before : after;
+        const auto& moved = c.offlineOnTheLeft ? after : before;
+        const auto& kept = c.offlineOnTheLeft ? track.getCrossfades()[0] : track.getCrossfades()[1];
+        EXPECT_EQ (kept.getId(), untouched.getId());
+        EXPECT_EQ (kept.getCutSample(), untouched.getCutSample());
+        EXPECT_EQ (kept.getHalfLengthSamples(), untouched.getHalfLengthSamples());
+        const auto& carried = c.offlineOnTheLeft ? track.getCrossfades()[1] : track.getCrossfades()[0];
+        EXPECT_EQ (carried.getId(), moved.getId());
+        EXPECT_EQ (carried.getCutSample(), c.trimTo);
+        for (const auto& clip : {first, middle, last})
+        {
+            EXPECT_EQ (clip->getFadeIn().lengthSamples, 0);
+            EXPECT_EQ (clip->getFadeOut().lengthSamples, 0);
+        }
+        EXPECT_EQ (takeNotifications(), 1);
+    }
+}
+
 TEST_F (AudioTrackClipEditing, PreviewTrimLeavesOverlapsAndCrossfadesAlone)
 {
     const auto file = makeFile (5000);

@@ -308,6 +308,52 @@ INSTANTIATE_TEST_SUITE_P (
 // part for one that holds it only to swap its result in; a tenth is the limit. The share
 // compares two pieces of work on one thread, so it does not move with the machine's speed or
 // load (a thread is preempted while it holds the lock in proportion to that time too).
+// The commands that take many clips at once commit each track once, crossfades included:
+// deleting more clips by id than are erased one by one, a range across many crossfaded clips,
+// and a restore of both lists. No block can play the clips without their crossfades.
+TEST_F (AudioTrackEditLock, ManyClipsAtOnceAreOneHoldEach)
+{
+    const auto many = makeFile (40000);
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    std::vector<TrackCrossfade> crossfades;
+    for (int i = 0; i < 24; ++i)
+    {
+        clips.push_back (AudioClip::create (many, 1000 + i * 1000, i * 1000, (i + 1) * 1000));
+        if (i > 0)
+            crossfades.emplace_back (clips[(size_t) i - 1]->getId(), clips.back()->getId(), i * 1000, 50,
+                                     FadeCurveType::ConstantPower, 2.0f);
+    }
+    const std::function<void (AudioTrack&)> edits[] = {
+        [&] (AudioTrack& t)
+        {
+            std::vector<juce::String> ids;
+            for (size_t i = 2; i < 20; ++i)
+                ids.push_back (t.getClips()[i]->getId());
+            t.deleteClipsByIds (ids);
+        },
+        [] (AudioTrack& t) { t.deleteClipsInRange (2500, 17500); },
+        [&] (AudioTrack& t)
+        {
+            // As an undo restores a track: new clips carrying the same ids, and the crossfades.
+            std::vector<std::shared_ptr<AudioClip>> restored;
+            for (const auto& clip : clips)
+                restored.push_back (clip->duplicateForEdit());
+            t.replaceContent (std::move (restored), crossfades);
+        },
+    };
+    for (const auto& edit : edits)
+    {
+        track.replaceContent (clips, crossfades);
+        ASSERT_EQ (track.getCrossfades().size(), 23u);
+        HoldCounter counter;
+        {
+            const ScopedLockHoldProbe probe (counter);
+            edit (track);
+        }
+        EXPECT_EQ (counter.holds, 1);
+    }
+}
+
 TEST_F (AudioTrackEditLock, ARenderLoopStaysAudibleWhileTheTrackIsEditedElsewhere)
 {
     constexpr int clipCount = 120;

@@ -141,6 +141,19 @@ TEST (PeakFileQuantise, ClampsRoundsHalvesAwayFromZeroAndZeroesNaN)
     };
     for (const auto& c : cases)
         EXPECT_EQ (PeakFile::quantise (c.value), c.stored) << c.value;
+
+    // Every value a 24-bit sample (and so every 16-bit one) converts to rounds as the
+    // library's rounding does.
+    int wrong = 0;
+    for (int32_t sample = -(1 << 23); sample < (1 << 23) && wrong < 5; ++sample)
+    {
+        const auto value = (float) sample / 8388608.0f;
+        if (PeakFile::quantise (value) != (int16_t) std::round ((double) value * 32767.0))
+        {
+            ADD_FAILURE() << "sample " << sample;
+            ++wrong;
+        }
+    }
 }
 
 TEST_F (PeakFileTest, OneSampleMonoFileIs108BytesWithOneBlockPerLevel)

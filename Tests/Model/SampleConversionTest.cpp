@@ -216,6 +216,27 @@ TEST_P (SampleConversionTest, GivesTheFrameworkReadersValuesOnEveryChannelOffset
             for (int c = 0; c < channels; ++c)
                 EXPECT_TRUE (sameBits (expected.getReadPointer (c), actual.getReadPointer (c), span.length))
                     << kind.name << ", channel " << c << ", from " << span.start << " for " << span.length;
+
+            // The extremes straight from the bytes are those of the reader's values; float
+            // samples are left to the caller.
+            // Also told that the frames after the range may be read.
+            for (const int readable : {span.length, frames - span.start})
+            {
+                std::vector<float> lowest ((size_t) channels, 7.0f), highest ((size_t) channels, 7.0f);
+                const bool found = sampleConversion::extremes (
+                    data.data() + (size_t) span.start * (size_t) format->getBytesPerFrame(), *format, lowest.data(),
+                    highest.data(), channels, span.length, readable);
+                EXPECT_EQ (found, kind.encoding != Encoding::float32) << kind.name;
+                for (int c = 0; found && c < channels; ++c)
+                {
+                    const auto range =
+                        juce::FloatVectorOperations::findMinAndMax (expected.getReadPointer (c), span.length);
+                    EXPECT_EQ (lowest[(size_t) c], range.getStart())
+                        << kind.name << ", channel " << c << ", from " << span.start << " for " << span.length;
+                    EXPECT_EQ (highest[(size_t) c], range.getEnd())
+                        << kind.name << ", channel " << c << ", from " << span.start << " for " << span.length;
+                }
+            }
         }
     }
 }

@@ -398,6 +398,29 @@ TEST_F (VideoActionsTest, RenameCurrentShot)
     EXPECT_EQ (revision(), before + 1);
 }
 
+TEST_F (VideoActionsTest, RenameAShotByIdWhereverTheCursorIs)
+{
+    mount ("a", 0, 100);
+    mount ("b", 100, 100, "Chase");
+    const auto shotId = video ("a").getShots().front()->getId();
+    cursorAtFrame (150); // on b's shot
+    const auto before = revision();
+
+    ASSERT_TRUE (RenameCurrentVideoShotAction::runForShot (edit, "a", shotId, " Intro "));
+    EXPECT_EQ (shotNames ("a"), std::vector<juce::String> {"Intro"});
+    EXPECT_EQ (shotNames ("b"), std::vector<juce::String> {"Chase"});
+    EXPECT_EQ (revision(), before + 1);
+
+    // A blank name, a shot of another video, a gone video: nothing changes.
+    EXPECT_FALSE (RenameCurrentVideoShotAction::runForShot (edit, "a", shotId, "  "));
+    EXPECT_FALSE (RenameCurrentVideoShotAction::runForShot (edit, "b", shotId, "Wrong"));
+    ASSERT_TRUE (RemoveVideoAction::run (edit, "a"));
+    const auto afterRemoval = revision();
+    EXPECT_FALSE (RenameCurrentVideoShotAction::runForShot (edit, "a", shotId, "Gone"));
+    EXPECT_EQ (shotNames ("b"), std::vector<juce::String> {"Chase"});
+    EXPECT_EQ (revision(), afterRemoval);
+}
+
 TEST_F (VideoActionsTest, RemoveVideo)
 {
     mount ("a", 0, 100);

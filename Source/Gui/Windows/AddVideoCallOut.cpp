@@ -129,7 +129,9 @@ void AddVideoCallOut::contentResize (juce::Rectangle<int> area)
 
 void AddVideoCallOut::focusInitialField()
 {
-    selectButton.grabKeyboardFocus();
+    // A panel built before its host shows it has nothing to focus yet.
+    if (selectButton.isShowing())
+        selectButton.grabKeyboardFocus();
 }
 
 void AddVideoCallOut::triggerPrimaryAction()

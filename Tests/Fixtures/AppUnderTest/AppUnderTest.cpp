@@ -36,12 +36,31 @@
 //   video-frame <file>     a tick of the video view now, then the video window's picture as
 //                          <file>.png; JSON: the transport's "before" and "after" the tick
 //                          (samples), its "sampleRate" and "frameRate"
+//   resize-main-window <w> <h>
+//                          the main window at the screen's top left corner, w x h
+//   screenshot-main-window <file>
+//                          the main window alone, as screenshot does
+//   screenshot-component <class><tab><file>
+//                          the first showing component of that class alone, as screenshot does
+//   panels                 JSON: the automation mode, the play button's accent, the shots'
+//                          names, the aux bus families with their tracks (name, id and the
+//                          number of committed points of their volume lanes), and the screen
+//                          bounds of the first family's volume fader cap
+//   graph                  the audio graph as "Debug Log Audio Graph" writes it to the log
 
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
 #include "Audio/Transport.h"
+#include "Automation/AutomationManager.h"
+#include "Automation/NativeParameterKeys.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
 #include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
+#include "Gui/Panels/AuxBus/AuxBusFamilyComponent.h"
+#include "Gui/Panels/Header.h"
+#include "Model/AuxBusTrack.h"
+#include "Model/AuxBuses.h"
+#include "Model/Video.h"
+#include "Model/VideoTrackState.h"
 #include "Gui/Windows/AddVideoCallOut.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
@@ -266,6 +285,25 @@ private:
         }
         if (verb == "video-frame")
             return videoFrame (juce::File (argument + ".png"));
+        if (verb == "resize-main-window" && app.getMainWindow() != nullptr)
+        {
+            const auto size = juce::StringArray::fromTokens (argument, " ", {});
+            app.getMainWindow()->setBounds (0, 0, size[0].getIntValue(), size[1].getIntValue());
+            return "ok";
+        }
+        if (verb == "screenshot-main-window" && app.getMainWindow() != nullptr)
+            return writeSnapshots (*app.getMainWindow(), argument);
+        if (verb == "screenshot-component")
+        {
+            auto* component = findShowingByClassName (argument.upToFirstOccurrenceOf ("\t", false, false));
+            if (component == nullptr)
+                return "no such component";
+            return writeSnapshots (*component, argument.fromFirstOccurrenceOf ("\t", false, false));
+        }
+        if (verb == "panels")
+            return panels();
+        if (verb == "graph")
+            return graph();
         if (verb == "quit")
         {
             app.systemRequestedQuit();
@@ -295,6 +333,112 @@ private:
             return "ok";
         }
         return "unknown or impossible: " + command;
+    }
+
+    /** The component alone over black (as screenshot paints the windows), at 1x and 2x. */
+    static juce::String writeSnapshots (juce::Component& component, const juce::String& file)
+    {
+        const auto overBlack = [&component] (float scale)
+        {
+            const auto snapshot = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+            juce::Image image (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            g.drawImageAt (snapshot, 0, 0);
+            return image;
+        };
+        const auto one = writePng (overBlack (1.0f), juce::File (file + ".png"));
+        const auto two = writePng (overBlack (2.0f), juce::File (file + "-2x.png"));
+        return one && two ? "ok" : "failed";
+    }
+
+    static juce::Component* findShowingByClassName (const juce::String& name, juce::Component& root)
+    {
+        if (! root.isShowing())
+            return nullptr;
+        if (className (root) == name)
+            return &root;
+        for (auto* child : root.getChildren())
+            if (auto* found = findShowingByClassName (name, *child))
+                return found;
+        return nullptr;
+    }
+
+    static juce::Component* findShowingByClassName (const juce::String& name)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* found = findShowingByClassName (name, *desktop.getComponent (i)))
+                return found;
+        return nullptr;
+    }
+
+    juce::String panels() const
+    {
+        auto* edit = getEdit();
+        if (edit == nullptr)
+            return "no main window";
+        auto* result = new juce::DynamicObject();
+        const auto mode = edit->getEditState().getAutomationMode();
+        result->setProperty ("automationMode", mode == AutomationMode::Touch   ? "Touch"
+                                               : mode == AutomationMode::Latch ? "Latch"
+                                                                               : "Read");
+        if (auto* header = findShowingOnDesktop<Header>())
+            result->setProperty ("playActive", header->getControlsPanel().getButton (ControlsPanel::play).isActive());
+
+        juce::Array<juce::var> shots;
+        for (const auto& video : edit->getVideoTrackState().getVideos())
+            for (const auto& shot : video.getShots())
+                shots.add (shot->getName());
+        result->setProperty ("shots", shots);
+
+        juce::Array<juce::var> families;
+        auto& buses = edit->getAuxBuses();
+        for (const auto& family : buses.getFamilies())
+        {
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("name", family.name);
+            juce::Array<juce::var> tracks;
+            for (const auto& track : buses.getConcreteTracksForFamily (family.id))
+            {
+                auto* t = new juce::DynamicObject();
+                t->setProperty ("name", track->getName());
+                t->setProperty ("id", track->getId());
+                const auto lane = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::volume);
+                t->setProperty ("volumePoints", (int) edit->getAutomationManager().getCommittedPoints (lane).size());
+                tracks.add (juce::var (t));
+            }
+            entry->setProperty ("tracks", tracks);
+            families.add (juce::var (entry));
+        }
+        result->setProperty ("families", families);
+
+        if (auto* family = findShowingOnDesktop<AuxBusFamilyComponent>())
+        {
+            auto& fader = family->getVolumeFader().getFader();
+            const auto cap = fader.getCurrentButtonBounds().getSmallestIntegerContainer() + fader.getScreenPosition();
+            result->setProperty ("volumeCap", juce::String (cap.getX()) + " " + juce::String (cap.getY()) + " " +
+                                                  juce::String (cap.getWidth()) + " " + juce::String (cap.getHeight()));
+        }
+        return juce::JSON::toString (juce::var (result));
+    }
+
+    /** What the command "Debug Log Audio Graph" writes to the log, caught on its way. */
+    juce::String graph() const
+    {
+        struct Catcher : juce::Logger
+        {
+            void logMessage (const juce::String& message) override { text << message << "\n"; }
+            juce::String text;
+        } catcher;
+        auto* window = app.getMainWindow();
+        if (window == nullptr)
+            return "no main window";
+        auto* previous = juce::Logger::getCurrentLogger();
+        juce::Logger::setCurrentLogger (&catcher);
+        window->getMainComponent().getCommandManager().invokeDirectly (0x2220, false);
+        juce::Logger::setCurrentLogger (previous);
+        return catcher.text;
     }
 
     static juce::Component* findShowingWindow (const juce::String& name)

@@ -129,7 +129,10 @@ void InspectorMultiTargetParameterBinder::detach()
     view = nullptr;
 
     for (int i = 0; i < 3; ++i)
-        controls[(size_t) i] = ControlState {(VolumeAndPanController::ControlId) i};
+    {
+        controls[(size_t) i] = ControlState {};
+        controls[(size_t) i].controlId = (VolumeAndPanController::ControlId) i;
+    }
 }
 
 void InspectorMultiTargetParameterBinder::setTargetScope (TargetTrackScope newScope)

@@ -115,7 +115,7 @@ void MultiTargetGesture::end (IAutomationGestureInput& input, Edit& edit, const 
         write.run (began, range->start, range->end, value, Edit::TransactionMode::NewTransaction);
 }
 
-void MultiTargetGesture::abandon (IAutomationGestureInput& input, Edit& edit)
+void MultiTargetGesture::endWithoutWrite (IAutomationGestureInput& input, Edit& edit)
 {
     if (! active)
         return;

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,11 +56,53 @@ public:
         writes it on all of them in one undo step. Nothing when no gesture runs. */
     void end (IAutomationGestureInput& input, Edit& edit, const WriteConstantAutomationValueToRangeCommand& write);
 
-    /** Ends the begun ids with the last value and writes nothing: the view went mid-gesture. */
-    void abandon (IAutomationGestureInput& input, Edit& edit);
+    /** Ends the begun ids with the last value and writes nothing (a control that writes no
+        range, or a view that went mid-gesture). Nothing when no gesture runs. */
+    void endWithoutWrite (IAutomationGestureInput& input, Edit& edit);
+    /** The view went mid-gesture: endWithoutWrite. */
+    void abandon (IAutomationGestureInput& input, Edit& edit) { endWithoutWrite (input, edit); }
 
 private:
     std::vector<ParameterId> ids;
     float value = 0.0f;
     bool active = false;
 };
+
+/** The begin, update and end callbacks of a control bound to every id of a binding (one
+    that has parameterIds, gestureActive and a MultiTargetGesture gesture): a begin goes to
+    the ids the binding holds then (without any, nothing happens), the update and the end to
+    the ids it began on, the end with the last value and without a range write. The value of
+    each begin and update is kept in the binding's member `lastValue`; afterEnd runs once the
+    end went out. The callbacks refer to the binding, which must stay where it is. */
+template <typename Callbacks, typename Binding>
+Callbacks makeMultiTargetGestureCallbacks (IAutomationGestureInput& input, Edit& edit, Binding& binding,
+                                           float Binding::*lastValue, std::function<void()> afterEnd)
+{
+    Callbacks callbacks;
+    auto* b = &binding;
+    callbacks.onGestureBegin = [&input, &edit, b, lastValue] (float value)
+    {
+        if (b->parameterIds.empty())
+            return;
+        b->*lastValue = value;
+        b->gestureActive = true;
+        b->gesture.begin (input, edit, b->parameterIds, value);
+    };
+    callbacks.onGestureUpdate = [&input, &edit, b, lastValue] (float value)
+    {
+        if (! b->gesture.isActive())
+            return;
+        b->*lastValue = value;
+        b->gesture.update (input, edit, value);
+    };
+    callbacks.onGestureEnd = [&input, &edit, b, after = std::move (afterEnd)]
+    {
+        if (! b->gesture.isActive())
+            return;
+        b->gesture.endWithoutWrite (input, edit);
+        b->gestureActive = false;
+        if (after)
+            after();
+    };
+    return callbacks;
+}

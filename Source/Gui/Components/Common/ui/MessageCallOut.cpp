@@ -28,6 +28,8 @@ MessageCallOut::MessageCallOut (Config configToUse)
             config.tertiaryCallback();
         requestClose();
     };
+    if (config.primaryIsDestructive)
+        primaryButton.setPrimaryColour (juce::Colour (0xffe64553));
     addAndMakeVisible (primaryButton);
     if (config.showSecondaryButton)
         addAndMakeVisible (secondaryButton);
@@ -155,6 +157,30 @@ MessageCallOut::Config makeDeleteTracksFolder (std::function<void()> onKeepTrack
     config.tertiaryLabel = "Delete All";
     config.primaryCallback = std::move (onKeepTracks);
     config.tertiaryCallback = std::move (onDeleteAll);
+    return config;
+}
+
+MessageCallOut::Config makeDeleteAuxBusFamily (const juce::String& familyName, int trackCount,
+                                               std::function<void()> onDelete)
+{
+    MessageCallOut::Config config;
+    config.title = "Delete aux bus";
+    if (trackCount < 1)
+    {
+        config.message = "Delete \"" + familyName + "\"? It has no aux bus tracks. This cannot be undone.";
+    }
+    else
+    {
+        const auto tracks = trackCount == 1 ? juce::String ("its aux bus track")
+                                            : "its " + juce::String (trackCount) + " aux bus tracks";
+        config.message = "Delete \"" + familyName + "\" and " + tracks
+                         + ", with their inserts, their automation and every send to them? This cannot be undone.";
+    }
+    config.severity = 2;
+    config.showSecondaryButton = true;
+    config.primaryLabel = "Delete";
+    config.primaryIsDestructive = true;
+    config.primaryCallback = std::move (onDelete);
     return config;
 }
 } // namespace MessageConfigs

@@ -22,6 +22,7 @@ public:
         juce::String primaryLabel { "OK" };
         juce::String secondaryLabel { "Cancel" };
         juce::String tertiaryLabel; ///< empty: no tertiary button
+        bool primaryIsDestructive = false; ///< the primary button in the red of severity 2
         std::function<void()> primaryCallback;
         std::function<void()> secondaryCallback;
         std::function<void()> tertiaryCallback;
@@ -61,7 +62,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageCallOut)
 };
 
-/** The application's three confirmations. "Cancel" only closes. */
+/** The application's confirmations. "Cancel" only closes. */
 namespace MessageConfigs
 {
 /** "Import clip", amber: the import deletes or modifies existing clips. */
@@ -72,4 +73,9 @@ MessageCallOut::Config makeDeleteTracksClip (std::function<void()> onDelete);
 
 /** "Delete folders", red: "Keep Tracks" (primary) or "Delete All" (tertiary). */
 MessageCallOut::Config makeDeleteTracksFolder (std::function<void()> onKeepTracks, std::function<void()> onDeleteAll);
+
+/** "Delete aux bus", red: names the family and how many of its aux bus tracks go (with their
+    inserts, automation and the sends to them), for good. */
+MessageCallOut::Config makeDeleteAuxBusFamily (const juce::String& familyName, int trackCount,
+                                               std::function<void()> onDelete);
 } // namespace MessageConfigs

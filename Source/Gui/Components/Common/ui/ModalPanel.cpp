@@ -250,6 +250,7 @@ void ModalPanel::resized()
     contentResize (getContentArea());
 }
 
+//==============================================================================
 void ModalPanel::paintStandardFooter (juce::Graphics& g, juce::Rectangle<int> area)
 {
     // A plain fill: paint draws the footer inside the clip of the body, whose bottom corners

@@ -104,6 +104,11 @@ void RectToggleButton::focusLost (FocusChangeType)
     repaint();
 }
 
+void RectToggleButton::enablementChanged()
+{
+    repaint();
+}
+
 void RectToggleButton::paint (juce::Graphics& g)
 {
     BRINDLEMOOR_PAINT_PROBE ("RectToggleButton", *this, g);

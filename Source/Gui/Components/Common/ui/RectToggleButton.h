@@ -27,6 +27,8 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
+    /** Disabled, it paints at half alpha: a change of the flag repaints it. */
+    void enablementChanged() override;
 
 private:
     void flip();

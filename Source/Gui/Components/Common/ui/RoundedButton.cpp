@@ -23,6 +23,12 @@ void RoundedButton::setButtonType (ButtonType newType)
     repaint();
 }
 
+void RoundedButton::setPrimaryColour (juce::Colour colour)
+{
+    primaryColour = colour;
+    repaint();
+}
+
 void RoundedButton::setFontSize (float newSize)
 {
     fontSize = newSize;
@@ -59,7 +65,7 @@ void RoundedButton::mouseUp (const juce::MouseEvent&)
 void RoundedButton::paint (juce::Graphics& g)
 {
     BRINDLEMOOR_PAINT_PROBE ("RoundedButton", *this, g);
-    const juce::Colour accent (0xffd7a256), layer3 (0xff332e38), borderStrong (0xff453f4a);
+    const juce::Colour accent (primaryColour), layer3 (0xff332e38), borderStrong (0xff453f4a);
     juce::Colour fill, border, text;
     if (shownState == State::disabled)
         fill = layer3, border = borderStrong.withAlpha (0.4f), text = juce::Colour (0xff8e8694);

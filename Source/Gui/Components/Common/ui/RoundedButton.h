@@ -36,6 +36,9 @@ public:
     State getShownState() const noexcept { return shownState; }
 
     void setButtonType (ButtonType newType);
+    /** The fill of a primary button (the accent by default): a destructive action's is red. */
+    void setPrimaryColour (juce::Colour colour);
+    juce::Colour getPrimaryColour() const noexcept { return primaryColour; }
     ButtonType getButtonType() const noexcept { return buttonType; }
     void setFontSize (float newSize);
     float getFontSize() const noexcept { return fontSize; }
@@ -52,6 +55,7 @@ private:
     State state;
     ButtonType buttonType;
     float fontSize;
+    juce::Colour primaryColour {0xffd7a256};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoundedButton)
 };
