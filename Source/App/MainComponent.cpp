@@ -14,6 +14,7 @@
 #include "Debug/DebugEditStateLogger.h"
 #include "Debug/DebugTimerBinding.h"
 #include "Debug/DebugWatchRegistry.h"
+#include "Debug/DiagnosticLog.h"
 #include "Debug/HotspotPaint.h"
 #include "Debug/Tools/AudioGraphMermaidExporter.h"
 #include "Debug/Tools/DebugHotspotPaintFlushController.h"
@@ -31,6 +32,7 @@
 #include "Editing/VideoCommands.h"
 #include "Editing/WheelCommandManager.h"
 #include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 #include "Gui/Components/Common/ui/TextInputPolicies.h"
@@ -148,10 +150,17 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             resized();
         },
         [this] (const AddVideoToProjectCommand::Request& request)
-        { return addVideoCommand != nullptr && addVideoCommand->run (request); });
+        {
+            if (addVideoCommand == nullptr || ! addVideoCommand->run (request))
+                return false;
+            // The picture of the video just added, in front; the keys stay here.
+            setVideoWindowVisible (true, true);
+            return true;
+        });
     addAndMakeVisible (*modalPanelsManager);
 
     windowPanelsManager = std::make_unique<WindowPanelsManager>();
+    windowPanelsManager->setKeyboardReturnTarget (this);
 
     panelsManager = std::make_unique<PanelsManager> (
         edit, preferences, deviceSettings, *selectionManager, *modalPanelsManager, *windowPanelsManager,
@@ -838,6 +847,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     if (isTextEditorFocused())
         return false;
+    // A curve gesture on the lanes holds no keyboard focus: it sees the key first.
+    if (trackContentPanel != nullptr && trackContentPanel->offerKeyToCurveGesture (key))
+        return true;
     noteCommandKey (key);
     handleKeyWithMappings (key);
     return true;
@@ -970,9 +982,13 @@ void MainComponent::setVideoWindowVisible (bool visible, bool bringToFront)
 {
     if (videoWindow == nullptr)
         return;
+    // A window takes the keyboard as it shows: the keys stay where they were.
+    const KeyboardFocusReturn keys;
     videoWindow->setVisible (visible);
     if (visible && bringToFront)
         videoWindow->toFront (false);
+    if (visible)
+        keys.giveBack();
 }
 
 void MainComponent::toggleVideoWindowVisibility()
@@ -990,6 +1006,7 @@ void MainComponent::buildVideoWindow()
     videoWindow->setUsingNativeTitleBar (true);
     videoWindow->setResizable (true, true);
     videoWindow->setOnCloseRequested ([this] { setVideoWindowVisible (false, false); });
+    videoWindow->setKeyboardReturnTarget (this);
     videoWindow->setOnUnhandledKeyPress ([this] (const juce::KeyPress& key)
                                          { return forwardCommandKeyFromHostedPluginWindow (key); });
     videoWindow->setOnRawKeyStateChanged (
@@ -1011,7 +1028,10 @@ void MainComponent::buildVideoWindow()
     const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
     const auto area = displays.isEmpty() ? juce::Rectangle<int> (0, 0, 1280, 800) : displays.getLast().userArea;
     videoWindow->setBounds (area);
-    videoWindow->setVisible (true);
+    // Hidden until there is a picture to show: a project that has a video opens with it, a
+    // new one waits for a video to be added or for the video window command.
+    if (! edit.getVideoTrackState().getVideos().empty())
+        setVideoWindowVisible (true, true);
 }
 
 void MainComponent::showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds)
@@ -1080,7 +1100,7 @@ void MainComponent::showNextAlert()
 void MainComponent::logChannelTopology()
 {
     const auto& edit = session.getEdit();
-    auto log = [] (const juce::String& line) { juce::Logger::writeToLog (line); };
+    const auto log = [] (const juce::String& line) { debug::writeDiagnostic (line); };
     log ("=== Channel topology at startup ===");
     int slot = 0;
     for (const auto& track : edit.getTracks())
@@ -1106,22 +1126,26 @@ void MainComponent::logChannelTopology()
             if (file == nullptr || clip->getAudioFileId().isEmpty() || ! logged.insert (clip->getAudioFileId()).second)
                 continue;
             const auto detected = file->getLengthInSamples() > 0 ? file->read (0, 1).getNumChannels() : 0;
-            log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + formatLogName (file->getFormat()) + " (" +
-                 juce::String ((int) file->getChannelCount()) + "ch) | detected=" + juce::String (detected) + "ch");
+            // The file's own layout, from its channels (its stored format is always Mono).
+            const auto channels = file->getChannelCount();
+            const auto layout = channels >= 1 && channels <= 8 ? formatLogName (formatForChannelCount (channels))
+                                                               : juce::String ("Unknown");
+            log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + layout + " (" + juce::String ((int) channels) +
+                 "ch) | detected=" + juce::String (detected) + "ch");
         }
     }
 }
 
 void MainComponent::logAudioGraph()
 {
-    juce::Logger::writeToLog ("=== Audio graph at startup ===");
+    debug::writeDiagnostic ("=== Audio graph at startup ===");
     if (engine == nullptr)
         return;
     auto* instance = engine->getGraphInstance();
     if (instance == nullptr || instance->getGraph() == nullptr)
         return;
-    juce::Logger::writeToLog ("[GraphInstance]");
-    juce::Logger::writeToLog (AudioGraphMermaidExporter::exportMermaid (*instance->getGraph()));
+    debug::writeDiagnostic ("[GraphInstance]");
+    debug::writeDiagnostic (AudioGraphMermaidExporter::exportMermaid (*instance->getGraph()));
 }
 
 void MainComponent::registerDebugWatches()

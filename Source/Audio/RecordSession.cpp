@@ -2,6 +2,7 @@
 
 #include "Audio/AudioTrackNode.h"
 #include "Audio/RenderEpoch.h"
+#include "Debug/DiagnosticLog.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
@@ -129,7 +130,7 @@ void RecordSession::begin (int64_t start, double rate, int blockSizeIn)
     sampleRate = rate;
     blockSize = blockSizeIn;
 
-    log ("RecordSession::begin at sample " + juce::String (start));
+    debug::writeDiagnostic ("RecordSession::begin at sample " + juce::String (start));
 
     const auto capacity = (int64_t) std::max (1.0, rate * (double) maxSeconds);
 
@@ -153,7 +154,7 @@ void RecordSession::begin (int64_t start, double rate, int blockSizeIn)
         node->setActiveRecorder (recorder.get());
         activeRecorders.push_back ({trackId, track, std::move (recorder), std::move (file)});
 
-        log ("RecordSession::begin armed track " + trackId);
+        debug::writeDiagnostic ("RecordSession::begin armed track " + trackId);
     }
 }
 
@@ -162,7 +163,7 @@ void RecordSession::end (int64_t endSampleIn)
     active = false;
     endSample = std::max (endSampleIn, startSample);
 
-    log ("RecordSession::end at sample " + juce::String (endSample));
+    debug::writeDiagnostic ("RecordSession::end at sample " + juce::String (endSample));
 
     detachAllNodes();
 
@@ -242,7 +243,7 @@ void RecordSession::finalizeRecorder (const ActiveRecorder& activeRecorder)
         return;
     }
 
-    log ("RecordSession::finalizeRecorder wrote " + file.getFullPathName());
+    debug::writeDiagnostic ("RecordSession::finalizeRecorder wrote " + file.getFullPathName());
     if (recorder.isIncomplete())
         log ("RecordSession::finalizeRecorder incomplete take " + file.getFullPathName() + ": " +
              juce::String (recorder.getLostSamples()) + " samples lost");

@@ -1,6 +1,7 @@
 #include "Editing/RenderResultCommands.h"
 
 #include "Audio/RebuildClipsRenderJob.h"
+#include "Debug/DiagnosticLog.h"
 #include "Editing/TracksUndoableAction.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
@@ -114,7 +115,7 @@ bool performOnTrack (Edit& edit, const juce::String& trackId, const juce::String
 void splitLogged (AudioTrack::ClipWriter& writer, int64_t sample)
 {
     if (writer.splitClipsAtSample (sample))
-        juce::Logger::writeToLog ("[RebuildClipsCommand] split at " + juce::String (sample));
+        debug::writeDiagnostic ("[RebuildClipsCommand] split at " + juce::String (sample));
 }
 } // namespace renderresults
 

@@ -1,5 +1,6 @@
 #include "Editing/TracksUndoableAction.h"
 
+#include "Debug/DiagnosticLog.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 
@@ -48,7 +49,7 @@ bool TracksUndoableAction::perform()
         return true;
     }
 
-    juce::Logger::writeToLog (
+    debug::writeDiagnostic (
         juce::CharPointer_UTF8 ("[TracksUndoableAction] perform had no impact \xe2\x80\x94 lambda returned false or no matching track"));
     changes.clear();
     return false;

@@ -1,5 +1,6 @@
 #include "Persistence/Session.h"
 
+#include "Debug/DiagnosticLog.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/ProjectSettings.h"
@@ -30,7 +31,7 @@ void Session::initEmpty()
 
 bool Session::initFromFile (const juce::File& entry)
 {
-    juce::Logger::writeToLog ("Session load start: " + entry.getFullPathName());
+    debug::writeDiagnostic ("Session load start: " + entry.getFullPathName());
     auto& service = getPersistenceService();
 
     // The previous project stays until the new one has loaded: a failed open must leave the

@@ -67,15 +67,7 @@ protected:
         return apptest::screenshot (app, name);
     }
 
-    static juce::Array<juce::var> clipsOf (const juce::var& state)
-    {
-        juce::Array<juce::var> clips;
-        if (auto* tracks = state["tracks"].getArray())
-            for (auto& track : *tracks)
-                if (auto* trackClips = track["clips"].getArray())
-                    clips.addArray (*trackClips);
-        return clips;
-    }
+    static juce::Array<juce::var> clipsOf (const juce::var& state) { return apptest::clipsOf (state); }
 
     static int trackCount (const juce::var& state)
     {
@@ -149,11 +141,9 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     state = app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 1; });
     ASSERT_TRUE (state.isObject()) << "the clip was not imported";
     EXPECT_EQ ((juce::int64) clipsOf (state)[0]["length"], 20 * 48000);
-    // The file manager goes again. Without a window manager nothing hands the keyboard back
-    // to the main window: a click on its header does, as a person's would.
+    // The file manager goes again and hands the keyboard back to the main window.
     keys ("ctrl+i");
-    click (apptest::headerTitlePoint (waitFor (*app, "Header").bounds));
-    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString() == "MainComponent"; }).isObject());
 
     // Playback through the JACK device: the position moves on, and stops again.
     keys ("space");

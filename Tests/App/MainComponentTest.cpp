@@ -1,3 +1,4 @@
+#include "AppTestProjects.h"
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
 #include "Audio/Transport.h"
@@ -278,6 +279,38 @@ TEST_F (MainComponentTest, AnOpenedProjectStartsWithoutUnsavedChanges)
     const auto names = edittest::trackNames (main->getEdit());
     EXPECT_NE (std::find (names.begin(), names.end(), juce::String ("Kept")), names.end());
     EXPECT_FALSE (main->hasUnsavedChanges());
+}
+
+/** Keeps every line written to the framework's logger while it lives. */
+struct LogLines final : juce::Logger
+{
+    LogLines() { juce::Logger::setCurrentLogger (this); }
+    ~LogLines() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        lines.addLines (message);
+    }
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+
+TEST_F (MainComponentTest, TheStartUpLogNamesEachTracksAndEachFilesOwnLayout)
+{
+    test::TemporaryFolder media;
+    const auto manifest = apptest::saveProjectWithTwoClips (folder.getChildFile ("Two"), media.getChildFile ("tone.wav"));
+    ASSERT_TRUE (manifest.existsAsFile());
+    LogLines log;
+    show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, manifest, nullptr), 1440,
+          900);
+
+    juce::StringArray files;
+    for (const auto& line : log.lines)
+        if (line.startsWith ("[AudioFile] "))
+            files.add (line.fromFirstOccurrenceOf (" | ", false, false));
+    // One stereo file under both clips, logged once, as what it is.
+    EXPECT_EQ (files.joinIntoString ("\n"), "format=Stereo (2ch) | detected=2ch");
+    EXPECT_TRUE (log.lines.contains ("=== Channel topology at startup ==="));
 }
 
 //==============================================================================

@@ -24,6 +24,19 @@ struct Spec
     int claimedSide = 0;       ///< when above 0 the header claims this width and height
 };
 
+/** An H.264 file of the size, rate (frames a second), keyframe interval and length. */
+inline Spec h264 (int width, int height, int rate, int gop, int frames)
+{
+    Spec spec;
+    spec.codec = "libx264";
+    spec.width = width;
+    spec.height = height;
+    spec.rateNumerator = rate;
+    spec.gop = gop;
+    spec.frames = frames;
+    return spec;
+}
+
 /** Writes the video; false when the libraries refused. */
 bool writeVideo (const juce::File& file, const Spec& spec);
 
