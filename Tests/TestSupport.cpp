@@ -5,14 +5,17 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -59,11 +62,11 @@ void runXdotool (const juce::StringArray& arguments)
 {
     auto command = arguments;
     command.insert (0, "/usr/bin/xdotool");
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (command)) << command.joinIntoString (" ");
-    ASSERT_TRUE (pumpMessagesUntil ([&process] { return ! process.isRunning(); }, std::chrono::seconds (20)))
-        << command.joinIntoString (" ");
-    EXPECT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ");
+    BoundedChildProcess process (command);
+    ASSERT_TRUE (process.isStarted()) << command.joinIntoString (" ");
+    pumpMessagesUntil ([&process] { return ! process.isRunning(); }, std::chrono::seconds (20));
+    const auto outcome = process.waitForEnd (std::chrono::seconds (0)); // killed when still running
+    ASSERT_TRUE (outcome.exitedWith (0)) << command.joinIntoString (" ") << ": " << outcome.describe();
 
     // A release the application has not handled yet is lost if the test then closes the
     // window it went to, and the framework takes the button as still held: the next test's
@@ -76,9 +79,22 @@ void runXdotool (const juce::StringArray& arguments)
 
 // Test processes run in parallel: a name that merely does not exist yet could be taken by
 // two of them at once (and deleted by one under the other), so each folder gets a random one.
+namespace
+{
+    /** Set by BoundedChildProcess for its child: the child's temporary folders go inside one
+        of the parent's, which goes with the parent's record of the child, so a child killed
+        before it could delete its own leaves nothing behind. */
+    constexpr const char* temporaryFoldersVariable = "BRINDLEMOOR_TEST_TEMPORARY_FOLDERS";
+
+    juce::File temporaryFoldersBase()
+    {
+        const juce::File given (juce::SystemStats::getEnvironmentVariable (temporaryFoldersVariable, {}));
+        return given.isDirectory() ? given : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    }
+} // namespace
+
 TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("brindlemoor-test-" + juce::Uuid().toDashedString()))
+    : folder (temporaryFoldersBase().getChildFile ("brindlemoor-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }
@@ -120,6 +136,182 @@ namespace
         return writer->flush();
     }
 } // namespace
+
+//==============================================================================
+namespace
+{
+    /** Sets or clears the immutable flag of a folder; whether that worked. */
+    bool setImmutable (const juce::File& folder, bool on)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done)
+        {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close (fd);
+        return done;
+    }
+} // namespace
+
+ScopedReadOnlyFolder::ScopedReadOnlyFolder (const juce::File& f) : folder (f)
+{
+    const auto writable = [this] { return ::access (folder.getFullPathName().toRawUTF8(), W_OK) == 0; };
+    folder.setReadOnly (true, false);
+    if (writable())
+        immutable = setImmutable (folder, true);
+    readOnly = ! writable();
+}
+
+ScopedReadOnlyFolder::~ScopedReadOnlyFolder()
+{
+    if (immutable)
+        setImmutable (folder, false);
+    folder.setReadOnly (false, false);
+}
+
+//==============================================================================
+juce::String BoundedChildProcess::Outcome::describe() const
+{
+    juce::String how;
+    switch (ended)
+    {
+        case Ended::notStarted: how = "the child process could not be started"; break;
+        case Ended::exited: how = "the child exited with " + juce::String (number); break;
+        case Ended::signalled: how = "the child was ended by signal " + juce::String (number); break;
+        case Ended::ranPastTheLimit: how = "the child was still running at the limit and was killed"; break;
+    }
+    return how + (output.isNotEmpty() ? "; it wrote:\n" + output : juce::String ("; it wrote nothing"));
+}
+
+juce::StringArray commandForTest (const juce::String& gtestFilter)
+{
+    // The kernel's own name for the running program: the framework's may be taken relative to
+    // a working directory that a test has changed since.
+    char self[4096] = {};
+    const auto length = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
+    const auto executable = length > 0 ? juce::String::fromUTF8 (self, (int) length)
+                                       : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    return {executable, "--gtest_filter=" + gtestFilter, "--gtest_color=no"};
+}
+
+BoundedChildProcess::BoundedChildProcess (const juce::StringArray& arguments,
+                                          const std::map<std::string, std::string>& environment,
+                                          const std::vector<std::string>& unset)
+{
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        const auto name = entry.substr (0, entry.find ('='));
+        if (environment.count (name) == 0 && std::find (unset.begin(), unset.end(), name) == unset.end()
+            && name != temporaryFoldersVariable)
+            variables.push_back (entry);
+    }
+    for (const auto& [name, value] : environment)
+        variables.push_back (name + "=" + value);
+    const auto childTemporaryFolders = outputFolder.getChildFile ("temporary");
+    childTemporaryFolders.createDirectory();
+    variables.push_back (std::string (temporaryFoldersVariable) + "=" + childTemporaryFolders.getFullPathName().toStdString());
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back (variable.data());
+    envp.push_back (nullptr);
+
+    std::vector<std::string> argumentText;
+    for (const auto& argument : arguments)
+        argumentText.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : argumentText)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+    if (argumentText.empty())
+        return;
+
+    const auto output = outputFolder.getChildFile ("output").getFullPathName().toStdString();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = -1;
+    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
+        pid = child;
+    posix_spawn_file_actions_destroy (&actions);
+}
+
+BoundedChildProcess::~BoundedChildProcess()
+{
+    if (pid > 0 && ! reaped)
+        waitForEnd (std::chrono::milliseconds (0));
+}
+
+juce::String BoundedChildProcess::getOutput() const
+{
+    return outputFolder.getChildFile ("output").loadFileAsString();
+}
+
+bool BoundedChildProcess::hasEnded()
+{
+    if (! reaped && pid > 0 && ::waitpid (pid, &status, WNOHANG) == pid)
+        reaped = true;
+    return reaped || pid <= 0;
+}
+
+bool BoundedChildProcess::waitForOutput (const juce::String& text, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        // Read before looking at the end: what it wrote just before ending counts.
+        const bool over = hasEnded() || std::chrono::steady_clock::now() >= deadline;
+        if (getOutput().contains (text))
+            return true;
+        if (over)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+}
+
+void BoundedChildProcess::kill()
+{
+    if (pid > 0 && ! reaped)
+        ::kill (pid, SIGKILL);
+}
+
+BoundedChildProcess::Outcome BoundedChildProcess::waitForEnd (std::chrono::milliseconds limit)
+{
+    if (ended.has_value())
+        return *ended;
+    Outcome outcome;
+    if (pid <= 0)
+        return *(ended = outcome);
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (! hasEnded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    bool pastTheLimit = false;
+    if (! hasEnded())
+    {
+        // A killed process ends at once; the wait for it is bounded all the same.
+        pastTheLimit = true;
+        ::kill (pid, SIGKILL);
+        for (int attempt = 0; attempt < 1000 && ! hasEnded(); ++attempt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    if (pastTheLimit)
+        outcome.ended = Outcome::Ended::ranPastTheLimit;
+    else if (WIFSIGNALED (status))
+        outcome = {Outcome::Ended::signalled, WTERMSIG (status), {}};
+    else
+        outcome = {Outcome::Ended::exited, WEXITSTATUS (status), {}};
+    outcome.output = getOutput();
+    return *(ended = outcome);
+}
 
 bool writeWavFile (const juce::File& file, int numChannels, juce::int64 numSamples, double sampleRate,
                    const std::function<float (int, juce::int64)>& valueAt, int bitsPerSample)

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace test
 {
@@ -43,6 +47,37 @@ public:
 private:
     juce::File folder;
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
+};
+
+/** Makes the folder the process's working directory while it lives (for showing that
+    nothing is written there). */
+class ScopedWorkingDirectory
+{
+public:
+    explicit ScopedWorkingDirectory (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
+    ~ScopedWorkingDirectory() { previous.setAsCurrentWorkingDirectory(); }
+
+private:
+    juce::File previous = juce::File::getCurrentWorkingDirectory();
+    JUCE_DECLARE_NON_COPYABLE (ScopedWorkingDirectory)
+};
+
+/** Makes a folder one this process cannot write into while it lives, as a read-only medium
+    is: by its mode, or, for a process that ignores modes (root), by the immutable flag.
+    isReadOnly() is false where neither works (then skip). */
+class ScopedReadOnlyFolder
+{
+public:
+    explicit ScopedReadOnlyFolder (const juce::File& folder);
+    ~ScopedReadOnlyFolder();
+
+    bool isReadOnly() const noexcept { return readOnly; }
+
+private:
+    juce::File folder;
+    bool immutable = false;
+    bool readOnly = false;
+    JUCE_DECLARE_NON_COPYABLE (ScopedReadOnlyFolder)
 };
 
 /** Writes a WAV file whose sample i of channel c is valueAt (c, i). Returns whether the
@@ -86,6 +121,70 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FifoTrap)
 };
+
+/** A child process whose every wait has a limit, after which the child is killed: a child
+    can never hang its test. Its standard output and error go to a file, readable while it
+    runs and handed back with the outcome. Kill-point and crash tests run this test
+    executable again for one of its tests (commandForTest): a fresh program, never a fork, so
+    the child may allocate, start threads and use the framework as any test does. Test
+    thread. */
+class BoundedChildProcess
+{
+public:
+    struct Outcome
+    {
+        enum class Ended
+        {
+            notStarted,     ///< the program could not be started
+            exited,         ///< it ended by itself; number is its exit code
+            signalled,      ///< a signal ended it; number is the signal
+            ranPastTheLimit ///< still running at the limit: killed by the wait
+        };
+        Ended ended = Ended::notStarted;
+        int number = 0;
+        juce::String output; ///< what it wrote to standard output and error
+
+        bool exitedWith (int code) const noexcept { return ended == Ended::exited && number == code; }
+        bool killedBy (int signal) const noexcept { return ended == Ended::signalled && number == signal; }
+        /** How it ended, then its output: for a failing test's message. */
+        juce::String describe() const;
+    };
+
+    /** Starts the program arguments[0] with the other arguments, and this process's
+        environment without the variables named in `unset`, with those of `environment`. */
+    explicit BoundedChildProcess (const juce::StringArray& arguments,
+                                  const std::map<std::string, std::string>& environment = {},
+                                  const std::vector<std::string>& unset = {});
+    /** Kills a child still running, and reaps it. */
+    ~BoundedChildProcess();
+
+    bool isStarted() const noexcept { return pid > 0; }
+    /** Whether it is still running (not waiting: a poll). */
+    bool isRunning() { return ! hasEnded(); }
+    /** What it has written so far. */
+    juce::String getOutput() const;
+    /** Waits up to the limit until its output holds the text; false when it did not (the
+        child ended or the limit passed). */
+    bool waitForOutput (const juce::String& text, std::chrono::milliseconds limit);
+    /** Ends the child at once (SIGKILL); waitForEnd then reports the signal. */
+    void kill();
+    /** Waits up to the limit for the child to end; one still running then is killed. */
+    Outcome waitForEnd (std::chrono::milliseconds limit);
+
+private:
+    bool hasEnded();
+
+    TemporaryFolder outputFolder;
+    int pid = -1;
+    int status = 0;
+    bool reaped = false;
+    std::optional<Outcome> ended;
+
+    JUCE_DECLARE_NON_COPYABLE (BoundedChildProcess)
+};
+
+/** The command that runs one test (a GoogleTest filter) of this test executable. */
+juce::StringArray commandForTest (const juce::String& gtestFilter);
 
 /** Whether a thread of this process carries the name (Linux: /proc/self/task). */
 bool hasThreadNamed (const juce::String& name);

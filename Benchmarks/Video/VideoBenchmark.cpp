@@ -76,17 +76,7 @@ juce::File media (const juce::String& name, const testmedia::Spec& spec)
     return file;
 }
 
-testmedia::Spec h264 (int width, int height, int rate, int gop, int frames)
-{
-    testmedia::Spec spec;
-    spec.codec = "libx264";
-    spec.width = width;
-    spec.height = height;
-    spec.rateNumerator = rate;
-    spec.gop = gop;
-    spec.frames = frames;
-    return spec;
-}
+using testmedia::h264;
 
 juce::File hd (int rate)
 {

@@ -193,6 +193,24 @@ int main (int argc, char** argv)
               writeAudio (aiff, audioSeeds.getChildFile ("stereo16.aiff"), 2, 200, 16) &&
               writeAudio (flac, audioSeeds.getChildFile ("mono16.flac"), 1, 300, 16);
 
+    // The explorer's properties: every format it lists.
+    const auto propertySeeds = root.getChildFile ("AudioFilePropertiesFuzz");
+    juce::OggVorbisAudioFormat ogg;
+    ok = ok && propertySeeds.createDirectory() && audioSeeds.copyDirectoryTo (propertySeeds)
+         && writeAudio (ogg, propertySeeds.getChildFile ("stereo.ogg"), 2, 2000, 16)
+         && testmedia::writeEncodedAudio (propertySeeds.getChildFile ("mono.mp3"), "mp3", "libmp3lame", 8000, 1, 0.2)
+         && testmedia::writeEncodedAudio (propertySeeds.getChildFile ("stereo.m4a"), "ipod", "aac", 8000, 2, 0.2)
+         && testmedia::writeEncodedAudio (propertySeeds.getChildFile ("stereo.aac"), "adts", "aac", 8000, 2, 0.2)
+         && testmedia::writeEncodedAudio (propertySeeds.getChildFile ("mono.caf"), "caf", "pcm_s16le", 8000, 1, 0.2);
+    // Bytes that, read as MP3 by the framework's decoder, made it index past a table: the
+    // explorer no longer decodes MP3 that way; the seed keeps the case in every run.
+    juce::MemoryOutputStream overrun;
+    ok = ok && juce::Base64::convertFromBase64 (
+                   overrun, "Y2FmZgABAABkZXNjAAAAAAAAACBAv0AAAAAAAGxwY2FmZgABAABkZXNjAAAAAAAAACBAv0AAAAAAAGxwY20AAGBAABBr6wAAAAIA"
+                            "AAACAAAAAQAAAAEAABHgRuEd5gTuC/gCA58NoBb0HNsf/h53Gs4S7Qj+/UvzAgIT9zLtieUC4SXgDONg6WHy3fz1B/wR4xm6"
+                            "Hu8fXh1TF4YOAgQG+dvuuOaS4QXgQOIA6Jbw//pxdInlMu0T9wICtQznFVJJRka4BwAAV0FWRUpVTg==")
+         && propertySeeds.getChildFile ("mp3-table-overrun.bin").replaceWithData (overrun.getData(), overrun.getDataSize());
+
     // Peak seeds: the shapes the tests pin down (1 sample, 129 samples, two channels).
     const auto scratch = root.getChildFile ("scratch");
     ok = ok && scratch.createDirectory() && writeAudio (wav, scratch.getChildFile ("one.wav"), 1, 1, 16) &&

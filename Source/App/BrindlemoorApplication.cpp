@@ -2,6 +2,8 @@
 
 #include "App/MainComponent.h"
 #include "App/UnsavedChangesQuestion.h"
+#include "Debug/DiagnosticLog.h"
+#include "Gui/Components/Common/ui/ApplicationLookAndFeel.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/DeviceSettings.h"
 #include "Model/Edit.h"
@@ -35,6 +37,16 @@ bool BrindlemoorApplication::moreThanOneInstanceAllowed()
 void BrindlemoorApplication::initialise (const juce::String& commandLine)
 {
     platform::keepFreedMemoryForReuse();
+    // Diagnostics stay off standard error unless DEBUG_LOG asks; a logger installed before
+    // (a host that listens) keeps every line.
+    if (log == nullptr && juce::Logger::getCurrentLogger() == nullptr)
+        log = std::make_unique<ApplicationLog>();
+    // Every window the framework draws (choosers and alerts included) in the program's look.
+    if (lookAndFeel == nullptr)
+    {
+        lookAndFeel = std::make_unique<ApplicationLookAndFeel>();
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    }
     if (windowEvents == nullptr)
         windowEvents = std::make_unique<platform::WindowEventQueueDrain>();
 
@@ -89,6 +101,12 @@ void BrindlemoorApplication::shutdown()
     mainWindow.reset();
     projectManagerWindow.reset();
     windowEvents.reset();
+    if (lookAndFeel != nullptr)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+    }
+    log.reset();
 }
 
 //==============================================================================
@@ -134,6 +152,9 @@ void BrindlemoorApplication::openProjectManager()
     projectManagerWindow = std::make_unique<ProjectManagerWindow> (
         [this] (ProjectSettingsDto settings) { openMainWindowNew (std::move (settings)); },
         [this] (juce::File file) { openMainWindowFromFile (file); }, [this] { projectManagerClosed(); });
+    // Ctrl+Q quits from here as from the main window (asking first about an open project's
+    // unsaved changes).
+    projectManagerWindow->setOnQuitRequested ([this] { systemRequestedQuit(); });
 }
 
 void BrindlemoorApplication::setupMenuBar()
@@ -242,12 +263,11 @@ void BrindlemoorApplication::afterUnsavedChangesSettled (std::function<void()> p
             auto& app = **owner;
             if (answer == UnsavedChangesQuestion::Answer::save)
             {
+                // A save that fails says why in the project's window, as Save Session does,
+                // and the project stays open.
                 auto* project = app.getMainComponent();
                 if (project != nullptr && ! project->saveProject())
-                {
-                    UnsavedChangesQuestion::showSaveFailed (project->getLastSaveDiagnostic(), app.mainWindow.get());
                     return;
-                }
             }
             proceed();
         });

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class ApplicationLog;
+class ApplicationLookAndFeel;
 class DeviceSettings;
 class MainComponent;
 class ProjectManagerWindow;
@@ -45,8 +47,9 @@ public:
     /** True: several processes may run at once. */
     bool moreThanOneInstanceAllowed() override;
 
-    /** Makes the settings, then opens the project the command line or PROJECT_PATH names,
-        or else shows the project manager. */
+    /** Installs the application's logger (unless another one listens already) and makes its
+        look the framework's default, makes the settings, then opens the project the command
+        line or PROJECT_PATH names, or else shows the project manager. */
     void initialise (const juce::String& commandLine) override;
     /** A project file named as at start-up replaces the open project (asking first when it has
         unsaved changes); anything else is ignored. Linux delivers nothing here by itself. */
@@ -54,7 +57,8 @@ public:
     /** Quits, asking first when the open project has unsaved changes. */
     void systemRequestedQuit() override;
     /** Removes the menu bar, then deletes its model, the main window and the project
-        manager, in this order. A second call does nothing. */
+        manager, in this order, and last the application's look and logger. A second call does
+        nothing. */
     void shutdown() override;
 
     //==============================================================================
@@ -108,6 +112,8 @@ private:
     std::unique_ptr<AppMenuBarModel> menuBarModel;
 
     std::unique_ptr<platform::WindowEventQueueDrain> windowEvents;
+    std::unique_ptr<ApplicationLog> log;
+    std::unique_ptr<ApplicationLookAndFeel> lookAndFeel;
     juce::Component::SafePointer<juce::AlertWindow> question;
     std::shared_ptr<BrindlemoorApplication*> lifetime;
 

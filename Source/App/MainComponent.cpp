@@ -8,11 +8,13 @@
 #include "Audio/AudioEngine.h"
 #include "Audio/AudioOutputEngine.h"
 #include "Audio/GraphInstance.h"
+#include "Audio/RecordSession.h"
 #include "Audio/RenderGraph.h"
 #include "Audio/Transport.h"
 #include "Debug/DebugEditStateLogger.h"
 #include "Debug/DebugTimerBinding.h"
 #include "Debug/DebugWatchRegistry.h"
+#include "Debug/DiagnosticLog.h"
 #include "Debug/HotspotPaint.h"
 #include "Debug/Tools/AudioGraphMermaidExporter.h"
 #include "Debug/Tools/DebugHotspotPaintFlushController.h"
@@ -30,6 +32,7 @@
 #include "Editing/VideoCommands.h"
 #include "Editing/WheelCommandManager.h"
 #include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 #include "Gui/Components/Common/ui/TextInputPolicies.h"
@@ -68,6 +71,8 @@ namespace
 {
 constexpr int outerMargin = 8;
 constexpr int saveSessionCommandId = 0x2400;
+constexpr int undoCommandId = 0x2207;
+constexpr int redoCommandId = 0x2208;
 const juce::Colour sunkenBase {0xff0d0b0e};
 
 int roundHalfAway (double value)
@@ -145,10 +150,17 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             resized();
         },
         [this] (const AddVideoToProjectCommand::Request& request)
-        { return addVideoCommand != nullptr && addVideoCommand->run (request); });
+        {
+            if (addVideoCommand == nullptr || ! addVideoCommand->run (request))
+                return false;
+            // The picture of the video just added, in front; the keys stay here.
+            setVideoWindowVisible (true, true);
+            return true;
+        });
     addAndMakeVisible (*modalPanelsManager);
 
     windowPanelsManager = std::make_unique<WindowPanelsManager>();
+    windowPanelsManager->setKeyboardReturnTarget (this);
 
     panelsManager = std::make_unique<PanelsManager> (
         edit, preferences, deviceSettings, *selectionManager, *modalPanelsManager, *windowPanelsManager,
@@ -208,7 +220,7 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     callbacks.toggleOfflineProcessor = [this]
     {
         if (panelsManager != nullptr && pluginEditorWindowsManager != nullptr)
-            panelsManager->toggleOfflineProcessorWindow (*pluginEditorWindowsManager);
+            panelsManager->toggleOfflineProcessorWindow (*pluginEditorWindowsManager, session.getProjectAudioService());
     };
     callbacks.toggleUserPreferences = [this]
     {
@@ -290,6 +302,14 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
         alert.message = output != nullptr ? output->getDeviceError() : juce::String ("No audio output");
         alert.severity = 2;
         postAlert (std::move (alert));
+    }
+
+    // Takes go beside the project's saves; with no project there is nowhere to record.
+    if (auto* graph = engine->getGraphInstance(); graph != nullptr && graph->getRecordSession() != nullptr)
+    {
+        const auto projectFolder = session.getBaseWorkingDirectory();
+        graph->getRecordSession()->setRecordingsDirectory (
+            projectFolder != juce::File() ? projectFolder.getChildFile ("Recordings") : juce::File());
     }
 
     renameTracksCommand = std::make_unique<RenameTracksCommand> (edit);
@@ -467,13 +487,12 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 
     addMouseListener (this, true);
 
-    // What a save would keep starts to count only now that the project is opened or created.
-    auto& undoManager = edit.getUndoManager();
-    undoManager.dispatchPendingMessages();
-    undoManager.addChangeListener (this);
     projectSettingsTree = editState.getProjectSettings().getRoot();
     editStateTree = editState.getRoot();
     editStateTree.addListener (this);
+
+    // What a save would keep starts to count only now that the project is opened or created.
+    session.markUnchanged();
 }
 
 MainComponent::~MainComponent()
@@ -501,26 +520,20 @@ const AudioOutputManager* MainComponent::getAudioOutputManager() const
 
 bool MainComponent::hasUnsavedChanges() const
 {
-    // The undo manager reports asynchronously: take what it has not yet delivered.
-    session.getEdit().getUndoManager().dispatchPendingMessages();
-    return unsavedChanges;
+    return session.hasUnsavedChanges();
 }
 
 bool MainComponent::saveProject()
 {
     if (commandCenter == nullptr)
         return false;
-    return commandCenter->getCommandManager().invokeDirectly (saveSessionCommandId, false);
+    return commandCenter->getCommandManager().invokeDirectly (saveSessionCommandId, false)
+           && commandCenter->getLastSaveDiagnostic().isEmpty();
 }
 
 juce::String MainComponent::getLastSaveDiagnostic() const
 {
     return commandCenter != nullptr ? commandCenter->getLastSaveDiagnostic() : session.getLastSaveDiagnostic();
-}
-
-void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    unsavedChanges = true;
 }
 
 bool MainComponent::isProjectSettingsTree (const juce::ValueTree& tree) const
@@ -536,28 +549,25 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         triggerAsyncUpdate();
         return;
     }
-    if (! isProjectSettingsTree (tree))
+    if (property == EditState::kTrackFormatRevisionId)
+    {
+        // A track took other channels (a stereo file laid on a mono track): the graph gives
+        // it as many, as it will after the project is reopened. Once, after the change.
+        graphRebuildPending = true;
+        triggerAsyncUpdate();
         return;
-    unsavedChanges = true;
-    writeTransportFrameRate();
-}
-
-void MainComponent::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
-{
-    if (isProjectSettingsTree (parent))
-        unsavedChanges = true;
-}
-
-void MainComponent::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
-{
-    if (isProjectSettingsTree (parent))
-        unsavedChanges = true;
+    }
+    if (isProjectSettingsTree (tree))
+        writeTransportFrameRate();
 }
 
 void MainComponent::handleAsyncUpdate()
 {
-    if (! isShutDown)
-        resized();
+    if (isShutDown)
+        return;
+    if (std::exchange (graphRebuildPending, false) && engine != nullptr)
+        engine->rebuildFromEdit();
+    resized();
 }
 
 void MainComponent::writeTransportFrameRate()
@@ -581,8 +591,6 @@ void MainComponent::shutdown()
     cancelPendingUpdate();
     // The preferences outlive this window (the application lends them to the next one).
     preferences.onChange = nullptr;
-
-    session.getEdit().getUndoManager().removeChangeListener (this);
 
     trackSelectionVisibility.reset();
     if (modifierKeyController != nullptr)
@@ -839,6 +847,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     if (isTextEditorFocused())
         return false;
+    // A curve gesture on the lanes holds no keyboard focus: it sees the key first.
+    if (trackContentPanel != nullptr && trackContentPanel->offerKeyToCurveGesture (key))
+        return true;
     noteCommandKey (key);
     handleKeyWithMappings (key);
     return true;
@@ -909,11 +920,25 @@ bool MainComponent::perform (const juce::ApplicationCommandTarget::InvocationInf
 {
     if (commandCenter == nullptr)
         return false;
-    if (info.commandID == saveSessionCommandId)
-        session.getEdit().getUndoManager().dispatchPendingMessages();
     const bool done = commandCenter->perform (info);
-    if (info.commandID == saveSessionCommandId && done && commandCenter->getLastSaveDiagnostic().isEmpty())
-        unsavedChanges = false;
+    // A command that ran and failed says why on screen.
+    const auto failure = [&]() -> std::pair<juce::String, juce::String>
+    {
+        if (info.commandID == saveSessionCommandId)
+            return {"Could not save project", commandCenter->getLastSaveDiagnostic()};
+        if (info.commandID == undoCommandId || info.commandID == redoCommandId)
+            return {info.commandID == undoCommandId ? "Could not undo" : "Could not redo",
+                    commandCenter->getLastUndoRefusal()};
+        return {};
+    }();
+    if (failure.second.isNotEmpty())
+    {
+        MessageCallOut::Config alert;
+        alert.title = failure.first;
+        alert.message = failure.second;
+        alert.severity = 2;
+        postAlert (std::move (alert));
+    }
     return done;
 }
 
@@ -957,9 +982,13 @@ void MainComponent::setVideoWindowVisible (bool visible, bool bringToFront)
 {
     if (videoWindow == nullptr)
         return;
+    // A window takes the keyboard as it shows: the keys stay where they were.
+    const KeyboardFocusReturn keys;
     videoWindow->setVisible (visible);
     if (visible && bringToFront)
         videoWindow->toFront (false);
+    if (visible)
+        keys.giveBack();
 }
 
 void MainComponent::toggleVideoWindowVisibility()
@@ -977,6 +1006,7 @@ void MainComponent::buildVideoWindow()
     videoWindow->setUsingNativeTitleBar (true);
     videoWindow->setResizable (true, true);
     videoWindow->setOnCloseRequested ([this] { setVideoWindowVisible (false, false); });
+    videoWindow->setKeyboardReturnTarget (this);
     videoWindow->setOnUnhandledKeyPress ([this] (const juce::KeyPress& key)
                                          { return forwardCommandKeyFromHostedPluginWindow (key); });
     videoWindow->setOnRawKeyStateChanged (
@@ -998,7 +1028,10 @@ void MainComponent::buildVideoWindow()
     const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
     const auto area = displays.isEmpty() ? juce::Rectangle<int> (0, 0, 1280, 800) : displays.getLast().userArea;
     videoWindow->setBounds (area);
-    videoWindow->setVisible (true);
+    // Hidden until there is a picture to show: a project that has a video opens with it, a
+    // new one waits for a video to be added or for the video window command.
+    if (! edit.getVideoTrackState().getVideos().empty())
+        setVideoWindowVisible (true, true);
 }
 
 void MainComponent::showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds)
@@ -1067,7 +1100,7 @@ void MainComponent::showNextAlert()
 void MainComponent::logChannelTopology()
 {
     const auto& edit = session.getEdit();
-    auto log = [] (const juce::String& line) { juce::Logger::writeToLog (line); };
+    const auto log = [] (const juce::String& line) { debug::writeDiagnostic (line); };
     log ("=== Channel topology at startup ===");
     int slot = 0;
     for (const auto& track : edit.getTracks())
@@ -1093,22 +1126,26 @@ void MainComponent::logChannelTopology()
             if (file == nullptr || clip->getAudioFileId().isEmpty() || ! logged.insert (clip->getAudioFileId()).second)
                 continue;
             const auto detected = file->getLengthInSamples() > 0 ? file->read (0, 1).getNumChannels() : 0;
-            log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + formatLogName (file->getFormat()) + " (" +
-                 juce::String ((int) file->getChannelCount()) + "ch) | detected=" + juce::String (detected) + "ch");
+            // The file's own layout, from its channels (its stored format is always Mono).
+            const auto channels = file->getChannelCount();
+            const auto layout = channels >= 1 && channels <= 8 ? formatLogName (formatForChannelCount (channels))
+                                                               : juce::String ("Unknown");
+            log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + layout + " (" + juce::String ((int) channels) +
+                 "ch) | detected=" + juce::String (detected) + "ch");
         }
     }
 }
 
 void MainComponent::logAudioGraph()
 {
-    juce::Logger::writeToLog ("=== Audio graph at startup ===");
+    debug::writeDiagnostic ("=== Audio graph at startup ===");
     if (engine == nullptr)
         return;
     auto* instance = engine->getGraphInstance();
     if (instance == nullptr || instance->getGraph() == nullptr)
         return;
-    juce::Logger::writeToLog ("[GraphInstance]");
-    juce::Logger::writeToLog (AudioGraphMermaidExporter::exportMermaid (*instance->getGraph()));
+    debug::writeDiagnostic ("[GraphInstance]");
+    debug::writeDiagnostic (AudioGraphMermaidExporter::exportMermaid (*instance->getGraph()));
 }
 
 void MainComponent::registerDebugWatches()

@@ -69,16 +69,15 @@ class ShotPanel;
     through callbacks, routes keys, the wheel and command invocations, and tears it all down
     in the reverse order.
 
-    It also tracks whether the project has changes that a save would keep: an undo step
-    performed, undone or redone, or a project settings write since the project was opened,
-    created or last saved.
+    It also tells whether the project has changes that a save would keep (the session
+    compares what a save would write with what the project held when it was opened, created
+    or last saved), and shows every failed save in a call-out.
 
     Message thread only.
 */
 class MainComponent : public juce::Component,
                       public juce::ApplicationCommandTarget,
                       private juce::Timer,
-                      private juce::ChangeListener,
                       private juce::ValueTree::Listener,
                       private juce::AsyncUpdater
 {
@@ -100,10 +99,13 @@ public:
         shutdown. Message thread only; the counters themselves may be read from any thread. */
     const AudioOutputManager* getAudioOutputManager() const;
 
-    /** True after an undo step was performed, undone or redone, or a project setting was
-        written, since the project was opened, created or last saved successfully. */
+    /** True when what a save would write (or a project setting) differs from what the
+        project held when it was opened, created or last saved successfully, whichever
+        command or panel changed it; an undo back to that state makes it false again. Costs
+        a serialisation of the edit. */
     bool hasUnsavedChanges() const;
-    /** Runs "Save Session"; false on failure, with the reason in getLastSaveDiagnostic. */
+    /** Runs "Save Session"; false on failure, with the reason in getLastSaveDiagnostic and
+        on screen ("Could not save project", as for every failed save). */
     bool saveProject();
     /** Why the last save failed; empty after a successful one. */
     juce::String getLastSaveDiagnostic() const;
@@ -155,10 +157,7 @@ public:
 private:
     //==============================================================================
     void timerCallback() override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void handleAsyncUpdate() override;
     bool isProjectSettingsTree (const juce::ValueTree& tree) const;
 
@@ -241,7 +240,7 @@ private:
     std::function<void()> openProjectManager;
     juce::ValueTree editStateTree;
     juce::ValueTree projectSettingsTree;
-    bool unsavedChanges = false;
+    bool graphRebuildPending = false;
     std::deque<MessageCallOut::Config> pendingAlerts;
     juce::StringArray debugWatchNames;
 

@@ -99,9 +99,11 @@ void PanelsManager::toggleImportClipsWindow()
     windowPanels.toggleImportClipsWindow (edit, currentDeviceManager(), forwardKey);
 }
 
-void PanelsManager::toggleOfflineProcessorWindow (PluginEditorWindowsManager& pluginEditors)
+void PanelsManager::toggleOfflineProcessorWindow (PluginEditorWindowsManager& pluginEditors,
+                                                  ProjectAudioService& projectAudio)
 {
-    windowPanels.toggleOfflineProcessorWindow (edit, pluginEditors, selection, currentDeviceManager(), forwardKey);
+    windowPanels.toggleOfflineProcessorWindow (edit, projectAudio, pluginEditors, selection, currentDeviceManager(),
+                                               forwardKey);
 }
 
 void PanelsManager::toggleUserPreferencesWindow()

@@ -12,6 +12,7 @@ class DeviceSettings;
 class Edit;
 class ModalPanelsManager;
 class PluginEditorWindowsManager;
+class ProjectAudioService;
 class SelectionManager;
 class UserPreferences;
 class WindowPanelsManager;
@@ -38,7 +39,8 @@ public:
     void showAddVideoCallOut();
 
     void toggleImportClipsWindow();
-    void toggleOfflineProcessorWindow (PluginEditorWindowsManager& pluginEditors);
+    /** The rendered files are registered with the project's audio identities. */
+    void toggleOfflineProcessorWindow (PluginEditorWindowsManager& pluginEditors, ProjectAudioService& projectAudio);
     void toggleUserPreferencesWindow();
     void toggleProjectSettingsWindow();
     void toggleDeviceConfigurationWindow();

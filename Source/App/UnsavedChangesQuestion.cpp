@@ -67,12 +67,3 @@ juce::Component::SafePointer<juce::AlertWindow> UnsavedChangesQuestion::ask (con
                                           onAnswer (Answer::cancel);
                                   });
 }
-
-juce::Component::SafePointer<juce::AlertWindow> UnsavedChangesQuestion::showSaveFailed (const juce::String& diagnostic,
-                                                                                        juce::Component* over)
-{
-    auto window = std::make_unique<juce::AlertWindow> ("Could not save project", diagnostic,
-                                                       juce::MessageBoxIconType::NoIcon, over);
-    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    return unsavedquestion::show (std::move (window), "OK", {});
-}

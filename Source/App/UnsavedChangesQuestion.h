@@ -26,8 +26,4 @@ public:
         Return answers Save. onAnswer is called once, from the message loop. */
     static juce::Component::SafePointer<juce::AlertWindow> ask (const juce::String& projectName, juce::Component* over,
                                                                 std::function<void (Answer)> onAnswer);
-
-    /** A warning with one "OK" button, for a save that failed; shown the same way. */
-    static juce::Component::SafePointer<juce::AlertWindow> showSaveFailed (const juce::String& diagnostic,
-                                                                           juce::Component* over);
 };

@@ -113,6 +113,7 @@ void WindowPanelsManager::toggleImportClipsWindow (Edit& edit, juce::AudioDevice
     window->setResizeLimits (width, height, toolwindows::maximumSize, toolwindows::maximumSize);
     window->centreWithSize (width, height);
     window->setOnCloseRequested ([this] { closeImportClipsWindow(); });
+    window->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     window->setVisible (true);
     window->toFront (true);
     importClipsKeyFilter = std::make_unique<platform::LocalKeyEventFilter> (
@@ -129,15 +130,17 @@ void WindowPanelsManager::closeImportClipsWindow()
     importClipsWindow.reset();
 }
 
-void WindowPanelsManager::toggleOfflineProcessorWindow (Edit& edit, PluginEditorWindowsManager& pluginEditors,
+void WindowPanelsManager::toggleOfflineProcessorWindow (Edit& edit, ProjectAudioService& projectAudio,
+                                                        PluginEditorWindowsManager& pluginEditors,
                                                         SelectionManager& selection,
                                                         juce::AudioDeviceManager* deviceManager, KeyFunction forwardKey)
 {
     if (offlineProcessorWindow == nullptr)
         offlineProcessorWindow = toolwindows::makeKeptWindow<OfflineProcessorWindowPanel> (
             "Offline Processor",
-            std::make_unique<OfflineProcessorWindowContent> (edit, pluginEditors, selection, deviceManager), 480, 500,
-            std::move (forwardKey));
+            std::make_unique<OfflineProcessorWindowContent> (edit, projectAudio, pluginEditors, selection, deviceManager),
+            480, 500, std::move (forwardKey));
+    offlineProcessorWindow->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     toolwindows::toggleVisible (*offlineProcessorWindow);
 }
 
@@ -150,6 +153,7 @@ void WindowPanelsManager::toggleUserPreferencesWindow (UserPreferences& preferen
         userPreferencesWindow = toolwindows::makeKeptWindow<UserPreferencesWindowPanel> (
             "User Preferences", std::move (content), width, height, std::move (forwardKey));
     }
+    userPreferencesWindow->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     toolwindows::toggleVisible (*userPreferencesWindow);
 }
 
@@ -162,6 +166,7 @@ void WindowPanelsManager::toggleProjectSettingsWindow (ProjectSettings& settings
         projectSettingsWindow = toolwindows::makeKeptWindow<ProjectSettingsWindowPanel> (
             "Project Settings", std::move (content), width, height, std::move (forwardKey));
     }
+    projectSettingsWindow->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     toolwindows::toggleVisible (*projectSettingsWindow);
 }
 
@@ -176,6 +181,7 @@ void WindowPanelsManager::toggleDeviceConfigurationWindow (DeviceSettings& setti
         deviceConfigurationWindow = toolwindows::makeKeptWindow<DeviceConfigurationWindowPanel> (
             "Device Configuration", std::move (content), width, height, std::move (forwardKey));
     }
+    deviceConfigurationWindow->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     toolwindows::toggleVisible (*deviceConfigurationWindow);
 }
 

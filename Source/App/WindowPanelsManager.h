@@ -17,6 +17,7 @@ class DeviceSettings;
 class Edit;
 class ImportClipsWindowContent;
 class PluginEditorWindowsManager;
+class ProjectAudioService;
 class ProjectSettings;
 class SelectionManager;
 class UserPreferences;
@@ -34,8 +35,12 @@ public:
 
     ~WindowPanelsManager();
 
+    /** The component that takes the keyboard back when a tool window closes while it holds
+        it (the main window's content); given to each window as it is shown. */
+    void setKeyboardReturnTarget (juce::Component* target) { keyboardReturnTarget = target; }
+
     void toggleImportClipsWindow (Edit& edit, juce::AudioDeviceManager* deviceManager, KeyFunction forwardKey);
-    void toggleOfflineProcessorWindow (Edit& edit, PluginEditorWindowsManager& pluginEditors,
+    void toggleOfflineProcessorWindow (Edit& edit, ProjectAudioService& projectAudio, PluginEditorWindowsManager& pluginEditors,
                                        SelectionManager& selection, juce::AudioDeviceManager* deviceManager,
                                        KeyFunction forwardKey);
     void toggleUserPreferencesWindow (UserPreferences& preferences, KeyFunction forwardKey);
@@ -74,6 +79,7 @@ public:
     static bool routeImportClipsRawKey (ImportClipsWindowContent& content, const platform::RawKeyEvent& event);
 
 private:
+    juce::Component::SafePointer<juce::Component> keyboardReturnTarget;
     std::unique_ptr<ImportClipsWindowPanel> importClipsWindow;
     std::unique_ptr<platform::LocalKeyEventFilter> importClipsKeyFilter;
     std::unique_ptr<OfflineProcessorWindowPanel> offlineProcessorWindow;

@@ -1,6 +1,7 @@
 #include "Audio/AudioOutputBufferController.h"
 
 #include "Debug/DebugSwitches.h"
+#include "Debug/DiagnosticLog.h"
 #include "Platform/ThreadPriority.h"
 
 #include <algorithm>
@@ -500,7 +501,7 @@ void AudioOutputBufferController::workerLoop()
             if (silentAtStop.has_value() &&
                 stateWord.compare_exchange_strong (drainingSinceTheJob,
                                                    (job->stateChanges << 2) | (juce::int64) OutputState::Stopped))
-                juce::Logger::writeToLog (
+                debug::writeDiagnostic (
                     "[AudioOutputBufferController] stopDraining silentSamples=" + juce::String (*silentAtStop) +
                     " sampleRate=" + juce::String (sampleRate, 2) + " blockSize=" + juce::String (job->numSamples));
 

@@ -2,6 +2,8 @@
 
 #include "Audio/GraphInstance.h"
 #include "Audio/Transport.h"
+#include "Debug/DiagnosticLog.h"
+#include "Platform/AudioServerMessages.h"
 
 #include <cstdlib>
 
@@ -11,6 +13,13 @@ juce::String environmentValue (const char* name)
 {
     const char* value = std::getenv (name);
     return value == nullptr ? juce::String() : juce::String::fromUTF8 (value).trim();
+}
+
+/** The audio server library's own words about a connection: what went wrong reaches the user
+    as this engine's own device error; the library's details are diagnostics. */
+void logAudioServerMessage (const char* message)
+{
+    debug::writeDiagnostic ("[AudioServer] " + juce::String::fromUTF8 (message));
 }
 } // namespace
 
@@ -49,6 +58,7 @@ void AudioOutputEngine::configureDevice (ChannelsFormat format, double sampleRat
 {
     const auto numChannels = getChannelCount (format);
 
+    platform::routeAudioServerMessages (&logAudioServerMessage);
     const auto initError = openDevice (numChannels, choice);
     if (initError.isNotEmpty())
     {

@@ -1,5 +1,6 @@
 #include "Audio/GraphBuilder.h"
 
+#include "Debug/DiagnosticLog.h"
 #include "Model/Edit.h"
 #include "Model/Track.h"
 
@@ -9,7 +10,7 @@ namespace
 {
 void logEmptyTrack()
 {
-    juce::Logger::writeToLog ("Got into an empty Track ???");
+    debug::writeDiagnostic ("Got into an empty Track ???");
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Audio/Transport.h"
 #include "Audio/ValueTreeManager.h"
 #include "Automation/AutomationManager.h"
+#include "Debug/DiagnosticLog.h"
 #include "Model/Edit.h"
 #include "Model/FolderTrack.h"
 #include "Model/Track.h"
@@ -155,7 +156,7 @@ void GraphManager::finishParameterTree()
 
 void GraphManager::logTrackPlugins (const TrackOrder& order)
 {
-    logGraphBuild ("=== Track plugin lists during graph build ===");
+    debug::writeDiagnostic ("=== Track plugin lists during graph build ===");
 
     // One buffer serves every line: a line costs one string, not one per piece.
     juce::MemoryOutputStream line;
@@ -175,7 +176,7 @@ void GraphManager::logTrackPlugins (const TrackOrder& order)
         }
         line << "]";
 
-        logGraphBuild (juce::String::fromUTF8 (static_cast<const char*> (line.getData()), (int) line.getDataSize()));
+        debug::writeDiagnostic (juce::String::fromUTF8 (static_cast<const char*> (line.getData()), (int) line.getDataSize()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Audio/AudioWriterSession.h"
 #include "Audio/TrackChainRenderer.h"
+#include "Debug/DiagnosticLog.h"
 #include "Model/AudioTrack.h"
 #include "Model/SequentialAudioFileReads.h"
 
@@ -97,6 +98,6 @@ void OfflineRenderJob::run()
         return;
     }
 
-    juce::Logger::writeToLog ("OfflineRenderJob::run wrote " + outputFile.getFullPathName());
+    debug::writeDiagnostic ("OfflineRenderJob::run wrote " + outputFile.getFullPathName());
     notifier.postFinished();
 }

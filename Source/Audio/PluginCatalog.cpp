@@ -1,6 +1,8 @@
 #include "Audio/PluginCatalog.h"
 
 #include "Audio/PluginSearchLocations.h"
+#include "Debug/DiagnosticLog.h"
+#include "Platform/StandardErrorCapture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,7 +70,15 @@ void PluginCatalog::scan()
         seen.add (file);
 
         juce::OwnedArray<juce::PluginDescription> descriptions;
-        listed->findAllTypesForFile (descriptions, file);
+        {
+            // A plug-in may talk on standard error while it is looked at (its own settings,
+            // its sample rate): developer detail, not a message for the user.
+            platform::StandardErrorCapture pluginOutput;
+            listed->findAllTypesForFile (descriptions, file);
+            for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (pluginOutput.finish().c_str())))
+                if (line.trim().isNotEmpty())
+                    debug::writeDiagnostic ("[PluginCatalog] output of " + file + ": " + line);
+        }
         if (! PluginSearchLocations::isLoadedPluginInside (file))
             continue;
         for (const auto* description : descriptions)

@@ -3,6 +3,7 @@
 #include "Audio/PluginCatalog.h"
 #include "Audio/PluginInsertChannels.h"
 #include "Audio/PluginSearchLocations.h"
+#include "Debug/DiagnosticLog.h"
 
 #include <array>
 
@@ -93,7 +94,7 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
 
     processor->prepareToPlay (sampleRate, blockSize);
 
-    juce::Logger::writeToLog ("[PluginLatency] name=" + entry.name + " instanceId=" + instance.getInstanceId() +
+    debug::writeDiagnostic ("[PluginLatency] name=" + entry.name + " instanceId=" + instance.getInstanceId() +
                               " latencySamples=" + juce::String (processor->getLatencySamples()));
 
     return PluginCreationResult::success (std::move (processor));

@@ -2,6 +2,7 @@
 
 #include "Audio/AudioTrackNode.h"
 #include "Audio/RenderEpoch.h"
+#include "Debug/DiagnosticLog.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
@@ -15,16 +16,20 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-const char* const recordingsFolderName = "exports";
 } // namespace
 
 RecordSession::RecordSession (int maxSecondsIn, const RenderEpoch* renderEpochIn)
     : maxSeconds (maxSecondsIn), renderEpoch (renderEpochIn)
 {
+}
+
+void RecordSession::setRecordingsDirectory (const juce::File& folder)
+{
+    recordingsFolder = folder;
+
     // Only looked at, never created here: a session that never records leaves no folder.
-    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (recordingsFolderName);
-    if (directory.isDirectory())
-        for (const auto& leftover : directory.findChildFiles (juce::File::findFiles, false, "*.wav.tmp"))
+    if (folder != juce::File() && folder.isDirectory())
+        for (const auto& leftover : folder.findChildFiles (juce::File::findFiles, false, "*.wav.tmp"))
             log ("RecordSession found an interrupted recording: " + leftover.getFullPathName());
 }
 
@@ -113,13 +118,19 @@ void RecordSession::begin (int64_t start, double rate, int blockSizeIn)
     }
     releaseHeldRecorders();
 
+    if (recordingsFolder == juce::File())
+    {
+        log ("RecordSession::begin no project folder: nothing is recorded");
+        return;
+    }
+
     active = true;
     startSample = start;
     endSample = start;
     sampleRate = rate;
     blockSize = blockSizeIn;
 
-    log ("RecordSession::begin at sample " + juce::String (start));
+    debug::writeDiagnostic ("RecordSession::begin at sample " + juce::String (start));
 
     const auto capacity = (int64_t) std::max (1.0, rate * (double) maxSeconds);
 
@@ -143,7 +154,7 @@ void RecordSession::begin (int64_t start, double rate, int blockSizeIn)
         node->setActiveRecorder (recorder.get());
         activeRecorders.push_back ({trackId, track, std::move (recorder), std::move (file)});
 
-        log ("RecordSession::begin armed track " + trackId);
+        debug::writeDiagnostic ("RecordSession::begin armed track " + trackId);
     }
 }
 
@@ -152,7 +163,7 @@ void RecordSession::end (int64_t endSampleIn)
     active = false;
     endSample = std::max (endSampleIn, startSample);
 
-    log ("RecordSession::end at sample " + juce::String (endSample));
+    debug::writeDiagnostic ("RecordSession::end at sample " + juce::String (endSample));
 
     detachAllNodes();
 
@@ -176,7 +187,9 @@ void RecordSession::end (int64_t endSampleIn)
 //==============================================================================
 juce::File RecordSession::recordingsDirectory() const
 {
-    const auto directory = juce::File::getCurrentWorkingDirectory().getChildFile (recordingsFolderName);
+    const auto& directory = recordingsFolder;
+    if (directory == juce::File())
+        return {};
 
     if (! directory.isDirectory() && directory.createDirectory().failed())
         log ("RecordSession::recordingsDirectory creation failed : " + directory.getFullPathName());
@@ -230,7 +243,7 @@ void RecordSession::finalizeRecorder (const ActiveRecorder& activeRecorder)
         return;
     }
 
-    log ("RecordSession::finalizeRecorder wrote " + file.getFullPathName());
+    debug::writeDiagnostic ("RecordSession::finalizeRecorder wrote " + file.getFullPathName());
     if (recorder.isIncomplete())
         log ("RecordSession::finalizeRecorder incomplete take " + file.getFullPathName() + ": " +
              juce::String (recorder.getLostSamples()) + " samples lost");

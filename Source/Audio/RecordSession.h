@@ -48,13 +48,16 @@ public:
     };
 
     /** An idle session whose capture buffers hold maxSeconds of audio each (the audio not
-        yet written to disk). renderEpoch
-        (may be null) tells when the render thread has let go of a detached recorder.
-        Recordings that a crash interrupted while they were written (the temporary files
-        "<take>.wav.tmp" in the recordings folder, when it exists) are reported, one line
-        each: "RecordSession found an interrupted recording: " + the file's full path. They
-        are left where they are, and no later take takes their name. */
+        yet written to disk), with no recordings folder yet. renderEpoch (may be null) tells
+        when the render thread has let go of a detached recorder. */
     explicit RecordSession (int maxSeconds, const RenderEpoch* renderEpoch = nullptr);
+
+    /** Where takes go: a folder of the open project; the empty file when no project is open,
+        and then nothing is recorded. Recordings that a crash interrupted while they were
+        written (the temporary files "<take>.wav.tmp" in the folder, when it exists) are
+        reported, one line each: "RecordSession found an interrupted recording: " + the
+        file's full path. They are left where they are, and no later take takes their name. */
+    void setRecordingsDirectory (const juce::File& folder);
 
     /** Discards any captured audio without writing it. No node may still refer to a
         recorder by then (the graph stops rendering first). */
@@ -74,7 +77,9 @@ public:
 
     /** Starts recording at the session sample: a recorder of maxSeconds at the rate for the
         node of every armed track, streaming to the track's take file, attached to that
-        node. Recorders left from an earlier pass are discarded. */
+        node. Recorders left from an earlier pass are discarded. Without a recordings folder
+        it records nothing and stays idle ("RecordSession::begin no project folder: nothing
+        is recorded"). */
     void begin (int64_t startSample, double sampleRate, int blockSize);
 
     /** Stops recording at the session sample (clamped to the start): detaches every
@@ -84,8 +89,8 @@ public:
         take " + the file's full path + ": " + the count + " samples lost". */
     void end (int64_t endSample);
 
-    /** The folder "exports" in the process's current working directory, created when
-        missing (its creation failing is logged, and the folder is returned all the same). */
+    /** The recordings folder, created when missing (its creation failing is logged, and the
+        folder is returned all the same); the empty file without one. */
     juce::File recordingsDirectory() const;
 
     //==============================================================================
@@ -135,6 +140,7 @@ private:
     int blockSize = 0;
 
     const RenderEpoch* renderEpoch = nullptr;
+    juce::File recordingsFolder;
     std::vector<ActiveRecorder> recordersAwaitingRelease; ///< detached, not yet safe to free
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordSession)

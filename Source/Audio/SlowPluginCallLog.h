@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Automation/RtBoundedQueue.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -46,7 +48,7 @@ public:
     void flush();
 
     /** Reports dropped because the ring was full. Any thread. */
-    uint64_t getDroppedCount() const noexcept { return dropped.load(); }
+    uint64_t getDroppedCount() const noexcept { return reports.getDroppedCount(); }
 
     SlowPluginCallLog();
     ~SlowPluginCallLog() override;
@@ -54,20 +56,7 @@ public:
 private:
     void timerCallback() override { flush(); }
 
-    static constexpr size_t capacity = 64; // a power of two
-
-    struct Slot
-    {
-        std::atomic<size_t> sequence {0};
-        Report report;
-    };
-
-    // A bounded queue of many producers and one consumer: each slot's sequence says whether
-    // it is free for the producer of that turn or filled for the consumer.
-    std::array<Slot, capacity> slots;
-    std::atomic<size_t> enqueuePosition {0};
-    size_t dequeuePosition = 0; ///< message thread only
-    std::atomic<uint64_t> dropped {0};
+    RtBoundedQueue<Report, 64> reports;
 
     JUCE_DECLARE_NON_COPYABLE (SlowPluginCallLog)
 };

@@ -253,3 +253,5 @@ void CommandCenter::notifyWheelSessionKeyboardEvent() { wheelOffsetController.co
 void CommandCenter::notifyWheelSessionMouseDown() { wheelOffsetController.commitActiveSession(); }
 
 juce::String CommandCenter::getLastSaveDiagnostic() const { return saveSessionCommand.getLastDiagnostic(); }
+
+juce::String CommandCenter::getLastUndoRefusal() const { return editViewCommands.getLastUndoRefusal(); }

@@ -100,6 +100,8 @@ public:
 
     /** Why the last "Save Session" failed, for the shell to show; empty after a success. */
     juce::String getLastSaveDiagnostic() const;
+    /** Why the last "Undo" or "Redo" was refused, for the shell to show; empty otherwise. */
+    juce::String getLastUndoRefusal() const;
 
 private:
     //==============================================================================

@@ -170,3 +170,5 @@ void EditViewCommands::debugLogAudioGraph()
 void EditViewCommands::undo() { edit.getUndoManager().undo(); }
 
 void EditViewCommands::redo() { edit.getUndoManager().redo(); }
+
+juce::String EditViewCommands::getLastUndoRefusal() const { return edit.getUndoManager().getLastRefusal(); }

@@ -54,8 +54,12 @@ public:
     /** "timeSelection" becomes "objectSelection"; anything else becomes "timeSelection". */
     void toggleSelectionEditTool();
     void debugLogAudioGraph();
+    /** Undo and Redo: a refused step leaves the history and the edit as they were; its
+        reason is getLastUndoRefusal. */
     void undo();
     void redo();
+    /** Why the last Undo or Redo was refused; empty after one that ran or found nothing. */
+    juce::String getLastUndoRefusal() const;
 
 private:
     //==============================================================================

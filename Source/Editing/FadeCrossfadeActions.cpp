@@ -86,10 +86,10 @@ bool OneTrackSnapshotAction::perform()
         return false;
     auto* track = findAudioTrack (edit, trackId);
     if (track == nullptr)
-        return false;
+        return hasAfterSnapshots && edit.getUndoManager().refuse ("its track no longer exists");
 
     if (hasAfterSnapshots)
-        return restoreChanges (edit, changes, false, "redo");
+        return restore (false, "redo");
 
     auto [recorded, changed] = recordTrackChanges ({track}, change);
     if (changed)
@@ -105,7 +105,15 @@ bool OneTrackSnapshotAction::undo()
 {
     if (trackId.isEmpty() || ! hasAfterSnapshots)
         return false;
-    return findAudioTrack (edit, trackId) != nullptr && restoreChanges (edit, changes, true, "undo");
+    if (findAudioTrack (edit, trackId) == nullptr)
+        return edit.getUndoManager().refuse ("its track no longer exists");
+    return restore (true, "undo");
+}
+
+bool OneTrackSnapshotAction::restore (bool toBefore, const juce::String& what)
+{
+    juce::String reason;
+    return restoreChanges (edit, changes, toBefore, what, &reason) || edit.getUndoManager().refuse (reason);
 }
 
 MoveCrossfadeCutAction::MoveCrossfadeCutAction (Edit& e, juce::String track, juce::String crossfade, int64_t cut)
@@ -144,8 +152,9 @@ bool AddCrossfadeFromSelectionAction::restoreTracks (const std::vector<AudioTrac
         auto* track = snapshot.trackId.isNotEmpty() ? findAudioTrack (edit, snapshot.trackId) : nullptr;
         if (track == nullptr)
             continue;
-        if (! restoreAudioTrackContent (*track, snapshot))
-            return false;
+        if (juce::String reason; ! restoreAudioTrackContent (*track, snapshot, reason))
+            return edit.getUndoManager().refuse ("track \"" + track->getName() + "\" cannot be restored (" + reason
+                                                 + ")");
         restoredAny = true;
     }
     return restoredAny;

@@ -43,7 +43,8 @@ public:
 };
 
 /** An action on one track that keeps that track's snapshot itself. Undo and redo after the
-    track was deleted report false. */
+    track was deleted, or whose restore is refused, tell the edit's undo manager
+    (EditUndoManager::refuse) and return its answer. */
 class OneTrackSnapshotAction : public juce::UndoableAction
 {
 public:
@@ -57,6 +58,8 @@ protected:
                             Change change);
 
 private:
+    bool restore (bool toBefore, const juce::String& what);
+
     Edit& edit;
     juce::String trackId;
     juce::String crossfadeId;
@@ -84,7 +87,7 @@ public:
 
 /** Adds ConstantPower crossfades (exponent 2) from selection requests; a pair that already
     has a crossfade keeps its id but takes the new shape. A refused restore stops undo or
-    redo at that track and reports false. */
+    redo at that track and tells the edit's undo manager, which takes the step back. */
 class AddCrossfadeFromSelectionAction : public juce::UndoableAction
 {
 public:

@@ -1,6 +1,7 @@
 #include "Editing/RenderResultCommands.h"
 
 #include "Audio/RebuildClipsRenderJob.h"
+#include "Debug/DiagnosticLog.h"
 #include "Editing/TracksUndoableAction.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
@@ -50,12 +51,21 @@ std::optional<RenderedSource> bindId (std::shared_ptr<AudioFile> file, const juc
     return RenderedSource {std::move (file), audioFileId};
 }
 
-/** Opens the file and binds the given id to it; empty when either fails. */
-std::optional<RenderedSource> openWithId (const juce::File& renderedFile, const juce::String& audioFileId)
+/** Opens the file and registers it under the given id, then binds the id to it; empty when
+    any of the three fails. */
+std::optional<RenderedSource> openWithId (ProjectAudioService& projectAudio, const juce::File& renderedFile,
+                                          const juce::String& audioFileId)
 {
     auto file = openRendered (renderedFile);
     if (file == nullptr)
         return std::nullopt;
+
+    if (const auto registered = projectAudio.registerWithId (renderedFile, audioFileId); registered.audioFileId.isEmpty())
+    {
+        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be registered (" + registered.message
+                                  + "): " + renderedFile.getFullPathName());
+        return std::nullopt;
+    }
     return bindId (std::move (file), audioFileId);
 }
 
@@ -105,7 +115,7 @@ bool performOnTrack (Edit& edit, const juce::String& trackId, const juce::String
 void splitLogged (AudioTrack::ClipWriter& writer, int64_t sample)
 {
     if (writer.splitClipsAtSample (sample))
-        juce::Logger::writeToLog ("[RebuildClipsCommand] split at " + juce::String (sample));
+        debug::writeDiagnostic ("[RebuildClipsCommand] split at " + juce::String (sample));
 }
 } // namespace renderresults
 
@@ -149,12 +159,14 @@ bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& p
         sampleRate);
 }
 
-bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, const juce::String& trackId, const juce::File& renderedFile,
+bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
+                                              const juce::String& trackId, const juce::File& renderedFile,
                                               const juce::String& audioFileId, int64_t start, int64_t end,
                                               double sampleRate)
 {
     return renderresults::flatten (
-        edit, trackId, [&] { return renderresults::openWithId (renderedFile, audioFileId); }, start, end, sampleRate);
+        edit, trackId, [&] { return renderresults::openWithId (projectAudio, renderedFile, audioFileId); }, start, end,
+        sampleRate);
 }
 
 //==============================================================================
@@ -238,12 +250,12 @@ bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, co
                                    { return renderresults::openAndRegister (projectAudio, result.file); });
 }
 
-bool RebuildClipsCommand::run (Edit& edit, const juce::String& trackId, const std::vector<ClipRenderResult>& results,
-                               bool renderAppliedClipGain)
+bool RebuildClipsCommand::runWithResultIds (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                                            const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain)
 {
     return renderresults::rebuild (edit, trackId, results, renderAppliedClipGain,
-                                   [] (const ClipRenderResult& result)
-                                   { return renderresults::openWithId (result.file, result.audioFileId); });
+                                   [&] (const ClipRenderResult& result)
+                                   { return renderresults::openWithId (projectAudio, result.file, result.audioFileId); });
 }
 
 //==============================================================================

@@ -12,7 +12,8 @@ struct ClipRenderResult;
 // The commands that write the files of an offline render back into an audio track, each as
 // one undo step that restores the whole track. Every rendered file is opened and checked,
 // and registered with the project's audio identities (so that its clips resolve after a
-// save and reopen), before the track is touched: a file that cannot be used leaves the
+// save and reopen; the forms given ids register the files under those), before the track
+// is touched: a file that cannot be used leaves the
 // track and the undo history as they were. A registration stays even when a later step
 // gives up; the rendered files stay on disk whatever happens to the edit.
 //
@@ -28,11 +29,12 @@ public:
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate);
 
-    /** The same with an id the caller has given the file: it is bound as given, and
-        registering it with the project's audio identities is left to the caller. False,
-        changing nothing, for an id that is not a well-formed stored id. */
-    static bool run (Edit& edit, const juce::String& trackId, const juce::File& renderedFile,
-                     const juce::String& audioFileId, int64_t startSample, int64_t endSample, double sampleRate);
+    /** The same with an id the caller has given the file: the file is registered under that
+        id and bound to it. False, changing nothing, when the id cannot be registered
+        (ProjectAudioService::registerWithId). */
+    static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                     const juce::File& renderedFile, const juce::String& audioFileId, int64_t startSample,
+                     int64_t endSample, double sampleRate);
 };
 
 /** "Rebuild Clips": re-points the clip parts that the results cover to their rendered
@@ -47,11 +49,11 @@ public:
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain);
 
-    /** The same with each result's own audio-file id bound to its file as given; registering
-        the ids is left to the caller. False, changing nothing, when a result's id is not a
-        well-formed stored id. */
-    static bool run (Edit& edit, const juce::String& trackId, const std::vector<ClipRenderResult>& results,
-                     bool renderAppliedClipGain);
+    /** The same with each result's own audio-file id: each file is registered under its id
+        and bound to it. False, changing nothing, when an id cannot be registered
+        (ProjectAudioService::registerWithId). */
+    static bool runWithResultIds (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+                                  const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain);
 };
 
 /** "Replace Track Clips": re-points every clip inside [start, end) (after splitting at both

@@ -14,7 +14,9 @@ bool SaveSessionCommand::perform (const juce::ApplicationCommandTarget::Invocati
 {
     if (info.commandID != commandId)
         return false;
-    return session.save();
+    // A save that fails has still run: its reason is the outcome (getLastDiagnostic).
+    session.save();
+    return true;
 }
 
 juce::String SaveSessionCommand::getLastDiagnostic() const { return session.getLastSaveDiagnostic(); }

@@ -19,7 +19,8 @@ public:
     explicit SaveSessionCommand (Session& session);
 
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result) const;
-    /** Session::save's result; false for any other id. */
+    /** Runs Session::save and reports that it ran (true), whether the save succeeded or
+        not: the outcome is getLastDiagnostic. False for any other id. */
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info);
     /** Why the last save failed; empty after a successful one. */
     juce::String getLastDiagnostic() const;

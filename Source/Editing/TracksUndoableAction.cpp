@@ -1,5 +1,6 @@
 #include "Editing/TracksUndoableAction.h"
 
+#include "Debug/DiagnosticLog.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 
@@ -25,7 +26,10 @@ bool TracksUndoableAction::perform()
         return false;
 
     if (hasAfterSnapshots)
-        return restoreChanges (edit, changes, false, "redo");
+    {
+        juce::String reason;
+        return restoreChanges (edit, changes, false, "redo", &reason) || edit.getUndoManager().refuse (reason);
+    }
 
     auto [recorded, changed] = recordTrackChanges (findAudioTracks (edit, makeTrackIdSet (trackIds)),
                                                    [this] (AudioTrack& track)
@@ -45,7 +49,7 @@ bool TracksUndoableAction::perform()
         return true;
     }
 
-    juce::Logger::writeToLog (
+    debug::writeDiagnostic (
         juce::CharPointer_UTF8 ("[TracksUndoableAction] perform had no impact \xe2\x80\x94 lambda returned false or no matching track"));
     changes.clear();
     return false;
@@ -58,7 +62,8 @@ bool TracksUndoableAction::undo()
         juce::Logger::writeToLog ("[TracksUndoableAction] undo called with no before-snapshot");
         return false;
     }
-    return restoreChanges (edit, changes, true, "undo");
+    juce::String reason;
+    return restoreChanges (edit, changes, true, "undo", &reason) || edit.getUndoManager().refuse (reason);
 }
 
 int TracksUndoableAction::getSizeInUnits()
@@ -100,8 +105,8 @@ namespace
     content is rebuilt and checked (prepare) before any is changed (apply), so that a refusal
     leaves the whole edit as it was. A missing track is skipped. */
 template <typename Item, typename Prepare, typename Apply>
-bool restoreAllOrNothing (Edit& edit, const std::vector<Item>& items, const juce::String& what, Prepare&& prepare,
-                          Apply&& apply)
+bool restoreAllOrNothing (Edit& edit, const std::vector<Item>& items, const juce::String& what, juce::String* refusal,
+                          Prepare&& prepare, Apply&& apply)
 {
     using Prepared = typename std::invoke_result_t<Prepare, AudioTrack&, const Item&, juce::String&>::value_type;
     std::vector<std::pair<AudioTrack*, Prepared>> restores;
@@ -118,6 +123,8 @@ bool restoreAllOrNothing (Edit& edit, const std::vector<Item>& items, const juce
         {
             juce::Logger::writeToLog ("[TracksUndoableAction] " + what + " refused for track " + item.trackId + ": " +
                                       reason + "; nothing was changed");
+            if (refusal != nullptr)
+                *refusal = "track \"" + track->getName() + "\" cannot be restored (" + reason + ")";
             return false;
         }
         restores.emplace_back (track, std::move (*prepared));
@@ -130,10 +137,10 @@ bool restoreAllOrNothing (Edit& edit, const std::vector<Item>& items, const juce
 } // namespace
 
 bool restoreChanges (Edit& edit, const std::vector<AudioTrackContentChange>& changes, bool toBefore,
-                     const juce::String& what)
+                     const juce::String& what, juce::String* refusal)
 {
     return restoreAllOrNothing (
-        edit, changes, what,
+        edit, changes, what, refusal,
         [toBefore] (AudioTrack& track, const AudioTrackContentChange& change, juce::String& reason)
         { return prepareTrackChange (track, change, toBefore, reason); },
         [] (AudioTrack& track, PreparedTrackChange prepared) { applyPreparedChange (track, std::move (prepared)); });
@@ -170,10 +177,11 @@ std::vector<AudioTrackContentSnapshot> snapshotTracks (const Edit& edit, const s
     return snapshots;
 }
 
-bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots, const juce::String& what)
+bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots, const juce::String& what,
+                       juce::String* refusal)
 {
     return restoreAllOrNothing (
-        edit, snapshots, what,
+        edit, snapshots, what, refusal,
         [] (AudioTrack& track, const AudioTrackContentSnapshot& snapshot, juce::String& reason)
         { return prepareAudioTrackRestore (track, snapshot, reason); },
         [] (AudioTrack& track, RestoredTrackContent content)

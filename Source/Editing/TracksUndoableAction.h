@@ -42,11 +42,12 @@ public:
     TracksUndoableAction (Edit& edit, std::vector<juce::String> trackIds, BoolEditFunction editFunction);
     ~TracksUndoableAction() override;
 
-    /** The first run, or a redo. A redo whose restore is refused (see restoreSnapshots)
-        logs why, changes nothing and returns false. */
+    /** The first run, or a redo. A redo whose restore is refused (see restoreChanges) logs
+        why, changes nothing and tells the edit's undo manager (EditUndoManager::refuse, whose
+        answer it returns: false outside the manager's redo). */
     bool perform() override;
-    /** Puts the before-snapshots back; a refused restore logs why, changes nothing and
-        returns false. */
+    /** Puts the track back as it was; a refused restore logs why, changes nothing and tells
+        the edit's undo manager, as a refused redo does. */
     bool undo() override;
 
     /** The bytes the changes hold, measured once after the first run (at least 1, capped
@@ -92,16 +93,18 @@ recordTrackChanges (const std::vector<AudioTrack*>& tracks, const std::function<
     each track in one commit; a missing track is skipped. All or nothing: when any track does
     not hold what its change expects, a clip cannot be rebuilt or a track is being written on
     this thread, one line says which and why ("[TracksUndoableAction] <what> refused for track
-    ..."), no track changes and the result is false. */
+    ..."), no track changes and the result is false; `refusal`, when given, receives the
+    reason for the user. */
 bool restoreChanges (Edit& edit, const std::vector<AudioTrackContentChange>& changes, bool toBefore,
-                     const juce::String& what);
+                     const juce::String& what, juce::String* refusal = nullptr);
 
 /** Puts each snapshot back onto its track, each track in one commit; a missing track is
     skipped. All or nothing: when any snapshot's content cannot be rebuilt, or a track is
     being written on this thread, one line says which and why ("[TracksUndoableAction]
-    <what> refused for track ..."), no track changes and the result is false. */
+    <what> refused for track ..."), no track changes and the result is false; `refusal`, as
+    for restoreChanges. */
 bool restoreSnapshots (Edit& edit, const std::vector<AudioTrackContentSnapshot>& snapshots,
-                       const juce::String& what = "restore");
+                       const juce::String& what = "restore", juce::String* refusal = nullptr);
 
 /** The audio tracks of the edit, in its track order, whose ids are in the set. */
 std::vector<AudioTrack*> findAudioTracks (const Edit& edit, const std::unordered_set<juce::String>& ids);

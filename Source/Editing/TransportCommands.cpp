@@ -2,6 +2,7 @@
 
 #include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
+#include "Debug/DiagnosticLog.h"
 #include "Editing/CursorController.h"
 #include "Model/Edit.h"
 #include "Platform/DefaultKeyMap.h"
@@ -84,5 +85,5 @@ void TransportCommands::toggleInsertionFollowsPlayback()
     // take back an unrelated edit with it.
     edit.getUndoManager().beginNewTransaction ("Toggle insertion follows playback");
     state.setInsertionFollowsPlayback (follows, &edit.getUndoManager());
-    juce::Logger::writeToLog (juce::String ("Insertion follows playback: ") + (follows ? "On" : "Off"));
+    debug::writeDiagnostic (juce::String ("Insertion follows playback: ") + (follows ? "On" : "Off"));
 }

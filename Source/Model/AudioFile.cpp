@@ -72,25 +72,23 @@ AudioFile::AudioFile (const juce::String& path) : id (uuid::generate_uuid_v4()),
 
 AudioFile::~AudioFile() = default;
 
-void AudioFile::readWholeFileInCache()
+namespace
 {
-    reader.reset();
-    mappedSamples.reset();
-    lengthInSamples = 0;
-    channelCount = 0;
-    fileSampleRate = 0;
-    peakFile.reset();
+/** A reader of the file's samples that the checks passed, mapped whole; or why there is
+    none. */
+struct CheckedReader
+{
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader;
+    juce::String reason;
+};
 
-    const juce::File file (filePath);
-
+CheckedReader openCheckedReader (const juce::File& file)
+{
     // The container is checked before the framework's parser sees it, and what the reader
     // then reports before anything is sized by it: a damaged or crafted file must not make a
     // read allocate or address what the file does not hold.
     if (const auto scan = audioFileChecks::checkContainerFile (file); scan.failed())
-    {
-        logUnreadable (scan.getErrorMessage());
-        return;
-    }
+        return {nullptr, scan.getErrorMessage()};
 
     juce::AudioFormatManager formatManager;
     formatManager.registerBasicFormats();
@@ -100,24 +98,62 @@ void AudioFile::readWholeFileInCache()
         format != nullptr ? format->createMemoryMappedReader (file) : nullptr);
 
     if (candidate == nullptr)
-    {
-        // An object of length 0 that reads as silence; the log says why the clip is silent.
-        logUnreadable (audioFileChecks::describeContainerFile (file) == "WAV"
-                           ? "the WAV reader does not support this file's sample encoding"
-                           : "only WAV files can be read");
-        return;
-    }
+        return {nullptr, audioFileChecks::describeContainerFile (file) == "WAV"
+                             ? "the WAV reader does not support this file's sample encoding"
+                             : "only WAV files can be read"};
 
     if (const auto report = audioFileChecks::checkReaderReport (*candidate, file.getSize()); report.failed())
-    {
-        logUnreadable (report.getErrorMessage());
-        return;
-    }
+        return {nullptr, report.getErrorMessage()};
 
     // A failed mapping leaves an empty mapped section; reads then stay silent.
     candidate->mapEntireFile();
+    return {std::move (candidate), {}};
+}
+} // namespace
 
-    reader = std::move (candidate);
+AudioFile::Preparation AudioFile::prepare (const juce::File& file)
+{
+    // A file already open (a clip of the session uses it) is given as it is by get().
+    {
+        auto& c = cache();
+        std::lock_guard<std::mutex> guard (c.mutex);
+        if (const auto found = c.filesByPath.find (file.getFullPathName());
+            found != c.filesByPath.end() && ! found->second.expired())
+            return {};
+    }
+
+    auto checked = openCheckedReader (file);
+    if (checked.reader == nullptr)
+        return {juce::Result::fail (checked.reason), nullptr};
+
+    const auto& reader = *checked.reader;
+    Preparation preparation;
+    preparation.peaks = PeakCacheManager::get().getOrBuildPeakFile (
+        file, *checked.reader, (uint64_t) std::max<int64_t> (0, reader.lengthInSamples), reader.numChannels,
+        PeakFile::roundSampleRate (reader.sampleRate), std::nullopt);
+    return preparation;
+}
+
+void AudioFile::readWholeFileInCache()
+{
+    reader.reset();
+    mappedSamples.reset();
+    lengthInSamples = 0;
+    channelCount = 0;
+    fileSampleRate = 0;
+    peakFile.reset();
+    unreadableReason.clear();
+
+    const juce::File file (filePath);
+    auto checked = openCheckedReader (file);
+    if (checked.reader == nullptr)
+    {
+        // An object of length 0 that reads as silence; the log says why the clip is silent.
+        logUnreadable (checked.reason);
+        return;
+    }
+
+    reader = std::move (checked.reader);
     mappedSamples = MappedSamples::of (*reader);
     lengthInSamples = std::max<int64_t> (0, reader->lengthInSamples);
     channelCount = reader->numChannels;
@@ -127,8 +163,9 @@ void AudioFile::readWholeFileInCache()
                                                            fileSampleRate, boundAudioFileId);
 }
 
-void AudioFile::logUnreadable (const juce::String& reason) const
+void AudioFile::logUnreadable (const juce::String& reason)
 {
+    unreadableReason = reason;
     spdlog::error ("[AudioFile] unreadable file={} format={} reason={}", filePath.toStdString(),
                    audioFileChecks::describeContainerFile (juce::File (filePath)).toStdString(),
                    reason.toStdString());

@@ -41,6 +41,21 @@ public:
     static std::shared_ptr<AudioFile> get (const juce::File& file,
                                            const std::optional<juce::String>& audioFileId = std::nullopt);
 
+    /** What get() would check and build for a file, done on any thread: the file's checks,
+        and its peak file found or built where the peak-file places put it. A caller that
+        keeps `peaks` until it has called get() for the file gets an object that only maps
+        the file and takes the peaks already open, so a long file's first open does not
+        build its peaks on the message thread. */
+    struct Preparation
+    {
+        juce::Result result = juce::Result::ok(); ///< failed: why the file cannot be read
+        std::shared_ptr<PeakFile> peaks;          ///< empty without a peak-file place
+    };
+
+    /** See Preparation. Any thread. A file whose shared object is open already needs nothing:
+        the result is ok without peaks. */
+    static Preparation prepare (const juce::File& file);
+
     /** Use get(); public only so that get() can construct it in shared ownership. */
     explicit AudioFile (const juce::String& path);
     ~AudioFile();
@@ -58,6 +73,9 @@ public:
     uint32_t getFileSampleRate() const noexcept { return fileSampleRate; }
     std::shared_ptr<PeakFile> getPeakFile() const { return peakFile; }
     std::optional<juce::String> getBoundAudioFileId() const { return boundAudioFileId; }
+
+    /** Why the file reads as silence (the reason of its log line); empty when it was read. */
+    const juce::String& getUnreadableReason() const noexcept { return unreadableReason; }
 
     /** Binds the project's audio-file id, replacing an earlier one. Refused, keeping the
         earlier id, unless the text is a well-formed stored id (storedIds::isWellFormed;
@@ -97,7 +115,7 @@ public:
 
 private:
     int getReadChannelCount() const noexcept;
-    void logUnreadable (const juce::String& reason) const;
+    void logUnreadable (const juce::String& reason);
     void fillFromFile (juce::AudioBuffer<float>& buffer, int64_t startSample, int numSamples) const;
 
     juce::String id;
@@ -110,6 +128,7 @@ private:
     uint32_t fileSampleRate = 0;
     std::shared_ptr<PeakFile> peakFile;
     std::optional<juce::String> boundAudioFileId;
+    juce::String unreadableReason;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioFile)
 };

@@ -305,14 +305,39 @@ juce::String describeContainerFile (const juce::File& file)
 
 juce::Result checkContainerFile (const juce::File& file)
 {
-    const auto opened = platform::ReadOnlyFile::open (file);
-    if (opened == nullptr || opened->getSize() == 0)
-        return juce::Result::fail ("the file is empty, cannot be read or is not a regular file");
-    BytesInFile bytes (*opened);
+    platform::WholeFileRead failure;
+    const auto opened = platform::ReadOnlyFile::open (file, &failure);
+    if (opened == nullptr)
+        return juce::Result::fail (describeOpenFailure (failure));
+    return checkContainerFile (*opened);
+}
+
+juce::Result checkContainerFile (const platform::ReadOnlyFile& file)
+{
+    if (file.getSize() == 0)
+        return juce::Result::fail ("the file is empty");
+    BytesInFile bytes (file);
     return checkContainerBytes (bytes);
 }
 
-juce::Result checkReaderReport (const juce::AudioFormatReader& reader, int64_t fileSize)
+juce::String describeOpenFailure (const platform::WholeFileRead& failure)
+{
+    using Status = platform::WholeFileRead::Status;
+    switch (failure.status)
+    {
+        case Status::ok: return {};
+        case Status::missing: return "the file does not exist";
+        case Status::folder: return "it is a folder";
+        case Status::notRegularFile: return "it is not a regular file (a FIFO, a device or a socket)";
+        case Status::symbolicLink: return "it is a symbolic link";
+        case Status::tooLarge: return "the file is too large";
+        case Status::failed: break;
+    }
+    return "the file could not be opened"
+           + (failure.errorNumber != 0 ? " (" + juce::String (std::strerror (failure.errorNumber)) + ")" : juce::String());
+}
+
+juce::Result checkReaderFormat (const juce::AudioFormatReader& reader)
 {
     if (auto r = channelCountResult (reader.numChannels); r.failed())
         return r;
@@ -320,6 +345,17 @@ juce::Result checkReaderReport (const juce::AudioFormatReader& reader, int64_t f
     if (! std::isfinite (reader.sampleRate) || reader.sampleRate < minSampleRate || reader.sampleRate > maxSampleRate)
         return juce::Result::fail ("the sample rate " + juce::String (reader.sampleRate) +
                                    " Hz is outside 1 Hz to 1 MHz");
+
+    if (reader.lengthInSamples < 0)
+        return juce::Result::fail ("the length of " + juce::String (reader.lengthInSamples) + " samples is negative");
+
+    return juce::Result::ok();
+}
+
+juce::Result checkReaderReport (const juce::AudioFormatReader& reader, int64_t fileSize)
+{
+    if (auto r = checkReaderFormat (reader); r.failed())
+        return r;
 
     // Every sample takes at least one byte per channel, so no more than this fits.
     const auto bytesPerSample = std::max<uint64_t> (1, ((uint64_t) reader.bitsPerSample + 7) / 8);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileAccess.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -35,6 +37,12 @@ juce::Result checkContainer (const void* data, size_t size);
     fails without being waited on, and so does an empty one. */
 juce::Result checkContainerFile (const juce::File& file);
 
+/** The same on a file already opened. */
+juce::Result checkContainerFile (const platform::ReadOnlyFile& file);
+
+/** Why a file could not be opened for reading, for messages ("it is a folder", ...). */
+juce::String describeOpenFailure (const platform::WholeFileRead& failure);
+
 /** The kind of file the first bytes show, for messages: "WAV", "AIFF", "AIFF-C", "FLAC",
     "Ogg", "MP3" or "unknown". */
 juce::String describeContainer (const void* data, size_t size);
@@ -43,8 +51,12 @@ juce::String describeContainer (const void* data, size_t size);
     (which is never waited on). */
 juce::String describeContainerFile (const juce::File& file);
 
-/** Fails unless what the reader reports is usable: 1 to maxChannels channels, a finite
-    sample rate from minSampleRate to maxSampleRate, and a length whose samples fit in a
-    file of fileSize bytes. */
+/** Fails unless the reader reports 1 to maxChannels channels and a finite sample rate from
+    minSampleRate to maxSampleRate, and a length that is not negative. Enough for a
+    compressed format, whose length the file's size does not bound. */
+juce::Result checkReaderFormat (const juce::AudioFormatReader& reader);
+
+/** checkReaderFormat, and a length whose samples fit in a file of fileSize bytes: the check
+    for uncompressed samples. */
 juce::Result checkReaderReport (const juce::AudioFormatReader& reader, int64_t fileSize);
 } // namespace audioFileChecks

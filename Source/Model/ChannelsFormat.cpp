@@ -12,6 +12,13 @@ int getChannelCount (ChannelsFormat format) noexcept
     return value >= 0 && value <= 7 ? value + 1 : 0;
 }
 
+ChannelsFormat formatForChannelCount (uint32_t channelCount) noexcept
+{
+    if (channelCount >= 2 && channelCount <= 8)
+        return (ChannelsFormat) (channelCount - 1);
+    return ChannelsFormat::Mono;
+}
+
 juce::String ChannelsFormatToToken (ChannelsFormat format)
 {
     const auto value = (int) format;

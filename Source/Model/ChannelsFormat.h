@@ -29,6 +29,10 @@ inline int ChannelCount (ChannelsFormat format) noexcept
     return getChannelCount (format);
 }
 
+/** The layout of a file or stream with that many channels: 2 to 8 give Stereo to SevenOne,
+    any other count Mono. */
+ChannelsFormat formatForChannelCount (uint32_t channelCount) noexcept;
+
 /** The token written in trees, project files and templates; "Mono" for any value outside 1..7. */
 juce::String ChannelsFormatToToken (ChannelsFormat format);
 

@@ -5,6 +5,7 @@
 #include "Automation/PluginParameterRegistry.h"
 #include "Model/EditActionStore.h"
 #include "Model/EditState.h"
+#include "Model/EditUndoManager.h"
 #include "Model/TrackHierarchy.h"
 #include "Model/TrackIdHash.h"
 #include "Model/TrackLifecycleAccessKey.h"
@@ -102,7 +103,9 @@ public:
         holds more. */
     static constexpr int undoHistoryBytes = 256 * 1024 * 1024;
 
-    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    /** The undo history; its undo and redo keep it, and the edit, as they were when a step
+        refuses. */
+    EditUndoManager& getUndoManager() noexcept { return undoManager; }
 
     /** Bounds the undo history by the bytes its steps report: the oldest steps go first,
         the current transaction is always kept, however large. */
@@ -219,7 +222,7 @@ private:
     TrackMap trackMap;
     // Units are bytes. One transaction at least: the current one is never dropped, and
     // no count of older ones is kept whatever their size.
-    juce::UndoManager undoManager {undoHistoryBytes, 1};
+    EditUndoManager undoManager {undoHistoryBytes, 1};
     EditActionStore editActionStore;
     juce::String workingDirectory;
     TrackHierarchy trackHierarchy;

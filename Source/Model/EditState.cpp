@@ -199,6 +199,7 @@ EditState::EditState()
     globals.setProperty (prop::importClipSampleRate, 0.0, nullptr);
     globals.setProperty (kTrackHierarchyRevisionId, 0, nullptr);
     globals.setProperty (kVideoTrackRevisionId, 0, nullptr);
+    globals.setProperty (kTrackFormatRevisionId, 0, nullptr);
 
     root.appendChild (projectSettings.getRoot(), nullptr);
     root.appendChild (globals, nullptr);
@@ -1291,6 +1292,11 @@ const TrackHierarchyTrackInfo* EditState::getTrackHierarchyTrackInfo (const juce
 void EditState::bumpVideoTrackRevision()
 {
     globals.setProperty (kVideoTrackRevisionId, (int) globals.getProperty (kVideoTrackRevisionId, 0) + 1, nullptr);
+}
+
+void EditState::bumpTrackFormatRevision()
+{
+    globals.setProperty (kTrackFormatRevisionId, (int) globals.getProperty (kTrackFormatRevisionId, 0) + 1, nullptr);
 }
 
 //==============================================================================

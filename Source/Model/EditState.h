@@ -120,6 +120,9 @@ public:
     static inline const juce::Identifier kWaveformScaleId {"waveformScale"};
     static inline const juce::Identifier kTrackHierarchyRevisionId {"trackHierarchyRevision"};
     static inline const juce::Identifier kVideoTrackRevisionId {"videoTrackRevision"};
+    /** Bumped whenever a track's channel format changes: the engine's graph and the meters
+        follow it. */
+    static inline const juce::Identifier kTrackFormatRevisionId {"trackFormatRevision"};
     static inline const juce::Identifier kClipGainVisibleId {"clipGainVisible"};
     static inline const juce::String kObjectSelectionToolId {"objectSelection"};
     static inline const juce::String kTimeSelectionToolId {"timeSelection"};
@@ -453,6 +456,8 @@ public:
 
     /** Bumps "videoTrackRevision" (without undo) so that views of the video track refresh. */
     void bumpVideoTrackRevision();
+    /** Bumps "trackFormatRevision" (without undo): a track's channel format changed. */
+    void bumpTrackFormatRevision();
 
 private:
     //==============================================================================

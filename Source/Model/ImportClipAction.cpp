@@ -25,15 +25,6 @@ std::optional<std::pair<int64_t, int64_t>> placedRange (const ImportClipDraft& d
     return std::make_pair (position, end);
 }
 
-/** The channel format of a file with n channels: 2 to 8 give Stereo to SevenOne, any
-    other count Mono. */
-ChannelsFormat formatForChannelCount (uint32_t channelCount) noexcept
-{
-    if (channelCount >= 2 && channelCount <= 8)
-        return (ChannelsFormat) (channelCount - 1);
-    return ChannelsFormat::Mono;
-}
-
 AudioTrack* asAudioTrack (const std::shared_ptr<Track>& track) noexcept
 {
     return track != nullptr && track->isAudioTrack() ? static_cast<AudioTrack*> (track.get()) : nullptr;

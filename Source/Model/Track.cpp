@@ -27,6 +27,15 @@ bool Track::setIdForImport (const juce::String& storedId)
     return true;
 }
 
+void Track::setFormat (ChannelsFormat newFormat)
+{
+    if (newFormat == format)
+        return;
+    format = newFormat;
+    if (editState != nullptr)
+        editState->bumpTrackFormatRevision();
+}
+
 void Track::setHeight (float newHeight) noexcept
 {
     // A damaged project may hold any float: the cap keeps every band sum of a session far

@@ -65,7 +65,9 @@ public:
     void setName (const juce::String& newName) { name = newName; }
 
     ChannelsFormat getFormat() const noexcept { return format; }
-    void setFormat (ChannelsFormat newFormat) noexcept { format = newFormat; }
+    /** Stores the format; a change of a bound track bumps the edit state's
+        "trackFormatRevision", so that the graph and the meters follow it. */
+    void setFormat (ChannelsFormat newFormat);
 
     /** The height limits in pixels. */
     static constexpr float minimumHeight = 20.0f;

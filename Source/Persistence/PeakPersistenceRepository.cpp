@@ -123,9 +123,7 @@ juce::File PeakPersistenceRepository::resolveExternalPeakFilePath (const juce::F
 juce::File PeakPersistenceRepository::getLocalDerivedRootDirectory() const
 {
     const juce::ScopedLock sl (roots->lock);
-    if (roots->localRoot.getFullPathName().isNotEmpty())
-        return roots->localRoot;
-    return juce::File::getCurrentWorkingDirectory().getChildFile (".bm");
+    return roots->localRoot;
 }
 
 std::optional<PeakCacheManager::PeakStorageTarget>
@@ -157,8 +155,9 @@ juce::File PeakPersistenceRepository::externalPlace (const Roots& r, const juce:
         const juce::ScopedLock sl (r.lock);
         localRoot = r.localRoot;
     }
+    // No place without a local root: the working directory may be anywhere.
     if (localRoot.getFullPathName().isEmpty())
-        localRoot = juce::File::getCurrentWorkingDirectory().getChildFile (".bm");
+        return {};
     return peakFolderIn (localRoot).getChildFile (getExternalCacheKey (audioFile) + ".peak");
 }
 
@@ -175,6 +174,8 @@ PeakPersistenceRepository::resolve (const Roots& r, const juce::File& audioFile,
     }
 
     const auto place = externalPlace (r, audioFile);
+    if (place.getFullPathName().isEmpty())
+        return std::nullopt;
     return PeakCacheManager::PeakStorageTarget {place, "external:" + place.getFileNameWithoutExtension()};
 }
 

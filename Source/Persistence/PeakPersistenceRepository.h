@@ -58,14 +58,16 @@ public:
         elsewhere). */
     juce::File resolveProjectPeakFilePath (const juce::String& audioFileId) const;
 
-    /** "<local>/peak/<key>.peak" ("peak" created when missing). */
+    /** "<local>/peak/<key>.peak" ("peak" created when missing); the empty file without a
+        local root. */
     juce::File resolveExternalPeakFilePath (const juce::File& audioFile) const;
 
-    /** The local root, or the working directory's ".bm" while none is set. */
+    /** The local root; empty while none is set. */
     juce::File getLocalDerivedRootDirectory() const;
 
     /** A project target for a present, non-empty id (none without a portable root or for an
-        ill-formed id; never the external place); the external target otherwise. */
+        ill-formed id; never the external place); the external target otherwise (none
+        without a local root). */
     std::optional<PeakCacheManager::PeakStorageTarget>
     resolvePeakStorageTarget (const juce::File& audioFile, const std::optional<juce::String>& audioFileId) const;
 

@@ -211,23 +211,24 @@ struct TransactionFiles
         return true;
     }
 
-    /** A save interrupted while it moved its targets aside holds the only copy of those files
-        in its backup folder: each backed-up file whose target is gone goes back there, so the
-        folder may then be deleted. False, with the folder kept, when one cannot. */
-    bool restoreMissingTargets (juce::String* error) const
+    /** The backed-up files whose targets are gone: a save interrupted while it moved its
+        targets aside holds the only copy of those files in its backup folder, and they must
+        go back before the folder may be deleted. Looks only. False, with the reason, for a
+        backup folder that is no real folder, too large or too deep, or whose target lies
+        behind a link. */
+    bool findMissingTargets (std::vector<std::pair<juce::File, juce::File>>& toRestore, juce::String* error) const
     {
         // Bounds for a folder that comes from anywhere; a save backs up a handful of files.
         constexpr size_t maxEntries = 10000;
         constexpr int maxDepth = 16;
 
+        toRestore.clear();
         if (platform::kindOfPath (backupDir) == platform::PathKind::missing)
             return true;
         if (platform::kindOfPath (backupDir) != platform::PathKind::folder)
             return failWith (error, "Backup folder must be a real folder. " + notAFolderMessage (backupDir));
 
-        // Listed first, moved afterwards: the walk does not follow links and sees the
-        // folder as it was.
-        std::vector<std::pair<juce::File, juce::File>> toRestore;
+        // The walk does not follow links and sees the folder as it is.
         std::error_code code;
         size_t entries = 0;
         for (std::filesystem::recursive_directory_iterator it (backupDir.getFullPathName().toStdString(), code), end;
@@ -248,7 +249,13 @@ struct TransactionFiles
         }
         if (code)
             return failWith (error, "Failed to read backup folder: " + backupDir.getFullPathName());
+        return true;
+    }
 
+    /** Puts each found backup back where its target was. False, with the folder kept, when
+        one cannot. */
+    bool restoreTargets (const std::vector<std::pair<juce::File, juce::File>>& toRestore, juce::String* error) const
+    {
         std::set<juce::String> folders;
         for (const auto& [backup, target] : toRestore)
         {
@@ -331,6 +338,97 @@ struct TransactionFiles
 };
 } // namespace
 
+namespace
+{
+/** One transaction left under ".bm" by a save that did not end, read and checked. */
+struct InterruptedTransaction
+{
+    enum class Kind
+    {
+        abandoned,   ///< a draft that never reached its journal: its targets were not replaced
+        journalled,  ///< past its commit point ("forward") or rolling back ("rollback")
+        orphanBackup ///< a backup folder whose draft is gone
+    };
+
+    TransactionFiles files;
+    Kind kind = Kind::abandoned;
+    juce::String state;                                             ///< journalled: the journal's state
+    std::vector<std::pair<juce::File, juce::File>> missingTargets; ///< backup, target: files to put back
+
+    /** Whether recovering it changes the project's files (and not only ".bm"). */
+    bool changesProjectFiles() const { return kind == Kind::journalled || ! missingTargets.empty(); }
+};
+
+/** Every interrupted transaction under the root, each checked as recovering it needs, with
+    nothing changed: a recovery that cannot be done whole is known before it starts. False,
+    with the first reason, when one of them cannot be recovered. */
+bool findInterruptedTransactions (const juce::File& root, std::vector<InterruptedTransaction>& found,
+                                  juce::String* error)
+{
+    found.clear();
+    const auto transactional = transactionalRoot (root);
+    if (platform::kindOfPath (transactional) == platform::PathKind::missing)
+        return true;
+    if (! checkTransactionalRoot (root, false, error))
+        return false;
+
+    // Transaction folders are ours only when they are real folders: a link named like one
+    // would lead the recovery outside the project.
+    const auto transactionFolders = [&transactional] (const juce::String& prefix)
+    {
+        return transactional.findChildFiles (juce::File::findFilesAndDirectories, false, prefix + "*",
+                                             juce::File::FollowSymlinks::no);
+    };
+
+    for (const auto& draftDir : transactionFolders (draftPrefix))
+    {
+        const auto id = draftDir.getFileName().fromFirstOccurrenceOf (draftPrefix, false, false);
+        if (! isTransactionId (id))
+            continue;
+        if (platform::kindOfPath (draftDir) != platform::PathKind::folder)
+            return failWith (error, "Transaction folder must be a real folder. " + notAFolderMessage (draftDir));
+
+        InterruptedTransaction transaction {{root, draftDir, transactional.getChildFile (backupPrefix + id), {}}, {}, {}, {}};
+        const auto journal = draftDir.getChildFile (journalFileName);
+        if (platform::kindOfPath (journal) == platform::PathKind::missing)
+        {
+            // Never reached its commit point: the targets were not replaced, but some may
+            // have been moved aside.
+            if (! transaction.files.findMissingTargets (transaction.missingTargets, error))
+                return false;
+        }
+        else
+        {
+            // Nothing is deleted on a guess: the backups may be the only copy.
+            transaction.kind = InterruptedTransaction::Kind::journalled;
+            if (platform::kindOfPath (journal) != platform::PathKind::regularFile
+                || ! readJournal (journal, root, transaction.state, transaction.files.records))
+                return failWith (error, "Unreadable transaction journal: " + journal.getFullPathName());
+            if (! transaction.files.pathsStayInside (error))
+                return false;
+        }
+        found.push_back (std::move (transaction));
+    }
+
+    // A backup folder without its draft is removed, once no file in it is the only copy.
+    for (const auto& backupDir : transactionFolders (backupPrefix))
+    {
+        const auto id = backupDir.getFileName().fromFirstOccurrenceOf (backupPrefix, false, false);
+        const auto draftDir = transactional.getChildFile (draftPrefix + id);
+        if (! isTransactionId (id) || platform::kindOfPath (draftDir) != platform::PathKind::missing)
+            continue;
+
+        InterruptedTransaction transaction {{root, draftDir, backupDir, {}}, InterruptedTransaction::Kind::orphanBackup, {}, {}};
+        if (! transaction.files.findMissingTargets (transaction.missingTargets, error))
+            return false;
+        found.push_back (std::move (transaction));
+    }
+    return true;
+}
+
+const juce::String unrecoveredPrefix ("An interrupted save could not be recovered: ");
+} // namespace
+
 void PersistenceAdapter::setStepHookForTesting (StepHook hook) noexcept
 {
     commitStepHook.store (hook);
@@ -354,7 +452,7 @@ bool PersistenceAdapter::beginDraftTransaction (const juce::File& root, DraftTra
     // over its own newer files.
     juce::String recoveryError;
     if (! recoverInterruptedTransactions (root, &recoveryError))
-        return failWith (error, "An interrupted save could not be recovered: " + recoveryError);
+        return failWith (error, unrecoveredPrefix + recoveryError);
 
     const auto id = juce::Uuid().toString(); // 32 lower-case hex digits
     const auto draftDir = transactional.getChildFile (draftPrefix + id);
@@ -549,9 +647,10 @@ bool PersistenceAdapter::readTextFile (const juce::File& file, juce::String& out
     juce::String text;
     if (! PersistedTextFile::readText (file, maxBytes, links, text, error))
         return false;
-    if (text.isEmpty())
-        return failWith (error, "File is empty: " + file.getFullPathName());
+    // An empty file is read, as an empty text: the caller must not go on with what it held.
     out = std::move (text);
+    if (out.isEmpty())
+        return failWith (error, "File is empty: " + file.getFullPathName());
     return true;
 }
 
@@ -572,22 +671,38 @@ bool PersistenceAdapter::prepareRootForReading (const juce::File& root, ReadAcce
 {
     out = {};
     const auto transactional = transactionalRoot (root);
-    if (! root.hasWriteAccess())
-        return true; // a read-only project is read as it is
     const auto kind = platform::kindOfPath (transactional);
     if (kind != platform::PathKind::folder && kind != platform::PathKind::missing)
         return checkTransactionalRoot (root, false, error);
-    if (! (kind == platform::PathKind::folder || transactional.createDirectory().wasOk())
-        || ! transactional.hasWriteAccess())
+
+    // A project that cannot be written is read as it is, unless a save was interrupted in it
+    // while it replaced the project's files: those would be half old, half new.
+    const auto readAsItIs = [&root, error]
+    {
+        std::vector<InterruptedTransaction> found;
+        juce::String reason;
+        if (! findInterruptedTransactions (root, found, &reason))
+            return failWith (error, unrecoveredPrefix + reason);
+        for (const auto& transaction : found)
+            if (transaction.changesProjectFiles())
+                return failWith (error, unrecoveredPrefix + "the project's folder cannot be written: "
+                                            + root.getFullPathName());
         return true;
+    };
+    if (! platform::canWriteInto (root))
+        return readAsItIs();
+    if (! (kind == platform::PathKind::folder || transactional.createDirectory().wasOk())
+        || ! platform::canWriteInto (transactional))
+        return readAsItIs();
 
     auto lock = std::make_shared<platform::ExclusiveFileLock>();
     if (! takeLock (root, *lock, loadLockTimeoutMs, error))
         return false;
 
+    // An open must not read a project that a save left half done.
     juce::String recoveryError;
     if (! recoverInterruptedTransactions (root, &recoveryError))
-        spdlog::error ("Recovery of interrupted saves incomplete: {}", recoveryError.toStdString());
+        return failWith (error, unrecoveredPrefix + recoveryError);
 
     out.lock = std::move (lock);
     return true;
@@ -595,80 +710,40 @@ bool PersistenceAdapter::prepareRootForReading (const juce::File& root, ReadAcce
 
 bool PersistenceAdapter::recoverInterruptedTransactions (const juce::File& root, juce::String* error) const
 {
-    const auto transactional = transactionalRoot (root);
-    if (platform::kindOfPath (transactional) == platform::PathKind::missing)
-        return true;
-    if (! checkTransactionalRoot (root, false, error))
+    // Every transaction is checked before any is touched: one that cannot be recovered
+    // leaves all of them, and the project, as they are.
+    std::vector<InterruptedTransaction> found;
+    if (! findInterruptedTransactions (root, found, error))
         return false;
 
-    // Transaction folders are ours only when they are real folders: a link named like one
-    // would lead the recovery outside the project.
-    const auto transactionFolders = [&transactional] (const juce::String& prefix)
-    {
-        return transactional.findChildFiles (juce::File::findFilesAndDirectories, false, prefix + "*",
-                                             juce::File::FollowSymlinks::no);
-    };
-
     bool ok = true;
-    for (const auto& draftDir : transactionFolders (draftPrefix))
+    for (const auto& transaction : found)
     {
-        const auto id = draftDir.getFileName().fromFirstOccurrenceOf (draftPrefix, false, false);
-        if (! isTransactionId (id))
-            continue;
-
-        TransactionFiles files {root, draftDir, transactional.getChildFile (backupPrefix + id), {}};
-        if (platform::kindOfPath (draftDir) != platform::PathKind::folder)
-        {
-            ok = failWith (error, "Transaction folder must be a real folder. " + notAFolderMessage (draftDir));
-            continue;
-        }
-
+        const auto& files = transaction.files;
         juce::String failure;
-        const auto journal = draftDir.getChildFile (journalFileName);
-        if (platform::kindOfPath (journal) == platform::PathKind::missing)
+        switch (transaction.kind)
         {
-            // Never reached its commit point: the targets were not replaced, but some may
-            // have been moved aside.
-            if (! files.restoreMissingTargets (&failure))
-                ok = failWith (error, failure);
-            else if (! files.discard())
-                ok = failWith (error, "Failed to remove abandoned transaction: " + draftDir.getFullPathName());
-            continue;
+            case InterruptedTransaction::Kind::abandoned:
+                if (! files.restoreTargets (transaction.missingTargets, &failure))
+                    ok = failWith (error, failure);
+                else if (! files.discard())
+                    ok = failWith (error, "Failed to remove abandoned transaction: " + files.draftDir.getFullPathName());
+                break;
+
+            case InterruptedTransaction::Kind::journalled:
+                if (transaction.state == "forward" ? ! files.finishForward (&failure) : ! files.rollBack())
+                    ok = failWith (error, failure.isNotEmpty()
+                                              ? failure
+                                              : "Failed to restore backups: " + files.backupDir.getFullPathName());
+                break;
+
+            case InterruptedTransaction::Kind::orphanBackup:
+                if (! files.restoreTargets (transaction.missingTargets, &failure))
+                    ok = failWith (error, failure);
+                else if (! deleteIfPresent (files.backupDir))
+                    ok = failWith (error, "Failed to remove abandoned transaction: " + files.backupDir.getFullPathName());
+                break;
         }
-
-        juce::String state;
-        if (platform::kindOfPath (journal) != platform::PathKind::regularFile
-            || ! readJournal (journal, root, state, files.records))
-        {
-            // Nothing is deleted on a guess: the backups may be the only copy.
-            ok = failWith (error, "Unreadable transaction journal: " + journal.getFullPathName());
-            continue;
-        }
-        if (! files.pathsStayInside (&failure))
-        {
-            ok = failWith (error, failure);
-            continue;
-        }
-
-        if (state == "forward" ? ! files.finishForward (&failure) : ! files.rollBack())
-            ok = failWith (error, failure.isNotEmpty() ? failure
-                                                       : "Failed to restore backups: " + files.backupDir.getFullPathName());
-    }
-
-    // A backup folder without its draft is removed, once no file in it is the only copy.
-    for (const auto& backupDir : transactionFolders (backupPrefix))
-    {
-        const auto id = backupDir.getFileName().fromFirstOccurrenceOf (backupPrefix, false, false);
-        const auto draftDir = transactional.getChildFile (draftPrefix + id);
-        if (! isTransactionId (id) || platform::kindOfPath (draftDir) != platform::PathKind::missing)
-            continue;
-
-        const TransactionFiles files {root, draftDir, backupDir, {}};
-        juce::String failure;
-        if (! files.restoreMissingTargets (&failure))
-            ok = failWith (error, failure);
-        else if (! deleteIfPresent (backupDir))
-            ok = failWith (error, "Failed to remove abandoned transaction: " + backupDir.getFullPathName());
     }
     return ok;
 }

@@ -91,7 +91,8 @@ public:
     /** Reads a whole persisted text, at most maxBytes of it, only from a regular file (a
         FIFO or a device at the path fails at once): "Missing file: ", "File is empty: ",
         "File is too large: ", "Not a regular file: ", "File is a symbolic link: " (where
-        links are refused) or "Failed to read file: " followed by the path. The default
+        links are refused) or "Failed to read file: " followed by the path; out is left as it
+        was, except for an empty file, which reads as an empty text. The default
         refuses a link: the names the program chose inside a project are read as they are. */
     bool readTextFile (const juce::File& file, juce::String& out, juce::String* error = nullptr,
                        size_t maxBytes = GuardedJsonReader::maxTextBytes,

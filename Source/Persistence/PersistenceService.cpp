@@ -5,6 +5,7 @@
 #include "Persistence/AudioFileResolver.h"
 #include "Persistence/AudioPersistenceRepository.h"
 #include "Persistence/AutomationPersistenceRepository.h"
+#include "Persistence/CityHash64.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PathCanonicalizer.h"
 #include "Persistence/PeakPersistenceRepository.h"
@@ -68,6 +69,32 @@ PersistenceLayout layoutOf (const PersistenceManifestData& manifest)
         layout.derivedRootDirectories[root] = path.trim();
     return layout;
 }
+
+/** Folds the pieces of the bucket texts, in order, into one number: the same texts cut the
+    same way (the writer's pieces depend only on the value) give the same number. */
+class TextFingerprint
+{
+public:
+    void add (std::string_view piece) noexcept
+    {
+        mix (cityHash64 (piece.data(), piece.size()));
+        mix (piece.size());
+    }
+
+    /** Ends one text, so that the same bytes split differently between texts differ. */
+    void endText() noexcept { mix (++texts); }
+
+    uint64_t get() const noexcept { return state; }
+
+private:
+    void mix (uint64_t value) noexcept
+    {
+        state ^= value + 0x9e3779b97f4a7c15ull + (state << 6) + (state >> 2);
+    }
+
+    uint64_t state = 0xcbf29ce484222325ull;
+    uint64_t texts = 0;
+};
 
 /** What a root's manifest shows now: nothing, its data, or why it cannot be read. */
 struct ManifestOnDisk
@@ -231,24 +258,17 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
     manifestData.projectId = hasId ? onDisk.data->projectId : juce::Uuid().toString();
     manifestData.generation = PersistenceManifest::nextGeneration (onDisk.data ? onDisk.data->generation : 0);
 
-    juce::String bucketError;
-    const auto sessionCore = sessionCoreRepository->serialize (edit, &bucketError);
-    if (bucketError.isNotEmpty())
-        return failWith (error, bucketError);
-
-    getProjectAudioService().bindAllProjectPeakMappings();
-    const auto automation = automationRepository->serialize (edit, &bucketError);
-    const auto audio = audioBucketRepository->serialize (getAudioRepository(), &bucketError);
-    const auto video = videoRepository->serialize (edit, &bucketError);
-    if (bucketError.isNotEmpty())
-        return failWith (error, bucketError);
+    std::array<juce::var, 4> values;
+    if (! serializeBuckets (edit, values, error))
+        return false;
     phaseClock.lapInto (phaseTimes.values);
 
     const std::array<std::pair<PersistenceBucket, const juce::var*>, 4> buckets {
-        {{PersistenceBucket::SessionCore, &sessionCore},
-         {PersistenceBucket::Automation, &automation},
-         {PersistenceBucket::Audio, &audio},
-         {PersistenceBucket::Video, &video}}};
+        {{PersistenceBucket::SessionCore, &values[0]},
+         {PersistenceBucket::Automation, &values[1]},
+         {PersistenceBucket::Audio, &values[2]},
+         {PersistenceBucket::Video, &values[3]}}};
+    persistenceServiceSteps::TextFingerprint fingerprint;
 
     // A bucket the reader would refuse must never be published: the project could not be
     // opened again. The writer stops at the reader's own limit, before the commit point.
@@ -271,6 +291,7 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
                     return false;
                 }
                 bytes += piece.size();
+                fingerprint.add (piece);
                 const auto written = sink (piece);
                 phaseClock.lapInto (phaseTimes.staging);
                 return written;
@@ -287,6 +308,7 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
         if (! stagedOk)
             return false;
         writes.push_back (staged);
+        fingerprint.endText();
         phaseClock.lapInto (phaseTimes.staging);
     }
 
@@ -302,7 +324,46 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
     phaseClock.lapInto (phaseTimes.commit);
     if (committed && claim != nullptr)
         *claim = ProjectClaim {rootDirectory, true, manifestData.projectId, manifestData.generation};
+    if (committed)
+        lastSavedFingerprint = fingerprint.get();
     return committed;
+}
+
+bool PersistenceService::serializeBuckets (const Edit& edit, std::array<juce::var, 4>& values, juce::String* error)
+{
+    juce::String bucketError;
+    values[0] = sessionCoreRepository->serialize (edit, &bucketError);
+    if (bucketError.isNotEmpty())
+        return failWith (error, bucketError);
+
+    getProjectAudioService().bindAllProjectPeakMappings();
+    values[1] = automationRepository->serialize (edit, &bucketError);
+    values[2] = audioBucketRepository->serialize (getAudioRepository(), &bucketError);
+    values[3] = videoRepository->serialize (edit, &bucketError);
+    if (bucketError.isNotEmpty())
+        return failWith (error, bucketError);
+    return true;
+}
+
+std::optional<uint64_t> PersistenceService::fingerprintOf (const Edit& edit)
+{
+    const std::lock_guard<std::recursive_mutex> guard (mutex);
+    std::array<juce::var, 4> values;
+    if (! serializeBuckets (edit, values))
+        return std::nullopt;
+
+    persistenceServiceSteps::TextFingerprint fingerprint;
+    for (const auto& value : values)
+    {
+        PersistedJsonWriter::write (value,
+                                    [&fingerprint] (std::string_view piece)
+                                    {
+                                        fingerprint.add (piece);
+                                        return true;
+                                    });
+        fingerprint.endText();
+    }
+    return fingerprint.get();
 }
 
 //==============================================================================

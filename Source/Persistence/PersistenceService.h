@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class AudioBucketPersistenceRepository;
 class AudioFileResolver;
@@ -68,6 +69,15 @@ public:
     std::shared_ptr<Edit> loadEdit (const juce::File& entry, juce::String* error = nullptr,
                                     ProjectClaim* claim = nullptr);
 
+    /** A number for everything saveEdit would write of the edit now (the four buckets'
+        texts), made without touching the disk: equal numbers mean a save would write the
+        same buckets. Empty when the edit cannot be written (a bucket writer's error). Costs
+        a serialisation of the edit. */
+    std::optional<uint64_t> fingerprintOf (const Edit& edit);
+
+    /** fingerprintOf the edit as the last successful save wrote it; empty before one. */
+    std::optional<uint64_t> getLastSavedFingerprint() const noexcept { return lastSavedFingerprint; }
+
     /** Installs the peak places of the project saved into rootDirectory (a new project's,
         before its first save). When they cannot be made the peak places are withdrawn, so
         that no peak file lands in another project, and false comes with the reason. */
@@ -99,6 +109,8 @@ public:
 
 private:
     bool save (const Edit& edit, const juce::File& rootDirectory, ProjectClaim* claim, juce::String* error);
+    /** The four buckets' values in the order SessionCore, Automation, Audio, Video. */
+    bool serializeBuckets (const Edit& edit, std::array<juce::var, 4>& values, juce::String* error = nullptr);
     bool usePeakPlaces (const juce::File& portableRoot, const juce::File& localRoot, juce::String* error);
 
     std::unique_ptr<PersistenceAdapter> adapter;
@@ -113,6 +125,7 @@ private:
     std::unique_ptr<ProjectAudioService> projectAudioService;
     std::recursive_mutex mutex;
     PhaseTimes phaseTimes;
+    std::optional<uint64_t> lastSavedFingerprint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PersistenceService)
 };

@@ -1,6 +1,7 @@
 #include "Persistence/ProjectAudioService.h"
 
 #include "Model/AudioFile.h"
+#include "Model/StoredIds.h"
 #include "Model/Uuid.h"
 #include "Persistence/AudioRepository.h"
 #include "Persistence/PathCanonicalizer.h"
@@ -65,6 +66,36 @@ PromoteForProjectResult ProjectAudioService::promoteForProject (const juce::File
     return {unresolved.audioFileId, true, "Failed to promote source file with canonical identity; imported as unresolved"};
 }
 
+PromoteForProjectResult ProjectAudioService::registerWithId (const juce::File& source,
+                                                             const juce::String& audioFileId) const
+{
+    if (repository == nullptr || canonicalizer == nullptr)
+        return {{}, false, "Missing project audio service dependencies"};
+    if (! storedIds::isWellFormed (audioFileId))
+        return {{}, false, "Malformed audio file id: " + audioFileId};
+    const auto identity = canonicalizer->canonicalizeForIdentity (source);
+    if (identity.isEmpty())
+        return {{}, false, "Failed to canonicalize source path for project audio promotion"};
+
+    if (const auto existing = repository->findById (audioFileId))
+    {
+        if (existing->identityKey != identity)
+            return {{}, false, "The audio file id " + audioFileId + " already names another file"};
+        if (existing->filePath.isNotEmpty())
+            notifyPeakRepository (audioFileId, resolvePersistedAudioPath (existing->filePath));
+        return {audioFileId, false, {}};
+    }
+    if (const auto other = repository->findByIdentityKey (identity))
+        return {{}, false, "The file is already in the project under the audio file id " + other->audioFileId};
+
+    auto record = createRecord (source, identity, true);
+    record.audioFileId = audioFileId;
+    juce::String failure;
+    if (! registerRecord (record, &failure))
+        return {{}, false, failure};
+    return {audioFileId, false, {}};
+}
+
 AudioFileRecord ProjectAudioService::createRecord (const juce::File& source, const juce::String& identityKey,
                                                    bool probe) const
 {
@@ -125,9 +156,8 @@ juce::File ProjectAudioService::resolvePersistedAudioPath (const juce::String& p
 {
     if (path.isEmpty())
         return {};
-    // Without a root a relative text is taken from the working folder.
-    return persistedValues::resolveStoredPath (path, persistenceRoot)
-        .value_or (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    // Without a root a relative text names nothing: the working directory may be anywhere.
+    return persistedValues::resolveStoredPath (path, persistenceRoot).value_or (juce::File());
 }
 
 void ProjectAudioService::bindAllProjectPeakMappings() const

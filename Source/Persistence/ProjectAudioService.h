@@ -48,6 +48,14 @@ public:
         record when that fails. */
     PromoteForProjectResult promoteForProject (const juce::File& source, PromoteFailurePolicy policy) const;
 
+    /** Registers the file under the given id (a file written for the project, named by the
+        id it is to carry), probing it for its length, channels and rate. The same file
+        registered again under the same id succeeds and changes nothing. Fails, registering
+        nothing, with the reason in the result's message, for an id that is not a well-formed
+        stored id, one that already names another file, or a file the project already knows
+        under another id. */
+    PromoteForProjectResult registerWithId (const juce::File& source, const juce::String& audioFileId) const;
+
     /** A new record with a new id; with probe, the file's length, channels and rate when it
         opens (else 0). */
     AudioFileRecord createRecord (const juce::File& source, const juce::String& identityKey, bool probe) const;
@@ -60,7 +68,8 @@ public:
         dependencies or a file that cannot be opened (the resolver's message). */
     ResolveAudioFileResult resolveById (const juce::String& audioFileId) const;
 
-    /** Relative stored paths are taken relative to the persistence root once one is set. */
+    /** Relative stored paths are taken relative to the persistence root once one is set;
+        before, they give the empty file. */
     juce::File resolvePersistedAudioPath (const juce::String& path) const;
 
     /** Re-registers every record with the peak repository. */

@@ -1,6 +1,10 @@
 #include "Persistence/Session.h"
 
+#include "Debug/DiagnosticLog.h"
 #include "Model/Edit.h"
+#include "Model/EditState.h"
+#include "Model/ProjectSettings.h"
+#include "Persistence/CityHash64.h"
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/TemplateLoader.h"
@@ -27,7 +31,7 @@ void Session::initEmpty()
 
 bool Session::initFromFile (const juce::File& entry)
 {
-    juce::Logger::writeToLog ("Session load start: " + entry.getFullPathName());
+    debug::writeDiagnostic ("Session load start: " + entry.getFullPathName());
     auto& service = getPersistenceService();
 
     // The previous project stays until the new one has loaded: a failed open must leave the
@@ -120,20 +124,46 @@ juce::File Session::getBaseWorkingDirectory() const
     if (const auto fromManifest = resolveBaseWorkingDirectoryFromLoadedManifest();
         fromManifest != juce::File() && fromManifest.isDirectory())
         return fromManifest;
-    if (projectDirectory != juce::File())
-        return projectDirectory;
-
-    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    if (workingDirectory.getFileName() == exportsFolderName && workingDirectory.getParentDirectory().isDirectory())
-        return workingDirectory.getParentDirectory();
-    return workingDirectory;
+    // Never the process's working directory: it may lie in another project, or anywhere.
+    return projectDirectory;
 }
 
 juce::File Session::getExportDirectory() const
 {
     if (projectFile != juce::File())
         return projectFile.getParentDirectory();
-    return getBaseWorkingDirectory().getChildFile (exportsFolderName);
+    const auto base = getBaseWorkingDirectory();
+    return base != juce::File() ? base.getChildFile (exportsFolderName) : juce::File();
+}
+
+//==============================================================================
+std::optional<uint64_t> Session::fingerprint() const
+{
+    if (edit == nullptr)
+        return std::nullopt;
+    const auto buckets = getPersistenceService().fingerprintOf (*edit);
+    if (! buckets.has_value())
+        return std::nullopt;
+    return withProjectSettings (*buckets);
+}
+
+uint64_t Session::withProjectSettings (uint64_t bucketsFingerprint) const
+{
+    // Only part of the project settings is written by a save; a change of any of them is
+    // still the user's change to this project.
+    const auto settings = edit->getEditState().getProjectSettings().getRoot().toXmlString().toStdString();
+    return bucketsFingerprint ^ (cityHash64 (settings.data(), settings.size()) * 0x9e3779b97f4a7c15ull + 1);
+}
+
+bool Session::hasUnsavedChanges() const
+{
+    const auto now = fingerprint();
+    return ! now.has_value() || ! unchangedFingerprint.has_value() || *now != *unchangedFingerprint;
+}
+
+void Session::markUnchanged()
+{
+    unchangedFingerprint = fingerprint();
 }
 
 bool Session::save()
@@ -141,13 +171,15 @@ bool Session::save()
     const auto fail = [this] (const juce::String& diagnostic)
     {
         lastSaveDiagnostic = diagnostic;
+        juce::Logger::writeToLog ("Session save failed: " + diagnostic);
         return false;
     };
-    if (edit == nullptr)
-        return fail ("No project is open to save");
-
     const auto base = getBaseWorkingDirectory();
     const auto root = getExportDirectory();
+    if (edit == nullptr || base == juce::File() || root == juce::File())
+        return fail ("No project is open, so there is nowhere to save. Create or open a project in the Project "
+                     "Manager first.");
+
     // The root the session holds is never made again: a folder gone since it was opened is
     // the service's to refuse.
     if (! claim.holds (root) && ! root.isDirectory() && ! root.createDirectory().wasOk())
@@ -156,10 +188,9 @@ bool Session::save()
     edit->setWorkingDirectory (base.getFullPathName());
     juce::String diagnostic;
     if (! getPersistenceService().saveEdit (*edit, root, claim, &diagnostic))
-    {
-        juce::Logger::writeToLog ("Session save failed: " + diagnostic);
         return fail (diagnostic);
-    }
     lastSaveDiagnostic = {};
+    if (const auto saved = getPersistenceService().getLastSavedFingerprint())
+        unchangedFingerprint = withProjectSettings (*saved);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 class Edit;
 class PersistenceService;
@@ -16,10 +17,16 @@ class ProjectAudioService;
 
     A session saves only over the project it holds (ProjectClaim): the one it opened, or
     the one its first save created in a folder that held no project. Any other folder with
-    project files is refused (a failed open falls back to the working directory, which may
-    hold another project), and so is a save after another program saved the project. A
+    project files is refused, and so is a save after another program saved the project. A
+    session that holds no project (after a failed open, the shell starts empty) saves
+    nothing: it has no folder, and never takes the process's working directory for one. A
     failed open keeps the previous edit, project and claim, and its diagnostic for the shell
     to show; a failed save keeps its diagnostic too.
+
+    It also tells whether the project has unsaved changes, by comparing what a save would
+    write with what the last save wrote (or the project held when it was opened): any change
+    counts, made by any command or panel, and undoing back to the saved state makes it quiet
+    again.
 
     Message thread only; takes no lock (the persistence service locks its own operations).
 */
@@ -59,21 +66,35 @@ public:
 
     //==============================================================================
     /** The loaded project's folder (stepping out of "exports") when it exists, else the
-        project directory when set, else the working directory (its parent when it is named
-        "exports" and that exists). */
+        project directory; empty when the session holds no project (never the process's
+        working directory). */
     juce::File getBaseWorkingDirectory() const;
     /** Empty without a project file; else its folder, or that folder's parent when the
         folder is named exactly "exports". */
     juce::File resolveBaseWorkingDirectoryFromLoadedManifest() const;
     /** Where saves go: the folder the project file lies in (the root it was opened from),
-        else the base working directory's child "exports". */
+        else the base working directory's child "exports"; empty without a project. */
     juce::File getExportDirectory() const;
 
     /** Saves into getExportDirectory (created when missing), setting the edit's working
         directory to the base first, over nothing but the project the session holds. False,
-        with the reason in getLastSaveDiagnostic, without an edit, when the folder holds
-        another project or was saved by another program since, or when the save fails. */
+        with the reason in getLastSaveDiagnostic and the log line "Session save failed: "
+        with it, when no project is open (nothing is written anywhere), when the folder
+        holds another project or was saved by another program since, or when the save
+        fails. */
     bool save();
+
+    //==============================================================================
+    /** True when the project holds changes since it was opened, last saved successfully or
+        last marked by markUnchanged: when what a save would write (every bucket, whichever
+        code changed the edit) or the project settings differ from then. Also true when the
+        edit cannot be written at all, or was never marked. Costs a serialisation of the
+        edit, in memory. */
+    bool hasUnsavedChanges() const;
+
+    /** Takes the edit as it is now as the state with nothing unsaved (a project just
+        created or opened). */
+    void markUnchanged();
 
     /** The diagnostic of the last failed initFromFile; empty after a successful one. */
     const juce::String& getLastLoadDiagnostic() const noexcept { return lastLoadDiagnostic; }
@@ -89,6 +110,13 @@ private:
     ProjectClaim claim;
     juce::String lastLoadDiagnostic;
     juce::String lastSaveDiagnostic;
+    std::optional<uint64_t> unchangedFingerprint;
+
+    /** What a save would write of the edit now, and the project settings; empty when the
+        edit cannot be written. */
+    std::optional<uint64_t> fingerprint() const;
+    /** The same from the persistence's number for the buckets. */
+    uint64_t withProjectSettings (uint64_t bucketsFingerprint) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

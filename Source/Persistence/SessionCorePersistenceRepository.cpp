@@ -94,11 +94,6 @@ juce::var writeCrossfade (const TrackCrossfade& crossfade)
     return juce::var (record);
 }
 
-ChannelsFormat formatForChannelCount (uint32_t channels)
-{
-    return channels >= 2 && channels <= 8 ? (ChannelsFormat) (channels - 1) : ChannelsFormat::Mono;
-}
-
 void logSkipped (const juce::String& what, const juce::String& id)
 {
     juce::Logger::writeToLog (what + id.substring (0, 80));

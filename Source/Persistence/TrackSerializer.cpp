@@ -1,5 +1,6 @@
 #include "Persistence/TrackSerializer.h"
 
+#include "Debug/DiagnosticLog.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedTextFile.h"
 
@@ -25,8 +26,10 @@ bool TrackSerializer::exportToFile (const juce::Array<ClipsWithMilliseconds>& cl
         text << clip.file.getFullPathName() << "|" << clip.firstMs << "|" << clip.secondMs << "|" << clip.thirdMs << "\n";
 
     const bool written = PersistedTextFile::write (destination, text);
-    juce::Logger::writeToLog ((written ? "Session file created: " : "Failed to write session file: ")
-                              + destination.getFullPathName());
+    if (written)
+        debug::writeDiagnostic ("Session file created: " + destination.getFullPathName());
+    else
+        juce::Logger::writeToLog ("Failed to write session file: " + destination.getFullPathName());
     return written;
 }
 
@@ -57,6 +60,6 @@ juce::Array<TrackSerializer::ClipsWithMilliseconds> TrackSerializer::importFromF
         clip.thirdMs = clipListNumber (tokens, 3);
         clips.add (clip);
     }
-    juce::Logger::writeToLog ("Imported session file: " + source.getFullPathName());
+    debug::writeDiagnostic ("Imported session file: " + source.getFullPathName());
     return clips;
 }

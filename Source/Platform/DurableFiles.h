@@ -84,6 +84,11 @@ enum class PathKind
 
 PathKind kindOfPath (const juce::File& path);
 
+/** Whether this process may create and replace files in the folder as the system says now:
+    false on a read-only medium or for an immutable folder, for every user (the framework's
+    hasWriteAccess answers true for root whatever the folder is). */
+bool canWriteInto (const juce::File& folder);
+
 /** True when `path` lies below `root` and neither a folder between them nor `path` itself
     is a symbolic link; parts still missing count as fine (they are created as real
     folders). `root` itself may be reached through links. A project folder comes from

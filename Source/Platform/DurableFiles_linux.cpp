@@ -209,6 +209,11 @@ PathKind kindOfPath (const juce::File& path)
     return S_ISREG (status.st_mode) ? PathKind::regularFile : PathKind::other;
 }
 
+bool canWriteInto (const juce::File& folder)
+{
+    return ::access (folder.getFullPathName().toRawUTF8(), W_OK) == 0;
+}
+
 bool liesBelowWithoutLinks (const juce::File& root, const juce::File& path)
 {
     if (! path.isAChildOf (root))

@@ -82,8 +82,8 @@ class ReadOnlyFile
 {
 public:
     /** Opens the path without blocking and accepts only a regular file. Empty when the path
-        is missing or not a regular file. */
-    static std::unique_ptr<ReadOnlyFile> open (const juce::File& file);
+        is missing or not a regular file; then failure, when given, says which. */
+    static std::unique_ptr<ReadOnlyFile> open (const juce::File& file, WholeFileRead* failure = nullptr);
 
     ~ReadOnlyFile();
 

@@ -162,10 +162,10 @@ ReadOnlyFileMapping::~ReadOnlyFileMapping()
 }
 
 //==============================================================================
-std::unique_ptr<ReadOnlyFile> ReadOnlyFile::open (const juce::File& file)
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::open (const juce::File& file, WholeFileRead* failure)
 {
     struct stat info {};
-    const int fd = openRegularFileForReading (file, info);
+    const int fd = openRegularFileForReading (file, info, SymbolicLinks::follow, failure);
     if (fd < 0)
         return nullptr;
     return std::unique_ptr<ReadOnlyFile> (new ReadOnlyFile (fd, (uint64_t) std::max<off_t> (0, info.st_size)));

@@ -51,6 +51,7 @@ void VideoBackend_FFmpeg::loadFile (const juce::File& file)
     restartPending = true;
     primePending = true;
     primed = false;
+    primedFrames = 0;
     const juce::ScopedUnlock unlocked (lock);
     startThread();
 }
@@ -170,6 +171,12 @@ bool VideoBackend_FFmpeg::isPrimed() const
     return primed;
 }
 
+int VideoBackend_FFmpeg::getPrimedFrameCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return primedFrames;
+}
+
 //==============================================================================
 void VideoBackend_FFmpeg::resetReader (int64_t frame)
 {
@@ -249,24 +256,39 @@ void VideoBackend_FFmpeg::primeReader()
     }
     // Fresh images for every frame, so that a play finds the memory of several.
     std::vector<juce::Image> images;
-    for (int i = 0; i < primeFrames && ! threadShouldExit(); ++i)
+    bool cut = false; // a stop, a play or another load came first
+    for (int i = 0; i < primeFrames; ++i)
     {
+        if (threadShouldExit())
+        {
+            cut = true;
+            break;
+        }
         {
             const juce::ScopedLock sl (lock);
             if (playing)
+            {
+                cut = true;
                 break;
+            }
         }
         auto decoded = decoder->decodeNextFrame (width, height);
         if (! decoded)
+        {
+            // A stop aborts the decoding under way; otherwise the file ends here.
+            cut = threadShouldExit();
             break;
+        }
         images.push_back (std::move (decoded->image));
     }
     const juce::ScopedLock sl (lock);
+    primedFrames = (int) images.size();
     for (auto& image : images)
         if (image.isValid())
             spareImages.push_back (std::move (image));
     trimSpareImages();
-    primed = true;
+    // Done only when it ran to its end: a cut readying says so.
+    primed = ! cut;
 }
 
 void VideoBackend_FFmpeg::run()

@@ -48,8 +48,11 @@ public:
     juce::String getBufferedIndexList() const;
     /** How often the reader restarted decoding (tests). */
     int getRestartCount() const;
-    /** Whether the reader has readied the loaded file's decoder (tests and benchmarks). */
+    /** Whether the reader has readied the loaded file's decoder: it decoded the opening
+        frames to their end, uncut by a stop, a play or another load (tests and benchmarks). */
     bool isPrimed() const;
+    /** How many opening frames the readying of the loaded file has decoded (tests). */
+    int getPrimedFrameCount() const;
 
 private:
     //==============================================================================
@@ -84,6 +87,7 @@ private:
     bool restartPending = true;
     bool primePending = false;
     bool primed = false;
+    int primedFrames = 0;
     bool ready = false;
     bool playing = false;
     int maxWidth = 0;

@@ -1,43 +1,37 @@
 #include "AppUnderTestProcess.h"
 
+#include "Gui/GuiTestSupport.h"
+
 #include <algorithm>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
 namespace apptest
 {
-AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
-                                          const std::map<juce::String, juce::String>& environment,
-                                          const juce::String& executable)
+pid_t spawnChild (const juce::StringArray& command, const std::map<juce::String, juce::String>& environment,
+                  const juce::String& standardOutput, const juce::String& standardError, int descriptor3)
 {
-    auto variables = environment;
-    const auto deviceType = variables.count ("BRINDLEMOOR_AUDIO_DEVICE_TYPE") != 0
-                                ? variables["BRINDLEMOOR_AUDIO_DEVICE_TYPE"]
-                                : juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", {});
-    if (deviceType != "none"
-        && juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-        jackLock = std::make_unique<test::JackRunLock>();
-    variables["BRINDLEMOOR_TEST_HOOK_DIR"] = hookFolder.getFolder().getFullPathName();
-
     std::vector<std::string> envText;
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
         const juce::String text (*entry);
-        if (variables.count (text.upToFirstOccurrenceOf ("=", false, false)) == 0)
+        if (environment.count (text.upToFirstOccurrenceOf ("=", false, false)) == 0)
             envText.push_back (*entry);
     }
-    for (const auto& [name, value] : variables)
+    for (const auto& [name, value] : environment)
         if (value.isNotEmpty())
             envText.push_back ((name + "=" + value).toStdString());
 
-    std::vector<std::string> argText {executable.toStdString()};
-    for (const auto& argument : arguments)
+    std::vector<std::string> argText;
+    for (const auto& argument : command)
         argText.push_back (argument.toStdString());
 
     std::vector<char*> argv, envp;
@@ -48,16 +42,53 @@ AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
         envp.push_back (e.data());
     envp.push_back (nullptr);
 
-    if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const auto outputPath = standardOutput.toStdString(), errorPath = standardError.toStdString();
+    if (! outputPath.empty())
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (! errorPath.empty())
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (descriptor3 >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, descriptor3, 3);
+    pid_t pid = -1;
+    if (argv[0] == nullptr || posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
+
+AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
+                                          const std::map<juce::String, juce::String>& environment,
+                                          const juce::String& executable, const juce::File& standardError)
+{
+    auto variables = environment;
+    const auto deviceType = variables.count ("BRINDLEMOOR_AUDIO_DEVICE_TYPE") != 0
+                                ? variables["BRINDLEMOOR_AUDIO_DEVICE_TYPE"]
+                                : juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", {});
+    if (deviceType != "none"
+        && juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
+        jackLock = std::make_unique<test::JackRunLock>();
+    variables["BRINDLEMOOR_TEST_HOOK_DIR"] = hookFolder.getFolder().getFullPathName();
+
+    auto command = arguments;
+    command.insert (0, executable);
+    pid = spawnChild (command, variables, {}, standardError.getFullPathName());
 }
 
 AppUnderTestProcess::~AppUnderTestProcess()
 {
+    // A child still running (a test that stopped early) is asked to end by itself first: one
+    // killed with its audio client open would hold up the test run's audio server for every
+    // later test.
+    if (pid > 0 && ! exited && command ("exit", std::chrono::seconds (5)) == "ok")
+        waitForExit (std::chrono::seconds (20));
     if (pid > 0 && ! exited)
     {
         ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
+        // A killed process ends at once; the wait for it is bounded all the same.
+        for (int attempt = 0; attempt < 1000 && ::waitpid (pid, nullptr, WNOHANG) != pid; ++attempt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 }
 
@@ -144,6 +175,36 @@ int AppUnderTestProcess::waitForExit (std::chrono::seconds timeout)
     if (! exited || ! WIFEXITED (exitStatus))
         return -1;
     return WEXITSTATUS (exitStatus);
+}
+
+//==============================================================================
+ShownComponent waitFor (AppUnderTestProcess& app, const juce::String& typeOrKind, const juce::String& text)
+{
+    for (int attempt = 0; attempt < 300; ++attempt)
+    {
+        const auto found = app.find (typeOrKind, text);
+        if (! found.empty())
+            return found.front();
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+    }
+    ADD_FAILURE() << "never showed: " << typeOrKind << " " << text;
+    return {};
+}
+
+void click (juce::Point<int> at)
+{
+    test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+    test::runXdotool ({"click", "1"});
+}
+
+void pressKeys (const juce::String& keyNames)
+{
+    test::runXdotool ({"key", "--clearmodifiers", keyNames});
+}
+
+juce::String screenshot (AppUnderTestProcess& app, const juce::String& name)
+{
+    return app.command ("screenshot " + guitest::screenshotFolder().getChildFile (name).getFullPathName());
 }
 
 std::map<juce::String, juce::String> testAudioEnvironment()

@@ -29,14 +29,17 @@ struct ShownComponent
 
 /** The application as a child process on the test run's display (BrindlemoorAppUnderTest:
     the application with a hook a test talks to through files; see its source). Its output
-    goes to the test's. The destructor kills a child that is still running. Test thread. */
+    goes to the test's. The destructor asks a child that is still running to end (the hook's
+    "exit"), and kills it when it does not. Test thread. */
 class AppUnderTestProcess
 {
 public:
     /** Starts the child with the arguments and, on top of this process's environment, the
-        variables (an empty value removes one). */
+        variables (an empty value removes one). With a file, the child's standard error (the
+        framework's log) goes there instead of to the test's. */
     AppUnderTestProcess (const juce::StringArray& arguments, const std::map<juce::String, juce::String>& environment,
-                         const juce::String& executable = BRINDLEMOOR_APP_UNDER_TEST);
+                         const juce::String& executable = BRINDLEMOOR_APP_UNDER_TEST,
+                         const juce::File& standardError = {});
     ~AppUnderTestProcess();
 
     bool isStarted() const noexcept { return pid > 0; }
@@ -74,6 +77,31 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AppUnderTestProcess)
 };
+
+/** Starts the program (its path first in the command) with this process's environment and,
+    on top, the variables (an empty value removes one). Its standard output and error go to
+    the files named, when named ("/dev/null" silences them); a descriptor other than -1
+    becomes the child's descriptor 3. The process id, or -1. Test thread. */
+pid_t spawnChild (const juce::StringArray& command, const std::map<juce::String, juce::String>& environment,
+                  const juce::String& standardOutput = {}, const juce::String& standardError = {},
+                  int descriptor3 = -1);
+
+//==============================================================================
+// Driving the child's windows as a person does, on the test run's display.
+
+/** Waits (30 s at most) until a component of the kind or type, with the text when one is
+    given, shows, and returns the first; fails the test without one. */
+ShownComponent waitFor (AppUnderTestProcess& app, const juce::String& typeOrKind, const juce::String& text = {});
+
+/** Moves the real pointer there and clicks the left button. */
+void click (juce::Point<int> at);
+
+/** Types the keys (xdotool's names, "ctrl+s") with the modifiers held now released. */
+void pressKeys (const juce::String& keyNames);
+
+/** The hook's screenshot of every window, into the run's screenshot folder under the name
+    (1x and 2x); the hook's reply ("ok"). */
+juce::String screenshot (AppUnderTestProcess& app, const juce::String& name);
 
 /** Where a click on the header bar (its bounds on screen) hands the keyboard to the main
     window and presses nothing: the project's name, left of the transport buttons. */

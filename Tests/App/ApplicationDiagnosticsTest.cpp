@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 // The diagnostics in the running application: the program started as its own process on the
 // test run's display and audio server with the debug windows and the edit-state log on, over
 // a project whose tracks have real plug-in inserts. Real keys toggle the watch window and log
@@ -17,35 +14,6 @@
 
 namespace
 {
-/** The child processes started while it lives write their standard error (the framework's
-    log) to the file: this process's own is pointed there meanwhile and put back after. */
-class ChildErrorsToFile
-{
-public:
-    explicit ChildErrorsToFile (const juce::File& file)
-    {
-        std::fflush (stderr);
-        saved = ::dup (STDERR_FILENO);
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (saved >= 0 && fd >= 0)
-            ::dup2 (fd, STDERR_FILENO); // the copy has no close-on-exec: the child inherits it
-        if (fd >= 0)
-            ::close (fd);
-    }
-    ~ChildErrorsToFile()
-    {
-        std::fflush (stderr);
-        if (saved >= 0)
-        {
-            ::dup2 (saved, STDERR_FILENO);
-            ::close (saved);
-        }
-    }
-
-private:
-    int saved = -1;
-};
-
 bool showsMoreThanOneColour (const juce::Image& image)
 {
     if (! image.isValid())
@@ -74,6 +42,8 @@ protected:
     {
         auto variables = RunningApplicationTest::environment();
         variables["DEBUG_TIMER"] = "1";
+        // The start-up graph dump reaches standard error only when asked for.
+        variables["DEBUG_LOG"] = "1";
         variables["DEBUG_HOTSPOT_PAINT"] = "1";
         variables["DEBUG_EDIT_STATE"] = "1";
         return variables;
@@ -83,20 +53,7 @@ protected:
     juce::File saveProjectWithInserts (const juce::File& folder) const
     {
         Session session;
-        session.initEmpty();
-        session.setProjectDirectory (folder);
-        auto& edit = session.getEdit();
-        edit.getEditState().getProjectSettings().setProjectName (folder.getFileName());
-        std::vector<AddTracksCommand::Request> requests;
-        for (const auto* name : {"Dialog", "Room"})
-        {
-            AddTracksCommand::Request request;
-            request.count = 1;
-            request.name = name;
-            request.categoryKey = "DIR";
-            requests.push_back (request);
-        }
-        AddTracksCommand (edit, nullptr).run (requests);
+        auto& edit = apptest::startProject (session, folder, {"Dialog", "Room"});
         const juce::StringArray insertIds {"1a5e", "2b6f"};
         int inserts = 0;
         for (auto& track : edit.getTracks())
@@ -213,12 +170,8 @@ TEST_F (ApplicationDiagnostics, WindowsKeysGraphLogEditStateLogAndProjectReplace
         apptest::saveProjectWithTrack (home.getChildFile ("Documents/Second Reel"), "Foley"), "Second Reel");
     ASSERT_TRUE (second.existsAsFile());
 
-    std::unique_ptr<apptest::AppUnderTestProcess> app;
-    {
-        ChildErrorsToFile redirect (logFile);
-        app =
-            std::make_unique<apptest::AppUnderTestProcess> (juce::StringArray {first.getFullPathName()}, environment());
-    }
+    auto app = std::make_unique<apptest::AppUnderTestProcess> (juce::StringArray {first.getFullPathName()},
+                                                               environment(), BRINDLEMOOR_APP_UNDER_TEST, logFile);
     ASSERT_TRUE (app->isStarted());
     auto state = app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; });
     ASSERT_TRUE (state.isObject()) << log();

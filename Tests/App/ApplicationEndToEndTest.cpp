@@ -39,22 +39,10 @@ protected:
     static Shown waitFor (apptest::AppUnderTestProcess& app, const juce::String& typeOrKind,
                           const juce::String& text = {})
     {
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            const auto found = find (app, typeOrKind, text);
-            if (! found.empty())
-                return found.front();
-            test::pumpMessagesFor (std::chrono::milliseconds (100));
-        }
-        ADD_FAILURE() << "never showed: " << typeOrKind << " " << text;
-        return {};
+        return apptest::waitFor (app, typeOrKind, text);
     }
 
-    static void click (juce::Point<int> at)
-    {
-        test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
-        test::runXdotool ({"click", "1"});
-    }
+    static void click (juce::Point<int> at) { apptest::click (at); }
 
     static void drag (juce::Point<int> from, juce::Point<int> to)
     {
@@ -72,22 +60,14 @@ protected:
         test::runXdotool ({"mouseup", "1"});
     }
 
-    static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
+    static void keys (const juce::String& keyNames) { apptest::pressKeys (keyNames); }
 
     static juce::String screenshot (apptest::AppUnderTestProcess& app, const juce::String& name)
     {
-        return app.command ("screenshot " + guitest::screenshotFolder().getChildFile (name).getFullPathName());
+        return apptest::screenshot (app, name);
     }
 
-    static juce::Array<juce::var> clipsOf (const juce::var& state)
-    {
-        juce::Array<juce::var> clips;
-        if (auto* tracks = state["tracks"].getArray())
-            for (auto& track : *tracks)
-                if (auto* trackClips = track["clips"].getArray())
-                    clips.addArray (*trackClips);
-        return clips;
-    }
+    static juce::Array<juce::var> clipsOf (const juce::var& state) { return apptest::clipsOf (state); }
 
     static int trackCount (const juce::var& state)
     {
@@ -151,19 +131,19 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     state = app->waitForState ([tracksBefore] (const juce::var& s) { return trackCount (s) > tracksBefore; });
     ASSERT_TRUE (state.isObject()) << "no track was added";
 
-    // A WAV through the file manager: the hook stands in for its file dialog; K places it.
+    // A WAV through the file manager: the hook browses to its folder and selects it; once
+    // the extractor has read it, the whole file is the draft, and K places it.
     keys ("ctrl+i");
     waitFor (*app, "ImportClipsWindowContent");
     ASSERT_EQ (app->command ("import " + wav.getFullPathName()), "ok");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["draft"].isObject(); }).isObject());
     keys ("k");
     state = app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 1; });
     ASSERT_TRUE (state.isObject()) << "the clip was not imported";
     EXPECT_EQ ((juce::int64) clipsOf (state)[0]["length"], 20 * 48000);
-    // The file manager goes again. Without a window manager nothing hands the keyboard back
-    // to the main window: a click on its header does, as a person's would.
+    // The file manager goes again and hands the keyboard back to the main window.
     keys ("ctrl+i");
-    click (apptest::headerTitlePoint (waitFor (*app, "Header").bounds));
-    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString() == "MainComponent"; }).isObject());
 
     // Playback through the JACK device: the position moves on, and stops again.
     keys ("space");

@@ -110,15 +110,8 @@ protected:
 TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCutsIntoTwoBands)
 {
     // Twelve seconds of 1080p H.264 at the project's 24 fps, a keyframe every second.
-    testmedia::Spec spec;
-    spec.codec = "libx264";
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.rateNumerator = 24;
-    spec.gop = 24;
-    spec.frames = 24 * 12;
     const auto video = scratch.getChildFile ("Reel 1.mp4");
-    ASSERT_TRUE (testmedia::writeVideo (video, spec));
+    ASSERT_TRUE (testmedia::writeVideo (video, testmedia::h264 (1920, 1080, 24, 24, 24 * 12)));
     const auto project = apptest::bmkCopyOf (
         apptest::saveProjectWithTrack (home.getChildFile ("Documents/Picture Cut"), "Dialogue"), "Picture Cut");
     ASSERT_TRUE (project.existsAsFile());
@@ -137,6 +130,17 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     waitFor (app, "Label", "Reel 1");
     click (waitFor (app, "RoundedButton", "OK").front().bounds.getCentre());
     ASSERT_EQ (waitFor (app, "VideoComponents::Shot").size(), 1u) << "the video was not mounted";
+
+    // Stopped, the reader readies the new file in the background: its opening frames decoded
+    // to the end, so that the first play does not pay for them.
+    juce::var reader;
+    for (int attempt = 0; attempt < 100 && (int) reader["primedFrames"] < 8; ++attempt)
+    {
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        reader = juce::JSON::parse (app.command ("video-reader"));
+    }
+    EXPECT_EQ ((int) reader["primedFrames"], 8) << "the reader's readying was cut short: " << juce::JSON::toString (reader);
+    EXPECT_TRUE ((bool) reader["primed"]);
 
     // Playing: each sampled tick shows the transport's frame, or at most the one before it.
     // The first pictures of a play come from the reader after its seek, and the first ones a
@@ -206,9 +210,10 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
                "ok");
 
     EXPECT_EQ (app.command ("quit"), "ok");
-    // The project has changes: the question comes, answered "Don't Save".
-    if (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }, std::chrono::seconds (10)).isObject())
-        click (waitFor (app, "RoundedButton", "Don't Save").front().bounds.getCentre());
+    // The project has changes (a video mounted and cut): the question comes, answered
+    // "Don't Save".
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
+    click (apptest::waitFor (app, "button", "Don't Save").centre());
     EXPECT_EQ (app.waitForExit(), 0);
 }
 } // namespace applicationvideotest

@@ -1,5 +1,6 @@
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
+#include "App/ModalPanelsManager.h"
 #include "App/UnsavedChangesQuestion.h"
 #include "AppTestProjects.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
@@ -61,6 +62,19 @@ juce::TextButton* findButton (juce::Component& root, const juce::String& text)
             button != nullptr && button->getButtonText() == text)
             return button;
         if (auto* found = findButton (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+/** The message call-out open in the main window's content, or null. */
+MessageCallOut* findCallOut (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* host = dynamic_cast<ModalPanelsManager*> (child))
+            return dynamic_cast<MessageCallOut*> (host->getActiveCallOut());
+        if (auto* found = findCallOut (*child))
             return found;
     }
     return nullptr;
@@ -336,12 +350,20 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     EXPECT_EQ (app.getMainWindow(), mainWindow);
     EXPECT_EQ (app.quits, 0);
     const auto diagnostic = project().getLastSaveDiagnostic();
-    EXPECT_TRUE (diagnostic.isNotEmpty());
-    auto* failure =
-        dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    EXPECT_EQ (diagnostic, "The project was changed by another program since it was opened");
+    // The same call-out as a failed Save Session, in the project's window.
+    auto* failure = findCallOut (project());
+    // Without a device the window told of that first: the save's call-out comes next.
+    while (failure != nullptr && failure->getTitle() == "No audio device")
+    {
+        failure->triggerPrimaryAction();
+        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        failure = findCallOut (project());
+    }
     ASSERT_NE (failure, nullptr) << "the failed save is shown";
-    EXPECT_EQ (failure->getDescription(), "Could not save project. " + diagnostic);
-    failure->exitModalState (0);
+    EXPECT_EQ (failure->getTitle(), "Could not save project");
+    EXPECT_EQ (failure->getMessage(), diagnostic);
+    failure->triggerPrimaryAction();
     test::pumpMessagesFor (std::chrono::milliseconds (50));
 
     // "Don't Save" closes it.

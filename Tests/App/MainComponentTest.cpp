@@ -1,3 +1,4 @@
+#include "AppTestProjects.h"
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
 #include "Audio/Transport.h"
@@ -238,7 +239,9 @@ TEST_F (MainComponentTest, TheTransportRunsAtTheProjectsFrameRate)
     EXPECT_EQ (transport->frameRate.load(), (double) 29.97f);
 }
 
-TEST_F (MainComponentTest, UnsavedChangesCountUndoStepsAndSettingsWritesUntilASave)
+// A step that changes nothing a save writes leaves the project quiet; one that does makes it
+// unsaved until a save or its undo (UnsavedChangesTest has every command and panel action).
+TEST_F (MainComponentTest, UnsavedChangesFollowWhatASaveWouldWrite)
 {
     auto& component = makeNew();
     dismissStartAlerts();
@@ -248,31 +251,17 @@ TEST_F (MainComponentTest, UnsavedChangesCountUndoStepsAndSettingsWritesUntilASa
 
     undo.beginNewTransaction ("Step");
     undo.perform (new MarkerStep());
-    EXPECT_TRUE (component.hasUnsavedChanges()) << "performed";
+    EXPECT_FALSE (component.hasUnsavedChanges()) << "an undo step that changes nothing saved";
+
+    edittest::addTrack (edit, TrackType::Audio, "Added", edittest::groupFolder (edit));
+    EXPECT_TRUE (component.hasUnsavedChanges()) << "tracks added without the undo manager";
     ASSERT_TRUE (component.saveProject()) << component.getLastSaveDiagnostic();
     EXPECT_FALSE (component.hasUnsavedChanges()) << "saved";
 
-    undo.undo();
-    EXPECT_TRUE (component.hasUnsavedChanges()) << "undone";
-    ASSERT_TRUE (component.saveProject());
-    undo.redo();
-    EXPECT_TRUE (component.hasUnsavedChanges()) << "redone";
-    ASSERT_TRUE (component.saveProject());
-
     edit.getEditState().getProjectSettings().setProjectName ("Renamed");
     EXPECT_TRUE (component.hasUnsavedChanges()) << "a settings write";
-
-    // A save the folder refuses keeps the changes and says why.
-    const auto exports = edit.getWorkingDirectory();
-    ASSERT_TRUE (folder.getChildFile ("exports").setReadOnly (true, true));
-    const bool saved = component.saveProject();
-    folder.getChildFile ("exports").setReadOnly (false, true);
-    if (! saved)
-    {
-        EXPECT_TRUE (component.hasUnsavedChanges());
-        EXPECT_TRUE (component.getLastSaveDiagnostic().isNotEmpty());
-    }
-    juce::ignoreUnused (exports);
+    edit.getEditState().getProjectSettings().setProjectName ("Main");
+    EXPECT_FALSE (component.hasUnsavedChanges()) << "written back as it was saved";
 }
 
 TEST_F (MainComponentTest, AnOpenedProjectStartsWithoutUnsavedChanges)
@@ -290,6 +279,38 @@ TEST_F (MainComponentTest, AnOpenedProjectStartsWithoutUnsavedChanges)
     const auto names = edittest::trackNames (main->getEdit());
     EXPECT_NE (std::find (names.begin(), names.end(), juce::String ("Kept")), names.end());
     EXPECT_FALSE (main->hasUnsavedChanges());
+}
+
+/** Keeps every line written to the framework's logger while it lives. */
+struct LogLines final : juce::Logger
+{
+    LogLines() { juce::Logger::setCurrentLogger (this); }
+    ~LogLines() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        lines.addLines (message);
+    }
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+
+TEST_F (MainComponentTest, TheStartUpLogNamesEachTracksAndEachFilesOwnLayout)
+{
+    test::TemporaryFolder media;
+    const auto manifest = apptest::saveProjectWithTwoClips (folder.getChildFile ("Two"), media.getChildFile ("tone.wav"));
+    ASSERT_TRUE (manifest.existsAsFile());
+    LogLines log;
+    show (std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, manifest, nullptr), 1440,
+          900);
+
+    juce::StringArray files;
+    for (const auto& line : log.lines)
+        if (line.startsWith ("[AudioFile] "))
+            files.add (line.fromFirstOccurrenceOf (" | ", false, false));
+    // One stereo file under both clips, logged once, as what it is.
+    EXPECT_EQ (files.joinIntoString ("\n"), "format=Stereo (2ch) | detected=2ch");
+    EXPECT_TRUE (log.lines.contains ("=== Channel topology at startup ==="));
 }
 
 //==============================================================================

@@ -22,18 +22,12 @@ struct ToolWindowKeysWindow : ::testing::Test
             GTEST_SKIP() << "no X display";
     }
 
-    /** Opens the File manager and records what reaches its content's window shortcuts. */
+    /** Opens the File manager over a folder of its own. */
     ImportClipsWindowContent& openFileManager()
     {
+        f.edit.setWorkingDirectory (media.getFolder().getFullPathName());
         f.panels.toggleImportClipsWindow();
-        auto* content =
-            dynamic_cast<ImportClipsWindowContent*> (f.windows.getImportClipsWindow()->getContentComponent());
-        content->onWindowShortcut = [this] (const juce::KeyPress& k)
-        {
-            shortcuts.push_back (k);
-            return false;
-        };
-        return *content;
+        return *dynamic_cast<ImportClipsWindowContent*> (f.windows.getImportClipsWindow()->getContentComponent());
     }
 
     bool waitForFocus (juce::Component& c)
@@ -47,17 +41,23 @@ struct ToolWindowKeysWindow : ::testing::Test
             std::chrono::seconds (10));
     }
 
-    int count (const juce::KeyPress& k) const { return (int) std::count (shortcuts.begin(), shortcuts.end(), k); }
-
     // Keys the framework's own reads strand in Xlib's queue reach the windows at once.
     platform::WindowEventQueueDrain windowEvents;
+    test::TemporaryFolder media;
     ShellFixture f;
-    std::vector<juce::KeyPress> shortcuts;
 };
 
-TEST_F (ToolWindowKeysWindow, AltIHeldReachesTheContentOnceAndNeverTheFocusedField)
+TEST_F (ToolWindowKeysWindow, AltIHeldClearsTheInBoundaryAndNeverReachesTheFocusedField)
 {
+    const auto wav = media.getChildFile ("take.wav");
+    ASSERT_TRUE (test::writeWavFile (wav, 1, 48000, 48000.0, [] (int, juce::int64) { return 0.1f; }));
     auto& content = openFileManager();
+    auto& extractor = content.getExtractor();
+    extractor.setSelectedAudioFile (wav);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return extractor.getPreviewClip() != nullptr; }));
+    extractor.getSelectionOverlay().setCursorSample (1000);
+    ASSERT_TRUE (extractor.getSelectionOverlay().setInBoundaryFromCursor());
+
     juce::TextEditor field;
     field.setBounds (10, 10, 200, 24);
     content.addAndMakeVisible (field);
@@ -72,7 +72,7 @@ TEST_F (ToolWindowKeysWindow, AltIHeldReachesTheContentOnceAndNeverTheFocusedFie
     test::runXdotool ({"type", "z"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText().endsWith ("z"); }));
 
-    EXPECT_EQ (count (juce::KeyPress ('i', juce::ModifierKeys::altModifier, 0)), 1);
+    EXPECT_FALSE (extractor.getSelectionOverlay().getInBoundarySample().has_value());
     EXPECT_EQ (field.getText(), "z") << "the field never saw Alt+I";
     for (const auto& k : f.forwardedKeys)
         EXPECT_NE (k.getKeyCode(), 'i');
@@ -89,7 +89,6 @@ TEST_F (ToolWindowKeysWindow, AFocusedTextFieldGetsEveryPlainKey)
 
     test::runXdotool ({"type", "m x p"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText() == "m x p"; }));
-    EXPECT_TRUE (shortcuts.empty());
     EXPECT_TRUE (f.forwardedKeys.empty());
 }
 
@@ -100,7 +99,7 @@ TEST_F (ToolWindowKeysWindow, UnhandledKeysOfTheFileManagerAreSwallowedOrReachTh
     ASSERT_TRUE (waitForFocus (content));
 
     test::runXdotool ({"type", "m p"});
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return shortcuts.size() >= 3; }));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! f.forwardedKeys.empty(); }));
     test::pumpMessagesFor (std::chrono::milliseconds (100));
 
     ASSERT_EQ (f.forwardedKeys.size(), 1u) << "m and the space bar are the File manager's";

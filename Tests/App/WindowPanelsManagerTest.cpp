@@ -6,6 +6,7 @@
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/DeviceConfigurationWindowContent.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
+#include "Persistence/PersistenceService.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,12 @@ const auto command = juce::ModifierKeys::commandModifier;
 
 TEST (WindowPanelsManagerKeys, TheFileManagerKeepsItsReservedKeysAndHandsOnTheRest)
 {
+    // Nothing previewed: the extractor uses Space and Alt+I/O/X, and nothing else.
+    test::TemporaryFolder folder;
     Edit edit;
+    edit.setWorkingDirectory (folder.getFolder().getFullPathName());
     ImportClipsWindowContent content (edit, nullptr);
-    std::vector<juce::KeyPress> handled, forwarded;
-    content.onWindowShortcut = [&] (const juce::KeyPress& k)
-    {
-        handled.push_back (k);
-        return k == key ('k');
-    };
+    std::vector<juce::KeyPress> forwarded;
     const WindowPanelsManager::KeyFunction forward = [&] (const juce::KeyPress& k)
     {
         forwarded.push_back (k);
@@ -49,25 +48,23 @@ TEST (WindowPanelsManagerKeys, TheFileManagerKeepsItsReservedKeysAndHandsOnTheRe
         bool forwardedToMain;
     };
     const std::vector<Case> cases {
-        {"the content's own shortcut", key ('k'), true, false},
-        {"m, not handled by the content, is swallowed", key ('m'), true, false},
-        {"upper-case M is the same key", key ('M'), true, false},
-        {"the space bar is swallowed", key (juce::KeyPress::spaceKey), true, false},
-        {"Alt+I, Alt+O, Alt+X are swallowed", key ('i', alt), true, false},
+        {"the space bar is the content's (audition)", key (juce::KeyPress::spaceKey), true, false},
+        {"Alt+I, Alt+O, Alt+X are the content's", key ('i', alt), true, false},
         {"Alt+O", key ('o', alt), true, false},
         {"Alt+X", key ('x', alt), true, false},
+        {"m, without a cursor for a marker, is swallowed", juce::KeyPress ('m', {}, 'm'), true, false},
+        {"upper-case M is the same key", juce::KeyPress ('M', {}, 'M'), true, false},
         {"Shift+M is another key: the main window's", key ('m', shift), true, true},
-        {"I without Alt goes on", key ('i'), true, true},
+        {"I without a cursor goes on", juce::KeyPress ('i', {}, 'i'), true, true},
+        {"k (import) goes on", juce::KeyPress ('k', {}, 'k'), true, true},
         {"Return (play) goes on", key (juce::KeyPress::returnKey), true, true},
         {"the main window's answer is the result", key ('q', command), false, true},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        handled.clear();
         forwarded.clear();
         EXPECT_EQ (WindowPanelsManager::routeImportClipsKey (content, forward, c.pressed), c.used);
-        EXPECT_EQ (handled.size(), 1u) << "the content is asked first";
         EXPECT_EQ (forwarded.size(), c.forwardedToMain ? 1u : 0u);
     }
     EXPECT_FALSE (WindowPanelsManager::routeImportClipsKey (content, {}, key ('p'))) << "no key function: unused";
@@ -75,48 +72,42 @@ TEST (WindowPanelsManagerKeys, TheFileManagerKeepsItsReservedKeysAndHandsOnTheRe
 
 TEST (WindowPanelsManagerKeys, RawAltLetterKeyDownsReachTheContentOncePerPress)
 {
+    test::TemporaryFolder folder;
+    const auto wav = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (test::writeWavFile (wav, 1, 48000, 48000.0, [] (int, juce::int64) { return 0.1f; }));
     Edit edit;
+    edit.setWorkingDirectory (folder.getFolder().getFullPathName());
     ImportClipsWindowContent content (edit, nullptr);
-    std::vector<juce::KeyPress> handled;
-    bool contentAnswer = false;
-    content.onWindowShortcut = [&] (const juce::KeyPress& k)
-    {
-        handled.push_back (k);
-        return contentAnswer;
-    };
+    auto& extractor = content.getExtractor();
+    extractor.setSelectedAudioFile (wav);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return extractor.getPreviewClip() != nullptr; }));
+    auto& overlay = extractor.getSelectionOverlay();
 
     struct Case
     {
         const char* what;
         platform::RawKeyEvent event;
         bool swallowed;
-        int reachesContent; ///< 0: not at all
+        bool inCleared, outCleared;
     };
     const std::vector<Case> cases {
-        {"Alt+I", {'i', true, false}, true, 'i'},
-        {"Alt+O", {'o', true, false}, true, 'o'},
-        {"Alt+X", {'x', true, false}, true, 'x'},
-        {"a repeat of Alt+I is swallowed, nothing done", {'i', true, true}, true, 0},
-        {"I without Alt passes", {'i', false, false}, false, 0},
-        {"Alt with another letter passes", {'m', true, false}, false, 0},
+        {"Alt+I clears the in boundary", {'i', true, false}, true, true, false},
+        {"Alt+O the out boundary", {'o', true, false}, true, false, true},
+        {"Alt+X both", {'x', true, false}, true, true, true},
+        {"a repeat of Alt+I is swallowed, nothing done", {'i', true, true}, true, false, false},
+        {"I without Alt passes", {'i', false, false}, false, false, false},
+        {"Alt with another letter passes", {'m', true, false}, false, false, false},
     };
-    for (const bool answer : {false, true})
+    for (const auto& c : cases)
     {
-        contentAnswer = answer; // swallowed whatever the content did
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (c.what);
-            handled.clear();
-            EXPECT_EQ (WindowPanelsManager::routeImportClipsRawKey (content, c.event), c.swallowed);
-            if (c.reachesContent == 0)
-                EXPECT_TRUE (handled.empty());
-            else
-            {
-                ASSERT_EQ (handled.size(), 1u);
-                EXPECT_EQ (handled[0], key (c.reachesContent, alt));
-                EXPECT_EQ (handled[0].getTextCharacter(), 0);
-            }
-        }
+        SCOPED_TRACE (c.what);
+        overlay.setCursorSample (1000);
+        overlay.setInBoundaryFromCursor();
+        overlay.setCursorSample (2000);
+        overlay.setOutBoundaryFromCursor();
+        EXPECT_EQ (WindowPanelsManager::routeImportClipsRawKey (content, c.event), c.swallowed);
+        EXPECT_EQ (overlay.getInBoundarySample().has_value(), ! c.inCleared);
+        EXPECT_EQ (overlay.getOutBoundarySample().has_value(), ! c.outCleared);
     }
 }
 
@@ -136,6 +127,7 @@ struct WindowPanelsManagerTest : ::testing::Test
         void closeWindow() override {}
     } editorWindow;
     PluginEditorWindowsManager editors {editorWindow};
+    PersistenceService persistence;
     ShellFixture f;
 };
 
@@ -235,14 +227,14 @@ TEST_F (WindowPanelsManagerTest, KeptWindowsToggleBetweenShownAndHiddenAndKeepTh
 TEST_F (WindowPanelsManagerTest, OnlyTheOfflineProcessorStaysOnTop)
 {
     test::scanSharedPluginCatalogue();
-    f.panels.toggleOfflineProcessorWindow (editors);
+    f.panels.toggleOfflineProcessorWindow (editors, persistence.getProjectAudioService());
     auto* offline = f.windows.getOfflineProcessorWindow();
     ASSERT_NE (offline, nullptr);
     EXPECT_TRUE (offline->isAlwaysOnTop());
     EXPECT_TRUE (offline->isVisible());
     EXPECT_EQ (offline->getContentComponent()->getWidth(), 480);
     EXPECT_EQ (offline->getContentComponent()->getHeight(), 500);
-    f.panels.toggleOfflineProcessorWindow (editors);
+    f.panels.toggleOfflineProcessorWindow (editors, persistence.getProjectAudioService());
     EXPECT_FALSE (offline->isVisible());
     f.windows.closeOfflineProcessorWindow();
     EXPECT_EQ (f.windows.getOfflineProcessorWindow(), offline);

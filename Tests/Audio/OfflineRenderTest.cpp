@@ -205,6 +205,30 @@ TEST (WavAudioWriter, RefusesBadInputAndNeverAppendsToAStaleTemporaryFile)
     EXPECT_LT (target.getSize(), 1000) << "the stale content was kept";
 }
 
+/** Writes the target as a render of that many samples does; whether it was written. */
+bool writeRenderOfLength (const juce::File& target, int length)
+{
+    WavAudioWriter writer (24);
+    Buffer block (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            block.setSample (ch, i, sourceValue (ch, i));
+    return writer.start (target, 48000.0, 2) && writer.writeNextBuffer (block, length) && writer.finish();
+}
+
+// The child's part of the test below: replaces the target named by the parent with a render
+// of 300 samples, its kill point armed.
+TEST (WavAudioWriterKillChild, ReplacesTheTarget)
+{
+    if (! killpoints::isChild())
+        GTEST_SKIP() << "run by AKillAtAnyMomentOfAReplacementLeavesTheOldOrTheNewFile in a child process";
+    const juce::File target (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_RENDER_TARGET", {}));
+    killpoints::armInChild();
+    const bool written = writeRenderOfLength (target, 300);
+    // Not a call more: one past the work could reach the kill point.
+    std::_Exit (written ? 0 : 1);
+}
+
 // A process killed while it replaces a file leaves the old file or the new one at the
 // target, never neither, and the next start on the target keeps it.
 TEST (WavAudioWriter, AKillAtAnyMomentOfAReplacementLeavesTheOldOrTheNewFile)
@@ -231,18 +255,13 @@ TEST (WavAudioWriter, AKillAtAnyMomentOfAReplacementLeavesTheOldOrTheNewFile)
         test::TemporaryFolder folder;
         const auto target = folder.getChildFile ("render.wav");
 
-        auto writeFile = [&target] (int length)
-        {
-            WavAudioWriter writer (24);
-            Buffer block (2, length);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < length; ++i)
-                    block.setSample (ch, i, sourceValue (ch, i));
-            return writer.start (target, 48000.0, 2) && writer.writeNextBuffer (block, length) && writer.finish();
-        };
-
-        ASSERT_TRUE (writeFile (100));
-        EXPECT_EQ (killpoints::runChildKilledAt (c.call, c.nth, [&] { writeFile (300); }), c.killed);
+        ASSERT_TRUE (writeRenderOfLength (target, 100));
+        const auto child = killpoints::runChildKilledAt (c.call, c.nth, "WavAudioWriterKillChild.ReplacesTheTarget",
+                                                         {{"BRINDLEMOOR_RENDER_TARGET", target.getFullPathName().toStdString()}});
+        if (c.killed)
+            EXPECT_TRUE (killpoints::killedAtTheKillPoint (child)) << child.describe();
+        else
+            EXPECT_TRUE (child.exitedWith (0)) << child.describe();
 
         auto wav = readWav (target);
         ASSERT_TRUE (wav.readable) << "the target is gone or damaged";

@@ -3,15 +3,18 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace
 {
 std::atomic<int> armedCall {-1};
 std::atomic<int> callsLeft {0};
+
+/** "<call>:<n>", set for the child by runChildKilledAt. */
+constexpr const char* killPointVariable = "BRINDLEMOOR_KILL_POINT";
 
 void killIfArmed (killpoints::Call call)
 {
@@ -45,24 +48,28 @@ extern "C" ssize_t write (int fd, const void* data, size_t size)
 
 namespace killpoints
 {
-bool runChildKilledAt (Call call, int nth, const std::function<void()>& work)
+test::BoundedChildProcess::Outcome runChildKilledAt (Call call, int nth, const juce::String& childTest,
+                                                 const std::map<std::string, std::string>& environment,
+                                                 std::chrono::seconds limit)
 {
-    const auto child = ::fork();
-    if (child < 0)
-        return false;
+    auto variables = environment;
+    variables[killPointVariable] = std::to_string ((int) call) + ":" + std::to_string (nth);
+    test::BoundedChildProcess child (test::commandForTest (childTest), variables);
+    return child.waitForEnd (limit);
+}
 
-    if (child == 0)
-    {
-        callsLeft.store (nth);
-        armedCall.store ((int) call);
-        work();
-        ::_exit (0);
-    }
+bool isChild()
+{
+    return std::getenv (killPointVariable) != nullptr;
+}
 
-    int status = 0;
-    while (::waitpid (child, &status, 0) < 0)
-    {
-    }
-    return WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL;
+void armInChild()
+{
+    const auto* setting = std::getenv (killPointVariable);
+    if (setting == nullptr)
+        return;
+    const juce::String text (setting);
+    callsLeft.store (text.fromFirstOccurrenceOf (":", false, false).getIntValue());
+    armedCall.store (text.upToFirstOccurrenceOf (":", false, false).getIntValue());
 }
 } // namespace killpoints

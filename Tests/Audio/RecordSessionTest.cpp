@@ -16,7 +16,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -163,25 +162,19 @@ private:
     std::vector<std::pair<juce::String, std::thread::id>> lines;
 };
 
-/** Runs the process in a folder of its own, for the recordings folder "exports". */
-class ScopedWorkingDirectory
-{
-public:
-    explicit ScopedWorkingDirectory (const juce::File& folder) : previous (juce::File::getCurrentWorkingDirectory())
-    {
-        folder.setAsCurrentWorkingDirectory();
-    }
-    ~ScopedWorkingDirectory() { previous.setAsCurrentWorkingDirectory(); }
-
-private:
-    juce::File previous;
-};
-
 class RecordSessionTest : public GraphFixture
 {
 protected:
     std::shared_ptr<TrackGroupFolder> dir = edittest::groupFolder (*edit, "DIR");
-    ScopedWorkingDirectory workingDirectory {folder.getFolder()};
+    // The process runs elsewhere: recordings go to the project's folder only.
+    test::ScopedWorkingDirectory workingDirectory {elsewhere()};
+
+    /** Builds the graph; its session records into the project's recordings folder. */
+    void build()
+    {
+        GraphFixture::build();
+        session().setRecordingsDirectory (recordings());
+    }
 
     std::shared_ptr<AudioTrack> addArmedTrack (const juce::String& name, ChannelsFormat format = ChannelsFormat::Stereo)
     {
@@ -205,7 +198,14 @@ protected:
         }
     }
 
-    juce::File recordings() const { return folder.getChildFile ("exports"); }
+    juce::File recordings() const { return folder.getChildFile ("Project/Recordings"); }
+
+    juce::File elsewhere() const
+    {
+        const auto cwd = folder.getChildFile ("Elsewhere");
+        cwd.createDirectory();
+        return cwd;
+    }
 };
 
 //==============================================================================
@@ -242,6 +242,26 @@ TEST_F (RecordSessionTest, TwoSecondsOnAnArmedTrackBecomeAFileAndAClip)
     EXPECT_EQ (log.linesContaining ("RecordSession::end at sample 97000").size(), 1);
     EXPECT_EQ (log.linesContaining ("RecordSession::finalizeRecorder wrote " + file.getFullPathName()).size(), 1);
     EXPECT_EQ (log.linesContaining ("RecordSession::finalizeRecorder clip added to " + track->getId()).size(), 1);
+}
+
+// With no project open there is nowhere to record: nothing is captured and nothing goes to
+// the working directory.
+TEST_F (RecordSessionTest, WithoutAProjectFolderNothingIsRecorded)
+{
+    auto track = addArmedTrack ("Voice");
+    GraphFixture::build();
+
+    audiotest::LogCapture log;
+    session().begin (0, 48000.0, 512);
+    EXPECT_FALSE (session().isActive());
+    EXPECT_TRUE (session().getActiveRecorders().empty());
+    play (0, 4800);
+    session().end (4800);
+
+    EXPECT_TRUE (track->getClips().empty());
+    EXPECT_EQ (session().recordingsDirectory(), juce::File());
+    EXPECT_EQ (log.linesContaining ("RecordSession::begin no project folder: nothing is recorded").size(), 1);
+    EXPECT_EQ (elsewhere().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F (RecordSessionTest, NoArmedTrackRecordsNothing)
@@ -283,6 +303,7 @@ TEST_F (RecordSessionTest, ATakeLongerThanTheRingIsWhole)
 
     // A session of 1 s stands for the graph's 300 s.
     RecordSession shortSession (1);
+    shortSession.setRecordingsDirectory (recordings());
     for (const auto& [id, node] : session().getTrackNodes())
         shortSession.registerTrackNode (id, node);
     session().clearTrackNodes();
@@ -345,6 +366,7 @@ TEST_F (RecordSessionTest, UnwritableFolderAddsNoClip)
 {
     auto track = addArmedTrack ("Voice");
     build();
+    ASSERT_TRUE (recordings().getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (recordings().replaceWithText ("a file where the folder should be"));
 
     audiotest::LogCapture log;
@@ -616,13 +638,37 @@ TEST (RecorderTest, AStalledWriterCostsTheRenderThreadNothingAndLosesAudioInOrde
     EXPECT_NE (lines[0].second, std::this_thread::get_id()) << "logged by the thread that pushed";
 }
 
+// The child's part of the test below: records the take named by the parent, about ten
+// times faster than real time, until it is killed.
+TEST (RecorderKillChild, RecordsUntilKilled)
+{
+    const auto take = juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_RECORDER_CHILD_TAKE", {});
+    if (take.isEmpty())
+        GTEST_SKIP() << "run by AKilledTakeLeavesAFileWithEverythingUpToItsLastSecond in a child process";
+
+    constexpr int channels = 2;
+    constexpr int rate = 48000;
+    Recorder recorder (channels, rate, (double) rate);
+    if (! recorder.startStreaming (juce::File (take)))
+        std::_Exit (1);
+    juce::AudioBuffer<float> block (channels, 512);
+    for (int64_t at = 0;; at += 512)
+    {
+        fillWithSignal (block, at, 512);
+        if (! waitForRoom (recorder, 512))
+            std::_Exit (2);
+        recorder.pushBuffer (block, 512);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
 // A take is on the disk while it is recorded: killed at any moment, the process leaves a
 // temporary file whose header covers all but about the last second of it, every sample as
 // recorded.
 TEST (RecorderTest, AKilledTakeLeavesAFileWithEverythingUpToItsLastSecond)
 {
     if (BRINDLEMOOR_THREAD_SANITIZER)
-        GTEST_SKIP() << "ThreadSanitizer ends a forked child that starts a thread (the take's writer)";
+        GTEST_SKIP() << "ThreadSanitizer ends a child that starts a thread (the take's writer)";
 
     test::TemporaryFolder folder;
     const auto take = folder.getChildFile ("take.wav");
@@ -631,24 +677,9 @@ TEST (RecorderTest, AKilledTakeLeavesAFileWithEverythingUpToItsLastSecond)
     constexpr int rate = 48000;
     constexpr int64_t bytesPerFrame = channels * 2;
 
-    const auto child = ::fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        // Records until killed, about ten times faster than real time.
-        Recorder recorder (channels, rate, (double) rate);
-        if (! recorder.startStreaming (take))
-            ::_exit (1);
-        juce::AudioBuffer<float> block (channels, 512);
-        for (int64_t at = 0;; at += 512)
-        {
-            fillWithSignal (block, at, 512);
-            if (! waitForRoom (recorder, 512))
-                ::_exit (2);
-            recorder.pushBuffer (block, 512);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    }
+    test::BoundedChildProcess child (test::commandForTest ("RecorderKillChild.RecordsUntilKilled"),
+                                     {{"BRINDLEMOOR_RECORDER_CHILD_TAKE", take.getFullPathName().toStdString()}});
+    ASSERT_TRUE (child.isStarted());
 
     // The header a WAV file of this format starts with.
     juce::MemoryBlock headerOnly;
@@ -661,13 +692,10 @@ TEST (RecorderTest, AKilledTakeLeavesAFileWithEverythingUpToItsLastSecond)
 
     const auto fiveSeconds = headerBytes + 5 * rate * bytesPerFrame;
     const auto grown = test::waitWithoutMessages ([&] { return temporary.getSize() >= fiveSeconds; }, std::chrono::seconds (60));
-    ::kill (child, SIGKILL);
-    int status = 0;
-    while (::waitpid (child, &status, 0) < 0)
-    {
-    }
-    ASSERT_TRUE (grown) << "the take did not reach five seconds on the disk";
-    ASSERT_TRUE (WIFSIGNALED (status)) << "the child exited with " << WEXITSTATUS (status);
+    child.kill();
+    const auto outcome = child.waitForEnd (std::chrono::seconds (30));
+    ASSERT_TRUE (grown) << "the take did not reach five seconds on the disk: " << outcome.describe();
+    ASSERT_TRUE (outcome.killedBy (SIGKILL)) << outcome.describe();
 
     EXPECT_FALSE (take.exists());
     const auto framesOnDisk = (temporary.getSize() - headerBytes) / bytesPerFrame;
@@ -734,13 +762,39 @@ TEST (RecorderOnJackTest, ATakeLongerThanItsRingEqualsItsInputOnEveryChannel)
     EXPECT_EQ (compareWithSignal (take, channels, length), juce::String());
 }
 
+// The child's part of the test below: the parent's armed track (same id) records three
+// seconds into the parent's recordings folder and dies, still recording, once the file on
+// the disk opens with two of them.
+TEST_F (RecordSessionTest, ChildRecordsAndDiesWhileRecording)
+{
+    if (! killpoints::isChild())
+        GTEST_SKIP() << "run by ATakeInterruptedWhileRecordedLeavesItsAudioAndIsReported in a child process";
+
+    auto track = std::make_shared<AudioTrack> ("Voice");
+    ASSERT_TRUE (track->setIdForImport (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_RECORD_CHILD_TRACK", {})));
+    track->setFormat (ChannelsFormat::Stereo);
+    ASSERT_TRUE (edit->getTrackLifecycleService().addExistingTrack (track, dir->getId()));
+    edit->getEditState().setTrackArmState (track->getId(), (int) TrackArmState::Armed);
+    GraphFixture::build();
+    const juce::File folderOfTakes (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_RECORD_CHILD_FOLDER", {}));
+    session().setRecordingsDirectory (folderOfTakes);
+    const auto temporary = folderOfTakes.getChildFile (track->getId() + "_0.wav.tmp");
+
+    audiotest::LogCapture quiet;
+    killpoints::armInChild(); // the take's rename: it must never be finished
+    session().begin (0, 48000.0, 512);
+    play (0, 3 * 48000);
+    test::waitWithoutMessages ([&] { return wavShape (temporary).first >= 2 * 48000; }, std::chrono::seconds (30));
+    ::kill (::getpid(), SIGKILL);
+}
+
 // A take is on the disk while it is recorded: a crash leaves its temporary file, readable,
 // never a file under the take's name; the next session reports it and the next take on
 // that name goes elsewhere.
 TEST_F (RecordSessionTest, ATakeInterruptedWhileRecordedLeavesItsAudioAndIsReported)
 {
     if (BRINDLEMOOR_THREAD_SANITIZER)
-        GTEST_SKIP() << "ThreadSanitizer ends a forked child that starts a thread (the take's writer)";
+        GTEST_SKIP() << "ThreadSanitizer ends a child that starts a thread (the take's writer)";
 
     auto track = addArmedTrack ("Voice");
     build();
@@ -748,18 +802,11 @@ TEST_F (RecordSessionTest, ATakeInterruptedWhileRecordedLeavesItsAudioAndIsRepor
     const auto take = recordings().getChildFile (track->getId() + "_0.wav");
     const auto temporary = recordings().getChildFile (track->getId() + "_0.wav.tmp");
 
-    // The child records three seconds and dies, still recording, once the file on the disk
-    // opens with two of them.
-    EXPECT_TRUE (killpoints::runChildKilledAt (killpoints::Call::rename, 1,
-                                               [&]
-                                               {
-                                                   audiotest::LogCapture quiet;
-                                                   session().begin (0, 48000.0, 512);
-                                                   play (0, 3 * 48000);
-                                                   test::waitWithoutMessages ([&] { return wavShape (temporary).first >= 2 * 48000; },
-                                                              std::chrono::seconds (30));
-                                                   ::kill (::getpid(), SIGKILL);
-                                               }));
+    const auto child = killpoints::runChildKilledAt (
+        killpoints::Call::rename, 1, "RecordSessionTest.ChildRecordsAndDiesWhileRecording",
+        {{"BRINDLEMOOR_RECORD_CHILD_TRACK", track->getId().toStdString()},
+         {"BRINDLEMOOR_RECORD_CHILD_FOLDER", recordings().getFullPathName().toStdString()}});
+    EXPECT_TRUE (killpoints::killedAtTheKillPoint (child)) << child.describe();
     EXPECT_FALSE (take.exists());
     const auto [frames, channels] = wavShape (temporary);
     EXPECT_GE (frames, 2 * 48000);
@@ -768,6 +815,7 @@ TEST_F (RecordSessionTest, ATakeInterruptedWhileRecordedLeavesItsAudioAndIsRepor
 
     audiotest::LogCapture log;
     RecordSession next (300);
+    next.setRecordingsDirectory (recordings());
     EXPECT_EQ (
         log.linesContaining ("RecordSession found an interrupted recording: " + temporary.getFullPathName()).size(), 1);
 

@@ -17,7 +17,7 @@ struct CapturedLog : juce::Logger
 };
 
 /** Runs this test executable again with the filter and the environment variables set
-    (every other DEBUG_* variable unset) and returns what it printed to standard output;
-    empty when it could not run or failed. */
+    (every other DEBUG_* variable unset), waiting at most two minutes, and returns what it
+    printed; empty, with a test failure saying how it ended, when it did not exit with 0. */
 juce::String runSelf (const juce::String& gtestFilter, const std::map<std::string, std::string>& environment);
 } // namespace debugtest

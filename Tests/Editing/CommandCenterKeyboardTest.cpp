@@ -140,10 +140,9 @@ TEST_F (CommandCenterKeyboard, AKeyAlreadyReadFromTheConnectionIsStillHandled)
     // JUCE's own timers make) then reads it into Xlib's queue, after which the connection
     // has nothing more to read.
     test::pumpMessagesFor (std::chrono::seconds (1));
-    juce::ChildProcess xdotool;
-    ASSERT_TRUE (xdotool.start (juce::StringArray {"/usr/bin/xdotool", "key", "--clearmodifiers", "x"}));
-    ASSERT_TRUE (xdotool.waitForProcessToFinish (20000));
-    ASSERT_EQ (xdotool.getExitCode(), 0u);
+    test::BoundedChildProcess xdotool (juce::StringArray {"/usr/bin/xdotool", "key", "--clearmodifiers", "x"});
+    const auto outcome = xdotool.waitForEnd (std::chrono::seconds (20));
+    ASSERT_TRUE (outcome.exitedWith (0)) << outcome.describe();
     std::this_thread::sleep_for (std::chrono::milliseconds (200)); // the server sends the key meanwhile
     ASSERT_TRUE (window.getPeer()->isFocused());
 

@@ -295,7 +295,10 @@ TEST_F (CommandCenterTest, SaveSessionKeepsTheDiagnosticForTheShell)
     EXPECT_TRUE (shell.press (K ('s', ctrlKey, 0)));
     EXPECT_TRUE (shell.center->getLastSaveDiagnostic().contains (project.getChildFile ("exports").getFullPathName()))
         << shell.center->getLastSaveDiagnostic();
-    EXPECT_FALSE (shell.center->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2400)));
+    // The command ran (the framework asserts on an active command that did not); its
+    // outcome is the diagnostic.
+    EXPECT_TRUE (shell.center->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2400)));
+    EXPECT_TRUE (shell.center->getLastSaveDiagnostic().isNotEmpty());
 
     const auto good = folder.getChildFile ("Good");
     ASSERT_TRUE (good.createDirectory().wasOk());

@@ -12,6 +12,7 @@
 #include "Model/PeakCacheManager.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/ProjectAudioService.h"
+#include "Persistence/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -221,19 +222,27 @@ TEST_F (RenderResultCommandsTest, TheFormsWithGivenIdsBindThemAsGiven)
     const auto rendered = renderedFile (6, 10000);
     place (*a, 1000, 5000, 0, 1);
 
-    ASSERT_TRUE (FlattenAndReplaceTrackClipsCommand::run (edit, a->getId(), rendered, flatId, 2000, 8000, 48000.0));
+    ASSERT_TRUE (FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, flatId, 2000, 8000, 48000.0));
     placementtest::expectTrackPlays (*a, 9000, {{1000, 2000, 0, 1}, {2000, 8000, 0, 6}});
     EXPECT_EQ (a->getClips().back()->getAudioFileId(), flatId);
     EXPECT_EQ (AudioFile::get (rendered)->getBoundAudioFileId(), std::optional<juce::String> (flatId));
     EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Flatten Track"}));
 
+    // Each id is registered with the project, for the file it was given.
+    EXPECT_EQ (audio().resolveById (flatId).status, 0);
+    EXPECT_EQ (audio().registerWithId (rendered, rebuiltId).message,
+               "The file is already in the project under the audio file id " + flatId);
+
     a->replaceClips ({});
     edit.getUndoManager().clearUndoHistory();
     place (*a, 1000, 5000, 0, 1);
-    ASSERT_TRUE (RebuildClipsCommand::run (edit, a->getId(), {{"", rebuiltId, rendered, 300, 2000, 4000}}, false));
-    placementtest::expectTrackPlays (*a, 6000, {{1000, 2000, 0, 1}, {2000, 4000, 300, 6}, {4000, 5000, 3000, 1}});
+    const auto renderedAgain = renderedFile (7, 10000);
+    ASSERT_TRUE (RebuildClipsCommand::runWithResultIds (edit, audio(), a->getId(),
+                                                        {{"", rebuiltId, renderedAgain, 300, 2000, 4000}}, false));
+    placementtest::expectTrackPlays (*a, 6000, {{1000, 2000, 0, 1}, {2000, 4000, 300, 7}, {4000, 5000, 3000, 1}});
     EXPECT_EQ (a->getClips()[1]->getAudioFileId(), rebuiltId);
-    EXPECT_EQ (AudioFile::get (rendered)->getBoundAudioFileId(), std::optional<juce::String> (rebuiltId));
+    EXPECT_EQ (AudioFile::get (renderedAgain)->getBoundAudioFileId(), std::optional<juce::String> (rebuiltId));
+    EXPECT_EQ (audio().resolveById (rebuiltId).status, 0);
     EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), juce::StringArray ({"Rebuild Clips"}));
 }
 
@@ -276,7 +285,7 @@ TEST_F (RenderResultCommandsTest, ReplaceRePointsTheClipsInsideAndFillsTheGaps)
 
 TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTheyWere)
 {
-    place (*a, 0, 4000, 0, 1);
+    const auto placedId = place (*a, 0, 4000, 0, 1)->getAudioFileId();
     place (*a, 6000, 10000, 0, 2);
     const auto before = editingtest::TrackContent::of (*a);
     const auto good = renderedFile (5, 10000);
@@ -297,17 +306,24 @@ TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTh
          { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, 8000, 8000, 48000.0); }},
         {"flatten, unknown track",
          [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), dir->getId(), good, 0, 8000, 48000.0); }},
-        {"flatten, a given id that is no stored id",
-         [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, a->getId(), good, "../x", 2000, 8000, 48000.0); }},
-        {"flatten, an empty given id",
-         [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, a->getId(), good, {}, 2000, 8000, 48000.0); }},
+        {"flatten, a given id that is no stored id", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, "../x", 2000, 8000, 48000.0); }},
+        {"flatten, an empty given id", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, {}, 2000, 8000, 48000.0); }},
         {"flatten, a given id, unreadable", [&]
-         { return FlattenAndReplaceTrackClipsCommand::run (edit, a->getId(), garbage, "abc", 2000, 8000, 48000.0); }},
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, "abc", 2000, 8000, 48000.0); }},
+        {"flatten, a given id that names another file of the project", [&]
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, placedId, 2000, 8000, 48000.0); }},
+        {"flatten, a given id for a file the project has under another id", [&]
+         {
+             return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), folder.getChildFile ("tag1.wav"),
+                                                             "abc", 2000, 8000, 48000.0);
+         }},
         {"rebuild, a later result without an id",
          [&]
          {
-             return RebuildClipsCommand::run (edit, a->getId(),
-                                              {{"", "abc", good, 0, 0, 2000}, {"", "", good, 0, 6000, 8000}}, true);
+             return RebuildClipsCommand::runWithResultIds (
+                 edit, audio(), a->getId(), {{"", "abc", good, 0, 0, 2000}, {"", "", good, 0, 6000, 8000}}, true);
          }},
         {"replace, unreadable",
          [&] { return ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 0, 8000, 48000.0, true); }},
@@ -378,47 +394,81 @@ protected:
     }
 };
 
-TEST_F (RenderResultsWithRealJobsTest, AFlattenedTrackStillPlaysItsRenderAfterSaveAndReopen)
+// Every clip a render places, by each form of the commands (the ids made here or given by
+// the render), is still the render after a save and a reopen in a new session: the clips
+// resolve to the rendered files and the track plays the same samples on both channels.
+TEST_F (RenderResultsWithRealJobsTest, EveryClipARenderPlacesResolvesAfterSaveAndReopen)
 {
-    place (*a, 0, 4000, 0, 1);
-    place (*a, 6000, 10000, 0, 2);
-    const std::vector<Heard> original {{0, 4000, 0, 1}, {6000, 10000, 0, 2}};
+    enum class Form
+    {
+        flatten,
+        flattenWithId,
+        rebuild,
+        rebuildWithIds
+    };
+    const struct
+    {
+        const char* what;
+        Form form;
+    } forms[] = {{"flatten", Form::flatten},
+                 {"flatten with the render's id", Form::flattenWithId},
+                 {"rebuild", Form::rebuild},
+                 {"rebuild with the results' ids", Form::rebuildWithIds}};
 
-    const auto rendered = renderFlat (a, 2000, 8000);
-    ASSERT_TRUE (FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), rendered, 2000, 8000, 48000.0));
-    placementtest::expectTrackPlays (*a, 11000, original);
+    for (const auto& f : forms)
+    {
+        SCOPED_TRACE (f.what);
+        a->replaceClips ({});
+        edit.getUndoManager().clearUndoHistory();
+        place (*a, 1000, 4000, 500, 1);
+        place (*a, 6000, 9000, 0, 2);
+        const std::vector<Heard> original {{1000, 4000, 500, 1}, {6000, 9000, 0, 2}};
 
-    PersistenceService reopening;
-    const auto reopened = saveAndReopen (reopening);
-    ASSERT_NE (reopened, nullptr);
-    const auto track = sameTrackIn (*reopened, *a);
-    ASSERT_NE (track, nullptr);
-    ASSERT_EQ (track->getClips().size(), 3u);
-    for (const auto& clip : track->getClips())
-        EXPECT_FALSE (clip->isUnresolvedAudioReference()) << clip->getName();
-    const auto flat = std::find_if (track->getClips().begin(), track->getClips().end(),
-                                    [] (const auto& clip) { return clip->getSessionStartSample() == 2000; });
-    ASSERT_NE (flat, track->getClips().end());
-    EXPECT_EQ ((*flat)->getAudioFilePath(), rendered.getFullPathName());
-    placementtest::expectTrackPlays (*track, 11000, original);
-}
+        std::vector<juce::File> rendered;
+        if (f.form == Form::flatten || f.form == Form::flattenWithId)
+        {
+            const auto file = renderFlat (a, 2000, 8000);
+            rendered.push_back (file);
+            ASSERT_TRUE (f.form == Form::flatten
+                             ? FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), file, 2000, 8000, 48000.0)
+                             : FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), file,
+                                                                        file.getFileNameWithoutExtension(), 2000, 8000,
+                                                                        48000.0));
+        }
+        else
+        {
+            auto log = std::make_shared<offlinetest::ListenerLog>();
+            offlinetest::RecordingListener listener (log);
+            RebuildClipsRenderJob job (a, 0, 10000, 0.01, false, true, {}, 48000.0, 2, renders(), &listener);
+            ASSERT_TRUE (runToEnd (job, *log));
+            ASSERT_EQ (job.results().size(), 2u);
+            for (const auto& result : job.results())
+                rendered.push_back (result.file);
+            ASSERT_TRUE (f.form == Form::rebuild
+                             ? RebuildClipsCommand::run (edit, audio(), a->getId(), job.results(), true)
+                             : RebuildClipsCommand::runWithResultIds (edit, audio(), a->getId(), job.results(), true));
+        }
+        placementtest::expectTrackPlays (*a, 10000, original);
 
-TEST_F (RenderResultsWithRealJobsTest, ARebuildWithHandlesPointsEveryClipAtItsRenderAndSoundsTheSame)
-{
-    place (*a, 1000, 4000, 500, 1);
-    place (*a, 6000, 9000, 0, 2);
-    const std::vector<Heard> original {{1000, 4000, 500, 1}, {6000, 9000, 0, 2}};
-
-    auto log = std::make_shared<offlinetest::ListenerLog>();
-    offlinetest::RecordingListener listener (log);
-    RebuildClipsRenderJob job (a, 0, 10000, 0.01, false, true, {}, 48000.0, 2, renders(), &listener);
-    ASSERT_TRUE (runToEnd (job, *log));
-    ASSERT_EQ (job.results().size(), 2u);
-
-    ASSERT_TRUE (RebuildClipsCommand::run (edit, audio(), a->getId(), job.results(), true));
-    for (const auto& clip : a->getClips())
-        EXPECT_TRUE (clip->getAudioFilePath().startsWith (renders().getFullPathName())) << clip->getName();
-    placementtest::expectTrackPlays (*a, 10000, original);
+        juce::String error;
+        ASSERT_TRUE (persistence.saveEdit (edit, projectRoot(), &error)) << error;
+        Session reopened;
+        ASSERT_TRUE (reopened.initFromFile (projectRoot())) << reopened.getLastLoadDiagnostic();
+        const auto track = sameTrackIn (reopened.getEdit(), *a);
+        ASSERT_NE (track, nullptr);
+        ASSERT_EQ (track->getClips().size(), a->getClips().size());
+        for (size_t c = 0; c < track->getClips().size(); ++c)
+        {
+            const auto& clip = *track->getClips()[c];
+            EXPECT_FALSE (clip.isUnresolvedAudioReference()) << clip.getName();
+            EXPECT_EQ (clip.getAudioFilePath(), a->getClips()[c]->getAudioFilePath()) << clip.getName();
+        }
+        for (const auto& file : rendered)
+            EXPECT_TRUE (std::any_of (track->getClips().begin(), track->getClips().end(),
+                                      [&file] (const auto& clip) { return clip->getAudioFilePath() == file.getFullPathName(); }))
+                << "no clip plays " << file.getFileName();
+        placementtest::expectTrackPlays (*track, 10000, original);
+    }
 }
 
 TEST_F (RenderResultsWithRealJobsTest, ADraftCutFromARealWavIsImportedSavedReopenedAndRendered)

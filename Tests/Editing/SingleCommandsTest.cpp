@@ -313,7 +313,7 @@ TEST (SaveSessionCommandTest, SavesTheFiveFilesAndKeepsTheDiagnosticOfAFailure)
     ASSERT_TRUE (blocked.createDirectory().wasOk());
     ASSERT_TRUE (blocked.getChildFile ("exports").replaceWithText ("not a folder"));
     session.setProjectDirectory (blocked);
-    EXPECT_FALSE (command.perform (invocationFor (SaveSessionCommand::commandId)));
+    EXPECT_TRUE (command.perform (invocationFor (SaveSessionCommand::commandId))) << "it ran, and failed";
     EXPECT_TRUE (command.getLastDiagnostic().contains (blocked.getChildFile ("exports").getFullPathName()))
         << command.getLastDiagnostic();
 

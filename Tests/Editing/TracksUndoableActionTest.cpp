@@ -158,6 +158,68 @@ TEST_F (TracksUndoableActionTest, ARefusedUndoOrRedoFailsSaysWhyAndChangesNoTrac
     EXPECT_EQ (TrackContent::of (*a), afterA);
 }
 
+// Through the edit's undo manager a refused step leaves the history and the whole edit as
+// they were: the steps of the transaction the framework had already moved go back, and the
+// refusal says why. (The framework's own undo reports success and clears the history.)
+TEST_F (TracksUndoableActionTest, ARefusedUndoOrRedoKeepsTheHistoryAndTheEditAndSaysWhy)
+{
+    auto& undo = edit.getUndoManager();
+    auto& state = edit.getEditState();
+    state.setSelectionRange (0, 10);
+    undo.beginNewTransaction ("Split Both");
+    state.setSelectionRange (100, 900, &undo);
+    ASSERT_TRUE (undo.perform (splitAction (edit, {a->getId()}, 500)));
+    ASSERT_TRUE (undo.perform (splitAction (edit, {b->getId()}, 700)));
+    const auto afterA = TrackContent::of (*a), afterB = TrackContent::of (*b);
+    const auto history = undo.getUndoDescriptions();
+
+    const auto expectAfter = [&] (const char* when)
+    {
+        EXPECT_EQ (TrackContent::of (*a), afterA) << when;
+        EXPECT_EQ (TrackContent::of (*b), afterB) << when;
+        EXPECT_EQ (state.getSelectionStartSample(), 100) << when;
+        EXPECT_EQ (state.getSelectionEndSample(), 900) << when;
+    };
+
+    // Track A cannot be restored now: B's split, undone first, and the selection, undone
+    // last, come back.
+    {
+        audiotest::LogCapture log;
+        const ClipLockScope writing (*a, ClipLockScope::Mode::markWriting);
+        EXPECT_FALSE (undo.undo());
+        const auto refusal = undo.getLastRefusal();
+        EXPECT_TRUE (refusal.startsWith ("\"Split Both\" could not be undone: track \"A\" cannot be restored ("))
+            << refusal;
+        EXPECT_TRUE (refusal.endsWith (". Nothing was changed.")) << refusal;
+        EXPECT_EQ (log.linesContaining ("[Undo] " + refusal).size(), 1);
+        EXPECT_EQ (log.linesContaining ("could not be put back").size(), 0);
+    }
+    expectAfter ("after the refused undo");
+    EXPECT_EQ (undo.getUndoDescriptions(), history);
+    EXPECT_FALSE (undo.canRedo());
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (undo.getLastRefusal().isEmpty());
+    const auto beforeA = TrackContent::of (*a), beforeB = TrackContent::of (*b);
+    EXPECT_EQ (a->getClips().size(), 1u);
+    EXPECT_EQ (state.getSelectionEndSample(), 10);
+
+    // The same for a redo that track B refuses.
+    {
+        const ClipLockScope writing (*b, ClipLockScope::Mode::markWriting);
+        EXPECT_FALSE (undo.redo());
+        EXPECT_TRUE (undo.getLastRefusal().startsWith ("\"Split Both\" could not be redone: track \"B\""));
+    }
+    EXPECT_EQ (TrackContent::of (*a), beforeA);
+    EXPECT_EQ (TrackContent::of (*b), beforeB);
+    EXPECT_EQ (state.getSelectionEndSample(), 10);
+    EXPECT_TRUE (undo.canRedo());
+    EXPECT_FALSE (undo.canUndo());
+
+    ASSERT_TRUE (undo.redo());
+    expectAfter ("redone");
+}
+
 TEST_F (TracksUndoableActionTest, RestoringSnapshotsIsAllOrNothing)
 {
     auto snapshots = snapshotTracks (edit, {a->getId(), b->getId()});

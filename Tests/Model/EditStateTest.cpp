@@ -130,7 +130,8 @@ TEST_F (EditStateTest, ConstructorWritesGlobalsAndViewInTableOrder)
                                              "importClipSampleOut",
                                              "importClipSampleRate",
                                              "trackHierarchyRevision",
-                                             "videoTrackRevision"};
+                                             "videoTrackRevision",
+                                             "trackFormatRevision"};
     ASSERT_EQ (globals().getNumProperties(), (int) std::size (globalsOrder));
     for (int i = 0; i < (int) std::size (globalsOrder); ++i)
         EXPECT_EQ (globals().getPropertyName (i), globalsOrder[i]) << i;

@@ -91,6 +91,24 @@ TEST_F (PeakPersistenceRepositoryTest, SettingTheRootsCreatesThemAndInstallsTheR
     EXPECT_EQ (file->getPeakFile()->getFile(), local().getChildFile ("peak/" + key + ".peak"));
 }
 
+// Without its places the repository names no peak file: never one in the working directory.
+TEST_F (PeakPersistenceRepositoryTest, WithoutPlacesNoPeakFileGoesAnywhere)
+{
+    const auto workingDirectory = folder.getChildFile ("Elsewhere");
+    ASSERT_TRUE (workingDirectory.createDirectory().wasOk());
+    const test::ScopedWorkingDirectory cwd (workingDirectory);
+
+    PeakPersistenceRepository repository;
+    EXPECT_EQ (repository.getLocalDerivedRootDirectory(), juce::File());
+    EXPECT_EQ (repository.resolveExternalPeakFilePath (audio), juce::File());
+    EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, std::nullopt).has_value());
+
+    ASSERT_TRUE (repository.setDerivedRootDirectories (portable(), local()));
+    repository.restorePlaces ({});
+    EXPECT_FALSE (repository.resolvePeakStorageTarget (audio, std::nullopt).has_value());
+    EXPECT_EQ (workingDirectory.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 TEST_F (PeakPersistenceRepositoryTest, RootsThatAreEmptyOrCannotBeCreatedChangeNothing)
 {
     PeakPersistenceRepository repository;

@@ -388,7 +388,8 @@ TEST_F (PersistenceAdapterTest, ReadingFiles)
     ASSERT_TRUE (empty.create().wasOk());
     EXPECT_FALSE (adapter.readTextFile (empty, text, &error));
     EXPECT_EQ (error, "File is empty: " + empty.getFullPathName());
-    EXPECT_EQ (text, "unchanged");
+    EXPECT_EQ (text, "") << "an empty file reads as an empty text";
+    text = "unchanged";
 
     EXPECT_FALSE (adapter.readTextFile (folder.getFolder(), text, &error)); // a folder is no file
     EXPECT_TRUE (error.startsWith ("Missing file: "));

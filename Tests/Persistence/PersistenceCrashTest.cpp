@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -32,14 +33,13 @@ protected:
     std::pair<int, juce::String> runChild (juce::StringArray arguments, int timeoutMs = 120000)
     {
         arguments.insert (0, crashChild().getFullPathName());
-        juce::ChildProcess child;
-        if (! child.start (arguments))
-            return {-1, "not started"};
-        const auto output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (timeoutMs);
+        test::BoundedChildProcess child (arguments);
+        const auto outcome = child.waitForEnd (std::chrono::milliseconds (timeoutMs));
+        if (outcome.ended != test::BoundedChildProcess::Outcome::Ended::exited)
+            return {-1, outcome.describe()};
         // The framework's start-up banner comes first; the child's answer is its last line.
-        auto lines = juce::StringArray::fromLines (output.trim());
-        return {(int) child.getExitCode(), lines[lines.size() - 1]};
+        auto lines = juce::StringArray::fromLines (outcome.output.trim());
+        return {outcome.number, lines[lines.size() - 1]};
     }
 
     void saveGeneration (int generation)
@@ -111,24 +111,18 @@ TEST_F (PersistenceCrashTest, RandomKillsWhileSavingNeverMixGenerations)
     int sawNew = 0;
     for (int round = 0; round < 50; ++round)
     {
-        juce::ChildProcess child;
-        ASSERT_TRUE (child.start (juce::StringArray {crashChild().getFullPathName(), "loop", root().getFullPathName(),
-                                                     juce::String ((juce::int64) crashFileBytes)}));
+        test::BoundedChildProcess child (juce::StringArray {crashChild().getFullPathName(), "loop",
+                                                            root().getFullPathName(),
+                                                            juce::String ((juce::int64) crashFileBytes)});
+        ASSERT_TRUE (child.isStarted());
         // Every tenth round waits for one whole save first, so that a loaded machine, where a
         // save can take longer than any delay below, still sees new generations.
         if (round % 10 == 9)
-        {
-            juce::String said;
-            while (! said.contains ("saved") && child.isRunning())
-            {
-                char c = 0; // one byte at a time: the read blocks until its whole count arrives
-                if (child.readProcessOutput (&c, 1) > 0)
-                    said += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
-            }
-        }
+            ASSERT_TRUE (child.waitForOutput ("saved", std::chrono::minutes (5))) << child.getOutput();
         juce::Thread::sleep (300 + random.nextInt (2700)); // a save takes about a second here
         child.kill(); // SIGKILL
-        child.waitForProcessToFinish (10000);
+        const auto outcome = child.waitForEnd (std::chrono::seconds (10));
+        ASSERT_TRUE (outcome.killedBy (SIGKILL) || outcome.exitedWith (0)) << outcome.describe();
 
         const auto found = reopenedGeneration();
         ASSERT_GE (found, previous) << "round " << round;
@@ -155,16 +149,8 @@ TEST_F (PersistenceCrashTest, AFileSizeLimitFailsTheStageAndKeepsTheProject)
 TEST_F (PersistenceCrashTest, AnotherProcessHoldingTheLockMakesASaveFail)
 {
     saveGeneration (1);
-    juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray {crashChild().getFullPathName(), "hold", root().getFullPathName()}));
-    juce::String said;
-    while (! said.contains ("locked") && holder.isRunning())
-    {
-        char c = 0; // one byte at a time: the read blocks until its whole count arrives
-        if (holder.readProcessOutput (&c, 1) > 0)
-            said += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
-    }
-    ASSERT_TRUE (said.contains ("locked")) << said;
+    test::BoundedChildProcess holder (juce::StringArray {crashChild().getFullPathName(), "hold", root().getFullPathName()});
+    ASSERT_TRUE (holder.waitForOutput ("locked", std::chrono::minutes (2))) << holder.getOutput();
 
     PersistenceAdapter::DraftTransaction transaction;
     juce::String error;

@@ -40,16 +40,13 @@ TEST (PersistenceSessionCrashTest, EveryKilledSaveReopensAsOneWholeVersion)
     for (int trial = 0; trial < trials; ++trial)
     {
         checksums.deleteFile();
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (juce::StringArray {child.getFullPathName(), "project", root.getFullPathName(),
-                                                       media.getFullPathName(), juce::String (clips),
-                                                       checksums.getFullPathName()},
-                                    0));
+        test::BoundedChildProcess process (juce::StringArray {child.getFullPathName(), "project", root.getFullPathName(),
+                                                              media.getFullPathName(), juce::String (clips),
+                                                              checksums.getFullPathName()});
+        ASSERT_TRUE (process.isStarted());
         // Generous: the child builds the project and saves it once before it writes this.
-        const auto deadline = juce::Time::getMillisecondCounter() + 300000;
-        while (! checksums.existsAsFile() && process.isRunning() && juce::Time::getMillisecondCounter() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        ASSERT_TRUE (checksums.existsAsFile()) << "trial " << trial << ": the child never saved";
+        ASSERT_TRUE (test::waitWithoutMessages ([&] { return checksums.existsAsFile(); }, std::chrono::minutes (5)))
+            << "trial " << trial << ": the child never saved; " << process.waitForEnd (std::chrono::seconds (0)).describe();
 
         // The file is written whole by a rename, so it holds both checksums and the time of
         // one save; the kill comes somewhere within the next two saves.
@@ -57,8 +54,9 @@ TEST (PersistenceSessionCrashTest, EveryKilledSaveReopensAsOneWholeVersion)
         ASSERT_EQ (expected.size(), 3);
         const auto saveMs = juce::jlimit (10, 60000, expected[2].getIntValue());
         std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (2 * saveMs)));
-        ASSERT_TRUE (process.kill());
-        process.waitForProcessToFinish (60000);
+        process.kill();
+        const auto outcome = process.waitForEnd (std::chrono::seconds (60));
+        ASSERT_EQ (outcome.ended, test::BoundedChildProcess::Outcome::Ended::signalled) << outcome.describe();
 
         PersistenceService service;
         juce::String error;

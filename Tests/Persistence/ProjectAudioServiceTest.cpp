@@ -179,8 +179,15 @@ TEST_F (ProjectAudioServiceTest, ResolvingStoredIds)
     EXPECT_EQ (gone.status, 3);
     EXPECT_EQ (gone.message, "Referenced audio file not found on disk");
 
-    // Relative stored paths resolve inside the persistence root once one is set.
+    // Relative stored paths resolve inside the persistence root once one is set; before,
+    // they name nothing (never a file in the working directory).
     ASSERT_TRUE (repository->upsertRecord (audioRecord ("rel", "rel-key", "../Media/take.wav")));
+    {
+        ASSERT_TRUE (folder.getChildFile ("exports").createDirectory().wasOk());
+        const test::ScopedWorkingDirectory cwd (folder.getChildFile ("exports"));
+        EXPECT_EQ (service.resolvePersistedAudioPath ("../Media/take.wav"), juce::File());
+        EXPECT_NE (service.resolveById ("rel").status, 0);
+    }
     service.setPersistenceRootDirectory (folder.getChildFile ("exports"));
     EXPECT_EQ (service.resolvePersistedAudioPath ("../Media/take.wav"), wav);
     EXPECT_EQ (service.resolvePersistedAudioPath (wav.getFullPathName()), wav);

@@ -12,13 +12,7 @@ namespace
 {
 using namespace persistencetest;
 
-/** Makes the folder the process's working directory while it lives. */
-struct ScopedWorkingDirectory
-{
-    explicit ScopedWorkingDirectory (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
-    ~ScopedWorkingDirectory() { previous.setAsCurrentWorkingDirectory(); }
-    juce::File previous = juce::File::getCurrentWorkingDirectory();
-};
+using test::ScopedWorkingDirectory;
 
 class SessionTest : public ::testing::Test
 {
@@ -99,18 +93,19 @@ TEST_F (SessionTest, SavesOnlyOverTheProjectItHolds)
     const auto aBefore = bytesOf (a);
     const auto refusal = "Refusing to save into " + a.getChildFile ("exports").getFullPathName()
                          + ": it holds files of a project this session did not open";
+    const juce::String noProject ("No project is open, so there is nowhere to save. Create or open a project in the Project Manager first.");
 
     // Started inside project A, the user opens broken project B: the session keeps what it
     // had (nothing), says why a save cannot happen, and once the shell starts empty a save
-    // refuses A, which the session never opened.
+    // still has nowhere to go: the working directory is never taken for a project.
     const ScopedWorkingDirectory cwd (a);
     Session session;
     EXPECT_FALSE (session.initFromFile (b.getChildFile ("exports")));
     EXPECT_FALSE (session.save());
-    EXPECT_EQ (session.getLastSaveDiagnostic(), "No project is open to save");
+    EXPECT_EQ (session.getLastSaveDiagnostic(), noProject);
     session.initEmpty();
     EXPECT_FALSE (session.save());
-    EXPECT_EQ (session.getLastSaveDiagnostic(), refusal);
+    EXPECT_EQ (session.getLastSaveDiagnostic(), noProject);
     EXPECT_EQ (bytesOf (a), aBefore);
 
     // Nor is a new project made over an existing one, even one whose manifest has no id.
@@ -187,20 +182,30 @@ TEST_F (SessionTest, ANewProjectFolderIsMadeByTheFirstSave)
     EXPECT_TRUE (session.getProjectFile() == juce::File()) << "saving does not change the project file";
 }
 
-TEST_F (SessionTest, WithoutProjectTheBaseIsTheWorkingDirectoryOrTheParentOfExports)
+// A session holding no project has no folder: nothing falls back to the working directory,
+// and a save writes nothing and says so.
+TEST_F (SessionTest, WithoutAProjectNothingIsSavedAndTheWorkingDirectoryIsNeverUsed)
 {
     const auto exports = folder.getChildFile ("W/exports");
     ASSERT_TRUE (exports.createDirectory().wasOk());
-    Session session;
+    for (const auto& workingDirectory : {exports, exports.getParentDirectory()})
     {
-        const ScopedWorkingDirectory cwd (exports);
-        EXPECT_EQ (session.getBaseWorkingDirectory(), exports.getParentDirectory());
+        SCOPED_TRACE (workingDirectory.getFullPathName());
+        const ScopedWorkingDirectory cwd (workingDirectory);
+        Session session;
+        EXPECT_FALSE (session.save()) << "no edit";
+        session.initEmpty();
+        EXPECT_EQ (session.getBaseWorkingDirectory(), juce::File());
+        EXPECT_EQ (session.getExportDirectory(), juce::File());
+        EXPECT_EQ (session.resolveBaseWorkingDirectoryFromLoadedManifest(), juce::File());
+
+        LogCapture log;
+        EXPECT_FALSE (session.save());
+        EXPECT_EQ (session.getLastSaveDiagnostic(), "No project is open, so there is nowhere to save. Create or open a project in the Project Manager first.");
+        EXPECT_EQ (log.count ("Session save failed: " + session.getLastSaveDiagnostic()), 1);
+        EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing written";
+        EXPECT_EQ (exports.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
-    {
-        const ScopedWorkingDirectory cwd (folder.getFolder());
-        EXPECT_EQ (session.getBaseWorkingDirectory(), folder.getFolder());
-    }
-    EXPECT_EQ (session.resolveBaseWorkingDirectoryFromLoadedManifest(), juce::File());
 }
 
 TEST_F (SessionTest, AFailedOpenKeepsItsDiagnosticAndNeverSavesIntoThatProject)
@@ -220,14 +225,74 @@ TEST_F (SessionTest, AFailedOpenKeepsItsDiagnosticAndNeverSavesIntoThatProject)
                1);
     EXPECT_TRUE (session.getEdit().getTracks().empty()) << "after a failed open the edit is a new empty one";
 
-    // The shell starts empty; with the working directory in the project, a save would
-    // replace the project the user meant to open.
+    // The shell starts empty; even with the working directory in the project, a save has
+    // no project to go to and never replaces the one the user meant to open.
     session.initEmpty();
     const ScopedWorkingDirectory cwd (project);
     EXPECT_FALSE (session.save());
-    EXPECT_EQ (session.getLastSaveDiagnostic(), "Refusing to save into " + root.getFullPathName()
-                                                    + ": it holds files of a project this session did not open");
+    EXPECT_EQ (session.getLastSaveDiagnostic(), "No project is open, so there is nowhere to save. Create or open a project in the Project Manager first.");
     EXPECT_EQ (bytesOf (project), before);
+}
+
+// An open that cannot first recover an interrupted save fails with the recovery's reason and
+// touches nothing: not even the transactions it could recover.
+TEST_F (SessionTest, AnOpenWhoseInterruptedSaveCannotBeRecoveredFailsAndChangesNothing)
+{
+    const auto project = folder.getChildFile ("Interrupted");
+    const auto root = project.getChildFile ("exports");
+    writeProject (root);
+
+    // A save that was abandoned after moving the audio bucket aside: its only copy is in the
+    // backup, which a recovery puts back.
+    const juce::String abandoned ("11111111111111111111111111111111");
+    const auto backup = root.getChildFile (".bm/backup-" + abandoned);
+    ASSERT_TRUE (root.getChildFile (".bm/draft-" + abandoned).createDirectory().wasOk());
+    ASSERT_TRUE (backup.createDirectory().wasOk());
+    ASSERT_TRUE (root.getChildFile ("audio.bmjson").moveFileTo (backup.getChildFile ("audio.bmjson")));
+    // And one whose journal cannot be read.
+    const auto journal = root.getChildFile (".bm/draft-22222222222222222222222222222222/journal");
+    ASSERT_TRUE (journal.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (journal.replaceWithText ("{ not a journal"));
+    const auto before = bytesOf (project);
+
+    Session session;
+    EXPECT_FALSE (session.initFromFile (root));
+    EXPECT_EQ (session.getLastLoadDiagnostic(),
+               "An interrupted save could not be recovered: Unreadable transaction journal: " + journal.getFullPathName());
+    EXPECT_EQ (bytesOf (project), before) << "nothing on disk changed";
+
+    // Without the broken transaction the open recovers the other one and reads the project.
+    ASSERT_TRUE (journal.getParentDirectory().deleteRecursively());
+    ASSERT_TRUE (session.initFromFile (root)) << session.getLastLoadDiagnostic();
+    EXPECT_TRUE (root.getChildFile ("audio.bmjson").existsAsFile());
+    EXPECT_FALSE (backup.exists());
+}
+
+// A project on a medium that cannot be written opens as it is, unless a save was interrupted
+// in it while replacing its files: that open fails the same way.
+TEST_F (SessionTest, AReadOnlyProjectWithAnInterruptedSaveFailsToOpenTheSameWay)
+{
+    const auto root = folder.getChildFile ("ReadOnly/exports");
+    writeProject (root);
+    const auto draft = root.getChildFile (".bm/draft-33333333333333333333333333333333");
+    ASSERT_TRUE (draft.createDirectory().wasOk());
+    ASSERT_TRUE (draft.getChildFile ("journal").replaceWithText ("{\"state\": \"rollback\", \"records\": []}"));
+    const auto before = bytesOf (root);
+    {
+        const test::ScopedReadOnlyFolder readOnly (root);
+        if (! readOnly.isReadOnly())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        Session session;
+        EXPECT_FALSE (session.initFromFile (root));
+        EXPECT_EQ (session.getLastLoadDiagnostic(), "An interrupted save could not be recovered: the project's "
+                                                    "folder cannot be written: " + root.getFullPathName());
+    }
+    EXPECT_EQ (bytesOf (root), before);
+
+    ASSERT_TRUE (draft.deleteRecursively());
+    const test::ScopedReadOnlyFolder readOnly (root);
+    Session session;
+    EXPECT_TRUE (session.initFromFile (root)) << session.getLastLoadDiagnostic();
 }
 
 TEST_F (SessionTest, ABmkFileStaysTheProjectFile)

@@ -6,8 +6,10 @@ extern "C"
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 }
 
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -224,6 +226,83 @@ bool writeAudioOnly (const juce::File& file, double seconds, const juce::String&
     if (! output.create (file, format) || ! addPcmStream (output, seconds) || ! output.begin())
         return false;
     return writePcmPackets (output, 0, seconds) && av_write_trailer (output.format) >= 0;
+}
+
+bool writeEncodedAudio (const juce::File& file, const juce::String& muxer, const juce::String& codecName,
+                        int sampleRate, int channels, double seconds)
+{
+    Output output;
+    if (! output.create (file, muxer))
+        return false;
+    const AVCodec* codec = avcodec_find_encoder_by_name (codecName.toRawUTF8());
+    if (codec == nullptr)
+        return false;
+
+    Encoder encoder; // its encode loop serves sound as it serves pictures
+    encoder.context = avcodec_alloc_context3 (codec);
+    auto* context = encoder.context;
+    context->sample_rate = sampleRate;
+    context->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    av_channel_layout_default (&context->ch_layout, channels);
+    context->bit_rate = 128000;
+    context->time_base = {1, sampleRate};
+    if ((output.format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2 (context, codec, nullptr) < 0)
+        return false;
+
+    auto* stream = avformat_new_stream (output.format, nullptr);
+    if (stream == nullptr || avcodec_parameters_from_context (stream->codecpar, context) < 0)
+        return false;
+    stream->time_base = context->time_base;
+    if (! output.begin())
+        return false;
+
+    const int frameSize = context->frame_size > 0 ? context->frame_size : 1024;
+    encoder.frame = av_frame_alloc();
+    encoder.packet = av_packet_alloc();
+    auto* frame = encoder.frame;
+    frame->format = context->sample_fmt;
+    frame->sample_rate = sampleRate;
+    frame->nb_samples = frameSize;
+    av_channel_layout_copy (&frame->ch_layout, &context->ch_layout);
+    if (av_frame_get_buffer (frame, 0) < 0)
+        return false;
+
+    auto sink = [&] (AVPacket* packet)
+    {
+        av_packet_rescale_ts (packet, context->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        return av_interleaved_write_frame (output.format, packet) >= 0;
+    };
+
+    const bool planar = av_sample_fmt_is_planar (context->sample_fmt) != 0;
+    const auto format = av_get_packed_sample_fmt (context->sample_fmt);
+    const auto total = (int64_t) (seconds * sampleRate);
+    for (int64_t start = 0; start < total; start += frameSize)
+    {
+        if (av_frame_make_writable (frame) < 0)
+            return false;
+        frame->nb_samples = (int) std::min<int64_t> (frameSize, total - start);
+        for (int i = 0; i < frame->nb_samples; ++i)
+            for (int c = 0; c < channels; ++c)
+            {
+                const double value = 0.25 * std::sin (2.0 * M_PI * 440.0 * (double) (start + i) / sampleRate);
+                const int index = planar ? i : i * channels + c;
+                auto* data = frame->data[planar ? c : 0];
+                switch (format)
+                {
+                    case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*> (data)[index] = (float) value; break;
+                    case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*> (data)[index] = (int32_t) (value * 2147483647.0); break;
+                    case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*> (data)[index] = (int16_t) (value * 32767.0); break;
+                    default: return false;
+                }
+            }
+        frame->pts = start;
+        if (! encoder.encode (frame, sink))
+            return false;
+    }
+    return encoder.encode (nullptr, sink) && av_write_trailer (output.format) >= 0;
 }
 
 bool writeAudioWithCoverArt (const juce::File& file)

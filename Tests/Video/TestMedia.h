@@ -24,11 +24,30 @@ struct Spec
     int claimedSide = 0;       ///< when above 0 the header claims this width and height
 };
 
+/** An H.264 file of the size, rate (frames a second), keyframe interval and length. */
+inline Spec h264 (int width, int height, int rate, int gop, int frames)
+{
+    Spec spec;
+    spec.codec = "libx264";
+    spec.width = width;
+    spec.height = height;
+    spec.rateNumerator = rate;
+    spec.gop = gop;
+    spec.frames = frames;
+    return spec;
+}
+
 /** Writes the video; false when the libraries refused. */
 bool writeVideo (const juce::File& file, const Spec& spec);
 
 /** A file with one PCM audio stream of the seconds and no picture. */
 bool writeAudioOnly (const juce::File& file, double seconds, const juce::String& format = "mov");
+
+/** A file of encoded audio alone: a 440 Hz tone of the seconds through the encoder ("aac",
+    "libmp3lame", "pcm_s16le", ...) into the muxer ("ipod" for M4A, "adts" for AAC, "mp3",
+    "caf"); false when the libraries refused. */
+bool writeEncodedAudio (const juce::File& file, const juce::String& muxer, const juce::String& codec, int sampleRate,
+                        int channels, double seconds);
 
 /** A Matroska file with PCM audio and a JPEG cover picture as its only image. */
 bool writeAudioWithCoverArt (const juce::File& file);

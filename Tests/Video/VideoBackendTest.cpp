@@ -203,13 +203,7 @@ TEST (VideoBackendTest, StopEndsTheReaderCooperatively)
     } logger;
     juce::Logger::setCurrentLogger (&logger);
 
-    testmedia::Spec spec;
-    spec.codec = "libx264";
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.frames = 50;
-    spec.gop = 25;
-    const auto file = testmedia::cachedVideo ("stop-1080.mp4", spec);
+    const auto file = testmedia::cachedVideo ("stop-1080.mp4", testmedia::h264 (1920, 1080, 25, 25, 50));
     {
         // Readying the decoder after a load is cut short by another load and by the end.
         VideoBackend_FFmpeg loaded;

@@ -6,6 +6,7 @@
 #include "Model/EditState.h"
 #include "TestSupport.h"
 #include "Video/TestMedia.h"
+#include "Video/VideoBackend_FFmpeg.h"
 #include "Video/VideoEngineCache.h"
 #include "Video/Views/VideoRenderer.h"
 #include "Video/Views/VideoSyncController.h"
@@ -95,6 +96,19 @@ TEST_F (VideoSyncControllerTest, StoppedShowsTheExactStillOfThePlayheadOrTheSele
     selection.setSelectionRangeFromCommand (150 * samplesPerFrame, 170 * samplesPerFrame);
     selection.setVideoSelectionEdgeFromSamples (150 * samplesPerFrame, 170 * samplesPerFrame);
     EXPECT_EQ (tickUntilShown (70), 70);
+    EXPECT_FALSE (renderer.isPlaying());
+}
+
+// A newly active file readies its decoder in the background (its opening frames decoded once)
+// so that the first play finds the memory there; stopped ticks let that run to its end.
+TEST_F (VideoSyncControllerTest, StoppedTicksLetTheReaderReadyTheNewFileToTheEnd)
+{
+    mount ("A", 0, 100, 100);
+    setPlayhead (20);
+    const auto* reader = dynamic_cast<const VideoBackend_FFmpeg*> (renderer.getBackend());
+    ASSERT_NE (reader, nullptr);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { controller.update(); return reader->isPrimed(); }, 10s));
+    EXPECT_EQ (reader->getPrimedFrameCount(), 8) << "the opening frames were cut short";
     EXPECT_FALSE (renderer.isPlaying());
 }
 

@@ -61,14 +61,8 @@ TEST (VideoViewTest, DestroyingTheViewWithAStillInFlightIsSafe)
     edit.getEditState().setFrameRate (25.0f);
     edit.getTransport()->frameRate = 25.0;
     SelectionManager selection (edit);
-    testmedia::Spec spec;
-    spec.codec = "libx264";
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.gop = 25;
-    spec.frames = 50;
     AddVideoToProjectCommand add (edit);
-    ASSERT_TRUE (add.run ({testmedia::cachedVideo ("view-1080.mp4", spec), "Big", 50, 0}));
+    ASSERT_TRUE (add.run ({testmedia::cachedVideo ("view-1080.mp4", testmedia::h264 (1920, 1080, 25, 25, 50)), "Big", 50, 0}));
     for (int round = 0; round < 3; ++round)
     {
         auto view = std::make_unique<VideoView> (edit, selection);

@@ -2,6 +2,7 @@
 
 #include "Audio/Transport.h"
 #include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
@@ -38,8 +39,9 @@ AddVideoCallOut::AddVideoCallOut (Edit& editToUse, OnAdd onAddToUse) : edit (edi
 
     chooseFile = [this] (std::function<void (const juce::File&)> done) {
         fileChooser = std::make_unique<juce::FileChooser> ("Select a video file", juce::File(), juce::String(), true);
-        fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [done = std::move (done)] (const juce::FileChooser& chooser) { done (chooser.getResult()); });
+        KeyboardFocusReturn::launchChooser (*fileChooser,
+                                            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                            std::move (done));
     };
 }
 

@@ -1,6 +1,7 @@
 #include "Gui/Windows/ExportTemplateCallOut.h"
 
 #include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Persistence/TemplateExporter.h"
 
@@ -59,9 +60,10 @@ ExportTemplateCallOut::ExportTemplateCallOut (Edit& editToUse)
     chooseDirectory = [this] (const juce::File& start, std::function<void (const juce::File&)> done)
     {
         folderChooser = std::make_unique<juce::FileChooser> ("Choose save location", start, juce::String(), true);
-        folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                    [done = std::move (done)] (const juce::FileChooser& chooser)
-                                    { done (chooser.getResult()); });
+        KeyboardFocusReturn::launchChooser (*folderChooser,
+                                            juce::FileBrowserComponent::openMode
+                                                | juce::FileBrowserComponent::canSelectDirectories,
+                                            std::move (done));
     };
     exporter = [] (const Edit& e, const juce::File& file, const juce::String& name, bool withPlugins, juce::String* error)
     { return TemplateExporter::exportTemplate (e, file, name, withPlugins, error); };

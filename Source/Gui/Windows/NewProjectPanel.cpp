@@ -2,6 +2,7 @@
 
 #include "Debug/PaintProbe.h"
 #include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Windows/NewProjectFolderCheck.h"
 #include "Persistence/TemplateLoader.h"
 
@@ -236,12 +237,13 @@ void NewProjectPanel::chooseLocation()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Choose project location", location, juce::String(), true);
     juce::Component::SafePointer<NewProjectPanel> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [safeThis] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis != nullptr)
-                                      safeThis->locationChosen (chooser.getResult());
-                              });
+    KeyboardFocusReturn::launchChooser (*fileChooser,
+                                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                        [safeThis] (const juce::File& result)
+                                        {
+                                            if (safeThis != nullptr)
+                                                safeThis->locationChosen (result);
+                                        });
 }
 
 void NewProjectPanel::locationChosen (const juce::File& result)

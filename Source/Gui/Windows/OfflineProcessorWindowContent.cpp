@@ -54,11 +54,12 @@ void OfflineProcessorWindowContent::JobReports::onRenderError (const juce::Strin
 }
 
 //==============================================================================
-OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit& editToUse, PluginEditorWindowsManager& editors,
+OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit& editToUse, ProjectAudioService& projectAudioToUse,
+                                                              PluginEditorWindowsManager& editors,
                                                               SelectionManager& selectionToUse,
                                                               juce::AudioDeviceManager* manager,
                                                               const PluginCatalog* catalogToList)
-    : edit (editToUse), selection (selectionToUse), pluginEditors (editors), deviceManager (manager),
+    : edit (editToUse), projectAudio (projectAudioToUse), selection (selectionToUse), pluginEditors (editors), deviceManager (manager),
       catalog (catalogToList != nullptr ? *catalogToList : PluginCatalog::getShared()),
       chainController (editToUse, editors)
 {
@@ -292,9 +293,10 @@ void OfflineProcessorWindowContent::handleFinished (uint64_t job)
 
     bool written = false;
     if (rebuildMode && rebuildJob != nullptr)
-        written = RebuildClipsCommand::run (edit, request.trackId, rebuildJob->results(), request.clipGainApplied);
+        written = RebuildClipsCommand::runWithResultIds (edit, projectAudio, request.trackId, rebuildJob->results(),
+                                                         request.clipGainApplied);
     else if (! rebuildMode && groupedJob != nullptr)
-        written = FlattenAndReplaceTrackClipsCommand::run (edit, request.trackId, request.outputFile,
+        written = FlattenAndReplaceTrackClipsCommand::run (edit, projectAudio, request.trackId, request.outputFile,
                                                            request.audioFileId, request.start, request.end,
                                                            request.sampleRate);
 

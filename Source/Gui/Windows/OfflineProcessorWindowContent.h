@@ -20,6 +20,7 @@ class Edit;
 class OfflineRenderJob;
 class PluginCatalog;
 class PluginEditorWindowsManager;
+class ProjectAudioService;
 class RebuildClipsRenderJob;
 class SelectionManager;
 
@@ -75,9 +76,12 @@ public:
         uint64_t job = 0;
     };
 
-    /** The catalog is the process's shared one (PluginCatalog::getShared) when none is given. */
-    OfflineProcessorWindowContent (Edit& edit, PluginEditorWindowsManager& pluginEditors, SelectionManager& selection,
-                                   juce::AudioDeviceManager* deviceManager, const PluginCatalog* catalog = nullptr);
+    /** The catalog is the process's shared one (PluginCatalog::getShared) when none is given.
+        The rendered files are registered with the project's audio identities (projectAudio),
+        so that the clips they become resolve after a save and reopen. */
+    OfflineProcessorWindowContent (Edit& edit, ProjectAudioService& projectAudio, PluginEditorWindowsManager& pluginEditors,
+                                   SelectionManager& selection, juce::AudioDeviceManager* deviceManager,
+                                   const PluginCatalog* catalog = nullptr);
     /** Stops the preview and waits for every render thread to return between two blocks. */
     ~OfflineProcessorWindowContent() override;
 
@@ -174,6 +178,7 @@ private:
     int leftCheckboxX() const;
 
     Edit& edit;
+    ProjectAudioService& projectAudio;
     SelectionManager& selection;
     PluginEditorWindowsManager& pluginEditors;
     juce::AudioDeviceManager* deviceManager = nullptr;

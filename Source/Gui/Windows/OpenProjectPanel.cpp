@@ -1,6 +1,7 @@
 #include "Gui/Windows/OpenProjectPanel.h"
 
 #include "Debug/PaintProbe.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 
 OpenProjectPanel::OpenProjectPanel()
 {
@@ -15,12 +16,13 @@ void OpenProjectPanel::browse()
     fileChooser = std::make_unique<juce::FileChooser> (
         "Open Project", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.manifest.json", true);
     juce::Component::SafePointer<OpenProjectPanel> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis != nullptr)
-                                      safeThis->fileChosen (chooser.getResult());
-                              });
+    KeyboardFocusReturn::launchChooser (*fileChooser,
+                                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        [safeThis] (const juce::File& result)
+                                        {
+                                            if (safeThis != nullptr)
+                                                safeThis->fileChosen (result);
+                                        });
 }
 
 void OpenProjectPanel::fileChosen (const juce::File& result)

@@ -1,5 +1,7 @@
 #include "Gui/Windows/ProjectManagerWindow.h"
 
+#include "Platform/DefaultKeyMap.h"
+
 ProjectManagerWindow::ProjectManagerWindow (std::function<void (ProjectSettingsDto)> onCreate,
                                             std::function<void (juce::File)> onOpen, std::function<void()> onClose)
     : juce::DocumentWindow (
@@ -10,6 +12,11 @@ ProjectManagerWindow::ProjectManagerWindow (std::function<void (ProjectSettingsD
 {
     setUsingNativeTitleBar (true);
     setResizable (false, false);
+    // Keys belong to the fields: a window that took the focus on every click elsewhere (a
+    // button, the sidebar) would take it from the field being typed in, and a chooser or
+    // the next key would find no field to return to. Keys no field takes still reach the
+    // window.
+    setWantsKeyboardFocus (false);
 
     // The callbacks are copied into each queued call, so the owner deleting this window
     // from one of them destroys nothing that is still running.
@@ -34,6 +41,16 @@ void ProjectManagerWindow::closeButtonPressed()
 {
     if (closeCallback)
         deliverLater ([close = closeCallback] { close(); });
+}
+
+bool ProjectManagerWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (quitCallback && key == platform::toPlatformKeyPress (platform::bindingCommand, 'q'))
+    {
+        deliverLater ([quit = quitCallback] { quit(); });
+        return true;
+    }
+    return juce::DocumentWindow::keyPressed (key);
 }
 
 void ProjectManagerWindow::deliverLater (std::function<void()> call)

@@ -24,6 +24,13 @@ public:
     /** Reports the close request; the window neither hides nor deletes itself. */
     void closeButtonPressed() override;
 
+    /** Called when the quit key (Ctrl+Q here, as in the main window) is pressed in this
+        window; through the message queue like every callback. */
+    void setOnQuitRequested (std::function<void()> callback) { quitCallback = std::move (callback); }
+
+    /** The quit key reports a quit request; other keys are the framework's. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     ProjectManagerComponent& getProjectManagerComponent() noexcept { return content; }
 
 private:
@@ -32,6 +39,7 @@ private:
 
     ProjectManagerComponent content;
     std::function<void()> closeCallback;
+    std::function<void()> quitCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectManagerWindow)
 };

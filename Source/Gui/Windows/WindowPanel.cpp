@@ -1,5 +1,7 @@
 #include "Gui/Windows/WindowPanel.h"
 
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
+
 WindowPanel::WindowPanel (const juce::String& title, juce::Colour background)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true)
 {
@@ -16,6 +18,18 @@ WindowPanel::~WindowPanel() = default;
 bool WindowPanel::keyPressed (const juce::KeyPress& key)
 {
     return onUnhandledKeyPress ? onUnhandledKeyPress (key) : false;
+}
+
+void WindowPanel::setVisible (bool shouldBeVisible)
+{
+    // The window system's focus counts too: a window whose content focuses nothing still
+    // takes the keys that no component of it uses.
+    const auto* peer = getPeer();
+    const bool heldTheKeyboard =
+        ! shouldBeVisible && isVisible() && (hasKeyboardFocus (true) || (peer != nullptr && peer->isFocused()));
+    juce::DocumentWindow::setVisible (shouldBeVisible);
+    if (heldTheKeyboard && keyboardReturnTarget != nullptr && keyboardReturnTarget->isShowing())
+        KeyboardFocusReturn::giveKeyboardTo (*keyboardReturnTarget);
 }
 
 bool WindowPanel::keyStateChanged (bool isKeyDown)

@@ -24,6 +24,13 @@ public:
     }
     /** Called with whether a key went down; returns whether it was used. */
     void setOnRawKeyStateChanged (std::function<bool (bool)> callback) { onRawKeyStateChanged = std::move (callback); }
+    /** The component that takes the keyboard back when this window hides while it holds the
+        keyboard (the main window's content); null for none. */
+    void setKeyboardReturnTarget (juce::Component* target) { keyboardReturnTarget = target; }
+
+    /** Hiding the window while it holds the keyboard hands the keyboard to the return target,
+        at once: without a window manager nothing else would. */
+    void setVisible (bool shouldBeVisible) override;
 
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
@@ -36,6 +43,7 @@ private:
     std::function<void()> onCloseRequested;
     std::function<bool (const juce::KeyPress&)> onUnhandledKeyPress;
     std::function<bool (bool)> onRawKeyStateChanged;
+    juce::Component::SafePointer<juce::Component> keyboardReturnTarget;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowPanel)
 };

@@ -40,6 +40,8 @@ public:
     /** Back to black. */
     void clearFrame();
     const juce::Image& getPicture() const noexcept { return image; }
+    /** The decoder (tests and benchmarks look into it); null without one. */
+    const VideoBackend* getBackend() const noexcept { return backend.get(); }
 
     //==============================================================================
     void paint (juce::Graphics& g) override;

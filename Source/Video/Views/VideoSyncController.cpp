@@ -53,7 +53,7 @@ void VideoSyncController::Retry::failed (int64_t failedFrame, int64_t tickNow)
 
 void VideoSyncController::goIdle (bool playing)
 {
-    renderer.stop();
+    stopPlayback();
     renderer.clearFrame();
     activeVideo = nullptr;
     activeFile = juce::File();
@@ -116,7 +116,7 @@ void VideoSyncController::update()
     {
         if (activeFile == juce::File())
         {
-            renderer.stop();
+            stopPlayback();
             renderer.clearFrame();
         }
         wasPlaying = playing;
@@ -149,7 +149,7 @@ void VideoSyncController::update()
 
     if (wasPlaying)
         lastPreviewFrame = none;
-    renderer.stop();
+    stopPlayback();
     if (pendingInitialFrame)
         return;
     if (frame == lastPreviewFrame || previewRequestInFlight || ! previewRetry.mayRequest (frame, tick))
@@ -159,6 +159,14 @@ void VideoSyncController::update()
     }
     requestPreview (frame, source, fps);
     wasPlaying = false;
+}
+
+void VideoSyncController::stopPlayback()
+{
+    // Only a playing reader is stopped: stopping ends the reader's thread, and after a load
+    // that thread readies the file for the first play while the transport stands still.
+    if (renderer.isPlaying())
+        renderer.stop();
 }
 
 void VideoSyncController::requestPreview (int64_t frame, int64_t sourceFrame, double fps)

@@ -47,6 +47,8 @@ private:
     void updatePendingInitialFrame (double fps);
     void requestPreview (int64_t frame, int64_t sourceFrame, double fps);
     void goIdle (bool playing);
+    /** Stops the reader when it plays; leaves it alone otherwise (it may be readying a file). */
+    void stopPlayback();
 
     /** The growing wait after failures of one frame's still. */
     struct Retry

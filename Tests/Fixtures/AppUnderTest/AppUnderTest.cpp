@@ -1,29 +1,42 @@
 // The application exactly as the program runs it, with a hook that lets a test drive and
 // observe it from outside: the end-to-end and start-up tests run it as a child process on the
 // test run's display. The hook does what a test cannot do through the display: report what
-// is on screen, take pictures of the windows, and stand in for the framework's file dialog
-// (it hands a chosen file to the import draft). Everything else is driven with real keys and
-// the real pointer (xdotool).
+// is on screen, take pictures of the windows, and stand in for the framework's file dialogs
+// (and for browsing the File manager to a file's folder). Everything else is driven with real
+// keys and the real pointer (xdotool).
 //
 // Protocol: the folder named by BRINDLEMOOR_TEST_HOOK_DIR; the test writes a command as the
 // file "command-<n>" (n = 1, 2, ...); the hook runs it on the message thread and writes the
 // answer to "reply-<n>" (through a temporary name, so that a reply is complete once it
 // exists). Commands:
-//   state                  JSON: windows, question, focused component, project, tracks and
-//                          clips, transport
+//   state                  JSON: windows, question, focused component, display scale, the
+//                          framework's default look and feel, project, unsaved changes, the
+//                          main window's message call-out, tracks and clips (with their clip
+//                          gain), cursor, time and clip selection, undo steps, transport, the
+//                          import draft and the File manager (its explorer's root, the
+//                          previewed file, cursor, boundaries, markers, audition)
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
+//   curve-areas            one line per showing clip view: its screen "x y w h", a tab and the
+//                          screen "x y w h" of its waveform area, where its clip gain is drawn
 //   screenshot <file>      the windows on screen as <file>.png, and at twice the scale as
 //                          <file>-2x.png
 //   screenshot-window <name><tab><file>
 //                          the showing window of that name alone, as screenshot does
 //   open <project file>    the file handed over as a second start of the program would
-//   import <wav file>      the whole file becomes the import draft
+//   import <audio file>    the File manager on screen browses the file's folder and selects
+//                          the file's row, as a click would
 //   quit                   asks the application to quit, as the system would
+//   exit                   ends the message loop at once, asking nothing (a test's clean-up:
+//                          the process still closes its audio device as it ends)
 //   close-project-manager  the project manager's close button
 //   close-main-window      the main window's close button
+//   close-window <name>    the close button of the showing tool window of that name, as a
+//                          window manager would press it
 //   choose-video <file>    the add-video call-out on screen gets the file from its file dialog:
 //                          its "Select video file" button then hands over this file
+//   video-reader           JSON: whether the video view's reader has readied its file ("primed")
+//                          and how many opening frames that decoded ("primedFrames")
 //   video-frame <file>     a tick of the video view now, then the video window's picture as
 //                          <file>.png; JSON: the transport's "before" and "after" the tick
 //                          (samples), its "sampleRate" and "frameRate"
@@ -41,10 +54,13 @@
 
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
+#include "App/ModalPanelsManager.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
+#include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyComponent.h"
 #include "Gui/Panels/Header.h"
 #include "Model/AuxBusTrack.h"
@@ -58,17 +74,20 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Video/VideoBackend_FFmpeg.h"
+#include "Video/Views/VideoRenderer.h"
 #include "Video/Views/VideoView.h"
 
 #include <cxxabi.h>
 
 namespace
 {
-juce::String className (const juce::Component& component)
+template <typename Object>
+juce::String className (const Object& object)
 {
     int status = 0;
-    char* demangled = abi::__cxa_demangle (typeid (component).name(), nullptr, nullptr, &status);
-    juce::String name = status == 0 && demangled != nullptr ? juce::String (demangled) : typeid (component).name();
+    char* demangled = abi::__cxa_demangle (typeid (object).name(), nullptr, nullptr, &status);
+    juce::String name = status == 0 && demangled != nullptr ? juce::String (demangled) : typeid (object).name();
     std::free (demangled);
     return name;
 }
@@ -146,6 +165,17 @@ Type* findShowing (juce::Component& component)
 }
 
 template <typename Type>
+void collectShowing (juce::Component& component, std::vector<Type*>& found)
+{
+    if (! component.isShowing())
+        return;
+    if (auto* match = dynamic_cast<Type*> (&component))
+        found.push_back (match);
+    for (auto* child : component.getChildren())
+        collectShowing (*child, found);
+}
+
+template <typename Type>
 Type* findShowingOnDesktop()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -197,6 +227,22 @@ private:
                 listComponents (*desktop.getComponent (i), lines);
             return lines.joinIntoString ("\n");
         }
+        if (verb == "curve-areas")
+        {
+            std::vector<AudioClipComponent*> views;
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                collectShowing (*desktop.getComponent (i), views);
+            juce::StringArray lines;
+            const auto text = [] (juce::Rectangle<int> r)
+            { return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " " + juce::String (r.getHeight()); };
+            for (auto* view : views)
+            {
+                const auto area = view->getContentLayout().waveformBounds.getSmallestIntegerContainer();
+                lines.add (text (view->getScreenBounds()) + "\t" + text (area + view->getScreenPosition()));
+            }
+            return lines.joinIntoString ("\n");
+        }
         if (verb == "screenshot")
         {
             const auto one = writePng (screenshot (1.0f), juce::File (argument + ".png"));
@@ -231,6 +277,18 @@ private:
                                      { done (file); });
             return "ok";
         }
+        if (verb == "video-reader")
+        {
+            auto* view = findShowingOnDesktop<VideoView>();
+            const auto* reader =
+                view != nullptr ? dynamic_cast<const VideoBackend_FFmpeg*> (view->getRenderer().getBackend()) : nullptr;
+            if (reader == nullptr)
+                return "no video reader";
+            auto* result = new juce::DynamicObject();
+            result->setProperty ("primed", reader->isPrimed());
+            result->setProperty ("primedFrames", reader->getPrimedFrameCount());
+            return juce::JSON::toString (juce::var (result));
+        }
         if (verb == "video-frame")
             return videoFrame (juce::File (argument + ".png"));
         if (verb == "resize-main-window" && app.getMainWindow() != nullptr)
@@ -257,9 +315,22 @@ private:
             app.systemRequestedQuit();
             return "ok";
         }
+        if (verb == "exit")
+        {
+            juce::JUCEApplicationBase::quit();
+            return "ok";
+        }
         if (verb == "close-project-manager" && app.getProjectManagerWindow() != nullptr)
         {
             app.getProjectManagerWindow()->closeButtonPressed();
+            return "ok";
+        }
+        if (verb == "close-window")
+        {
+            auto* window = dynamic_cast<juce::DocumentWindow*> (findShowingWindow (argument));
+            if (window == nullptr)
+                return "no such window";
+            window->closeButtonPressed();
             return "ok";
         }
         if (verb == "close-main-window" && app.getMainWindow() != nullptr)
@@ -391,15 +462,73 @@ private:
         return window != nullptr ? &window->getMainComponent().getEdit() : nullptr;
     }
 
-    juce::String import (const juce::File& file)
+    static juce::String import (const juce::File& file)
     {
-        auto* edit = getEdit();
-        juce::String error;
-        const auto draft = ImportClipsWindowContent::makeWholeFileDraft (file, error);
-        if (edit == nullptr || ! draft)
-            return "failed";
-        edit->getEditState().setImportClipDraft (*draft);
-        return "ok";
+        auto* content = findShowingOnDesktop<ImportClipsWindowContent>();
+        if (content == nullptr)
+            return "no File manager";
+        auto& explorer = content->getDriveExplorer();
+        explorer.setRootDirectory (file.getParentDirectory());
+        const auto& rows = explorer.getVisibleRows();
+        for (size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].file == file)
+            {
+                explorer.getTable().selectRow ((int) row);
+                return "ok";
+            }
+        return "not listed";
+    }
+
+    static juce::var boundsOf (juce::Rectangle<int> r)
+    {
+        return juce::var (juce::Array<juce::var> {r.getX(), r.getY(), r.getWidth(), r.getHeight()});
+    }
+
+    static juce::var optionalSample (std::optional<int64_t> sample)
+    {
+        return sample.has_value() ? juce::var ((juce::int64) *sample) : juce::var();
+    }
+
+    /** The File manager on screen, or void. */
+    static juce::var fileManagerState()
+    {
+        auto* content = findShowingOnDesktop<ImportClipsWindowContent>();
+        if (content == nullptr)
+            return {};
+        auto& extractor = content->getExtractor();
+        auto& overlay = extractor.getSelectionOverlay();
+        auto& player = extractor.getPreviewPlayer();
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("root", content->getDriveExplorer().getRootDirectory().getFullPathName());
+        result->setProperty ("rows", (int) content->getDriveExplorer().getVisibleRows().size());
+        result->setProperty ("summary", content->getSelectionSummary());
+        result->setProperty ("file", extractor.getSelectedFile().getFullPathName());
+        result->setProperty ("previewing", extractor.getPreviewClip() != nullptr);
+        result->setProperty ("message", extractor.getPreviewMessage());
+        result->setProperty ("cursor", optionalSample (overlay.getCursorSample()));
+        result->setProperty ("in", optionalSample (overlay.getInBoundarySample()));
+        result->setProperty ("out", optionalSample (overlay.getOutBoundarySample()));
+        result->setProperty ("markers", (int) extractor.getMarkerController().getCurrentMarkers().size());
+        result->setProperty ("playing", player.isPlaying());
+        result->setProperty ("playhead", (juce::int64) player.getPlayheadSample());
+        result->setProperty ("waveform", boundsOf (extractor.localAreaToGlobal (extractor.getWaveformArea())));
+
+        // The explorer's rows on screen, for a click on one.
+        auto& table = content->getDriveExplorer().getTable();
+        juce::Array<juce::var> rows;
+        const auto& entries = content->getDriveExplorer().getVisibleRows();
+        for (int row = 0; row < (int) entries.size(); ++row)
+        {
+            const auto area = table.getRowPosition (row, true).getIntersection (table.getViewport()->getBounds());
+            if (area.isEmpty())
+                continue;
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("name", entries[(size_t) row].file.getFileName());
+            entry->setProperty ("bounds", boundsOf (table.localAreaToGlobal (area)));
+            rows.add (juce::var (entry));
+        }
+        result->setProperty ("rowsOnScreen", rows);
+        return juce::var (result);
     }
 
     /** The transport's position just before and after one tick of the video view, and the
@@ -435,15 +564,48 @@ private:
         result->setProperty ("question", app.getUnsavedChangesQuestion() != nullptr);
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            result->setProperty ("scale", display->scale);
+        // What the framework draws its own windows with (dialogs and choosers included).
+        auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+        result->setProperty ("lookAndFeel", className (lookAndFeel));
+        if (auto typeface = lookAndFeel.getTypefaceForFont (juce::Font (14.0f)))
+            result->setProperty ("typeface", typeface->getName());
+        result->setProperty ("windowBackground",
+                             lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).toString());
+
+        result->setProperty ("fileManager", fileManagerState());
 
         if (auto* window = app.getMainWindow())
         {
             auto& content = window->getMainComponent();
             result->setProperty ("projectName", BrindlemoorApplication::projectNameOf (content));
             result->setProperty ("unsaved", content.hasUnsavedChanges());
+            if (auto* host = findShowing<ModalPanelsManager> (content))
+                if (auto* callOut = dynamic_cast<MessageCallOut*> (host->getActiveCallOut()))
+                {
+                    auto* shown = new juce::DynamicObject();
+                    shown->setProperty ("title", callOut->getTitle());
+                    shown->setProperty ("message", callOut->getMessage());
+                    result->setProperty ("callOut", juce::var (shown));
+                }
             auto& edit = content.getEdit();
             result->setProperty ("playing", edit.getTransport()->playing.load());
             result->setProperty ("position", edit.getTransport()->position.load());
+            const auto& editState = edit.getEditState();
+            result->setProperty ("cursor", (juce::int64) editState.getCursorSample());
+            if (const auto range = editState.getSelectionRange())
+                result->setProperty ("selection", juce::Array<juce::var> {(juce::int64) range->start, (juce::int64) range->end});
+            result->setProperty ("selectedClips", (int) editState.getSelectedClipEntries().size());
+            result->setProperty ("undoSteps", edit.getUndoManager().getUndoDescriptions().size());
+            if (const auto draft = edit.getEditState().getImportClipDraft())
+            {
+                auto* d = new juce::DynamicObject();
+                d->setProperty ("file", draft->sourceFile.getFullPathName());
+                d->setProperty ("in", (juce::int64) draft->sampleIn);
+                d->setProperty ("out", (juce::int64) draft->sampleOut);
+                result->setProperty ("draft", juce::var (d));
+            }
 
             juce::Array<juce::var> tracks;
             for (auto& track : edit.getTracks())
@@ -460,6 +622,10 @@ private:
                         c->setProperty ("fileStart", (juce::int64) clip->getFileStartSample());
                         c->setProperty ("fadeIn", (juce::int64) clip->getFadeIn().lengthSamples);
                         c->setProperty ("fadeOut", (juce::int64) clip->getFadeOut().lengthSamples);
+                        juce::Array<juce::var> gain;
+                        for (const auto& point : clip->getClipGainEnvelope().getPoints())
+                            gain.add (juce::Array<juce::var> {(juce::int64) point.offset, point.value});
+                        c->setProperty ("gain", gain);
                         clips.add (juce::var (c));
                     }
                 entry->setProperty ("clips", clips);

@@ -122,8 +122,5 @@ TEST (Gallery, FrameworkDrawnTextUsesTheApplicationsFace)
 TEST (Gallery, WidgetPageOpensInARealWindowAndWritesItsScreenshot)
 {
     juce::DocumentWindow window ("Brindlemoor widget kit", juce::Colours::black, 0);
-    // Not at 2x: there the framework's software renderer, clipping the confirmation's footer
-    // path, copies overlapping memory (memcpy in EdgeTable::intersectWithEdgeTableLine), which
-    // the address sanitizer stops on.
-    showAndWriteScreenshot (window, new WidgetGalleryPage(), "gallery-widgets.png", false);
+    showAndWriteScreenshot (window, new WidgetGalleryPage(), "gallery-widgets.png", true);
 }

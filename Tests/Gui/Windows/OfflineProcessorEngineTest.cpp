@@ -12,6 +12,7 @@
 #include "Editing/PluginEditorWindowsManager.h"
 #include "Editing/SelectionManager.h"
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
+#include "Persistence/PersistenceService.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/ClipGainEnvelope.h"
@@ -140,7 +141,8 @@ protected:
 
     void makeContent (juce::AudioDeviceManager* deviceManager)
     {
-        content = std::make_unique<OfflineProcessorWindowContent> (*edit, *editors, selection, deviceManager);
+        content = std::make_unique<OfflineProcessorWindowContent> (*edit, persistence.getProjectAudioService(), *editors,
+                                                                   selection, deviceManager);
     }
 
     void tick (Checkbox& box) { box.setToggleState (! box.getToggleState(), juce::sendNotificationSync); }
@@ -169,6 +171,7 @@ protected:
     }
 
     test::TemporaryFolder folder;
+    PersistenceService persistence;
     std::shared_ptr<Edit> edit = std::make_shared<Edit>();
     SelectionManager selection {*edit};
     std::shared_ptr<AudioFile> source, monoSource;

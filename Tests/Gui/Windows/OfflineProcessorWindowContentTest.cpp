@@ -9,6 +9,8 @@
 #include "Automation/VolumeDbCurve.h"
 #include "Editing/SelectionManager.h"
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
+#include "Persistence/PersistenceService.h"
+#include "Persistence/ProjectAudioService.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/ClipGainEnvelope.h"
@@ -68,7 +70,8 @@ protected:
 
     void makeContent()
     {
-        content = std::make_unique<OfflineProcessorWindowContent> (edit, windows, selection, nullptr, &catalog);
+        content = std::make_unique<OfflineProcessorWindowContent> (edit, persistence.getProjectAudioService(), windows,
+                                                                   selection, nullptr, &catalog);
         content->getChainController().setProcessorMaker (
             [this] (const TrackPluginInstance&, double sampleRate, int blockSize)
             {
@@ -112,7 +115,21 @@ protected:
         return layout;
     }
 
+    /** Every clip plays a render registered with the project under the clip's id: it
+        resolves after a save and reopen. */
+    void expectRendersResolveInTheProject()
+    {
+        for (const auto& clip : track->getClips())
+        {
+            const auto resolved = persistence.getProjectAudioService().resolveById (clip->getAudioFileId());
+            EXPECT_EQ (resolved.status, 0) << clip->getName() << ": " << resolved.message;
+            if (resolved.audioFile != nullptr)
+                EXPECT_EQ (resolved.audioFile->getFilePath(), clip->getAudioFilePath());
+        }
+    }
+
     test::TemporaryFolder folder;
+    PersistenceService persistence;
     Edit edit;
     SelectionManager selection {edit};
     plugineditortest::TestPluginEditorAccess access;
@@ -208,6 +225,7 @@ TEST_F (OfflineProcessorWindowTest, AGroupedApplyWritesOneNewFileAndFlattensTheR
     EXPECT_TRUE (files[0].getFileName().matchesWildcard ("????????????????????????????????.wav", false))
         << files[0].getFileName();
     EXPECT_EQ (clipLayout(), "48000-144000:" + files[0].getFileName().toStdString() + " ");
+    expectRendersResolveInTheProject();
     EXPECT_EQ (edit.getUndoManager().getUndoDescription(), "Flatten Track");
     EXPECT_EQ (content->getApplyButton().getState(), RoundedButton::State::normal);
     EXPECT_EQ (content->getPreviewButton().getLabel(), "Preview");
@@ -223,6 +241,7 @@ TEST_F (OfflineProcessorWindowTest, ARebuildWithHandlesOfTwoAndAHalfSecondsRende
     EXPECT_EQ (content->getStatusLabel().getText(), "Rendered successfully");
     EXPECT_EQ (edit.getUndoManager().getUndoDescription(), "Rebuild Clips");
     ASSERT_EQ (renderedFiles().size(), 2);
+    expectRendersResolveInTheProject();
 
     // 2.5 s at 48 kHz: 120000 samples of the source before and after each clip.
     ASSERT_EQ (track->getClips().size(), 2u);

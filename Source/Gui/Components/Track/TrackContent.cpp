@@ -1,6 +1,7 @@
 #include "Gui/Components/Track/TrackContent.h"
 
 #include "Automation/AutomationManager.h"
+#include "Debug/DiagnosticLog.h"
 #include "Debug/PaintProbe.h"
 #include "Editing/ClipFadeTrimActions.h"
 #include "Editing/ClipRangeActions.h"
@@ -208,7 +209,7 @@ void TrackContent::clipsChanged (AudioTrack&)
 
 void TrackContent::handleAsyncUpdate()
 {
-    juce::Logger::writeToLog ("TrackContent::handleAsyncUpdate");
+    debug::writeDiagnostic ("TrackContent::handleAsyncUpdate");
     rebuildClipComponents();
     applySelectedClipState();
     updateLayout();
@@ -493,6 +494,11 @@ juce::MouseCursor TrackContent::getDefaultCursor (const juce::ModifierKeys& modi
     if (track == nullptr || isAutomationMode() || isTimeToolActive (modifiers))
         return juce::MouseCursor::NormalCursor;
     return juce::MouseCursor::DraggingHandCursor;
+}
+
+bool TrackContent::offerKeyToCurveGesture (const juce::KeyPress& key)
+{
+    return clipGainOverlay->keyPressed (key) || automationOverlay->keyPressed (key);
 }
 
 void TrackContent::handleDoubleClick (int64_t sample, bool extend) const

@@ -126,6 +126,11 @@ public:
         time selection to the nearest cuts. Nothing without an audio track. */
     void handleDoubleClick (int64_t sample, bool extend) const;
 
+    /** A key pressed in the window while this lane may have a curve gesture running: its
+        clip-gain and automation overlays see it first, since neither holds the keyboard
+        (Escape cancels their gesture). True when one of them used it. */
+    bool offerKeyToCurveGesture (const juce::KeyPress& key);
+
     /** The view range mapper for this lane's width. */
     ViewRangeMapper getMapper() const;
     /** Applies the edit's waveform scale to every view and redraws the clip layer. */

@@ -322,6 +322,14 @@ void TrackContentPanel::updateLayout()
         trimOverlay->toFront (false);
 }
 
+bool TrackContentPanel::offerKeyToCurveGesture (const juce::KeyPress& key)
+{
+    for (auto& [id, lane] : lanes)
+        if (lane->offerKeyToCurveGesture (key))
+            return true;
+    return false;
+}
+
 void TrackContentPanel::layOutLanesComingIntoView()
 {
     if (lanesAwaitingLayout.empty())

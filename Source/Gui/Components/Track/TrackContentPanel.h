@@ -123,6 +123,11 @@ public:
         and the auto-scroll anchor reset, and nothing is committed. */
     virtual void cancelClipGesturePreviews();
 
+    /** Offers a key pressed in the window to the curve gesture running on a lane, if any,
+        before anything else sees it (Escape cancels the gesture). True when a lane used it;
+        false leaves the key its usual meaning. */
+    bool offerKeyToCurveGesture (const juce::KeyPress& key);
+
     //==============================================================================
     /** Run on every tick: scrolls the view while a drag, trim or range selection rests in an
         edge zone, or jumps to dragged clips that left the view. */

@@ -1,5 +1,7 @@
 #include "Gui/Components/Track/TrackContentSelectionDispatchController.h"
 
+#include "Debug/DiagnosticLog.h"
+
 #include <utility>
 
 namespace
@@ -59,7 +61,7 @@ void TrackContentSelectionDispatchController::clipSelectionChanged (const ClipSe
     for (size_t i = 0; i < delta.impactedTrackIds.size(); ++i)
         line << (i > 0 ? ", " : "") << delta.impactedTrackIds[i];
     line << "]";
-    juce::Logger::writeToLog (line.toString());
+    debug::writeDiagnostic (line.toString());
 
     if (! dispatch)
         return;

@@ -6,10 +6,15 @@
 #include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Gui/Components/Track/AudioClip/ClipGainOverlay.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipDragOverlay.h"
+#include "Gui/Components/Track/AudioClip/Editing/ClipTrimOverlay.h"
 #include "Gui/Components/Track/Automation/AutomationOverlay.h"
 #include "Gui/Components/Track/ClipSelectionFromRangeResolver.h"
 #include "Gui/Components/Track/CursorLookController.h"
+#include "Gui/Components/Track/CursorTimeline.h"
+#include "Gui/Components/Track/PlayheadLineComponent.h"
+#include "Gui/Components/Track/TimelineRuler.h"
 #include "Gui/Components/Track/TrackContent.h"
+#include "Gui/Components/Track/TrackContentTimeSelectionOverlay.h"
 #include "Model/Edit.h"
 #include "Model/TrackIdHash.h"
 
@@ -18,12 +23,17 @@
 
 namespace
 {
-/** Siblings that only draw over the lanes: the pointer goes past them to what lies below.
-    The ruler row, the time-selection painter and the trim ghost join the drag ghost here as
-    the panel gains them. */
+/** Siblings that only draw over the lanes (or lie in the ruler row above them): the pointer
+    goes past them to what lies below. The playhead line, drawn over the lanes with the ruler
+    row, is one of them too. */
 bool drawsOverLanesOnly (const juce::Component& component)
 {
-    return dynamic_cast<const ClipDragOverlay*> (&component) != nullptr;
+    return dynamic_cast<const CursorTimeline*> (&component) != nullptr ||
+           dynamic_cast<const TimelineRuler*> (&component) != nullptr ||
+           dynamic_cast<const TrackContentTimeSelectionOverlay*> (&component) != nullptr ||
+           dynamic_cast<const ClipDragOverlay*> (&component) != nullptr ||
+           dynamic_cast<const ClipTrimOverlay*> (&component) != nullptr ||
+           dynamic_cast<const PlayheadLineComponent*> (&component) != nullptr;
 }
 
 /** Clip views and curve overlays keep the points they take: the overlay lets those through. */

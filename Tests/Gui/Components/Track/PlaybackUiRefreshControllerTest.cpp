@@ -2,11 +2,13 @@
 
 #include "Audio/LogCapture.h"
 #include "Model/EditState.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace
@@ -197,29 +199,19 @@ TEST (PlaybackUiRefreshTimingSwitch, ReadFromTheEnvironmentInEachProcess)
     };
     const Case cases[] = {{"ON", true}, {"yes", true}, {"1", true}, {"2", false}, {"enabled", false}, {nullptr, false}};
 
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const char* saved = std::getenv ("DEBUG_PLAYBACK_UI_REFRESH_TIMING");
-    const juce::String savedValue = saved != nullptr ? juce::String (saved) : juce::String();
     for (const auto& c : cases)
     {
+        std::map<std::string, std::string> environment {{expectedSwitchVariable, c.on ? "1" : "0"}};
+        std::vector<std::string> unset;
         if (c.value != nullptr)
-            ::setenv ("DEBUG_PLAYBACK_UI_REFRESH_TIMING", c.value, 1);
+            environment["DEBUG_PLAYBACK_UI_REFRESH_TIMING"] = c.value;
         else
-            ::unsetenv ("DEBUG_PLAYBACK_UI_REFRESH_TIMING");
-        ::setenv (expectedSwitchVariable, c.on ? "1" : "0", 1);
+            unset.push_back ("DEBUG_PLAYBACK_UI_REFRESH_TIMING");
 
-        juce::ChildProcess child;
-        ASSERT_TRUE (child.start (juce::StringArray {self.getFullPathName(),
-                                                     "--gtest_filter=PlaybackUiRefreshTimingSwitchChild.*"}));
-        const auto output = child.readAllProcessOutput();
-        EXPECT_TRUE (child.waitForProcessToFinish (60000));
-        EXPECT_EQ (child.getExitCode(), 0u) << (c.value ? c.value : "unset") << "\n" << output;
-        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        test::BoundedChildProcess child (test::commandForTest ("PlaybackUiRefreshTimingSwitchChild.*"), environment, unset);
+        const auto outcome = child.waitForEnd (std::chrono::seconds (60));
+        EXPECT_TRUE (outcome.exitedWith (0)) << (c.value ? c.value : "unset") << ": " << outcome.describe();
+        EXPECT_TRUE (outcome.output.contains ("[  PASSED  ] 1 test")) << outcome.output;
     }
-    ::unsetenv (expectedSwitchVariable);
-    if (saved != nullptr)
-        ::setenv ("DEBUG_PLAYBACK_UI_REFRESH_TIMING", savedValue.toRawUTF8(), 1);
-    else
-        ::unsetenv ("DEBUG_PLAYBACK_UI_REFRESH_TIMING");
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Editing/ClipEditCommands.h"
 #include "Editing/ViewRangeMapper.h"
+#include "Gui/Components/Track/AudioClip/ClipGainOverlay.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipDragOverlay.h"
 #include "Gui/Components/Track/AudioClip/Editing/ClipTrimOverlay.h"
 #include "Gui/Components/Track/CursorTimeline.h"
@@ -14,6 +15,8 @@
 #include "Gui/Components/Track/TrackClipSelectionDelta.h"
 #include "Gui/Components/Track/TrackContentBlinkCursorComponent.h"
 #include "Gui/Components/Track/TrackContentTimeSelectionOverlay.h"
+#include "Gui/Components/Track/TrackSelectionOverlay.h"
+#include "Model/ClipGainEnvelope.h"
 #include "Model/Shot.h"
 #include "Model/TrackDisplayController.h"
 #include "Model/Video.h"
@@ -640,6 +643,65 @@ TEST_F (TrackContentPanelMoveTest, TrimPreviewIsShownOverAllLanesUntilCleared)
     EXPECT_FALSE (panel->isTrimOverlayShown());
     EXPECT_FALSE (panel->getTrimOverlay().isVisible());
     EXPECT_EQ (clip->getSessionStartSample(), at (100)) << "a preview edits nothing";
+}
+
+TEST_F (TrackContentPanelMoveTest, EmptyLaneAreaReachesTheTimeSelectionPastEveryOverlayThatOnlyDraws)
+{
+    auto& overlay = panel->getSelectionOverlay();
+    for (const bool rulerRow : {false, true})
+    {
+        SCOPED_TRACE (rulerRow ? "with the ruler row" : "without it");
+        panel->setShowsEmbeddedRulerRow (rulerRow);
+        // The trim preview's overlay spans every lane while it shows.
+        panel->updateClipTrimPreview (trackA->getId(), clip->getId(), at (150), true, false, 150.0f);
+        settle();
+        ASSERT_TRUE (panel->getTrimOverlay().isVisible());
+
+        const auto lane = laneOf (*trackA).getBounds();
+        const juce::Point<int> empty (600, lane.getCentreY()), onClip (200, lane.getCentreY());
+        const auto* under = overlay.findUnderlyingComponent (empty);
+        EXPECT_TRUE (under == &laneOf (*trackA) || (under != nullptr && laneOf (*trackA).isParentOf (under)));
+        EXPECT_TRUE (overlay.hitTest (empty.x - overlay.getX(), empty.y - overlay.getY()));
+        EXPECT_FALSE (overlay.hitTest (onClip.x - overlay.getX(), onClip.y - overlay.getY()))
+            << "a press on the clip is the clip view's";
+        panel->clearClipTrimPreview();
+
+        // A click there clears the clip selection and puts the cursor at the pressed sample.
+        clipSelection.setSelectedClips ({{clip->getId(), trackA->getId()}});
+        const auto at600 = overlay.getLocalPoint (panel.get(), empty.toFloat());
+        overlay.mouseDown (guitest::mouseEvent (overlay, at600, guitest::left));
+        overlay.mouseUp (guitest::mouseEvent (overlay, at600, guitest::none));
+        EXPECT_TRUE (clipSelection.getSelectedClipEntries().empty());
+        EXPECT_EQ (edit.getEditState().getCursorSample(), at (600));
+    }
+}
+
+TEST_F (TrackContentPanelMoveTest, EscapeInTheWindowCancelsAClipGainDragOnALaneAndOtherwiseIsLeftAlone)
+{
+    // A gain point at x 150 of lane A's clip, its curve shown.
+    ClipGainEnvelope envelope;
+    envelope.setClipStartSample (clip->getSessionStartSample());
+    envelope.setPoints ({{at (150), ClipGainEnvelope::neutralValue}, {at (250), ClipGainEnvelope::neutralValue}});
+    clip->setClipGainEnvelope (envelope);
+    edit.getEditState().setTrackClipGainVisibility (trackA->getId(), true);
+    settle();
+    auto& lane = laneOf (*trackA);
+    auto& overlay = lane.getClipGainOverlay();
+    const auto area = viewOf (lane, *clip).getContentLayout().waveformBounds;
+    const juce::Point<float> point (150.0f, area.getY() + 2.0f + (area.getHeight() - 4.0f) * (1.0f - ClipGainEnvelope::neutralValue));
+    const auto escape = juce::KeyPress (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (panel->offerKeyToCurveGesture (escape)) << "no gesture: Escape keeps its meaning";
+
+    const auto steps = edit.getUndoManager().getUndoDescriptions().size();
+    overlay.mouseDown (guitest::mouseEvent (overlay, point, guitest::left));
+    overlay.mouseDrag (guitest::mouseEvent (overlay, point - juce::Point<float> (0.0f, 20.0f), guitest::left, point));
+    EXPECT_FALSE (panel->offerKeyToCurveGesture (juce::KeyPress ('b'))) << "only Escape belongs to the gesture";
+    EXPECT_TRUE (panel->offerKeyToCurveGesture (escape));
+    overlay.mouseDrag (guitest::mouseEvent (overlay, point - juce::Point<float> (0.0f, 25.0f), guitest::left, point));
+    overlay.mouseUp (guitest::mouseEvent (overlay, point - juce::Point<float> (0.0f, 25.0f), guitest::none, point));
+    EXPECT_EQ (clip->getClipGainEnvelope().getPoints().front().value, ClipGainEnvelope::neutralValue);
+    EXPECT_EQ (edit.getUndoManager().getUndoDescriptions().size(), steps);
+    EXPECT_FALSE (panel->offerKeyToCurveGesture (escape));
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "Gui/Components/Common/ui/CurveEditor.h"
 
+#include "Gui/Components/Common/ui/CurvePointThinning.h"
 #include "Gui/Components/Common/ui/NormalizedCurveRenderer.h"
 #include "Platform/ViewModifiers.h"
 
@@ -11,6 +12,18 @@ namespace
 {
 namespace curveeditor
 {
+    /** The indices [first, last) of the points whose x lies in [fromX, toX]: x never falls
+        as the sample grows (the mapper clamps into the view), so a binary search finds them. */
+    std::pair<size_t, size_t> indicesAcross (const std::vector<CurveEditorHitTest::Point>& points,
+                                             const ViewRangeMapper& mapper, float fromX, float toX)
+    {
+        const auto first = std::partition_point (points.begin(), points.end(), [&] (const CurveEditorHitTest::Point& p)
+                                                 { return mapper.sampleToX (p.sample) < fromX; });
+        const auto last = std::partition_point (first, points.end(), [&] (const CurveEditorHitTest::Point& p)
+                                                { return mapper.sampleToX (p.sample) <= toX; });
+        return {(size_t) std::distance (points.begin(), first), (size_t) std::distance (points.begin(), last)};
+    }
+
     /** Left and top edges inside, right and bottom edges outside. */
     bool isInside (juce::Rectangle<float> area, juce::Point<float> position) noexcept
     {
@@ -98,13 +111,17 @@ CurveEditor::findPointInteractionAtPosition (const SeriesList& series, juce::Poi
 
     for (const auto& candidateSeries : series)
     {
-        const auto& points = candidateSeries.editablePoints;
+        const auto& points = candidateSeries.editablePoints.get();
         if (! curveeditor::isInside (candidateSeries.bounds, position) || points.empty())
             continue;
 
         std::optional<CurveEditorHitTest::PointInteraction> seriesBest;
         float seriesBestDistance = curveeditor::infinity;
-        for (size_t i = 0; i < points.size(); ++i)
+        // Points are ascending by sample and x follows the sample: only those within the hit
+        // radius across are tried (a dense lane has thousands in view).
+        const auto [first, last] = curveeditor::indicesAcross (points, mapper, position.x - policy.pointHitRadius,
+                                                               position.x + policy.pointHitRadius);
+        for (size_t i = first; i < last; ++i)
         {
             if (policy.protectAnchorPoint && policy.anchorSample.has_value() &&
                 points[i].sample == *policy.anchorSample)
@@ -152,7 +169,7 @@ CurveEditor::findSegmentInteractionAtPosition (const SeriesList& series, juce::P
 
     for (const auto& candidateSeries : series)
     {
-        const auto& points = candidateSeries.points;
+        const auto& points = candidateSeries.points.get();
         const auto bounds = candidateSeries.bounds;
         if (! curveeditor::isInside (bounds, position) || points.empty())
             continue;
@@ -170,7 +187,10 @@ CurveEditor::findSegmentInteractionAtPosition (const SeriesList& series, juce::P
             }
         };
 
-        for (size_t i = 0; i + 1 < points.size(); ++i)
+        // Only the segments that reach across the tolerance around the pointer.
+        const auto [firstAcross, lastAcross] = curveeditor::indicesAcross (points, mapper, position.x - maxDistance,
+                                                                           position.x + maxDistance);
+        for (size_t i = firstAcross > 0 ? firstAcross - 1 : 0; i + 1 < points.size() && i < lastAcross; ++i)
         {
             const auto& p0 = points[i];
             const auto& p1 = points[i + 1];
@@ -300,14 +320,27 @@ CurveEditor::getPointsToDraw (const Series& series, std::vector<CurveEditorHitTe
     // Nothing to change: the series' own points, drawn without a copy.
     if (! isDragging (series) && std::is_sorted (series.points.begin(), series.points.end(),
                                                  [] (const auto& a, const auto& b) { return a.sample < b.sample; }))
-        return series.points;
+        return series.points.get();
     storage = applyDrag (series);
+    return storage;
+}
+
+const std::vector<CurveEditorHitTest::Point>& CurveEditor::getCurveToDraw (const Series& series,
+                                                                           const ViewRangeMapper& mapper,
+                                                                           std::vector<CurveEditorHitTest::Point>& storage) const
+{
+    const auto& points = getPointsToDraw (series, storage);
+    if (&points == &series.points.get())
+        return (series.drawPoints.empty() ? series.points : series.drawPoints).get();
+    // A drag or preview of a dense series: only the part in view, thinned, is drawn.
+    if (CurvePointThinning::isDense (points.size(), mapper))
+        storage = CurvePointThinning::thinForDrawing (points, mapper);
     return storage;
 }
 
 std::vector<CurveEditorHitTest::Point> CurveEditor::applyDrag (const Series& series) const
 {
-    auto points = series.points;
+    auto points = series.points.get();
     const auto indexOf = [&points] (int64_t sample) -> std::optional<size_t>
     {
         for (size_t i = 0; i < points.size(); ++i)
@@ -678,7 +711,7 @@ void CurveEditor::paint (juce::Graphics& g, const ViewRangeMapper& mapper, const
     const auto series = adapter.getVisibleSeries();
     std::vector<CurveEditorHitTest::Point> changedPoints;
     for (const auto& each : series)
-        CurveEditorRenderer::drawSeries (g, each, mapper, style, getPointsToDraw (each, changedPoints));
+        CurveEditorRenderer::drawSeries (g, each, mapper, style, getCurveToDraw (each, mapper, changedPoints));
 
     const auto drawMarker = [&] (float x, float y)
     {

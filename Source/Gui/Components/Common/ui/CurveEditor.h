@@ -127,6 +127,11 @@ private:
         them; storage holds the points when they are not the series' own. */
     const std::vector<CurveEditorHitTest::Point>&
     getPointsToDraw (const Series& series, std::vector<CurveEditorHitTest::Point>& storage) const;
+    /** The curve to draw: getPointsToDraw's points, or the series' own thinned copy while
+        nothing changes them, thinned to the view when a drag or preview changes a dense
+        series. */
+    const std::vector<CurveEditorHitTest::Point>& getCurveToDraw (const Series& series, const ViewRangeMapper& mapper,
+                                                                  std::vector<CurveEditorHitTest::Point>& storage) const;
     bool isInsidePaddedHandle (juce::Rectangle<float> handle, juce::Point<float> position) const;
 
     void updateHoverForPosition (juce::Point<float> position, bool commandHeld, const ViewRangeMapper& mapper);

@@ -42,9 +42,13 @@ public:
     {
         juce::String seriesId;                               ///< unique among the series returned at one time
         juce::Rectangle<float> bounds;                       ///< host-local area; drawn and hit only inside it
-        std::vector<CurveEditorHitTest::Point> points;       ///< render points, ascending by sample
-        std::vector<CurveEditorHitTest::Point> editablePoints; ///< points that may be grabbed or deleted; no insertion at their samples
+        CurveEditorHitTest::PointList points;                ///< render points, ascending by sample
+        CurveEditorHitTest::PointList editablePoints;        ///< points that may be grabbed or deleted, ascending; no insertion at their samples
         std::optional<int64_t> endSample;                    ///< the curve stops here, flat after its last point; empty runs to the bounds' right edge
+        /** For drawing only, when not empty: a thinned copy of the render points (a series
+            with more points than the view has pixels), drawn in their place while no drag
+            or preview changes them. Hit tests, drags and previews use the render points. */
+        CurveEditorHitTest::PointList drawPoints;
     };
 
     /** What dragging the preview handle does. */

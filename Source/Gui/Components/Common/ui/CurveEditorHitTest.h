@@ -4,7 +4,10 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // Plain value records that cross between the curve editor, its renderers and the adapters
 // that own the curves. Values are normalised 0..1; samples are session samples; positions
@@ -17,6 +20,38 @@ struct Point
 {
     int64_t sample = 0; ///< session sample
     float value = 0.0f; ///< normalised value, nominally 0..1
+};
+
+/** The points of a curve, shared by every copy: the editor asks for the series at every
+    pointer event and paint, and a dense automation lane has a hundred thousand points in
+    view, so a copied series shares them instead of copying them. Made from a vector (or a
+    list of points), read like one, never changed once made. */
+class PointList
+{
+public:
+    PointList() = default;
+    PointList (std::vector<Point> points) : shared (std::make_shared<const std::vector<Point>> (std::move (points))) {}
+    PointList (std::initializer_list<Point> points) : PointList (std::vector<Point> (points)) {}
+
+    const std::vector<Point>& get() const noexcept { return shared != nullptr ? *shared : none(); }
+    operator const std::vector<Point>&() const noexcept { return get(); }
+
+    auto begin() const noexcept { return get().begin(); }
+    auto end() const noexcept { return get().end(); }
+    size_t size() const noexcept { return get().size(); }
+    bool empty() const noexcept { return get().empty(); }
+    const Point& operator[] (size_t index) const noexcept { return get()[index]; }
+    const Point& front() const noexcept { return get().front(); }
+    const Point& back() const noexcept { return get().back(); }
+
+private:
+    static const std::vector<Point>& none() noexcept
+    {
+        static const std::vector<Point> empty;
+        return empty;
+    }
+
+    std::shared_ptr<const std::vector<Point>> shared;
 };
 
 /** A segment found under the pointer. */

@@ -1,5 +1,7 @@
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
 
+#include <utility>
+
 LocalModalLayer::LocalModalLayer() { setInterceptsMouseClicks (false, true); }
 
 LocalModalLayer::~LocalModalLayer() = default;
@@ -26,6 +28,8 @@ void LocalModalLayer::dismissActivePanel()
     activePanel.reset();
     setInterceptsMouseClicks (false, true);
     repaint();
+    if (const auto focus = std::exchange (focusBefore, std::nullopt))
+        focus->giveBack();
 }
 
 void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
@@ -34,6 +38,8 @@ void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
         return;
     if (activePanel != nullptr)
         removeChildComponent (activePanel.get());
+    else
+        focusBefore.emplace();
 
     // The dismiss step runs from inside the panel's own callback: nothing may touch the
     // panel after it.

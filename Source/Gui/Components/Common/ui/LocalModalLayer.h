@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Gui/Components/Common/ui/IModalPanelHost.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/ModalPanel.h"
+
+#include <optional>
 
 // Shows one modal panel at a time over its area, inside a tool window. While a panel shows,
 // clicks elsewhere in the layer are swallowed (they do not close it) and nothing is dimmed.
@@ -14,7 +17,9 @@ public:
     ~LocalModalLayer() override;
 
     /** Replaces any active panel (deleting it without its close callback), sizes the new one
-        from its contract, centres and clamps it, and gives it the keyboard focus. */
+        from its contract, centres and clamps it, and gives it the keyboard focus. When the
+        last panel closes, the keyboard goes back to the component that had it before the
+        first one showed. */
     void showModalPanel (std::unique_ptr<ModalPanel> panel) override;
 
     ModalPanel* getActivePanel() const noexcept { return activePanel.get(); }
@@ -36,6 +41,7 @@ private:
     void dismissActivePanel();
 
     std::unique_ptr<ModalPanel> activePanel;
+    std::optional<KeyboardFocusReturn> focusBefore;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LocalModalLayer)
 };

@@ -1,5 +1,7 @@
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
+
 #include <cmath>
 
 //==============================================================================
@@ -139,6 +141,8 @@ void showAtScreenBounds (const juce::Rectangle<int>& screenBounds, juce::Compone
 
     const auto area = parent != nullptr ? parent->getLocalArea (nullptr, screenBounds) : screenBounds;
     auto* content = tooltip.get();
+    // Taken before the box takes the keyboard: where typing goes once the box closes.
+    const KeyboardFocusReturn focusBefore;
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (tooltip), area, parent);
     box.setArrowSize (0.0f);
     box.setDismissalMouseClicksAreAlwaysConsumed (false);
@@ -148,7 +152,7 @@ void showAtScreenBounds (const juce::Rectangle<int>& screenBounds, juce::Compone
 
     auto done = std::make_shared<bool> (false);
     juce::Component::SafePointer<juce::CallOutBox> safeBox (&box);
-    content->onCommit = [done, safeBox, look, onCommit = config.onCommit] (const juce::String& text) {
+    content->onCommit = [done, safeBox, look, focusBefore, onCommit = config.onCommit] (const juce::String& text) {
         if (*done)
             return;
         *done = true;
@@ -156,8 +160,9 @@ void showAtScreenBounds (const juce::Rectangle<int>& screenBounds, juce::Compone
             onCommit (text);
         if (safeBox != nullptr)
             safeBox->dismiss();
+        focusBefore.giveBack();
     };
-    content->onCancel = [done, safeBox, look, onDismiss = config.onDismiss] {
+    content->onCancel = [done, safeBox, look, focusBefore, onDismiss = config.onDismiss] {
         if (*done)
             return;
         *done = true;
@@ -165,6 +170,7 @@ void showAtScreenBounds (const juce::Rectangle<int>& screenBounds, juce::Compone
             onDismiss();
         if (safeBox != nullptr)
             safeBox->dismiss();
+        focusBefore.giveBack();
     };
     content->beginEditing (config.selectAllOnOpen);
 }

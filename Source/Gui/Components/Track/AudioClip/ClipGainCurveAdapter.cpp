@@ -126,10 +126,12 @@ std::vector<CurveEditorAdapter::Series> ClipGainCurveAdapter::getVisibleSeries()
         series.points = renderablePoints (clip);
         // Sized once: the editor asks for every series at every pointer event.
         const auto envelopePoints = clip.getClipGainEnvelope().getPoints();
-        series.editablePoints.reserve (envelopePoints.size());
+        std::vector<CurveEditorHitTest::Point> editable;
+        editable.reserve (envelopePoints.size());
         for (const auto& point : envelopePoints)
             if (isInsideClip (clip, point.offset))
-                series.editablePoints.push_back ({point.offset, point.value});
+                editable.push_back ({point.offset, point.value});
+        series.editablePoints = std::move (editable);
         series.endSample = clip.getSessionEndSample() - 1;
         result.push_back (std::move (series));
     }

@@ -5,10 +5,10 @@
 #include "Editing/SelectionManager.h"
 #include "Editing/ViewRangeMapper.h"
 #include "Gui/Components/Common/ui/CurveEditorPreviewHandle.h"
+#include "Gui/Components/Common/ui/CurvePointThinning.h"
 #include "Model/Edit.h"
 #include "Model/TrackContentTypeStore.h"
 
-#include <array>
 #include <cmath>
 
 namespace
@@ -76,68 +76,19 @@ std::vector<CurveEditorAdapter::Series> AutomationCurveAdapter::getVisibleSeries
     if (! cachedSeries || cachedSeries->id != *id || cachedSeries->bounds != bounds
         || cachedSeries->viewStart != mapper.getViewStartSample() || cachedSeries->viewEnd != mapper.getViewEndSample())
     {
+        // The lane's real points in view are what is picked, dragged and made into segments;
+        // a dense lane is thinned for drawing only.
         Series series;
         series.seriesId = id->toString();
         series.bounds = bounds;
-        series.points = toCurvePoints (thinToView (edit.getAutomationManager().getAutomationLane (*id), mapper));
+        series.points = toCurvePoints (CurvePointThinning::inView (edit.getAutomationManager().getAutomationLane (*id), mapper));
         series.editablePoints = series.points;
+        if (CurvePointThinning::isDense (series.points.size(), mapper))
+            series.drawPoints = CurvePointThinning::thinForDrawing (series.points.get(), mapper);
         cachedSeries = CachedSeries {*id, bounds, mapper.getViewStartSample(), mapper.getViewEndSample(), std::move (series)};
     }
 
     return {cachedSeries->series};
-}
-
-std::vector<Automation::Point> AutomationCurveAdapter::thinToView (const std::vector<Automation::Point>& points,
-                                                                  const ViewRangeMapper& mapper)
-{
-    if (! mapper.isValid() || points.empty())
-        return points;
-
-    const auto bySample = [] (const Automation::Point& p, juce::int64 s) { return p.sample < s; };
-    const auto first = std::lower_bound (points.begin(), points.end(), (juce::int64) mapper.getViewStartSample(), bySample);
-    const auto last = std::lower_bound (first, points.end(), (juce::int64) mapper.getViewEndSample() + 1, bySample);
-
-    std::vector<Automation::Point> result;
-    result.reserve (std::min<size_t> ((size_t) std::distance (first, last),
-                                      (size_t) mapper.sampleToX (mapper.getViewEndSample()) * 4)
-                    + 2);
-
-    // The neighbours outside the view stay as they are: the curve runs to the edges.
-    if (first != points.begin())
-        result.push_back (*std::prev (first));
-
-    // One column at a time: its first, lowest, highest and last point, in sample order.
-    auto column = first;
-
-    while (column != last)
-    {
-        const auto x = (int) std::floor (mapper.sampleToX (column->sample));
-        auto end = column;
-        auto low = column, high = column;
-
-        while (end != last && (int) std::floor (mapper.sampleToX (end->sample)) == x)
-        {
-            if (end->value < low->value)
-                low = end;
-            if (end->value > high->value)
-                high = end;
-            ++end;
-        }
-
-        std::array<decltype (column), 4> kept {column, low, high, std::prev (end)};
-        std::sort (kept.begin(), kept.end());
-
-        for (size_t i = 0; i < kept.size(); ++i)
-            if (i == 0 || kept[i] != kept[i - 1])
-                result.push_back (*kept[i]);
-
-        column = end;
-    }
-
-    if (last != points.end())
-        result.push_back (*last);
-
-    return result;
 }
 
 bool AutomationCurveAdapter::canDeletePoint (const juce::String& seriesId, int64_t) const
@@ -272,12 +223,15 @@ bool AutomationCurveAdapter::beginPreview (const PreviewOperation& operation)
     ActivePreviewSession next;
     next.operation = operation;
 
+    // The whole lane, not only its part in view: the preview pins the values at the range's
+    // edges, which may lie outside the view.
     const auto visible = getVisibleSeries();
 
     for (const auto& seriesId : operation.seriesIds)
         for (const auto& series : visible)
             if (series.seriesId == seriesId)
-                next.basePoints[seriesId] = series.points;
+                if (const auto id = parseParameterId (seriesId))
+                    next.basePoints[seriesId] = toCurvePoints (edit.getAutomationManager().getAutomationLane (*id));
 
     if (next.basePoints.empty())
         return false;

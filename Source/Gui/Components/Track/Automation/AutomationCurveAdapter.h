@@ -66,13 +66,6 @@ public:
 
     bool hasActivePreview() const noexcept { return session.has_value(); }
 
-    /** The points of a lane that the view shows, thinned to at most four per pixel column
-        (first, lowest, highest, last), in sample order: the neighbours just outside the view
-        are kept so that the curve reaches the edges. All points when the view is not valid.
-        O(log n + points in view). */
-    static std::vector<Automation::Point> thinToView (const std::vector<Automation::Point>& points,
-                                                      const ViewRangeMapper& mapper);
-
     //==============================================================================
     bool isEditingEnabled() const override;
     std::vector<Series> getVisibleSeries() const override;

@@ -3,6 +3,7 @@
 #include "Audio/Transport.h"
 #include "Automation/AutomationCurveMath.h"
 #include "Debug/PaintProbe.h"
+#include "Gui/Components/Common/ui/CurvePointThinning.h"
 #include "Model/Edit.h"
 #include "Model/TrackContentTypeStore.h"
 
@@ -114,13 +115,13 @@ void AutomationOverlay::paint (juce::Graphics& g)
     // Thinned where it is stored: a long preview is not copied on every paint.
     AutomationLaneView preview;
     manager.readLanePreview (*id, [&preview, &view = *mapper] (const std::vector<Automation::Point>& points)
-                             { preview.points = AutomationCurveAdapter::thinToView (points, view); });
+                             { preview.points = CurvePointThinning::thinForDrawing (points, view); });
     for (auto& point : preview.points)
         point.value = AutomationCurveMath::clampNormalized (point.value);
     std::vector<AutomationLaneView> segments;
 
     for (const auto& points : manager.getLaneCompletedTouchPreviewSegments (*id))
-        segments.push_back ({AutomationCurveAdapter::thinToView (points, *mapper)});
+        segments.push_back ({CurvePointThinning::thinForDrawing (points, *mapper)});
 
     if (preview.points.empty() && segments.empty())
         return;

@@ -4,6 +4,7 @@
 #include "Audio/IPluginParameterValueAccessor.h"
 #include "Audio/PluginParameterKeyResolver.h"
 #include "Automation/AutomationManager.h"
+#include "Debug/DebugTimerBinding.h"
 #include "Gui/Components/Track/Automation/IAutomationGestureInput.h"
 #include "Model/Edit.h"
 
@@ -23,6 +24,17 @@ PluginEditorAutomationController::PluginEditorAutomationController (Edit& e,
     : edit (e), windows (w), driveRegistry (registry), valueAccessor (accessor), gestureInput (input),
       writeToRangeCommand (e)
 {
+    // The timer runs only while an editor is attached; the binding decides whether it may.
+    timerBinding = std::make_unique<DebugTimerBinding> (edit.getEditState(), "PluginEditorAutomationController",
+                                                        [this] (bool enabled)
+                                                        {
+                                                            timerEnabled = enabled;
+                                                            if (enabled && events != nullptr)
+                                                                startTimerHz (drainRateHz);
+                                                            else
+                                                                stopTimer();
+                                                        },
+                                                        true);
     windows.addListener (*this);
 }
 
@@ -31,6 +43,7 @@ PluginEditorAutomationController::~PluginEditorAutomationController()
     windows.removeListener (*this);
     detachFromCurrentEditor();
     cancelPendingUpdate();
+    timerBinding.reset();
 }
 
 //==============================================================================
@@ -52,8 +65,8 @@ void PluginEditorAutomationController::pluginEditorReleased (const PluginEditorD
 void PluginEditorAutomationController::parameterValueChanged (int index, float value)
 {
     // Any thread, the render worker included: no allocation, no lock, no message.
-    if (auto* target = liveSlots.load (std::memory_order_acquire))
-        target->noteValue (index, value);
+    if (auto* queue = liveEvents.load (std::memory_order_acquire))
+        queue->push ({PluginParameterEventQueue::Event::Kind::value, index, value});
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
@@ -62,8 +75,9 @@ void PluginEditorAutomationController::parameterValueChanged (int index, float v
 void PluginEditorAutomationController::parameterGestureChanged (int index, bool starting)
 {
     // Any thread, the render worker included: no allocation, no lock, no message.
-    if (auto* target = liveSlots.load (std::memory_order_acquire))
-        target->noteGestureEdge (index, starting);
+    using Kind = PluginParameterEventQueue::Event::Kind;
+    if (auto* queue = liveEvents.load (std::memory_order_acquire))
+        queue->push ({starting ? Kind::gestureBegin : Kind::gestureEnd, index, 0.0f});
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
@@ -75,38 +89,33 @@ void PluginEditorAutomationController::handleAsyncUpdate() { drainPendingParamet
 
 void PluginEditorAutomationController::drainPendingParameterEvents()
 {
-    if (slots == nullptr || ! attachedSession)
+    if (events == nullptr || ! attachedSession)
         return;
 
-    // The slots belong to this attachment: handling may detach (and free them), so every
-    // step checks that they are still the ones being drained.
-    auto* drained = slots.get();
+    // The queue belongs to this attachment: handling may detach (and free it), so every
+    // step checks that it is still the one being drained.
+    auto* drained = events.get();
     const auto session = *attachedSession;
 
-    drained->drainGestureEdges ([&] (const PluginParameterEventSlots::GestureEdge& edge)
+    drained->drain ([&] (const PluginParameterEventQueue::Event& event)
     {
-        if (slots.get() != drained)
+        if (events.get() != drained)
             return;
 
-        // The value the plug-in had at the edge comes first: a begin starts from it, an end
-        // ends with it.
-        if (const auto last = lastValues.find (edge.index); last == lastValues.end() || last->second != edge.value)
-            handleParameterValueChanged (session, edge.index, edge.value);
-
-        handleParameterGestureChanged (session, edge.index, edge.starting);
+        if (event.kind == PluginParameterEventQueue::Event::Kind::value)
+            handleParameterValueChanged (session, event.index, event.value);
+        else
+            handleParameterGestureChanged (session, event.index,
+                                           event.kind == PluginParameterEventQueue::Event::Kind::gestureBegin);
     });
 
-    if (slots.get() != drained)
+    if (events.get() != drained)
         return;
-
-    drained->drainValues ([&] (int index, float value)
-    {
-        if (slots.get() != drained)
-            return;
-
-        if (const auto last = lastValues.find (index); last == lastValues.end() || last->second != value)
-            handleParameterValueChanged (session, index, value);
-    });
+    if (const auto dropped = drained->takeDroppedCount(); dropped > 0)
+        juce::Logger::writeToLog ("[PluginEditorAutomationController] parameterEventsDropped count="
+                                  + juce::String ((juce::int64) dropped) + " capacity="
+                                  + juce::String ((int) PluginParameterEventQueue::capacity) + " pluginId="
+                                  + session.key);
 }
 
 //==============================================================================
@@ -123,7 +132,7 @@ void PluginEditorAutomationController::attachToHostedEditor (const PluginEditorD
 
     const auto registered = valueAccessor.getRegisteredParameterIds (session.key);
     const auto& parameters = attachedProcessor->getParameters();
-    slots = std::make_unique<PluginParameterEventSlots> (parameters.size());
+    events = std::make_unique<PluginParameterEventQueue>();
 
     for (int index = 0; index < parameters.size(); ++index)
     {
@@ -139,20 +148,20 @@ void PluginEditorAutomationController::attachToHostedEditor (const PluginEditorD
         const auto value = parameters[index]->getValue();
         descriptors[index] = std::move (descriptor);
         lastValues[index] = value;
-        slots->seedValue (index, value);
         parameters[index]->addListener (this);
     }
 
-    liveSlots.store (slots.get(), std::memory_order_release);
-    startTimerHz (drainRateHz);
+    liveEvents.store (events.get(), std::memory_order_release);
+    if (timerEnabled)
+        startTimerHz (drainRateHz);
 }
 
 void PluginEditorAutomationController::detachFromCurrentEditor()
 {
     stopTimer();
 
-    // Callbacks stop before the slots go: removing a listener waits for a call in progress.
-    liveSlots.store (nullptr, std::memory_order_release);
+    // Callbacks stop before the queue goes: removing a listener waits for a call in progress.
+    liveEvents.store (nullptr, std::memory_order_release);
 
     if (attachedProcessor != nullptr)
         for (auto* parameter : attachedProcessor->getParameters())
@@ -181,7 +190,7 @@ void PluginEditorAutomationController::detachFromCurrentEditor()
     linkedDrives.clear();
     descriptors.clear();
     lastValues.clear();
-    slots.reset();
+    events.reset();
 }
 
 PluginParameterDescriptor PluginEditorAutomationController::makeDescriptor (int index) const

@@ -3,7 +3,7 @@
 #include "Audio/PluginParameterDescriptor.h"
 #include "Automation/WriteConstantAutomationValueToRangeCommand.h"
 #include "Editing/PluginEditorWindowsManager.h"
-#include "Gui/Components/Track/Automation/PluginParameterEventSlots.h"
+#include "Gui/Components/Track/Automation/PluginParameterEventQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class DebugTimerBinding;
 class Edit;
 class IAutomationGestureInput;
 class IPluginExternalDriveRegistry;
@@ -29,10 +30,13 @@ class IPluginParameterValueAccessor;
     closed, another one shown) ends it with the last value and ends the linked drives.
 
     Message thread, except the two parameter callbacks, which plug-ins may call on any
-    thread (the render worker included). Those only write the attachment's lock-free slots
-    (PluginParameterEventSlots); the message thread drains them on a 30 Hz timer while an
-    editor is attached, and at once after a callback made on the message thread. The slots
-    belong to one attachment, so nothing noted for an earlier editor reaches a later one.
+    thread (the render worker included). Those only push to the attachment's lock-free queue
+    (PluginParameterEventQueue), so every value and gesture edge is handled, in the order the
+    plug-in reported them; the message thread drains it on a 30 Hz timer while an editor is
+    attached (switched through the debug timer binding "PluginEditorAutomationController"),
+    and at once after a callback made on the message thread. Events that find the queue full
+    are dropped, counted and logged at the next drain. The queue belongs to one attachment, so
+    nothing noted for an earlier editor reaches a later one.
 */
 class PluginEditorAutomationController : public PluginEditorWindowsManager::Listener,
                                          public juce::AudioProcessorParameter::Listener,
@@ -62,7 +66,7 @@ public:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     //==============================================================================
-    /** Handles everything the plug-in reported since the last drain. Message thread. */
+    /** Handles everything the plug-in reported since the last drain, in order. Message thread. */
     void drainPendingParameterEvents();
 
     /** The attached session, if any. Message thread. */
@@ -102,8 +106,11 @@ private:
     std::map<int, float> lastValues;
 
     /** Written by the parameter callbacks; replaced only while no parameter calls in. */
-    std::unique_ptr<PluginParameterEventSlots> slots;
-    std::atomic<PluginParameterEventSlots*> liveSlots {nullptr};
+    std::unique_ptr<PluginParameterEventQueue> events;
+    std::atomic<PluginParameterEventQueue*> liveEvents {nullptr};
+
+    bool timerEnabled = true;
+    std::unique_ptr<DebugTimerBinding> timerBinding;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorAutomationController)
 };

@@ -585,6 +585,17 @@ void TrackHeader::valueTreePropertyChanged (juce::ValueTree& tree, const juce::I
         repaintWithLog (__func__);
         return;
     }
+    if (property == EditState::kTrackFormatRevisionId)
+    {
+        // The meter shows one bar per channel of the track's format.
+        if (const auto channels = meterChannelsFor (track.getFormat()); channels != levelMeter.getFixedChannelCountChecked())
+        {
+            levelMeter.setFixedChannelCount (channels);
+            resized();
+            repaintWithLog (__func__);
+        }
+        return;
+    }
     if (tree != trackStateNode)
         return;
     refreshHeaderStyle();

@@ -462,7 +462,7 @@ TEST (CurveRenderers, SeriesAndLaneDrawTheSameCurveAsThePlainRenderer)
     const std::vector<Point> points {{0, 0.25f}, {1500, 0.75f}, {2500, 0.5f}};
     const auto plain = drawCurve (points, int64_t {2800}, redCurve (2.5f));
 
-    CurveEditorAdapter::Series series {"s", area, points, {}, int64_t {2800}};
+    CurveEditorAdapter::Series series {"s", area, points, {}, int64_t {2800}, {}};
     const CurveEditorRenderer::Style editorStyle {
         juce::Colours::red,    juce::Colour (0xff00ff00), juce::Colour (0xff00ff00), 1.5f, 2.5f,
         juce::Colours::yellow, juce::Colours::blue,       juce::Colours::blue};

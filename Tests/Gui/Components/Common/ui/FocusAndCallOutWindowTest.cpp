@@ -1,6 +1,7 @@
 #include "Gui/Components/Common/ui/Checkbox.h"
 #include "Gui/Components/Common/ui/EditableText.h"
 #include "Gui/Components/Common/ui/FocusTraversalController.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/SelectableList.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 
@@ -64,6 +65,36 @@ struct WidgetFocusWindow : ::testing::Test
     Content content;
     juce::DocumentWindow window { "Focus", juce::Colours::black, 0 };
 };
+
+TEST_F (WidgetFocusWindow, TheKeyboardGoesBackToTheFieldWithItsCaretWhenAChooserOrToolWindowCloses)
+{
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return content.name.isShowing(); }, std::chrono::seconds (10)));
+    content.name.grabKeyboardFocus();
+    ASSERT_TRUE (waitForFocus (content.name));
+    content.name.setCaretPosition (3); // typing "Dia|logue", nothing selected
+    const KeyboardFocusReturn focus;
+
+    // Another window takes the window system's focus, as a chooser's dialog does, and goes.
+    {
+        juce::DocumentWindow other ("Chooser", juce::Colours::black, 0);
+        other.setContentNonOwned (&content.outside, false);
+        other.setVisible (true);
+        other.toFront (true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return other.getPeer() != nullptr && other.getPeer()->isFocused(); },
+                                              std::chrono::seconds (10)));
+        other.clearContentComponent();
+    }
+    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    ASSERT_FALSE (window.getPeer()->isFocused());
+
+    focus.giveBack();
+    EXPECT_TRUE (waitForFocus (content.name));
+    EXPECT_TRUE (window.getPeer()->isFocused());
+    // The field selects everything when it is focused; given back, it keeps its caret, so
+    // the next key goes on from there instead of replacing the text.
+    EXPECT_TRUE (content.name.getHighlightedRegion().isEmpty());
+    EXPECT_EQ (content.name.getCaretPosition(), 3);
+}
 
 TEST_F (WidgetFocusWindow, TabOrderSkipsNullDisabledAndHiddenEntriesAndWraps)
 {

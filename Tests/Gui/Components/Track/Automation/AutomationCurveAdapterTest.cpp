@@ -1,6 +1,7 @@
 #include "AutomationLaneFixture.h"
 
 #include "Editing/ViewRangeMapper.h"
+#include "Gui/Components/Common/ui/CurvePointThinning.h"
 #include "Gui/Components/Track/Automation/AutomationCurveAdapter.h"
 
 #include <cmath>
@@ -166,6 +167,42 @@ TEST_F (AutomationCurveAdapterTest, PreviewUnitsPerPixelFollowTheLaneHeight)
     }
 }
 
+// Over twelve points to a pixel and a selection that starts before the view: the preview
+// offsets the lane's real points, so it shows exactly what the commit stores.
+TEST_F (AutomationCurveAdapterTest, ADenseLanesPreviewShowsWhatItsCommitStores)
+{
+    Points dense;
+    for (int i = 0; i <= 10000; ++i)
+        dense.push_back ({i * 10, (float) ((i * 7) % 11) / 10.0f});
+    manager().restoreCommittedPoints (idA, dense);
+    auto& state = edit.getEditState();
+    state.setSamplesPerPixel (128.0);
+    state.setViewStartSampleF (10000.0);
+    state.setSelectionRange (5000, 15000);
+    selection.setSelection ({trackA});
+
+    const auto series = a->getVisibleSeries();
+    ASSERT_EQ (series.size(), 1u);
+    // The view shows 10000 .. 106000 over 750 px: every point from there to the lane's end
+    // (100000), and the one before.
+    EXPECT_EQ (series[0].points.size(), 9002u);
+    EXPECT_FALSE (series[0].drawPoints.empty());
+    EXPECT_LT (series[0].drawPoints.size(), series[0].points.size());
+
+    const auto operation = a->getPreviewOperation();
+    ASSERT_TRUE (operation.has_value());
+    ASSERT_TRUE (a->beginPreview (*operation));
+    a->updatePreview ({0.05f});
+    const auto preview = a->getPreviewRenderPoints (seriesA);
+    ASSERT_TRUE (preview.has_value());
+    ASSERT_TRUE (a->commitPreview());
+
+    std::vector<Automation::Point> shown;
+    for (const auto& p : *preview)
+        shown.push_back ({p.sample, p.value});
+    expectPoints (committed (idA), shown);
+}
+
 TEST_F (AutomationCurveAdapterTest, APreviewOffsetsEveryLaneInViewInOneStep)
 {
     edit.getEditState().setSelectionRange (500, 2500);
@@ -257,15 +294,22 @@ TEST_F (AutomationCurveAdapterTest, TheCachedSeriesFollowsLaneChanges)
 
 namespace automationcurveadapterthinningtest
 {
-TEST (AutomationLaneThinning, KeepsTheViewAndItsNeighboursAtMostFourPointsPerColumn)
+TEST (CurvePointThinning, DrawsTheViewAndItsNeighboursAtMostFourPointsPerColumn)
 {
     // 10 px showing samples 1000 .. 2000 (100 samples per px); a point every 10 samples.
-    std::vector<Automation::Point> lane;
+    std::vector<CurveEditorHitTest::Point> lane;
     for (int i = 0; i <= 300; ++i)
         lane.push_back ({i * 10, (float) ((i * 7) % 11) / 10.0f});
     const auto mapper = ViewRangeMapper::fromValues (1000.0, 100.0, 10.0f);
 
-    const auto thinned = AutomationCurveAdapter::thinToView (lane, mapper);
+    // In view, unthinned, for editing: every point from the neighbour before to the one after.
+    const auto inView = CurvePointThinning::inView (lane, mapper);
+    ASSERT_EQ (inView.size(), 103u);
+    EXPECT_EQ (inView.front().sample, 990);
+    EXPECT_EQ (inView.back().sample, 2010);
+    EXPECT_TRUE (CurvePointThinning::isDense (inView.size(), mapper));
+
+    const auto thinned = CurvePointThinning::thinForDrawing (lane, mapper);
     ASSERT_FALSE (thinned.empty());
     EXPECT_EQ (thinned.front().sample, 990);  // the neighbour before the view
     EXPECT_EQ (thinned.back().sample, 2010);  // the neighbour after it
@@ -286,9 +330,10 @@ TEST (AutomationLaneThinning, KeepsTheViewAndItsNeighboursAtMostFourPointsPerCol
         EXPECT_EQ (hi, thinHi) << column;
     }
 
-    // Sparse points are kept as they are; an invalid view keeps everything.
-    const std::vector<Automation::Point> sparse {{0, 0.1f}, {1500, 0.2f}, {5000, 0.3f}};
-    EXPECT_EQ (AutomationCurveAdapter::thinToView (sparse, mapper).size(), 3u);
-    EXPECT_EQ (AutomationCurveAdapter::thinToView (lane, ViewRangeMapper::fromValues (0.0, 100.0, 0.0f)).size(), lane.size());
+    // Sparse points are kept as they are and are not dense; an invalid view keeps everything.
+    const std::vector<CurveEditorHitTest::Point> sparse {{0, 0.1f}, {1500, 0.2f}, {5000, 0.3f}};
+    EXPECT_EQ (CurvePointThinning::thinForDrawing (sparse, mapper).size(), 3u);
+    EXPECT_FALSE (CurvePointThinning::isDense (3, mapper));
+    EXPECT_EQ (CurvePointThinning::thinForDrawing (lane, ViewRangeMapper::fromValues (0.0, 100.0, 0.0f)).size(), lane.size());
 }
 } // namespace automationcurveadapterthinningtest

@@ -154,6 +154,43 @@ TEST_F (AutomationOverlayTest, EscapeOrLeavingAutomationModeCancelsADrag)
     expectPoints (committed (idA), laneA);
 }
 
+// A lane of over twelve points to a pixel: the drawing keeps four of each pixel's points, but
+// every point can be picked and every segment dragged, on the lane's own neighbours.
+TEST_F (AutomationOverlayTest, OnADenseLaneEveryPointCanBePickedAndEverySegmentDragged)
+{
+    Points dense;
+    for (int i = 0; i <= 3000; ++i)
+        dense.push_back ({i * 10, (float) ((i * 7) % 11) / 10.0f});
+    manager().restoreCommittedPoints (idA, dense);
+    edit.getEditState().setSamplesPerPixel (128.0);
+    const auto xOf = [] (int64_t sample) { return (float) sample / 128.0f; };
+
+    // Point 1230 (0.3) lies among its pixel's twelve (1160 .. 1270) where the drawing leaves it
+    // out (it keeps 1160, 1210, 1240 and 1270): Alt-click picks it, and deletes it alone.
+    const juce::Point<float> hidden (xOf (1230), yOf (0.3f));
+    press (hidden, guitest::alt);
+    release (hidden);
+    EXPECT_EQ (undoSteps(), "Delete Automation Point");
+    auto lane = committed (idA);
+    ASSERT_EQ (lane.size(), dense.size() - 1);
+    EXPECT_EQ (lane[122].sample, 1220);
+    EXPECT_EQ (lane[123].sample, 1240);
+
+    // The segment from 1250 (0.6) to 1260 (0.2), whose ends the drawing also leaves out,
+    // moves as a segment of the lane: both ends, and no other point.
+    const juce::Point<float> segment (xOf (1255), yOf (0.4f));
+    press (segment);
+    drag (segment.translated (0.0f, 7.6f)); // down by 0.1
+    release (segment.translated (0.0f, 7.6f));
+    EXPECT_EQ (edit.getUndoManager().getUndoDescription(), "Move Automation Segment Value");
+    lane = committed (idA);
+    ASSERT_EQ (lane[124].sample, 1250);
+    EXPECT_NEAR (lane[124].value, 0.5f, 0.01f);
+    EXPECT_NEAR (lane[125].value, 0.1f, 0.01f);
+    EXPECT_EQ (lane[123].value, dense[124].value);
+    EXPECT_EQ (lane[126].value, dense[127].value);
+}
+
 TEST_F (AutomationOverlayTest, ThePreviewIsDrawnUpToThePlayheadHeldInsideTheView)
 {
     writePreview();

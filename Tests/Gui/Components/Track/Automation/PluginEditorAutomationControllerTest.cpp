@@ -5,7 +5,9 @@
 #include "Audio/PluginParameterKeyResolver.h"
 #include "Automation/AutomationManager.h"
 #include "Gui/Components/Track/Automation/PluginEditorAutomationController.h"
+#include "Gui/Components/Track/Automation/PluginParameterEventQueue.h"
 #include "Model/EditState.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,9 @@ TEST_F (PluginEditorAutomationControllerTest, ReadMirrorsAndDrivesTheLinkedPlugi
 
     EXPECT_TRUE (gestures.calls.empty());
     EXPECT_EQ (drives.calls, (Calls {"begin p2 " + key, "end p2 " + key})); // "missing" lacks it
-    EXPECT_EQ (accessor.calls, (Calls {"set p2 " + key + " 0.500", "set missing " + key + " 0.500"}));
+    // Every value the editor reported, in order.
+    EXPECT_EQ (accessor.calls, (Calls {"set p2 " + key + " 0.250", "set missing " + key + " 0.250",
+                                       "set p2 " + key + " 0.500", "set missing " + key + " 0.500"}));
     EXPECT_EQ (undoSteps(), "");
 }
 
@@ -159,6 +163,25 @@ TEST_F (PluginEditorAutomationControllerTest, WhatWasNotedForAnEarlierEditorIsDr
     EXPECT_TRUE (accessor.calls.empty());
 }
 
+TEST_F (PluginEditorAutomationControllerTest, EveryValueBetweenTwoDrainsIsRecordedInOrder)
+{
+    setMode (AutomationMode::Touch);
+    gain->beginChangeGesture();
+    const auto startValue = juce::String (gain->getValue(), 3).toStdString();
+    for (const auto v : {0.1f, 0.4f, 0.2f, 0.3f})
+        gain->setValueNotifyingHost (v);
+    gain->endChangeGesture();
+    controller.drainPendingParameterEvents(); // one drain for the whole turn
+
+    const auto p1 = "plugin:p1:" + key, p2 = "plugin:p2:" + key;
+    EXPECT_EQ (gestures.calls, (Calls {"begin " + p1 + " " + startValue, "begin " + p2 + " " + startValue,
+                                       "update " + p1 + " 0.100", "update " + p2 + " 0.100",
+                                       "update " + p1 + " 0.400", "update " + p2 + " 0.400",
+                                       "update " + p1 + " 0.200", "update " + p2 + " 0.200",
+                                       "update " + p1 + " 0.300", "update " + p2 + " 0.300",
+                                       "end " + p1 + " 0.300", "end " + p2 + " 0.300"}));
+}
+
 TEST_F (PluginEditorAutomationControllerTest, CallbacksFromOtherThreadsAllocateNothingAndArriveInOrder)
 {
     setMode (AutomationMode::Touch);
@@ -180,10 +203,57 @@ TEST_F (PluginEditorAutomationControllerTest, CallbacksFromOtherThreadsAllocateN
     EXPECT_EQ (allocations, 0);
 
     controller.drainPendingParameterEvents();
-    // Begun at the value it had, moved to the last value noted, ended with it.
-    ASSERT_EQ (gestures.calls.size(), 6u);
-    EXPECT_EQ (gestures.calls[2], "update plugin:p1:" + key + " 1.000");
-    EXPECT_EQ (gestures.calls[4], "end plugin:p1:" + key + " 1.000");
-    EXPECT_EQ (gestures.calls[5], "end plugin:p2:" + key + " 1.000");
+    // Begun at the value it had, moved through every value noted, ended with the last.
+    ASSERT_EQ (gestures.calls.size(), 2u + 2u * 1000u + 2u);
+    for (int i = 1; i <= 1000; ++i)
+        ASSERT_EQ (gestures.calls[(size_t) (2 * i)],
+                   "update plugin:p1:" + key + " " + juce::String ((float) i / 1000.0f, 3).toStdString());
+    EXPECT_EQ (gestures.calls[2002], "end plugin:p1:" + key + " 1.000");
+    EXPECT_EQ (gestures.calls[2003], "end plugin:p2:" + key + " 1.000");
+}
+
+/** Keeps every line written to the framework's logger while it lives. */
+struct LogLines final : juce::Logger
+{
+    LogLines() { juce::Logger::setCurrentLogger (this); }
+    ~LogLines() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+TEST_F (PluginEditorAutomationControllerTest, WhatAFullQueueCannotHoldIsCountedAndLogged)
+{
+    setMode (AutomationMode::Read);
+    std::thread worker ([&]
+    {
+        for (size_t i = 0; i < PluginParameterEventQueue::capacity + 10; ++i)
+            controller.parameterValueChanged (0, 0.5f);
+    });
+    worker.join();
+    LogLines log;
+    controller.drainPendingParameterEvents();
+    // Each value kept is mirrored to the linked plug-ins ("p2" and "missing").
+    EXPECT_EQ (accessor.calls.size(), 2u * PluginParameterEventQueue::capacity);
+    EXPECT_TRUE (log.lines.contains ("[PluginEditorAutomationController] parameterEventsDropped count=10 capacity="
+                                     + juce::String ((int) PluginParameterEventQueue::capacity) + " pluginId=p1"))
+        << log.lines.joinIntoString ("\n");
+
+    // Counted once: the next drain has nothing more to say.
+    log.lines.clear();
+    controller.drainPendingParameterEvents();
+    EXPECT_TRUE (log.lines.isEmpty());
+}
+
+TEST_F (PluginEditorAutomationControllerTest, TheDrainTimerIsBoundAndDrainsByItself)
+{
+    bool bound = false;
+    for (const auto& timer : edit.getEditState().getDebugTimersRoot())
+        bound = bound || timer["name"].toString() == "PluginEditorAutomationController";
+    EXPECT_TRUE (bound) << "the timer does not go through its debug timer binding";
+
+    setMode (AutomationMode::Read);
+    std::thread worker ([&] { controller.parameterValueChanged (0, 0.25f); });
+    worker.join();
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! accessor.calls.empty(); }, std::chrono::seconds (5)));
 }
 } // namespace plugineditorautomationcontrollertest

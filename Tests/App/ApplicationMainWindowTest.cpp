@@ -1,0 +1,315 @@
+#include "AppTestProjects.h"
+#include "AppUnderTestProcess.h"
+#include "Gui/GuiTestSupport.h"
+#include "Model/ClipGainEnvelope.h"
+#include "OwnDisplay.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The main window and the project manager as a user meets them: the application started as
+// its own process on an X server of the test's own, at a scale of 1 and of 2, driven with the
+// real pointer and real keys (xdotool). Its test hook reports what shows and stands for
+// nothing here: the file chooser is the framework's own dialog, clicked.
+
+namespace applicationmainwindowtest
+{
+using Shown = apptest::ShownComponent;
+using namespace std::chrono_literals;
+
+class ApplicationOnOwnDisplay : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        display = std::make_unique<apptest::OwnDisplay> (GetParam());
+        if (display->getProblem().isNotEmpty())
+            GTEST_SKIP() << display->getProblem();
+        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
+            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
+        ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        display.reset();
+    }
+
+    /** The application on this display, in this test's home, on the test run's audio device
+        (without one the main window would open with a message about it). */
+    void start (const juce::StringArray& arguments = {})
+    {
+        auto variables = apptest::testAudioEnvironment();
+        variables["HOME"] = home.getFolder().getFullPathName();
+        variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+        for (const auto& [name, value] : display->environment())
+            variables[name] = value;
+        app = std::make_unique<apptest::AppUnderTestProcess> (arguments, variables);
+        ASSERT_TRUE (app->isStarted());
+    }
+
+    /** Waits until at least `count` such components show; them then (fewer when they never did). */
+    std::vector<Shown> waitFor (const juce::String& typeOrKind, const juce::String& text = {}, size_t count = 1)
+    {
+        std::vector<Shown> found;
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            found = app->find (typeOrKind, text);
+            if (found.size() >= count)
+                return found;
+            std::this_thread::sleep_for (100ms);
+        }
+        ADD_FAILURE() << "never showed " << count << " x " << typeOrKind << " " << text;
+        return found;
+    }
+
+    /** Whether one shows within the time (polled). */
+    bool showsWithin (const juce::String& typeOrKind, const juce::String& text, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do
+        {
+            if (! app->find (typeOrKind, text).empty())
+                return true;
+            std::this_thread::sleep_for (100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    bool goneWithin (const juce::String& typeOrKind, const juce::String& text, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do
+        {
+            if (app->find (typeOrKind, text).empty())
+                return true;
+            std::this_thread::sleep_for (100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    juce::String screenshot (const juce::String& name)
+    {
+        const auto suffix = GetParam() == 2 ? juce::String ("-on-2x-display") : juce::String();
+        return app->command ("screenshot " + guitest::screenshotFolder().getChildFile (name + suffix).getFullPathName());
+    }
+
+    /** Types a name into the new-project panel and presses "Create"; the main window then. */
+    juce::var createProject (const juce::String& name)
+    {
+        EXPECT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
+        display->click (waitFor ("editor").front().centre());
+        display->type (name);
+        display->click (waitFor ("button", "Create").front().centre());
+        return app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; });
+    }
+
+    /** Quits; a question about unsaved changes is answered "Don't Save". */
+    void quitAndExpectExit()
+    {
+        display->keys ("ctrl+q");
+        if (app->waitForState ([] (const juce::var& s) { return (bool) s["question"]; }, 5s).isObject())
+            display->click (waitFor ("button", "Don't Save").front().centre());
+        EXPECT_EQ (app->waitForExit (30s), 0) << "Ctrl+Q did not end the application";
+    }
+
+    test::TemporaryFolder home;
+    std::unique_ptr<apptest::OwnDisplay> display;
+    std::unique_ptr<apptest::AppUnderTestProcess> app;
+};
+
+//==============================================================================
+TEST_P (ApplicationOnOwnDisplay, TheProjectManagerDrawsInTheProgramsLookKeepsTypingAfterItsChooserAndQuitsOnCtrlQ)
+{
+    start();
+    const auto first = app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; });
+    ASSERT_TRUE (first.isObject());
+    EXPECT_EQ ((double) first["scale"], (double) GetParam());
+
+    // The framework's own windows (this one's frame, the chooser, alerts) use the program's
+    // look and its typeface from the first window on.
+    EXPECT_EQ (first["typeface"].toString(), "Roboto");
+    EXPECT_EQ (first["windowBackground"].toString(), "ff0d0b0e");
+
+    const auto nameField = waitFor ("editor").front();
+    display->click (nameField.centre());
+    display->type ("Reel");
+    ASSERT_TRUE (showsWithin ("editor", "Reel", 10s));
+
+    // The location chooser: the framework's dialog, answered with its own button.
+    display->click (waitFor ("button", "Choose...").front().centre());
+    waitFor ("FileChooserDialogBox");
+    EXPECT_EQ (screenshot ("location-chooser"), "ok");
+    display->click (waitFor ("TextButton", "Open").front().centre());
+    ASSERT_TRUE (goneWithin ("FileChooserDialogBox", {}, 20s)) << "the chooser did not close";
+
+    // Typed at once, with no click: every key reaches the name field.
+    display->type (" One");
+    EXPECT_TRUE (showsWithin ("editor", "Reel One", 10s)) << "keys typed after the chooser were lost";
+
+    // Ctrl+Q quits from here as from the main window (no project is open).
+    display->keys ("ctrl+q");
+    EXPECT_EQ (app->waitForExit (30s), 0) << "Ctrl+Q did not end the application";
+}
+
+TEST_P (ApplicationOnOwnDisplay, AFreshProjectShowsNoVideoWindowUntilAskedAndClosedToolWindowsHandTheKeysBack)
+{
+    start();
+    ASSERT_TRUE (createProject ("Fresh Cut").isObject());
+    std::this_thread::sleep_for (1s);
+    EXPECT_TRUE (app->find ("WindowPanel", "Video").empty()) << "a Video window shows before any video";
+    EXPECT_EQ (screenshot ("main-window"), "ok");
+
+    // The video window command shows it, in front, and hides it again; the main window
+    // keeps the keys meanwhile.
+    display->keys ("ctrl+9");
+    EXPECT_TRUE (showsWithin ("WindowPanel", "Video", 10s)) << "the video window command showed nothing";
+    display->keys ("ctrl+9");
+    EXPECT_TRUE (goneWithin ("WindowPanel", "Video", 10s));
+
+    // A tool window takes the keys while it shows; closed (the File manager by its own key,
+    // forwarded to the main window; User Preferences by its close button, as a window manager
+    // would press it), it hands them back at once: the next key, with no click, is the main
+    // window's.
+    struct ToolWindow
+    {
+        const char* key;
+        const char* content;
+        const char* title; ///< closed by its close button; empty: by its key
+    };
+    const ToolWindow toolWindows[] {{"ctrl+i", "ImportClipsWindowContent", ""},
+                                    {"ctrl+comma", "UserPreferencesWindowContent", "User Preferences"}};
+    for (const auto& tool : toolWindows)
+    {
+        SCOPED_TRACE (tool.key);
+        display->keys (tool.key);
+        ASSERT_TRUE (showsWithin (tool.content, {}, 20s)) << "the tool window did not show";
+        ASSERT_TRUE (app->waitForState ([] (const juce::var& s)
+                                        { return ! s["focus"].toString().contains ("MainComponent"); }, 20s)
+                         .isObject())
+            << "the tool window did not take the keys";
+        if (juce::String (tool.title).isEmpty())
+            display->keys (tool.key);
+        else
+            EXPECT_EQ (app->command ("close-window " + juce::String (tool.title)), "ok");
+        ASSERT_TRUE (goneWithin (tool.content, {}, 20s)) << "the tool window did not close";
+        display->keys ("ctrl+shift+n");
+        EXPECT_TRUE (showsWithin ("CreateNewTrackCallOut", {}, 10s)) << "the main window did not take the key";
+        display->keys ("Escape");
+        EXPECT_TRUE (goneWithin ("CreateNewTrackCallOut", {}, 10s));
+    }
+
+    quitAndExpectExit();
+}
+
+//==============================================================================
+using apptest::clipsOf;
+
+TEST_P (ApplicationOnOwnDisplay, EmptyLaneAreaTakesPressesAndEscapeCancelsAClipGainDragFirst)
+{
+    test::TemporaryFolder media;
+    const auto project = apptest::bmkCopyOf (
+        apptest::saveProjectWithTwoClips (home.getChildFile ("Documents/Two Clips"), media.getChildFile ("tone.wav")),
+        "Two Clips");
+    ASSERT_TRUE (project.existsAsFile());
+    start ({project.getFullPathName()});
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 2; }).isObject());
+
+    // The lanes of the two tracks (their group folder has one too).
+    const auto clips = waitFor ("AudioClipComponent", {}, 2);
+    ASSERT_EQ (clips.size(), 2u);
+    const auto laneOf = [this] (const Shown& clip)
+    {
+        for (const auto& lane : app->find ("TrackContent"))
+            if (lane.bounds.contains (clip.centre()))
+                return lane.bounds;
+        return juce::Rectangle<int>();
+    };
+    const auto dialogue = laneOf (clips[0]), effects = laneOf (clips[1]);
+    ASSERT_FALSE (dialogue.isEmpty() || effects.isEmpty());
+    const auto& dialogueClip = clips[0].bounds;
+    ASSERT_GT (dialogue.getRight() - dialogueClip.getRight(), 120) << "no empty lane area right of the clip";
+    const juce::Point<int> emptyA (dialogueClip.getRight() + 40, dialogue.getCentreY());
+    const juce::Point<int> emptyB (dialogueClip.getRight() + 100, effects.getCentreY());
+
+    // The object tool picks the clip; a click on empty lane area then clears the clip
+    // selection and moves the edit cursor there.
+    display->keys ("e");
+    display->click (dialogueClip.getCentre());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (int) s["selectedClips"] == 1; }, 20s).isObject());
+    const auto before = app->state();
+    display->click (emptyA);
+    const auto clicked = app->waitForState (
+        [&before] (const juce::var& s) { return (int) s["selectedClips"] == 0 && s["cursor"] != before["cursor"]; }, 20s);
+    EXPECT_TRUE (clicked.isObject()) << "a click on empty lane area did nothing";
+
+    // A drag from one lane's empty area into the other's draws a time range.
+    display->drag (emptyA, emptyB);
+    const auto ranged = app->waitForState ([] (const juce::var& s) { return s["selection"].isArray(); }, 20s);
+    ASSERT_TRUE (ranged.isObject()) << "a drag on empty lane area drew no time range";
+    EXPECT_LT ((juce::int64) ranged["selection"][0], (juce::int64) ranged["selection"][1]);
+
+    // Clip gain on every lane; a drag of the gain point at 3 s, with Escape in the middle:
+    // the gesture ends, nothing is written, and the time range stays (Escape did not also
+    // run its command).
+    display->keys ("ctrl+shift+g");
+    waitFor ("ClipGainOverlay", {}, 2);
+    juce::Rectangle<int> curveArea;
+    for (const auto& line : juce::StringArray::fromLines (app->command ("curve-areas")))
+    {
+        const auto view = juce::StringArray::fromTokens (line.upToFirstOccurrenceOf ("\t", false, false), " ", {});
+        const auto area = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("\t", false, false), " ", {});
+        if (view.size() == 4 && area.size() == 4
+            && juce::Rectangle<int> (view[0].getIntValue(), view[1].getIntValue(), view[2].getIntValue(), view[3].getIntValue())
+                   == dialogueClip)
+            curveArea = {area[0].getIntValue(), area[1].getIntValue(), area[2].getIntValue(), area[3].getIntValue()};
+    }
+    ASSERT_FALSE (curveArea.isEmpty()) << "no curve area for the dialogue clip";
+    const auto valueY = (float) curveArea.getY() + 2.0f + (float) (curveArea.getHeight() - 4) * (1.0f - ClipGainEnvelope::neutralValue);
+    const juce::Point<int> gainPoint (dialogueClip.getX() + dialogueClip.getWidth() / 4, juce::roundToInt (valueY));
+    const auto dragPoint = [this, gainPoint] (bool escapeMidway)
+    {
+        display->moveTo (gainPoint);
+        display->xdotool ({"mousedown", "1"});
+        display->moveTo (gainPoint - juce::Point<int> (0, 10));
+        display->moveTo (gainPoint - juce::Point<int> (0, 20));
+        if (escapeMidway)
+        {
+            // Without clearing modifiers: that would let go of the held button first.
+            display->xdotool ({"key", "Escape"});
+            std::this_thread::sleep_for (300ms);
+        }
+        display->moveTo (gainPoint - juce::Point<int> (0, 25));
+        display->xdotool ({"mouseup", "1"});
+        std::this_thread::sleep_for (500ms);
+    };
+    const auto beforeDrag = app->state();
+    dragPoint (true);
+    const auto afterDrag = app->state();
+    EXPECT_EQ (juce::JSON::toString (clipsOf (afterDrag)[0]["gain"]), juce::JSON::toString (clipsOf (beforeDrag)[0]["gain"]))
+        << "the cancelled drag wrote the clip gain";
+    EXPECT_EQ ((int) afterDrag["undoSteps"], (int) beforeDrag["undoSteps"]);
+    EXPECT_TRUE (afterDrag["selection"].isArray()) << "Escape reached the main window during the drag";
+
+    // The same drag without Escape moves the point (the press did reach it).
+    dragPoint (false);
+    EXPECT_TRUE (app->waitForState ([&beforeDrag] (const juce::var& s)
+                                    { return juce::JSON::toString (clipsOf (s)[0]["gain"]) != juce::JSON::toString (clipsOf (beforeDrag)[0]["gain"]); },
+                                    20s)
+                     .isObject())
+        << "the drag did not reach the gain point";
+
+    // With no gesture, Escape keeps its meaning: the selection goes.
+    display->keys ("Escape");
+    EXPECT_TRUE (app->waitForState ([] (const juce::var& s) { return ! s["selection"].isArray(); }, 20s).isObject());
+
+    quitAndExpectExit();
+}
+
+INSTANTIATE_TEST_SUITE_P (Scale, ApplicationOnOwnDisplay, ::testing::Values (1, 2),
+                          [] (const ::testing::TestParamInfo<int>& info) { return juce::String (info.param).toStdString() + "x"; });
+
+} // namespace applicationmainwindowtest

@@ -1,0 +1,168 @@
+#include "OwnDisplay.h"
+
+#include "AppUnderTestProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace apptest
+{
+namespace
+{
+constexpr int logicalWidth = 1440;
+constexpr int logicalHeight = 900;
+
+/** Waits for the child to end, up to the timeout; its exit code, or -1 (killed then). */
+int waitForChild (pid_t pid, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, &status, 0);
+    return -1;
+}
+
+/** Starts the program on the display (none: this process's), its output going nowhere. */
+pid_t spawnOnDisplay (const juce::StringArray& command, const juce::String& display, int extraFd = -1)
+{
+    std::map<juce::String, juce::String> environment;
+    if (display.isNotEmpty())
+        environment["DISPLAY"] = display;
+    return spawnChild (command, environment, "/dev/null", "/dev/null", extraFd);
+}
+} // namespace
+
+OwnDisplay::OwnDisplay (int scaleToUse)
+    : scale (scaleToUse),
+      dataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("brindlemoor-xdg-" + juce::Uuid().toDashedString()))
+{
+    if (! juce::File ("/usr/bin/Xvfb").existsAsFile() || ! juce::File ("/usr/bin/xdotool").existsAsFile()
+        || ! juce::File ("/usr/bin/xprop").existsAsFile())
+    {
+        problem = "scripts/setup installs Xvfb, xdotool and xprop";
+        return;
+    }
+    dataFolder.createDirectory();
+
+    // Xvfb picks a free display number itself and writes it to the descriptor.
+    int pipeEnds[2] = {-1, -1};
+    if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
+    {
+        problem = "no pipe for Xvfb";
+        return;
+    }
+    const auto size = juce::String (logicalWidth * scale) + "x" + juce::String (logicalHeight * scale) + "x24";
+    server = spawnOnDisplay ({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", size, "-dpi", juce::String (96 * scale),
+                              "-nolisten", "tcp", "-noreset"},
+                             {}, pipeEnds[1]);
+    ::close (pipeEnds[1]);
+
+    std::string number;
+    pollfd readable {pipeEnds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (server > 0 && std::chrono::steady_clock::now() < deadline && number.find ('\n') == std::string::npos)
+    {
+        if (::poll (&readable, 1, 100) > 0)
+        {
+            char buffer[16];
+            const auto n = ::read (pipeEnds[0], buffer, sizeof (buffer));
+            if (n <= 0)
+                break;
+            number.append (buffer, (size_t) n);
+        }
+    }
+    ::close (pipeEnds[0]);
+    if (server <= 0 || number.find ('\n') == std::string::npos)
+    {
+        problem = "Xvfb did not start";
+        return;
+    }
+    name = ":" + juce::String (number).trim();
+
+    // A window manager would make these; the framework uses them unchecked. The work area
+    // lets the framework read the screen's size and density, so that it draws at the scale.
+    for (const auto* atom : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                             "WM_STATE"})
+        if (waitForChild (spawnOnDisplay ({"/usr/bin/xprop", "-root", "-f", atom, "32c", "-set", atom, "0"}, name),
+                          std::chrono::seconds (20))
+            != 0)
+            problem = "xprop failed";
+    const auto area = "0,0," + juce::String (logicalWidth * scale) + "," + juce::String (logicalHeight * scale);
+    if (waitForChild (spawnOnDisplay ({"/usr/bin/xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
+                                       "_NET_WORKAREA", area},
+                                      name),
+                      std::chrono::seconds (20))
+        != 0)
+        problem = "xprop failed";
+}
+
+OwnDisplay::~OwnDisplay()
+{
+    if (server > 0)
+    {
+        ::kill (server, SIGTERM);
+        waitForChild (server, std::chrono::seconds (10));
+    }
+    dataFolder.deleteRecursively();
+}
+
+std::map<juce::String, juce::String> OwnDisplay::environment() const
+{
+    // Without a desktop's settings the framework takes the scale from the screen's density;
+    // the desktop settings tool, when installed, would answer "1" for every screen: with no
+    // data folders it has no settings to give.
+    return {{"DISPLAY", name}, {"XDG_DATA_DIRS", dataFolder.getFullPathName()}};
+}
+
+bool OwnDisplay::xdotool (const juce::StringArray& arguments) const
+{
+    auto command = arguments;
+    command.insert (0, "/usr/bin/xdotool");
+    const auto pid = spawnOnDisplay (command, name);
+    return pid > 0 && waitForChild (pid, std::chrono::seconds (20)) == 0;
+}
+
+void OwnDisplay::moveTo (juce::Point<int> logical) const
+{
+    const auto at = logical * scale;
+    xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+}
+
+void OwnDisplay::click (juce::Point<int> logical, int button) const
+{
+    moveTo (logical);
+    xdotool ({"click", juce::String (button)});
+}
+
+void OwnDisplay::drag (juce::Point<int> from, juce::Point<int> to) const
+{
+    moveTo (from);
+    xdotool ({"mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        moveTo (from + (to - from) * step / 4);
+    xdotool ({"mouseup", "1"});
+}
+
+void OwnDisplay::keys (const juce::String& keyNames) const
+{
+    xdotool ({"key", "--clearmodifiers", keyNames});
+}
+
+void OwnDisplay::type (const juce::String& text) const
+{
+    xdotool ({"type", "--delay", "30", text});
+}
+} // namespace apptest

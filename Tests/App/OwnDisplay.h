@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+#include <sys/types.h>
+
+namespace apptest
+{
+/** An X server of the test's own (Xvfb) with no window manager, at a scale of 1 or 2: the
+    application started on it sees a 1440 x 900 desktop, drawn on 1440 x 900 or 2880 x 1800
+    pixels. Its pointer and keyboard focus belong to this test alone. xdotool runs against it;
+    points are given in the application's (logical) coordinates and scaled here. Test thread. */
+class OwnDisplay
+{
+public:
+    explicit OwnDisplay (int scale);
+    ~OwnDisplay();
+
+    /** Empty when the server runs; else why not. */
+    const juce::String& getProblem() const noexcept { return problem; }
+    int getScale() const noexcept { return scale; }
+
+    /** The variables a child needs to open its windows here at this scale. */
+    std::map<juce::String, juce::String> environment() const;
+
+    /** Runs xdotool on this display; false when it failed or did not end within 20 s. */
+    bool xdotool (const juce::StringArray& arguments) const;
+
+    void moveTo (juce::Point<int> logical) const;
+    void click (juce::Point<int> logical, int button = 1) const;
+    /** Press at one point, move through four steps to the other, release. */
+    void drag (juce::Point<int> from, juce::Point<int> to) const;
+    void keys (const juce::String& keyNames) const;
+    void type (const juce::String& text) const;
+
+private:
+    int scale = 1;
+    pid_t server = -1;
+    juce::String name; // ":N"
+    juce::String problem;
+    juce::File dataFolder; // an empty XDG data folder: see environment()
+
+    JUCE_DECLARE_NON_COPYABLE (OwnDisplay)
+};
+} // namespace apptest

@@ -1,0 +1,195 @@
+#include "App/MainComponent.h"
+#include "App/ModalPanelsManager.h"
+#include "Audio/JackTestSupport.h"
+#include "Audio/LogCapture.h"
+#include "Editing/AddAuxBusCommand.h"
+#include "Editing/CountingGraphActions.h"
+#include "Editing/PluginChainCommands.h"
+#include "Editing/TrackLifecycleCommands.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Gui/Components/Track/TrackHeader/TrackHeader.h"
+#include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
+#include "Gui/GuiTestSupport.h"
+#include "Model/EditTestSupport.h"
+#include "Model/IRuntimeGraphActions.h"
+#include "Model/ImportClipDraft.h"
+#include "Model/PluginCatalogEntry.h"
+#include "Persistence/PersistenceTestEdits.h"
+#include "Persistence/Session.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+// What a project shows is what it shows again after a save and a reopen: every persisted field
+// of every kind of track, and what each track header shows, with the channels the engine
+// gives each track (its graph's input, as "Debug Log Audio Graph" prints it).
+
+namespace
+{
+/** What one track header shows, and what the engine gives the track. */
+struct Shown
+{
+    juce::String name;
+    int headerHeight = 0;
+    int meterChannels = 0;
+    juce::String graphInput; ///< "in : N" of the track's node in the graph log; empty without one
+
+    bool operator== (const Shown&) const = default;
+};
+
+std::ostream& operator<< (std::ostream& out, const Shown& shown)
+{
+    return out << shown.name << " height " << shown.headerHeight << ", meter " << shown.meterChannels << " channels, graph "
+               << shown.graphInput;
+}
+
+class ProjectRoundTripTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs an X display (scripts/test starts Xvfb)";
+        // Two windows of one project live together here: neither opens a device (two JACK
+        // clients in one process can block each other); both build their graphs.
+        if (const auto* device = std::getenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE"))
+            savedDevice = device;
+        setenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", "none", 1);
+    }
+
+    void TearDown() override
+    {
+        windows.clear();
+        if (savedDevice.has_value())
+            setenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", savedDevice->c_str(), 1);
+        else
+            unsetenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE");
+    }
+
+    MainComponent& open (const juce::File& manifest)
+    {
+        auto& main = *windows.emplace_back (
+            std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, manifest, nullptr));
+        main.setVisible (true);
+        main.addToDesktop (0);
+        main.setBounds (0, 0, 1440, 900);
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        while (auto* alert = dynamic_cast<MessageCallOut*> (guitest::firstChildOfType<ModalPanelsManager> (main)->getActiveCallOut()))
+        {
+            alert->triggerPrimaryAction();
+            test::pumpMessagesFor (std::chrono::milliseconds (20));
+        }
+        return main;
+    }
+
+    /** Every track's header and graph input, by track id. */
+    static std::map<juce::String, Shown> shown (MainComponent& main)
+    {
+        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        audiotest::LogCapture log;
+        main.getCommandManager().invokeDirectly (0x2220, false);
+
+        std::map<juce::String, Shown> all;
+        auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (main);
+        for (const auto& track : main.getEdit().getTracks())
+        {
+            auto header = headers->getOrCreateTrackHeader (track);
+            EXPECT_NE (header, nullptr);
+            Shown entry {track->getName(), header->getHeight(), header->getLevelMeter().getFixedChannelCountChecked(), {}};
+            // The node that takes the track's input: the audio node's volume stage.
+            for (const auto& line : log.linesContaining (track->getName() + ":VolumeNode"))
+                for (const auto& row : juce::StringArray::fromLines (line))
+                    if (row.contains ("\"" + track->getName() + ":VolumeNode"))
+                        entry.graphInput = row.fromFirstOccurrenceOf ("<br/>", false, false)
+                                               .upToFirstOccurrenceOf (" >", false, false);
+            all[track->getId()] = entry;
+        }
+        return all;
+    }
+
+    test::TemporaryFolder folder;
+    UserPreferences preferences;
+    DeviceSettings deviceSettings;
+    std::optional<std::string> savedDevice;
+    std::vector<std::unique_ptr<MainComponent>> windows;
+};
+
+// The reported case: a stereo file laid on a new (mono) track showed one meter before the save
+// and two after the reopen. Tracks of every kind go along, with what makes each differ.
+TEST_F (ProjectRoundTripTest, EveryTrackKindAndItsHeaderAreTheSameAfterSaveAndReopen)
+{
+    const auto stereo = folder.getChildFile ("stereo.wav");
+    ASSERT_TRUE (test::writeWavFile (stereo, 2, 48000, 48000.0,
+                                     [] (int channel, juce::int64 i) { return (channel == 0 ? 0.25f : -0.25f) * (float) (i % 7) / 7.0f; }));
+
+    juce::File manifest;
+    {
+        Session session;
+        session.initEmpty();
+        session.setProjectDirectory (folder.getChildFile ("Round Trip"));
+        auto& edit = session.getEdit();
+        std::vector<AddTracksCommand::Request> requests;
+        for (const auto& [type, name, category] : {std::tuple {TrackType::Audio, "Dialog", "DIR"},
+                                                   {TrackType::Record, "Booth", "DIR"},
+                                                   {TrackType::Aux, "Aux", "MUS"},
+                                                   {TrackType::Folder, "Stems", "FX"}})
+        {
+            AddTracksCommand::Request request;
+            request.count = 1;
+            request.type = type;
+            request.name = name;
+            request.categoryKey = category;
+            requests.push_back (request);
+        }
+        const auto ids = AddTracksCommand (edit, nullptr).run (requests);
+        ASSERT_EQ (ids.size(), 4u);
+        editingtest::CountingGraphActions noGraph;
+        ASSERT_TRUE (AddAuxBusCommand (edit, noGraph).run ("Verb"));
+        const auto plugin = test::getTestPluginBundle().getFullPathName();
+        ASSERT_TRUE (AppendPluginToTracksCommand (edit, noGraph)
+                         .run ({ids[0]}, {"VST3:" + plugin, "Test Plugin", "Brindlemoor", plugin, PluginFileFormat::VST3}));
+        auto booth = TrackLookup::findTrackById (edit, ids[1]);
+        booth->setCustomColour (juce::Colour (0xff3c8d5a));
+        booth->setHeight (132.0f);
+        edit.getEditState().setTrackArmState (ids[1], (int) TrackArmState::Armed);
+        TrackLookup::findTrackById (edit, ids[2])->setFormat (ChannelsFormat::FiveOne);
+        ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
+        manifest = session.getExportDirectory().getChildFile ("brindlemoor.manifest.json");
+    }
+
+    // In the window: the stereo file laid on the audio track through the import command.
+    auto& before = open (manifest);
+    const auto dialog = std::dynamic_pointer_cast<AudioTrack> (before.getEdit().getTracks().front());
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (dialog->getName(), "Dialog");
+    {
+        auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (before);
+        auto header = headers->getOrCreateTrackHeader (dialog);
+        const juce::Point<float> at {(float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f};
+        header->mouseDown (guitest::mouseEvent (*header, at, guitest::left));
+        header->mouseUp (guitest::mouseEvent (*header, at, guitest::left));
+    }
+    before.getEdit().getEditState().setImportClipDraft ({stereo, 0, 48000, 48000.0, {}, false});
+    before.getCommandManager().invokeDirectly (0x2700, false);
+    ASSERT_EQ (dialog->getClips().size(), 1u);
+    EXPECT_EQ (dialog->getFormat(), ChannelsFormat::Stereo);
+
+    const auto shownBefore = shown (before);
+    EXPECT_EQ (shownBefore.at (dialog->getId()).meterChannels, 2) << "the stereo clip's track meters both channels";
+    EXPECT_EQ (shownBefore.at (dialog->getId()).graphInput, "in : 2") << "and the engine gives it both";
+    ASSERT_TRUE (before.saveProject()) << before.getLastSaveDiagnostic();
+
+    auto& after = open (manifest);
+    persistencetest::expectEditsEqual (before.getEdit(), after.getEdit());
+    const auto shownAfter = shown (after);
+    ASSERT_EQ (shownAfter.size(), shownBefore.size());
+    for (const auto& [id, entry] : shownBefore)
+    {
+        ASSERT_EQ (shownAfter.count (id), 1u) << entry;
+        EXPECT_EQ (shownAfter.at (id), entry);
+    }
+}
+} // namespace
