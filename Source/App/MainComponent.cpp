@@ -487,7 +487,6 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 
     addMouseListener (this, true);
 
-    projectSettingsTree = editState.getProjectSettings().getRoot();
     editStateTree = editState.getRoot();
     editStateTree.addListener (this);
 
@@ -536,11 +535,6 @@ juce::String MainComponent::getLastSaveDiagnostic() const
     return commandCenter != nullptr ? commandCenter->getLastSaveDiagnostic() : session.getLastSaveDiagnostic();
 }
 
-bool MainComponent::isProjectSettingsTree (const juce::ValueTree& tree) const
-{
-    return tree == projectSettingsTree || tree.isAChildOf (projectSettingsTree);
-}
-
 void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property == EditState::kTrackHierarchyRevisionId)
@@ -557,8 +551,6 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         triggerAsyncUpdate();
         return;
     }
-    if (isProjectSettingsTree (tree))
-        writeTransportFrameRate();
 }
 
 void MainComponent::handleAsyncUpdate()
@@ -570,6 +562,8 @@ void MainComponent::handleAsyncUpdate()
     resized();
 }
 
+// Once, when the window is built: a later change in the project settings rewrites only the stored
+// value and retimes nothing that plays.
 void MainComponent::writeTransportFrameRate()
 {
     const auto& edit = session.getEdit();

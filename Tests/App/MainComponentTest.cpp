@@ -227,7 +227,7 @@ TEST_F (MainComponentTest, NoAudioDeviceGivesOneAlertWithTheDeviceError)
     EXPECT_EQ (activeAlert(), nullptr) << "shown once";
 }
 
-TEST_F (MainComponentTest, TheTransportRunsAtTheProjectsFrameRate)
+TEST_F (MainComponentTest, TheTransportRunsAtTheFrameRateTheProjectOpenedWith)
 {
     ProjectSettingsDto dto;
     dto.frameRate = 25.0f;
@@ -235,8 +235,10 @@ TEST_F (MainComponentTest, TheTransportRunsAtTheProjectsFrameRate)
     const auto& transport = component.getEdit().getTransport();
     EXPECT_EQ (transport->frameRate.load(), 25.0);
 
+    // The settings window rewrites the stored value only; what plays keeps its timing.
     component.getEdit().getEditState().getProjectSettings().setFrameRate (ProjectSettings::FrameRate::Fps2997);
-    EXPECT_EQ (transport->frameRate.load(), (double) 29.97f);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    EXPECT_EQ (transport->frameRate.load(), 25.0);
 }
 
 // A step that changes nothing a save writes leaves the project quiet; one that does makes it
