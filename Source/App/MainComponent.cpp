@@ -325,6 +325,11 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     pluginEditorWindowsManager = std::make_unique<PluginEditorWindowsManager> (*engine);
     pluginEditorWindowsManager->setUnhandledKeyPressForwarder (
         [this] (const juce::KeyPress& key) { return forwardCommandKeyFromHostedPluginWindow (key); });
+    pluginEditorWindowsManager->setKeyboardReturn ([this]
+    {
+        if (! isShutDown && isShowing())
+            KeyboardFocusReturn::giveKeyboardTo (*this);
+    });
     deleteTracksCommand = std::make_unique<DeleteTracksCommand> (edit, *engine, *pluginEditorWindowsManager);
 
     if (auto* accessor = engine->getPluginParameterValueAccessor())
