@@ -325,6 +325,11 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     pluginEditorWindowsManager = std::make_unique<PluginEditorWindowsManager> (*engine);
     pluginEditorWindowsManager->setUnhandledKeyPressForwarder (
         [this] (const juce::KeyPress& key) { return forwardCommandKeyFromHostedPluginWindow (key); });
+    pluginEditorWindowsManager->setKeyboardReturn ([this]
+    {
+        if (! isShutDown && isShowing())
+            KeyboardFocusReturn::giveKeyboardTo (*this);
+    });
     deleteTracksCommand = std::make_unique<DeleteTracksCommand> (edit, *engine, *pluginEditorWindowsManager);
 
     if (auto* accessor = engine->getPluginParameterValueAccessor())
@@ -487,7 +492,6 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 
     addMouseListener (this, true);
 
-    projectSettingsTree = editState.getProjectSettings().getRoot();
     editStateTree = editState.getRoot();
     editStateTree.addListener (this);
 
@@ -536,11 +540,6 @@ juce::String MainComponent::getLastSaveDiagnostic() const
     return commandCenter != nullptr ? commandCenter->getLastSaveDiagnostic() : session.getLastSaveDiagnostic();
 }
 
-bool MainComponent::isProjectSettingsTree (const juce::ValueTree& tree) const
-{
-    return tree == projectSettingsTree || tree.isAChildOf (projectSettingsTree);
-}
-
 void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property == EditState::kTrackHierarchyRevisionId)
@@ -557,8 +556,6 @@ void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         triggerAsyncUpdate();
         return;
     }
-    if (isProjectSettingsTree (tree))
-        writeTransportFrameRate();
 }
 
 void MainComponent::handleAsyncUpdate()
@@ -570,6 +567,8 @@ void MainComponent::handleAsyncUpdate()
     resized();
 }
 
+// Once, when the window is built: a later change in the project settings rewrites only the stored
+// value and retimes nothing that plays.
 void MainComponent::writeTransportFrameRate()
 {
     const auto& edit = session.getEdit();

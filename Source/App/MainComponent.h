@@ -159,7 +159,6 @@ private:
     void timerCallback() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void handleAsyncUpdate() override;
-    bool isProjectSettingsTree (const juce::ValueTree& tree) const;
 
     bool hasActiveCallOut() const;
     bool isTextEditorFocused() const;
@@ -239,7 +238,6 @@ private:
 
     std::function<void()> openProjectManager;
     juce::ValueTree editStateTree;
-    juce::ValueTree projectSettingsTree;
     bool graphRebuildPending = false;
     std::deque<MessageCallOut::Config> pendingAlerts;
     juce::StringArray debugWatchNames;

@@ -248,8 +248,17 @@ void PluginEditorWindowsManager::closeCurrentWindow()
                 rememberedSizes[shown->key] = { bounds.getWidth(), bounds.getHeight() };
         }
 
+        // The window system's focus counts too: an editor that focuses none of its
+        // components still takes the keys.
+        const auto* peer = window->getPeer();
+        const bool heldTheKeyboard =
+            window->isVisible() && (window->hasKeyboardFocus (true) || (peer != nullptr && peer->isFocused()));
+
         window->releaseEditor();
         window.reset();
+
+        if (heldTheKeyboard && keyboardReturn)
+            keyboardReturn();
     }
     else if (sessionWindow != nullptr && shown)
     {
@@ -346,6 +355,11 @@ void PluginEditorWindowsManager::setUnhandledKeyPressForwarder (std::function<bo
 
     if (window != nullptr)
         window->setKeyForwarder (unhandledKeyPressForwarder);
+}
+
+void PluginEditorWindowsManager::setKeyboardReturn (std::function<void()> giveKeyboardBack)
+{
+    keyboardReturn = std::move (giveKeyboardBack);
 }
 
 void PluginEditorWindowsManager::registerAdHocProcessor (const juce::String& pluginInstanceId,

@@ -103,6 +103,11 @@ public:
         the key was used. */
     void setUnhandledKeyPressForwarder (std::function<bool (const juce::KeyPress&)> forwarder);
 
+    /** Called after the editor window closed while it held the keyboard, so that the keys go
+        somewhere again (without a window manager that refocuses the window below, nothing
+        else would give it back). */
+    void setKeyboardReturn (std::function<void()> giveKeyboardBack);
+
     /** Hands a processor made elsewhere to the engine under the id, so its editor opens
         like an insert's. */
     void registerAdHocProcessor (const juce::String& pluginInstanceId,
@@ -147,6 +152,7 @@ private:
     std::map<juce::String, Size> rememberedSizes;
     std::vector<Listener*> listeners;
     std::function<bool (const juce::KeyPress&)> unhandledKeyPressForwarder;
+    std::function<void()> keyboardReturn;
 
     JUCE_DECLARE_NON_COPYABLE (PluginEditorWindowsManager)
 };

@@ -34,20 +34,6 @@
 
 namespace
 {
-/** The first component of the type among the children of the root, depth first. */
-template <typename Type>
-Type* find (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = find<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
-
 template <typename Type>
 Type* directChild (juce::Component& parent)
 {
@@ -93,7 +79,7 @@ struct MainComponentTest : ::testing::Test
 
     MessageCallOut* activeAlert() const
     {
-        auto* host = find<ModalPanelsManager> (*main);
+        auto* host = guitest::firstChildOfType<ModalPanelsManager> (*main);
         return host != nullptr ? dynamic_cast<MessageCallOut*> (host->getActiveCallOut()) : nullptr;
     }
 
@@ -155,17 +141,17 @@ TEST_F (MainComponentTest, LayoutSizesFollowTheWindow)
         const auto& state = component.getEdit().getEditState();
         EXPECT_EQ (state.getHeaderHeight(), c.header);
         EXPECT_EQ (state.getTimelineHeight(), c.ruler);
-        EXPECT_EQ (find<Header> (component)->getParentComponent()->getParentComponent()->getHeight(), c.header);
+        EXPECT_EQ (guitest::firstChildOfType<Header> (component)->getParentComponent()->getParentComponent()->getHeight(), c.header);
         // The lanes' own ruler row is hidden: the ruler of the timeline container counts.
-        auto* timeline = find<VideoComponents::ShotPanel> (component)->getParentComponent();
+        auto* timeline = guitest::firstChildOfType<VideoComponents::ShotPanel> (component)->getParentComponent();
         EXPECT_EQ (directChild<TimelineRuler> (*timeline)->getHeight(), c.ruler);
         EXPECT_EQ (directChild<CursorTimeline> (*timeline)->getHeight(), c.ruler);
-        EXPECT_EQ (find<VideoComponents::ShotPanel> (component)->getHeight(), c.shot);
-        EXPECT_EQ (find<ContextualSection> (component)->getParentComponent()->getWidth(), c.side);
-        EXPECT_EQ (find<TrackHeaderPanel> (component)->getWidth(), c.trackHeader);
+        EXPECT_EQ (guitest::firstChildOfType<VideoComponents::ShotPanel> (component)->getHeight(), c.shot);
+        EXPECT_EQ (guitest::firstChildOfType<ContextualSection> (component)->getParentComponent()->getWidth(), c.side);
+        EXPECT_EQ (guitest::firstChildOfType<TrackHeaderPanel> (component)->getWidth(), c.trackHeader);
         // The side column sits at the right margin; the header band spans the rest.
-        EXPECT_EQ (find<ContextualSection> (component)->getParentComponent()->getRight(), c.width - 8);
-        EXPECT_EQ (find<Header> (component)->getParentComponent()->getParentComponent()->getWidth(),
+        EXPECT_EQ (guitest::firstChildOfType<ContextualSection> (component)->getParentComponent()->getRight(), c.width - 8);
+        EXPECT_EQ (guitest::firstChildOfType<Header> (component)->getParentComponent()->getParentComponent()->getWidth(),
                    c.width - 16 - c.side);
     }
 }
@@ -173,15 +159,15 @@ TEST_F (MainComponentTest, LayoutSizesFollowTheWindow)
 TEST_F (MainComponentTest, UnderTheSideColumnsWidthTheSideTakesEverything)
 {
     auto& component = makeNew (250, 600);
-    auto* side = find<ContextualSection> (component)->getParentComponent();
+    auto* side = guitest::firstChildOfType<ContextualSection> (component)->getParentComponent();
     EXPECT_EQ (side->getBounds(), juce::Rectangle<int> (8, 8, 234, 584));
-    EXPECT_EQ (find<Header> (component)->getParentComponent()->getParentComponent()->getWidth(), 0);
+    EXPECT_EQ (guitest::firstChildOfType<Header> (component)->getParentComponent()->getParentComponent()->getWidth(), 0);
 }
 
 TEST_F (MainComponentTest, TheTrackAreaCountsVisibleTracksOnly)
 {
     auto& component = makeNew();
-    auto* headers = find<TrackHeaderPanel> (component);
+    auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (component);
     EXPECT_EQ (headers->getHeight(), 116) << "no tracks: scroll bar 6 + 110";
 
     auto& edit = component.getEdit();
@@ -195,7 +181,7 @@ TEST_F (MainComponentTest, TheTrackAreaCountsVisibleTracksOnly)
 
     const auto expected = 6 + (int) dir->getHeight() + (int) folded->getHeight() + 70 + 110;
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return headers->getHeight() == expected; })) << headers->getHeight();
-    EXPECT_EQ (find<TrackContentPanel> (component)->getHeight(), expected);
+    EXPECT_EQ (guitest::firstChildOfType<TrackContentPanel> (component)->getHeight(), expected);
 }
 
 //==============================================================================
@@ -227,7 +213,7 @@ TEST_F (MainComponentTest, NoAudioDeviceGivesOneAlertWithTheDeviceError)
     EXPECT_EQ (activeAlert(), nullptr) << "shown once";
 }
 
-TEST_F (MainComponentTest, TheTransportRunsAtTheProjectsFrameRate)
+TEST_F (MainComponentTest, TheTransportRunsAtTheFrameRateTheProjectOpenedWith)
 {
     ProjectSettingsDto dto;
     dto.frameRate = 25.0f;
@@ -235,8 +221,10 @@ TEST_F (MainComponentTest, TheTransportRunsAtTheProjectsFrameRate)
     const auto& transport = component.getEdit().getTransport();
     EXPECT_EQ (transport->frameRate.load(), 25.0);
 
+    // The settings window rewrites the stored value only; what plays keeps its timing.
     component.getEdit().getEditState().getProjectSettings().setFrameRate (ProjectSettings::FrameRate::Fps2997);
-    EXPECT_EQ (transport->frameRate.load(), (double) 29.97f);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    EXPECT_EQ (transport->frameRate.load(), 25.0);
 }
 
 // A step that changes nothing a save writes leaves the project quiet; one that does makes it
@@ -333,12 +321,12 @@ TEST_F (MainComponentTest, KeysGoToAFocusedTextEditorAndAreSwallowedUnderACallOu
     EXPECT_FALSE (component.keyPressed (createKey)) << "the editor handles it";
     EXPECT_FALSE (component.forwardCommandKeyFromHostedPluginWindow (createKey));
     test::pumpMessagesFor (std::chrono::milliseconds (20));
-    EXPECT_EQ (find<ModalPanelsManager> (component)->getActiveCallOut(), nullptr);
+    EXPECT_EQ (guitest::firstChildOfType<ModalPanelsManager> (component)->getActiveCallOut(), nullptr);
     component.removeChildComponent (&editor);
 
     EXPECT_TRUE (component.keyPressed (createKey));
     test::pumpMessagesFor (std::chrono::milliseconds (20));
-    auto* open = find<ModalPanelsManager> (component)->getActiveCallOut();
+    auto* open = guitest::firstChildOfType<ModalPanelsManager> (component)->getActiveCallOut();
     ASSERT_NE (open, nullptr);
 
     // Under the call-out: the undo key does nothing, and says so.
@@ -356,7 +344,7 @@ TEST_F (MainComponentTest, KeysGoToAFocusedTextEditorAndAreSwallowedUnderACallOu
     EXPECT_TRUE (component.forwardCommandKeyStateFromAuxWindow (true));
     test::pumpMessagesFor (std::chrono::milliseconds (20));
     EXPECT_TRUE (undo.canUndo()) << "nothing was undone";
-    EXPECT_EQ (find<ModalPanelsManager> (component)->getActiveCallOut(), open);
+    EXPECT_EQ (guitest::firstChildOfType<ModalPanelsManager> (component)->getActiveCallOut(), open);
     juce::ignoreUnused (undoKeys);
 
     // The wheel changes nothing either.
@@ -373,7 +361,7 @@ TEST_F (MainComponentTest, TheTransportPollShowsThePlayState)
 {
     auto& component = makeNew();
     auto& transport = *component.getEdit().getTransport();
-    auto* header = find<Header> (component);
+    auto* header = guitest::firstChildOfType<Header> (component);
     transport.playing.store (true);
     ASSERT_TRUE (test::pumpMessagesUntil ([header] { return header->isShowingPlaying(); }));
     transport.playing.store (false);
@@ -425,7 +413,7 @@ namespace
 /** A click on the track's header in the header column (it selects the track). */
 void clickHeader (MainComponent& component, const std::shared_ptr<Track>& track)
 {
-    auto* headers = find<TrackHeaderPanel> (component);
+    auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (component);
     ASSERT_TRUE (headers->getHeaderBoundsByTrackId (track->getId()).has_value());
     auto header = headers->getOrCreateTrackHeader (track);
     ASSERT_NE (header, nullptr);
@@ -444,16 +432,16 @@ TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
     test::pumpMessagesFor (std::chrono::milliseconds (50));
     clickHeader (component, dir);
     const auto tracksBefore = edittest::trackNames (edit);
-    const auto headerBounds = find<TrackHeaderPanel> (component)->getBounds();
+    const auto headerBounds = guitest::firstChildOfType<TrackHeaderPanel> (component)->getBounds();
 
     component.getCommandManager().invokeDirectly (0x2308, false);
     test::pumpMessagesFor (std::chrono::milliseconds (50));
     if (edittest::trackNames (edit) != tracksBefore)
         GTEST_SKIP() << "the model deleted the group folder: no refusal to check here";
-    EXPECT_EQ (find<TrackHeaderPanel> (component)->getBounds(), headerBounds);
+    EXPECT_EQ (guitest::firstChildOfType<TrackHeaderPanel> (component)->getBounds(), headerBounds);
     // The selection is still there: the rename call-out lists the folder.
     component.getCommandManager().invokeDirectly (0x2601, false);
-    auto* rename = dynamic_cast<RenameTracksCallOut*> (find<ModalPanelsManager> (component)->getActiveCallOut());
+    auto* rename = dynamic_cast<RenameTracksCallOut*> (guitest::firstChildOfType<ModalPanelsManager> (component)->getActiveCallOut());
     ASSERT_NE (rename, nullptr);
     ASSERT_EQ (rename->getModels().size(), 1u);
     EXPECT_EQ (rename->getModels().front().entry.trackId, dir->getId());
@@ -532,7 +520,7 @@ TEST_F (MainComponentTest, EachStopOfPlaybackCommitsTheGatheredAutomationOnce)
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return manager.getModeSeenByTimer() == AutomationMode::Touch; }));
 
     auto& transport = *edit.getTransport();
-    auto* header = find<Header> (component);
+    auto* header = guitest::firstChildOfType<Header> (component);
     auto commits = [&edit]
     {
         int count = 0;

@@ -9,7 +9,9 @@ void drawControlLabel (juce::Graphics& g, juce::Rectangle<int> strip, const juce
 {
     g.setColour (juce::Colour (0xffe0dde3));
     g.setFont (Fonts::p (11.0f, Fonts::regular));
-    g.drawText (text, strip, juce::Justification::centred, false);
+    // A narrow side panel leaves a control's strip narrower than its name: the name is
+    // narrowed to fit, and ends in an ellipsis only when even that is not enough.
+    g.drawFittedText (text, strip.reduced (2, 0), juce::Justification::centred, 1, 0.7f);
 
     if (isMixed)
     {

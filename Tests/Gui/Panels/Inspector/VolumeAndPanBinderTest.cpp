@@ -228,6 +228,33 @@ TEST (VolumeAndPanSection, LaysOutAt300PxAndRegistersItsControls)
 
     section.getController().setGestureCallbacks ((VolumeAndPanController::ControlId) 3, {}); // nothing
 }
+// At the side panel's narrowest the fader's strip is narrower than "Main Volume": the name
+// is narrowed to fit inside the strip instead of being cut at both ends.
+TEST (VolumeAndPanSection, ControlNamesStayInsideANarrowStrip)
+{
+    for (const auto* name : {"Main Volume", "Reverb", "Pan"})
+    {
+        juce::Image image (juce::Image::ARGB, 48, 16, true);
+        {
+            juce::Graphics g (image);
+            inspector::drawControlLabel (g, {0, 0, 48, 16}, name, false, 40);
+        }
+        int first = -1, last = -1;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        SCOPED_TRACE (name);
+        ASSERT_GE (first, 0) << "nothing drawn";
+        EXPECT_GT (first, 0) << "cut at the left edge";
+        EXPECT_LT (last, image.getWidth() - 1) << "cut at the right edge";
+        EXPECT_LE (std::abs ((first + last) - (image.getWidth() - 1)), 2) << "centred";
+    }
+}
 } // namespace volumeandpanbindertest
 
 namespace volumeandpanbinderdetachtest

@@ -16,6 +16,7 @@
 #include "Editing/DeleteTracksCommand.h"
 #include "Editing/PluginChainCommands.h"
 #include "Editing/PluginEditorWindow.h"
+#include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Track/Automation/EditAutomationGestureInputAdapter.h"
 #include "Gui/Components/Track/Automation/PluginEditorAutomationController.h"
 #include "Model/EditTestSupport.h"
@@ -132,6 +133,45 @@ TEST_F (PluginEditorEngineWindowTest, RemovingTheShownInsertReleasesItsEditorFir
     ASSERT_TRUE (remove.run ({{a->getId(), pluginA}, {b->getId(), pluginB}}));
     EXPECT_EQ (windows->getWindow(), nullptr);
     test::pumpMessagesFor (std::chrono::milliseconds (100));
+}
+
+// Without a window manager nothing refocuses the window below a closed one: the keys would
+// go nowhere until a click.
+TEST_F (PluginEditorEngineWindowTest, ClosingTheEditorWindowThatHeldTheKeyboardHandsItBack)
+{
+    juce::Component main;
+    main.setWantsKeyboardFocus (true);
+    main.setSize (200, 100);
+    juce::DocumentWindow mainWindow ("Main", juce::Colours::black, 0);
+    mainWindow.setContentNonOwned (&main, true);
+    mainWindow.setVisible (true);
+    int returns = 0;
+    windows->setKeyboardReturn ([&]
+    {
+        ++returns;
+        KeyboardFocusReturn::giveKeyboardTo (main);
+    });
+    const auto focused = [] (juce::Component& c)
+    { return test::pumpMessagesUntil ([&] { return c.getPeer() != nullptr && c.getPeer()->isFocused(); }, std::chrono::seconds (10)); };
+
+    // Closed while the main window holds the keyboard: nothing to hand back.
+    showBoth();
+    KeyboardFocusReturn::giveKeyboardTo (main);
+    ASSERT_TRUE (focused (mainWindow));
+    windows->closeCurrentWindow();
+    EXPECT_EQ (returns, 0);
+
+    // Closed by its close button while it holds the keyboard.
+    showBoth();
+    auto* editorWindow = windows->getWindow();
+    editorWindow->toFront (true);
+    ASSERT_TRUE (focused (*editorWindow));
+    editorWindow->closeButtonPressed();
+    EXPECT_EQ (windows->getWindow(), nullptr);
+    EXPECT_EQ (returns, 1);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return main.hasKeyboardFocus (false); }, std::chrono::seconds (10)));
+    EXPECT_TRUE (mainWindow.getPeer()->isFocused());
+    mainWindow.clearContentComponent();
 }
 
 TEST_F (PluginEditorEngineWindowTest, ADragInTheRealEditorInTouchWritesBothLanesOverTheSelection)
