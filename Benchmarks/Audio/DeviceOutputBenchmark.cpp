@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -70,6 +71,21 @@ extern char** environ;
 //   callbackP50Us, callbackP99Us, callbackMaxUs
 //                                duration of the output manager's callback on JACK's
 //                                thread, timed by a stand-in callback registered in its place
+//   callbacksTo100Us ... callbacksAbove5000Us
+//                                the same durations as a histogram
+//   slowestCallbackCpuUs         the CPU time of the slowest callback (far below its duration:
+//                                the thread did not run for most of it)
+//   slowestCallbackAtS           when it came, in seconds of playback
+//   maxGapBetweenCallbacksUs     the longest time between two callbacks' starts (a period is
+//                                10,667 us): JACK's thread woken late shows here
+//   realtime                     1 when JACK's thread ran at SCHED_FIFO or SCHED_RR
+//   blockedCallbacks, preemptedCallbacks
+//                                callbacks in which JACK's thread waited (voluntary switch) or
+//                                was switched out (involuntary)
+//   faultingCallbacks, pageFaults
+//                                callbacks that took page faults on JACK's thread, and how many
+//   lockWaitLines                "[LockWait]" lines logged meanwhile (DEBUG_LOCK_WAITS=1;
+//                                the lines go to stderr)
 
 namespace
 {
@@ -118,6 +134,14 @@ std::pair<long, long> contextSwitchesOfCallingThread()
     rusage usage {};
     getrusage (RUSAGE_THREAD, &usage);
     return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+/** The calling thread's page faults (minor and major) so far. */
+long pageFaultsOfCallingThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 /** Plays the role of the audio device for the output manager: every period, on schedule,
@@ -364,20 +388,54 @@ public:
         const auto isRecording = recording.load (std::memory_order_relaxed);
         const auto allocationsBefore = benchsupport::threadAllocationCount;
         benchsupport::countAllocations = isRecording;
+        // Whether a slow callback waited (a voluntary switch: a lock, a futex) or was switched
+        // out (involuntary), and the CPU time it had: the harness's own system calls, outside
+        // the timed span.
+        const auto switchesBefore = isRecording ? contextSwitchesOfCallingThread() : std::pair<long, long> {};
+        const auto cpuBefore = isRecording ? cpuMicrosecondsOfCallingThread() : 0.0;
+        const auto faultsBefore = isRecording ? pageFaultsOfCallingThread() : 0;
         const auto started = Clock::now();
         inner.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
         const auto finished = Clock::now();
         benchsupport::countAllocations = false;
+        const auto previousStart = std::exchange (lastStart, started);
         if (! isRecording)
             return;
+        // A callback that starts late (JACK's thread woken late) shows in the time since the
+        // previous one started, not in its own duration.
+        if (previousStart != Clock::time_point())
+            maxGap.store (std::max (maxGap.load (std::memory_order_relaxed), microsecondsBetween (previousStart, started)),
+                          std::memory_order_relaxed);
+        if (callbacks.load (std::memory_order_relaxed) == 0)
+            realtimeThread.store (sched_getscheduler (0) == SCHED_FIFO || sched_getscheduler (0) == SCHED_RR);
+        const auto cpu = cpuMicrosecondsOfCallingThread() - cpuBefore;
+        const auto switchesAfter = contextSwitchesOfCallingThread();
+        const auto faults = pageFaultsOfCallingThread() - faultsBefore;
+        if (faults > 0)
+        {
+            faultingCallbacks.fetch_add (1, std::memory_order_relaxed);
+            pageFaults.fetch_add (faults, std::memory_order_relaxed);
+        }
 
         // Counted apart from the durations, which stop at the vector's capacity.
         callbacks.fetch_add (1, std::memory_order_relaxed);
         allocations.fetch_add (benchsupport::threadAllocationCount - allocationsBefore, std::memory_order_relaxed);
+        const auto wall = microsecondsBetween (started, finished);
+        if (switchesAfter.first != switchesBefore.first)
+            blocked.fetch_add (1, std::memory_order_relaxed);
+        if (switchesAfter.second != switchesBefore.second)
+            preempted.fetch_add (1, std::memory_order_relaxed);
+        histogram[bucketOf (wall)].fetch_add (1, std::memory_order_relaxed);
+        if (wall > slowestWall.load (std::memory_order_relaxed))
+        {
+            slowestWall.store (wall, std::memory_order_relaxed);
+            slowestCpu.store (cpu, std::memory_order_relaxed);
+            slowestIndex.store (callbacks.load (std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        }
         const auto index = count.load (std::memory_order_relaxed);
         if (index < microseconds.size())
         {
-            microseconds[index] = microsecondsBetween (started, finished);
+            microseconds[index] = wall;
             count.store (index + 1, std::memory_order_release);
         }
     }
@@ -394,6 +452,34 @@ public:
     /** Allocations the device thread made inside those callbacks. */
     int64_t getAllocationCount() const noexcept { return allocations.load(); }
 
+    /** Recorded callbacks in which the device thread waited (voluntary context switch) or was
+        switched out (involuntary). */
+    int64_t getBlockedCount() const noexcept { return blocked.load(); }
+    int64_t getPreemptedCount() const noexcept { return preempted.load(); }
+
+    /** The CPU time of the slowest recorded callback, in microseconds: far below its duration
+        when the thread did not run for most of it. */
+    double getSlowestCallbackCpuMicroseconds() const noexcept { return slowestCpu.load(); }
+
+    /** Recorded callbacks that took page faults, and the faults they took. */
+    int64_t getFaultingCallbackCount() const noexcept { return faultingCallbacks.load(); }
+    int64_t getPageFaultCount() const noexcept { return pageFaults.load(); }
+
+    /** The longest time between the starts of two recorded callbacks, in microseconds. */
+    double getMaxGapMicroseconds() const noexcept { return maxGap.load(); }
+
+    /** Whether JACK's thread ran at a real-time policy in the first recorded callback. */
+    bool isRealtimeThread() const noexcept { return realtimeThread.load(); }
+
+    /** The slowest recorded callback's place among the recorded ones, from 0. */
+    int64_t getSlowestCallbackIndex() const noexcept { return slowestIndex.load(); }
+
+    /** The upper bounds of the histogram's buckets in microseconds; the last is open. */
+    static constexpr std::array<double, 6> bucketLimits {100.0, 500.0, 1000.0, 2000.0, 5000.0, 1.0e300};
+
+    /** Recorded callbacks per bucket of duration (bucketLimits). */
+    int64_t getHistogramCount (size_t bucket) const noexcept { return histogram[bucket].load(); }
+
     /** The durations recorded so far, in microseconds. */
     std::vector<double> getDurations() const
     {
@@ -408,6 +494,19 @@ private:
     std::atomic<int64_t> callbacks {0};
     std::atomic<int64_t> allocations {0};
     std::atomic<bool> recording {false};
+    std::atomic<int64_t> blocked {0}, preempted {0}, slowestIndex {0}, faultingCallbacks {0}, pageFaults {0};
+    std::atomic<double> slowestWall {0.0}, slowestCpu {0.0}, maxGap {0.0};
+    std::atomic<bool> realtimeThread {false};
+    Clock::time_point lastStart; ///< device thread only
+    std::array<std::atomic<int64_t>, bucketLimits.size()> histogram {};
+
+    static size_t bucketOf (double microsecondsTaken) noexcept
+    {
+        size_t bucket = 0;
+        while (microsecondsTaken > bucketLimits[bucket])
+            ++bucket;
+        return bucket;
+    }
 
     JUCE_DECLARE_NON_COPYABLE (TimedCallback)
 };
@@ -514,6 +613,20 @@ void BM_JackPlayback60s (benchmark::State& state)
         state.counters["callbackP50Us"] = callbacks.p50;
         state.counters["callbackP99Us"] = callbacks.p99;
         state.counters["callbackMaxUs"] = callbacks.max;
+        state.counters["slowestCallbackCpuUs"] = timed.getSlowestCallbackCpuMicroseconds();
+        state.counters["faultingCallbacks"] = (double) timed.getFaultingCallbackCount();
+        state.counters["pageFaults"] = (double) timed.getPageFaultCount();
+        state.counters["maxGapBetweenCallbacksUs"] = timed.getMaxGapMicroseconds();
+        state.counters["realtime"] = timed.isRealtimeThread() ? 1.0 : 0.0;
+        state.counters["slowestCallbackAtS"] = (double) timed.getSlowestCallbackIndex() * periodSamples / sampleRate;
+        state.counters["blockedCallbacks"] = (double) timed.getBlockedCount();
+        state.counters["preemptedCallbacks"] = (double) timed.getPreemptedCount();
+        static constexpr std::array<const char*, TimedCallback::bucketLimits.size()> bucketNames {
+            "callbacksTo100Us", "callbacksTo500Us", "callbacksTo1000Us",
+            "callbacksTo2000Us", "callbacksTo5000Us", "callbacksAbove5000Us"};
+        for (size_t bucket = 0; bucket < bucketNames.size(); ++bucket)
+            state.counters[bucketNames[bucket]] = (double) timed.getHistogramCount (bucket);
+        state.counters["lockWaitLines"] = (double) logger.getLockWaitCount();
 
         state.counters["callbacks"] = (double) callbackCount;
         state.counters["repeatedBlocks"] = (double) repeated;

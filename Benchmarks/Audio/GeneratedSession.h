@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <utility>
@@ -167,7 +168,9 @@ private:
 };
 
 /** A logger that drops every line while it is installed: graph builds write one line per
-    track, which would otherwise go to the benchmark's terminal and be timed with it. */
+    track, which would otherwise go to the benchmark's terminal and be timed with it. The
+    lock-wait lines that DEBUG_LOCK_WAITS asks for are the diagnosis a run is made for: they
+    are counted and go to stderr. */
 class DiscardingLogger final : public juce::Logger
 {
 public:
@@ -177,11 +180,24 @@ public:
     /** Lines dropped so far. */
     int getLineCount() const noexcept { return lines.load(); }
 
+    /** "[LockWait]" lines written so far. */
+    int getLockWaitCount() const noexcept { return lockWaits.load(); }
+
 private:
-    void logMessage (const juce::String&) override { ++lines; }
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("[LockWait]"))
+        {
+            ++lockWaits;
+            std::cerr << message << std::endl;
+            return;
+        }
+        ++lines;
+    }
 
     juce::Logger* previous;
     std::atomic<int> lines {0};
+    std::atomic<int> lockWaits {0};
 
     JUCE_DECLARE_NON_COPYABLE (DiscardingLogger)
 };
