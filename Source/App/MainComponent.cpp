@@ -771,7 +771,6 @@ void MainComponent::resized()
         }
         if (editToolsToolbar != nullptr)
         {
-            editToolsToolbar->setBounds (0, 0, 1, EditToolsToolbar::getPreferredHeight());
             const int w = EditToolsToolbar::getPreferredWidth();
             const int h = EditToolsToolbar::getPreferredHeight();
             const int tv = std::min (viewport.getWidth(), trackHeaderWidth);
