@@ -159,9 +159,11 @@ TrackContentPanel::~TrackContentPanel()
     playheadLine.reset();
     timeSelectionPainter.reset();
     lanesAwaitingLayout.clear();
+    stackedLanes.clear();
     for (auto& [id, lane] : lanes)
         removeChildComponent (lane.get());
     lanes.clear();
+    ++laneSetChanges;
     ruler.reset();
 }
 
@@ -188,6 +190,8 @@ std::shared_ptr<TrackContent> TrackContentPanel::getOrCreateTrackContent (const 
     lane->setLayoutOnResize (false);
     addChildComponent (*lane);
     lanes.emplace (id, lane);
+    stackedLanes.clear();
+    ++laneSetChanges;
     return lane;
 }
 
@@ -204,6 +208,8 @@ void TrackContentPanel::removeLane (Lanes::iterator it)
                                lanesAwaitingLayout.end());
     removeChildComponent (lane);
     lanes.erase (it);
+    stackedLanes.clear();
+    ++laneSetChanges;
 }
 
 juce::Rectangle<int> TrackContentPanel::getContentArea() const
@@ -224,32 +230,50 @@ juce::Rectangle<int> TrackContentPanel::getVisibleArea() const
     return getLocalBounds();
 }
 
+bool TrackContentPanel::isStackStillCurrent (const std::vector<std::shared_ptr<Track>>& visibleTracks) const
+{
+    if (stackedLanes.empty() || stackedLanes.size() != visibleTracks.size())
+        return false;
+    for (size_t i = 0; i < visibleTracks.size(); ++i)
+    {
+        const auto& stacked = stackedLanes[i];
+        if (stacked.track != visibleTracks[i] || (stacked.track != nullptr && stacked.trackId != stacked.track->getId()))
+            return false;
+    }
+    return true;
+}
+
 void TrackContentPanel::updateLayout()
 {
     const auto& visibleTracks = edit.getTrackDisplayController().getVisibleTracksInOrder();
 
-    std::unordered_set<juce::String, TrackIdHash> visibleIds;
-    visibleIds.reserve (visibleTracks.size());
-    for (const auto& track : visibleTracks)
-        if (track != nullptr)
-            visibleIds.insert (track->getId());
-
-    bool laneRemoved = false;
-    for (auto it = lanes.begin(); it != lanes.end();)
+    // The same tracks over the same lanes: no lane to drop or make.
+    const bool stackCurrent = isStackStillCurrent (visibleTracks);
+    if (! stackCurrent)
     {
-        if (visibleIds.count (it->first) != 0)
+        std::unordered_set<juce::String, TrackIdHash> visibleIds;
+        visibleIds.reserve (visibleTracks.size());
+        for (const auto& track : visibleTracks)
+            if (track != nullptr)
+                visibleIds.insert (track->getId());
+
+        bool laneRemoved = false;
+        for (auto it = lanes.begin(); it != lanes.end();)
         {
-            ++it;
-            continue;
+            if (visibleIds.count (it->first) != 0)
+            {
+                ++it;
+                continue;
+            }
+            auto next = std::next (it);
+            removeLane (it);
+            it = next;
+            laneRemoved = true;
         }
-        auto next = std::next (it);
-        removeLane (it);
-        it = next;
-        laneRemoved = true;
+        // The tracks a drag or trim planned against changed under it: the gesture cannot land.
+        if (laneRemoved && (dragController.isPreviewActive() || trimController.isPreviewActive()))
+            cancelClipGesturePreviews();
     }
-    // The tracks a drag or trim planned against changed under it: the gesture cannot land.
-    if (laneRemoved && (dragController.isPreviewActive() || trimController.isPreviewActive()))
-        cancelClipGesturePreviews();
 
     auto& state = edit.getEditState();
     const auto timelineHeight = state.getTimelineHeight();
@@ -286,11 +310,35 @@ void TrackContentPanel::updateLayout()
     lanesAwaitingLayout.clear();
     auto y = content.getY();
     auto remaining = content.getHeight();
-    for (const auto& track : visibleTracks)
+    std::vector<StackedLane> stacked;
+    if (! stackCurrent)
+        stacked.reserve (visibleTracks.size());
+    // The stack is kept only if no lane but those made here for it was made or dropped meanwhile.
+    auto expectedLaneSetChanges = laneSetChanges;
+    for (size_t index = 0; index < visibleTracks.size(); ++index)
     {
+        const auto& track = visibleTracks[index];
         if (track == nullptr)
+        {
+            if (! stackCurrent)
+                stacked.push_back ({});
             continue;
-        auto lane = getOrCreateTrackContent (track);
+        }
+        // A lane made or dropped while stacking (by a listener) ends the shortcut.
+        std::shared_ptr<TrackContent> lane;
+        if (stackCurrent && index < stackedLanes.size())
+        {
+            lane = stackedLanes[index].lane;
+        }
+        else
+        {
+            const auto laneCount = lanes.size();
+            lane = getOrCreateTrackContent (track);
+            if (lanes.size() != laneCount)
+                ++expectedLaneSetChanges;
+        }
+        if (! stackCurrent)
+            stacked.push_back ({track, track->getId(), lane});
         const auto h = std::min (remaining, std::max (1, (int) track->getHeight()));
         const juce::Rectangle<int> bounds (content.getX(), y, content.getWidth(), h);
         if (bounds.intersects (visibleArea))
@@ -311,6 +359,8 @@ void TrackContentPanel::updateLayout()
         y += h;
         remaining -= h;
     }
+    if (! stackCurrent && laneSetChanges == expectedLaneSetChanges)
+        stackedLanes = std::move (stacked);
 
     timeSelectionPainter->toFront (false);
     if (embeddedRulerRowShown)

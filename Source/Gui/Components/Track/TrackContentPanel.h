@@ -199,6 +199,19 @@ private:
     Lanes lanes;
     /** Lanes given new bounds or a new view while outside the visible area. */
     std::vector<TrackContent*> lanesAwaitingLayout;
+    /** The visible tracks (and their ids) the last layout stacked, with their lanes in the same
+        order: while the tracks and the lanes stay the same, a layout (a resize) only moves
+        them, without looking each lane up by id. Cleared whenever a lane is made or dropped. */
+    struct StackedLane
+    {
+        std::shared_ptr<Track> track;
+        juce::String trackId;
+        std::shared_ptr<TrackContent> lane;
+    };
+    std::vector<StackedLane> stackedLanes;
+    /** Counts every lane made or dropped. */
+    std::uint64_t laneSetChanges = 0;
+    bool isStackStillCurrent (const std::vector<std::shared_ptr<Track>>& visibleTracks) const;
     std::unique_ptr<TrackContentTimeSelectionOverlay> timeSelectionPainter;
     std::unique_ptr<TrackSelectionOverlay> selectionOverlay;
     std::unique_ptr<TrackContentSelectionDispatchController> selectionDispatch;

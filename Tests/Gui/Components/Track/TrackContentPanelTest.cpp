@@ -19,6 +19,7 @@
 #include "Model/ClipGainEnvelope.h"
 #include "Model/Shot.h"
 #include "Model/TrackDisplayController.h"
+#include "Model/TrackLifecycleService.h"
 #include "Model/Video.h"
 #include "Model/VideoFile.h"
 #include "Model/VideoTrackState.h"
@@ -88,6 +89,33 @@ TEST_F (TrackContentPanelLayoutTest, StacksOneLanePerVisibleTrackAndDropsHiddenO
     const auto& shown = edit.getTrackDisplayController().getVisibleTracksInOrder();
     const auto row = std::find (shown.begin(), shown.end(), inner) - shown.begin();
     EXPECT_EQ (laneOf (*inner).getY(), (int) row * trackHeight);
+}
+
+TEST_F (TrackContentPanelLayoutTest, ResizesBeforeAndAfterATrackMovesStackTheLanesInDisplayOrder)
+{
+    const auto expectStacked = [this] (int expectedWidth, const char* when)
+    {
+        const auto& visible = edit.getTrackDisplayController().getVisibleTracksInOrder();
+        ASSERT_EQ (panel->getLanes().size(), visible.size()) << when;
+        for (size_t i = 0; i < visible.size(); ++i)
+            EXPECT_EQ (laneOf (*visible[i]).getBounds(),
+                       juce::Rectangle<int> (0, (int) i * trackHeight, expectedWidth, trackHeight))
+                << visible[i]->getName() << ", " << when;
+    };
+    panel->setSize (width + 1, 5 * trackHeight);
+    panel->setSize (width, 5 * trackHeight);
+    expectStacked (width, "resized twice");
+
+    const auto& before = edit.getTrackDisplayController().getVisibleTracksInOrder();
+    const auto oldRow = std::find (before.begin(), before.end(), monoTrack) - before.begin();
+    edit.getTrackLifecycleService().moveTracksByOneStepInContainingFolder ({monoTrack->getId()}, false);
+    const auto& after = edit.getTrackDisplayController().getVisibleTracksInOrder();
+    ASSERT_NE (std::find (after.begin(), after.end(), monoTrack) - after.begin(), oldRow) << "M moved";
+    settle();
+    expectStacked (width, "after the move");
+
+    panel->setSize (width - 7, 5 * trackHeight);
+    expectStacked (width - 7, "resized after the move");
 }
 
 TEST_F (TrackContentPanelLayoutTest, LanesPastTheBottomAreCutThenZeroHigh)
