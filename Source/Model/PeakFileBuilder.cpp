@@ -191,8 +191,18 @@ public:
                 return false;
 
         const auto first = firstChunk * blocksPerChunk;
-        return writeBlocks (out, layout[0].dataOffset + first * (uint64_t) channels * PeakFile::bytesPerBlockAndChannel,
-                            finest.get(), blocks * (size_t) channels);
+        if (! writeBlocks (out, layout[0].dataOffset + first * (uint64_t) channels * PeakFile::bytesPerBlockAndChannel,
+                           finest.get(), blocks * (size_t) channels))
+            return false;
+
+        // The device writes while the scan goes on, so the final sync has little left to wait for.
+        unsyncedBytes += blocks * (size_t) channels * sizeof (PeakBlock);
+        if (unsyncedBytes >= bytesBetweenWriteStarts)
+        {
+            out.startWritingToDisk();
+            unsyncedBytes = 0;
+        }
+        return true;
     }
 
     static constexpr size_t blocksPerChunk = readChunkSamples / PeakFileBuilder::levelSamplesPerBlock[0];
@@ -326,6 +336,8 @@ private:
     juce::AudioBuffer<float> chunk;
     PeakBlocks finest; // one batch's blocks
     static constexpr size_t readAlignment = 4096;
+    static constexpr size_t bytesBetweenWriteStarts = 1 << 20;
+    size_t unsyncedBytes = 0; ///< written by this scanner since it last started the device writing
     std::unique_ptr<uint8_t[], FreeMemory> bytes;
     bool lastReadIsRaw = false; ///< the last chunk is in `bytes`, as the file stores it
     bool rawConverted = false;  ///< and `chunk` holds its float values too
