@@ -46,6 +46,17 @@ juce::ValueTree DebugTimerBinding::getOrCreateTimerState (juce::ValueTree debugT
     return node;
 }
 
+std::function<void (bool)> DebugTimerBinding::switching (juce::Timer& timer, int intervalMs)
+{
+    return [&timer, intervalMs] (bool enabled)
+    {
+        if (enabled)
+            timer.startTimer (intervalMs);
+        else
+            timer.stopTimer();
+    };
+}
+
 void DebugTimerBinding::setAllEnabled (juce::ValueTree debugTimersTree, bool enabled)
 {
     for (auto child : debugTimersTree)

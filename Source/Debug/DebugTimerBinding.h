@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,10 @@ public:
     {
         setAllEnabled (juce::ValueTree (editState.getDebugTimersRoot()), enabled);
     }
+
+    /** The usual callback: runs the timer every intervalMs while enabled, stops it otherwise.
+        The timer must outlive the binding. */
+    static std::function<void (bool)> switching (juce::Timer& timer, int intervalMs);
 
     /** True exactly when DEBUG_TIMER is set and truthy (read once per process). */
     static bool shouldShowDebugTimersWindow();

@@ -13,13 +13,7 @@ CursorController::CursorController (Edit& editToUse, SelectionManager& selection
 {
     timerBinding = std::make_unique<DebugTimerBinding> (
         edit.getEditState().getDebugTimersRoot(), "CursorController",
-        [this] (bool enabled)
-        {
-            if (enabled)
-                startTimerHz (30);
-            else
-                stopTimer();
-        },
+        DebugTimerBinding::switching (*this, 1000 / 30),
         true);
 }
 

@@ -7,13 +7,7 @@ DebugHotspotPaintFlushController::DebugHotspotPaintFlushController (EditState& e
 {
     timerBinding = std::make_unique<DebugTimerBinding> (
         editState, "DebugHotspotPaintFlushController",
-        [this] (bool enabled)
-        {
-            if (enabled)
-                startTimer (2000);
-            else
-                stopTimer();
-        },
+        DebugTimerBinding::switching (*this, 2000),
         true);
 }
 

@@ -7,13 +7,7 @@ DebugHotspotPaintOverlay::DebugHotspotPaintOverlay (EditState& editState)
     setInterceptsMouseClicks (false, false);
     timerBinding = std::make_unique<DebugTimerBinding> (
         editState, "DebugHotspotPaintOverlay",
-        [this] (bool enabled)
-        {
-            if (enabled)
-                startTimer (2000);
-            else
-                stopTimer();
-        },
+        DebugTimerBinding::switching (*this, 2000),
         true);
 }
 

@@ -53,13 +53,7 @@ DebugHotspotPaintView::DebugHotspotPaintView (EditState& editState)
     setInterceptsMouseClicks (false, false);
     timerBinding = std::make_unique<DebugTimerBinding> (
         editState, "DebugHotspotPaintView",
-        [this] (bool enabled)
-        {
-            if (enabled)
-                startTimer (tickMs);
-            else
-                stopTimer();
-        },
+        DebugTimerBinding::switching (*this, tickMs),
         true);
 }
 

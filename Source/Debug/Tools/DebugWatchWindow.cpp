@@ -49,13 +49,7 @@ DebugWatchWindow::DebugWatchView::DebugWatchView (EditState& editState)
 {
     timerBinding = std::make_unique<DebugTimerBinding> (
         editState, "DebugWatchWindow",
-        [this] (bool enabled)
-        {
-            if (enabled)
-                startTimerHz (10);
-            else
-                stopTimer();
-        },
+        DebugTimerBinding::switching (*this, 1000 / 10),
         true);
 }
 

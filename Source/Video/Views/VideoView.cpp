@@ -10,12 +10,7 @@ VideoView::VideoView (Edit& editToUse, SelectionManager& selectionManager)
     addAndMakeVisible (renderer);
     timerBinding = std::make_unique<DebugTimerBinding> (
         edit.getEditState().getDebugTimersRoot(), "VideoView",
-        [this] (bool enabled) {
-            if (enabled)
-                startTimerHz (60);
-            else
-                stopTimer();
-        },
+        DebugTimerBinding::switching (*this, 1000 / 60),
         true);
 }
 

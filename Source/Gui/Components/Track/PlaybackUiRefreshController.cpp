@@ -31,13 +31,7 @@ PlaybackUiRefreshController::PlaybackUiRefreshController (EditState& editState, 
 
     timerBinding = std::make_unique<DebugTimerBinding> (
         editState.getDebugTimersRoot(), "PlaybackUiRefreshController",
-        [this] (bool enabled)
-        {
-            if (enabled)
-                startTimerHz (tickRateHz);
-            else
-                stopTimer();
-        },
+        DebugTimerBinding::switching (*this, 1000 / tickRateHz),
         true);
 }
 

@@ -54,13 +54,7 @@ public:
     {
         binding = std::make_unique<DebugTimerBinding> (
             editState, "ClipExtractorPlayheadPoller",
-            [this] (bool enabled)
-            {
-                if (enabled)
-                    startTimerHz (30);
-                else
-                    stopTimer();
-            },
+            DebugTimerBinding::switching (*this, 1000 / 30),
             true);
     }
 

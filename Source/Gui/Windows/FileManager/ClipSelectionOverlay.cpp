@@ -24,13 +24,7 @@ ClipSelectionOverlay::ClipSelectionOverlay (EditState* editState, double rate, i
     if (editState != nullptr)
         timerBinding = std::make_unique<DebugTimerBinding> (
             *editState, "ClipSelectionOverlay",
-            [this] (bool enabled)
-            {
-                if (enabled)
-                    startTimer (overlay::blinkMs);
-                else
-                    stopTimer();
-            },
+            DebugTimerBinding::switching (*this, overlay::blinkMs),
             true);
     else
         startTimer (overlay::blinkMs);
