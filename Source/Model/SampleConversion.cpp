@@ -291,84 +291,6 @@ __attribute__ ((target ("avx2"))) int blockExtremes24BitAvx2 (const uint8_t* fra
     return block;
 }
 
-/** The sixteen 3-byte samples at p at the top of sixteen 32-bit lanes (`spread` puts byte
-    3i + k in byte 4i + k + 1); reads exactly 48 bytes. */
-__attribute__ ((target ("avx512f,avx512bw,avx512vbmi"))) inline __m512i sixteen24BitSamples (const uint8_t* p,
-                                                                                           __m512i spread) noexcept
-{
-    constexpr __mmask64 topThreeBytes = 0xeeeeeeeeeeeeeeeeull;
-    constexpr __mmask64 fortyEightBytes = (1ull << 48) - 1;
-    return _mm512_maskz_permutexvar_epi8 (topThreeBytes, spread, _mm512_maskz_loadu_epi8 (fortyEightBytes, p));
-}
-
-/** blockExtremes24BitAvx2 sixteen samples a step: one 48-byte load spreads sixteen 3-byte
-    samples to the top of sixteen 32-bit lanes in one byte permutation. The loads are masked
-    to the block's own bytes, so nothing past the range is read. Returns numBlocks. */
-__attribute__ ((target ("avx512f,avx512bw,avx512vbmi"))) int
-    blockExtremes24BitAvx512 (const uint8_t* frames, int numChannels, int framesPerBlock, int numBlocks,
-                              int32_t* lowest, int32_t* highest) noexcept
-{
-    alignas (64) uint8_t order[64];
-    for (int lane = 0; lane < 16; ++lane)
-        for (int b = 0; b < 4; ++b)
-            order[4 * lane + b] = (uint8_t) (b == 0 ? 0 : 3 * lane + b - 1); // byte 0 is zeroed below
-    const auto spread = _mm512_load_si512 (order);
-    constexpr size_t stepBytes = 48;
-
-    const auto bytesPerBlock = (size_t) framesPerBlock * (size_t) (3 * numChannels);
-    for (int block = 0; block < numBlocks; ++block)
-    {
-        const auto* p = frames + (size_t) block * bytesPerBlock;
-        const auto* const end = p + bytesPerBlock;
-        auto lowA = _mm512_set1_epi32 (std::numeric_limits<int32_t>::max()), lowB = lowA;
-        auto highA = _mm512_set1_epi32 (std::numeric_limits<int32_t>::min()), highB = highA;
-        for (; p + 2 * stepBytes <= end; p += 2 * stepBytes)
-        {
-            const auto a = sixteen24BitSamples (p, spread);
-            const auto b = sixteen24BitSamples (p + stepBytes, spread);
-            lowA = _mm512_min_epi32 (lowA, a);
-            highA = _mm512_max_epi32 (highA, a);
-            lowB = _mm512_min_epi32 (lowB, b);
-            highB = _mm512_max_epi32 (highB, b);
-        }
-        for (; p < end; p += stepBytes)
-        {
-            const auto a = sixteen24BitSamples (p, spread);
-            lowA = _mm512_min_epi32 (lowA, a);
-            highA = _mm512_max_epi32 (highA, a);
-        }
-        // Down to four lanes: stereo lanes alternate left and right, so lanes 0 and 2 are left.
-        const auto low = _mm512_min_epi32 (lowA, lowB);
-        const auto high = _mm512_max_epi32 (highA, highB);
-        auto low256 = _mm256_min_epi32 (_mm512_castsi512_si256 (low), _mm512_extracti64x4_epi64 (low, 1));
-        auto high256 = _mm256_max_epi32 (_mm512_castsi512_si256 (high), _mm512_extracti64x4_epi64 (high, 1));
-        auto low128 = _mm_min_epi32 (_mm256_castsi256_si128 (low256), _mm256_extracti128_si256 (low256, 1));
-        auto high128 = _mm_max_epi32 (_mm256_castsi256_si128 (high256), _mm256_extracti128_si256 (high256, 1));
-        low128 = _mm_min_epi32 (low128, _mm_shuffle_epi32 (low128, _MM_SHUFFLE (1, 0, 3, 2)));
-        high128 = _mm_max_epi32 (high128, _mm_shuffle_epi32 (high128, _MM_SHUFFLE (1, 0, 3, 2)));
-        if (numChannels == 2)
-        {
-            lowest[2 * block] = _mm_cvtsi128_si32 (low128);
-            lowest[2 * block + 1] = _mm_extract_epi32 (low128, 1);
-            highest[2 * block] = _mm_cvtsi128_si32 (high128);
-            highest[2 * block + 1] = _mm_extract_epi32 (high128, 1);
-        }
-        else
-        {
-            lowest[block] = std::min (_mm_cvtsi128_si32 (low128), _mm_extract_epi32 (low128, 1));
-            highest[block] = std::max (_mm_cvtsi128_si32 (high128), _mm_extract_epi32 (high128, 1));
-        }
-    }
-    return numBlocks;
-}
-
-bool hasAvx512Vbmi() noexcept
-{
-    static const bool supported = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw") &&
-                                  __builtin_cpu_supports ("avx512vbmi");
-    return supported;
-}
-
 bool hasSsse3() noexcept
 {
     static const bool supported = __builtin_cpu_supports ("ssse3");
@@ -550,8 +472,7 @@ int extremesOfBlocks (const void* frames, const PcmFormat& format, float* lowest
 #if BRINDLEMOOR_SSSE3_CONVERSION
     // Whole blocks of 24-bit stereo or mono in one pass: their integer extremes in place, then
     // converted as extremes() converts them.
-    const auto wide = hasAvx512Vbmi();
-    if (format.encoding == Encoding::int24 && ! format.bigEndian && (wide || hasAvx2()) && framesPerBlock % 16 == 0 &&
+    if (format.encoding == Encoding::int24 && ! format.bigEndian && hasAvx2() && framesPerBlock % 16 == 0 &&
         (format.numChannels == 2 || format.numChannels == 1) && channels == format.numChannels)
     {
         constexpr int batch = 64;
@@ -559,11 +480,9 @@ int extremesOfBlocks (const void* frames, const PcmFormat& format, float* lowest
         while (done < numBlocks)
         {
             const auto count = std::min (batch, numBlocks - done);
-            const auto* const first = bytes + (size_t) done * (size_t) framesPerBlock * bytesPerFrame;
             const auto made =
-                wide ? blockExtremes24BitAvx512 (first, channels, framesPerBlock, count, low, high)
-                     : blockExtremes24BitAvx2 (first, channels, framesPerBlock, count,
-                                               readableFrames - done * framesPerBlock, low, high);
+                blockExtremes24BitAvx2 (bytes + (size_t) done * (size_t) framesPerBlock * bytesPerFrame, channels,
+                                        framesPerBlock, count, readableFrames - done * framesPerBlock, low, high);
             for (int i = 0; i < made * channels; ++i)
             {
                 lowest[done * channels + i] = (float) low[i] * fullScale;
