@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 static_assert (sizeof (PeakFile::PeakBlock) == PeakFile::bytesPerBlockAndChannel,
                "PeakBlock is copied straight from the file");
 
@@ -46,6 +50,41 @@ int16_t PeakFile::quantise (float value) noexcept
     // without a library call per block. -32768 is never produced, so the scale is symmetric.
     const auto scaled = (double) std::clamp (value, -1.0f, 1.0f) * 32767.0;
     return (int16_t) (scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5);
+}
+
+void PeakFile::quantise (const float* lowest, const float* highest, PeakBlock* blocks, size_t count) noexcept
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // The scalar rule's operations on four values at once, so the results are the same bits:
+    // NaN becomes 0, the clamp, the exact product in double, then plus or minus a half
+    // (-0.0 takes -0.5 instead of +0.5 there, which truncates to 0 all the same) and
+    // truncation.
+    const auto one = _mm_set1_ps (1.0f);
+    const auto minusOne = _mm_set1_ps (-1.0f);
+    const auto scale = _mm_set1_pd (32767.0);
+    const auto half = _mm_set1_pd (0.5);
+    const auto sign = _mm_set1_pd (-0.0);
+    const auto roundHalf = [&] (__m128d scaled)
+    { return _mm_cvttpd_epi32 (_mm_add_pd (scaled, _mm_or_pd (half, _mm_and_pd (scaled, sign)))); };
+    const auto quantiseFour = [&] (__m128 values)
+    {
+        const auto finite = _mm_and_ps (values, _mm_cmpord_ps (values, values));
+        const auto clamped = _mm_min_ps (_mm_max_ps (finite, minusOne), one);
+        const auto first = roundHalf (_mm_mul_pd (_mm_cvtps_pd (clamped), scale));
+        const auto second = roundHalf (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)), scale));
+        return _mm_unpacklo_epi64 (first, second); // four int32
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        // [low 0..3, high 0..3] as int16, then interleaved into {min, max} pairs.
+        const auto packed =
+            _mm_packs_epi32 (quantiseFour (_mm_loadu_ps (lowest + i)), quantiseFour (_mm_loadu_ps (highest + i)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (blocks + i), _mm_unpacklo_epi16 (packed, _mm_srli_si128 (packed, 8)));
+    }
+#endif
+    for (; i < count; ++i)
+        blocks[i] = {quantise (lowest[i]), quantise (highest[i])};
 }
 
 uint32_t PeakFile::roundSampleRate (double rate) noexcept

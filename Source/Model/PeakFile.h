@@ -57,6 +57,10 @@ public:
         zero; NaN gives 0. */
     static int16_t quantise (float value) noexcept;
 
+    /** blocks[i] = {quantise (lowest[i]), quantise (highest[i])} for i below count, the same
+        values several blocks at a time: a peak build quantises millions of extremes. */
+    static void quantise (const float* lowest, const float* highest, PeakBlock* blocks, size_t count) noexcept;
+
     /** A sample rate as the header stores it and AudioFile reports it: rounded to the
         nearest integer, halves away from zero; 0 for NaN, infinite, non-positive and
         out-of-range rates. The two must agree for a peak file to be reused. */

@@ -101,26 +101,41 @@ struct SampleSource
 
 /** Folds the finer level's blocks [0, finerCount) into coarser blocks [0, coarserCount):
     coarser block k takes the extremes of finer blocks [k * ratio, min(k * ratio + ratio,
-    finerCount)), per channel. */
-void foldBlocks (const PeakBlock* finer, uint64_t finerCount, PeakBlock* coarser, uint64_t coarserCount, uint32_t ratio,
-                 size_t channels) noexcept
+    finerCount)), per channel. With the channel count fixed at compile time (mono, stereo),
+    the channels of one step are folded side by side. */
+template <size_t fixedChannels>
+void foldBlocksOf (const PeakBlock* finer, uint64_t finerCount, PeakBlock* coarser, uint64_t coarserCount,
+                   uint32_t ratio, size_t runtimeChannels) noexcept
 {
+    const auto channels = fixedChannels != 0 ? fixedChannels : runtimeChannels;
     for (uint64_t k = 0; k < coarserCount; ++k)
     {
         const auto from = k * ratio;
         const auto to = std::min<uint64_t> (from + ratio, finerCount);
+        auto* const folded = coarser + (size_t) k * channels;
         for (size_t c = 0; c < channels; ++c)
+            folded[c] = {std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
+        for (auto j = from; j < to; ++j)
         {
-            PeakBlock folded {std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
-            for (auto j = from; j < to; ++j)
+            const auto* const step = finer + (size_t) j * channels;
+            for (size_t c = 0; c < channels; ++c)
             {
-                const auto& b = finer[(size_t) j * channels + c];
-                folded.min = std::min (folded.min, b.min);
-                folded.max = std::max (folded.max, b.max);
+                folded[c].min = std::min (folded[c].min, step[c].min);
+                folded[c].max = std::max (folded[c].max, step[c].max);
             }
-            coarser[(size_t) k * channels + c] = folded;
         }
     }
+}
+
+void foldBlocks (const PeakBlock* finer, uint64_t finerCount, PeakBlock* coarser, uint64_t coarserCount, uint32_t ratio,
+                 size_t channels) noexcept
+{
+    if (channels == 2)
+        foldBlocksOf<2> (finer, finerCount, coarser, coarserCount, ratio, channels);
+    else if (channels == 1)
+        foldBlocksOf<1> (finer, finerCount, coarser, coarserCount, ratio, channels);
+    else
+        foldBlocksOf<0> (finer, finerCount, coarser, coarserCount, ratio, channels);
 }
 
 /** The blocks as the file stores them: little-endian, in place. */
@@ -176,8 +191,18 @@ public:
                 return false;
 
         const auto first = firstChunk * blocksPerChunk;
-        return writeBlocks (out, layout[0].dataOffset + first * (uint64_t) channels * PeakFile::bytesPerBlockAndChannel,
-                            finest.get(), blocks * (size_t) channels);
+        if (! writeBlocks (out, layout[0].dataOffset + first * (uint64_t) channels * PeakFile::bytesPerBlockAndChannel,
+                           finest.get(), blocks * (size_t) channels))
+            return false;
+
+        // The device writes while the scan goes on, so the final sync has little left to wait for.
+        unsyncedBytes += blocks * (size_t) channels * sizeof (PeakBlock);
+        if (unsyncedBytes >= bytesBetweenWriteStarts)
+        {
+            out.startWritingToDisk();
+            unsyncedBytes = 0;
+        }
+        return true;
     }
 
     static constexpr size_t blocksPerChunk = readChunkSamples / PeakFileBuilder::levelSamplesPerBlock[0];
@@ -207,8 +232,7 @@ private:
             const auto done =
                 sampleConversion::extremesOfBlocks (rawFrames, source.mapped->getFormat(), blockLow.data(),
                                                     blockHigh.data(), channels, (int) spb, (int) (n / spb), n);
-            for (size_t k = 0; k < (size_t) done * (size_t) channels; ++k)
-                chunkBlocks[k] = {PeakFile::quantise (blockLow[k]), PeakFile::quantise (blockHigh[k])};
+            PeakFile::quantise (blockLow.data(), blockHigh.data(), chunkBlocks, (size_t) done * (size_t) channels);
             blockIndex = (size_t) done;
             i = done * (int) spb;
         }
@@ -312,6 +336,8 @@ private:
     juce::AudioBuffer<float> chunk;
     PeakBlocks finest; // one batch's blocks
     static constexpr size_t readAlignment = 4096;
+    static constexpr size_t bytesBetweenWriteStarts = 1 << 20;
+    size_t unsyncedBytes = 0; ///< written by this scanner since it last started the device writing
     std::unique_ptr<uint8_t[], FreeMemory> bytes;
     bool lastReadIsRaw = false; ///< the last chunk is in `bytes`, as the file stores it
     bool rawConverted = false;  ///< and `chunk` holds its float values too

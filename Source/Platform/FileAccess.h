@@ -122,6 +122,11 @@ public:
         when not all of them could be written. Threads may write different ranges at once. */
     bool writeAt (uint64_t offset, const void* source, size_t numBytes) noexcept;
 
+    /** Starts writing what was written so far to the storage device and returns without
+        waiting for it, so that a later syncToDisk has less left to wait for. Only a hint:
+        it promises nothing about durability. */
+    void startWritingToDisk() noexcept;
+
     /** Flushes the file's data to the storage device (fsync); false on failure. */
     bool syncToDisk() noexcept;
 

@@ -237,6 +237,12 @@ bool ExclusivelyLockedFile::writeAt (uint64_t offset, const void* source, size_t
     return true;
 }
 
+void ExclusivelyLockedFile::startWritingToDisk() noexcept
+{
+    // The whole file (length 0: to its end); pages already being written are skipped.
+    ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool ExclusivelyLockedFile::syncToDisk() noexcept
 {
     return ::fsync (fd) == 0;

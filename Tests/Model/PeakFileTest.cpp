@@ -156,6 +156,35 @@ TEST (PeakFileQuantise, ClampsRoundsHalvesAwayFromZeroAndZeroesNaN)
     }
 }
 
+TEST (PeakFileQuantise, ManyAtOnceGiveTheValuesOfOneAtATime)
+{
+    // Specials and halves in both arrays at every position of a group of four, and counts
+    // that leave every tail length.
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> specials = {0.0f, -0.0f, 1.0f, -1.0f, 1.5f, -1.5f, inf, -inf,
+                                         std::numeric_limits<float>::quiet_NaN(), 1.0e-40f, -1.0e-40f,
+                                         16383.5f / 32767.0f, -16383.5f / 32767.0f, 0.5f, -0.5f,
+                                         std::nextafter (1.0f, 2.0f), std::nextafter (-1.0f, -2.0f)};
+    std::vector<float> lowest, highest;
+    juce::Random random (5);
+    for (size_t i = 0; i < 4 * specials.size() + 1000; ++i)
+    {
+        lowest.push_back (i < specials.size() ? specials[i] : random.nextFloat() * 2.2f - 1.1f);
+        highest.push_back (i < 4 * specials.size() ? specials[(i * 7 + 3) % specials.size()]
+                                                   : (float) random.nextInt ({-8388608, 8388608}) / 8388608.0f);
+    }
+
+    for (const size_t count : {(size_t) 0, (size_t) 1, (size_t) 2, (size_t) 3, (size_t) 5, (size_t) 6, lowest.size()})
+    {
+        std::vector<PeakBlock> blocks (count + 1, PeakBlock {1234, 4321});
+        PeakFile::quantise (lowest.data(), highest.data(), blocks.data(), count);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ (blocks[i], (PeakBlock {PeakFile::quantise (lowest[i]), PeakFile::quantise (highest[i])}))
+                << "block " << i << " of " << count << ": " << lowest[i] << ", " << highest[i];
+        EXPECT_EQ (blocks[count], (PeakBlock {1234, 4321})) << "written past " << count;
+    }
+}
+
 TEST_F (PeakFileTest, OneSampleMonoFileIs108BytesWithOneBlockPerLevel)
 {
     const auto audio = writeAudio ("one.wav", 1, 1, [] (int, juce::int64) { return -1.0f; });
