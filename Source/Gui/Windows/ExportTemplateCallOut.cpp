@@ -121,7 +121,8 @@ bool ExportTemplateCallOut::commitExport()
         showMessage (unsafeNameMessage);
         return false;
     }
-    const auto file = targetFolder.getChildFile (name + ".bmtemplate");
+    // Joined by hand: getChildFile takes a name that starts with "~" for a home folder.
+    const juce::File file (juce::File::addTrailingSeparator (targetFolder.getFullPathName()) + name + ".bmtemplate");
     if (file.exists() && file != confirmedReplacement)
     {
         confirmedReplacement = file;

@@ -81,6 +81,7 @@ TEST (ExportTemplateCallOut, NamesAreTrimmedAndNeverLeadOutOfTheFolder)
         { "Bell\x07name", "Template names cannot contain /, \\ or ..", nullptr },
         { "Tab\tname", "Template names cannot contain /, \\ or ..", nullptr },
         { "v1.2 final", "", "v1.2 final" },
+        { "~Reel", "", "~Reel" }, // a file name, not a home folder
     };
     for (const auto& c : cases)
     {
@@ -106,7 +107,7 @@ TEST (ExportTemplateCallOut, NamesAreTrimmedAndNeverLeadOutOfTheFolder)
             EXPECT_EQ (f.closes, 0);
             continue;
         }
-        const auto file = inside.getChildFile (juce::String (c.written) + ".bmtemplate");
+        const juce::File file (inside.getFullPathName() + "/" + c.written + ".bmtemplate");
         ASSERT_EQ (everything.size(), 1);
         EXPECT_EQ (everything[0], file);
         EXPECT_EQ (TemplateLoader::readTemplateName (file), c.written);
