@@ -1,8 +1,8 @@
 #include "Audio/PluginCatalog.h"
 
+#include "Audio/PluginOutputCapture.h"
 #include "Audio/PluginSearchLocations.h"
 #include "Debug/DiagnosticLog.h"
-#include "Platform/StandardErrorCapture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,13 +71,8 @@ void PluginCatalog::scan()
 
         juce::OwnedArray<juce::PluginDescription> descriptions;
         {
-            // A plug-in may talk on standard error while it is looked at (its own settings,
-            // its sample rate): developer detail, not a message for the user.
-            platform::StandardErrorCapture pluginOutput;
+            const PluginOutputCapture pluginOutput ("[PluginCatalog] output of " + file + ": ");
             listed->findAllTypesForFile (descriptions, file);
-            for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (pluginOutput.finish().c_str())))
-                if (line.trim().isNotEmpty())
-                    debug::writeDiagnostic ("[PluginCatalog] output of " + file + ": " + line);
         }
         if (! PluginSearchLocations::isLoadedPluginInside (file))
             continue;

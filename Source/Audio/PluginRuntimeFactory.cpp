@@ -2,10 +2,12 @@
 
 #include "Audio/PluginCatalog.h"
 #include "Audio/PluginInsertChannels.h"
+#include "Audio/PluginOutputCapture.h"
 #include "Audio/PluginSearchLocations.h"
 #include "Debug/DiagnosticLog.h"
 
 #include <array>
+#include <optional>
 
 namespace
 {
@@ -64,6 +66,10 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
     if (library == platform::LibraryLoad::refused)
         return PluginCreationResult::failure (PluginSearchLocations::outsideLocationsMessage);
 
+    // A plug-in may talk on standard error while it is made, synchronised and prepared.
+    std::optional<PluginOutputCapture> pluginOutput;
+    pluginOutput.emplace ("[PluginRuntime] output of " + entry.name + ": ");
+
     juce::OwnedArray<juce::PluginDescription> descriptions;
     if (library == platform::LibraryLoad::loaded)
         format->findAllTypesForFile (descriptions, bundle);
@@ -93,6 +99,7 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
     }
 
     processor->prepareToPlay (sampleRate, blockSize);
+    pluginOutput.reset();
 
     debug::writeDiagnostic ("[PluginLatency] name=" + entry.name + " instanceId=" + instance.getInstanceId() +
                               " latencySamples=" + juce::String (processor->getLatencySamples()));

@@ -5,6 +5,7 @@
 #include "Platform/SanitizerBuild.h"
 #include "GraphTestSupport.h"
 #include "Platform/LoadedLibrary.h"
+#include "Platform/StandardErrorCapture.h"
 #include "TestPluginCountersAccess.h"
 #include "TestSupport.h"
 
@@ -169,6 +170,29 @@ TEST_F (PluginRuntimeTest, CreationFailuresCarryTheirFixedMessages)
         EXPECT_FALSE (created.wasSuccessful()) << c.what;
         EXPECT_EQ (created.errorMessage, c.expected) << c.what;
     }
+}
+
+// A plug-in's own assertions while it is made (a state it reads empty) are developer
+// detail: they go to the log as diagnostics, never to the user's terminal.
+TEST_F (PluginRuntimeTest, WhatAPlugInWritesToStandardErrorWhileItIsMadeGoesToTheLog)
+{
+    const juce::File zamAutoSat ("/usr/lib/vst3/ZamAutoSat.vst3");
+    if (! zamAutoSat.exists())
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    CapturingPluginLogger log;
+    platform::StandardErrorCapture terminal;
+    const auto path = zamAutoSat.getFullPathName();
+    const TrackPluginInstance mono ("sat", PluginCatalogEntry {"VST3:" + path, "Plugin", "Maker", path},
+                                    ChannelsFormat::Mono, ChannelsFormat::Mono);
+    auto created = factory.createProcessor (mono, 48000.0, 512);
+    const auto written = terminal.finish();
+    ASSERT_TRUE (created.wasSuccessful()) << created.errorMessage;
+
+    EXPECT_EQ (written, "");
+    const auto fromPlugIn = log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (fromPlugIn.contains ("[PluginRuntime] output of Plugin: ")) << fromPlugIn;
+    EXPECT_TRUE (fromPlugIn.contains ("read > 0")) << fromPlugIn;
 }
 
 // The same bundle loads from inside a search location and is refused from outside one,
