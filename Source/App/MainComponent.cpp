@@ -117,6 +117,7 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             session.initEmpty();
         session.setProjectDirectory (dto.projectDirectory);
         session.getEdit().getEditState().getProjectSettings().applyDto (dto);
+        session.getEdit().adoptProjectSettings();
     }
 
     auto& edit = session.getEdit();
@@ -286,7 +287,6 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 
     registerDebugWatches();
 
-    writeTransportFrameRate();
     if (const auto& transport = edit.getTransport())
         wasPlaying = transport->playing.load();
 
@@ -565,16 +565,6 @@ void MainComponent::handleAsyncUpdate()
     if (std::exchange (graphRebuildPending, false) && engine != nullptr)
         engine->rebuildFromEdit();
     resized();
-}
-
-// Once, when the window is built: a later change in the project settings rewrites only the stored
-// value and retimes nothing that plays.
-void MainComponent::writeTransportFrameRate()
-{
-    const auto& edit = session.getEdit();
-    if (const auto& transport = edit.getTransport())
-        transport->frameRate.store (
-            ProjectSettings::framesPerSecond (edit.getEditState().getProjectSettings().getFrameRate()));
 }
 
 //==============================================================================

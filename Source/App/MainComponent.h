@@ -165,7 +165,6 @@ private:
     bool handleKeyWithMappings (const juce::KeyPress& key);
     void noteCommandKey (const juce::KeyPress& key);
     void runCommandKeyTransition();
-    void writeTransportFrameRate();
     void logChannelTopology();
     void logAudioGraph();
     void registerDebugWatches();

@@ -104,18 +104,36 @@ Edit::Edit()
       trackHierarchyController (std::make_unique<TrackHierarchyController> (*this)),
       trackDisplayController (std::make_unique<TrackDisplayController> (*this))
 {
-    const auto projectSampleRate = editState.getProjectSampleRate();
-
-    transport->sampleRate.store (truncateSampleRate (projectSampleRate));
     transport->position.store (0);
     transport->draining.store (false);
-    transport->frameRate.store ((double) editState.getFrameRate());
-
-    automationManager->setSampleRate (projectSampleRate);
+    followEditStateRates();
 
     clampViewToSessionClips();
 
     renderedContentWatcher = std::make_unique<RenderedContentWatcher> (editState, transport);
+}
+
+void Edit::followEditStateRates()
+{
+    const auto projectSampleRate = editState.getProjectSampleRate();
+    transport->sampleRate.store (truncateSampleRate (projectSampleRate));
+    transport->frameRate.store ((double) editState.getFrameRate());
+    automationManager->setSampleRate (projectSampleRate);
+}
+
+void Edit::adoptProjectSettings()
+{
+    const auto& settings = editState.getProjectSettings();
+    // The frame rate first: whether the start timecode reads as one depends on it.
+    editState.setFrameRate ((float) ProjectSettings::framesPerSecond (settings.getFrameRate()));
+    editState.setProjectSampleRate (settings.getSampleRate() == ProjectSettings::SampleRate::Rate44100 ? 44100.0
+                                                                                                      : 48000.0);
+    editState.setProjectOutputFormat (settings.getSessionFormat());
+    editState.setSessionStartTimecode (settings.getSessionStartTimecode());
+    followEditStateRates();
+
+    editState.setCursorSample (editState.getSessionStartSample().value_or (0));
+    clampViewToSessionClips();
 }
 
 void Edit::attachClipboard (std::unique_ptr<IEditClipboard> newClipboard)

@@ -112,6 +112,18 @@ public:
     void setUndoHistoryLimit (int maxBytes) { undoManager.setMaxNumberOfStoredUnits (maxBytes, 1); }
     EditActionStore& getEditActionStore() noexcept { return editActionStore; }
 
+    //==============================================================================
+    /** A new project runs at the settings it was created with: the project settings' frame
+        rate, sample rate, session format and start timecode become the edit state's own
+        (without undo), the cursor and the view go to the start timecode, and the transport
+        and the automation follow. Message thread, before the engine or a view reads them. */
+    void adoptProjectSettings();
+
+    /** The transport (sample rate and frame rate) and the automation take the edit state's
+        project rates, after a load or a new project wrote them. Message thread, while
+        nothing plays. */
+    void followEditStateRates();
+
     /** The project folder path; empty until project persistence sets it. */
     const juce::String& getWorkingDirectory() const noexcept { return workingDirectory; }
     void setWorkingDirectory (const juce::String& directory) { workingDirectory = directory; }

@@ -40,6 +40,17 @@ double ProjectSettings::framesPerSecond (FrameRate rate)
     return frameRateValue (rate);
 }
 
+ProjectSettings::FrameRate ProjectSettings::frameRateFor (float fps)
+{
+    if (fps < 24.0f)
+        return FrameRate::Fps23976;
+    if (fps < 25.0f)
+        return FrameRate::Fps24;
+    if (fps < 29.0f)
+        return FrameRate::Fps25;
+    return FrameRate::Fps2997;
+}
+
 ProjectSettings::ProjectSettings()
     : root (projectSettingsType), sessionConfig (sessionConfigType), projectInfo (projectInfoType)
 {
@@ -131,14 +142,7 @@ void ProjectSettings::setFrameRate (FrameRate rate)
 
 ProjectSettings::FrameRate ProjectSettings::getFrameRate() const
 {
-    const auto stored = (float) (double) sessionConfig.getProperty (frameRateId, 0.0);
-    if (stored < 24.0f)
-        return FrameRate::Fps23976;
-    if (stored < 25.0f)
-        return FrameRate::Fps24;
-    if (stored < 29.0f)
-        return FrameRate::Fps25;
-    return FrameRate::Fps2997;
+    return frameRateFor ((float) (double) sessionConfig.getProperty (frameRateId, 0.0));
 }
 
 void ProjectSettings::setProjectName (const juce::String& name)
@@ -163,12 +167,7 @@ void ProjectSettings::applyDto (const ProjectSettingsDto& dto)
 
     sessionConfig.setProperty (sessionStartTimecodeId, dto.sessionStartTimecode, nullptr);
 
-    const auto fps = dto.frameRate;
-    const auto frameRate = fps < 24.0f   ? FrameRate::Fps23976
-                           : fps < 25.0f ? FrameRate::Fps24
-                           : fps < 29.0f ? FrameRate::Fps25
-                                         : FrameRate::Fps2997;
-    sessionConfig.setProperty (frameRateId, frameRateValue (frameRate), nullptr);
+    sessionConfig.setProperty (frameRateId, frameRateValue (frameRateFor (dto.frameRate)), nullptr);
 
     projectInfo.setProperty (projectNameId, dto.projectName, nullptr);
     if (onChange)

@@ -77,6 +77,9 @@ public:
     FrameRate getFrameRate() const;
     /** The frames per second the rate stands for (the film rates in single precision). */
     static double framesPerSecond (FrameRate rate);
+    /** The supported rate a number of frames per second snaps to: below 24 is Fps23976,
+        below 25 Fps24, below 29 Fps25, otherwise Fps2997. */
+    static FrameRate frameRateFor (float framesPerSecond);
 
     /** Stores the name, then calls onChange. */
     void setProjectName (const juce::String& name);

@@ -94,6 +94,71 @@ juce::var writeCrossfade (const TrackCrossfade& crossfade)
     return juce::var (record);
 }
 
+//==============================================================================
+// The settings the project was created with and the settings window edits, as that window
+// shows them. The edit's own rates are the root's keys ("projectSampleRate", "frameRate"...).
+int bitsOf (ProjectSettings::BitDepth depth)
+{
+    switch (depth)
+    {
+        case ProjectSettings::BitDepth::Bits16:
+            return 16;
+        case ProjectSettings::BitDepth::Bits32:
+            return 32;
+        case ProjectSettings::BitDepth::Bits64:
+            return 64;
+        case ProjectSettings::BitDepth::Bits24:
+            break;
+    }
+    return 24;
+}
+
+double hertzOf (ProjectSettings::SampleRate rate)
+{
+    return rate == ProjectSettings::SampleRate::Rate44100 ? 44100.0 : 48000.0;
+}
+
+juce::var writeProjectSettings (const ProjectSettings& settings)
+{
+    auto* record = new juce::DynamicObject();
+    record->setProperty ("sessionFormat", ChannelsFormatToToken (settings.getSessionFormat()));
+    record->setProperty ("sampleRate", hertzOf (settings.getSampleRate()));
+    record->setProperty ("bitDepth", bitsOf (settings.getBitDepth()));
+    record->setProperty ("sessionStartTimecode", settings.getSessionStartTimecode());
+    record->setProperty ("frameRate", ProjectSettings::framesPerSecond (settings.getFrameRate()));
+    return juce::var (record);
+}
+
+/** Reads "projectSettings" into the edit's project settings, each value snapped as the new
+    project panel snaps it. A file written before they were kept shows what the project runs
+    at (the edit state's rates, read before this) and 24 bits. */
+bool readProjectSettings (const juce::var& root, EditState& state, juce::String* error)
+{
+    const juce::var* stored = nullptr;
+    if (! findMember (root, "projectSettings", Shape::object, stored, "SessionCore bucket", {}, error))
+        return false;
+
+    auto& settings = state.getProjectSettings();
+    ProjectSettingsDto values;
+    values.projectName = settings.getProjectName();
+    values.sessionFormat = state.getProjectOutputFormat();
+    values.sampleRate = state.getProjectSampleRate();
+    values.bitDepth = 24;
+    values.sessionStartTimecode = state.getSessionStartTimecode();
+    values.frameRate = state.getFrameRate();
+    if (stored != nullptr)
+    {
+        if (const auto format = ChannelsFormatFromToken (readStringProperty (*stored, "sessionFormat", {})))
+            values.sessionFormat = *format;
+        values.sampleRate = readDoubleProperty (*stored, "sampleRate", values.sampleRate);
+        values.bitDepth = readIntProperty (*stored, "bitDepth", values.bitDepth);
+        values.sessionStartTimecode = readStringProperty (*stored, "sessionStartTimecode", values.sessionStartTimecode);
+        values.frameRate = readFloatProperty (*stored, "frameRate", values.frameRate);
+    }
+    settings.applyDto (values);
+    return true;
+}
+
 void logSkipped (const juce::String& what, const juce::String& id)
 {
     juce::Logger::writeToLog (what + id.substring (0, 80));
@@ -287,7 +352,9 @@ juce::var SessionCorePersistenceRepository::serialize (const Edit& edit, juce::S
     root->setProperty ("sessionStartTimecode", state.getSessionStartTimecode());
     root->setProperty ("projectOutputFormat", ChannelsFormatToToken (state.getProjectOutputFormat()));
     root->setProperty ("projectSampleRate", state.getProjectSampleRate());
+    root->setProperty ("frameRate", (double) state.getFrameRate());
     root->setProperty ("projectName", state.getProjectSettings().getProjectName());
+    root->setProperty ("projectSettings", writeProjectSettings (state.getProjectSettings()));
     root->setProperty ("registeredPluginParameters", trackRecords::writeRegisteredPluginParameters (edit));
 
     auto* device = new juce::DynamicObject();
@@ -375,6 +442,10 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
         return false;
 
     auto& state = newEdit->getEditState();
+    // The frame rate first: whether the start timecode reads as one depends on it. Files
+    // written before it was kept run at the new edit's rate, as they did.
+    if (const auto fps = readFloatProperty (value, "frameRate", 0.0f); fps > 0.0f)
+        state.setFrameRate ((float) ProjectSettings::framesPerSecond (ProjectSettings::frameRateFor (fps)));
     const auto timecode = readStringProperty (value, "sessionStartTimecode", "00:00:00:00");
     state.setSessionStartTimecode (timecode);
     if (! hasProperty (value, "projectSampleRate"))
@@ -385,6 +456,9 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
         state.setProjectOutputFormat (*format);
     if (const auto name = readStringProperty (value, "projectName", {}); name.isNotEmpty())
         state.getProjectSettings().setProjectName (name);
+    if (! readProjectSettings (value, state, error))
+        return false;
+    newEdit->followEditStateRates();
 
     // The project's rate, not the new edit's transport's: a 44.1 kHz project must open with
     // its cursor on its start timecode.

@@ -104,8 +104,86 @@ protected:
                             guitest::screenshotFolder().getChildFile (name).getFullPathName());
     }
 
+    /** Clicks the cursor timeline at three places inside the mounted video; at each, once
+        stopped, the picture is the frame the timeline says: the project's frame at the cursor
+        (at the rates the project was created with), counted from the video's start. */
+    void expectThePictureTheTimelineSays (apptest::AppUnderTestProcess& app, double fps, double sampleRate,
+                                          const juce::String& when)
+    {
+        SCOPED_TRACE (when);
+        const auto band = waitFor (app, "VideoComponents::Shot").front().bounds;
+        const auto timeline = waitFor (app, "CursorTimeline").front().bounds;
+        for (const auto fraction : {0.3, 0.55, 0.8})
+        {
+            const auto x = std::min (band.getX() + juce::roundToInt (band.getWidth() * fraction), timeline.getRight() - 4);
+            const auto before = (juce::int64) app.state()["cursor"];
+            click ({x, timeline.getCentreY()});
+            const auto state = app.waitForState ([before] (const juce::var& s)
+                                                 { return (juce::int64) s["cursor"] != before; },
+                                                 std::chrono::seconds (20));
+            ASSERT_TRUE (state.isObject()) << "the click at x " << x << " did not move the cursor";
+            const auto cursor = (juce::int64) state["cursor"];
+            const auto expected = (int) std::floor (fps * (double) cursor / sampleRate);
+            std::optional<int> shown;
+            for (int attempt = 0; attempt < 100 && shown != expected; ++attempt)
+            {
+                test::pumpMessagesFor (std::chrono::milliseconds (100));
+                shown = sampleTick (app).shown;
+            }
+            EXPECT_EQ (shown, expected) << "cursor " << cursor << " (" << (double) cursor / sampleRate << " s)";
+        }
+    }
+
     test::TemporaryFolder scratch;
 };
+
+// A project created at 25 fps, with a 25 fps video mounted in the session that created it:
+// the picture follows the timeline from the first minute, and again after a save and a reopen.
+TEST_F (ApplicationVideo, ANewProjectAt25FpsShowsTheFrameTheTimelineSaysBeforeAndAfterAReopen)
+{
+    const auto video = scratch.getChildFile ("Reel 2.mp4");
+    ASSERT_TRUE (testmedia::writeVideo (video, testmedia::h264 (1280, 720, 25, 25, 25 * 20)));
+
+    auto app = std::make_unique<apptest::AppUnderTestProcess> (juce::StringArray {}, environment());
+    ASSERT_TRUE (app->isStarted());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
+    click (apptest::waitFor (*app, "editor").centre());
+    test::runXdotool ({"type", "--delay", "30", "Twenty Five"});
+    click (apptest::waitFor (*app, "Label", "24 fps").centre());
+    const auto rates = waitFor (*app, "HelperClasses::ItemComponent", {}, 4);
+    ASSERT_EQ (rates.size(), 4u) << "the frame rates never listed";
+    guitest::chooseMenuItemWithPointer (rates[2].bounds.getCentre());
+    waitFor (*app, "Label", "25 fps");
+    click (apptest::waitFor (*app, "button", "Create").centre());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
+
+    const auto strip = waitFor (*app, "ShotPanel").front().bounds;
+    chooseFromStripMenu (*app, {strip.getRight() - 40, strip.getCentreY()}, 3);
+    waitFor (*app, "AddVideoCallOut");
+    ASSERT_EQ (app->command ("choose-video " + video.getFullPathName()), "ok");
+    click (waitFor (*app, "TextButton", "Select video file").front().bounds.getCentre());
+    waitFor (*app, "Label", "Reel 2");
+    click (waitFor (*app, "RoundedButton", "OK").front().bounds.getCentre());
+    ASSERT_EQ (waitFor (*app, "VideoComponents::Shot").size(), 1u) << "the video was not mounted";
+    expectThePictureTheTimelineSays (*app, 25.0, 48000.0, "in the creating session");
+
+    focusMainWindow (*app);
+    keys ("ctrl+s");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return ! (bool) s["unsaved"]; }).isObject())
+        << "the save did not take";
+    EXPECT_EQ (app->command ("quit"), "ok");
+    EXPECT_EQ (app->waitForExit(), 0);
+    app.reset();
+
+    const auto manifest = home.getChildFile ("Documents/Twenty Five/exports/brindlemoor.manifest.json");
+    ASSERT_TRUE (manifest.existsAsFile());
+    app = std::make_unique<apptest::AppUnderTestProcess> (
+        juce::StringArray {apptest::bmkCopyOf (manifest, "Twenty Five").getFullPathName()}, environment());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
+    expectThePictureTheTimelineSays (*app, 25.0, 48000.0, "reopened");
+    EXPECT_EQ (app->command ("quit"), "ok");
+    EXPECT_EQ (app->waitForExit(), 0);
+}
 
 TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCutsIntoTwoBands)
 {

@@ -62,6 +62,51 @@ TEST (Edit, ANewEditRunsAt48000HzAnd24FpsWithTheDefaultView)
     EXPECT_EQ (edit.getSessionEndSample(), 0);
 }
 
+// A new project runs at what it was created with, before anything reads the edit's rates;
+// undo has nothing to take back.
+TEST (Edit, ANewProjectAdoptsTheRatesOfItsSettings)
+{
+    const struct
+    {
+        double sampleRate;
+        float frameRate;
+        ChannelsFormat format;
+        const char* timecode;
+        double fps;
+        int64_t cursor;
+    } cases[] = {
+        {44100.0, 25.0f, ChannelsFormat::FiveOne, "01:00:00:00", 25.0, 3600 * 44100},
+        {48000.0, 29.97f, ChannelsFormat::Mono, "00:00:10:15", (double) 29.97f,
+         (int64_t) std::llround (48000.0 * (10.0 + 15.0 / (double) 29.97f))},
+        {96000.0, 23.976f, ChannelsFormat::SevenOne, "00:00:00:00", (double) 23.976f, 0},
+        // A start the edit cannot read as a timecode leaves its own; the settings keep the text.
+        {48000.0, 24.0f, ChannelsFormat::Stereo, "later", 24.0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        Edit edit;
+        ProjectSettingsDto dto;
+        dto.sampleRate = c.sampleRate;
+        dto.frameRate = c.frameRate;
+        dto.sessionFormat = c.format;
+        dto.sessionStartTimecode = c.timecode;
+        auto& state = edit.getEditState();
+        state.getProjectSettings().applyDto (dto);
+        edit.adoptProjectSettings();
+
+        const auto expectedRate = c.sampleRate <= 44100.0 ? 44100.0 : 48000.0;
+        EXPECT_EQ (state.getProjectSampleRate(), expectedRate) << c.timecode;
+        EXPECT_EQ ((double) state.getFrameRate(), c.fps) << c.timecode;
+        EXPECT_EQ (state.getProjectOutputFormat(), c.format) << c.timecode;
+        EXPECT_EQ (state.getSessionStartTimecode(), juce::String (c.timecode) == "later" ? "00:00:00:00" : c.timecode);
+        EXPECT_EQ (state.getCursorSample(), c.cursor) << c.timecode;
+        EXPECT_EQ (state.getViewStartSample(), c.cursor) << c.timecode;
+        EXPECT_EQ (edit.getTransport()->sampleRate.load(), (int) expectedRate) << c.timecode;
+        EXPECT_EQ (edit.getTransport()->frameRate.load(), c.fps) << c.timecode;
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+    }
+}
+
 TEST (Edit, ClampViewFitsTheLastClipEndToAPowerOfTwoZoom)
 {
     Edit edit;

@@ -16,6 +16,7 @@
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchy.h"
 #include "Model/TrackLifecycleService.h"
+#include "Model/TransportState.h"
 #include "Model/Video.h"
 #include "Model/VideoFile.h"
 #include "Model/VideoTrackState.h"
@@ -280,8 +281,14 @@ inline void expectSettingsEqual (const Edit& a, const Edit& b)
     EXPECT_EQ (a.getEditState().getSessionStartTimecode(), b.getEditState().getSessionStartTimecode());
     EXPECT_EQ (a.getEditState().getProjectOutputFormat(), b.getEditState().getProjectOutputFormat());
     EXPECT_EQ (a.getEditState().getProjectSampleRate(), b.getEditState().getProjectSampleRate());
-    EXPECT_EQ (a.getEditState().getProjectSettings().getProjectName(),
-               b.getEditState().getProjectSettings().getProjectName());
+    EXPECT_EQ (a.getEditState().getFrameRate(), b.getEditState().getFrameRate());
+    EXPECT_EQ (a.getTransport()->sampleRate.load(), b.getTransport()->sampleRate.load());
+    EXPECT_EQ (a.getTransport()->frameRate.load(), b.getTransport()->frameRate.load());
+    // Every project setting, as the settings window shows them.
+    EXPECT_TRUE (a.getEditState().getProjectSettings().getRoot().isEquivalentTo (
+        b.getEditState().getProjectSettings().getRoot()))
+        << a.getEditState().getProjectSettings().getRoot().toXmlString() << "\n"
+        << b.getEditState().getProjectSettings().getRoot().toXmlString();
     EXPECT_EQ (a.getWorkingDirectory(), b.getWorkingDirectory());
 }
 

@@ -215,7 +215,15 @@ const char* const everyKindGolden = R"GOLDEN({
   "sessionStartTimecode": "00:00:00:00",
   "projectOutputFormat": "Stereo",
   "projectSampleRate": 48000.0,
+  "frameRate": 24.0,
   "projectName": "Reel 1",
+  "projectSettings": {
+    "sessionFormat": "Stereo",
+    "sampleRate": 48000.0,
+    "bitDepth": 24,
+    "sessionStartTimecode": "00:00:00:00",
+    "frameRate": 24.0
+  },
   "registeredPluginParameters": [
     {
       "trackPluginInstanceId": "e1",
@@ -680,9 +688,95 @@ TEST (SessionCoreBucketReader, ReadsProjectSettingsWithTheirDefaults)
     EXPECT_TRUE (edit->getWorkingDirectory().isEmpty());
 }
 
-// The new edit's transport runs at 48000 Hz whatever the project says: the cursor and the
-// view start must come from the project's own rate, or a 44.1 kHz project opens with its
-// cursor off its start timecode.
+// A project runs at the rates it was made with after a reopen: the edit's own (which the
+// transport, the video and the timeline follow) and, apart from them, the settings the
+// Project Settings window shows and edits.
+TEST (SessionCoreBucketReader, KeepsTheProjectsRatesAndEveryProjectSetting)
+{
+    Edit original;
+    auto& settings = original.getEditState().getProjectSettings();
+    ProjectSettingsDto dto;
+    dto.projectName = "Reel 3";
+    dto.sessionFormat = ChannelsFormat::FiveOne;
+    dto.sampleRate = 44100.0;
+    dto.bitDepth = 32;
+    dto.sessionStartTimecode = "01:00:00:00";
+    dto.frameRate = 25.0f;
+    settings.applyDto (dto);
+    original.adoptProjectSettings();
+    // Rewritten in the settings window afterwards: kept, but the edit runs on at 25 fps.
+    settings.setFrameRate (ProjectSettings::FrameRate::Fps2997);
+    settings.setBitDepth (ProjectSettings::BitDepth::Bits16);
+
+    const auto text = PersistedJsonWriter::toText (SessionCorePersistenceRepository().serialize (original));
+    const auto loaded = load (parse (text));
+    ASSERT_NE (loaded, nullptr);
+    persistencetest::expectSettingsEqual (original, *loaded);
+    const auto& state = loaded->getEditState();
+    EXPECT_EQ (state.getFrameRate(), 25.0f);
+    EXPECT_EQ (state.getProjectSampleRate(), 44100.0);
+    EXPECT_EQ (state.getProjectOutputFormat(), ChannelsFormat::FiveOne);
+    EXPECT_EQ (state.getCursorSample(), 3600 * 44100);
+    EXPECT_EQ (loaded->getTransport()->sampleRate.load(), 44100);
+    EXPECT_EQ (loaded->getTransport()->frameRate.load(), 25.0);
+    const auto& shown = state.getProjectSettings();
+    EXPECT_EQ (shown.getFrameRate(), ProjectSettings::FrameRate::Fps2997);
+    EXPECT_EQ (shown.getBitDepth(), ProjectSettings::BitDepth::Bits16);
+    EXPECT_EQ (shown.getSampleRate(), ProjectSettings::SampleRate::Rate44100);
+    EXPECT_EQ (shown.getSessionFormat(), ChannelsFormat::FiveOne);
+    EXPECT_EQ (shown.getSessionStartTimecode(), "01:00:00:00");
+    EXPECT_EQ (shown.getProjectName(), "Reel 3");
+}
+
+// Files written before the settings were kept show what the project runs at; stored values
+// snap as the new project panel snaps them.
+TEST (SessionCoreBucketReader, ProjectSettingsOfOlderFilesAndOddValues)
+{
+    const struct
+    {
+        const char* members;
+        ChannelsFormat format;
+        ProjectSettings::SampleRate rate;
+        ProjectSettings::BitDepth depth;
+        const char* timecode;
+        ProjectSettings::FrameRate fps;
+        float editFps;
+    } cases[] = {
+        {R"("projectSampleRate": 44100, "projectOutputFormat": "Quad", "sessionStartTimecode": "00:59:58:00")",
+         ChannelsFormat::Quad, ProjectSettings::SampleRate::Rate44100, ProjectSettings::BitDepth::Bits24, "00:59:58:00",
+         ProjectSettings::FrameRate::Fps24, 24.0f},
+        {R"("frameRate": 23.976, "sessionStartTimecode": "00:00:01:23")", ChannelsFormat::Stereo,
+         ProjectSettings::SampleRate::Rate48000, ProjectSettings::BitDepth::Bits24, "00:00:01:23",
+         ProjectSettings::FrameRate::Fps23976, 23.976f},
+        {R"("frameRate": "fast", "projectSettings": {"sessionFormat": "Surround", "sampleRate": 96000, "bitDepth": 20,
+            "sessionStartTimecode": "not a timecode", "frameRate": 1e40})",
+         ChannelsFormat::Stereo, ProjectSettings::SampleRate::Rate48000, ProjectSettings::BitDepth::Bits24,
+         "not a timecode", ProjectSettings::FrameRate::Fps24, 24.0f},
+        {R"("frameRate": 31, "projectSettings": {"sampleRate": 22050, "bitDepth": 64, "frameRate": 25})",
+         ChannelsFormat::Stereo, ProjectSettings::SampleRate::Rate44100, ProjectSettings::BitDepth::Bits64,
+         "00:00:00:00", ProjectSettings::FrameRate::Fps25, 29.97f},
+    };
+    for (const auto& c : cases)
+    {
+        const auto edit = load (bucket (c.members));
+        ASSERT_NE (edit, nullptr) << c.members;
+        const auto& shown = edit->getEditState().getProjectSettings();
+        EXPECT_EQ (shown.getSessionFormat(), c.format) << c.members;
+        EXPECT_EQ (shown.getSampleRate(), c.rate) << c.members;
+        EXPECT_EQ (shown.getBitDepth(), c.depth) << c.members;
+        EXPECT_EQ (shown.getSessionStartTimecode(), c.timecode) << c.members;
+        EXPECT_EQ (shown.getFrameRate(), c.fps) << c.members;
+        EXPECT_EQ (edit->getEditState().getFrameRate(), c.editFps) << c.members;
+        EXPECT_EQ (edit->getTransport()->frameRate.load(), (double) c.editFps) << c.members;
+    }
+
+    juce::String error;
+    EXPECT_EQ (load (bucket (R"("projectSettings": [1])"), &error), nullptr);
+    EXPECT_EQ (error, "SessionCore bucket projectSettings must be an object");
+}
+
+// The cursor and the view start come from the project's own rate, which the transport then
+// runs at: a 44.1 kHz project opens with its cursor on its start timecode.
 TEST (SessionCoreBucketReader, PlacesTheCursorAtTheStartTimecodeWithTheProjectsRate)
 {
     const struct
@@ -699,7 +793,8 @@ TEST (SessionCoreBucketReader, PlacesTheCursorAtTheStartTimecodeWithTheProjectsR
     {
         const auto edit = load (bucket (c.members));
         ASSERT_NE (edit, nullptr) << c.members;
-        ASSERT_EQ (edit->getTransport()->sampleRate.load(), 48000) << "the case needs a rate that differs";
+        EXPECT_EQ (edit->getTransport()->sampleRate.load(), (int) edit->getEditState().getProjectSampleRate())
+            << c.members;
         EXPECT_EQ (edit->getEditState().getCursorSample(), c.start) << c.members;
         EXPECT_EQ (edit->getEditState().getViewStartSample(), c.start) << c.members;
     }
