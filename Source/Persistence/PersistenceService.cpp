@@ -117,7 +117,8 @@ ManifestOnDisk readManifestOnDisk (const PersistenceAdapter& adapter, const juce
 }
 
 /** True when the root is missing or holds nothing but what a session makes before its first
-    save: the portable cache and the transactions' ".bm" folder. */
+    save: the portable cache, the transactions' ".bm" folder and "Media", where a new
+    project's renders go from its first minute. */
 bool holdsNoProject (const juce::File& root, const PersistenceRouter& router)
 {
     if (! root.exists())
@@ -126,8 +127,9 @@ bool holdsNoProject (const juce::File& root, const PersistenceRouter& router)
         return false;
     const auto cache = router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived);
     const auto transactions = root.getChildFile (".bm");
+    const auto media = root.getChildFile ("Media");
     for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories))
-        if (! entry.isDirectory() || (entry.getFile() != cache && entry.getFile() != transactions))
+        if (! entry.isDirectory() || (entry.getFile() != cache && entry.getFile() != transactions && entry.getFile() != media))
             return false;
     return true;
 }

@@ -3,8 +3,6 @@
 #include "Debug/DiagnosticLog.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
-#include "Model/ProjectSettings.h"
-#include "Persistence/CityHash64.h"
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/TemplateLoader.h"
@@ -27,6 +25,7 @@ void Session::initEmpty()
     edit = std::make_shared<Edit>();
     projectFile = juce::File();
     claim = {};
+    adoptWorkingDirectory();
 }
 
 bool Session::initFromFile (const juce::File& entry)
@@ -57,6 +56,7 @@ bool Session::initFromFile (const juce::File& entry)
         projectFile = entry.getSiblingFile (manifestName);
     else // the manifest itself, or a ".bmk" copy of it, which stays the project's file
         projectFile = entry;
+    adoptWorkingDirectory();
     return true;
 }
 
@@ -68,6 +68,7 @@ void Session::initFromTemplate (const juce::File& templateFile)
         edit = std::move (loaded);
         projectFile = juce::File();
         claim = {};
+        adoptWorkingDirectory();
         return;
     }
     juce::Logger::writeToLog ("Template load failed: path=" + templateFile.getFullPathName()
@@ -90,12 +91,25 @@ std::shared_ptr<Edit> Session::getEditShared() const
 void Session::setProjectDirectory (const juce::File& folder)
 {
     projectDirectory = folder;
+    adoptWorkingDirectory();
     if (folder == juce::File())
         return;
 
     juce::String diagnostic;
     if (! getPersistenceService().usePeakPlacesOf (getExportDirectory(), &diagnostic))
         juce::Logger::writeToLog ("Peak files are off: " + diagnostic);
+}
+
+void Session::adoptWorkingDirectory()
+{
+    // Renders, recordings and the file manager find the project through the edit: it knows
+    // its folder from the start, not from its first save. A stored folder that the project
+    // has since moved out of is not kept either.
+    if (edit == nullptr)
+        return;
+    const auto base = getBaseWorkingDirectory();
+    if (base != juce::File())
+        edit->setWorkingDirectory (base.getFullPathName());
 }
 
 ProjectAudioService& Session::getProjectAudioService()
@@ -139,20 +153,10 @@ juce::File Session::getExportDirectory() const
 //==============================================================================
 std::optional<uint64_t> Session::fingerprint() const
 {
+    // The buckets hold every project setting too: what they would write is the project.
     if (edit == nullptr)
         return std::nullopt;
-    const auto buckets = getPersistenceService().fingerprintOf (*edit);
-    if (! buckets.has_value())
-        return std::nullopt;
-    return withProjectSettings (*buckets);
-}
-
-uint64_t Session::withProjectSettings (uint64_t bucketsFingerprint) const
-{
-    // Only part of the project settings is written by a save; a change of any of them is
-    // still the user's change to this project.
-    const auto settings = edit->getEditState().getProjectSettings().getRoot().toXmlString().toStdString();
-    return bucketsFingerprint ^ (cityHash64 (settings.data(), settings.size()) * 0x9e3779b97f4a7c15ull + 1);
+    return getPersistenceService().fingerprintOf (*edit);
 }
 
 bool Session::hasUnsavedChanges() const
@@ -185,12 +189,12 @@ bool Session::save()
     if (! claim.holds (root) && ! root.isDirectory() && ! root.createDirectory().wasOk())
         return fail ("Failed to create folder: " + root.getFullPathName());
 
-    edit->setWorkingDirectory (base.getFullPathName());
+    adoptWorkingDirectory();
     juce::String diagnostic;
     if (! getPersistenceService().saveEdit (*edit, root, claim, &diagnostic))
         return fail (diagnostic);
     lastSaveDiagnostic = {};
     if (const auto saved = getPersistenceService().getLastSavedFingerprint())
-        unchangedFingerprint = withProjectSettings (*saved);
+        unchangedFingerprint = *saved;
     return true;
 }

@@ -52,7 +52,8 @@ public:
     Edit& getEdit() const;
     std::shared_ptr<Edit> getEditShared() const;
 
-    /** The folder chosen for a new project. Installs the project's peak places at once, so
+    /** The folder chosen for a new project, which the edit takes as its working directory
+        at once (so do an opened project and a template). Installs the project's peak places at once, so
         audio imported before the first save gets its waveform cache; when they cannot be
         made they are withdrawn, with the log line "Peak files are off: " and the reason. */
     void setProjectDirectory (const juce::File& folder);
@@ -86,8 +87,8 @@ public:
 
     //==============================================================================
     /** True when the project holds changes since it was opened, last saved successfully or
-        last marked by markUnchanged: when what a save would write (every bucket, whichever
-        code changed the edit) or the project settings differ from then. Also true when the
+        last marked by markUnchanged: when what a save would write (every bucket, the project
+        settings among it, whichever code changed the edit) differs from then. Also true when the
         edit cannot be written at all, or was never marked. Costs a serialisation of the
         edit, in memory. */
     bool hasUnsavedChanges() const;
@@ -112,11 +113,10 @@ private:
     juce::String lastSaveDiagnostic;
     std::optional<uint64_t> unchangedFingerprint;
 
-    /** What a save would write of the edit now, and the project settings; empty when the
-        edit cannot be written. */
+    /** Gives the edit the project's folder (the base working directory) when there is one. */
+    void adoptWorkingDirectory();
+    /** What a save would write of the edit now; empty when the edit cannot be written. */
     std::optional<uint64_t> fingerprint() const;
-    /** The same from the persistence's number for the buckets. */
-    uint64_t withProjectSettings (uint64_t bucketsFingerprint) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

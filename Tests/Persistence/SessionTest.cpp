@@ -182,6 +182,43 @@ TEST_F (SessionTest, ANewProjectFolderIsMadeByTheFirstSave)
     EXPECT_TRUE (session.getProjectFile() == juce::File()) << "saving does not change the project file";
 }
 
+// Renders, recordings and the file manager find the project through the edit: a project
+// knows its folder from its first minute, and an opened one the folder it lies in now.
+TEST_F (SessionTest, TheEditKnowsItsProjectFolderBeforeAnySave)
+{
+    const auto project = folder.getChildFile ("New/Film");
+    const auto templateFile = folder.getChildFile ("broken.bmtemplate");
+    ASSERT_TRUE (templateFile.replaceWithText ("{"));
+    for (const bool fromTemplate : {false, true})
+    {
+        Session session;
+        if (fromTemplate)
+            session.initFromTemplate (templateFile);
+        else
+            session.initEmpty();
+        EXPECT_TRUE (session.getEdit().getWorkingDirectory().isEmpty()) << "no project yet";
+        session.setProjectDirectory (project);
+        EXPECT_EQ (session.getEdit().getWorkingDirectory(), project.getFullPathName()) << fromTemplate;
+        EXPECT_FALSE (project.getChildFile ("exports/brindlemoor.manifest.json").exists()) << "nothing saved";
+    }
+
+    // A render made before the first save does not stop that save.
+    Session renderedFirst;
+    renderedFirst.initEmpty();
+    renderedFirst.setProjectDirectory (project);
+    const auto render = juce::File (renderedFirst.getEdit().getWorkingDirectory()).getChildFile ("exports/Media/Audio Files/r.wav");
+    ASSERT_TRUE (render.create().wasOk());
+    EXPECT_TRUE (renderedFirst.save()) << renderedFirst.getLastSaveDiagnostic();
+    EXPECT_TRUE (render.existsAsFile());
+
+    // Saved with one folder, moved, then opened: the stored folder is gone.
+    const auto moved = folder.getChildFile ("Moved");
+    writeProject (moved.getChildFile ("exports"));
+    Session opened;
+    ASSERT_TRUE (opened.initFromFile (moved.getChildFile ("exports"))) << opened.getLastLoadDiagnostic();
+    EXPECT_EQ (opened.getEdit().getWorkingDirectory(), moved.getFullPathName()) << "not /projects/reel1";
+}
+
 // A session holding no project has no folder: nothing falls back to the working directory,
 // and a save writes nothing and says so.
 TEST_F (SessionTest, WithoutAProjectNothingIsSavedAndTheWorkingDirectoryIsNeverUsed)
