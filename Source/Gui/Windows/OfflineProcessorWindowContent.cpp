@@ -26,6 +26,9 @@ namespace offlinewindow
     constexpr int rowHeight = 24;
     constexpr int gap = 8;
     const juce::String writeBackFailed = "Could not apply the render to the track";
+    const juce::String noAudioTrack = "Select an audio track to process";
+    const juce::String noTimeSelection = "Select a time range on the track to process";
+    const juce::String noProjectFolder = "No project is open: there is no folder to render into";
 } // namespace offlinewindow
 } // namespace
 
@@ -149,18 +152,38 @@ juce::File OfflineProcessorWindowContent::renderFolderFor (const Edit& edit)
     return juce::File (directory).getChildFile ("exports/Media/Audio Files");
 }
 
-std::optional<OfflineProcessorWindowContent::Target> OfflineProcessorWindowContent::resolveTarget() const
+std::optional<OfflineProcessorWindowContent::Target>
+OfflineProcessorWindowContent::resolveTarget (juce::String& whyNot) const
 {
     const auto ids = selection.getSelectedTrackIds();
-    if (ids.empty() || ids.front().isEmpty())
+    const auto selected = ids.empty() ? nullptr : TrackLookup::findTrackById (edit, ids.front());
+    auto track = std::dynamic_pointer_cast<AudioTrack> (selected);
+    if (track == nullptr)
+    {
+        whyNot = selected == nullptr ? offlinewindow::noAudioTrack
+                                     : "\"" + selected->getName() + "\" is not an audio track: select one to process";
         return std::nullopt;
+    }
 
-    auto track = std::dynamic_pointer_cast<AudioTrack> (TrackLookup::findTrackById (edit, ids.front()));
     const auto range = edit.getEditState().getSelectionRange();
-    if (track == nullptr || ! range.has_value() || range->start == range->end)
+    if (! range.has_value() || range->start == range->end)
+    {
+        whyNot = offlinewindow::noTimeSelection;
         return std::nullopt;
-
+    }
     return Target {std::move (track), range->start, range->end};
+}
+
+void OfflineProcessorWindowContent::refuse (const juce::String& reason)
+{
+    setStatus (StatusKind::error, 0.0f, reason);
+    statusIsRefusal = true;
+}
+
+void OfflineProcessorWindowContent::clearRefusal()
+{
+    if (statusIsRefusal)
+        setStatus (StatusKind::none);
 }
 
 //==============================================================================
@@ -176,9 +199,11 @@ void OfflineProcessorWindowContent::startPreview()
 {
     if (isBusy())
         return;
-    const auto target = resolveTarget();
+    juce::String whyNot;
+    const auto target = resolveTarget (whyNot);
     if (! target.has_value())
-        return;
+        return refuse (whyNot);
+    clearRefusal();
 
     // With clip gain in both modes: the grouped render applies it, and rebuilt clips either
     // carry it in their files or keep their envelopes.
@@ -203,10 +228,14 @@ void OfflineProcessorWindowContent::apply()
 {
     if (isRendering() || ! reaper.isEmpty())
         return;
-    const auto target = resolveTarget();
+    juce::String whyNot;
+    const auto target = resolveTarget (whyNot);
+    if (! target.has_value())
+        return refuse (whyNot);
     const auto folder = renderFolderFor (edit);
-    if (! target.has_value() || folder == juce::File())
-        return;
+    if (folder == juce::File())
+        return refuse (offlinewindow::noProjectFolder);
+    clearRefusal();
 
     // A folder that cannot be made shows as the job's own error.
     folder.createDirectory();
@@ -321,6 +350,7 @@ void OfflineProcessorWindowContent::handleError (uint64_t job, const juce::Strin
 
 void OfflineProcessorWindowContent::setStatus (StatusKind kind, float progress, const juce::String& message)
 {
+    statusIsRefusal = false;
     statusKind = kind;
     statusProgress = progress;
     statusError = message;

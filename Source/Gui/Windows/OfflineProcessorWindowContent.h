@@ -87,12 +87,13 @@ public:
 
     //==============================================================================
     /** "Preview": plays the first selected audio track's time selection through the chain;
-        nothing without one, while rendering or while a render's thread is still ending. */
+        nothing while rendering or while a render's thread is still ending. Without an audio
+        track or a time selection the status line says what is missing. */
     void startPreview();
     void stopPreview();
 
-    /** "Apply": starts the render; nothing while busy, without a first selected audio track,
-        a time selection or a working directory. */
+    /** "Apply": starts the render; nothing while busy. Without a first selected audio track,
+        a time selection or a project folder the status line says what is missing. */
     void apply();
 
     /** "Cancel" during a render. */
@@ -147,14 +148,17 @@ private:
     };
 
     /** The first selected track as an audio track, with the time selection; empty when
-        either is missing. */
+        either is missing, with the reason in whyNot. */
     struct Target
     {
         std::shared_ptr<AudioTrack> track;
         int64_t start = 0;
         int64_t end = 0;
     };
-    std::optional<Target> resolveTarget() const;
+    std::optional<Target> resolveTarget (juce::String& whyNot) const;
+    /** Shows why Preview or Apply did nothing, until the next status or a start. */
+    void refuse (const juce::String& reason);
+    void clearRefusal();
 
     void handleProgress (uint64_t job, float progress);
     void handleFinished (uint64_t job);
@@ -194,6 +198,7 @@ private:
     LocalModalLayer modalLayer;
 
     StatusKind statusKind = StatusKind::none;
+    bool statusIsRefusal = false;
     float statusProgress = 0.0f;
     juce::String statusError;
 

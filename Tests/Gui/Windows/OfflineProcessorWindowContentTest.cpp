@@ -141,6 +141,7 @@ protected:
     std::unique_ptr<OfflineProcessorWindowContent> content;
 };
 
+// Each refusal says why in the status line; the next start clears it.
 TEST_F (OfflineProcessorWindowTest, NothingStartsWithoutAFirstSelectedAudioTrackATimeSelectionOrAProjectFolder)
 {
     const auto folderTrack = edittest::addTrack (edit, TrackType::Folder, "Folder", edittest::groupFolder (edit));
@@ -150,13 +151,18 @@ TEST_F (OfflineProcessorWindowTest, NothingStartsWithoutAFirstSelectedAudioTrack
         const char* what;
         std::function<void()> arrange;
         bool previewStarts;
+        const char* says;
     };
+    const char* noTrack = "Select an audio track to process";
+    const char* noRange = "Select a time range on the track to process";
     const std::vector<Case> cases {
-        {"a folder selected first", [&] { selection.setSelection ({folderTrack->getId(), track->getId()}); }, false},
-        {"nothing selected", [&] { selection.setSelection ({}); }, false},
-        {"no time selection", [&] { edit.getEditState().clearSelectionRange(); }, false},
-        {"an empty time selection", [&] { edit.getEditState().setSelectionRange (96000, 96000); }, false},
-        {"no working directory", [&] { edit.setWorkingDirectory ({}); }, true},
+        {"a folder selected first", [&] { selection.setSelection ({folderTrack->getId(), track->getId()}); }, false,
+         "\"Folder\" is not an audio track: select one to process"},
+        {"nothing selected", [&] { selection.setSelection ({}); }, false, noTrack},
+        {"no time selection", [&] { edit.getEditState().clearSelectionRange(); }, false, noRange},
+        {"an empty time selection", [&] { edit.getEditState().setSelectionRange (96000, 96000); }, false, noRange},
+        {"no working directory", [&] { edit.setWorkingDirectory ({}); }, true,
+         "No project is open: there is no folder to render into"},
     };
 
     for (const auto& c : cases)
@@ -169,13 +175,24 @@ TEST_F (OfflineProcessorWindowTest, NothingStartsWithoutAFirstSelectedAudioTrack
         click (content->getPreviewButton());
         EXPECT_EQ (content->isPreviewing(), c.previewStarts) << c.what;
         EXPECT_EQ (content->getPreviewButton().getLabel(), c.previewStarts ? "Stop" : "Preview") << c.what;
+        EXPECT_EQ (content->getStatusLabel().getText(), c.previewStarts ? "" : c.says) << c.what;
         content->stopPreview();
 
         click (content->getApplyButton());
         EXPECT_FALSE (content->isRendering()) << c.what;
         EXPECT_EQ (content->getPreviewButton().getLabel(), "Preview") << c.what;
+        EXPECT_EQ (content->getStatusLabel().getText(), c.says) << c.what;
+        EXPECT_EQ (content->getStatusKind(), OfflineProcessorWindowContent::StatusKind::error) << c.what;
         content->cancelRender();
         ASSERT_TRUE (waitUntilIdle());
+
+        // Once the selection is right again, a preview starts and the refusal goes.
+        selection.setSelection ({track->getId()});
+        edit.getEditState().setSelectionRange (48000, 48000 * 3);
+        click (content->getPreviewButton());
+        EXPECT_TRUE (content->isPreviewing()) << c.what;
+        EXPECT_EQ (content->getStatusLabel().getText(), "") << c.what;
+        content->stopPreview();
     }
     EXPECT_FALSE (renderFolder().exists());
 }
