@@ -39,6 +39,17 @@ int truncateSampleRate (double sampleRate)
 
     return (int) std::min (sampleRate, (double) std::numeric_limits<int>::max());
 }
+
+ParameterDefinition toDefinition (const NativeParameterProvider::ParameterDefinition& native)
+{
+    ParameterDefinition definition;
+    definition.key = native.key;
+    definition.displayName = native.displayName;
+    definition.range = native.range;
+    definition.defaultValue = native.defaultValue;
+    definition.isDiscrete = native.isDiscrete;
+    return definition;
+}
 } // namespace
 
 //==============================================================================
@@ -94,6 +105,42 @@ private:
 };
 
 //==============================================================================
+class Edit::TrackFormatFollower final : private juce::ValueTree::Listener
+{
+public:
+    explicit TrackFormatFollower (Edit& editToFollow) : edit (editToFollow), tree (edit.editState.getRoot())
+    {
+        tree.addListener (this);
+    }
+
+    ~TrackFormatFollower() override { tree.removeListener (this); }
+
+private:
+    // The revision does not say which track changed: one pass over the tracks, a few
+    // lookups each, per format change (a file laid on a track of another width).
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+    {
+        if (property != EditState::kTrackFormatRevisionId)
+            return;
+
+        for (const auto& track : edit.tracks)
+        {
+            if (track == nullptr)
+                continue;
+
+            const TrackParameterContext context {track->getType(), track->getFormat(),
+                                                 edit.editState.getProjectOutputFormat()};
+            for (const auto& native : NativeParameterProvider::getTrackParameters (context))
+                if (! edit.parameterStore.findTrackParameter (track->getId(), native.key).has_value())
+                    edit.registerTrackParameter (track->getId(), toDefinition (native));
+        }
+    }
+
+    Edit& edit;
+    juce::ValueTree tree;
+};
+
+//==============================================================================
 Edit::Edit()
     : transport (std::make_shared<TransportState>()),
       automationManager (std::make_unique<AutomationManager> (editState, transport)),
@@ -111,6 +158,7 @@ Edit::Edit()
     clampViewToSessionClips();
 
     renderedContentWatcher = std::make_unique<RenderedContentWatcher> (editState, transport);
+    trackFormatFollower = std::make_unique<TrackFormatFollower> (*this);
 }
 
 void Edit::followEditStateRates()
@@ -260,15 +308,7 @@ void Edit::addTrack (const TrackLifecycleAccessKey&, std::shared_ptr<Track> trac
     const TrackParameterContext context {track->getType(), track->getFormat(), editState.getProjectOutputFormat()};
 
     for (const auto& native : NativeParameterProvider::getTrackParameters (context))
-    {
-        ParameterDefinition definition;
-        definition.key = native.key;
-        definition.displayName = native.displayName;
-        definition.range = native.range;
-        definition.defaultValue = native.defaultValue;
-        definition.isDiscrete = native.isDiscrete;
-        registerTrackParameter (trackId, definition);
-    }
+        registerTrackParameter (trackId, toDefinition (native));
 
     switch (track->getType())
     {

@@ -218,6 +218,10 @@ private:
     /** Tells the transport whenever the state tree or an audio track's clips change, so
         that a block rendered before the change is never played after it. */
     class RenderedContentWatcher;
+    /** Registers the native parameters that a track's kind and channel format call for and
+        that it lacks, whenever a track changes its format: a mono track that took a stereo
+        file gets its width at once, as it would once the project is reopened. */
+    class TrackFormatFollower;
 
     std::shared_ptr<TransportState> transport;
     EditState editState;
@@ -243,6 +247,7 @@ private:
     std::unique_ptr<TrackHierarchyController> trackHierarchyController;
     std::unique_ptr<TrackDisplayController> trackDisplayController;
     std::unique_ptr<RenderedContentWatcher> renderedContentWatcher;
+    std::unique_ptr<TrackFormatFollower> trackFormatFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
 };

@@ -200,6 +200,7 @@ EditState::EditState()
     globals.setProperty (kTrackHierarchyRevisionId, 0, nullptr);
     globals.setProperty (kVideoTrackRevisionId, 0, nullptr);
     globals.setProperty (kTrackFormatRevisionId, 0, nullptr);
+    globals.setProperty (kTrackNameRevisionId, 0, nullptr);
 
     root.appendChild (projectSettings.getRoot(), nullptr);
     root.appendChild (globals, nullptr);
@@ -1297,6 +1298,11 @@ void EditState::bumpVideoTrackRevision()
 void EditState::bumpTrackFormatRevision()
 {
     globals.setProperty (kTrackFormatRevisionId, (int) globals.getProperty (kTrackFormatRevisionId, 0) + 1, nullptr);
+}
+
+void EditState::bumpTrackNameRevision()
+{
+    globals.setProperty (kTrackNameRevisionId, (int) globals.getProperty (kTrackNameRevisionId, 0) + 1, nullptr);
 }
 
 //==============================================================================

@@ -123,6 +123,8 @@ public:
     /** Bumped whenever a track's channel format changes: the engine's graph and the meters
         follow it. */
     static inline const juce::Identifier kTrackFormatRevisionId {"trackFormatRevision"};
+    /** Bumped whenever a bound track's name changes: the views that show it follow. */
+    static inline const juce::Identifier kTrackNameRevisionId {"trackNameRevision"};
     static inline const juce::Identifier kClipGainVisibleId {"clipGainVisible"};
     static inline const juce::String kObjectSelectionToolId {"objectSelection"};
     static inline const juce::String kTimeSelectionToolId {"timeSelection"};
@@ -141,6 +143,8 @@ public:
     juce::ValueTree& getDebugTimersRoot() noexcept { return debugTimers; }
     /** The "EDIT_TOOLS" tree. */
     juce::ValueTree& getEditToolsRoot() noexcept { return editTools; }
+    /** The "SELECTED_CLIPS" tree: its "SELECTED_CLIP" children are the clip selection. */
+    const juce::ValueTree& getSelectedClipsRoot() const noexcept { return selectedClips; }
 
     /** The settings the project was created with; its tree is the root's first child. */
     ProjectSettings& getProjectSettings() noexcept { return projectSettings; }
@@ -458,6 +462,8 @@ public:
     void bumpVideoTrackRevision();
     /** Bumps "trackFormatRevision" (without undo): a track's channel format changed. */
     void bumpTrackFormatRevision();
+    /** Bumps "trackNameRevision" (without undo): a track was renamed. */
+    void bumpTrackNameRevision();
 
 private:
     //==============================================================================

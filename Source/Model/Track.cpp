@@ -27,6 +27,15 @@ bool Track::setIdForImport (const juce::String& storedId)
     return true;
 }
 
+void Track::setName (const juce::String& newName)
+{
+    if (newName == name)
+        return;
+    name = newName;
+    if (editState != nullptr)
+        editState->bumpTrackNameRevision();
+}
+
 void Track::setFormat (ChannelsFormat newFormat)
 {
     if (newFormat == format)

@@ -61,12 +61,15 @@ public:
     bool isAudioTrack() const noexcept { return audioTrack; }
 
     const juce::String& getName() const noexcept { return name; }
-    /** Stored as given; unique names come from the track name allocator. */
-    void setName (const juce::String& newName) { name = newName; }
+    /** Stored as given; unique names come from the track name allocator. A change of a
+        bound track bumps the edit state's "trackNameRevision", so that the views that show
+        the name follow it. */
+    void setName (const juce::String& newName);
 
     ChannelsFormat getFormat() const noexcept { return format; }
     /** Stores the format; a change of a bound track bumps the edit state's
-        "trackFormatRevision", so that the graph and the meters follow it. */
+        "trackFormatRevision", so that the graph, the meters and the track's native
+        parameters (a width once it is stereo) follow it. */
     void setFormat (ChannelsFormat newFormat);
 
     /** The height limits in pixels. */

@@ -30,6 +30,17 @@ juce::Image paintIntoImage (juce::Component& component, juce::Colour background)
     return image;
 }
 
+juce::Image paintIntoImageAtScale (juce::Component& component, float scale, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) component.getWidth() * scale)),
+                       juce::jmax (1, juce::roundToInt ((float) component.getHeight() * scale)), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
 juce::Image blankImage (int width, int height, juce::Colour fill)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);

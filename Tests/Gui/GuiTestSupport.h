@@ -45,6 +45,11 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<floa
     image at scale 1, the way a parent paints a child (so cached images take part). */
 juce::Image paintIntoImage (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack);
 
+/** The component with its children painted at the scale (2 for a 2x display) into an ARGB
+    image that many times its size. */
+juce::Image paintIntoImageAtScale (juce::Component& component, float scale,
+                                   juce::Colour background = juce::Colours::transparentBlack);
+
 /** The run's screenshot folder (build/test/screenshots). */
 juce::File screenshotFolder();
 

@@ -131,7 +131,8 @@ TEST_F (EditStateTest, ConstructorWritesGlobalsAndViewInTableOrder)
                                              "importClipSampleRate",
                                              "trackHierarchyRevision",
                                              "videoTrackRevision",
-                                             "trackFormatRevision"};
+                                             "trackFormatRevision",
+                                             "trackNameRevision"};
     ASSERT_EQ (globals().getNumProperties(), (int) std::size (globalsOrder));
     for (int i = 0; i < (int) std::size (globalsOrder); ++i)
         EXPECT_EQ (globals().getPropertyName (i), globalsOrder[i]) << i;

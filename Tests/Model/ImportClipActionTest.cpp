@@ -1,6 +1,8 @@
 #include "AudioTrackTestSupport.h"
 #include "EditTestSupport.h"
 
+#include "Automation/AutomationManager.h"
+#include "Automation/NativeParameterKeys.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
@@ -98,10 +100,18 @@ TEST_F (ImportClipActionTest, StereoFileOnMonoTrackMakesClipAndTrackStereo)
 {
     const auto file = writeSource ("stereo.wav", 2);
     track->setFormat (ChannelsFormat::Mono);
+    const auto width = [this] { return edit.getParameterStore().findTrackParameter (track->getId(), NativeParameterKeys::width); };
+    ASSERT_FALSE (width().has_value()) << "a mono track has no width";
 
     ASSERT_TRUE (ImportClipAction::appendClipFromDraft (*track, draftFor (file), 0));
     EXPECT_EQ (track->getClips()[0]->getFormat(), ChannelsFormat::Stereo);
     EXPECT_EQ (track->getFormat(), ChannelsFormat::Stereo);
+    // As the project would reopen: a stereo track's width, automatable from now on.
+    ASSERT_TRUE (width().has_value()) << "no width until the project is reopened";
+    EXPECT_EQ (width()->defaultValue, 1.0f);
+    EXPECT_TRUE (edit.getAutomationManager()
+                     .getAutomationDrivenValue (ParameterId::fromTrackId (track->getId(), NativeParameterKeys::width))
+                     .has_value());
 }
 
 TEST_F (ImportClipActionTest, UnresolvedDraftOrUnreadableFileGivesAnUnresolvedClip)

@@ -310,6 +310,24 @@ TEST (TrackState, RemovingTheNodeLeavesTheCache)
     EXPECT_EQ (track.getArmState(), TrackArmState::Armed);
 }
 
+// Views that show a name (the inspector's header) follow the revision: only a bound
+// track's real change bumps it.
+TEST (TrackState, RenamingABoundTrackBumpsTheNameRevision)
+{
+    EditState state;
+    const auto revision = [&state] { return (int) state.getRoot().getChildWithName ("GLOBALS").getProperty (EditState::kTrackNameRevisionId); };
+    Track track ("T");
+    track.setName ("Unbound");
+    EXPECT_EQ (revision(), 0);
+
+    track.bindState (state);
+    track.setName ("Dialogue");
+    EXPECT_EQ (track.getName(), "Dialogue");
+    EXPECT_EQ (revision(), 1);
+    track.setName ("Dialogue");
+    EXPECT_EQ (revision(), 1) << "the same name is no change";
+}
+
 TEST (TrackState, ADestroyedTrackNoLongerListens)
 {
     EditState state;

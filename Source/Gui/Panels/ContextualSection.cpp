@@ -51,7 +51,7 @@ ContextualSection::Layout ContextualSection::computeLayout (int w, int h, int au
 void ContextualSection::resized()
 {
     const auto layout = computeLayout (getWidth(), getHeight(), auxBusFamilyList.getPreferredHeightForWidth (getWidth()),
-                                       inspector.getPreferredHeight());
+                                       inspector.getPreferredHeightForWidth (getWidth()));
     shotContextPanel.setBounds (layout.shot);
     auxBusFamilyList.setBounds (layout.aux);
     viewport.setBounds (layout.viewport);

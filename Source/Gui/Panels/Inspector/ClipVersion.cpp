@@ -8,10 +8,17 @@ ClipVersion::ClipVersion() : SecondaryContainer (nullptr)
     list.setTextColour (juce::Colour (0xffe0dde3));
     list.setItems ({{"current", "Current Version Name"}});
     list.setSelectedKey ("current", juce::dontSendNotification);
-    addAndMakeVisible (list);
+    addChildComponent (list);
 }
 
 ClipVersion::~ClipVersion() = default;
+
+void ClipVersion::setClipSelected (bool selected)
+{
+    if (list.isVisible() == selected)
+        return;
+    list.setVisible (selected);
+}
 
 void ClipVersion::resized()
 {

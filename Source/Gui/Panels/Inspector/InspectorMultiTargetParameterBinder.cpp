@@ -143,15 +143,49 @@ void InspectorMultiTargetParameterBinder::setTargetScope (TargetTrackScope newSc
 
 void InspectorMultiTargetParameterBinder::refresh()
 {
-    const auto resolved = resolver.resolve (edit, scope);
+    applyControlBindings (resolveControlBindings());
+}
 
-    for (auto& control : controls)
+bool InspectorMultiTargetParameterBinder::refreshIfBindingsChanged()
+{
+    auto resolved = resolveControlBindings();
+
+    for (size_t i = 0; i < controls.size(); ++i)
     {
-        const auto& key = keyOf (control.controlId);
+        const auto& now = controls[i].binding;
+        const auto& next = resolved[i];
+
+        if (now.has_value() != next.has_value() || (now && ! now->bindsSameAs (*next)))
+        {
+            applyControlBindings (std::move (resolved));
+            return true;
+        }
+    }
+
+    return false;
+}
+
+InspectorMultiTargetParameterBinder::ControlBindings InspectorMultiTargetParameterBinder::resolveControlBindings() const
+{
+    const auto resolved = resolver.resolve (edit, scope);
+    ControlBindings bindings;
+
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const auto& key = keyOf (controls[i].controlId);
         const auto found = std::find_if (resolved.bindings.begin(), resolved.bindings.end(),
                                          [&key] (const auto& b) { return b.key == key; });
-        control.binding = found != resolved.bindings.end() ? std::optional (*found) : std::nullopt;
+        if (found != resolved.bindings.end())
+            bindings[i] = *found;
     }
+
+    return bindings;
+}
+
+void InspectorMultiTargetParameterBinder::applyControlBindings (ControlBindings bindings)
+{
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i].binding = std::move (bindings[i]);
 
     applyPresentation();
     pushCurrentValuesToUi (true);

@@ -60,6 +60,10 @@ public:
     void detach();
     void setTargetScope (TargetTrackScope scope);
     void refresh();
+    /** Re-resolves the same targets and presents again only when a control's binding
+        changed (a target gained or lost a parameter, as when it became stereo); returns
+        whether it did. Values are left to the ticks. */
+    bool refreshIfBindingsChanged();
     void attachGestures();
     void clearPresentation();
 
@@ -70,6 +74,11 @@ public:
 
 private:
     //==============================================================================
+    using ControlBindings = std::array<std::optional<TargetTrackParameterBinding>, 3>;
+
+    /** The resolved binding of each control, in control order. */
+    ControlBindings resolveControlBindings() const;
+    void applyControlBindings (ControlBindings bindings);
     void timerCallback() override;
     void applyPresentation();
     void pushCurrentValuesToUi (bool ignoreCache);

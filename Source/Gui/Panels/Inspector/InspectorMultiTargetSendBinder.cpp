@@ -7,6 +7,7 @@
 #include "Model/Send.h"
 #include "Model/Track.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::vector<CommonTrackSendBinding> CommonTrackSendsResolver::resolve (const Edit& edit, const TargetTrackScope& scope) const
@@ -107,9 +108,30 @@ void InspectorMultiTargetSendBinder::setTargetScope (TargetTrackScope newScope)
 
 void InspectorMultiTargetSendBinder::refresh()
 {
+    applyRows (resolver.resolve (edit, scope));
+}
+
+bool InspectorMultiTargetSendBinder::refreshIfRowsChanged()
+{
+    auto bindings = resolver.resolve (edit, scope);
+    const bool same = std::equal (bindings.begin(), bindings.end(), rows.begin(), rows.end(),
+                                  [] (const CommonTrackSendBinding& next, const RowState& now)
+                                  {
+                                      return next.sendIndex == now.sendIndex && next.label == now.label
+                                             && next.binding.bindsSameAs (now.binding);
+                                  });
+    if (same)
+        return false;
+
+    applyRows (std::move (bindings));
+    return true;
+}
+
+void InspectorMultiTargetSendBinder::applyRows (std::vector<CommonTrackSendBinding> bindings)
+{
     std::vector<RowState> next;
 
-    for (auto& binding : resolver.resolve (edit, scope))
+    for (auto& binding : bindings)
     {
         RowState row;
         const auto old = std::find_if (rows.begin(), rows.end(), [&] (const RowState& r) { return r.sendIndex == binding.sendIndex; });

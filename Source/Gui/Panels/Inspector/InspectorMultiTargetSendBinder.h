@@ -58,6 +58,10 @@ public:
     void detach();
     void setTargetScope (TargetTrackScope scope);
     void refresh();
+    /** Re-resolves the same targets and presents again only when the rows changed (a send
+        added or removed, a destination renamed); returns whether they did. Values are left
+        to the ticks. */
+    bool refreshIfRowsChanged();
 
     /** One 30 Hz tick (public so a test can drive it). */
     void tick();
@@ -66,6 +70,7 @@ public:
 
 private:
     //==============================================================================
+    void applyRows (std::vector<CommonTrackSendBinding> bindings);
     void timerCallback() override;
     void applyPresentation();
     void pushRowValueToUi (int row);

@@ -5,8 +5,12 @@
 #include "Gui/Panels/Inspector/InspectorMultiTargetParameterBinder.h"
 #include "Gui/Panels/Inspector/InspectorMultiTargetSendBinder.h"
 #include "Gui/Panels/Inspector/InspectorTargetTrackController.h"
+#include "Model/Edit.h"
+#include "Model/EditState.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <utility>
 
 //==============================================================================
 InspectorSection::HeaderAccessory::HeaderAccessory() : lockButton (SVG_Assets::lock, juce::Colour (0xff8e8694))
@@ -47,6 +51,7 @@ InspectorSection::InspectorSection (Edit& edit, IRuntimeGraphActions& graphActio
                                     SelectionManager& selection, IAutomationGestureInput& gestureInput,
                                     const PluginCatalog* catalog)
     : PrimaryContainer (nullptr),
+      edit (edit),
       parameterBinder (std::make_unique<InspectorMultiTargetParameterBinder> (edit, gestureInput)),
       sendBinder (std::make_unique<InspectorMultiTargetSendBinder> (edit, gestureInput)),
       targetTrackController (std::make_unique<InspectorTargetTrackController> (edit, selection)),
@@ -77,10 +82,15 @@ InspectorSection::InspectorSection (Edit& edit, IRuntimeGraphActions& graphActio
 
     targetTrackController->onScopeChanged = [this] { applyTargetTrackScope(); };
     applyTargetTrackScope();
+
+    editStateTree = edit.getEditState().getRoot();
+    editStateTree.addListener (this);
 }
 
 InspectorSection::~InspectorSection()
 {
+    editStateTree.removeListener (this);
+    cancelPendingUpdate();
     parameterBinder->detach();
     sendBinder->detach();
     targetTrackController->onScopeChanged = nullptr;
@@ -104,14 +114,97 @@ void InspectorSection::applyTargetTrackScope()
     refreshHeaderAccessory();
     sendBinder->setTargetScope (targetTrackController->getScope());
     parameterBinder->setTargetScope (targetTrackController->getScope());
+    refreshClipVersion();
     updateSectionVisibility();
 }
 
 void InspectorSection::refreshHeaderAccessory()
 {
     headerAccessory->getLockButton().setActive (targetTrackController->getScope().isLocked);
-    headerAccessory->setText (targetTrackController->getTargetTrackNamesText());
-    headerAccessory->repaint();
+    if (const auto text = targetTrackController->getTargetTrackNamesText(); text != headerAccessory->getText())
+        headerAccessory->setText (text);
+}
+
+void InspectorSection::refreshClipVersion()
+{
+    const auto& ids = targetTrackController->getScope().trackIds;
+    bool selected = false;
+
+    if (! ids.empty())
+    {
+        const std::unordered_set<juce::String> targets (ids.begin(), ids.end());
+        for (const auto& clip : edit.getEditState().getSelectedClips())
+            if (targets.count (clip.trackId) > 0)
+            {
+                selected = true;
+                break;
+            }
+    }
+
+    clipVersion.setClipSelected (selected);
+}
+
+//==============================================================================
+bool InspectorSection::isClipSelectionTree (const juce::ValueTree& tree) const
+{
+    const auto& selectedClips = edit.getEditState().getSelectedClipsRoot();
+    return tree == selectedClips || tree.getParent() == selectedClips;
+}
+
+void InspectorSection::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // Sends change with aux bus families and group folders, which always bump the
+    // hierarchy revision; renames and formats have revisions of their own.
+    if (property == EditState::kTrackNameRevisionId || property == EditState::kTrackFormatRevisionId
+        || property == EditState::kTrackHierarchyRevisionId)
+    {
+        targetsChanged = true;
+        triggerAsyncUpdate();
+    }
+    else if (isClipSelectionTree (tree))
+    {
+        clipSelectionChanged = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void InspectorSection::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    if (isClipSelectionTree (parent))
+    {
+        clipSelectionChanged = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void InspectorSection::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (isClipSelectionTree (parent))
+    {
+        clipSelectionChanged = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void InspectorSection::handleAsyncUpdate()
+{
+    if (std::exchange (clipSelectionChanged, false))
+        refreshClipVersion();
+
+    if (! std::exchange (targetsChanged, false) || ! hasTargets())
+        return;
+
+    const int heightBefore = getPreferredHeight();
+    refreshHeaderAccessory();
+    const bool sendsChanged = sendBinder->refreshIfRowsChanged();
+    const bool controlsChanged = parameterBinder->refreshIfBindingsChanged();
+    if (! sendsChanged && ! controlsChanged)
+        return;
+
+    if (getPreferredHeight() != heightBefore && onLayoutChanged)
+        onLayoutChanged();
+    resized();
+    repaint();
 }
 
 void InspectorSection::updateSectionVisibility()
@@ -129,11 +222,19 @@ void InspectorSection::updateSectionVisibility()
     repaint();
 }
 
-int InspectorSection::getPreferredHeight() const
+int InspectorSection::getSendsWidth (int width) const
+{
+    const int w = getContentBounds ({0, 0, width, getHeight()}, true).getWidth();
+    const int insertsW = std::min (w, (w - 4) / 2);
+    return w - insertsW - std::min (w - insertsW, 4);
+}
+
+int InspectorSection::getPreferredHeightForWidth (int width) const
 {
     if (! hasTargets())
         return 40;
-    const int row = std::max ({inserts.isVisible() ? inserts.getPreferredHeight() : 0, sends.getPreferredHeight(), 0});
+    const int row = std::max ({inserts.isVisible() ? inserts.getPreferredHeight() : 0,
+                               sends.getPreferredHeightForWidth (getSendsWidth (width)), 0});
     return volumeAndPan.isVisible() ? row + 220 + 126 : row + 118;
 }
 
@@ -150,12 +251,12 @@ void InspectorSection::resized()
 
     const auto c = getContainerBounds();
     const int x = c.getX(), y = c.getY(), w = c.getWidth(), h = c.getHeight();
+    const int sendsW = getSendsWidth (getWidth());
     const int row = std::min (h, std::max (inserts.isVisible() ? inserts.getPreferredHeight() : 0,
-                                           sends.getPreferredHeight()));
+                                           sends.getPreferredHeightForWidth (sendsW)));
     const int insertsW = std::min (w, (w - 4) / 2);
     inserts.setBounds (x, y, insertsW, row);
-    const int gap = std::min (w - insertsW, 4);
-    sends.setBounds (x + insertsW + gap, y, w - insertsW - gap, row);
+    sends.setBounds (x + w - sendsW, y, sendsW, row);
 
     int top = y + row, rest = h - row;
     if (volumeAndPan.isVisible())

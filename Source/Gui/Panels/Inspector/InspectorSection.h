@@ -28,11 +28,16 @@ class SelectionManager;
 
     Its owner places it (in a scrolling viewport) at getPreferredHeight and relays out
     whenever onLayoutChanged is called: when the sections appear or hide, and when the
-    inserts list grows or shrinks.
+    inserts list or the sends grow or shrink.
+
+    The targets shown follow the model as it changes, not only when the targets change: a
+    rename, a send added or removed (a new aux bus family), a track that became stereo, and
+    the clip selection reach the header and the sections on the next pass of the message
+    loop, once for a burst of changes.
 
     Message thread only. Everything given to the constructor outlives the section.
 */
-class InspectorSection : public PrimaryContainer
+class InspectorSection : public PrimaryContainer, private juce::ValueTree::Listener, private juce::AsyncUpdater
 {
 public:
     /** The lock button and the names of the targets, right-aligned in the header. */
@@ -70,8 +75,10 @@ public:
     std::function<void()> onLayoutChanged;
 
     /** 40 without targets; otherwise the taller of inserts and sends plus 346 (118 while
-        "Volume & pan" is hidden). */
-    int getPreferredHeight() const;
+        "Volume & pan" is hidden), the sends laid out for a box of this width. */
+    int getPreferredHeightForWidth (int width) const;
+    /** getPreferredHeightForWidth of the current width. */
+    int getPreferredHeight() const { return getPreferredHeightForWidth (getWidth()); }
 
     /** Takes or releases the lock; nothing without targets unless locked. */
     void toggleTargetLock();
@@ -90,9 +97,23 @@ private:
     //==============================================================================
     void applyTargetTrackScope();
     void refreshHeaderAccessory();
+    void refreshClipVersion();
     void updateSectionVisibility();
     bool hasTargets() const;
+    /** The width of "Sends" in a box of this width: right of "Inserts", 4 px apart. */
+    int getSendsWidth (int width) const;
 
+    bool isClipSelectionTree (const juce::ValueTree& tree) const;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    /** Brings the header and the sections up to date with the targets' model. */
+    void handleAsyncUpdate() override;
+
+    Edit& edit;
+    juce::ValueTree editStateTree;
+    bool targetsChanged = false;       ///< names, sends or formats may differ since the last pass
+    bool clipSelectionChanged = false; ///< the clip selection changed since the last pass
     std::unique_ptr<InspectorMultiTargetParameterBinder> parameterBinder;
     std::unique_ptr<InspectorMultiTargetSendBinder> sendBinder;
     std::unique_ptr<InspectorTargetTrackController> targetTrackController;

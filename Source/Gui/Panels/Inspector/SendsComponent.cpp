@@ -2,6 +2,8 @@
 
 #include "Gui/Panels/Inspector/VolumeAndPan.h"
 
+#include <algorithm>
+
 SendsComponent::SendKnob::SendKnob()
 {
     addAndMakeVisible (knob);
@@ -99,14 +101,22 @@ void SendsComponent::setRowHeld (int row, bool held)
     }
 }
 
-int SendsComponent::getPreferredHeight() const
+int SendsComponent::getColumnCountForWidth (int width)
+{
+    // The container's 4 px inset and the grid's 8 px margin on each side.
+    const int content = width - 24;
+    return std::clamp ((content + 8) / (knobCellWidth + 8), 1, 3);
+}
+
+int SendsComponent::getPreferredHeightForWidth (int width) const
 {
     const auto rows = (int) presentation.rows.size();
 
     if (rows == 0)
         return 44;
 
-    return std::max (1, (rows + 2) / 3) * 84 + 36;
+    const int columns = getColumnCountForWidth (width);
+    return std::max (1, (rows + columns - 1) / columns) * 84 + 36;
 }
 
 void SendsComponent::refreshRows()
@@ -133,7 +143,8 @@ void SendsComponent::resized()
 {
     juce::Grid grid;
     using Track = juce::Grid::TrackInfo;
-    grid.templateColumns = {Track (juce::Grid::Fr (1)), Track (juce::Grid::Fr (1)), Track (juce::Grid::Fr (1))};
+    for (int column = getColumnCountForWidth (getWidth()); --column >= 0;)
+        grid.templateColumns.add (Track (juce::Grid::Fr (1)));
     grid.autoRows = Track (juce::Grid::Px (76));
     grid.autoColumns = Track (juce::Grid::Fr (1));
     grid.columnGap = juce::Grid::Px (8);

@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
-/** The inspector's "Sends" section: one knob per send row in a grid of three columns. It
-    knows nothing of tracks: a binder presents the rows and pushes their values. While a
-    row's knob is held (setRowHeld), a new presentation leaves its configuration and value
-    alone until the release. Message thread only. */
+/** The inspector's "Sends" section: one knob per send row in a grid of up to three
+    columns, as many as leave each knob its whole cell (so that its name and its level in
+    dB stay readable in a narrow side panel). It knows nothing of tracks: a binder presents
+    the rows and pushes their values. While a row's knob is held (setRowHeld), a new
+    presentation leaves its configuration and value alone until the release. Message
+    thread only. */
 class SendsComponent : public SecondaryContainer
 {
 public:
@@ -56,8 +58,18 @@ public:
     /** A gesture runs (or stopped) on the row's knob; releasing applies what was deferred. */
     void setRowHeld (int row, bool held);
 
-    /** 44 without rows; else max(1, ceil(rows / 3)) x 84 + 36. */
-    int getPreferredHeight() const;
+    /** The width of a knob's cell: the knob with its level above and its name below. */
+    static constexpr int knobCellWidth = 64;
+
+    /** The grid's columns in a section of this width: as many whole knob cells, 8 px
+        apart, as fit inside the margins (24 px in all); one to three. */
+    static int getColumnCountForWidth (int width);
+
+    /** 44 without rows; else max(1, ceil(rows / columns)) x 84 + 36, with the columns of
+        that width. */
+    int getPreferredHeightForWidth (int width) const;
+    /** getPreferredHeightForWidth of the current width. */
+    int getPreferredHeight() const { return getPreferredHeightForWidth (getWidth()); }
 
     int getNumKnobs() const noexcept { return (int) knobs.size(); }
     SendKnob& getKnob (int index) { return *knobs[(size_t) index]; }

@@ -45,6 +45,13 @@ bool TargetTrackParameterBinding::readFrom (const Edit& edit, std::vector<Parame
     return true;
 }
 
+bool TargetTrackParameterBinding::bindsSameAs (const TargetTrackParameterBinding& other) const
+{
+    return key == other.key && parameterIds == other.parameterIds && range.start == other.range.start
+           && range.end == other.range.end && range.interval == other.range.interval
+           && range.skew == other.range.skew && defaultValue == other.defaultValue;
+}
+
 bool TargetTrackParameterBinding::refreshLiveValue (const Edit& edit)
 {
     if (parameterIds.empty())

@@ -37,6 +37,10 @@ struct TargetTrackParameterBinding
         recomputed; returns whether the mixed state changed. A target without a value leaves
         everything as it was. */
     bool refreshLiveValue (const Edit& edit);
+
+    /** The same parameter of the same targets (key, ids, range and default), whatever the
+        values and the mixed state. */
+    bool bindsSameAs (const TargetTrackParameterBinding& other) const;
 };
 
 /** A gesture of one control on every target of a binding, ended on the ids it began even

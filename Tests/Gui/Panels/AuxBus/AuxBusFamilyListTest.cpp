@@ -82,15 +82,27 @@ TEST_F (AuxBusFamilyListTest, WithoutFamiliesItIsTheHeaderAndTheButton)
 
 TEST_F (AuxBusFamilyListTest, ColumnsFollowTheWidthAndRowsTheTallestFamily)
 {
+    makeFamily ("Reverb");
+    makeFamily ("Delay");
+    ASSERT_EQ (list.getEntries().size(), 2u);
+
+    // The list's own answers at each width: its content is 8 px narrower; with no room at
+    // all it keeps two columns. Two families of 170 px share one row in two columns.
     struct Case
     {
         int width, columns;
     };
     for (const auto c : {Case {331, 1}, Case {332, 2}, Case {8, 2}, Case {0, 2}})
-        EXPECT_EQ (c.width <= 8 ? 2 : list.getColumnCountForContentWidth (c.width - 8), c.columns) << c.width;
+    {
+        SCOPED_TRACE (c.width);
+        EXPECT_EQ (list.getColumnCountForContentWidth (c.width - 8), c.columns);
+        EXPECT_EQ (list.getPreferredHeightForWidth (c.width), c.columns == 2 ? 170 + 70 : 170 + 6 + 170 + 70);
+        list.setBounds (0, 0, c.width, 500);
+        const auto& entries = list.getEntries();
+        EXPECT_EQ (entries[1].component->getY() == entries[0].component->getY(), c.columns == 2)
+            << "the second family beside the first";
+    }
 
-    makeFamily ("Reverb");
-    makeFamily ("Delay");
     makeFamily ("Echo");
     ASSERT_EQ (list.getEntries().size(), 3u);
     // Without inserts each family asks 170 px.
@@ -104,6 +116,21 @@ TEST_F (AuxBusFamilyListTest, ColumnsFollowTheWidthAndRowsTheTallestFamily)
     EXPECT_EQ (entries[2].component->getBounds(), juce::Rectangle<int> (4, 36 + 170 + 6, 160, 170));
     EXPECT_EQ (entries[2].component->getTitle(), "Echo");
     EXPECT_GT (heightChanges, 0);
+}
+
+// The side panel at 1440 x 900 is 232 px wide: one family per row, as wide as the content.
+TEST_F (AuxBusFamilyListTest, AtTheSidePanelsWidthScreenshots)
+{
+    makeFamily ("Room");
+    makeFamily ("Delay");
+    list.setBounds (0, 0, 232, list.getPreferredHeightForWidth (232));
+    const auto& entries = list.getEntries();
+    EXPECT_EQ (entries[0].component->getBounds(), juce::Rectangle<int> (4, 36, 224, 170));
+    EXPECT_EQ (entries[1].component->getBounds(), juce::Rectangle<int> (4, 36 + 170 + 6, 224, 170));
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_TRUE (guitest::writePng (guitest::paintIntoImageAtScale (list, scale, juce::Colour (0xff0d0b0e)),
+                                        guitest::screenshotFolder().getChildFile (scale == 1.0f ? "aux-bus-families.png"
+                                                                                                : "aux-bus-families@2x.png")));
 }
 
 TEST_F (AuxBusFamilyListTest, AFamilysInsertsAreTheChainOfAllItsTracksAndSizeItsRow)

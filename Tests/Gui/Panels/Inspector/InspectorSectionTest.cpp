@@ -8,7 +8,13 @@
 #include "Gui/Panels/Inspector/ReverbComponent.h"
 #include "Gui/Panels/PluginChain/PluginPickerModal.h"
 
+#include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/Components/Common/ui/TextRenderer.h"
 #include "Gui/GuiTestSupport.h"
+#include "Model/AuxBusTrack.h"
+#include "Model/AuxBuses.h"
+#include "Model/RenameTracksAction.h"
+#include "TestSupport.h"
 
 // The "Inspector" box over a real edit: which sections show, when its owner is told to
 // relay out, the header's lock and names, the geometry of its sections and its inserts
@@ -154,6 +160,165 @@ TEST_F (InspectorSectionTest, APluginPickedGoesToEveryTargetAndGrowsTheBox)
     reopened.mouseDown (guitest::mouseEvent (reopened, {10.0f, 10.0f}, guitest::left));
     reopened.mouseUp (guitest::mouseEvent (reopened, {10.0f, 10.0f}, guitest::left));
     EXPECT_FALSE (windows.getShownSession().has_value());
+}
+
+//==============================================================================
+// The targets' model changes under the inspector while the selection stays: the header and
+// the sections follow on the next pass of the message loop, without a reselection.
+
+TEST_F (InspectorSectionTest, TheHeaderFollowsARenameOfATarget)
+{
+    selection.setSelection ({a->getId(), b->getId()});
+    RenameTracksAction::run (edit, {{a->getId(), "Dialogue"}});
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return section->getHeaderAccessory().getText() == "Dialogue, B"; },
+                                          std::chrono::seconds (2)))
+        << section->getHeaderAccessory().getText();
+}
+
+TEST_F (InspectorSectionTest, ASendMadeOrDeletedWhileATargetIsShownShowsOrGoesAtOnce)
+{
+    selection.setSelection ({a->getId()});
+    ASSERT_EQ (section->getSends().getNumKnobs(), 0);
+    EXPECT_EQ (section->getPreferredHeight(), 84 + 346) << "the inserts' add button sets the row";
+    const int changesBefore = layoutChanges;
+
+    // "+ add send": a family, its bus track in DIR and a send to it from every track there.
+    ASSERT_TRUE (edit.getAuxBuses().createFamily ("Room"));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return section->getSends().getNumKnobs() == 1; },
+                                          std::chrono::seconds (2)))
+        << "the send shows without reselecting the track";
+    EXPECT_EQ (section->getSends().getKnob (0).label, "Room DIR");
+    EXPECT_EQ (section->getPreferredHeight(), 120 + 346) << "one row of sends";
+    EXPECT_EQ (layoutChanges, changesBefore + 1) << "the owner relays out";
+
+    const auto bus = edit.getAuxBuses().getConcreteTracksForFamily (edit.getAuxBuses().getFamilies()[0].id);
+    ASSERT_EQ (bus.size(), 1u);
+    deleteTrack (std::shared_ptr<Track> (bus[0]));
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return section->getSends().getNumKnobs() == 0; },
+                                          std::chrono::seconds (2)))
+        << "the send to a deleted bus goes";
+    EXPECT_EQ (section->getPreferredHeight(), 84 + 346);
+}
+
+TEST_F (InspectorSectionTest, ATargetThatBecameStereoShowsItsWidthAtOnce)
+{
+    const auto mono = edittest::addTrack (edit, TrackType::Audio, "M", edittest::groupFolder (edit));
+    ASSERT_EQ (mono->getFormat(), ChannelsFormat::Mono);
+    selection.setSelection ({mono->getId()});
+    auto& volumeAndPan = section->getVolumeAndPan();
+    EXPECT_TRUE (volumeAndPan.getPanKnob().isVisible());
+    EXPECT_FALSE (volumeAndPan.getWidthKnob().isVisible()) << "a mono track has no width";
+
+    mono->setFormat (ChannelsFormat::Stereo); // as when a stereo file is laid on it
+    EXPECT_TRUE (test::pumpMessagesUntil ([&volumeAndPan] { return volumeAndPan.getWidthKnob().isVisible(); },
+                                          std::chrono::seconds (2)))
+        << "the width shows without reopening the project";
+    EXPECT_EQ (volumeAndPan.getWidthKnob().knob.getValue(), 1.0f) << "its value, 100";
+}
+
+namespace
+{
+/** The horizontal extent of the light (text) pixels inside the area; empty without any. */
+juce::Range<int> inkColumns (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int first = -1, last = -1;
+    area = area.getIntersection (image.getBounds());
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (image.getPixelAt (x, y).getBrightness() > 0.45f)
+            {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+}
+
+/** What the drawing calls leave on a transparent image of the size at the scale. */
+juce::Image drawnAtScale (int width, int height, float scale, const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    draw (g);
+    return image;
+}
+} // namespace
+
+// The side panel's width at 1440 x 900: the inspector is 232 px wide and "Sends" 110. A send
+// to "Room DIR" shows its name whole and its level with its unit, as the faders show theirs;
+// "Clip version" offers a version only while a clip of a target is selected.
+TEST_F (InspectorSectionTest, ASendShowsItsWholeNameAndItsLevelInDbAndClipVersionWaitsForAClipAt1xAnd2x)
+{
+    ASSERT_TRUE (edit.getAuxBuses().createFamily ("Room"));
+    const auto bus = edit.getAuxBuses().getConcreteTracksForFamily (edit.getAuxBuses().getFamilies()[0].id);
+    ASSERT_EQ (bus.size(), 1u);
+    setPlain (a, NativeParameterKeys::sendVolume (bus[0]->getId()), 0.43f);
+    section->setBounds (0, 0, 232, 700);
+    selection.setSelection ({a->getId()});
+    section->setSize (232, section->getPreferredHeight());
+
+    auto& sends = section->getSends();
+    ASSERT_EQ (sends.getWidth(), 110);
+    ASSERT_EQ (sends.getNumKnobs(), 1);
+    auto& cell = sends.getKnob (0);
+    auto& knob = cell.knob;
+    ASSERT_TRUE (test::pumpMessagesUntil ([&knob] { return std::abs (knob.getValue() - 0.43f) < 1.0e-4f; },
+                                          std::chrono::seconds (2)));
+    EXPECT_EQ (knob.getWidth(), SendsComponent::knobCellWidth) << "the knob has its whole cell";
+
+    auto& clipVersion = section->getClipVersion();
+    const auto listArea = clipVersion.getList().getBounds() + clipVersion.getPosition();
+    const auto knobTopLeft = knob.getBounds().getPosition() + cell.getPosition() + sends.getPosition();
+    const auto strip = juce::Rectangle<int> (cell.getX(), cell.getBottom() - 16, cell.getWidth(), 16) + sends.getPosition();
+
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        const auto scaled = [scale] (juce::Rectangle<int> r) { return (r.toFloat() * scale).getSmallestIntegerContainer(); };
+        const auto label = drawnAtScale (300, 16, scale, [] (juce::Graphics& g)
+                                         { inspector::drawControlLabel (g, {0, 0, 300, 16}, "Room DIR", false, 292); });
+        const auto level = drawnAtScale (45, 14, scale, [] (juce::Graphics& g)
+                                         {
+                                             g.setColour (juce::Colour (0xffe0dde3));
+                                             g.setFont (Fonts::p (13.0f, Fonts::regular));
+                                             ui::text_renderer::drawValueWithFixedCenteredUnit (g, "0.43", "dB", {0, 0, 45, 14}, 2.0f);
+                                         });
+
+        auto image = guitest::paintIntoImageAtScale (*section, scale, juce::Colour (0xff0d0b0e));
+        ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile (scale == 1.0f ? "inspector.png" : "inspector@2x.png")));
+
+        // The name as wide as where nothing limits it: neither narrowed nor cut to "Roo...".
+        const auto name = inkColumns (image, scaled (strip));
+        const auto wholeName = inkColumns (label, label.getBounds());
+        EXPECT_NEAR (name.getLength(), wholeName.getLength(), scale) << "the send's name is cut or narrowed";
+
+        // The level: "0.43" and then "dB", where the fixed-unit renderer puts them.
+        const auto value = inkColumns (image, scaled ({knobTopLeft.x, knobTopLeft.y, 45, 14}));
+        const auto expected = inkColumns (level, level.getBounds()) + juce::roundToInt ((float) knobTopLeft.x * scale);
+        EXPECT_NEAR (value.getStart(), expected.getStart(), scale);
+        EXPECT_NEAR (value.getEnd(), expected.getEnd(), scale) << "no unit after the level";
+
+        EXPECT_TRUE (inkColumns (image, scaled (listArea)).isEmpty()) << "a version shown with no clip selected";
+    }
+
+    // A clip of another track: still nothing; a clip of the target: its version.
+    edit.getEditState().addSelectedClip ({"clip-of-b", b->getId()});
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    EXPECT_FALSE (clipVersion.isClipSelected());
+    edit.getEditState().addSelectedClip ({"clip-of-a", a->getId()});
+    ASSERT_TRUE (test::pumpMessagesUntil ([&clipVersion] { return clipVersion.isClipSelected(); }, std::chrono::seconds (2)));
+    for (const float scale : {1.0f, 2.0f})
+    {
+        auto image = guitest::paintIntoImageAtScale (*section, scale, juce::Colour (0xff0d0b0e));
+        ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile (
+                                                   scale == 1.0f ? "inspector-clip-selected.png" : "inspector-clip-selected@2x.png")));
+        EXPECT_FALSE (inkColumns (image, (listArea.toFloat() * scale).getSmallestIntegerContainer()).isEmpty())
+            << "\"Current Version Name\" with a clip selected, at " << scale;
+    }
+    edit.getEditState().clearSelectedClips();
+    EXPECT_TRUE (test::pumpMessagesUntil ([&clipVersion] { return ! clipVersion.isClipSelected(); }, std::chrono::seconds (2)));
 }
 
 //==============================================================================

@@ -104,6 +104,27 @@ TEST_F (SendsBinderTest, NoRowsWithoutSendsOrWithAMissingTrackAndHeightsByRows)
         section.setPresentation (p);
         EXPECT_EQ (section.getPreferredHeight(), c.height) << c.rows;
     }
+
+    // Narrower, fewer columns: each knob keeps its whole 64 px cell (24 px of margins, 8
+    // between cells). Three rows at 110 px (the side panel at 1440 x 900) take three rows.
+    struct WidthCase
+    {
+        int width, columns, height;
+    };
+    SendsComponent::Presentation three;
+    three.rows.resize (3);
+    section.setPresentation (three);
+    for (const auto c : {WidthCase {300, 3, 120}, WidthCase {232, 3, 120}, WidthCase {231, 2, 204},
+                         WidthCase {160, 2, 204}, WidthCase {159, 1, 288}, WidthCase {110, 1, 288}, WidthCase {40, 1, 288}})
+    {
+        SCOPED_TRACE (c.width);
+        EXPECT_EQ (SendsComponent::getColumnCountForWidth (c.width), c.columns);
+        EXPECT_EQ (section.getPreferredHeightForWidth (c.width), c.height);
+        section.setSize (c.width, c.height);
+        EXPECT_EQ (section.getKnob (1).getY() == section.getKnob (0).getY(), c.columns > 1);
+        if (c.width >= 88)
+            EXPECT_GE (section.getKnob (0).getWidth(), SendsComponent::knobCellWidth);
+    }
 }
 
 TEST_F (SendsBinderTest, ASlotThatCannotBeReadIsSkippedAndTheOthersKeepTheirNumbers)

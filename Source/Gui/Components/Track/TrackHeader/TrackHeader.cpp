@@ -374,12 +374,14 @@ void TrackHeader::resized()
         soloToggle.setBounds (x + 113, 33, 20, 20);
         return;
     }
-    const int labelWidths[] = {0, 77, 67, 58};
+    // Beside the toggles the name ends 2 px before "ON": a longer one is narrowed or cut
+    // there instead of running under the toggle.
+    const auto muteX = x + 89;
     const int labelHeights[] = {0, 23, 23, 19};
-    nameLabel.setBounds (x + 35, (hInner - labelHeights[density]) / 2, labelWidths[density], labelHeights[density]);
+    nameLabel.setBounds (x + 35, (hInner - labelHeights[density]) / 2, muteX - 2 - (x + 35), labelHeights[density]);
     const auto s = density == 3 ? 16 : 20;
     const auto toggleY = (hInner - s) / 2;
-    muteToggle.setBounds (x + 89, toggleY, s, s);
+    muteToggle.setBounds (muteX, toggleY, s, s);
     soloToggle.setBounds (x + 89 + (density == 3 ? 19 : 24), toggleY, s, s);
 }
 

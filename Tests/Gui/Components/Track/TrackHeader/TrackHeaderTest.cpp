@@ -4,6 +4,7 @@
 #include "Gui/Components/Track/TrackHeader/PaintBusesStrategy.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeaderStyle.h"
 #include "Model/AuxBusTrack.h"
+#include "Model/AuxBuses.h"
 #include "Model/TrackContentTypeStore.h"
 
 namespace trackheadertest
@@ -30,9 +31,9 @@ TEST_F (TrackHeaderLayout, FourDensitiesPlaceTheirPartsByTheTrackHeight)
     // Track B sits at depth 1: every x is shifted by its 12 px indent.
     const DensityCase cases[] = {
         {80.0f, 0, 8.0f, true, {47, 10, 77, 23}, {125, 9, 20, 20}, {125, 33, 20, 20}, {28, 14, 16, 16}},
-        {79.99f, 1, 8.0f, false, {47, 24, 77, 23}, {101, 25, 20, 20}, {125, 25, 20, 20}, {28, 28, 14, 14}},
-        {40.0f, 2, 8.0f, false, {47, 4, 67, 23}, {101, 6, 20, 20}, {125, 6, 20, 20}, {28, 9, 14, 14}},
-        {20.0f, 3, 0.0f, false, {47, -3, 58, 19}, {101, -2, 16, 16}, {120, -2, 16, 16}, {28, 0, 12, 12}},
+        {79.99f, 1, 8.0f, false, {47, 24, 52, 23}, {101, 25, 20, 20}, {125, 25, 20, 20}, {28, 28, 14, 14}},
+        {40.0f, 2, 8.0f, false, {47, 4, 52, 23}, {101, 6, 20, 20}, {125, 6, 20, 20}, {28, 9, 14, 14}},
+        {20.0f, 3, 0.0f, false, {47, -3, 52, 19}, {101, -2, 16, 16}, {120, -2, 16, 16}, {28, 0, 12, 12}},
     };
     for (const auto& c : cases)
     {
@@ -50,6 +51,46 @@ TEST_F (TrackHeaderLayout, FourDensitiesPlaceTheirPartsByTheTrackHeight)
         EXPECT_EQ (header.getSoloToggle().getBounds(), c.solo);
         EXPECT_EQ (header.getTrackTypeIconBounds(), c.icon);
     }
+}
+
+// An aux bus track is 40 px high: its name sits beside "ON" and "S", and a long one ("Room
+// DIR") stops before "ON" instead of running under it, at 1x and at 2x.
+TEST_F (TrackHeaderLayout, ACompactHeadersNameStopsBeforeTheOnToggleAt1xAnd2x)
+{
+    ASSERT_TRUE (edit.getAuxBuses().createFamily ("Room"));
+    const auto bus = edit.getAuxBuses().getConcreteTracksForFamily (edit.getAuxBuses().getFamilies()[0].id);
+    ASSERT_FALSE (bus.empty());
+    auto& header = headerOf (bus[0]);
+    ASSERT_EQ (header.getTrackName(), "Room DIR");
+    ASSERT_EQ (header.getHeight(), 40);
+    const int muteX = header.getMuteToggle().getX();
+
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        header.setTrackName ("Room DIR");
+        const auto shown = guitest::paintIntoImageAtScale (header, scale, juce::Colour (0xff0d0b0e));
+        EXPECT_TRUE (guitest::writePng (shown, guitest::screenshotFolder().getChildFile (
+                                                   scale == 1.0f ? "track-header-aux-bus.png" : "track-header-aux-bus@2x.png")));
+
+        // The name's own ink: the header painted without it and without the toggles over it.
+        header.getMuteToggle().setVisible (false);
+        header.getSoloToggle().setVisible (false);
+        const auto withName = guitest::paintIntoImageAtScale (header, scale, juce::Colour (0xff0d0b0e));
+        header.setTrackName ({});
+        const auto withoutName = guitest::paintIntoImageAtScale (header, scale, juce::Colour (0xff0d0b0e));
+        header.getMuteToggle().setVisible (true);
+        header.getSoloToggle().setVisible (true);
+
+        int rightmost = -1;
+        for (int y = 0; y < withName.getHeight(); ++y)
+            for (int x = 0; x < withName.getWidth(); ++x)
+                if (withName.getPixelAt (x, y) != withoutName.getPixelAt (x, y))
+                    rightmost = std::max (rightmost, x);
+        EXPECT_GT (rightmost, 0) << "the name is drawn";
+        EXPECT_LT (rightmost, juce::roundToInt ((float) muteX * scale)) << "the name runs under \"ON\"";
+    }
+    header.setTrackName ("Room DIR");
 }
 
 TEST_F (TrackHeaderLayout, DensityBoundaries)
