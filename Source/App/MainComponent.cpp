@@ -1000,9 +1000,9 @@ void MainComponent::buildVideoWindow()
 {
     auto& edit = session.getEdit();
     videoView = std::make_unique<VideoView> (edit, *selectionManager);
+    // Native title bar and corner resizer come with the panel: setting them again would
+    // re-create its native window, which the X server then shows, picture or not.
     videoWindow = std::make_unique<WindowPanel> ("Video", sunkenBase);
-    videoWindow->setUsingNativeTitleBar (true);
-    videoWindow->setResizable (true, true);
     videoWindow->setOnCloseRequested ([this] { setVideoWindowVisible (false, false); });
     videoWindow->setKeyboardReturnTarget (this);
     videoWindow->setOnUnhandledKeyPress ([this] (const juce::KeyPress& key)

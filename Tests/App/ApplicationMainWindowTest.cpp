@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 // The main window and the project manager as a user meets them: the application started as
 // its own process on an X server of the test's own, at a scale of 1 and of 2, driven with the
@@ -91,6 +92,21 @@ protected:
         return false;
     }
 
+    /** Whether the X server's map state of the window of that name satisfies the predicate
+        within the time (polled): the server's answer, not the application's. */
+    bool mapStateWithin (const juce::String& windowName, const std::function<bool (const juce::String&)>& predicate,
+                         std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do
+        {
+            if (predicate (display->mapStateOf (windowName)))
+                return true;
+            std::this_thread::sleep_for (100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
     juce::String screenshot (const juce::String& name)
     {
         const auto suffix = GetParam() == 2 ? juce::String ("-on-2x-display") : juce::String();
@@ -161,14 +177,20 @@ TEST_P (ApplicationOnOwnDisplay, AFreshProjectShowsNoVideoWindowUntilAskedAndClo
     ASSERT_TRUE (createProject ("Fresh Cut").isObject());
     std::this_thread::sleep_for (1s);
     EXPECT_TRUE (app->find ("WindowPanel", "Video").empty()) << "a Video window shows before any video";
+    // The X server's own answer: a window the application thinks hidden can still be mapped.
+    const auto viewable = [] (const juce::String& state) { return state == "IsViewable"; };
+    const auto notViewable = [] (const juce::String& state) { return state != "IsViewable"; };
+    EXPECT_EQ (display->mapStateOf ("Video"), "IsUnMapped") << "the X server shows a Video window before any video";
     EXPECT_EQ (screenshot ("main-window"), "ok");
 
     // The video window command shows it, in front, and hides it again; the main window
     // keeps the keys meanwhile.
     display->keys ("ctrl+9");
     EXPECT_TRUE (showsWithin ("WindowPanel", "Video", 10s)) << "the video window command showed nothing";
+    EXPECT_TRUE (mapStateWithin ("Video", viewable, 10s)) << "the X server never mapped the video window";
     display->keys ("ctrl+9");
     EXPECT_TRUE (goneWithin ("WindowPanel", "Video", 10s));
+    EXPECT_TRUE (mapStateWithin ("Video", notViewable, 10s)) << "the X server kept the hidden video window mapped";
 
     // A tool window takes the keys while it shows; closed (the File manager by its own key,
     // forwarded to the main window; User Preferences by its close button, as a window manager
