@@ -227,6 +227,58 @@ TEST_P (ApplicationOnOwnDisplay, AFreshProjectShowsNoVideoWindowUntilAskedAndClo
     quitAndExpectExit();
 }
 
+TEST_P (ApplicationOnOwnDisplay, FolderChoosersOpenReadyToTakeTheFolderTheyShowWhenTheirFolderIsGone)
+{
+    // Each folder chooser starts at a folder that has gone (the documents folder, deleted
+    // after the project manager opened, and missing when the export call-out opens): it must
+    // open on a folder that exists, with Open taking that folder as shown.
+    const auto documents = home.getChildFile ("Documents");
+    const auto homePath = home.getFolder().getFullPathName();
+    const auto openAtOnce = [this] (const juce::String& shot)
+    {
+        waitFor ("FileChooserDialogBox");
+        std::this_thread::sleep_for (500ms);
+        EXPECT_TRUE (app->find ("editor", "Documents").empty()) << "the chooser typed the missing folder's name";
+        EXPECT_EQ (screenshot (shot), "ok");
+        display->click (waitFor ("TextButton", "Open").front().centre());
+        if (goneWithin ("FileChooserDialogBox", {}, 10s))
+            return true;
+        ADD_FAILURE() << "Open did not take the folder shown";
+        display->click (waitFor ("TextButton", "Cancel").front().centre());
+        EXPECT_TRUE (goneWithin ("FileChooserDialogBox", {}, 10s));
+        return false;
+    };
+
+    start();
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
+    ASSERT_TRUE (showsWithin ("Label", documents.getFullPathName(), 20s));
+    ASSERT_TRUE (documents.deleteRecursively());
+    display->click (waitFor ("button", "Choose...").front().centre());
+    if (openAtOnce ("location-chooser-without-documents"))
+        EXPECT_TRUE (showsWithin ("Label", homePath, 20s)) << "the location is not the folder the chooser showed";
+
+    ASSERT_TRUE (documents.createDirectory());
+    ASSERT_TRUE (createProject ("Gone Folder").isObject());
+    ASSERT_TRUE (documents.deleteRecursively());
+
+    // The export call-out, from the Project menu (its fourth item).
+    display->click (waitFor ("MenuBarComponent::AccessibleItemComponent").front().centre());
+    const auto items = waitFor ("HelperClasses::ItemComponent", {}, 4);
+    ASSERT_GE (items.size(), 4u);
+    display->moveTo (items[3].centre());
+    std::this_thread::sleep_for (300ms);
+    display->click (items[3].centre());
+    waitFor ("ExportTemplateCallOut");
+    EXPECT_TRUE (showsWithin ("Label", documents.getFullPathName(), 10s)) << "the call-out starts elsewhere";
+    display->click (waitFor ("TextButton", "Choose...").front().centre());
+    if (openAtOnce ("export-chooser-without-documents"))
+        EXPECT_TRUE (showsWithin ("Label", homePath, 20s)) << "the export folder is not the folder the chooser showed";
+
+    display->click (waitFor ("RoundedButton", "Cancel").front().centre());
+    EXPECT_TRUE (goneWithin ("ExportTemplateCallOut", {}, 10s));
+    quitAndExpectExit();
+}
+
 //==============================================================================
 using apptest::clipsOf;
 
