@@ -373,11 +373,15 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     trackContentPanel->setShowsEmbeddedRulerRow (false);
     trackAreaContent.addAndMakeVisible (*trackContentPanel);
 
-    edit.getTrackHierarchyController().setGroupFolderColourProvider ([this] (StemType stem)
-                                                                     { return preferences.getStemColor (stem); });
-    preferences.onChange = [this]
+    const auto stemColour = [this] (StemType stem) { return preferences.getStemColor (stem); };
+    edit.getTrackHierarchyController().setGroupFolderColourProvider (stemColour);
+    // The header bar's stem toggles show the stem colours as the group folders do.
+    header->getStemToggles().setStemColours (stemColour);
+    preferences.onChange = [this, stemColour]
     {
         session.getEdit().getTrackHierarchyController().rebuild();
+        if (header != nullptr)
+            header->getStemToggles().setStemColours (stemColour);
         if (trackHeaderPanel != nullptr)
             trackHeaderPanel->repaint();
         if (trackContentPanel != nullptr)
