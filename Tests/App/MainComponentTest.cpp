@@ -468,8 +468,8 @@ TEST_F (MainComponentTest, TheHeaderBarsStemTogglesFollowTheStemColours)
     const auto lit = [] (juce::Colour stem) { return juce::Colours::black.interpolatedWith (stem, 0.8f); };
     const auto near = [] (juce::Colour a, juce::Colour b)
     {
-        return std::abs (a.getRed() - b.getRed()) <= 4 && std::abs (a.getGreen() - b.getGreen()) <= 4
-               && std::abs (a.getBlue() - b.getBlue()) <= 4;
+        return std::abs (a.getRed() - b.getRed()) <= 4 && std::abs (a.getGreen() - b.getGreen()) <= 4 &&
+               std::abs (a.getBlue() - b.getBlue()) <= 4;
     };
 
     // The Dial stem turned red in User Preferences: its toggle follows, the others keep theirs.
@@ -483,7 +483,8 @@ TEST_F (MainComponentTest, TheHeaderBarsStemTogglesFollowTheStemColours)
         const auto foley = middleAt (stems.getToggle (1), scale);
         EXPECT_TRUE (near (foley, lit (defaultStemColor (StemType::Foley)))) << foley.toDisplayString (true);
     }
-    for (const auto& [name, scale] : {std::pair {"header-stem-colours.png", 1.0f}, std::pair {"header-stem-colours-2x.png", 2.0f}})
+    for (const auto& [name, scale] :
+         {std::pair {"header-stem-colours.png", 1.0f}, std::pair {"header-stem-colours-2x.png", 2.0f}})
         EXPECT_TRUE (guitest::writePng (header->createComponentSnapshot (header->getLocalBounds(), true, scale),
                                         guitest::screenshotFolder().getChildFile (name)));
 }

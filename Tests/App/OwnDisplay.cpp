@@ -49,8 +49,8 @@ OwnDisplay::OwnDisplay (int scaleToUse)
       dataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getChildFile ("brindlemoor-xdg-" + juce::Uuid().toDashedString()))
 {
-    if (! juce::File ("/usr/bin/Xvfb").existsAsFile() || ! juce::File ("/usr/bin/xdotool").existsAsFile()
-        || ! juce::File ("/usr/bin/xprop").existsAsFile() || ! juce::File ("/usr/bin/xwininfo").existsAsFile())
+    if (! juce::File ("/usr/bin/Xvfb").existsAsFile() || ! juce::File ("/usr/bin/xdotool").existsAsFile() ||
+        ! juce::File ("/usr/bin/xprop").existsAsFile() || ! juce::File ("/usr/bin/xwininfo").existsAsFile())
     {
         problem = "scripts/setup installs Xvfb, xdotool, xprop and xwininfo";
         return;

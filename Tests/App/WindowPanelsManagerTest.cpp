@@ -276,7 +276,8 @@ juce::String xMapState (juce::Component& window)
     const auto id = (juce::pointer_sized_uint) window.getWindowHandle();
     if (id == 0)
         return {};
-    test::BoundedChildProcess xwininfo ({"/usr/bin/xwininfo", "-id", "0x" + juce::String::toHexString ((juce::int64) id)});
+    test::BoundedChildProcess xwininfo (
+        {"/usr/bin/xwininfo", "-id", "0x" + juce::String::toHexString ((juce::int64) id)});
     if (! xwininfo.waitForEnd (std::chrono::seconds (20)).exitedWith (0))
         return {};
     for (const auto& line : juce::StringArray::fromLines (xwininfo.getOutput()))

@@ -212,8 +212,8 @@ TEST_F (AudioFileTest, AFileOfAnotherFormatIsSilentWithOneLineSayingWhichAndWhy)
     {
         ScopedLogCapture log;
         expectUnreadable (AudioFile::get (c.file));
-        EXPECT_EQ (log.text(), "error|[AudioFile] unreadable file=" + c.file.getFullPathName().toStdString() + " format="
-                                   + c.format + " reason=" + c.reason + "\n");
+        EXPECT_EQ (log.text(), "error|[AudioFile] unreadable file=" + c.file.getFullPathName().toStdString() +
+                                   " format=" + c.format + " reason=" + c.reason + "\n");
     }
 }
 

@@ -27,7 +27,10 @@ namespace explorer
     /** A header title starts 6 px into its column and ends 6 px before its right edge. */
     constexpr int headerTitleMargins = 12;
 
-    juce::Font headerFont() { return Fonts::p (14.0f, Fonts::regular); }
+    juce::Font headerFont()
+    {
+        return Fonts::p (14.0f, Fonts::regular);
+    }
 
     const char* const audioExtensions[] = {"wav", "aif", "aiff", "mp3", "flac", "ogg", "m4a", "aac", "caf", "bwf"};
 
@@ -608,8 +611,8 @@ void FileExplorerComponent::applyColumnsToHeader()
             runtimeColumns.push_back ({column, id});
             // A column opens wide enough for its whole title: one narrower than that showed it
             // squeezed and cut ("Search in F...").
-            const auto titleWidth =
-                (int) std::ceil (explorer::headerFont().getStringWidthFloat (column.title)) + explorer::headerTitleMargins;
+            const auto titleWidth = (int) std::ceil (explorer::headerFont().getStringWidthFloat (column.title)) +
+                                    explorer::headerTitleMargins;
             header.addColumn (column.title, id, std::max (column.width, titleWidth), column.minimumWidth, 2000,
                               column.headerFlags, -1);
         }

@@ -217,7 +217,8 @@ TEST_F (HeaderTest, StemTogglesStartOnInTheirStemColoursAndFlipWithoutActing)
 
     // The user's stem colours replace the defaults, each on its own stem's toggle.
     const StemType order[] = {StemType::Dial, StemType::Foley, StemType::Ambience, StemType::Effects, StemType::Music};
-    const auto userColour = [] (StemType stem) { return juce::Colour ((juce::uint8) (40 * (int) stem + 10), 0x20, 0xe0); };
+    const auto userColour = [] (StemType stem)
+    { return juce::Colour ((juce::uint8) (40 * (int) stem + 10), 0x20, 0xe0); };
     stems.setStemColours (userColour);
     for (int i = 0; i < TrackFolderActivationPanel::toggleCount; ++i)
     {

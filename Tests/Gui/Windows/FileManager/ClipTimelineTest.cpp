@@ -79,9 +79,11 @@ TEST (ClipTimelineRuler, LabelsThatWouldTouchAreSkippedAtOneAndTwoTimes)
             const auto image = ruler.createComponentSnapshot (ruler.getLocalBounds(), true, (float) scale);
             if (scale == 2 && samples == 3652)
             {
-                EXPECT_TRUE (guitest::writePng (ruler.createComponentSnapshot (ruler.getLocalBounds(), true, 1.0f),
-                                                guitest::screenshotFolder().getChildFile ("clip-ruler-short-file.png")));
-                EXPECT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("clip-ruler-short-file-2x.png")));
+                EXPECT_TRUE (
+                    guitest::writePng (ruler.createComponentSnapshot (ruler.getLocalBounds(), true, 1.0f),
+                                       guitest::screenshotFolder().getChildFile ("clip-ruler-short-file.png")));
+                EXPECT_TRUE (guitest::writePng (
+                    image, guitest::screenshotFolder().getChildFile ("clip-ruler-short-file-2x.png")));
             }
             // A full-height tick carries a label 3 px to its right; the 2 px between them
             // hold ink only when the label before runs into this one.

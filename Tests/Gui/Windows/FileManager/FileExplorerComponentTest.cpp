@@ -1,6 +1,6 @@
+#include "Gui/Windows/FileManager/FileExplorerComponent.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/GuiTestSupport.h"
-#include "Gui/Windows/FileManager/FileExplorerComponent.h"
 #include "Gui/Windows/FileManager/FileManagerTestMedia.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Model/AudioMetadataReader.h"
@@ -127,7 +127,8 @@ TEST (FileExplorer, EveryColumnTitleShowsWholeAtOneAndTwoTimes)
                 g.addTransform (juce::AffineTransform::scale ((float) scale));
                 g.setColour (text);
                 g.setFont (font);
-                g.drawText (title, 6, 0, cell.getWidth() - 12, cell.getHeight(), juce::Justification::centredLeft, false);
+                g.drawText (title, 6, 0, cell.getWidth() - 12, cell.getHeight(), juce::Justification::centredLeft,
+                            false);
             }
             int differing = 0;
             for (int y = 2 * scale; y < painted.getHeight() - 2 * scale; ++y)
@@ -135,9 +136,9 @@ TEST (FileExplorer, EveryColumnTitleShowsWholeAtOneAndTwoTimes)
                     differing += guitest::pixelNear (painted, x, y, whole.getPixelAt (x, y), 16) ? 0 : 1;
             EXPECT_EQ (differing, 0) << "the title is not shown whole";
             if (title == "Search in Folder")
-                EXPECT_TRUE (guitest::writePng (painted, guitest::screenshotFolder().getChildFile (
-                                                             juce::String ("file-explorer-search-column")
-                                                             + (scale == 2 ? "-2x.png" : ".png"))));
+                EXPECT_TRUE (guitest::writePng (
+                    painted, guitest::screenshotFolder().getChildFile (juce::String ("file-explorer-search-column") +
+                                                                       (scale == 2 ? "-2x.png" : ".png"))));
         }
     }
 }

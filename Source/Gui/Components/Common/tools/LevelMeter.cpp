@@ -175,8 +175,8 @@ void LevelMeter::paint (juce::Graphics& g)
     gradient.addColour (0.65, juce::Colour (0xfff9b03f));
 
     // Narrowed bars start on a whole pixel, so that their thin edges stay crisp.
-    const float x0 = (float) bounds.getX()
-                     + (narrowed ? (float) ((bounds.getWidth() - needed) / 2) : (float) (bounds.getWidth() - needed) / 2.0f);
+    const float x0 = (float) bounds.getX() + (narrowed ? (float) ((bounds.getWidth() - needed) / 2)
+                                                       : (float) (bounds.getWidth() - needed) / 2.0f);
     for (int i = 0; i < n; ++i)
     {
         const auto& slot = slots[(size_t) i];

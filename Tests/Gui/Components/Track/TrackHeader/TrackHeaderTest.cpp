@@ -253,7 +253,8 @@ TEST_F (TrackHeaderPaint, WideFormatMetersKeepClearOfTheTogglesAtOneAndTwoTimes)
             meter.setVisible (false);
             const auto without = paintAt (header, scale);
             meter.setVisible (true);
-            const auto area = [scale] (juce::Rectangle<int> r) { return (r.toFloat() * scale).getSmallestIntegerContainer(); };
+            const auto area = [scale] (juce::Rectangle<int> r)
+            { return (r.toFloat() * scale).getSmallestIntegerContainer(); };
             int overToggles = 0, litInColumn = 0;
             for (int y = 0; y < lit.getHeight(); ++y)
                 for (int x = 0; x < lit.getWidth(); ++x)
@@ -262,8 +263,8 @@ TEST_F (TrackHeaderPaint, WideFormatMetersKeepClearOfTheTogglesAtOneAndTwoTimes)
                     if (pixel != without.getPixelAt (x, y) && area (toggles).contains (x, y))
                         ++overToggles;
                     // The gradient's green, amber and red; the header's own colours are greys.
-                    const auto spread = std::max ({pixel.getRed(), pixel.getGreen(), pixel.getBlue()})
-                                        - std::min ({pixel.getRed(), pixel.getGreen(), pixel.getBlue()});
+                    const auto spread = std::max ({pixel.getRed(), pixel.getGreen(), pixel.getBlue()}) -
+                                        std::min ({pixel.getRed(), pixel.getGreen(), pixel.getBlue()});
                     if (spread > 60 && area (meter.getBounds()).contains (x, y))
                         ++litInColumn;
                 }
@@ -279,7 +280,8 @@ TEST_F (TrackHeaderPaint, WideFormatMetersKeepClearOfTheTogglesAtOneAndTwoTimes)
         track->setHeight (80.0f);
     b->setHeight (40.0f);
     panel->resized();
-    for (const auto& [track, channels] : std::initializer_list<std::pair<std::shared_ptr<Track>, int>> {{a, 8}, {m, 1}, {n, 8}, {b, 6}})
+    for (const auto& [track, channels] :
+         std::initializer_list<std::pair<std::shared_ptr<Track>, int>> {{a, 8}, {m, 1}, {n, 8}, {b, 6}})
     {
         headerOf (track).setMeterLevelSnapshot (fullScale (channels));
         headerOf (track).tickLevelMeter (0.01f);
