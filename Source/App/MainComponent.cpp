@@ -373,11 +373,15 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     trackContentPanel->setShowsEmbeddedRulerRow (false);
     trackAreaContent.addAndMakeVisible (*trackContentPanel);
 
-    edit.getTrackHierarchyController().setGroupFolderColourProvider ([this] (StemType stem)
-                                                                     { return preferences.getStemColor (stem); });
-    preferences.onChange = [this]
+    const auto stemColour = [this] (StemType stem) { return preferences.getStemColor (stem); };
+    edit.getTrackHierarchyController().setGroupFolderColourProvider (stemColour);
+    // The header bar's stem toggles show the stem colours as the group folders do.
+    header->getStemToggles().setStemColours (stemColour);
+    preferences.onChange = [this, stemColour]
     {
         session.getEdit().getTrackHierarchyController().rebuild();
+        if (header != nullptr)
+            header->getStemToggles().setStemColours (stemColour);
         if (trackHeaderPanel != nullptr)
             trackHeaderPanel->repaint();
         if (trackContentPanel != nullptr)
@@ -990,9 +994,9 @@ void MainComponent::buildVideoWindow()
 {
     auto& edit = session.getEdit();
     videoView = std::make_unique<VideoView> (edit, *selectionManager);
+    // Native title bar and corner resizer come with the panel: setting them again would
+    // re-create its native window, which the X server then shows, picture or not.
     videoWindow = std::make_unique<WindowPanel> ("Video", sunkenBase);
-    videoWindow->setUsingNativeTitleBar (true);
-    videoWindow->setResizable (true, true);
     videoWindow->setOnCloseRequested ([this] { setVideoWindowVisible (false, false); });
     videoWindow->setKeyboardReturnTarget (this);
     videoWindow->setOnUnhandledKeyPress ([this] (const juce::KeyPress& key)

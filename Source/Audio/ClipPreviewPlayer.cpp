@@ -139,6 +139,8 @@ void ClipPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
         blockGain = gain;
         generation = rangeGeneration;
     }
+    if (rangeTakenForTest)
+        rangeTakenForTest();
 
     for (int offset = 0; playhead < rangeEnd && offset < numSamples;)
     {

@@ -4,6 +4,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <cstdint>
+#include <functional>
 
 class AudioClip;
 
@@ -86,6 +87,12 @@ private:
 
     /** Device thread only; sized up front so that reading allocates nothing. */
     juce::AudioBuffer<float> readBuffer;
+
+    /** Called by the device callback once it has taken the range and before it reads it:
+        the tests hold a callback there (through ClipPreviewPlayerTestAccess) to set a new
+        range while it is in progress. Empty in the program; changed only while no callback
+        runs. */
+    std::function<void()> rangeTakenForTest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClipPreviewPlayer)
 };

@@ -98,9 +98,14 @@ CheckedReader openCheckedReader (const juce::File& file)
         format != nullptr ? format->createMemoryMappedReader (file) : nullptr);
 
     if (candidate == nullptr)
-        return {nullptr, audioFileChecks::describeContainerFile (file) == "WAV"
-                             ? "the WAV reader does not support this file's sample encoding"
-                             : "only WAV files can be read"};
+    {
+        if (audioFileChecks::describeContainerFile (file) == "WAV")
+            return {nullptr, "the WAV reader does not support this file's sample encoding"};
+        // A name that says WAV (BWF files are WAV files) on other content: the name is wrong.
+        if (file.hasFileExtension ("wav;wave;bwf"))
+            return {nullptr, "it is not a WAV file (no RIFF/WAVE header)"};
+        return {nullptr, "only WAV files can be read"};
+    }
 
     if (const auto report = audioFileChecks::checkReaderReport (*candidate, file.getSize()); report.failed())
         return {nullptr, report.getErrorMessage()};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 // The main window and the project manager as a user meets them: the application started as
 // its own process on an X server of the test's own, at a scale of 1 and of 2, driven with the
@@ -91,6 +92,21 @@ protected:
         return false;
     }
 
+    /** Whether the X server's map state of the window of that name satisfies the predicate
+        within the time (polled): the server's answer, not the application's. */
+    bool mapStateWithin (const juce::String& windowName, const std::function<bool (const juce::String&)>& predicate,
+                         std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do
+        {
+            if (predicate (display->mapStateOf (windowName)))
+                return true;
+            std::this_thread::sleep_for (100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
     juce::String screenshot (const juce::String& name)
     {
         const auto suffix = GetParam() == 2 ? juce::String ("-on-2x-display") : juce::String();
@@ -161,14 +177,20 @@ TEST_P (ApplicationOnOwnDisplay, AFreshProjectShowsNoVideoWindowUntilAskedAndClo
     ASSERT_TRUE (createProject ("Fresh Cut").isObject());
     std::this_thread::sleep_for (1s);
     EXPECT_TRUE (app->find ("WindowPanel", "Video").empty()) << "a Video window shows before any video";
+    // The X server's own answer: a window the application thinks hidden can still be mapped.
+    const auto viewable = [] (const juce::String& state) { return state == "IsViewable"; };
+    const auto notViewable = [] (const juce::String& state) { return state != "IsViewable"; };
+    EXPECT_EQ (display->mapStateOf ("Video"), "IsUnMapped") << "the X server shows a Video window before any video";
     EXPECT_EQ (screenshot ("main-window"), "ok");
 
     // The video window command shows it, in front, and hides it again; the main window
     // keeps the keys meanwhile.
     display->keys ("ctrl+9");
     EXPECT_TRUE (showsWithin ("WindowPanel", "Video", 10s)) << "the video window command showed nothing";
+    EXPECT_TRUE (mapStateWithin ("Video", viewable, 10s)) << "the X server never mapped the video window";
     display->keys ("ctrl+9");
     EXPECT_TRUE (goneWithin ("WindowPanel", "Video", 10s));
+    EXPECT_TRUE (mapStateWithin ("Video", notViewable, 10s)) << "the X server kept the hidden video window mapped";
 
     // A tool window takes the keys while it shows; closed (the File manager by its own key,
     // forwarded to the main window; User Preferences by its close button, as a window manager
@@ -202,6 +224,58 @@ TEST_P (ApplicationOnOwnDisplay, AFreshProjectShowsNoVideoWindowUntilAskedAndClo
         EXPECT_TRUE (goneWithin ("CreateNewTrackCallOut", {}, 10s));
     }
 
+    quitAndExpectExit();
+}
+
+TEST_P (ApplicationOnOwnDisplay, FolderChoosersOpenReadyToTakeTheFolderTheyShowWhenTheirFolderIsGone)
+{
+    // Each folder chooser starts at a folder that has gone (the documents folder, deleted
+    // after the project manager opened, and missing when the export call-out opens): it must
+    // open on a folder that exists, with Open taking that folder as shown.
+    const auto documents = home.getChildFile ("Documents");
+    const auto homePath = home.getFolder().getFullPathName();
+    const auto openAtOnce = [this] (const juce::String& shot)
+    {
+        waitFor ("FileChooserDialogBox");
+        std::this_thread::sleep_for (500ms);
+        EXPECT_TRUE (app->find ("editor", "Documents").empty()) << "the chooser typed the missing folder's name";
+        EXPECT_EQ (screenshot (shot), "ok");
+        display->click (waitFor ("TextButton", "Open").front().centre());
+        if (goneWithin ("FileChooserDialogBox", {}, 10s))
+            return true;
+        ADD_FAILURE() << "Open did not take the folder shown";
+        display->click (waitFor ("TextButton", "Cancel").front().centre());
+        EXPECT_TRUE (goneWithin ("FileChooserDialogBox", {}, 10s));
+        return false;
+    };
+
+    start();
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
+    ASSERT_TRUE (showsWithin ("Label", documents.getFullPathName(), 20s));
+    ASSERT_TRUE (documents.deleteRecursively());
+    display->click (waitFor ("button", "Choose...").front().centre());
+    if (openAtOnce ("location-chooser-without-documents"))
+        EXPECT_TRUE (showsWithin ("Label", homePath, 20s)) << "the location is not the folder the chooser showed";
+
+    ASSERT_TRUE (documents.createDirectory());
+    ASSERT_TRUE (createProject ("Gone Folder").isObject());
+    ASSERT_TRUE (documents.deleteRecursively());
+
+    // The export call-out, from the Project menu (its fourth item).
+    display->click (waitFor ("MenuBarComponent::AccessibleItemComponent").front().centre());
+    const auto items = waitFor ("HelperClasses::ItemComponent", {}, 4);
+    ASSERT_GE (items.size(), 4u);
+    display->moveTo (items[3].centre());
+    std::this_thread::sleep_for (300ms);
+    display->click (items[3].centre());
+    waitFor ("ExportTemplateCallOut");
+    EXPECT_TRUE (showsWithin ("Label", documents.getFullPathName(), 10s)) << "the call-out starts elsewhere";
+    display->click (waitFor ("TextButton", "Choose...").front().centre());
+    if (openAtOnce ("export-chooser-without-documents"))
+        EXPECT_TRUE (showsWithin ("Label", homePath, 20s)) << "the export folder is not the folder the chooser showed";
+
+    display->click (waitFor ("RoundedButton", "Cancel").front().centre());
+    EXPECT_TRUE (goneWithin ("ExportTemplateCallOut", {}, 10s));
     quitAndExpectExit();
 }
 

@@ -21,6 +21,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditTestSupport.h"
+#include "Model/StemType.h"
 #include "Model/Track.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchyController.h"
@@ -445,6 +446,47 @@ TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
     ASSERT_NE (rename, nullptr);
     ASSERT_EQ (rename->getModels().size(), 1u);
     EXPECT_EQ (rename->getModels().front().entry.trackId, dir->getId());
+}
+
+TEST_F (MainComponentTest, TheHeaderBarsStemTogglesFollowTheStemColours)
+{
+    auto& component = makeNew();
+    dismissStartAlerts();
+    auto* header = guitest::firstChildOfType<Header> (component);
+    ASSERT_NE (header, nullptr);
+    auto& stems = header->getStemToggles();
+    // The toggle painted over black: its middle, left of the label, at the scale.
+    const auto middleAt = [] (RectToggleButton& toggle, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) toggle.getWidth() * scale),
+                           juce::roundToInt ((float) toggle.getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.drawImageAt (toggle.createComponentSnapshot (toggle.getLocalBounds(), true, scale), 0, 0);
+        return image.getPixelAt (juce::roundToInt (8.0f * scale), image.getHeight() / 2);
+    };
+    const auto lit = [] (juce::Colour stem) { return juce::Colours::black.interpolatedWith (stem, 0.8f); };
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 4 && std::abs (a.getGreen() - b.getGreen()) <= 4 &&
+               std::abs (a.getBlue() - b.getBlue()) <= 4;
+    };
+
+    // The Dial stem turned red in User Preferences: its toggle follows, the others keep theirs.
+    const juce::Colour red (0xffe0201a);
+    preferences.setStemColor (StemType::Dial, red);
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        const auto dial = middleAt (stems.getToggle (0), scale);
+        EXPECT_TRUE (near (dial, lit (red))) << "the Dial toggle shows " << dial.toDisplayString (true);
+        const auto foley = middleAt (stems.getToggle (1), scale);
+        EXPECT_TRUE (near (foley, lit (defaultStemColor (StemType::Foley)))) << foley.toDisplayString (true);
+    }
+    for (const auto& [name, scale] :
+         {std::pair {"header-stem-colours.png", 1.0f}, std::pair {"header-stem-colours-2x.png", 2.0f}})
+        EXPECT_TRUE (guitest::writePng (header->createComponentSnapshot (header->getLocalBounds(), true, scale),
+                                        guitest::screenshotFolder().getChildFile (name)));
 }
 
 TEST_F (MainComponentTest, WritesItsScreenshot)

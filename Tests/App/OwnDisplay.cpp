@@ -49,10 +49,10 @@ OwnDisplay::OwnDisplay (int scaleToUse)
       dataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getChildFile ("brindlemoor-xdg-" + juce::Uuid().toDashedString()))
 {
-    if (! juce::File ("/usr/bin/Xvfb").existsAsFile() || ! juce::File ("/usr/bin/xdotool").existsAsFile()
-        || ! juce::File ("/usr/bin/xprop").existsAsFile())
+    if (! juce::File ("/usr/bin/Xvfb").existsAsFile() || ! juce::File ("/usr/bin/xdotool").existsAsFile() ||
+        ! juce::File ("/usr/bin/xprop").existsAsFile() || ! juce::File ("/usr/bin/xwininfo").existsAsFile())
     {
-        problem = "scripts/setup installs Xvfb, xdotool and xprop";
+        problem = "scripts/setup installs Xvfb, xdotool, xprop and xwininfo";
         return;
     }
     dataFolder.createDirectory();
@@ -164,5 +164,33 @@ void OwnDisplay::keys (const juce::String& keyNames) const
 void OwnDisplay::type (const juce::String& text) const
 {
     xdotool ({"type", "--delay", "30", text});
+}
+
+juce::String OwnDisplay::mapStateOf (const juce::String& windowName) const
+{
+    // The framework names its windows in UTF-8, which xwininfo's -name does not match: the
+    // window is found in the tree instead.
+    const auto run = [this] (const juce::StringArray& arguments)
+    {
+        const auto report = dataFolder.getNonexistentChildFile ("xwininfo", ".txt");
+        auto command = arguments;
+        command.insert (0, "/usr/bin/xwininfo");
+        const auto pid = spawnChild (command, {{"DISPLAY", name}}, report.getFullPathName(), "/dev/null");
+        const auto ended = pid > 0 && waitForChild (pid, std::chrono::seconds (20)) == 0;
+        const auto text = report.loadFileAsString();
+        report.deleteFile();
+        return ended ? juce::StringArray::fromLines (text) : juce::StringArray();
+    };
+
+    juce::String id;
+    for (const auto& line : run ({"-root", "-children"}))
+        if (line.trim().startsWith ("0x") && line.contains ("\"" + windowName + "\":"))
+            id = line.trim().upToFirstOccurrenceOf (" ", false, false);
+    if (id.isEmpty())
+        return {};
+    for (const auto& line : run ({"-id", id}))
+        if (line.trim().startsWith ("Map State:"))
+            return line.fromFirstOccurrenceOf ("Map State:", false, false).trim();
+    return {};
 }
 } // namespace apptest

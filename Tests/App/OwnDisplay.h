@@ -35,6 +35,11 @@ public:
     void keys (const juce::String& keyNames) const;
     void type (const juce::String& text) const;
 
+    /** What this X server says of the top-level window of that name (xwininfo's "Map State":
+        "IsViewable", "IsUnMapped", ...), whatever the application thinks of it; empty when
+        no window has that name. */
+    juce::String mapStateOf (const juce::String& windowName) const;
+
 private:
     int scale = 1;
     pid_t server = -1;

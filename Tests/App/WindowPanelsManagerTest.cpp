@@ -269,6 +269,53 @@ TEST_F (WindowPanelsManagerTest, AWindowPanelWithoutCallbacksDoesNothing)
     EXPECT_FALSE (window.isVisible()) << "it never hides or shows itself";
 }
 
+/** What the X server says of the window (xwininfo's "Map State"), not what the toolkit
+    thinks; empty when xwininfo could not tell. */
+juce::String xMapState (juce::Component& window)
+{
+    const auto id = (juce::pointer_sized_uint) window.getWindowHandle();
+    if (id == 0)
+        return {};
+    test::BoundedChildProcess xwininfo (
+        {"/usr/bin/xwininfo", "-id", "0x" + juce::String::toHexString ((juce::int64) id)});
+    if (! xwininfo.waitForEnd (std::chrono::seconds (20)).exitedWith (0))
+        return {};
+    for (const auto& line : juce::StringArray::fromLines (xwininfo.getOutput()))
+        if (line.trim().startsWith ("Map State:"))
+            return line.fromFirstOccurrenceOf ("Map State:", false, false).trim();
+    return {};
+}
+
+/** The window's map state once the X server has had the time (polled, with a limit) to
+    become the expected one; the last one seen otherwise. */
+juce::String xMapStateBecomes (juce::Component& window, const juce::String& expected)
+{
+    juce::String state;
+    test::pumpMessagesUntil ([&] { return (state = xMapState (window)) == expected; }, std::chrono::seconds (10));
+    return state;
+}
+
+TEST_F (WindowPanelsManagerTest, AHiddenWindowPanelStaysUnmappedOnTheXServer)
+{
+    if (! juce::File ("/usr/bin/xwininfo").existsAsFile())
+        GTEST_SKIP() << "scripts/setup installs xwininfo";
+    // Built hidden, as the main component builds the video window, with its native title
+    // bar and corner resizer: each of those re-creates a native window already on the
+    // desktop and brings it to the front, which maps it.
+    WindowPanel window ("Video", juce::Colours::black);
+    window.setBounds (0, 0, 400, 300);
+    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    EXPECT_FALSE (window.isVisible());
+    EXPECT_TRUE (window.isUsingNativeTitleBar());
+    EXPECT_TRUE (window.isResizable());
+    EXPECT_EQ (xMapState (window), "IsUnMapped") << "the X server shows a window the toolkit calls hidden";
+
+    window.setVisible (true);
+    EXPECT_EQ (xMapStateBecomes (window, "IsViewable"), "IsViewable");
+    window.setVisible (false);
+    EXPECT_EQ (xMapStateBecomes (window, "IsUnMapped"), "IsUnMapped");
+}
+
 TEST_F (WindowPanelsManagerTest, DeviceConfigurationWindowScreenshot)
 {
     juce::AudioDeviceManager manager;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -32,6 +33,13 @@ public:
     static void deviceStopped (ClipPreviewPlayer& player)
     {
         static_cast<juce::AudioIODeviceCallback&> (player).audioDeviceStopped();
+    }
+
+    /** Runs the function inside every device callback, once it has taken its range and
+        before it reads; empty: none. Only while no callback runs. */
+    static void onRangeTaken (ClipPreviewPlayer& player, std::function<void()> function)
+    {
+        player.rangeTakenForTest = std::move (function);
     }
 };
 
@@ -245,62 +253,49 @@ TEST (ClipPreviewPlayer, ClipChangesStopAndDeviceStops)
 
 TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
 {
-    test::TemporaryFolder folder;
-    const auto file = folder.getChildFile ("long.wav");
-    constexpr int length = 4000000;
-    ASSERT_TRUE (test::writeFloatWavFile (file, 1, length, 48000.0, previewSourceValue));
-    const auto source = AudioFile::get (file);
-    const auto clip = AudioClip::create (source, 0, 0, length);
+    PreviewFixture f;
+    f.player.setClip (f.clip.get());
+    ASSERT_TRUE (f.player.playRange (0, 3000));
 
-    // One very large block keeps the callback busy long enough for a playRange to land
-    // while it reads. The output is only looked at once the callback has returned (it is
-    // written without synchronisation); two flags tell whether the range was replaced
-    // before the callback ended. The callback clears its whole output before it takes the
-    // range, which a slower build (ThreadSanitizer) makes last longer than a millisecond. An
-    // attempt that missed tells by how much: a range set too early left the callback only the
-    // clearing and ten samples to do (wait twice that long), one set too late came after the
-    // whole read (wait half of it).
-    bool overlapped = false;
-    std::chrono::steady_clock::duration wait = 1ms;
-    for (int attempt = 0; attempt < 5 && ! overlapped; ++attempt)
-    {
-        ClipPreviewPlayer player;
-        player.setClip (clip.get());
-        ASSERT_TRUE (player.playRange (0, length));
+    // The device callback, on a thread of its own, is held once it has taken the range and
+    // before it reads: the new range lands while it is in progress, every run.
+    std::promise<void> taken, release;
+    auto takenSignal = taken.get_future();
+    const auto releaseSignal = release.get_future().share();
+    std::atomic<bool> heldUntilReleased {false};
+    Access::onRangeTaken (f.player,
+                          [&]
+                          {
+                              taken.set_value();
+                              heldUntilReleased = releaseSignal.wait_for (20s) == std::future_status::ready;
+                          });
+    juce::AudioBuffer<float> out (2, 4096);
+    std::thread device ([&] { Access::process (f.player, out); });
 
-        std::vector<float> plain ((size_t) length, 0.0f);
-        float* outputs[] = {plain.data()};
-        std::atomic<bool> started {false}, finished {false};
-        std::chrono::steady_clock::duration callbackTime {};
-        std::thread device (
-            [&]
-            {
-                started = true;
-                const auto begin = std::chrono::steady_clock::now();
-                Access::process (player, outputs, 1, length);
-                callbackTime = std::chrono::steady_clock::now() - begin;
-                finished = true;
-            });
+    const auto held = takenSignal.wait_for (20s) == std::future_status::ready;
+    const auto replaced = held && f.player.playRange (10, 20);
+    release.set_value();
+    device.join();
+    Access::onRangeTaken (f.player, {});
+    ASSERT_TRUE (held) << "the callback never took its range";
+    ASSERT_TRUE (heldUntilReleased) << "the callback was not held while the range was replaced";
+    ASSERT_TRUE (replaced);
 
-        while (! started)
-            std::this_thread::yield();
-        std::this_thread::sleep_for (wait); // let the callback take the range it plays
-        const auto replaced = player.playRange (10, 20);
-        const auto replacedWhileRunning = ! finished;
-        device.join();
-        ASSERT_TRUE (replaced);
-        wait = replacedWhileRunning ? callbackTime * 2 : callbackTime / 2;
+    // The held callback played the range it had taken, to its end, on both channels...
+    expectClipAudio (out, 2, 0, 2000, 3000);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (out.getMagnitude (c, 3000, 4096 - 3000), 0.0f) << "channel " << c;
+    // ...and left the new range's playhead and playing state as playRange set them.
+    EXPECT_TRUE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 10) << "the old callback wrote its playhead back";
 
-        // The old range played to its end: the callback had taken it before the new one came.
-        overlapped = replacedWhileRunning && plain[(size_t) length - 1] != 0.0f;
-        if (overlapped)
-        {
-            EXPECT_TRUE (player.isPlaying());
-            EXPECT_EQ (player.getPlayheadSample(), 10) << "the old callback wrote its playhead back";
-        }
-    }
-    if (! overlapped)
-        GTEST_SKIP() << "the callback always finished before the new range was set";
+    // The next callback plays the new range.
+    const auto next = f.playBlock (2, 100);
+    expectClipAudio (next, 2, 0, 2000 + 10, 10);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (next.getMagnitude (c, 10, 90), 0.0f) << "channel " << c;
+    EXPECT_FALSE (f.player.isPlaying());
+    EXPECT_EQ (f.player.getPlayheadSample(), 20);
 }
 
 //==============================================================================

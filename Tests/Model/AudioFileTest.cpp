@@ -187,21 +187,33 @@ TEST_F (AudioFileTest, AFileOfAnotherFormatIsSilentWithOneLineSayingWhichAndWhy)
     juce::MemoryBlock flacBytes ("fLaC\x80\0\0\x22", 8);
     flacBytes.setSize (8 + 34, true);
     ASSERT_TRUE (flac.replaceWithData (flacBytes.getData(), flacBytes.getSize()));
+    // A name that says WAV on other content: the name is what is wrong.
     const auto text = folder.getChildFile ("notes.wav");
     ASSERT_TRUE (text.replaceWithText ("not audio at all"));
+    const auto flacAsBwf = folder.getChildFile ("take.BWF");
+    ASSERT_TRUE (flac.copyFileTo (flacAsBwf));
+    const auto plainText = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (plainText.replaceWithText ("not audio at all"));
 
+    const char* const otherFormat = "only WAV files can be read";
+    const char* const notWav = "it is not a WAV file (no RIFF/WAVE header)";
     const struct
     {
         juce::File file;
         const char* format;
-    } cases[] = {{aiff, "AIFF"}, {flac, "FLAC"}, {text, "unknown"}};
+        const char* reason;
+    } cases[] = {{aiff, "AIFF", otherFormat},
+                 {flac, "FLAC", otherFormat},
+                 {plainText, "unknown", otherFormat},
+                 {text, "unknown", notWav},
+                 {flacAsBwf, "FLAC", notWav}};
     const ScopedPeakFolder peaks (folder.getChildFile ("peaks"));
     for (const auto& c : cases)
     {
         ScopedLogCapture log;
         expectUnreadable (AudioFile::get (c.file));
-        EXPECT_EQ (log.text(), "error|[AudioFile] unreadable file=" + c.file.getFullPathName().toStdString() + " format="
-                                   + c.format + " reason=only WAV files can be read\n");
+        EXPECT_EQ (log.text(), "error|[AudioFile] unreadable file=" + c.file.getFullPathName().toStdString() +
+                                   " format=" + c.format + " reason=" + c.reason + "\n");
     }
 }
 

@@ -369,9 +369,23 @@ void CreateNewTrackCallOut::syncModelsFromComponents()
 
 std::unique_ptr<CreateNewTrackCallOut::CreateTrackRowComponent> CreateNewTrackCallOut::makeRow (size_t index)
 {
+    // "-" deletes the row whose button is being clicked: deferred, as Return and Escape are,
+    // so that no row goes while its own click handler runs. The row is looked up again then:
+    // by that time it may have moved or gone.
+    const auto removeLater = [safe = juce::Component::SafePointer<CreateNewTrackCallOut> (this)] (int at)
+    {
+        if (safe == nullptr || at < 0 || at >= (int) safe->rows.size())
+            return;
+        juce::MessageManager::callAsync (
+            [safe, row = juce::Component::SafePointer<CreateTrackRowComponent> (safe->rows[(size_t) at].get())]
+            {
+                if (safe != nullptr && row != nullptr)
+                    safe->removeRow (row->getRowIndex());
+            });
+    };
     auto row = std::make_unique<CreateTrackRowComponent> (
-        models[index], (int) index, [this] (int at) { addRowAfter (at); }, [this] (int at) { removeRow (at); },
-        deferredPrimaryAction(), deferredSecondaryAction(), canUseSelectedFolder(), context.folderName);
+        models[index], (int) index, [this] (int at) { addRowAfter (at); }, removeLater, deferredPrimaryAction(),
+        deferredSecondaryAction(), canUseSelectedFolder(), context.folderName);
     getRowContainer().addAndMakeVisible (*row);
     return row;
 }

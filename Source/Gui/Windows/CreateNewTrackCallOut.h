@@ -68,6 +68,7 @@ public:
 
         /** The row's place, which its "+" and "-" report. */
         void setRowIndex (int index) noexcept { rowIndex = index; }
+        int getRowIndex() const noexcept { return rowIndex; }
 
         /** Stores the flag; a row that cannot use the folder unticks its box; one that can and
             whose box is ticked shows the folder's name unless the user typed a name. */

@@ -1,5 +1,6 @@
 #include "Gui/Windows/ExportTemplateCallOut.h"
 
+#include "Gui/Components/Common/ui/FolderChooserStart.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
@@ -86,7 +87,7 @@ bool ExportTemplateCallOut::isSafeTemplateName (const juce::String& name)
 void ExportTemplateCallOut::handleChooseDirectory()
 {
     juce::WeakReference<ExportTemplateCallOut> weak (this);
-    chooseDirectory (targetFolder,
+    chooseDirectory (ui::folderChooserStart (targetFolder),
                      [weak] (const juce::File& folder)
                      {
                          auto* self = weak.get();

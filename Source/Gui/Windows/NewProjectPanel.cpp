@@ -1,6 +1,7 @@
 #include "Gui/Windows/NewProjectPanel.h"
 
 #include "Debug/PaintProbe.h"
+#include "Gui/Components/Common/ui/FolderChooserStart.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Windows/NewProjectFolderCheck.h"
@@ -235,7 +236,8 @@ void NewProjectPanel::showProjectFolder()
 
 void NewProjectPanel::chooseLocation()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose project location", location, juce::String(), true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose project location", ui::folderChooserStart (location),
+                                                       juce::String(), true);
     juce::Component::SafePointer<NewProjectPanel> safeThis (this);
     KeyboardFocusReturn::launchChooser (*fileChooser,
                                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,

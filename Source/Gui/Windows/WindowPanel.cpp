@@ -3,14 +3,19 @@
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 
 WindowPanel::WindowPanel (const juce::String& title, juce::Colour background)
-    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false)
 {
+    // Configured before it goes on the desktop: each of these re-creates a window already
+    // there and brings the new one to the front, which on X maps it, hidden or not; the
+    // toolkit would then call hidden a window the X server shows, and setVisible (false)
+    // would not unmap it (the component being hidden already).
     setUsingNativeTitleBar (true);
     // The corner resizer, not a resizable border.
-    setResizable (true, false);
+    setResizable (true, true);
     // JUCE answers a window's first focus from X by focusing a window that wants it, taking
     // the focus from the content's field; keys no child takes still reach keyPressed.
     setWantsKeyboardFocus (false);
+    addToDesktop();
 }
 
 WindowPanel::~WindowPanel() = default;

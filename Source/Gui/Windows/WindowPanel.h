@@ -12,7 +12,9 @@
 class WindowPanel : public juce::DocumentWindow
 {
 public:
-    /** On the desktop, not yet visible; every callback empty. */
+    /** On the desktop, not yet visible (the X server has not mapped it); every callback
+        empty. A later change of title bar or resizer re-creates the native window and, on X,
+        maps it even while the window is hidden: configure a window here, not afterwards. */
     WindowPanel (const juce::String& title, juce::Colour background);
     ~WindowPanel() override;
 

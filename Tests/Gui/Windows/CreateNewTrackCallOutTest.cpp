@@ -222,12 +222,25 @@ TEST (CreateTracksCallOut, RowsAreAddedAfterAnIndexAndRowZeroIsNeverRemoved)
     EXPECT_EQ (f.callOut.getNumRows(), 2);
     EXPECT_EQ (f.row (0).getCountField().getText(), "4") << "row 0 kept its count";
 
-    // "+" and "-" of a row act on that row.
+    // "+" and "-" of a row act on that row; "-" once its own click handler has returned (it
+    // deletes the row that holds the button), as Return and Escape are deferred.
     f.row (1).getAddButton().onClick();
     EXPECT_EQ (f.callOut.getNumRows(), 3);
+    const juce::Component::SafePointer<juce::Component> clicked (&f.row (2));
     f.row (2).getRemoveButton().onClick();
-    EXPECT_EQ (f.callOut.getNumRows(), 2);
+    EXPECT_EQ (f.callOut.getNumRows(), 3) << "the row was deleted inside its own click handler";
+    EXPECT_NE (clicked.getComponent(), nullptr);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return f.callOut.getNumRows() == 2; }, std::chrono::seconds (5)));
+    EXPECT_EQ (clicked.getComponent(), nullptr) << "another row went";
     EXPECT_EQ (removeStates(), (std::vector<State> { State::disabled, State::normal }));
+
+    // A row that has gone by the time its "-" is handled (Command-minus took it) takes no
+    // other row with it.
+    f.callOut.addRowAfter (1);
+    f.row (2).getRemoveButton().onClick();
+    f.callOut.removeRow (2);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    EXPECT_EQ (f.callOut.getNumRows(), 2);
 }
 
 TEST (CreateTracksCallOut, RowKeysAreCommandWithPlusEqualsOrMinusAsTheDisplayDeliversThem)

@@ -23,7 +23,16 @@ TrackFolderActivationPanel::TrackFolderActivationPanel (const Edit* editToStore)
         toggle->setActive (true);
         addAndMakeVisible (*toggle);
         toggles[i] = std::move (toggle);
+        stems[i] = specs[i].stem;
     }
+}
+
+void TrackFolderActivationPanel::setStemColours (const std::function<juce::Colour (StemType)>& colourOf)
+{
+    if (! colourOf)
+        return;
+    for (size_t i = 0; i < toggles.size(); ++i)
+        toggles[i]->setActiveBackground (colourOf (stems[i]).withAlpha (0.8f));
 }
 
 TrackFolderActivationPanel::~TrackFolderActivationPanel() = default;

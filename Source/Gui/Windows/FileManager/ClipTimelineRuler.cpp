@@ -4,6 +4,7 @@
 #include "Gui/Windows/FileManager/ClipViewRangeMapper.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -13,6 +14,7 @@ namespace ruler
     const juce::Colour ticks {0xff8e8694};
     const juce::Colour bottomLine {0xff2a262e};
     constexpr double labelSpacingPixels = 80.0;
+    constexpr float labelGapPixels = 4.0f; ///< the least room between one label's text and the next
     constexpr double epsilon = 0.000000001;
 } // namespace ruler
 } // namespace
@@ -62,8 +64,12 @@ void ClipTimelineRuler::paint (juce::Graphics& g)
     const auto endSeconds = (double) endSample / sampleRate;
     const auto steps = computeSteps (endSeconds - startSeconds, w);
 
-    g.setFont (Fonts::p (11.0f, Fonts::regular));
+    const auto font = Fonts::p (11.0f, Fonts::regular);
+    g.setFont (font);
     g.setColour (ruler::ticks);
+    // Major steps can stand closer than a label is wide: a label that would come closer than
+    // the gap to the one before it is skipped.
+    auto labelsEnd = -std::numeric_limits<float>::infinity();
     for (auto t = steps.minor * std::floor (startSeconds / steps.minor); t <= endSeconds + ruler::epsilon;
          t += steps.minor)
     {
@@ -72,14 +78,18 @@ void ClipTimelineRuler::paint (juce::Graphics& g)
             continue;
         const auto r = std::fmod (std::abs (t), steps.major);
         const bool major = r < ruler::epsilon || r > steps.major - ruler::epsilon;
-        if (! major)
+        const auto labelX = (int) std::floor (x) + 3;
+        // A major tick whose label is skipped is drawn short, as a minor one: at full height
+        // it would strike through the label before it.
+        if (! major || (float) labelX < labelsEnd + ruler::labelGapPixels)
         {
             g.drawLine (x, 0.6f * (float) h, x, (float) h, 1.0f);
             continue;
         }
         g.drawLine (x, 0.0f, x, (float) h, 1.0f);
-        g.drawText (formatLabel (t - startSeconds), (int) std::floor (x) + 3, 0, 90, h,
-                    juce::Justification::centredLeft, false);
+        const auto label = formatLabel (t - startSeconds);
+        g.drawText (label, labelX, 0, 90, h, juce::Justification::centredLeft, false);
+        labelsEnd = (float) labelX + font.getStringWidthFloat (label);
     }
 
     g.setColour (ruler::bottomLine);

@@ -6,7 +6,8 @@
 
 /** The time ruler above the clip extractor's waveform: ticks and "mm:ss.mmm" labels of the
     time since the view start, the major step chosen so that labels stand about 80 px apart.
-    Message thread only. */
+    A label that would come within 4 px of the one before it is skipped, and its tick drawn
+    short. Message thread only. */
 class ClipTimelineRuler : public juce::Component
 {
 public:

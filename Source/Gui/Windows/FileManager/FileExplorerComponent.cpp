@@ -24,6 +24,13 @@ namespace explorer
     constexpr int rowHeight = 24;
     constexpr int breadcrumbHeight = 24;
     constexpr int indentPerDepth = 14;
+    /** A header title starts 6 px into its column and ends 6 px before its right edge. */
+    constexpr int headerTitleMargins = 12;
+
+    juce::Font headerFont()
+    {
+        return Fonts::p (14.0f, Fonts::regular);
+    }
 
     const char* const audioExtensions[] = {"wav", "aif", "aiff", "mp3", "flac", "ogg", "m4a", "aac", "caf", "bwf"};
 
@@ -112,7 +119,7 @@ public:
             textColour = explorer::onSelection;
         }
 
-        auto textWidth = std::max (0, width - 12);
+        auto textWidth = std::max (0, width - explorer::headerTitleMargins);
         const bool forwards = (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0;
         const bool backwards = (columnFlags & juce::TableHeaderComponent::sortedBackwards) != 0;
         if (forwards || backwards)
@@ -128,7 +135,7 @@ public:
         }
 
         g.setColour (textColour);
-        g.setFont (Fonts::p (14.0f, Fonts::regular));
+        g.setFont (explorer::headerFont());
         g.drawFittedText (columnName, 6, 0, textWidth, height, juce::Justification::centredLeft, 1);
     }
 };
@@ -602,7 +609,12 @@ void FileExplorerComponent::applyColumnsToHeader()
                 continue;
             const auto id = (int) runtimeColumns.size() + 1;
             runtimeColumns.push_back ({column, id});
-            header.addColumn (column.title, id, column.width, column.minimumWidth, 2000, column.headerFlags, -1);
+            // A column opens wide enough for its whole title: one narrower than that showed it
+            // squeezed and cut ("Search in F...").
+            const auto titleWidth = (int) std::ceil (explorer::headerFont().getStringWidthFloat (column.title)) +
+                                    explorer::headerTitleMargins;
+            header.addColumn (column.title, id, std::max (column.width, titleWidth), column.minimumWidth, 2000,
+                              column.headerFlags, -1);
         }
     };
     addVisible (configuredColumns);

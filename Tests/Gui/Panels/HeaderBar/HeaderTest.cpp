@@ -215,6 +215,20 @@ TEST_F (HeaderTest, StemTogglesStartOnInTheirStemColoursAndFlipWithoutActing)
     }
     EXPECT_TRUE (performedAfterQueue().empty());
 
+    // The user's stem colours replace the defaults, each on its own stem's toggle.
+    const StemType order[] = {StemType::Dial, StemType::Foley, StemType::Ambience, StemType::Effects, StemType::Music};
+    const auto userColour = [] (StemType stem)
+    { return juce::Colour ((juce::uint8) (40 * (int) stem + 10), 0x20, 0xe0); };
+    stems.setStemColours (userColour);
+    for (int i = 0; i < TrackFolderActivationPanel::toggleCount; ++i)
+    {
+        auto& toggle = stems.getToggle (i);
+        toggle.setActive (true);
+        const auto image = guitest::paintIntoImage (toggle, juce::Colours::black);
+        const auto expected = juce::Colours::black.interpolatedWith (userColour (order[i]), 0.8f);
+        EXPECT_TRUE (guitest::pixelNear (image, 8, toggle.getHeight() / 2, expected, 4)) << i;
+    }
+
     // Three columns and two rows with 12 px gaps; the first cell stays empty.
     const auto area = stems.getContainerBounds();
     const int w = (area.getWidth() - 24) / 3, h = (area.getHeight() - 12) / 2;

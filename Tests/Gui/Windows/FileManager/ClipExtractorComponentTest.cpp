@@ -269,6 +269,8 @@ TEST (ClipExtractor, RefusedFilesLeaveItEmptyWithTheReasonAndNoneIsWaitedOn)
     ASSERT_TRUE (filemanagertest::writeWavClaimingFourGigabytes (claims));
     const auto folderNamedWav = f.folder.getChildFile ("x.wav");
     ASSERT_TRUE (folderNamedWav.createDirectory());
+    const auto textNamedWav = f.folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (textNamedWav.replaceWithText ("not audio at all"));
     test::FifoTrap fifo (f.folder.getChildFile ("y.wav"), 20s);
     ASSERT_TRUE (fifo.isReady());
     const auto good = f.constantWav ("good.wav");
@@ -284,6 +286,7 @@ TEST (ClipExtractor, RefusedFilesLeaveItEmptyWithTheReasonAndNoneIsWaitedOn)
         {claims, "Cannot preview claims.wav: chunk 'data' claims 4294967232 bytes but only 1024 remain in the file"},
         {folderNamedWav, "Cannot preview x.wav: it is a folder"},
         {flac, "Cannot preview tone.flac: only WAV files can be read"},
+        {textNamedWav, "Cannot preview notes.wav: it is not a WAV file (no RIFF/WAVE header)"},
         {f.folder.getChildFile ("gone.wav"), "Cannot preview gone.wav: the file does not exist"},
     };
     for (const auto& c : cases)

@@ -62,6 +62,59 @@ TEST (ClipTimelineRuler, MajorTicksStandAbout80PixelsApartAndLabelsWrapMinutes)
     EXPECT_TRUE (guitest::pixelNear (image, 40, 20, juce::Colour (0xff8e8694), 40)) << "minor tick at 0.5 s";
 }
 
+TEST (ClipTimelineRuler, LabelsThatWouldTouchAreSkippedAtOneAndTwoTimes)
+{
+    // Over the extractor's 1242 px, major steps stand 32 to 80 px apart, wider than a label or
+    // not: 76 ms of a file (major step 2 ms, 33 px apart), 30 ms (1 ms, 42 px) and 50 ms (2 ms,
+    // 50 px) ran their labels into one line; 10 s (0.5 s, 62 px) did not.
+    ClipTimelineRuler ruler;
+    ruler.setSize (1242, 24);
+    const auto background = juce::Colour (0xff252129);
+    for (const auto samples : {juce::int64 {3652}, juce::int64 {1416}, juce::int64 {2400}, juce::int64 {480000}})
+    {
+        ruler.setRange (0, samples, 48000.0);
+        for (const int scale : {1, 2})
+        {
+            SCOPED_TRACE (juce::String (samples) + " samples at " + juce::String (scale) + "x");
+            const auto image = ruler.createComponentSnapshot (ruler.getLocalBounds(), true, (float) scale);
+            if (scale == 2 && samples == 3652)
+            {
+                EXPECT_TRUE (
+                    guitest::writePng (ruler.createComponentSnapshot (ruler.getLocalBounds(), true, 1.0f),
+                                       guitest::screenshotFolder().getChildFile ("clip-ruler-short-file.png")));
+                EXPECT_TRUE (guitest::writePng (
+                    image, guitest::screenshotFolder().getChildFile ("clip-ruler-short-file-2x.png")));
+            }
+            // A full-height tick carries a label 3 px to its right; the 2 px between them
+            // hold ink only when the label before runs into this one.
+            const auto ink = [&] (int x)
+            {
+                for (int y = 2 * scale; y < 14 * scale; ++y)
+                    if (! guitest::pixelNear (image, x, y, background, 12))
+                        return true;
+                return false;
+            };
+            int labelledTicks = 0, runInto = 0;
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                if (image.getPixelAt (x, scale) == background)
+                    continue; // no tick reaches the top row here
+                const auto tickEnd = x + scale - 1;
+                ++labelledTicks;
+                for (int gap = tickEnd + 1; gap <= tickEnd + 2 * scale && gap < image.getWidth(); ++gap)
+                    if (ink (gap))
+                    {
+                        ++runInto;
+                        break;
+                    }
+                x = tickEnd;
+            }
+            EXPECT_GE (labelledTicks, 3) << "no labels";
+            EXPECT_EQ (runInto, 0) << "labels run into the next of " << labelledTicks;
+        }
+    }
+}
+
 TEST (ClipSelectionOverlay, BoundariesFollowTheCursorAndTheWrongSideClearsTheOther)
 {
     ClipSelectionOverlay overlay (nullptr, 48000.0, 0, 48000);

@@ -1,5 +1,6 @@
-#include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/FileManager/FileExplorerComponent.h"
+#include "Gui/Components/Common/ui/Fonts.h"
+#include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/FileManager/FileManagerTestMedia.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Model/AudioMetadataReader.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 /** Calls the table callbacks as the framework would on a click or a key. */
@@ -91,6 +93,56 @@ bool writeBytes (const juce::File& file, int count)
 }
 
 //==============================================================================
+TEST (FileExplorer, EveryColumnTitleShowsWholeAtOneAndTwoTimes)
+{
+    // The drive explorer's "Search in Folder" column was given 67 px: its title showed
+    // squeezed and cut ("Search in F...").
+    test::TemporaryFolder folder;
+    FileExplorerComponent explorer (driveConfig (folder.getFolder()));
+    explorer.setSize (621, 364);
+    auto& header = explorer.getTable().getHeader();
+    const auto font = Fonts::p (14.0f, Fonts::regular);
+    const juce::Colour background (0xff332e38), text (0xff8e8694);
+
+    for (int index = 0; index < header.getNumColumns (true); ++index)
+    {
+        const auto id = header.getColumnIdOfIndex (index, true);
+        const auto title = header.getColumnName (id);
+        if (id == header.getSortColumnId())
+            continue; // its sort mark takes room of its own
+        SCOPED_TRACE (title);
+        const auto titleWidth = font.getStringWidthFloat (title);
+        const auto cell = header.getColumnPosition (index);
+        EXPECT_GE ((float) cell.getWidth(), titleWidth + 12.0f) << "the column is narrower than its title";
+
+        for (const int scale : {1, 2})
+        {
+            SCOPED_TRACE (scale);
+            // The cell as painted against the title drawn whole, unsqueezed, where it belongs.
+            const auto painted = header.createComponentSnapshot (cell, true, (float) scale);
+            juce::Image whole (juce::Image::ARGB, painted.getWidth(), painted.getHeight(), true);
+            {
+                juce::Graphics g (whole);
+                g.fillAll (background);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                g.setColour (text);
+                g.setFont (font);
+                g.drawText (title, 6, 0, cell.getWidth() - 12, cell.getHeight(), juce::Justification::centredLeft,
+                            false);
+            }
+            int differing = 0;
+            for (int y = 2 * scale; y < painted.getHeight() - 2 * scale; ++y)
+                for (int x = 6 * scale; x < (int) std::ceil ((6.0f + titleWidth) * (float) scale); ++x)
+                    differing += guitest::pixelNear (painted, x, y, whole.getPixelAt (x, y), 16) ? 0 : 1;
+            EXPECT_EQ (differing, 0) << "the title is not shown whole";
+            if (title == "Search in Folder")
+                EXPECT_TRUE (guitest::writePng (
+                    painted, guitest::screenshotFolder().getChildFile (juce::String ("file-explorer-search-column") +
+                                                                       (scale == 2 ? "-2x.png" : ".png"))));
+        }
+    }
+}
+
 TEST (FileExplorer, FoldersComeFirstInBothDirectionsAndEqualSizesSortByName)
 {
     test::TemporaryFolder folder;

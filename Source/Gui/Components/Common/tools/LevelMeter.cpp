@@ -62,6 +62,14 @@ void LevelMeter::setFixedChannelCount (int channels)
         fixedChannelCount = channels;
 }
 
+void LevelMeter::setBarsNarrowToFit (bool shouldNarrow)
+{
+    if (barsNarrowToFit == shouldNarrow)
+        return;
+    barsNarrowToFit = shouldNarrow;
+    repaint();
+}
+
 void LevelMeter::setMeterLevelSnapshot (const MeteringLevelSnapshot& snapshot) { input = snapshot; }
 
 void LevelMeter::requestRepaint (const char* function)
@@ -142,7 +150,20 @@ void LevelMeter::paint (juce::Graphics& g)
 
     const auto bounds = getLocalBounds();
     const int n = getActiveChannelCount();
-    const int needed = n * meterBarWidth + (n - 1) * meterBarGap;
+    int barWidth = meterBarWidth, barGap = meterBarGap;
+    const bool narrowed = barsNarrowToFit && n * barWidth + (n - 1) * barGap > bounds.getWidth();
+    if (narrowed)
+    {
+        // Narrower bars, and closer once they are too thin to spare two pixels between them.
+        barWidth = (bounds.getWidth() - (n - 1) * barGap) / n;
+        if (barWidth < 4)
+        {
+            barGap = 1;
+            barWidth = (bounds.getWidth() - (n - 1) * barGap) / n;
+        }
+        barWidth = juce::jmax (barWidth, 2);
+    }
+    const int needed = n * barWidth + (n - 1) * barGap;
     if (bounds.isEmpty() || needed > bounds.getWidth())
         return;
 
@@ -153,11 +174,13 @@ void LevelMeter::paint (juce::Graphics& g)
     gradient.addColour (0.4, juce::Colour (0xff40a02b));
     gradient.addColour (0.65, juce::Colour (0xfff9b03f));
 
-    const float x0 = (float) bounds.getX() + (float) (bounds.getWidth() - needed) / 2.0f;
+    // Narrowed bars start on a whole pixel, so that their thin edges stay crisp.
+    const float x0 = (float) bounds.getX() + (narrowed ? (float) ((bounds.getWidth() - needed) / 2)
+                                                       : (float) (bounds.getWidth() - needed) / 2.0f);
     for (int i = 0; i < n; ++i)
     {
         const auto& slot = slots[(size_t) i];
-        const juce::Rectangle<float> bar (x0 + (float) ((meterBarWidth + meterBarGap) * i), top, (float) meterBarWidth, height);
+        const juce::Rectangle<float> bar (x0 + (float) ((barWidth + barGap) * i), top, (float) barWidth, height);
 
         g.setColour (juce::Colour (0xff1a171c));
         g.fillRoundedRectangle (bar, meterBarCorner);
@@ -168,13 +191,14 @@ void LevelMeter::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState saved (g);
             const int litHeight = juce::roundToInt (lit * height);
             g.reduceClipRegion (juce::Rectangle<int> ((int) std::floor (bar.getX()), (int) (bottom - (float) litHeight),
-                                                      meterBarWidth, litHeight));
+                                                      barWidth, litHeight));
             g.setGradientFill (gradient);
             g.fillRoundedRectangle (bar, meterBarCorner);
         }
 
         g.setColour (juce::Colour (0xff8e8694));
-        g.drawHorizontalLine (bounds.getY() + 5, bar.getX() + 2.0f, bar.getX() + 8.0f);
+        const float tickInset = barWidth >= 6 ? 2.0f : 0.0f;
+        g.drawHorizontalLine (bounds.getY() + 5, bar.getX() + tickInset, bar.getRight() - tickInset);
 
         if (slot.holdLevel > 0.0f)
         {

@@ -24,6 +24,12 @@ public:
     /** Stores n when n > 0; a count above 8 shows one bar. No repaint. */
     void setFixedChannelCount (int channels);
 
+    /** Whether a meter narrower than its preferred width narrows its bars to fit it (down
+        to 2 px wide, 1 px apart), rather than showing only its background. Off at first:
+        a meter whose owner gives it less room than the formats it shows need (the track
+        headers) turns it on. */
+    void setBarsNarrowToFit (bool shouldNarrow);
+
     /** Copies the snapshot as the next input; no repaint. */
     void setMeterLevelSnapshot (const MeteringLevelSnapshot& snapshot);
 
@@ -57,6 +63,7 @@ private:
     void requestRepaint (const char* function);
 
     int fixedChannelCount = 1;
+    bool barsNarrowToFit = false;
     MeteringLevelSnapshot input;
     std::array<Slot, MeteringLevelSnapshot::maxChannels> slots {};
 

@@ -117,6 +117,8 @@ TrackHeader::TrackHeader (Track& t, Edit& e, SelectionManager& selection, TrackC
     addAndMakeVisible (muteToggle);
     // The meter is display only: a press on it selects and drags like the rest of the card.
     levelMeter.setInterceptsMouseClicks (false, false);
+    // A wide format's bars do not fit beside the toggles of an indented header: they narrow.
+    levelMeter.setBarsNarrowToFit (true);
     addAndMakeVisible (levelMeter);
 
     auto& state = edit.getEditState();
@@ -354,7 +356,10 @@ void TrackHeader::resized()
     const auto hInner = h - std::min (h, 8);
     const auto density = getDensity();
 
-    const auto c = std::min (w - indent, levelMeter.getPreferredWidth() + 6);
+    // The meter column keeps 6 px clear of the toggles (their right edge is x + 133, or
+    // x + 124 in the smallest density): six or eight bars at full width would reach them.
+    const auto togglesRight = x + (density == 3 ? 89 + 19 + 16 : 113 + 20);
+    const auto c = std::min ({w - indent, levelMeter.getPreferredWidth() + 6, std::max (0, w - togglesRight - 6)});
     const auto pad = density == 3 ? 4 : 6;
     const auto top = std::min (pad, hInner);
     const auto bottom = std::min (pad, hInner - top);

@@ -7,6 +7,8 @@
 #include "Model/AuxBuses.h"
 #include "Model/TrackContentTypeStore.h"
 
+#include <algorithm>
+
 namespace trackheadertest
 {
 namespace
@@ -236,6 +238,100 @@ TEST_F (TrackHeaderPaint, CardStripSelectionAndHandleByValue)
 
     header.mouseExit (guitest::mouseEvent (header, {150.0f, 200.0f}, guitest::none));
     EXPECT_FALSE (header.getResizeController().isHovered());
+}
+
+TEST_F (TrackHeaderPaint, WideFormatMetersKeepClearOfTheTogglesAtOneAndTwoTimes)
+{
+    // The header column of a 1440 px window is 220 px wide. B (depth 1) is 5.1 and N (depth 3)
+    // is 7.1: at full width their six and eight bars would reach the S button.
+    b->setFormat (ChannelsFormat::FiveOne);
+    n->setFormat (ChannelsFormat::SevenOne);
+    a->setFormat (ChannelsFormat::SevenOne);
+    makePanel();
+    constexpr int columnWidth = 220;
+    parent.setSize (columnWidth, 2000);
+    panel->setBounds (0, 0, columnWidth, 2000);
+
+    const auto fullScale = [] (int channels)
+    {
+        MeteringLevelSnapshot s;
+        s.channelCount = channels;
+        for (int c = 0; c < channels; ++c)
+            s.peak[(size_t) c] = 1.0f;
+        return s;
+    };
+    const auto paintAt = [] (TrackHeader& header, float scale)
+    { return header.createComponentSnapshot (header.getLocalBounds(), true, scale); };
+
+    struct Case
+    {
+        std::shared_ptr<Track> track;
+        int channels;
+        float height;
+    };
+    const Case cases[] = {{b, 6, 80.0f}, {b, 6, 40.0f}, {b, 6, 20.0f}, {a, 8, 80.0f}, {n, 8, 80.0f}, {n, 8, 20.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.track->getName() + " " + juce::String (c.height));
+        c.track->setHeight (c.height);
+        auto& header = headerOf (c.track);
+        header.setBounds (0, 0, columnWidth, (int) c.height);
+        header.resized();
+        auto& meter = header.getLevelMeter();
+        ASSERT_EQ (meter.getActiveChannelCount(), c.channels);
+        const auto toggles = header.getSoloToggle().getBounds().getUnion (header.getMuteToggle().getBounds());
+        EXPECT_GE (meter.getX(), toggles.getRight() + 6) << "the meter column reaches the toggles";
+        EXPECT_EQ (meter.getRight(), columnWidth - 6);
+
+        header.setMeterLevelSnapshot (fullScale (c.channels));
+        header.tickLevelMeter (0.01f);
+        for (const float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE (scale);
+            // What the meter changes in the painted header: nothing inside the toggles, and
+            // lit bars in its own column.
+            const auto lit = paintAt (header, scale);
+            meter.setVisible (false);
+            const auto without = paintAt (header, scale);
+            meter.setVisible (true);
+            const auto area = [scale] (juce::Rectangle<int> r)
+            { return (r.toFloat() * scale).getSmallestIntegerContainer(); };
+            int overToggles = 0, litInColumn = 0;
+            for (int y = 0; y < lit.getHeight(); ++y)
+                for (int x = 0; x < lit.getWidth(); ++x)
+                {
+                    const auto pixel = lit.getPixelAt (x, y);
+                    if (pixel != without.getPixelAt (x, y) && area (toggles).contains (x, y))
+                        ++overToggles;
+                    // The gradient's green, amber and red; the header's own colours are greys.
+                    const auto spread = std::max ({pixel.getRed(), pixel.getGreen(), pixel.getBlue()}) -
+                                        std::min ({pixel.getRed(), pixel.getGreen(), pixel.getBlue()});
+                    if (spread > 60 && area (meter.getBounds()).contains (x, y))
+                        ++litInColumn;
+                }
+            EXPECT_EQ (overToggles, 0) << "the meter draws over the toggles";
+            // Every bar is at least 2 px wide and lit over most of its height.
+            EXPECT_GT (litInColumn, c.channels * 2 * area (meter.getBounds()).getHeight() * (int) scale / 2)
+                << "the meter shows no lit bars";
+        }
+    }
+
+    // The column as it shows, with the meters lit, for a look at both scales.
+    for (const auto& track : {a, m, n, g, f, b})
+        track->setHeight (80.0f);
+    b->setHeight (40.0f);
+    panel->resized();
+    for (const auto& [track, channels] :
+         std::initializer_list<std::pair<std::shared_ptr<Track>, int>> {{a, 8}, {m, 1}, {n, 8}, {b, 6}})
+    {
+        headerOf (track).setMeterLevelSnapshot (fullScale (channels));
+        headerOf (track).tickLevelMeter (0.01f);
+    }
+    const juce::Rectangle<int> column (0, 0, columnWidth, 480);
+    EXPECT_TRUE (guitest::writePng (parent.createComponentSnapshot (column, true, 1.0f),
+                                    guitest::screenshotFolder().getChildFile ("track-headers-wide-formats.png")));
+    EXPECT_TRUE (guitest::writePng (parent.createComponentSnapshot (column, true, 2.0f),
+                                    guitest::screenshotFolder().getChildFile ("track-headers-wide-formats-2x.png")));
 }
 
 TEST_F (TrackHeaderPaint, FolderIconLightsUnderThePointerAndShowsClosedWhenCollapsed)
