@@ -55,7 +55,6 @@ void OfflineProcessorPluginChainListController::refresh()
     {
         const auto& instance = instances[(size_t) i];
         InternalRow row;
-        row.chainIndex = i;
         row.presentation.rowId = instance.getInstanceId();
         row.presentation.name = instance.getEntry().name;
         row.presentation.detail = instance.getEntry().manufacturer;

@@ -68,16 +68,17 @@ void PluginChainListController::requestShowRowMenu (const juce::String& rowId, c
         return;
 
     const auto& shown = row->presentation;
+    const auto rowIndex = (int) (row - internalRows.data());
     rowMenuPresenter (PluginChainListContextualMenuProvider::build (shown.canRemove, shown.canMoveUp, shown.canMoveDown),
                       [weak = juce::WeakReference<PluginChainListController> (this), refs = row->refs,
-                       chainIndex = row->chainIndex] (int chosenId)
+                       rowIndex] (int chosenId)
                       {
                           if (auto* controller = weak.get())
-                              controller->applyMenuChoice (refs, chainIndex, chosenId);
+                              controller->applyMenuChoice (refs, rowIndex, chosenId);
                       });
 }
 
-void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRef>& refs, int chainIndex, int chosenId)
+void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRef>& refs, int rowIndex, int chosenId)
 {
     const auto action = PluginChainListContextualMenuProvider::toActionId (chosenId);
     if (! action.has_value())
@@ -86,15 +87,16 @@ void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRe
     bool changed = false;
     switch (*action)
     {
+        // By the row's place among the shown rows: what the user sees above or below it.
+        // Where the tracks disagree on a position it has no row, and a row after it asks
+        // for a position lower than its inserts' own.
         case PluginChainListContextualMenuProvider::Action::moveDown:
-            changed = performMove (refs, chainIndex + 1);
+            changed = performMove (refs, rowIndex + 1);
             break;
         case PluginChainListContextualMenuProvider::Action::moveUp:
-            // The inserts' own chain position, not the row's place among the shown rows: a
-            // position the tracks disagree on has no row, yet the move goes past it.
-            if (chainIndex < 1)
+            if (rowIndex < 1)
                 return;
-            changed = performMove (refs, chainIndex - 1);
+            changed = performMove (refs, rowIndex - 1);
             break;
         case PluginChainListContextualMenuProvider::Action::remove:
             // The editor goes before the plug-in it shows.

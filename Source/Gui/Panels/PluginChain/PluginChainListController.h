@@ -56,8 +56,7 @@ public:
     struct InternalRow
     {
         RowPresentation presentation;
-        std::vector<TrackPluginRef> refs; ///< one insert per chain owner, all at chainIndex
-        int chainIndex = 0;               ///< the inserts' position in their chains
+        std::vector<TrackPluginRef> refs; ///< one insert per chain owner, at the same chain position
     };
 
     /** Asks the user for a plug-in near the anchor (screen coordinates) and calls back with
@@ -95,10 +94,11 @@ public:
     void requestOpenPlugin (const juce::String& rowId);
 
     /** A row's right click: shows its menu at the mouse (the rectangle is not used). The
-        choice acts on the row's refs as they were when the menu opened: a move goes to the
-        inserts' chain position plus or minus one; a removal closes the plug-in editor
-        window first when it shows the row's first insert. A successful change rebuilds the
-        rows. */
+        choice acts on the row's refs and place among the rows as they were when the menu
+        opened: "Move down" asks for chain position place + 1 and "Move up" for place - 1
+        (nothing on the first row), whatever position the inserts hold; a removal closes the
+        plug-in editor window first when it shows the row's first insert. A successful
+        change rebuilds the rows. */
     void requestShowRowMenu (const juce::String& rowId, const juce::Rectangle<int>& screenArea);
 
     /** The session the window last announced, if any. */
@@ -135,7 +135,7 @@ protected:
 
 private:
     //==============================================================================
-    void applyMenuChoice (const std::vector<TrackPluginRef>& refs, int chainIndex, int chosenId);
+    void applyMenuChoice (const std::vector<TrackPluginRef>& refs, int rowIndex, int chosenId);
 
     std::optional<PluginEditorDisplaySession> displayedSession;
     std::vector<RowPresentation> rows;

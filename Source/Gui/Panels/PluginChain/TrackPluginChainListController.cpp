@@ -132,7 +132,6 @@ void TrackPluginChainListController::refresh()
                 continue;
 
             InternalRow row;
-            row.chainIndex = i;
             row.presentation.rowId = first.getInstanceId();
             row.presentation.name = first.getEntry().name;
             row.presentation.detail = first.getEntry().manufacturer;

@@ -82,7 +82,6 @@ TEST_F (TrackPluginChainListControllerTest, RowsAreThePositionsEveryTrackShares)
         for (size_t i = 0; i < internal.size(); ++i)
         {
             const auto& r = internal[i];
-            EXPECT_EQ (r.chainIndex, c.positions[i]);
             EXPECT_EQ (r.presentation.rowId, idAt (*tracks[0], c.positions[i]));
             EXPECT_EQ (r.presentation.detail, "Maker");
             EXPECT_TRUE (r.presentation.canOpen && r.presentation.canRemove);
@@ -108,26 +107,33 @@ TEST_F (TrackPluginChainListControllerTest, SamePluginMeansSameFormatPathAndName
     EXPECT_EQ (controller.getRows()[0].rowId, idAt (*a, 0));
 }
 
-TEST_F (TrackPluginChainListControllerTest, MovesGoToTheInsertsChainPositionPlusOrMinusOne)
+TEST_F (TrackPluginChainListControllerTest, MovesGoToTheRowsPlaceAmongTheShownRowsPlusOrMinusOne)
 {
-    // Position 1 holds different plug-ins: C's row is the second row but sits at position 2.
+    // Position 1 holds different plug-ins, so it has no row: C's row is the second row,
+    // though C sits at position 2. "Move up" on it takes C above A, as the rows show.
     auto a = trackWith ("A", {"A", "X", "C"});
     auto b = trackWith ("B", {"A", "Y", "C"});
     controller.attachTracks ({a, b});
 
     choose (idAt (*a, 2), moveUpId);
-    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"A", "C", "X"}));
-    EXPECT_EQ (chainOf (*b), (std::vector<std::string> {"A", "C", "Y"}));
-    EXPECT_EQ (rowNames(), (std::vector<std::string> {"A", "C"}));
-
-    choose (idAt (*a, 0), moveDownId);
     EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"C", "A", "X"}));
     EXPECT_EQ (chainOf (*b), (std::vector<std::string> {"C", "A", "Y"}));
+    EXPECT_EQ (rowNames(), (std::vector<std::string> {"C", "A"}));
+    EXPECT_EQ (graph.rebuilds, 1);
+
+    // "Move down" on the first row asks for position 1 on both tracks.
+    auto c = trackWith ("C", {"A", "X", "C"});
+    auto d = trackWith ("D", {"A", "Y", "C"});
+    controller.attachTracks ({c, d});
+    choose (idAt (*c, 0), moveDownId);
+    EXPECT_EQ (chainOf (*c), (std::vector<std::string> {"X", "A", "C"}));
+    EXPECT_EQ (chainOf (*d), (std::vector<std::string> {"Y", "A", "C"}));
+    EXPECT_EQ (rowNames(), (std::vector<std::string> {"A", "C"}));
     EXPECT_EQ (graph.rebuilds, 2);
 
-    // "Move up" on the first position does nothing, even when asked for.
-    choose (idAt (*a, 0), moveUpId);
-    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"C", "A", "X"}));
+    // "Move up" on the first row does nothing, even when asked for.
+    choose (idAt (*c, 1), moveUpId);
+    EXPECT_EQ (chainOf (*c), (std::vector<std::string> {"X", "A", "C"}));
     EXPECT_EQ (graph.rebuilds, 2);
 }
 
