@@ -132,6 +132,13 @@ TEST (PluginChainList, RowsKeepTheCallbacksTheyWereBuiltWithAndHoverOnlyClosedRo
     shownRow.isOpen = true;
     wired.list.setRows ({row ("a", true), shownRow});
 
+    // The owner rewires the list after the rows were built: they keep the callbacks they
+    // were built with until the next rows come.
+    Requests later;
+    wired.list.onOpenPluginRequested = [&later] (const juce::String& id) { later.opened.push_back (id); };
+    wired.list.onRowMenuRequested = [&later] (const juce::String& id, const juce::Rectangle<int>& r)
+    { later.menus.emplace_back (id, r); };
+
     auto& closed = wired.list.getRowComponent (0);
     auto& opened = wired.list.getRowComponent (1);
     closed.mouseEnter (guitest::mouseEvent (closed, {5.0f, 5.0f}, guitest::none));
@@ -143,6 +150,20 @@ TEST (PluginChainList, RowsKeepTheCallbacksTheyWereBuiltWithAndHoverOnlyClosedRo
 
     // Clicking an open row asks to open it again: its owner toggles the editor.
     wired.click (opened, {30.0f, 10.0f}, guitest::left);
+    wired.click (closed, {30.0f, 10.0f}, guitest::right);
     EXPECT_EQ (wired.requests.opened, std::vector<juce::String> {"b"});
+    ASSERT_EQ (wired.requests.menus.size(), 1u);
+    EXPECT_EQ (wired.requests.menus[0].first, "a");
+    EXPECT_TRUE (later.opened.empty() && later.menus.empty());
+
+    wired.list.setRows ({row ("c", true)});
+    auto& rebuilt = wired.list.getRowComponent (0);
+    wired.click (rebuilt, {30.0f, 10.0f}, guitest::left);
+    wired.click (rebuilt, {30.0f, 10.0f}, guitest::right);
+    EXPECT_EQ (later.opened, std::vector<juce::String> {"c"});
+    ASSERT_EQ (later.menus.size(), 1u);
+    EXPECT_EQ (later.menus[0].first, "c");
+    EXPECT_EQ (wired.requests.opened.size(), 1u);
+    EXPECT_EQ (wired.requests.menus.size(), 1u);
 }
 } // namespace pluginchainlisttest
