@@ -3,6 +3,7 @@
 #include "Editing/PluginEditorWindow.h"
 
 #include "Audio/IPluginEditorAccess.h"
+#include "Audio/PluginProcessorDisposal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -362,11 +363,15 @@ void PluginEditorWindowsManager::setKeyboardReturn (std::function<void()> giveKe
     keyboardReturn = std::move (giveKeyboardBack);
 }
 
-void PluginEditorWindowsManager::registerAdHocProcessor (const juce::String& pluginInstanceId,
+bool PluginEditorWindowsManager::registerAdHocProcessor (const juce::String& pluginInstanceId,
                                                          std::unique_ptr<juce::AudioPluginInstance> processor)
 {
-    if (editorAccess != nullptr)
-        editorAccess->registerAdHocProcessor (pluginInstanceId, std::move (processor));
+    if (editorAccess == nullptr)
+    {
+        PluginProcessorDisposal::dispose (std::move (processor));
+        return false;
+    }
+    return editorAccess->registerAdHocProcessor (pluginInstanceId, std::move (processor));
 }
 
 void PluginEditorWindowsManager::unregisterAdHocProcessor (const juce::String& pluginInstanceId)

@@ -109,8 +109,9 @@ public:
     void setKeyboardReturn (std::function<void()> giveKeyboardBack);
 
     /** Hands a processor made elsewhere to the engine under the id, so its editor opens
-        like an insert's. */
-    void registerAdHocProcessor (const juce::String& pluginInstanceId,
+        like an insert's. False when the engine cannot take it (no graph or no plug-in
+        store, or no engine behind this manager): the processor is then destroyed. */
+    bool registerAdHocProcessor (const juce::String& pluginInstanceId,
                                  std::unique_ptr<juce::AudioPluginInstance> processor);
 
     /** Releases the window's editor when it shows that processor, then removes it from the

@@ -1,6 +1,8 @@
 #include "Gui/Panels/PluginChain/PluginChainListController.h"
 
 #include "Gui/Components/Common/ui/ContextualMenuBuilder.h"
+#include "Gui/Components/Common/ui/IModalPanelHost.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 
 #include <algorithm>
 
@@ -54,7 +56,15 @@ const PluginChainListController::InternalRow* PluginChainListController::findInt
 void PluginChainListController::requestOpenPlugin (const juce::String& rowId)
 {
     const auto* row = findInternalRow (rowId);
-    if (row == nullptr || row->refs.empty() || ! openProjectedRowFn)
+    if (row == nullptr)
+        return;
+    if (row->presentation.unavailableReason.isNotEmpty())
+    {
+        // Nothing runs to open: the click says why.
+        showMessage ("Plug-in unavailable", row->presentation.unavailableReason);
+        return;
+    }
+    if (row->refs.empty() || ! openProjectedRowFn)
         return;
     // A copy: opening rebuilds the rows (the window announces its session).
     const auto refs = row->refs;
@@ -137,4 +147,16 @@ void PluginChainListController::clearRowsSilently()
 {
     internalRows.clear();
     rows.clear();
+}
+
+void PluginChainListController::showMessage (const juce::String& title, const juce::String& message) const
+{
+    if (messageHost == nullptr)
+        return;
+
+    MessageCallOut::Config config;
+    config.title = title;
+    config.message = message;
+    config.severity = 1;
+    messageHost->showModalPanel (std::make_unique<MessageCallOut> (std::move (config)));
 }

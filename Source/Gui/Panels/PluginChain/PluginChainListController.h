@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class IModalPanelHost;
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -82,6 +84,11 @@ public:
     /** How the row menu is shown; by default the styled popup at the mouse. */
     void setRowMenuPresenter (RowMenuPresenter presenter) { rowMenuPresenter = std::move (presenter); }
 
+    /** Where the chain says why something did not happen (an insert that does not run, a
+        plug-in that was not added): a message panel in the owner's host. Without one (null)
+        nothing is shown. The host outlives the controller. */
+    void setMessageHost (IModalPanelHost* host) noexcept { messageHost = host; }
+
     /** The rows, for the list. */
     const std::vector<RowPresentation>& getRows() const noexcept { return rows; }
     const std::vector<InternalRow>& getInternalRows() const noexcept { return internalRows; }
@@ -90,7 +97,8 @@ public:
     const InternalRow* findInternalRow (const juce::String& rowId) const;
 
     /** A row's click: openProjectedRowFn with its refs; nothing for an unknown row, a row
-        without refs or no function. */
+        without refs or no function. A row whose insert does not run shows its reason in
+        the message host instead. */
     void requestOpenPlugin (const juce::String& rowId);
 
     /** A row's right click: shows its menu at the mouse (the rectangle is not used). The
@@ -130,6 +138,9 @@ protected:
     /** Replaces the rows without telling the owner. */
     void clearRowsSilently();
 
+    /** A message panel (amber, "OK") in the message host, when there is one. */
+    void showMessage (const juce::String& title, const juce::String& message) const;
+
     PluginEditorWindowsManager& windows;
     PluginPickerFn requestPluginPickerFn;
 
@@ -143,6 +154,7 @@ private:
     std::function<void()> rowsChangedFn;
     std::function<void (const std::vector<TrackPluginRef>&)> openProjectedRowFn;
     RowMenuPresenter rowMenuPresenter;
+    IModalPanelHost* messageHost = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginChainListController)
     JUCE_DECLARE_NON_COPYABLE (PluginChainListController)

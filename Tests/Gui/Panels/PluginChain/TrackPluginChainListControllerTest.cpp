@@ -1,5 +1,6 @@
 #include "PluginChainTestSupport.h"
 
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Panels/PluginChain/TrackPluginChainListController.h"
 
 // The chain controller over one or several tracks: which positions are common, where the
@@ -105,6 +106,40 @@ TEST_F (TrackPluginChainListControllerTest, SamePluginMeansSameFormatPathAndName
 
     EXPECT_EQ (rowNames(), std::vector<std::string> {"Comp"});
     EXPECT_EQ (controller.getRows()[0].rowId, idAt (*a, 0));
+}
+
+TEST_F (TrackPluginChainListControllerTest, AnInsertTheGraphLeftOutIsUnavailableWithItsReasonAndAClickSaysWhy)
+{
+    const juce::String reason = "Plug-in does not support this track's channel format: Comp (Stereo)";
+    auto a = trackWith ("Dialogue", {"Comp", "EQ"});
+    auto b = trackWith ("Effects", {"Comp", "EQ"});
+    graph.unavailableReasons[idAt (*b, 0)] = reason;
+    CapturingModalHost host;
+    controller.setMessageHost (&host);
+    std::vector<std::vector<TrackPluginRef>> opened;
+    controller.setOpenProjectedRowFn ([&] (const std::vector<TrackPluginRef>& refs) { opened.push_back (refs); });
+
+    controller.attachTracks ({b});
+    ASSERT_EQ (controller.getRows().size(), 2u);
+    EXPECT_EQ (controller.getRows()[0].unavailableReason, reason);
+    EXPECT_EQ (controller.getRows()[1].unavailableReason, "");
+
+    // With several tracks the row names the track whose insert does not run.
+    controller.attachTracks ({a, b});
+    EXPECT_EQ (controller.getRows()[0].unavailableReason, "Effects: " + reason);
+    EXPECT_EQ (controller.getRows()[1].unavailableReason, "");
+
+    // A click shows why instead of opening an editor that nothing runs behind.
+    controller.requestOpenPlugin (controller.getRows()[0].rowId);
+    EXPECT_TRUE (opened.empty());
+    auto* message = dynamic_cast<MessageCallOut*> (host.shown.get());
+    ASSERT_NE (message, nullptr) << "no message";
+    EXPECT_EQ (message->getTitle(), "Plug-in unavailable");
+    EXPECT_EQ (message->getMessage(), "Effects: " + reason);
+
+    controller.requestOpenPlugin (controller.getRows()[1].rowId);
+    EXPECT_EQ (opened.size(), 1u);
+    EXPECT_EQ (host.shows, 1);
 }
 
 TEST_F (TrackPluginChainListControllerTest, MovesGoToTheRowsPlaceAmongTheShownRowsPlusOrMinusOne)
