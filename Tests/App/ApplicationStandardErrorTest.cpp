@@ -83,6 +83,8 @@ TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
     display.keys ("ctrl+i");
     waitFor ("ImportClipsWindowContent");
     ASSERT_EQ (app.command ("import " + wav.getFullPathName()), "ok");
+    // The draft is made once the file manager has read the file: K before it places nothing.
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["draft"].isObject(); }).isObject());
     display.keys ("k");
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 1; }).isObject());
     display.keys ("Tab");
