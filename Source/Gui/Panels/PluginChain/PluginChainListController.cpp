@@ -149,14 +149,21 @@ void PluginChainListController::clearRowsSilently()
     rows.clear();
 }
 
-void PluginChainListController::showMessage (const juce::String& title, const juce::String& message) const
+void PluginChainListController::showMessage (const juce::String& title, const juce::String& message)
 {
     if (messageHost == nullptr)
         return;
 
+    // Posted: a message may be asked for from inside a panel's own callback (a choice in the
+    // picker), and the host replaces (deletes) the panel it shows.
     MessageCallOut::Config config;
     config.title = title;
     config.message = message;
     config.severity = 1;
-    messageHost->showModalPanel (std::make_unique<MessageCallOut> (std::move (config)));
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<PluginChainListController> (this), config = std::move (config)]() mutable
+        {
+            if (auto* controller = weak.get(); controller != nullptr && controller->messageHost != nullptr)
+                controller->messageHost->showModalPanel (std::make_unique<MessageCallOut> (std::move (config)));
+        });
 }

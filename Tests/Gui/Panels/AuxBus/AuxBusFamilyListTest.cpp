@@ -161,6 +161,7 @@ TEST_F (AuxBusFamilyListTest, AFamilyInsertThatDoesNotRunOnATrackIsUnavailableAn
     auto& row = insertList.getRowComponent (0);
     row.mouseDown (guitest::mouseEvent (row, {20.0f, 10.0f}, guitest::left));
     row.mouseUp (guitest::mouseEvent (row, {20.0f, 10.0f}, guitest::left));
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return dynamic_cast<MessageCallOut*> (host.panel.get()) != nullptr; }));
     auto* message = dynamic_cast<MessageCallOut*> (host.panel.get());
     ASSERT_NE (message, nullptr) << "the click says nothing";
     EXPECT_EQ (message->getTitle(), "Plug-in unavailable");

@@ -240,6 +240,7 @@ TEST (InsertChainEngineWindow, AMonoOnlyPlugInOnAStereoTrackIsUnavailableInTheIn
         writeSnapshots (*host.inspector, "inspector-unavailable.png");
 
         inserts.getController().requestOpenPlugin (rows[0].rowId);
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return host.layer.getActivePanel() != nullptr; }));
         auto* message = dynamic_cast<MessageCallOut*> (host.layer.getActivePanel());
         ASSERT_NE (message, nullptr) << "the click says nothing";
         EXPECT_EQ (message->getMessage(), "Plug-in does not support this track's channel format: ZamComp (Stereo)");

@@ -4,7 +4,9 @@
 #include "../../Components/Track/Automation/PluginEditorTestSupport.h"
 
 #include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Audio/PluginCatalog.h"
 #include "Gui/Panels/PluginChain/OfflineProcessorPluginChainListController.h"
+#include "Gui/Panels/PluginChain/PluginPickerModal.h"
 
 // The offline processor's own chain: the format of a new insert, a plug-in that cannot be
 // made, moves and removal through the row menu, and the lock that keeps its processors
@@ -105,7 +107,8 @@ TEST_F (OfflineProcessorChainControllerTest, APlugInThatCannotBeMadeIsARowWithou
 
 // The registration takes the processor and, refused (no engine behind the editor windows,
 // no graph or no plug-in store in it), destroys it: the chain must not keep its pointer for
-// the preview and the renders.
+// the preview and the renders. The refusal comes inside the picker's choice, and its message
+// replaces the picker only once the picker has closed.
 TEST_F (OfflineProcessorChainControllerTest, ARefusedRegistrationLeavesTheChainAsItWasAndSaysWhy)
 {
     ProbingEditorWindow sessionsOnly;
@@ -114,10 +117,16 @@ TEST_F (OfflineProcessorChainControllerTest, ARefusedRegistrationLeavesTheChainA
     refusing.setProcessorMaker (makeProcessors());
     CapturingModalHost host;
     refusing.setMessageHost (&host);
+    const PluginCatalog catalog (PluginFileFormat::VST3, {entry ("Comp")});
+    refusing.setRequestPluginPickerFn (
+        [&] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> chosen)
+        { showPluginPickerModal (host, catalog, std::move (chosen)); });
     int rowChanges = 0;
     refusing.setRowsChangedFn ([&] { ++rowChanges; });
 
-    EXPECT_FALSE (refusing.addPlugin (entry ("Comp")));
+    refusing.requestAddPlugin ({});
+    ASSERT_NE (dynamic_cast<PluginPickerModal*> (host.shown.get()), nullptr);
+    host.shown->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // OK on "Comp"
     EXPECT_TRUE (refusing.getPlugins().getInstances().empty());
     EXPECT_TRUE (refusing.getRows().empty());
     EXPECT_EQ (rowChanges, 0);
@@ -130,6 +139,7 @@ TEST_F (OfflineProcessorChainControllerTest, ARefusedRegistrationLeavesTheChainA
     for (auto* processor : ordered)
         processor->processBlock (block, midi);
 
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return host.shown != nullptr; }));
     auto* message = dynamic_cast<MessageCallOut*> (host.shown.get());
     ASSERT_NE (message, nullptr) << "the refusal says nothing";
     EXPECT_EQ (message->getTitle(), "Plug-in not added");

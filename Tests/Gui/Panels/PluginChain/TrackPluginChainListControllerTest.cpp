@@ -2,6 +2,7 @@
 
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Panels/PluginChain/TrackPluginChainListController.h"
+#include "TestSupport.h"
 
 // The chain controller over one or several tracks: which positions are common, where the
 // row menu's moves go, removal with the editor open, adding through the picker, and the
@@ -132,6 +133,7 @@ TEST_F (TrackPluginChainListControllerTest, AnInsertTheGraphLeftOutIsUnavailable
     // A click shows why instead of opening an editor that nothing runs behind.
     controller.requestOpenPlugin (controller.getRows()[0].rowId);
     EXPECT_TRUE (opened.empty());
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return host.shown != nullptr; }));
     auto* message = dynamic_cast<MessageCallOut*> (host.shown.get());
     ASSERT_NE (message, nullptr) << "no message";
     EXPECT_EQ (message->getTitle(), "Plug-in unavailable");
@@ -139,6 +141,7 @@ TEST_F (TrackPluginChainListControllerTest, AnInsertTheGraphLeftOutIsUnavailable
 
     controller.requestOpenPlugin (controller.getRows()[1].rowId);
     EXPECT_EQ (opened.size(), 1u);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
     EXPECT_EQ (host.shows, 1);
 }
 
