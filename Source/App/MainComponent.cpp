@@ -325,6 +325,12 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     pluginEditorWindowsManager = std::make_unique<PluginEditorWindowsManager> (*engine);
     pluginEditorWindowsManager->setUnhandledKeyPressForwarder (
         [this] (const juce::KeyPress& key) { return forwardCommandKeyFromHostedPluginWindow (key); });
+    pluginEditorWindowsManager->setTrackNameLookup ([this] (const juce::String& trackId)
+    {
+        const auto& tracks = session.getEdit().getTrackMap();
+        const auto found = tracks.find (trackId);
+        return found != tracks.end() && found->second != nullptr ? found->second->getName() : juce::String();
+    });
     pluginEditorWindowsManager->setKeyboardReturn ([this]
     {
         if (! isShutDown && isShowing())

@@ -3,11 +3,13 @@
 #include "Audio/AudioOutputEngine.h"
 #include "Audio/GraphInstance.h"
 #include "Audio/GraphManager.h"
+#include "Audio/GraphModule.h"
 #include "Audio/GraphRuntimeUpdater.h"
 #include "Audio/PluginAutomationRuntime.h"
 #include "Audio/PluginAutomationRuntimeCommandQueue.h"
 #include "Audio/PluginExternalDriveRegistry.h"
 #include "Audio/PluginParameterValueAccessor.h"
+#include "Audio/PluginProcessorDisposal.h"
 #include "Audio/TrackMeteringStore.h"
 #include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
@@ -191,14 +193,15 @@ juce::AudioProcessorEditor* AudioEngine::getOrCreatePluginEditor (const juce::St
     return manager != nullptr ? manager->getOrCreatePluginEditor (pluginInstanceId) : nullptr;
 }
 
-void AudioEngine::registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor)
+bool AudioEngine::registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor)
 {
-    // Without a store the processor is destroyed here, with the argument.
-    if (graphInstance == nullptr)
-        return;
-
-    if (auto* manager = graphInstance->getGraphManager())
-        manager->registerAdHocProcessor (id, std::move (processor));
+    auto* manager = graphInstance != nullptr ? graphInstance->getGraphManager() : nullptr;
+    if (manager == nullptr)
+    {
+        PluginProcessorDisposal::dispose (std::move (processor));
+        return false;
+    }
+    return manager->registerAdHocProcessor (id, std::move (processor));
 }
 
 void AudioEngine::unregisterAdHocProcessor (const juce::String& id)
@@ -208,6 +211,14 @@ void AudioEngine::unregisterAdHocProcessor (const juce::String& id)
 
     if (auto* manager = graphInstance->getGraphManager())
         manager->unregisterAdHocProcessor (id);
+}
+
+juce::String AudioEngine::getInsertUnavailableReason (const juce::String& trackId,
+                                                     const juce::String& pluginInstanceId) const
+{
+    auto* manager = graphInstance != nullptr ? graphInstance->getGraphManager() : nullptr;
+    auto* module = manager != nullptr ? manager->getGraphModuleByTrackId (trackId) : nullptr;
+    return module != nullptr ? module->getInsertError (pluginInstanceId) : juce::String();
 }
 
 //==============================================================================

@@ -47,8 +47,10 @@ public:
     // IRuntimeGraphActions and IPluginEditorAccess
     void rebuildFromEdit() override;
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId) override;
-    void registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor) override;
+    bool registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor) override;
     void unregisterAdHocProcessor (const juce::String& id) override;
+    juce::String getInsertUnavailableReason (const juce::String& trackId,
+                                             const juce::String& pluginInstanceId) const override;
 
     //==============================================================================
     /** The graph's metering store, or null without a graph; valid until shutdown. */

@@ -3,6 +3,7 @@
 #include "Audio/GraphGenerationMarker.h"
 #include "Audio/GraphNode.h"
 #include "Audio/GraphUpdates.h"
+#include "Audio/PluginProcessorDisposal.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/RecordSession.h"
 #include "Audio/TrackMeteringStore.h"
@@ -937,10 +938,13 @@ juce::AudioProcessorEditor* GraphManager::getOrCreatePluginEditor (const juce::S
     return pluginStore != nullptr ? pluginStore->getOrCreatePluginEditor (pluginInstanceId) : nullptr;
 }
 
-void GraphManager::registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor)
+bool GraphManager::registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor)
 {
     if (pluginStore == nullptr)
-        return; // the processor is destroyed here
+    {
+        PluginProcessorDisposal::dispose (std::move (processor));
+        return false;
+    }
 
     GraphRetirementQueue::Batch batch;
     {
@@ -952,6 +956,7 @@ void GraphManager::registerAdHocProcessor (const juce::String& id, std::unique_p
 
     if (! batch.processors.empty())
         retirementQueue->retire (std::move (batch));
+    return true;
 }
 
 void GraphManager::unregisterAdHocProcessor (const juce::String& id)

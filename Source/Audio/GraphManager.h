@@ -154,9 +154,9 @@ public:
     /** The editor of a runtime plug-in; null without a store, an instance or an editor. */
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId);
 
-    /** Hands a processor made elsewhere to the plug-in store under the id; destroyed when
-        there is no store. A processor it replaces is retired. */
-    void registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor);
+    /** Hands a processor made elsewhere to the plug-in store under the id; false, and the
+        processor destroyed, when there is no store. A processor it replaces is retired. */
+    bool registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor);
 
     /** Removes the ad-hoc processors registered under the id; they are retired. */
     void unregisterAdHocProcessor (const juce::String& id);

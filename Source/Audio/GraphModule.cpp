@@ -12,6 +12,7 @@
 #include "Audio/ValueTreeManager.h"
 #include "Automation/NativeParameterKeys.h"
 #include "Automation/ParameterStore.h"
+#include "Debug/DiagnosticLog.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/Send.h"
@@ -235,8 +236,8 @@ VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track
 
         if (instance == nullptr || instance->processor == nullptr)
         {
-            // The slot stays empty and the rest of the chain plays.
-            juce::Logger::writeToLog ("[GraphModule] pluginUnavailable track={" + owner->getName() +
+            // The slot stays empty and the rest of the chain plays; the insert lists show why.
+            debug::writeDiagnostic ("[GraphModule] pluginUnavailable track={" + owner->getName() +
                                       "} id=" + owner->getId() + " plugin=" + describeInsert (insert) + " reason={" +
                                       error + "}");
             chain.processors.push_back (nullptr);
@@ -247,6 +248,15 @@ VolumeNodePluginChain GraphModule::buildPluginChain (const std::shared_ptr<Track
     }
 
     return chain;
+}
+
+juce::String GraphModule::getInsertError (const juce::String& pluginInstanceId) const
+{
+    // builtFrom.inserts holds the instance id and the catalog entry id of each insert in turn.
+    for (size_t i = 0; 2 * i < builtFrom.inserts.size() && (int) i < insertErrors.size(); ++i)
+        if (builtFrom.inserts[2 * i] == pluginInstanceId)
+            return insertErrors[(int) i];
+    return {};
 }
 
 //==============================================================================

@@ -74,6 +74,10 @@ public:
         slot that holds its processor. Empty for a node without inserts. */
     const juce::StringArray& getInsertErrors() const noexcept { return insertErrors; }
 
+    /** Why the insert with that instance id has no processor in the chain; empty when it
+        has one or the module was not built with it. Linear in the track's inserts. */
+    juce::String getInsertError (const juce::String& pluginInstanceId) const;
+
     /** Points the strip's native parameters (volume, pan, width, send levels) at the raw
         values of the manager's current tree, found in its list by track id and key; a
         parameter the list lacks reads none. For a tree made while the module was built:

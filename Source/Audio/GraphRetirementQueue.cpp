@@ -2,6 +2,7 @@
 
 #include "Audio/GraphModule.h"
 #include "Audio/GraphNode.h"
+#include "Audio/PluginProcessorDisposal.h"
 #include "Audio/RenderEpoch.h"
 #include "Audio/RenderWaitPolicy.h"
 #include "Audio/RenderSchedule.h"
@@ -26,10 +27,9 @@ GraphRetirementQueue::Batch::~Batch()
     nodes.clear();
     leftovers.clear();
 
-    // Stopped before they go, as a host stops a plug-in before deleting it.
+    // Deactivated before they go, as a host stops a plug-in before deleting it.
     for (auto& processor : processors)
-        if (processor != nullptr)
-            processor->releaseResources();
+        PluginProcessorDisposal::dispose (std::move (processor));
     processors.clear();
 }
 

@@ -22,8 +22,10 @@ public:
         null when there is no such plug-in or it has no editor. */
     virtual juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId) = 0;
 
-    /** Hands a processor made outside the graph to the graph's plug-in store under the id. */
-    virtual void registerAdHocProcessor (const juce::String& id,
+    /** Hands a processor made outside the graph to the graph's plug-in store under the id.
+        False when nothing can take it (no graph, no store): the processor is then
+        destroyed here. */
+    virtual bool registerAdHocProcessor (const juce::String& id,
                                          std::unique_ptr<juce::AudioPluginInstance> processor) = 0;
 
     /** Removes a processor registered with registerAdHocProcessor. */

@@ -3,6 +3,7 @@
 #include "Audio/PluginCatalog.h"
 #include "Audio/PluginInsertChannels.h"
 #include "Audio/PluginOutputCapture.h"
+#include "Audio/PluginProcessorDisposal.h"
 #include "Audio/PluginSearchLocations.h"
 #include "Debug/DiagnosticLog.h"
 
@@ -94,8 +95,11 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
 
         // A plug-in that kept a layout narrower than the track would drop channels.
         if (! PluginInsertChannels::supportsTrackChannels (*processor, getChannelCount (instance.getInputFormat())))
+        {
+            PluginProcessorDisposal::dispose (std::move (processor));
             return PluginCreationResult::failure (PluginInsertChannels::makeUnsupportedFormatMessage (
                 entry.name, ChannelsFormatToToken (instance.getInputFormat())));
+        }
     }
 
     processor->prepareToPlay (sampleRate, blockSize);

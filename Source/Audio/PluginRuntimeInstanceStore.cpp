@@ -1,5 +1,7 @@
 #include "Audio/PluginRuntimeInstanceStore.h"
 
+#include "Audio/PluginProcessorDisposal.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -86,8 +88,7 @@ PluginRuntimeInstanceStore::purgeUnused (const std::set<juce::String>& pluginIns
 PluginRuntimeInstanceStore::~PluginRuntimeInstanceStore()
 {
     for (auto& instance : instances)
-        if (instance.processor != nullptr)
-            deleteEditor (*instance.processor);
+        PluginProcessorDisposal::dispose (std::move (instance.processor));
 }
 
 void PluginRuntimeInstanceStore::deleteEditor (juce::AudioProcessor& processor)

@@ -38,8 +38,8 @@ public:
     using RetiredProcessors = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
     PluginRuntimeInstanceStore() = default;
-    /** Destroys the processors still held: only after the graph that ran them is gone. */
-    /** Deletes the editors of the processors it still holds. */
+    /** Destroys the processors still held (PluginProcessorDisposal): only after the graph
+        that ran them is gone. */
     ~PluginRuntimeInstanceStore();
 
     //==============================================================================

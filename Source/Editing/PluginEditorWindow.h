@@ -7,8 +7,8 @@
 
 #include <functional>
 
-/** The floating window that hosts one plug-in editor without owning it: an empty title,
-    the native title bar, resizable, always on top. Only Space, Tab, Shift+S and Shift+M
+/** The floating window that hosts one plug-in editor without owning it: titled by its
+    manager, the native title bar, resizable, always on top. Only Space, Tab, Shift+S and Shift+M
     pressed in it go to the key forwarder; every other key stays with the editor.
 
     Message thread only.

@@ -3,6 +3,7 @@
 #include "Editing/PluginEditorWindow.h"
 
 #include "Audio/IPluginEditorAccess.h"
+#include "Audio/PluginProcessorDisposal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -204,7 +205,7 @@ void PluginEditorWindowsManager::showPluginInCurrentWindow (PluginEditorDisplayS
         height = found->second.height;
     }
 
-    window->setEditor (*editor, editor->getName(), makeBoundsForPlugin (shown->key, width, height));
+    window->setEditor (*editor, makeWindowTitle (*editor, *shown), makeBoundsForPlugin (shown->key, width, height));
 
     if (bringToFront)
         window->toFront (true);
@@ -218,7 +219,61 @@ juce::Rectangle<int> PluginEditorWindowsManager::makeBoundsForPlugin (const juce
     if (width <= 0 || height <= 0)
         return {};
 
-    return { lastWindowPosition.x, lastWindowPosition.y, width, height };
+    if (! lastWindowPosition.has_value())
+        return makeFirstBounds (width, height);
+
+    return { lastWindowPosition->x, lastWindowPosition->y, width, height };
+}
+
+juce::Rectangle<int> PluginEditorWindowsManager::makeFirstBounds (int width, int height) const
+{
+    // The menu bars on screen (the main window's): the editor window stays on top of them.
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Rectangle<int> menuBars;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* other = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i));
+        auto* bar = other != nullptr && other != window.get() ? other->getMenuBarComponent() : nullptr;
+        if (bar != nullptr && bar->isShowing())
+            menuBars = menuBars.isEmpty() ? bar->getScreenBounds() : menuBars.getUnion (bar->getScreenBounds());
+    }
+
+    const auto& displays = desktop.getDisplays();
+    const auto* display = menuBars.isEmpty() ? displays.getPrimaryDisplay() : displays.getDisplayForRect (menuBars);
+    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int> (width, height);
+
+    auto bounds = juce::Rectangle<int> (width, height).withCentre (area.getCentre());
+
+    // A native title bar sits above the window's bounds; its height is known once the window
+    // system has framed the window.
+    int frameTop = 0;
+    if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            frameTop = frame->getTop();
+
+    const int highestTop = std::max (area.getY(), menuBars.isEmpty() ? area.getY() : menuBars.getBottom()) + frameTop;
+    bounds.setY (std::max (bounds.getY(), highestTop));
+    bounds.setX (std::max (area.getX(), std::min (bounds.getX(), area.getRight() - width)));
+    return bounds;
+}
+
+juce::String PluginEditorWindowsManager::makeWindowTitle (juce::AudioProcessorEditor& editor,
+                                                          const PluginEditorDisplaySession& session) const
+{
+    auto* processor = editor.getAudioProcessor();
+    auto title = processor != nullptr ? processor->getName() : juce::String();
+    if (title.isEmpty())
+        title = editor.getName();
+
+    juce::StringArray trackNames;
+    if (trackNameLookup)
+        for (const auto& member : session.members)
+            trackNames.addIfNotAlreadyThere (trackNameLookup (member.trackId));
+    trackNames.removeEmptyStrings();
+
+    if (trackNames.isEmpty())
+        return title;
+    return title.isEmpty() ? trackNames.joinIntoString (", ") : title + " - " + trackNames.joinIntoString (", ");
 }
 
 void PluginEditorWindowsManager::updateCurrentWindowBounds (juce::Rectangle<int> bounds)
@@ -357,16 +412,25 @@ void PluginEditorWindowsManager::setUnhandledKeyPressForwarder (std::function<bo
         window->setKeyForwarder (unhandledKeyPressForwarder);
 }
 
+void PluginEditorWindowsManager::setTrackNameLookup (std::function<juce::String (const juce::String&)> lookup)
+{
+    trackNameLookup = std::move (lookup);
+}
+
 void PluginEditorWindowsManager::setKeyboardReturn (std::function<void()> giveKeyboardBack)
 {
     keyboardReturn = std::move (giveKeyboardBack);
 }
 
-void PluginEditorWindowsManager::registerAdHocProcessor (const juce::String& pluginInstanceId,
+bool PluginEditorWindowsManager::registerAdHocProcessor (const juce::String& pluginInstanceId,
                                                          std::unique_ptr<juce::AudioPluginInstance> processor)
 {
-    if (editorAccess != nullptr)
-        editorAccess->registerAdHocProcessor (pluginInstanceId, std::move (processor));
+    if (editorAccess == nullptr)
+    {
+        PluginProcessorDisposal::dispose (std::move (processor));
+        return false;
+    }
+    return editorAccess->registerAdHocProcessor (pluginInstanceId, std::move (processor));
 }
 
 void PluginEditorWindowsManager::unregisterAdHocProcessor (const juce::String& pluginInstanceId)

@@ -38,6 +38,11 @@ public:
     never owns an editor: the engine does, and the window releases the editor before it
     closes or shows another one.
 
+    The window's title names the plug-in and the tracks of the shown inserts ("ZamComp -
+    Dialogue 1"). Until the window has had a place of its own it opens centred on the
+    screen of the main window and never above the bottom of a window's menu bar: always on
+    top, it would otherwise hide the menu for good.
+
     Message thread only.
 */
 class PluginEditorWindowsManager
@@ -103,14 +108,19 @@ public:
         the key was used. */
     void setUnhandledKeyPressForwarder (std::function<bool (const juce::KeyPress&)> forwarder);
 
+    /** How the title finds a track's name from its id (empty when there is none); without
+        it the title names the plug-in only. */
+    void setTrackNameLookup (std::function<juce::String (const juce::String& trackId)> lookup);
+
     /** Called after the editor window closed while it held the keyboard, so that the keys go
         somewhere again (without a window manager that refocuses the window below, nothing
         else would give it back). */
     void setKeyboardReturn (std::function<void()> giveKeyboardBack);
 
     /** Hands a processor made elsewhere to the engine under the id, so its editor opens
-        like an insert's. */
-    void registerAdHocProcessor (const juce::String& pluginInstanceId,
+        like an insert's. False when the engine cannot take it (no graph or no plug-in
+        store, or no engine behind this manager): the processor is then destroyed. */
+    bool registerAdHocProcessor (const juce::String& pluginInstanceId,
                                  std::unique_ptr<juce::AudioPluginInstance> processor);
 
     /** Releases the window's editor when it shows that processor, then removes it from the
@@ -133,6 +143,9 @@ private:
 
     void showPluginInCurrentWindow (PluginEditorDisplaySession session, bool bringToFront);
     juce::Rectangle<int> makeBoundsForPlugin (const juce::String& key, int width, int height) const;
+    /** Where a window of that size goes when it has had no place yet. */
+    juce::Rectangle<int> makeFirstBounds (int width, int height) const;
+    juce::String makeWindowTitle (juce::AudioProcessorEditor& editor, const PluginEditorDisplaySession& session) const;
     void updateCurrentWindowBounds (juce::Rectangle<int> bounds);
     static PluginEditorDisplaySession makeSessionWithoutDeletedTracks (const PluginEditorDisplaySession& session,
                                                                        const std::vector<juce::String>& deletedTrackIds);
@@ -148,7 +161,8 @@ private:
     IPluginEditorWindow* sessionWindow = nullptr;
     std::unique_ptr<PluginEditorWindow> window;
     std::optional<PluginEditorDisplaySession> shown;
-    juce::Point<int> lastWindowPosition;
+    std::optional<juce::Point<int>> lastWindowPosition; ///< empty until a window was placed
+    std::function<juce::String (const juce::String&)> trackNameLookup;
     std::map<juce::String, Size> rememberedSizes;
     std::vector<Listener*> listeners;
     std::function<bool (const juce::KeyPress&)> unhandledKeyPressForwarder;

@@ -25,11 +25,22 @@ public:
         null when there is no such plug-in or it has no editor. */
     virtual juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId) = 0;
 
-    /** Hands a processor made outside the graph to the graph's plug-in store under the id;
-        the processor is destroyed when nothing can take it. */
-    virtual void registerAdHocProcessor (const juce::String& id,
+    /** Hands a processor made outside the graph to the graph's plug-in store under the id.
+        False when nothing can take it (no graph, no store): the processor is then
+        destroyed here. */
+    virtual bool registerAdHocProcessor (const juce::String& id,
                                          std::unique_ptr<juce::AudioPluginInstance> processor) = 0;
 
     /** Removes a processor registered with registerAdHocProcessor. */
     virtual void unregisterAdHocProcessor (const juce::String& id) = 0;
+
+    /** Why the graph left that insert of the track out of its chain (its plug-in could not
+        be made, or cannot run on the track's channels), as the user should read it; empty
+        when it runs, or when there is no graph that tried it. */
+    virtual juce::String getInsertUnavailableReason (const juce::String& trackId,
+                                                     const juce::String& pluginInstanceId) const
+    {
+        juce::ignoreUnused (trackId, pluginInstanceId);
+        return {};
+    }
 };

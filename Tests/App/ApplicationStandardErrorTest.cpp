@@ -1,5 +1,6 @@
 #include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
+#include "Gui/GuiTestSupport.h"
 #include "OwnDisplay.h"
 #include "TestSupport.h"
 
@@ -18,6 +19,17 @@ using Shown = apptest::ShownComponent;
 using namespace std::chrono_literals;
 
 using apptest::clipsOf;
+
+/** The child's standard error, without the version line the framework's debug build (this
+    test tree's) writes at start. */
+juce::StringArray linesOf (const juce::File& errors)
+{
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (errors.loadFileAsString()))
+        if (line.trim().isNotEmpty() && ! line.startsWith ("JUCE v"))
+            lines.add (line);
+    return lines;
+}
 
 TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
 {
@@ -71,6 +83,8 @@ TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
     display.keys ("ctrl+i");
     waitFor ("ImportClipsWindowContent");
     ASSERT_EQ (app.command ("import " + wav.getFullPathName()), "ok");
+    // The draft is made once the file manager has read the file: K before it places nothing.
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["draft"].isObject(); }).isObject());
     display.keys ("k");
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 1; }).isObject());
     display.keys ("Tab");
@@ -91,12 +105,136 @@ TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
         display.click (waitFor ("button", "Don't Save").centre());
     EXPECT_EQ (app.waitForExit (30s), 0);
 
-    // The framework's debug build (this test tree's) names its version at start; a release
-    // build does not.
-    juce::StringArray lines;
-    for (const auto& line : juce::StringArray::fromLines (errors.loadFileAsString()))
-        if (line.trim().isNotEmpty() && ! line.startsWith ("JUCE v"))
-            lines.add (line);
+    const auto lines = linesOf (errors);
     EXPECT_TRUE (lines.isEmpty()) << "standard error of a plain run:\n" << lines.joinIntoString ("\n");
+}
+
+// A session as a user's with zam-plugins on a stereo track: the mono-only ZamComp, which the
+// graph cannot run there, shows as unavailable with the reason; two ZamCompX2 are added, one
+// removed, the track deleted with what is left on it, and the program quits. Plug-ins built with DPF
+// complain on standard error when the host destroys them carelessly: nothing may reach it.
+TEST (ApplicationStandardError, ZamInsertsAddedRemovedDeletedWithTheirTrackAndQuitWriteNothing)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
+        GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
+    for (const auto* bundle : {"/usr/lib/vst3/ZamComp.vst3", "/usr/lib/vst3/ZamCompX2.vst3"})
+        if (! juce::File (bundle).exists())
+            GTEST_SKIP() << "zam-plugins is not installed";
+    apptest::OwnDisplay display (1);
+    if (display.getProblem().isNotEmpty())
+        GTEST_SKIP() << display.getProblem();
+    test::TemporaryFolder home, scratch;
+    ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
+    juce::File project;
+    {
+        Session session;
+        auto& edit = apptest::startProject (session, home.getChildFile ("Documents/Zam Session"), {"Dialogue"});
+        for (const auto& track : edit.getTracks())
+            if (track->getName() == "Dialogue")
+                track->setFormat (ChannelsFormat::Stereo);
+        project = apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Zam Session");
+    }
+    ASSERT_TRUE (project.existsAsFile());
+
+    auto variables = apptest::testAudioEnvironment();
+    variables["HOME"] = home.getFolder().getFullPathName();
+    variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+    for (const auto& [name, value] : display.environment())
+        variables[name] = value;
+    for (const auto* name : {"DEBUG_LOG", "DEBUG_TIMER", "DEBUG_EDIT_STATE", "DEBUG_PAINT", "DEBUG_REPAINT"})
+        variables[name] = {};
+    const auto errors = scratch.getChildFile ("stderr.txt");
+    apptest::AppUnderTestProcess app ({project.getFullPathName()}, variables, BRINDLEMOOR_APP_UNDER_TEST, errors);
+    ASSERT_TRUE (app.isStarted());
+
+    const auto waitFor = [&app] (const juce::String& type, const juce::String& text = {}, size_t count = 1)
+    {
+        std::vector<Shown> found;
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            found = app.find (type, text);
+            if (found.size() >= count)
+                return found;
+            std::this_thread::sleep_for (100ms);
+        }
+        ADD_FAILURE() << "never showed " << count << " x " << type << " " << text;
+        return found;
+    };
+    const auto inserts = [&app] (size_t count)
+    {
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            const auto panels = juce::JSON::parse (app.command ("panels"));
+            if (panels["inserts"].isArray() && (size_t) panels["inserts"].size() == count)
+                return panels["inserts"];
+            std::this_thread::sleep_for (100ms);
+        }
+        ADD_FAILURE() << "the inspector never showed " << count << " inserts: " << app.command ("panels");
+        return juce::var();
+    };
+    const auto addInsert = [&] (const juce::String& plugin, size_t rowsAfter)
+    {
+        display.click (waitFor ("RoundedButton", "+").front().centre());
+        waitFor ("PluginPickerModal");
+        ASSERT_EQ (app.command ("choose-plugin " + plugin), "ok");
+        display.click (waitFor ("RoundedButton", "OK").front().centre());
+        inserts (rowsAfter);
+    };
+    /** Right-clicks the component and chooses the menu's item at the index. */
+    const auto chooseFromMenu = [&] (const Shown& on, size_t index)
+    {
+        display.click (apptest::headerTitlePoint (waitFor ("Header").front().bounds)); // the keyboard, for the menu
+        display.click (on.centre(), 3);
+        const auto items = waitFor ("HelperClasses::ItemComponent", {}, index + 1);
+        ASSERT_GT (items.size(), index) << "the menu did not open";
+        display.moveTo (items[index].centre());
+        std::this_thread::sleep_for (300ms); // the menu lights the item on a timer
+        display.click (items[index].centre());
+    };
+
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
+    ASSERT_EQ (app.command ("resize-main-window 1440 900"), "ok");
+    display.click (waitFor ("Label", "Dialogue").front().centre());
+    waitFor ("InsertsComponent");
+
+    addInsert ("ZamComp", 1);
+    auto rows = inserts (1);
+    EXPECT_EQ (rows[0]["name"].toString(), "ZamComp");
+    EXPECT_EQ (rows[0]["unavailable"].toString(),
+               "Plug-in does not support this track's channel format: ZamComp (Stereo)");
+    addInsert ("ZamCompX2", 2);
+    addInsert ("ZamCompX2", 3);
+    rows = inserts (3);
+    EXPECT_EQ (rows[1]["unavailable"].toString(), "");
+    EXPECT_EQ (app.command ("screenshot-component InsertsComponent\t" +
+                            guitest::screenshotFolder().getChildFile ("inserts-unavailable").getFullPathName()),
+               "ok");
+
+    // The first ZamCompX2 removed: "Remove insert" is its menu's fourth item, below "Move up",
+    // "Move down" and a separator.
+    const auto shownRows = waitFor ("PluginChainList::RowComponent", {}, 3);
+    chooseFromMenu (shownRows[1], 3);
+    inserts (2);
+
+    // The track's "Delete" (its menu's second item): no clip, so no question.
+    chooseFromMenu (waitFor ("Label", "Dialogue").front(), 1);
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s)
+                                   {
+                                       for (int i = 0; i < s["tracks"].size(); ++i)
+                                           if (s["tracks"][i]["name"] == "Dialogue")
+                                               return false;
+                                       return true;
+                                   })
+                     .isObject())
+        << "the track was not deleted";
+
+    display.click (apptest::headerTitlePoint (waitFor ("Header").front().bounds));
+    display.keys ("ctrl+q");
+    if (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }, 10s).isObject())
+        display.click (waitFor ("button", "Don't Save").front().centre());
+    EXPECT_EQ (app.waitForExit (30s), 0);
+
+    const auto lines = linesOf (errors);
+    EXPECT_TRUE (lines.isEmpty()) << "standard error of the session:\n" << lines.joinIntoString ("\n");
 }
 } // namespace applicationstandarderrortest

@@ -20,6 +20,7 @@
 #include "Model/FolderTrack.h"
 #include "Model/Send.h"
 #include "Model/TrackGroupFolder.h"
+#include "Platform/StandardErrorCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -793,6 +794,43 @@ TEST_F (GraphRuntimeTest, AnInsertNarrowerThanTheTrackNowLeavesItsSlotEmptyAndTh
         EXPECT_TRUE (channelIs (output, 1, 0.5f));
     }
     EXPECT_EQ (graphtest::pluginAssertions (cerr.text()), "");
+}
+
+// zam-plugins (built with DPF) complain on standard error when the host lets go of a
+// plug-in's component while it still holds the component's audio processor or connection
+// point. A session's inserts come and go, and the store destroys them all at shutdown.
+TEST_F (GraphRuntimeTest, ZamInsertsLeaveStandardErrorEmptyThroughRemovalTrackDeletionAndShutdown)
+{
+    const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
+    const juce::File zamCompX2 ("/usr/lib/vst3/ZamCompX2.vst3");
+    if (! zamComp.exists() || ! zamCompX2.exists())
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    audiotest::LogCapture log; // the log is not standard error here
+    platform::StandardErrorCapture terminal;
+    auto a = addAudioTrack ("A", dir, ChannelsFormat::Stereo, 0.5f);
+    auto b = addAudioTrack ("B", dir, ChannelsFormat::Stereo, 0.5f);
+    ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("a1", zamCompX2)));
+    ASSERT_TRUE (a->getPlugins().appendRestored (graphtest::makeInsert ("a2", zamComp))); // as "+" adds it
+    ASSERT_TRUE (b->getPlugins().appendRestored (graphtest::makeInsert ("b1", zamCompX2)));
+    build();
+    ASSERT_NE (processorOf ("a1"), nullptr);
+    ASSERT_EQ (processorOf ("a2"), nullptr) << "a mono compressor on a stereo track is left out";
+    renderPlayedBlock();
+
+    ASSERT_TRUE (a->getPlugins().remove ("a1"));
+    instance->getRuntimeUpdater()->rebuildFromEdit();
+    renderPlayedBlock();
+
+    DeleteTracksRequest request;
+    request.trackIds = {b->getId()};
+    ASSERT_EQ (edit->getTrackLifecycleService().deleteTracks (request).size(), 1u);
+    instance->getRuntimeUpdater()->rebuildFromEdit();
+    renderPlayedBlock();
+
+    instance->shutdown();
+    instance.reset();
+    EXPECT_EQ (terminal.finish(), "");
 }
 
 TEST_F (GraphRuntimeTest, AdHocProcessorsAreRetiredNotDestroyedWhileRendering)

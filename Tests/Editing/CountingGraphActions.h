@@ -4,6 +4,8 @@
 
 #include "Model/IRuntimeGraphActions.h"
 
+#include <map>
+
 namespace editingtest
 {
 class CountingGraphActions : public IRuntimeGraphActions
@@ -11,9 +13,17 @@ class CountingGraphActions : public IRuntimeGraphActions
 public:
     void rebuildFromEdit() override { ++rebuilds; }
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-    void registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override {}
+    bool registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override { return false; }
     void unregisterAdHocProcessor (const juce::String&) override {}
 
+    /** The reason set for the insert's instance id, whatever the track. */
+    juce::String getInsertUnavailableReason (const juce::String&, const juce::String& pluginInstanceId) const override
+    {
+        const auto found = unavailableReasons.find (pluginInstanceId);
+        return found != unavailableReasons.end() ? found->second : juce::String();
+    }
+
     int rebuilds = 0;
+    std::map<juce::String, juce::String> unavailableReasons; ///< by plug-in instance id
 };
 } // namespace editingtest

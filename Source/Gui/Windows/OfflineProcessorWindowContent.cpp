@@ -85,6 +85,7 @@ OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit& editToUse, P
         [this] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> onChosen)
         { showPluginPickerModal (modalLayer, catalog, std::move (onChosen)); });
     chainController.setRowsChangedFn ([this] { refreshList(); });
+    chainController.setMessageHost (&modalLayer);
     chainController.setOpenProjectedRowFn ([this] (const std::vector<TrackPluginRef>& refs) { toggleEditorFor (refs); });
 
     bindListCallbacks();

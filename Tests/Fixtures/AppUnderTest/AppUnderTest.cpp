@@ -35,6 +35,8 @@
 //                          window manager would press it
 //   choose-video <file>    the add-video call-out on screen gets the file from its file dialog:
 //                          its "Select video file" button then hands over this file
+//   choose-plugin <name>   the plug-in picker on screen selects the plug-in of that name, its
+//                          vendor first, as the arrow keys would
 //   video-reader           JSON: whether the video view's reader has readied its file ("primed")
 //                          and how many opening frames that decoded ("primedFrames")
 //   video-frame <file>     a tick of the video view now, then the video window's picture as
@@ -48,8 +50,9 @@
 //                          the first showing component of that class alone, as screenshot does
 //   panels                 JSON: the automation mode, the play button's accent, the shots'
 //                          names, the aux bus families with their tracks (name, id and the
-//                          number of committed points of their volume lanes), and the screen
-//                          bounds of the first family's volume fader cap
+//                          number of committed points of their volume lanes), the screen
+//                          bounds of the first family's volume fader cap, and the inspector's
+//                          insert rows (name, and why the insert is unavailable, if it is)
 //   graph                  the audio graph as "Debug Log Audio Graph" writes it to the log
 
 #include "App/BrindlemoorApplication.h"
@@ -63,6 +66,8 @@
 #include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyComponent.h"
 #include "Gui/Panels/Header.h"
+#include "Gui/Panels/Inspector/InsertsComponent.h"
+#include "Gui/Panels/PluginChain/PluginPickerModal.h"
 #include "Model/AuxBusTrack.h"
 #include "Model/AuxBuses.h"
 #include "Model/Video.h"
@@ -277,6 +282,25 @@ private:
                                      { done (file); });
             return "ok";
         }
+        if (verb == "choose-plugin")
+        {
+            auto* picker = findShowingOnDesktop<PluginPickerModal>();
+            if (picker == nullptr)
+                return "no plug-in picker";
+            auto& groups = picker->getGroupList().comboBox;
+            for (int group = 0; group < groups.getNumItems(); ++group)
+            {
+                groups.setSelectedItemIndex (group, juce::sendNotificationSync);
+                auto& plugins = picker->getPluginList().comboBox;
+                for (int plugin = 0; plugin < plugins.getNumItems(); ++plugin)
+                    if (plugins.getItemText (plugin) == argument)
+                    {
+                        plugins.setSelectedItemIndex (plugin, juce::sendNotificationSync);
+                        return "ok";
+                    }
+            }
+            return "not listed";
+        }
         if (verb == "video-reader")
         {
             auto* view = findShowingOnDesktop<VideoView>();
@@ -425,6 +449,18 @@ private:
             const auto cap = fader.getCurrentButtonBounds().getSmallestIntegerContainer() + fader.getScreenPosition();
             result->setProperty ("volumeCap", juce::String (cap.getX()) + " " + juce::String (cap.getY()) + " " +
                                                   juce::String (cap.getWidth()) + " " + juce::String (cap.getHeight()));
+        }
+        if (auto* inserts = findShowingOnDesktop<InsertsComponent>())
+        {
+            juce::Array<juce::var> rows;
+            for (const auto& row : inserts->getList().getRows())
+            {
+                auto* shown = new juce::DynamicObject();
+                shown->setProperty ("name", row.name);
+                shown->setProperty ("unavailable", row.unavailableReason);
+                rows.add (juce::var (shown));
+            }
+            result->setProperty ("inserts", rows);
         }
         return juce::JSON::toString (juce::var (result));
     }

@@ -17,6 +17,7 @@ AuxBusFamilyInsertsController::AuxBusFamilyInsertsController (Edit& edit, AuxBus
         [this] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> onChosen)
         { showPluginPickerModal (modalPanels, catalog, std::move (onChosen)); });
     chain.setRowsChangedFn ([this] { refreshListFromController(); });
+    chain.setMessageHost (&modalPanels);
     chain.setOpenProjectedRowFn ([this] (const std::vector<TrackPluginRef>& refs) { toggleDisplay.run (refs); });
 }
 

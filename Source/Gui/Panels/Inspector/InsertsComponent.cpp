@@ -18,6 +18,7 @@ InsertsComponent::InsertsComponent (Edit& edit, IRuntimeGraphActions& graphActio
         [this] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> onChosen)
         { showPluginPickerModal (modalPanels, catalog, std::move (onChosen)); });
     controller.setRowsChangedFn ([this] { refreshListFromController(); });
+    controller.setMessageHost (&modalPanels);
     controller.setOpenProjectedRowFn ([this] (const std::vector<TrackPluginRef>& refs)
                                       {
                                           if (! refs.empty())

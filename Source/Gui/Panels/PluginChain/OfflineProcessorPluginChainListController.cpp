@@ -55,7 +55,6 @@ void OfflineProcessorPluginChainListController::refresh()
     {
         const auto& instance = instances[(size_t) i];
         InternalRow row;
-        row.chainIndex = i;
         row.presentation.rowId = instance.getInstanceId();
         row.presentation.name = instance.getEntry().name;
         row.presentation.detail = instance.getEntry().manufacturer;
@@ -63,6 +62,8 @@ void OfflineProcessorPluginChainListController::refresh()
         row.presentation.canRemove = ! chainLocked;
         row.presentation.canMoveUp = ! chainLocked && i > 0;
         row.presentation.canMoveDown = ! chainLocked && i < count - 1;
+        if (const auto reason = unavailableReasons.find (instance.getInstanceId()); reason != unavailableReasons.end())
+            row.presentation.unavailableReason = reason->second;
         row.refs.push_back ({chainId, instance.getInstanceId()});
         rows.push_back (std::move (row));
     }
@@ -92,12 +93,26 @@ bool OfflineProcessorPluginChainListController::addPlugin (const PluginCatalogEn
     if (! plugins.append (entry, format))
         return false;
 
-    const auto& added = plugins.getInstances().back();
-    auto made = processorMaker (added, edit.getEditState().getProjectSampleRate(), getPreparedBlockSize());
-    if (made.wasSuccessful())
+    const auto instanceId = plugins.getInstances().back().getInstanceId();
+    auto made = processorMaker (plugins.getInstances().back(), edit.getEditState().getProjectSampleRate(),
+                                getPreparedBlockSize());
+    if (! made.wasSuccessful())
     {
-        processors[added.getInstanceId()] = made.processor.get();
-        windows.registerAdHocProcessor (added.getInstanceId(), std::move (made.processor));
+        unavailableReasons[instanceId] = made.errorMessage;
+    }
+    else
+    {
+        // The registration takes the processor: a refused one is gone by the time it returns,
+        // so its pointer is kept only once the engine holds it.
+        auto* processor = made.processor.get();
+        if (! windows.registerAdHocProcessor (instanceId, std::move (made.processor)))
+        {
+            plugins.remove (instanceId);
+            showMessage ("Plug-in not added",
+                         entry.name + " was not added: the audio engine is not running, so nothing can host it.");
+            return false;
+        }
+        processors[instanceId] = processor;
     }
     refresh();
     return true;
@@ -110,6 +125,7 @@ bool OfflineProcessorPluginChainListController::performRemove (const std::vector
 
     const auto id = refs.front().pluginId;
     processors.erase (id);
+    unavailableReasons.erase (id);
     windows.unregisterAdHocProcessor (id);
     return plugins.remove (id);
 }

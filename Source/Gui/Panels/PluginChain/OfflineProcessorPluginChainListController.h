@@ -19,7 +19,9 @@ class TrackPluginInstance;
     so that its editor opens like a track insert's, and the processors in chain order for
     the preview and the renders.
 
-    A plug-in that cannot be made stays in the chain as a row without a processor. While
+    A plug-in that cannot be made stays in the chain as a row without a processor, marked
+    unavailable with the reason. One whose processor the editor access refuses (no audio
+    graph to keep it) is not added at all, and the message host says so. While
     the chain is locked (a preview plays or a render runs with its processors) it refuses
     every change: "+" and every row menu entry are disabled, and a plug-in chosen in a
     picker opened before is not added.
@@ -69,7 +71,8 @@ public:
     bool performMove (const std::vector<TrackPluginRef>& refs, int newIndex) override;
 
     /** Appends an insert of the entry with its processor (as a choice in the picker does);
-        false when the chain is locked or the entry cannot be appended. */
+        false when the chain is locked, the entry cannot be appended or the processor's
+        registration is refused (the chain then stays as it was). */
     bool addPlugin (const PluginCatalogEntry& entry);
 
 private:
@@ -78,6 +81,7 @@ private:
     juce::String chainId;
     TrackPluginList plugins;
     std::unordered_map<juce::String, juce::AudioPluginInstance*> processors;
+    std::unordered_map<juce::String, juce::String> unavailableReasons; ///< inserts whose processor could not be made
     std::function<ChannelsFormat()> channelsFormatProvider;
     bool chainLocked = false;
 

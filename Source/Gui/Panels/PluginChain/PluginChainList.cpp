@@ -16,6 +16,7 @@ namespace chainlistcolours
     const juce::Colour outline {0xff2a262e};
     const juce::Colour brightText {0xffe0dde3};
     const juce::Colour dimText {0xff8e8694};
+    const juce::Colour unavailableText {0xffd7a256};
 } // namespace chainlistcolours
 } // namespace
 
@@ -38,11 +39,18 @@ void PluginChainList::RowComponent::paint (juce::Graphics& g)
 
     auto text = getLocalBounds().reduced (4);
     text.removeFromLeft (std::min (4, text.getWidth()));
-    g.setColour (row.canOpen ? brightText : dimText);
+    const bool unavailable = row.unavailableReason.isNotEmpty();
+    g.setColour (row.canOpen && ! unavailable ? brightText : dimText);
     g.setFont (Fonts::p (12.0f, Fonts::regular));
     g.drawFittedText (row.name, text.removeFromTop (std::min (16, text.getHeight())), juce::Justification::centredLeft,
                       1);
-    if (row.detail.isNotEmpty())
+    if (unavailable)
+    {
+        g.setColour (unavailableText);
+        g.setFont (Fonts::p (11.0f, Fonts::regular));
+        g.drawFittedText ("Unavailable: " + row.unavailableReason, text, juce::Justification::centredLeft, 1);
+    }
+    else if (row.detail.isNotEmpty())
     {
         g.setColour (dimText);
         g.setFont (Fonts::p (11.0f, Fonts::regular));

@@ -13,8 +13,10 @@
     copies a PluginChainListController's rows into it and wires its three requests to that
     controller (see PluginChainListController for the wiring).
 
-    Rows are 36 px high with 8 px between them, the "+" button takes the next slot. A left
-    click on a row that can open asks to open it, a right click asks for its menu (also on
+    Rows are 36 px high with 8 px between them, the "+" button takes the next slot. A row
+    whose insert does not run reads "Unavailable: " and the reason on its second line. A left
+    click on a row that can open asks to open it (the owner shows an unavailable row's
+    reason instead), a right click asks for its menu (also on
     a row that cannot open), a click on an enabled "+" asks to add; every click is acted on
     at mouse-up and ignored after a drag.
 
@@ -34,6 +36,9 @@ public:
         bool canRemove = false;   ///< "Remove insert" is enabled
         bool canMoveUp = false;   ///< "Move up" is enabled
         bool canMoveDown = false; ///< "Move down" is enabled
+        /** Why the insert does not run (the graph could not place it); empty when it runs.
+            The row then reads "Unavailable" with the reason, its name dimmed. */
+        juce::String unavailableReason;
 
         bool operator== (const RowPresentation&) const = default;
     };

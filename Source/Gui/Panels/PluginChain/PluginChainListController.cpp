@@ -1,6 +1,8 @@
 #include "Gui/Panels/PluginChain/PluginChainListController.h"
 
 #include "Gui/Components/Common/ui/ContextualMenuBuilder.h"
+#include "Gui/Components/Common/ui/IModalPanelHost.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 
 #include <algorithm>
 
@@ -54,7 +56,15 @@ const PluginChainListController::InternalRow* PluginChainListController::findInt
 void PluginChainListController::requestOpenPlugin (const juce::String& rowId)
 {
     const auto* row = findInternalRow (rowId);
-    if (row == nullptr || row->refs.empty() || ! openProjectedRowFn)
+    if (row == nullptr)
+        return;
+    if (row->presentation.unavailableReason.isNotEmpty())
+    {
+        // Nothing runs to open: the click says why.
+        showMessage ("Plug-in unavailable", row->presentation.unavailableReason);
+        return;
+    }
+    if (row->refs.empty() || ! openProjectedRowFn)
         return;
     // A copy: opening rebuilds the rows (the window announces its session).
     const auto refs = row->refs;
@@ -68,16 +78,17 @@ void PluginChainListController::requestShowRowMenu (const juce::String& rowId, c
         return;
 
     const auto& shown = row->presentation;
+    const auto rowIndex = (int) (row - internalRows.data());
     rowMenuPresenter (PluginChainListContextualMenuProvider::build (shown.canRemove, shown.canMoveUp, shown.canMoveDown),
                       [weak = juce::WeakReference<PluginChainListController> (this), refs = row->refs,
-                       chainIndex = row->chainIndex] (int chosenId)
+                       rowIndex] (int chosenId)
                       {
                           if (auto* controller = weak.get())
-                              controller->applyMenuChoice (refs, chainIndex, chosenId);
+                              controller->applyMenuChoice (refs, rowIndex, chosenId);
                       });
 }
 
-void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRef>& refs, int chainIndex, int chosenId)
+void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRef>& refs, int rowIndex, int chosenId)
 {
     const auto action = PluginChainListContextualMenuProvider::toActionId (chosenId);
     if (! action.has_value())
@@ -86,15 +97,16 @@ void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRe
     bool changed = false;
     switch (*action)
     {
+        // By the row's place among the shown rows: what the user sees above or below it.
+        // Where the tracks disagree on a position it has no row, and a row after it asks
+        // for a position lower than its inserts' own.
         case PluginChainListContextualMenuProvider::Action::moveDown:
-            changed = performMove (refs, chainIndex + 1);
+            changed = performMove (refs, rowIndex + 1);
             break;
         case PluginChainListContextualMenuProvider::Action::moveUp:
-            // The inserts' own chain position, not the row's place among the shown rows: a
-            // position the tracks disagree on has no row, yet the move goes past it.
-            if (chainIndex < 1)
+            if (rowIndex < 1)
                 return;
-            changed = performMove (refs, chainIndex - 1);
+            changed = performMove (refs, rowIndex - 1);
             break;
         case PluginChainListContextualMenuProvider::Action::remove:
             // The editor goes before the plug-in it shows.
@@ -135,4 +147,23 @@ void PluginChainListController::clearRowsSilently()
 {
     internalRows.clear();
     rows.clear();
+}
+
+void PluginChainListController::showMessage (const juce::String& title, const juce::String& message)
+{
+    if (messageHost == nullptr)
+        return;
+
+    // Posted: a message may be asked for from inside a panel's own callback (a choice in the
+    // picker), and the host replaces (deletes) the panel it shows.
+    MessageCallOut::Config config;
+    config.title = title;
+    config.message = message;
+    config.severity = 1;
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<PluginChainListController> (this), config = std::move (config)]() mutable
+        {
+            if (auto* controller = weak.get(); controller != nullptr && controller->messageHost != nullptr)
+                controller->messageHost->showModalPanel (std::make_unique<MessageCallOut> (std::move (config)));
+        });
 }

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class IModalPanelHost;
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -56,8 +58,7 @@ public:
     struct InternalRow
     {
         RowPresentation presentation;
-        std::vector<TrackPluginRef> refs; ///< one insert per chain owner, all at chainIndex
-        int chainIndex = 0;               ///< the inserts' position in their chains
+        std::vector<TrackPluginRef> refs; ///< one insert per chain owner, at the same chain position
     };
 
     /** Asks the user for a plug-in near the anchor (screen coordinates) and calls back with
@@ -83,6 +84,12 @@ public:
     /** How the row menu is shown; by default the styled popup at the mouse. */
     void setRowMenuPresenter (RowMenuPresenter presenter) { rowMenuPresenter = std::move (presenter); }
 
+    /** Where the chain says why something did not happen (an insert that does not run, a
+        plug-in that was not added): a message panel in the owner's host, shown once the
+        event that asked for it is done. Without one (null) nothing is shown. The host
+        outlives the controller. */
+    void setMessageHost (IModalPanelHost* host) noexcept { messageHost = host; }
+
     /** The rows, for the list. */
     const std::vector<RowPresentation>& getRows() const noexcept { return rows; }
     const std::vector<InternalRow>& getInternalRows() const noexcept { return internalRows; }
@@ -91,14 +98,16 @@ public:
     const InternalRow* findInternalRow (const juce::String& rowId) const;
 
     /** A row's click: openProjectedRowFn with its refs; nothing for an unknown row, a row
-        without refs or no function. */
+        without refs or no function. A row whose insert does not run shows its reason in
+        the message host instead. */
     void requestOpenPlugin (const juce::String& rowId);
 
     /** A row's right click: shows its menu at the mouse (the rectangle is not used). The
-        choice acts on the row's refs as they were when the menu opened: a move goes to the
-        inserts' chain position plus or minus one; a removal closes the plug-in editor
-        window first when it shows the row's first insert. A successful change rebuilds the
-        rows. */
+        choice acts on the row's refs and place among the rows as they were when the menu
+        opened: "Move down" asks for chain position place + 1 and "Move up" for place - 1
+        (nothing on the first row), whatever position the inserts hold; a removal closes the
+        plug-in editor window first when it shows the row's first insert. A successful
+        change rebuilds the rows. */
     void requestShowRowMenu (const juce::String& rowId, const juce::Rectangle<int>& screenArea);
 
     /** The session the window last announced, if any. */
@@ -130,12 +139,16 @@ protected:
     /** Replaces the rows without telling the owner. */
     void clearRowsSilently();
 
+    /** A message panel (amber, "OK") in the message host, when there is one, shown from the
+        message loop once the current event is done (unless the controller went meanwhile). */
+    void showMessage (const juce::String& title, const juce::String& message);
+
     PluginEditorWindowsManager& windows;
     PluginPickerFn requestPluginPickerFn;
 
 private:
     //==============================================================================
-    void applyMenuChoice (const std::vector<TrackPluginRef>& refs, int chainIndex, int chosenId);
+    void applyMenuChoice (const std::vector<TrackPluginRef>& refs, int rowIndex, int chosenId);
 
     std::optional<PluginEditorDisplaySession> displayedSession;
     std::vector<RowPresentation> rows;
@@ -143,6 +156,7 @@ private:
     std::function<void()> rowsChangedFn;
     std::function<void (const std::vector<TrackPluginRef>&)> openProjectedRowFn;
     RowMenuPresenter rowMenuPresenter;
+    IModalPanelHost* messageHost = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginChainListController)
     JUCE_DECLARE_NON_COPYABLE (PluginChainListController)

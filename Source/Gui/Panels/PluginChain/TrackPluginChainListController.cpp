@@ -1,5 +1,6 @@
 #include "Gui/Panels/PluginChain/TrackPluginChainListController.h"
 
+#include "Model/IRuntimeGraphActions.h"
 #include "Model/Track.h"
 #include "Model/TrackPluginInstance.h"
 
@@ -61,10 +62,10 @@ std::optional<ProjectedSessionMatch> matchProjectedSession (const PluginEditorDi
 } // namespace
 
 //==============================================================================
-TrackPluginChainListController::TrackPluginChainListController (Edit& editToUse, IRuntimeGraphActions& graphActions,
+TrackPluginChainListController::TrackPluginChainListController (Edit& editToUse, IRuntimeGraphActions& graphActionsToUse,
                                                                 PluginEditorWindowsManager& windowsToUse)
-    : PluginChainListController (windowsToUse), appendCommand (editToUse, graphActions),
-      removeCommand (editToUse, graphActions, windowsToUse), moveCommand (editToUse, graphActions)
+    : PluginChainListController (windowsToUse), graphActions (graphActionsToUse), appendCommand (editToUse, graphActionsToUse),
+      removeCommand (editToUse, graphActionsToUse, windowsToUse), moveCommand (editToUse, graphActionsToUse)
 {
 }
 
@@ -132,7 +133,6 @@ void TrackPluginChainListController::refresh()
                 continue;
 
             InternalRow row;
-            row.chainIndex = i;
             row.presentation.rowId = first.getInstanceId();
             row.presentation.name = first.getEntry().name;
             row.presentation.detail = first.getEntry().manufacturer;
@@ -142,7 +142,14 @@ void TrackPluginChainListController::refresh()
             row.presentation.canMoveUp = i > 0;
             row.presentation.canMoveDown = i < shortest - 1;
             for (const auto& track : tracks)
-                row.refs.push_back ({track->getId(), instanceAt (*track, i)->getInstanceId()});
+            {
+                const auto& instanceId = instanceAt (*track, i)->getInstanceId();
+                row.refs.push_back ({track->getId(), instanceId});
+
+                auto reason = graphActions.getInsertUnavailableReason (track->getId(), instanceId);
+                if (reason.isNotEmpty() && row.presentation.unavailableReason.isEmpty())
+                    row.presentation.unavailableReason = tracks.size() > 1 ? track->getName() + ": " + reason : reason;
+            }
             newRows.push_back (std::move (row));
         }
     }

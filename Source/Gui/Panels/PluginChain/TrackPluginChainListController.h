@@ -18,6 +18,10 @@ class TrackPluginInstance;
     same plug-in there (same format, path and name), and adding, moving or removing acts
     on every attached track together through the plug-in chain commands.
 
+    A row whose insert the audio graph left out of a track's chain (the plug-in could not
+    be made, or cannot run on the track's channels) is marked unavailable with the graph's
+    reason, prefixed by the track's name when several tracks are attached.
+
     When the attached tracks change while the plug-in editor window shows one insert
     position across the previous tracks, the window moves to that position of the new
     tracks when they all hold the same plug-in there, and closes otherwise.
@@ -58,6 +62,7 @@ private:
     std::vector<std::shared_ptr<Track>> nonNullTracks() const;
     void carryEditorWindowOver (const std::vector<std::shared_ptr<Track>>& previous);
 
+    IRuntimeGraphActions& graphActions;
     AppendPluginToTracksCommand appendCommand;
     RemovePluginsFromTracksCommand removeCommand;
     MovePluginsInTracksCommand moveCommand;

@@ -171,6 +171,31 @@ TEST_F (AuxBusFamilyListTest, AFamilysInsertsAreTheChainOfAllItsTracksAndSizeIts
     EXPECT_FALSE (editorWindow.shown.has_value());
 }
 
+TEST_F (AuxBusFamilyListTest, AFamilyInsertThatDoesNotRunOnATrackIsUnavailableAndAClickSaysWhy)
+{
+    const auto reverb = makeFamily ("Reverb");
+    addInsertThroughThePicker (0, "Plate");
+    const auto tracks = buses().getConcreteTracksForFamily (reverb.id);
+    ASSERT_EQ (tracks.size(), 3u);
+    const juce::String reason = "Unable to create plugin instance: no licence";
+    graph.unavailableReasons[tracks[1]->getPlugins().getInstances().front().getInstanceId()] = reason;
+    list.getEntries()[0].insertsController->refreshBinding(); // the chain rows are built again
+
+    auto& insertList = list.getEntries()[0].component->getInsertChainList();
+    ASSERT_EQ (insertList.getRows().size(), 1u);
+    EXPECT_EQ (insertList.getRows()[0].unavailableReason, tracks[1]->getName() + ": " + reason);
+
+    auto& row = insertList.getRowComponent (0);
+    row.mouseDown (guitest::mouseEvent (row, {20.0f, 10.0f}, guitest::left));
+    row.mouseUp (guitest::mouseEvent (row, {20.0f, 10.0f}, guitest::left));
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return dynamic_cast<MessageCallOut*> (host.panel.get()) != nullptr; }));
+    auto* message = dynamic_cast<MessageCallOut*> (host.panel.get());
+    ASSERT_NE (message, nullptr) << "the click says nothing";
+    EXPECT_EQ (message->getTitle(), "Plug-in unavailable");
+    EXPECT_EQ (message->getMessage(), tracks[1]->getName() + ": " + reason);
+    EXPECT_FALSE (editorWindow.shown.has_value()) << "no editor opened";
+}
+
 TEST_F (AuxBusFamilyListTest, AddSendCreatesReverbWithOneTrackPerGroupFolderAndRebuildsTheGraph)
 {
     list.getAddSendButton().onClick();

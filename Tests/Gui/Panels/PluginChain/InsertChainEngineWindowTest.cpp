@@ -12,6 +12,7 @@
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Editing/SelectionManager.h"
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Panels/Inspector/InspectorSection.h"
 #include "Gui/Panels/PluginChain/PluginPickerModal.h"
 #include "Model/AudioTrack.h"
@@ -192,6 +193,58 @@ TEST (InsertChainEngineWindow, PlugInsPickedInTheRealPickerJoinBothSelectedTrack
         writeSnapshots (inspector, "inspector.png");
 
         window.clearContentComponent();
+    }
+    engine->shutdown();
+}
+
+// A mono-only compressor added to a stereo track: the live graph leaves it out of the chain,
+// and the inspector's row says so with the graph's reason; a click on it shows the reason.
+// Writes inspector-unavailable.png (and -2x).
+TEST (InsertChainEngineWindow, AMonoOnlyPlugInOnAStereoTrackIsUnavailableInTheInspectorWithTheGraphsReason)
+{
+    test::scanSharedPluginCatalogue();
+    const auto& catalog = PluginCatalog::getShared();
+    const auto* zamMono = findByPath (catalog, juce::File ("/usr/lib/vst3/ZamComp.vst3"));
+    const auto* zamStereo = findByPath (catalog, juce::File ("/usr/lib/vst3/ZamCompX2.vst3"));
+    if (zamMono == nullptr || zamStereo == nullptr)
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    auto edit = std::make_shared<Edit>();
+    auto track = edittest::addTrack (*edit, TrackType::Audio, "Dialogue", edittest::groupFolder (*edit));
+    track->setFormat (ChannelsFormat::Stereo);
+    std::unique_ptr<AudioEngine> engine;
+    {
+        const enginetest::ScopedDeviceChoice noDevice ("none");
+        engine = std::make_unique<AudioEngine> (edit);
+    }
+
+    {
+        PluginEditorWindowsManager editors (*engine);
+        SelectionManager selection (*edit);
+        plugineditortest::RecordingGestureInput gestures;
+        InspectorHost host ([&] (IModalPanelHost& layer)
+                            { return std::make_unique<InspectorSection> (*edit, *engine, editors, layer, selection,
+                                                                         gestures, &catalog); });
+        selection.setSelection ({track->getId()});
+        auto& inserts = host.inspector->getInserts();
+        for (const auto* entry : {zamMono, zamStereo})
+        {
+            inserts.setRequestPluginPickerFn ([entry] (const juce::Rectangle<int>&, auto chosen) { chosen (*entry); });
+            inserts.getController().requestAddPlugin ({});
+        }
+
+        const auto& rows = inserts.getList().getRows();
+        ASSERT_EQ (rows.size(), 2u);
+        EXPECT_EQ (rows[0].unavailableReason, "Plug-in does not support this track's channel format: ZamComp (Stereo)");
+        EXPECT_EQ (rows[1].unavailableReason, "");
+        writeSnapshots (*host.inspector, "inspector-unavailable.png");
+
+        inserts.getController().requestOpenPlugin (rows[0].rowId);
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return host.layer.getActivePanel() != nullptr; }));
+        auto* message = dynamic_cast<MessageCallOut*> (host.layer.getActivePanel());
+        ASSERT_NE (message, nullptr) << "the click says nothing";
+        EXPECT_EQ (message->getMessage(), "Plug-in does not support this track's channel format: ZamComp (Stereo)");
+        EXPECT_EQ (editors.getWindow(), nullptr);
     }
     engine->shutdown();
 }

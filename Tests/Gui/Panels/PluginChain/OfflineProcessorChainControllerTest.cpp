@@ -3,7 +3,10 @@
 #include "../../../Audio/InProcessTestProcessor.h"
 #include "../../Components/Track/Automation/PluginEditorTestSupport.h"
 
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Audio/PluginCatalog.h"
 #include "Gui/Panels/PluginChain/OfflineProcessorPluginChainListController.h"
+#include "Gui/Panels/PluginChain/PluginPickerModal.h"
 
 // The offline processor's own chain: the format of a new insert, a plug-in that cannot be
 // made, moves and removal through the row menu, and the lock that keeps its processors
@@ -18,15 +21,7 @@ class OfflineProcessorChainControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        controller.setProcessorMaker (
-            [this] (const TrackPluginInstance& instance, double sampleRate, int blockSize)
-            {
-                if (instance.getEntry().name == "Broken")
-                    return PluginCreationResult::failure ("Unable to create plugin instance: no");
-                auto processor = std::make_unique<test::InProcessTestProcessor> (state, 1.0f);
-                processor->prepareToPlay (sampleRate, blockSize); // as the runtime factory does
-                return PluginCreationResult::success (std::move (processor));
-            });
+        controller.setProcessorMaker (makeProcessors());
         controller.setRowMenuPresenter ([this] (const ContextualMenuModel& model, std::function<void (int)> choose)
                                         {
                                             lastMenu = model;
@@ -50,6 +45,19 @@ protected:
     }
 
     juce::String idAt (int index) const { return controller.getPlugins().getInstances()[(size_t) index].getInstanceId(); }
+
+    /** In-process processors; "Broken" cannot be made. */
+    OfflineProcessorPluginChainListController::ProcessorMaker makeProcessors()
+    {
+        return [this] (const TrackPluginInstance& instance, double sampleRate, int blockSize)
+        {
+            if (instance.getEntry().name == "Broken")
+                return PluginCreationResult::failure ("Unable to create plugin instance: no");
+            auto processor = std::make_unique<test::InProcessTestProcessor> (state, 1.0f);
+            processor->prepareToPlay (sampleRate, blockSize); // as the runtime factory does
+            return PluginCreationResult::success (std::move (processor));
+        };
+    }
 
     Edit edit;
     plugineditortest::TestPluginEditorAccess access;
@@ -88,11 +96,54 @@ TEST_F (OfflineProcessorChainControllerTest, APlugInThatCannotBeMadeIsARowWithou
     EXPECT_EQ (chain(), (std::vector<std::string> {"Comp", "Broken", "EQ"}));
     ASSERT_EQ (controller.getRows().size(), 3u);
     EXPECT_EQ (controller.getRows()[1].name, "Broken");
+    EXPECT_EQ (controller.getRows()[1].unavailableReason, "Unable to create plugin instance: no");
+    EXPECT_EQ (controller.getRows()[0].unavailableReason, "");
     const auto ordered = controller.getOrderedProcessors();
     ASSERT_EQ (ordered.size(), 2u);
     EXPECT_EQ (ordered[0], access.get (idAt (0)));
     EXPECT_EQ (ordered[1], access.get (idAt (2)));
     EXPECT_EQ (access.get (idAt (1)), nullptr);
+}
+
+// The registration takes the processor and, refused (no engine behind the editor windows,
+// no graph or no plug-in store in it), destroys it: the chain must not keep its pointer for
+// the preview and the renders. The refusal comes inside the picker's choice, and its message
+// replaces the picker only once the picker has closed.
+TEST_F (OfflineProcessorChainControllerTest, ARefusedRegistrationLeavesTheChainAsItWasAndSaysWhy)
+{
+    ProbingEditorWindow sessionsOnly;
+    PluginEditorWindowsManager noEngine {sessionsOnly};
+    OfflineProcessorPluginChainListController refusing {edit, noEngine};
+    refusing.setProcessorMaker (makeProcessors());
+    CapturingModalHost host;
+    refusing.setMessageHost (&host);
+    const PluginCatalog catalog (PluginFileFormat::VST3, {entry ("Comp")});
+    refusing.setRequestPluginPickerFn (
+        [&] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> chosen)
+        { showPluginPickerModal (host, catalog, std::move (chosen)); });
+    int rowChanges = 0;
+    refusing.setRowsChangedFn ([&] { ++rowChanges; });
+
+    refusing.requestAddPlugin ({});
+    ASSERT_NE (dynamic_cast<PluginPickerModal*> (host.shown.get()), nullptr);
+    host.shown->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // OK on "Comp"
+    EXPECT_TRUE (refusing.getPlugins().getInstances().empty());
+    EXPECT_TRUE (refusing.getRows().empty());
+    EXPECT_EQ (rowChanges, 0);
+    const auto ordered = refusing.getOrderedProcessors();
+    EXPECT_TRUE (ordered.empty());
+
+    // What the preview does with them: a freed processor is a use after free.
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    for (auto* processor : ordered)
+        processor->processBlock (block, midi);
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return host.shown != nullptr; }));
+    auto* message = dynamic_cast<MessageCallOut*> (host.shown.get());
+    ASSERT_NE (message, nullptr) << "the refusal says nothing";
+    EXPECT_EQ (message->getTitle(), "Plug-in not added");
+    EXPECT_EQ (message->getMessage(), "Comp was not added: the audio engine is not running, so nothing can host it.");
 }
 
 TEST_F (OfflineProcessorChainControllerTest, RowMenuMovesByPositionAndRemovalClosesTheEditorAndDropsTheProcessor)

@@ -107,6 +107,51 @@ TEST (PluginChainList, RightClickAsksForTheMenuEvenOnARowThatCannotOpen)
     EXPECT_EQ (wired.requests.opened, std::vector<juce::String> {"b"});
 }
 
+TEST (PluginChainList, AnUnavailableRowReadsUnavailableWithItsReasonUnderADimmedName)
+{
+    Row unavailable = row ("a", true);
+    unavailable.name = "ZamComp";
+    unavailable.unavailableReason = "Plug-in does not support this track's channel format: ZamComp (Stereo)";
+    Row running = row ("b", true);
+    running.name = "ZamCompX2";
+    WiredList wired ({unavailable, running});
+    wired.list.setSize (240, wired.list.getPreferredHeight());
+
+    // Which of the text colours a band of the row holds (antialiased text reaches its colour
+    // in its strokes' cores).
+    const auto holds = [] (const juce::Image& image, int top, int bottom, juce::Colour colour, int scale)
+    {
+        for (int y = top * scale; y < bottom * scale; ++y)
+            for (int x = 8 * scale; x < 200 * scale; ++x)
+                if (guitest::pixelNear (image, x, y, colour, 12))
+                    return true;
+        return false;
+    };
+    const juce::Colour bright (0xffe0dde3), dim (0xff8e8694), amber (0xffd7a256);
+    for (const int scale : {1, 2})
+    {
+        auto& shownUnavailable = wired.list.getRowComponent (0);
+        auto& shownRunning = wired.list.getRowComponent (1);
+        const auto a = shownUnavailable.createComponentSnapshot (shownUnavailable.getLocalBounds(), true, (float) scale);
+        const auto b = shownRunning.createComponentSnapshot (shownRunning.getLocalBounds(), true, (float) scale);
+        // The name line is y 4..20, the second line below it.
+        EXPECT_FALSE (holds (a, 4, 20, bright, scale)) << "a dimmed name at " << scale << "x";
+        EXPECT_TRUE (holds (a, 4, 20, dim, scale)) << scale << "x";
+        EXPECT_TRUE (holds (a, 20, 32, amber, scale)) << "the reason at " << scale << "x";
+        EXPECT_TRUE (holds (b, 4, 20, bright, scale)) << scale << "x";
+        EXPECT_FALSE (holds (b, 20, 32, amber, scale)) << scale << "x";
+    }
+
+    const auto shot = [&wired] (float scale)
+    { return wired.list.createComponentSnapshot (wired.list.getLocalBounds(), true, scale); };
+    EXPECT_TRUE (guitest::writePng (shot (1.0f), guitest::screenshotFolder().getChildFile ("chain-unavailable.png")));
+    EXPECT_TRUE (guitest::writePng (shot (2.0f), guitest::screenshotFolder().getChildFile ("chain-unavailable-2x.png")));
+
+    // A left click still reaches the owner, who shows the reason.
+    wired.click (wired.list.getRowComponent (0), {30.0f, 10.0f}, guitest::left);
+    EXPECT_EQ (wired.requests.opened, std::vector<juce::String> {"a"});
+}
+
 TEST (PluginChainList, PlusCallsOnlyWhileEnabled)
 {
     WiredList wired ({row ("a", true)});
@@ -132,6 +177,13 @@ TEST (PluginChainList, RowsKeepTheCallbacksTheyWereBuiltWithAndHoverOnlyClosedRo
     shownRow.isOpen = true;
     wired.list.setRows ({row ("a", true), shownRow});
 
+    // The owner rewires the list after the rows were built: they keep the callbacks they
+    // were built with until the next rows come.
+    Requests later;
+    wired.list.onOpenPluginRequested = [&later] (const juce::String& id) { later.opened.push_back (id); };
+    wired.list.onRowMenuRequested = [&later] (const juce::String& id, const juce::Rectangle<int>& r)
+    { later.menus.emplace_back (id, r); };
+
     auto& closed = wired.list.getRowComponent (0);
     auto& opened = wired.list.getRowComponent (1);
     closed.mouseEnter (guitest::mouseEvent (closed, {5.0f, 5.0f}, guitest::none));
@@ -143,6 +195,20 @@ TEST (PluginChainList, RowsKeepTheCallbacksTheyWereBuiltWithAndHoverOnlyClosedRo
 
     // Clicking an open row asks to open it again: its owner toggles the editor.
     wired.click (opened, {30.0f, 10.0f}, guitest::left);
+    wired.click (closed, {30.0f, 10.0f}, guitest::right);
     EXPECT_EQ (wired.requests.opened, std::vector<juce::String> {"b"});
+    ASSERT_EQ (wired.requests.menus.size(), 1u);
+    EXPECT_EQ (wired.requests.menus[0].first, "a");
+    EXPECT_TRUE (later.opened.empty() && later.menus.empty());
+
+    wired.list.setRows ({row ("c", true)});
+    auto& rebuilt = wired.list.getRowComponent (0);
+    wired.click (rebuilt, {30.0f, 10.0f}, guitest::left);
+    wired.click (rebuilt, {30.0f, 10.0f}, guitest::right);
+    EXPECT_EQ (later.opened, std::vector<juce::String> {"c"});
+    ASSERT_EQ (later.menus.size(), 1u);
+    EXPECT_EQ (later.menus[0].first, "c");
+    EXPECT_EQ (wired.requests.opened.size(), 1u);
+    EXPECT_EQ (wired.requests.menus.size(), 1u);
 }
 } // namespace pluginchainlisttest

@@ -94,6 +94,29 @@ TEST (PluginPickerModal, AnEmptyCatalogueOrAnEntryNoLongerListedLeavesOkDisabled
     picker.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (calls, 0);
     EXPECT_NE (host.shown, nullptr);
+
+    // The plug-in list still shows an entry that the catalogue no longer lists (it was
+    // scanned again while the panel stayed open): choosing it is refused.
+    const PluginCatalog catalog (PluginFileFormat::VST3, {entry ("Comp", "Zam")});
+    showPluginPickerModal (host, catalog, [&] (const PluginCatalogEntry&) { ++calls; });
+    auto& stale = dynamic_cast<PluginPickerModal&> (*host.shown);
+    auto& plugins = stale.getPluginList();
+    const auto listed = entry ("Comp", "Zam").id;
+    const auto gone = entry ("Gate", "Zam").id;
+    plugins.setItems ({{listed, "Comp"}, {gone, "Gate"}});
+    plugins.setSelectedKey (gone, juce::sendNotificationSync);
+    ASSERT_EQ (plugins.getSelectedKey(), gone);
+    EXPECT_EQ (stale.getSelectedPlugin(), nullptr);
+    EXPECT_EQ (stale.getOkButton().getState(), RoundedButton::State::disabled);
+    stale.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (calls, 0);
+    ASSERT_NE (host.shown, nullptr) << "still open";
+
+    // Back on a listed entry, OK chooses it.
+    plugins.setSelectedKey (listed, juce::sendNotificationSync);
+    EXPECT_EQ (stale.getOkButton().getState(), RoundedButton::State::normal);
+    stale.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (calls, 1);
 }
 
 TEST (PluginPickerModal, LayoutSplitsTheDropdownsAndRightAlignsTheFooterButtons)

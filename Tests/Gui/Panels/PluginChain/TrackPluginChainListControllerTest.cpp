@@ -1,6 +1,8 @@
 #include "PluginChainTestSupport.h"
 
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Panels/PluginChain/TrackPluginChainListController.h"
+#include "TestSupport.h"
 
 // The chain controller over one or several tracks: which positions are common, where the
 // row menu's moves go, removal with the editor open, adding through the picker, and the
@@ -82,7 +84,6 @@ TEST_F (TrackPluginChainListControllerTest, RowsAreThePositionsEveryTrackShares)
         for (size_t i = 0; i < internal.size(); ++i)
         {
             const auto& r = internal[i];
-            EXPECT_EQ (r.chainIndex, c.positions[i]);
             EXPECT_EQ (r.presentation.rowId, idAt (*tracks[0], c.positions[i]));
             EXPECT_EQ (r.presentation.detail, "Maker");
             EXPECT_TRUE (r.presentation.canOpen && r.presentation.canRemove);
@@ -108,26 +109,69 @@ TEST_F (TrackPluginChainListControllerTest, SamePluginMeansSameFormatPathAndName
     EXPECT_EQ (controller.getRows()[0].rowId, idAt (*a, 0));
 }
 
-TEST_F (TrackPluginChainListControllerTest, MovesGoToTheInsertsChainPositionPlusOrMinusOne)
+TEST_F (TrackPluginChainListControllerTest, AnInsertTheGraphLeftOutIsUnavailableWithItsReasonAndAClickSaysWhy)
 {
-    // Position 1 holds different plug-ins: C's row is the second row but sits at position 2.
+    const juce::String reason = "Plug-in does not support this track's channel format: Comp (Stereo)";
+    auto a = trackWith ("Dialogue", {"Comp", "EQ"});
+    auto b = trackWith ("Effects", {"Comp", "EQ"});
+    graph.unavailableReasons[idAt (*b, 0)] = reason;
+    CapturingModalHost host;
+    controller.setMessageHost (&host);
+    std::vector<std::vector<TrackPluginRef>> opened;
+    controller.setOpenProjectedRowFn ([&] (const std::vector<TrackPluginRef>& refs) { opened.push_back (refs); });
+
+    controller.attachTracks ({b});
+    ASSERT_EQ (controller.getRows().size(), 2u);
+    EXPECT_EQ (controller.getRows()[0].unavailableReason, reason);
+    EXPECT_EQ (controller.getRows()[1].unavailableReason, "");
+
+    // With several tracks the row names the track whose insert does not run.
+    controller.attachTracks ({a, b});
+    EXPECT_EQ (controller.getRows()[0].unavailableReason, "Effects: " + reason);
+    EXPECT_EQ (controller.getRows()[1].unavailableReason, "");
+
+    // A click shows why instead of opening an editor that nothing runs behind.
+    controller.requestOpenPlugin (controller.getRows()[0].rowId);
+    EXPECT_TRUE (opened.empty());
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return host.shown != nullptr; }));
+    auto* message = dynamic_cast<MessageCallOut*> (host.shown.get());
+    ASSERT_NE (message, nullptr) << "no message";
+    EXPECT_EQ (message->getTitle(), "Plug-in unavailable");
+    EXPECT_EQ (message->getMessage(), "Effects: " + reason);
+
+    controller.requestOpenPlugin (controller.getRows()[1].rowId);
+    EXPECT_EQ (opened.size(), 1u);
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    EXPECT_EQ (host.shows, 1);
+}
+
+TEST_F (TrackPluginChainListControllerTest, MovesGoToTheRowsPlaceAmongTheShownRowsPlusOrMinusOne)
+{
+    // Position 1 holds different plug-ins, so it has no row: C's row is the second row,
+    // though C sits at position 2. "Move up" on it takes C above A, as the rows show.
     auto a = trackWith ("A", {"A", "X", "C"});
     auto b = trackWith ("B", {"A", "Y", "C"});
     controller.attachTracks ({a, b});
 
     choose (idAt (*a, 2), moveUpId);
-    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"A", "C", "X"}));
-    EXPECT_EQ (chainOf (*b), (std::vector<std::string> {"A", "C", "Y"}));
-    EXPECT_EQ (rowNames(), (std::vector<std::string> {"A", "C"}));
-
-    choose (idAt (*a, 0), moveDownId);
     EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"C", "A", "X"}));
     EXPECT_EQ (chainOf (*b), (std::vector<std::string> {"C", "A", "Y"}));
+    EXPECT_EQ (rowNames(), (std::vector<std::string> {"C", "A"}));
+    EXPECT_EQ (graph.rebuilds, 1);
+
+    // "Move down" on the first row asks for position 1 on both tracks.
+    auto c = trackWith ("C", {"A", "X", "C"});
+    auto d = trackWith ("D", {"A", "Y", "C"});
+    controller.attachTracks ({c, d});
+    choose (idAt (*c, 0), moveDownId);
+    EXPECT_EQ (chainOf (*c), (std::vector<std::string> {"X", "A", "C"}));
+    EXPECT_EQ (chainOf (*d), (std::vector<std::string> {"Y", "A", "C"}));
+    EXPECT_EQ (rowNames(), (std::vector<std::string> {"A", "C"}));
     EXPECT_EQ (graph.rebuilds, 2);
 
-    // "Move up" on the first position does nothing, even when asked for.
-    choose (idAt (*a, 0), moveUpId);
-    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"C", "A", "X"}));
+    // "Move up" on the first row does nothing, even when asked for.
+    choose (idAt (*c, 1), moveUpId);
+    EXPECT_EQ (chainOf (*c), (std::vector<std::string> {"X", "A", "C"}));
     EXPECT_EQ (graph.rebuilds, 2);
 }
 

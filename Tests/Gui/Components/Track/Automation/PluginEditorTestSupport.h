@@ -62,9 +62,10 @@ public:
         return editors[id].get();
     }
 
-    void registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor) override
+    bool registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor) override
     {
         plugins[id] = std::move (processor);
+        return true;
     }
 
     void unregisterAdHocProcessor (const juce::String& id) override { remove (id); }

@@ -2,6 +2,9 @@
 
 #include "Editing/PluginEditorWindow.h"
 
+#include "../../../ScreenCapture_linux.h"
+#include "Gui/GuiTestSupport.h"
+
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,126 @@ TEST_F (PluginEditorWindowsManagerTest, ToggleClosesAndReopensAtTheRememberedSiz
     // Another session opens at the last position with its editor's own size.
     windows.togglePluginDisplay (two);
     EXPECT_EQ (window().getPosition(), juce::Point<int> (120, 90));
+}
+
+//==============================================================================
+/** What the X server says of a window: xwininfo's and xprop's answers. */
+struct XWindowAnswer
+{
+    juce::String info, properties;
+
+    juce::String line (const juce::String& label) const
+    {
+        for (const auto& l : juce::StringArray::fromLines (info))
+            if (l.trim().startsWith (label))
+                return l.fromFirstOccurrenceOf (label, false, false).trim();
+        return {};
+    }
+    int absoluteX() const { return line ("Absolute upper-left X:").getIntValue(); }
+    int absoluteY() const { return line ("Absolute upper-left Y:").getIntValue(); }
+    bool isViewable() const { return line ("Map State:") == "IsViewable"; }
+};
+
+XWindowAnswer askTheXServer (juce::Component& window)
+{
+    const auto id = juce::String ((juce::int64) (juce::pointer_sized_uint) window.getWindowHandle());
+    XWindowAnswer answer;
+    test::BoundedChildProcess info ({"/usr/bin/xwininfo", "-id", id});
+    answer.info = info.waitForEnd (std::chrono::seconds (10)).output;
+    test::BoundedChildProcess properties ({"/usr/bin/xprop", "-id", id, "WM_NAME"});
+    answer.properties = properties.waitForEnd (std::chrono::seconds (10)).output;
+    return answer;
+}
+
+/** A main window at the screen's top left with a menu bar, as the application's. */
+struct MainWindowWithMenuBar : juce::MenuBarModel
+{
+    MainWindowWithMenuBar()
+    {
+        window.setUsingNativeTitleBar (true);
+        content.setSize (1200, 700);
+        window.setContentNonOwned (&content, true);
+        window.setMenuBar (this);
+        window.setTopLeftPosition (0, 0);
+        window.setVisible (true);
+    }
+    ~MainWindowWithMenuBar() override { window.setMenuBar (nullptr); }
+
+    juce::StringArray getMenuBarNames() override { return {"Project", "Settings"}; }
+    juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+    void menuItemSelected (int, int) override {}
+
+    juce::Rectangle<int> menuBarOnScreen() const { return window.getMenuBarComponent()->getScreenBounds(); }
+
+    juce::Component content;
+    juce::DocumentWindow window {"Main", juce::Colours::black, juce::DocumentWindow::allButtons};
+};
+
+// The window names the plug-in and the tracks of the shown inserts, and opens on the screen
+// clear of the main window's menu bar, as the X server shows it: centred, and pushed below
+// the bar when the editor is too tall for that.
+TEST_F (PluginEditorWindowsManagerTest, TheWindowNamesThePlugInAndItsTracksAndOpensClearOfTheMenuBar)
+{
+    MainWindowWithMenuBar main;
+    const auto bar = main.menuBarOnScreen();
+    ASSERT_FALSE (bar.isEmpty());
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const std::map<juce::String, juce::String> trackNames {{"t1", "Dialogue 1"}, {"t2", "Effects"}};
+    const auto lookup = [&trackNames] (const juce::String& id)
+    { return trackNames.contains (id) ? trackNames.at (id) : juce::String(); };
+    const auto pluginName = access.get ("p1")->getName();
+    ASSERT_TRUE (pluginName.isNotEmpty());
+
+    struct Case
+    {
+        juce::String key;
+        PluginEditorDisplaySession session;
+        int editorHeight; ///< 0: the editor's own
+        juce::String title;
+    };
+    const std::vector<Case> cases {
+        {"two tracks", one, 0, pluginName + " - Dialogue 1, Effects"},
+        {"taller than half the screen", two, screen.getHeight() - 10, pluginName + " - Effects"},
+    };
+    for (const auto& c : cases)
+    {
+        PluginEditorWindowsManager fresh (access); // no place remembered yet
+        fresh.setTrackNameLookup (lookup);
+        if (c.editorHeight > 0)
+            access.getOrCreatePluginEditor (c.session.key)->setSize (400, c.editorHeight);
+        fresh.togglePluginDisplay (c.session);
+        auto* shown = fresh.getWindow();
+        ASSERT_NE (shown, nullptr) << c.key;
+        EXPECT_EQ (shown->getName(), c.title) << c.key;
+
+        XWindowAnswer answer;
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return (answer = askTheXServer (*shown)).isViewable(); },
+                                              std::chrono::seconds (10)))
+            << c.key << ": never shown\n" << answer.info;
+        EXPECT_TRUE (answer.properties.contains ("\"" + c.title + "\"")) << c.key << ": " << answer.properties;
+
+        const juce::Rectangle<int> onScreen (answer.absoluteX(), answer.absoluteY(), shown->getWidth(), shown->getHeight());
+        EXPECT_GE (onScreen.getY(), bar.getBottom()) << c.key << ": covers the menu bar " << bar.toString()
+                                                    << " at " << onScreen.toString();
+        EXPECT_TRUE (screen.contains (onScreen.getTopLeft())) << c.key << ": " << onScreen.toString();
+        if (c.editorHeight == 0)
+        {
+            EXPECT_LE (std::abs (onScreen.getCentreY() - screen.getCentreY()), 1) << c.key << ": centred";
+
+            // What the screen shows: the editor over the main window, its menu bar clear.
+            test::pumpMessagesFor (std::chrono::milliseconds (200));
+            const auto area = screen.withHeight (std::min (screen.getHeight(), onScreen.getBottom() + 20));
+            const auto pixels = screencapture::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+            ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
+            juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            for (int row = 0; row < area.getHeight(); ++row)
+                for (int column = 0; column < area.getWidth(); ++column)
+                    image.setPixelAt (column, row, juce::Colour (pixels[(size_t) row * (size_t) area.getWidth() + (size_t) column]));
+            EXPECT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("plugin-editor-placement.png")));
+        }
+        EXPECT_LE (std::abs (onScreen.getCentreX() - screen.getCentreX()), 1) << c.key << ": centred";
+        fresh.closeAll();
+    }
 }
 
 TEST_F (PluginEditorWindowsManagerTest, ListenersHearReleasedHostedAndChangedInOrder)
