@@ -174,8 +174,7 @@ void Edit::adoptProjectSettings()
     const auto& settings = editState.getProjectSettings();
     // The frame rate first: whether the start timecode reads as one depends on it.
     editState.setFrameRate ((float) ProjectSettings::framesPerSecond (settings.getFrameRate()));
-    editState.setProjectSampleRate (settings.getSampleRate() == ProjectSettings::SampleRate::Rate44100 ? 44100.0
-                                                                                                      : 48000.0);
+    editState.setProjectSampleRate (ProjectSettings::hertzOf (settings.getSampleRate()));
     editState.setProjectOutputFormat (settings.getSessionFormat());
     editState.setSessionStartTimecode (settings.getSessionStartTimecode());
     followEditStateRates();

@@ -35,6 +35,27 @@ double frameRateValue (ProjectSettings::FrameRate rate)
 }
 } // namespace
 
+double ProjectSettings::hertzOf (SampleRate rate)
+{
+    return rate == SampleRate::Rate44100 ? 44100.0 : 48000.0;
+}
+
+int ProjectSettings::bitsOf (BitDepth depth)
+{
+    switch (depth)
+    {
+        case BitDepth::Bits16:
+            return 16;
+        case BitDepth::Bits32:
+            return 32;
+        case BitDepth::Bits64:
+            return 64;
+        case BitDepth::Bits24:
+            break;
+    }
+    return 24;
+}
+
 double ProjectSettings::framesPerSecond (FrameRate rate)
 {
     return frameRateValue (rate);
@@ -80,7 +101,7 @@ ChannelsFormat ProjectSettings::getSessionFormat() const
 
 void ProjectSettings::setSampleRate (SampleRate rate)
 {
-    sessionConfig.setProperty (sampleRateId, rate == SampleRate::Rate44100 ? 44100.0 : 48000.0, nullptr);
+    sessionConfig.setProperty (sampleRateId, hertzOf (rate), nullptr);
 }
 
 ProjectSettings::SampleRate ProjectSettings::getSampleRate() const
@@ -91,23 +112,7 @@ ProjectSettings::SampleRate ProjectSettings::getSampleRate() const
 
 void ProjectSettings::setBitDepth (BitDepth depth)
 {
-    int bits = 24;
-    switch (depth)
-    {
-        case BitDepth::Bits16:
-            bits = 16;
-            break;
-        case BitDepth::Bits24:
-            bits = 24;
-            break;
-        case BitDepth::Bits32:
-            bits = 32;
-            break;
-        case BitDepth::Bits64:
-            bits = 64;
-            break;
-    }
-    sessionConfig.setProperty (bitDepthId, bits, nullptr);
+    sessionConfig.setProperty (bitDepthId, bitsOf (depth), nullptr);
 }
 
 ProjectSettings::BitDepth ProjectSettings::getBitDepth() const

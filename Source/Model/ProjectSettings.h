@@ -75,6 +75,10 @@ public:
     /** The stored rate, read in single precision: below 24 is Fps23976, below 25 Fps24,
         below 29 Fps25, otherwise Fps2997. */
     FrameRate getFrameRate() const;
+    /** The rate in hertz: 44100 or 48000. */
+    static double hertzOf (SampleRate rate);
+    /** The depth in bits: 16, 24, 32 or 64 (24 for a value outside the enumeration). */
+    static int bitsOf (BitDepth depth);
     /** The frames per second the rate stands for (the film rates in single precision). */
     static double framesPerSecond (FrameRate rate);
     /** The supported rate a number of frames per second snaps to: below 24 is Fps23976,

@@ -97,33 +97,12 @@ juce::var writeCrossfade (const TrackCrossfade& crossfade)
 //==============================================================================
 // The settings the project was created with and the settings window edits, as that window
 // shows them. The edit's own rates are the root's keys ("projectSampleRate", "frameRate"...).
-int bitsOf (ProjectSettings::BitDepth depth)
-{
-    switch (depth)
-    {
-        case ProjectSettings::BitDepth::Bits16:
-            return 16;
-        case ProjectSettings::BitDepth::Bits32:
-            return 32;
-        case ProjectSettings::BitDepth::Bits64:
-            return 64;
-        case ProjectSettings::BitDepth::Bits24:
-            break;
-    }
-    return 24;
-}
-
-double hertzOf (ProjectSettings::SampleRate rate)
-{
-    return rate == ProjectSettings::SampleRate::Rate44100 ? 44100.0 : 48000.0;
-}
-
 juce::var writeProjectSettings (const ProjectSettings& settings)
 {
     auto* record = new juce::DynamicObject();
     record->setProperty ("sessionFormat", ChannelsFormatToToken (settings.getSessionFormat()));
-    record->setProperty ("sampleRate", hertzOf (settings.getSampleRate()));
-    record->setProperty ("bitDepth", bitsOf (settings.getBitDepth()));
+    record->setProperty ("sampleRate", ProjectSettings::hertzOf (settings.getSampleRate()));
+    record->setProperty ("bitDepth", ProjectSettings::bitsOf (settings.getBitDepth()));
     record->setProperty ("sessionStartTimecode", settings.getSessionStartTimecode());
     record->setProperty ("frameRate", ProjectSettings::framesPerSecond (settings.getFrameRate()));
     return juce::var (record);

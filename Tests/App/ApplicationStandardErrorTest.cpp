@@ -31,6 +31,20 @@ juce::StringArray linesOf (const juce::File& errors)
     return lines;
 }
 
+/** The test run's audio device and the display, with the home folder given and diagnostics
+    switched off, as a user's environment has them. */
+std::map<juce::String, juce::String> userEnvironment (const test::TemporaryFolder& home, const apptest::OwnDisplay& display)
+{
+    auto variables = apptest::testAudioEnvironment();
+    variables["HOME"] = home.getFolder().getFullPathName();
+    variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+    for (const auto& [name, value] : display.environment())
+        variables[name] = value;
+    for (const auto* name : {"DEBUG_LOG", "DEBUG_TIMER", "DEBUG_EDIT_STATE", "DEBUG_PAINT", "DEBUG_REPAINT"})
+        variables[name] = {};
+    return variables;
+}
+
 TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
 {
     if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
@@ -44,14 +58,7 @@ TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
     ASSERT_TRUE (test::writeWavFile (wav, 2, 3 * 48000, 48000.0,
                                      [] (int channel, juce::int64 i) { return 0.2f * std::sin ((float) i * (channel + 1) * 0.02f); }));
 
-    auto variables = apptest::testAudioEnvironment();
-    variables["HOME"] = home.getFolder().getFullPathName();
-    variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
-    for (const auto& [name, value] : display.environment())
-        variables[name] = value;
-    // Diagnostics switched off as a user's environment has them.
-    for (const auto* name : {"DEBUG_LOG", "DEBUG_TIMER", "DEBUG_EDIT_STATE", "DEBUG_PAINT", "DEBUG_REPAINT"})
-        variables[name] = {};
+    const auto variables = userEnvironment (home, display);
     const auto errors = media.getChildFile ("stderr.txt");
     apptest::AppUnderTestProcess app ({}, variables, BRINDLEMOOR_APP_UNDER_TEST, errors);
     ASSERT_TRUE (app.isStarted());
@@ -136,13 +143,7 @@ TEST (ApplicationStandardError, ZamInsertsAddedRemovedDeletedWithTheirTrackAndQu
     }
     ASSERT_TRUE (project.existsAsFile());
 
-    auto variables = apptest::testAudioEnvironment();
-    variables["HOME"] = home.getFolder().getFullPathName();
-    variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
-    for (const auto& [name, value] : display.environment())
-        variables[name] = value;
-    for (const auto* name : {"DEBUG_LOG", "DEBUG_TIMER", "DEBUG_EDIT_STATE", "DEBUG_PAINT", "DEBUG_REPAINT"})
-        variables[name] = {};
+    const auto variables = userEnvironment (home, display);
     const auto errors = scratch.getChildFile ("stderr.txt");
     apptest::AppUnderTestProcess app ({project.getFullPathName()}, variables, BRINDLEMOOR_APP_UNDER_TEST, errors);
     ASSERT_TRUE (app.isStarted());

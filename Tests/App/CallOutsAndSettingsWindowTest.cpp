@@ -31,6 +31,7 @@ namespace
 {
 using namespace std::chrono_literals;
 
+using apptest::waitForToolWindow;
 using guitest::firstChildOfType;
 
 struct CallOutsAndSettingsWindow : apptest::OnScreenMainComponentTest
@@ -41,24 +42,6 @@ struct CallOutsAndSettingsWindow : apptest::OnScreenMainComponentTest
         Panel* panel = nullptr;
         test::pumpMessagesUntil ([&] { return (panel = dynamic_cast<Panel*> (host().getActiveCallOut())) != nullptr; }, 20s);
         return panel;
-    }
-
-    /** The showing tool window of that title and its content. */
-    template <typename Content>
-    Content* waitForToolWindow (const juce::String& title)
-    {
-        Content* content = nullptr;
-        test::pumpMessagesUntil (
-            [&]
-            {
-                for (auto* window : guitest::desktopComponents())
-                    if (auto* document = dynamic_cast<juce::DocumentWindow*> (window);
-                        document != nullptr && document->isShowing() && document->getName() == title)
-                        content = dynamic_cast<Content*> (document->getContentComponent());
-                return content != nullptr;
-            },
-            20s);
-        return content;
     }
 
     void invoke (int commandId) { main->getCommandManager().invokeDirectly (commandId, false); }

@@ -1,4 +1,5 @@
 #include "AppTestProjects.h"
+#include "OnScreenMainComponent.h"
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
 #include "Audio/Transport.h"
@@ -411,18 +412,7 @@ TEST_F (MainComponentTest, DeletingTheComponentWithCallsPendingIsSafe)
 
 namespace
 {
-/** A click on the track's header in the header column (it selects the track). */
-void clickHeader (MainComponent& component, const std::shared_ptr<Track>& track)
-{
-    auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (component);
-    ASSERT_TRUE (headers->getHeaderBoundsByTrackId (track->getId()).has_value());
-    auto header = headers->getOrCreateTrackHeader (track);
-    ASSERT_NE (header, nullptr);
-    // Right of the icon and name, left of the toggles: a plain press and release selects.
-    const juce::Point<float> at { (float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f };
-    header->mouseDown (guitest::mouseEvent (*header, at, guitest::left));
-    header->mouseUp (guitest::mouseEvent (*header, at, guitest::left));
-}
+using apptest::clickTrackHeader;
 
 TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
 {
@@ -431,7 +421,7 @@ TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
     auto& edit = component.getEdit();
     auto dir = edittest::groupFolder (edit);
     test::pumpMessagesFor (std::chrono::milliseconds (50));
-    clickHeader (component, dir);
+    clickTrackHeader (component, dir);
     const auto tracksBefore = edittest::trackNames (edit);
     const auto headerBounds = guitest::firstChildOfType<TrackHeaderPanel> (component)->getBounds();
 
@@ -533,7 +523,7 @@ TEST_F (MainComponentTest, WritesItsScreenshot)
     edit.getEditState().setViewRange (0, 48000 * 12);
     component.setSize (1440, 900);
     test::pumpMessagesFor (std::chrono::milliseconds (100));
-    clickHeader (component, edit.getTracks().back());
+    clickTrackHeader (component, edit.getTracks().back());
     test::pumpMessagesFor (std::chrono::milliseconds (300));
 
     const auto folderOut = guitest::screenshotFolder();

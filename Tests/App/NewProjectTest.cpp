@@ -1,3 +1,5 @@
+#include "OnScreenMainComponent.h"
+
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
 #include "Audio/JackTestSupport.h"
@@ -68,36 +70,11 @@ struct NewProject : ::testing::Test
         }
     }
 
-    /** A click on the track's header (it selects the track). */
-    void selectTrack (const std::shared_ptr<Track>& track)
-    {
-        auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (*main);
-        ASSERT_NE (headers, nullptr);
-        ASSERT_TRUE (test::pumpMessagesUntil (
-            [&] { return headers->getHeaderBoundsByTrackId (track->getId()).has_value(); }, 20s));
-        auto header = headers->getOrCreateTrackHeader (track);
-        ASSERT_NE (header, nullptr);
-        const juce::Point<float> at {(float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f};
-        header->mouseDown (guitest::mouseEvent (*header, at, guitest::left));
-        header->mouseUp (guitest::mouseEvent (*header, at, guitest::left));
-    }
-
     template <typename Content>
     Content* toolWindow (int commandId, const juce::String& title)
     {
         main->getCommandManager().invokeDirectly (commandId, false);
-        Content* content = nullptr;
-        test::pumpMessagesUntil (
-            [&]
-            {
-                for (auto* window : guitest::desktopComponents())
-                    if (auto* document = dynamic_cast<juce::DocumentWindow*> (window);
-                        document != nullptr && document->isShowing() && document->getName() == title)
-                        content = dynamic_cast<Content*> (document->getContentComponent());
-                return content != nullptr;
-            },
-            20s);
-        return content;
+        return apptest::waitForToolWindow<Content> (title);
     }
 
     /** The rates and settings the project was created with, as the edit runs them. */
@@ -146,7 +123,7 @@ TEST_F (NewProject, IsWholeBeforeItsFirstSaveAndTheSameAfterAReopen)
     ASSERT_NE (track, nullptr);
     const int64_t start = 3600 * 44100;
     track->replaceClips ({AudioClip::create (AudioFile::get (source), 0, start, start + 44100 * 2)});
-    selectTrack (track);
+    apptest::clickTrackHeader (*main, track);
     auto* offline = toolWindow<OfflineProcessorWindowContent> (0x2605, "Offline Processor");
     ASSERT_NE (offline, nullptr);
     offline->getGroupCheckbox().setToggleState (true, juce::sendNotificationSync);

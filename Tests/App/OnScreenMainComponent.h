@@ -4,7 +4,10 @@
 #include "App/ModalPanelsManager.h"
 #include "Audio/JackTestSupport.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Gui/Components/Track/TrackHeader/TrackHeader.h"
+#include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
 #include "Gui/GuiTestSupport.h"
+#include "Model/Track.h"
 #include "Platform/WindowEventQueueDrain.h"
 #include "TestSupport.h"
 
@@ -14,6 +17,42 @@
 
 namespace apptest
 {
+/** A press and release in the middle of the track's header, as a plain click makes them: it
+    selects the track. Waits (20 s at most) for the header to exist. Test thread. */
+inline void clickTrackHeader (MainComponent& main, const std::shared_ptr<Track>& track)
+{
+    auto* headers = guitest::firstChildOfType<TrackHeaderPanel> (main);
+    ASSERT_NE (headers, nullptr);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return headers->getHeaderBoundsByTrackId (track->getId()).has_value(); },
+                                          std::chrono::seconds (20)))
+        << "no header for " << track->getName();
+    auto header = headers->getOrCreateTrackHeader (track);
+    ASSERT_NE (header, nullptr);
+    // Right of the icon and name, left of the toggles.
+    const juce::Point<float> at {(float) header->getWidth() * 0.5f, (float) header->getHeight() * 0.5f};
+    header->mouseDown (guitest::mouseEvent (*header, at, guitest::left));
+    header->mouseUp (guitest::mouseEvent (*header, at, guitest::left));
+}
+
+/** The content of the showing tool window of that title, once it shows (20 s at most);
+    null when it never did. Test thread. */
+template <typename Content>
+Content* waitForToolWindow (const juce::String& title)
+{
+    Content* content = nullptr;
+    test::pumpMessagesUntil (
+        [&]
+        {
+            for (auto* window : guitest::desktopComponents())
+                if (auto* document = dynamic_cast<juce::DocumentWindow*> (window);
+                    document != nullptr && document->isShowing() && document->getName() == title)
+                    content = dynamic_cast<Content*> (document->getContentComponent());
+            return content != nullptr;
+        },
+        std::chrono::seconds (20));
+    return content;
+}
+
 /** The main window's content on a new project in a temporary folder, on screen at
     1440 x 900 under the test display, with the test run's audio device when there is one.
     Alerts posted at start (no audio device without the test server) are dismissed. For tests

@@ -12,38 +12,6 @@ namespace
 /** A templates folder is read from disk: list no more than a dropdown can sensibly show. */
 constexpr int maxTemplates = 256;
 
-int bitDepthBits (ProjectSettings::BitDepth depth)
-{
-    switch (depth)
-    {
-        case ProjectSettings::BitDepth::Bits16:
-            return 16;
-        case ProjectSettings::BitDepth::Bits24:
-            return 24;
-        case ProjectSettings::BitDepth::Bits32:
-            return 32;
-        case ProjectSettings::BitDepth::Bits64:
-            return 64;
-    }
-    return 24;
-}
-
-float frameRateValue (ProjectSettings::FrameRate rate)
-{
-    switch (rate)
-    {
-        case ProjectSettings::FrameRate::Fps23976:
-            return 23.976f;
-        case ProjectSettings::FrameRate::Fps24:
-            return 24.0f;
-        case ProjectSettings::FrameRate::Fps25:
-            return 25.0f;
-        case ProjectSettings::FrameRate::Fps2997:
-            return 29.97f;
-    }
-    return 24.0f;
-}
-
 juce::String frameRateKey (ProjectSettings::FrameRate rate)
 {
     switch (rate)
@@ -138,7 +106,7 @@ NewProjectPanel::NewProjectPanel (const juce::File& templatesDirectory)
     auto depthRow = BasicSettingComponent::dropdown (
         "Bit Depth", {{"16", "16 bits"}, {"24", "24 bits"}, {"32", "32 bits"}, {"64", "64 bits"}});
     auto* depth = depthRow.get();
-    addRow (std::move (depthRow), juce::String (bitDepthBits (settings.getBitDepth())));
+    addRow (std::move (depthRow), juce::String (ProjectSettings::bitsOf (settings.getBitDepth())));
     depth->onChange = [this, depth]
     {
         const auto bits = depth->getValue().getIntValue();
@@ -219,9 +187,9 @@ ProjectSettingsDto NewProjectPanel::buildDto() const
     dto.projectName = settings.getProjectName();
     dto.sessionFormat = settings.getSessionFormat();
     dto.sampleRate = settings.getSampleRate() != ProjectSettings::SampleRate::Rate44100 ? 48000.0 : 44100.0;
-    dto.bitDepth = bitDepthBits (settings.getBitDepth());
+    dto.bitDepth = ProjectSettings::bitsOf (settings.getBitDepth());
     dto.sessionStartTimecode = settings.getSessionStartTimecode();
-    dto.frameRate = frameRateValue (settings.getFrameRate());
+    dto.frameRate = (float) ProjectSettings::framesPerSecond (settings.getFrameRate());
     dto.templateFile = chosenTemplate;
     dto.projectDirectory = NewProjectFolderCheck::projectFolder (location, dto.projectName);
     return dto;
