@@ -356,9 +356,23 @@ void TrackHeader::resized()
     const auto hInner = h - std::min (h, 8);
     const auto density = getDensity();
 
-    // The meter column keeps 6 px clear of the toggles (their right edge is x + 133, or
-    // x + 124 in the smallest density): six or eight bars at full width would reach them.
-    const auto togglesRight = x + (density == 3 ? 89 + 19 + 16 : 113 + 20);
+    // The toggles' places first: the meter column keeps 6 px clear of them (six or eight
+    // bars at full width would reach them), and the name stops before them.
+    juce::Rectangle<int> muteBounds, soloBounds;
+    if (density == 0)
+    {
+        muteBounds = {x + 113, 9, 20, 20};
+        soloBounds = {x + 113, 33, 20, 20};
+    }
+    else
+    {
+        const auto s = density == 3 ? 16 : 20;
+        const auto toggleY = (hInner - s) / 2;
+        muteBounds = {x + 89, toggleY, s, s};
+        soloBounds = {x + 89 + (density == 3 ? 19 : 24), toggleY, s, s};
+    }
+    const auto togglesRight = std::max (muteBounds.getRight(), soloBounds.getRight());
+
     const auto c = std::min ({w - indent, levelMeter.getPreferredWidth() + 6, std::max (0, w - togglesRight - 6)});
     const auto pad = density == 3 ? 4 : 6;
     const auto top = std::min (pad, hInner);
@@ -368,6 +382,8 @@ void TrackHeader::resized()
     const auto toggleFont = Fonts::trackHeaderToggle (density == 3 ? 9.0f : 11.0f, Fonts::bold);
     soloToggle.setTextFont (toggleFont);
     muteToggle.setTextFont (toggleFont);
+    muteToggle.setBounds (muteBounds);
+    soloToggle.setBounds (soloBounds);
 
     selector.setVisible (density == 0);
     selector.setBounds (x + 16, 36, 96, 17);
@@ -375,19 +391,13 @@ void TrackHeader::resized()
     if (density == 0)
     {
         nameLabel.setBounds (x + 35, 10, 77, 23);
-        muteToggle.setBounds (x + 113, 9, 20, 20);
-        soloToggle.setBounds (x + 113, 33, 20, 20);
         return;
     }
     // Beside the toggles the name ends 2 px before "ON": a longer one is narrowed or cut
     // there instead of running under the toggle.
-    const auto muteX = x + 89;
     const int labelHeights[] = {0, 23, 23, 19};
-    nameLabel.setBounds (x + 35, (hInner - labelHeights[density]) / 2, muteX - 2 - (x + 35), labelHeights[density]);
-    const auto s = density == 3 ? 16 : 20;
-    const auto toggleY = (hInner - s) / 2;
-    muteToggle.setBounds (muteX, toggleY, s, s);
-    soloToggle.setBounds (x + 89 + (density == 3 ? 19 : 24), toggleY, s, s);
+    nameLabel.setBounds (x + 35, (hInner - labelHeights[density]) / 2, muteBounds.getX() - 2 - (x + 35),
+                         labelHeights[density]);
 }
 
 void TrackHeader::paint (juce::Graphics& g)
