@@ -112,7 +112,7 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     else
     {
         if (dto.templateFile.has_value())
-            session.initFromTemplate (*dto.templateFile);
+            session.initFromTemplate (*dto.templateFile, dto);
         else
             session.initEmpty();
         session.setProjectDirectory (dto.projectDirectory);

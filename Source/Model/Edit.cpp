@@ -123,17 +123,33 @@ private:
         if (property != EditState::kTrackFormatRevisionId)
             return;
 
-        for (const auto& track : edit.tracks)
-        {
-            if (track == nullptr)
-                continue;
+        // A copy: removing a parameter tells the automation's listeners at once.
+        const auto tracks = edit.tracks;
+        for (const auto& track : tracks)
+            if (track != nullptr)
+                follow (*track);
+    }
 
-            const TrackParameterContext context {track->getType(), track->getFormat(),
-                                                 edit.editState.getProjectOutputFormat()};
-            for (const auto& native : NativeParameterProvider::getTrackParameters (context))
-                if (! edit.parameterStore.findTrackParameter (track->getId(), native.key).has_value())
-                    edit.registerTrackParameter (track->getId(), toDefinition (native));
-        }
+    /** Gives the track exactly the native parameters of its format, as a reopened project
+        gives them: those it lacks are registered, and those it may no longer have are
+        removed with their automation (Edit::removeTrackParameter, which also moves a lane
+        shown on one of them to the volume). Send volumes are no native rows: they stay. */
+    void follow (const Track& track)
+    {
+        const auto& trackId = track.getId();
+        const TrackParameterContext context {track.getType(), track.getFormat(),
+                                             edit.editState.getProjectOutputFormat()};
+        const auto wanted = NativeParameterProvider::getTrackParameters (context);
+        const auto isWanted = [&wanted] (const juce::String& key)
+        { return std::any_of (wanted.begin(), wanted.end(), [&key] (const auto& d) { return d.key == key; }); };
+
+        for (const auto& row : allNativeParamDefs())
+            if (! isWanted (row.key) && edit.parameterStore.findTrackParameter (trackId, row.key).has_value())
+                edit.removeTrackParameter (trackId, row.key);
+
+        for (const auto& native : wanted)
+            if (! edit.parameterStore.findTrackParameter (trackId, native.key).has_value())
+                edit.registerTrackParameter (trackId, toDefinition (native));
     }
 
     Edit& edit;

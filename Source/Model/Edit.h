@@ -218,9 +218,10 @@ private:
     /** Tells the transport whenever the state tree or an audio track's clips change, so
         that a block rendered before the change is never played after it. */
     class RenderedContentWatcher;
-    /** Registers the native parameters that a track's kind and channel format call for and
-        that it lacks, whenever a track changes its format: a mono track that took a stereo
-        file gets its width at once, as it would once the project is reopened. */
+    /** Keeps each track's native parameters those of its kind and channel format whenever a
+        track changes its format, adding and removing: a mono track that took a stereo file
+        gets its width at once, and a stereo track that took a mono file loses it with its
+        automation, as each would once the project is reopened. */
     class TrackFormatFollower;
 
     std::shared_ptr<TransportState> transport;

@@ -3,6 +3,7 @@
 #include "Debug/DiagnosticLog.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Model/ProjectSettingsDto.h"
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/TemplateLoader.h"
@@ -60,10 +61,10 @@ bool Session::initFromFile (const juce::File& entry)
     return true;
 }
 
-void Session::initFromTemplate (const juce::File& templateFile)
+void Session::initFromTemplate (const juce::File& templateFile, const ProjectSettingsDto& settings)
 {
     juce::String diagnostic;
-    if (auto loaded = TemplateLoader::load (templateFile, &diagnostic))
+    if (auto loaded = TemplateLoader::load (templateFile, &diagnostic, &settings))
     {
         edit = std::move (loaded);
         projectFile = juce::File();
@@ -74,6 +75,8 @@ void Session::initFromTemplate (const juce::File& templateFile)
     juce::Logger::writeToLog ("Template load failed: path=" + templateFile.getFullPathName()
                               + " diagnostic=" + diagnostic);
     initEmpty();
+    edit->getEditState().getProjectSettings().applyDto (settings);
+    edit->adoptProjectSettings();
 }
 
 Edit& Session::getEdit() const

@@ -9,6 +9,7 @@
 
 class Edit;
 class PersistenceService;
+struct ProjectSettingsDto;
 class ProjectAudioService;
 
 /** Owns the current edit and is the application's entry to persistence: it starts empty,
@@ -45,8 +46,11 @@ public:
         in getLastLoadDiagnostic; logs "Session load failed: path=... diagnostic=...". */
     bool initFromFile (const juce::File& entry);
 
-    /** Starts from a template; on failure logs "Template load failed: ..." and starts empty. */
-    void initFromTemplate (const juce::File& templateFile);
+    /** Starts a new project from a template, at the settings chosen for it: the edit takes
+        them (ProjectSettings::applyDto, Edit::adoptProjectSettings) before any of the
+        template's tracks joins it, so each track gets the controls of the project's output
+        format. On failure logs "Template load failed: ..." and starts empty at the settings. */
+    void initFromTemplate (const juce::File& templateFile, const ProjectSettingsDto& settings);
 
     /** The edit, made empty first when there is none. */
     Edit& getEdit() const;

@@ -138,6 +138,30 @@ bool readProjectSettings (const juce::var& root, EditState& state, juce::String*
     return true;
 }
 
+/** The edit's own rates, output format and start timecode, the project name and the project
+    settings, which the transport and the automation then follow. */
+bool readProjectRatesAndSettings (const juce::var& root, Edit& edit, juce::String* error)
+{
+    auto& state = edit.getEditState();
+    // The frame rate first: whether the start timecode reads as one depends on it. Files
+    // written before it was kept run at the new edit's rate, as they did.
+    if (const auto fps = readFloatProperty (root, "frameRate", 0.0f); fps > 0.0f)
+        state.setFrameRate ((float) ProjectSettings::framesPerSecond (ProjectSettings::frameRateFor (fps)));
+    state.setSessionStartTimecode (readStringProperty (root, "sessionStartTimecode", "00:00:00:00"));
+    if (! hasProperty (root, "projectSampleRate"))
+        state.setProjectSampleRate (48000.0);
+    else if (const auto rate = readDoubleProperty (root, "projectSampleRate", 0.0); rate > 0.0)
+        state.setProjectSampleRate (rate);
+    if (const auto format = ChannelsFormatFromToken (readStringProperty (root, "projectOutputFormat", {})))
+        state.setProjectOutputFormat (*format);
+    if (const auto name = readStringProperty (root, "projectName", {}); name.isNotEmpty())
+        state.getProjectSettings().setProjectName (name);
+    if (! readProjectSettings (root, state, error))
+        return false;
+    edit.followEditStateRates();
+    return true;
+}
+
 void logSkipped (const juce::String& what, const juce::String& id)
 {
     juce::Logger::writeToLog (what + id.substring (0, 80));
@@ -367,6 +391,11 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
         newEdit->setWorkingDirectory (folder ? folder->getFullPathName() : juce::String());
     }
 
+    // The project's output format and rates before any track: a track attached to the new
+    // edit's stereo default would get the pan and width of a stereo output.
+    if (! readProjectRatesAndSettings (value, *newEdit, error))
+        return false;
+
     trackRecords::ReadTracks read;
     if (! trackRecords::readTracks (value, owner, *newEdit, read, error))
         return false;
@@ -421,24 +450,6 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
         return false;
 
     auto& state = newEdit->getEditState();
-    // The frame rate first: whether the start timecode reads as one depends on it. Files
-    // written before it was kept run at the new edit's rate, as they did.
-    if (const auto fps = readFloatProperty (value, "frameRate", 0.0f); fps > 0.0f)
-        state.setFrameRate ((float) ProjectSettings::framesPerSecond (ProjectSettings::frameRateFor (fps)));
-    const auto timecode = readStringProperty (value, "sessionStartTimecode", "00:00:00:00");
-    state.setSessionStartTimecode (timecode);
-    if (! hasProperty (value, "projectSampleRate"))
-        state.setProjectSampleRate (48000.0);
-    else if (const auto rate = readDoubleProperty (value, "projectSampleRate", 0.0); rate > 0.0)
-        state.setProjectSampleRate (rate);
-    if (const auto format = ChannelsFormatFromToken (readStringProperty (value, "projectOutputFormat", {})))
-        state.setProjectOutputFormat (*format);
-    if (const auto name = readStringProperty (value, "projectName", {}); name.isNotEmpty())
-        state.getProjectSettings().setProjectName (name);
-    if (! readProjectSettings (value, state, error))
-        return false;
-    newEdit->followEditStateRates();
-
     // The project's rate, not the new edit's transport's: a 44.1 kHz project must open with
     // its cursor on its start timecode.
     state.setCursorSample (state.getSessionStartSample().value_or (0));

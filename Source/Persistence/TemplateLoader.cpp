@@ -1,6 +1,7 @@
 #include "Persistence/TemplateLoader.h"
 
 #include "Model/Edit.h"
+#include "Model/ProjectSettingsDto.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedTextFile.h"
 #include "Persistence/PersistedValueReader.h"
@@ -30,7 +31,8 @@ juce::String TemplateLoader::readTemplateName (const juce::File& file)
     return persistedValues::readStringProperty (*value, "templateName", {});
 }
 
-std::shared_ptr<Edit> TemplateLoader::load (const juce::File& file, juce::String* error)
+std::shared_ptr<Edit> TemplateLoader::load (const juce::File& file, juce::String* error,
+                                            const ProjectSettingsDto* settings)
 {
     const auto text = readTemplateText (file);
     if (text.isEmpty())
@@ -38,10 +40,11 @@ std::shared_ptr<Edit> TemplateLoader::load (const juce::File& file, juce::String
         failWith (error, "Template file is empty or unreadable");
         return {};
     }
-    return loadFromVar (GuardedJsonReader::parse (text).value_or (juce::var()), error);
+    return loadFromVar (GuardedJsonReader::parse (text).value_or (juce::var()), error, settings);
 }
 
-std::shared_ptr<Edit> TemplateLoader::loadFromVar (const juce::var& value, juce::String* error)
+std::shared_ptr<Edit> TemplateLoader::loadFromVar (const juce::var& value, juce::String* error,
+                                                   const ProjectSettingsDto* settings)
 {
     if (! value.isObject() || value.isArray())
     {
@@ -60,6 +63,11 @@ std::shared_ptr<Edit> TemplateLoader::loadFromVar (const juce::var& value, juce:
     }
 
     auto edit = std::make_shared<Edit>();
+    if (settings != nullptr)
+    {
+        edit->getEditState().getProjectSettings().applyDto (*settings);
+        edit->adoptProjectSettings();
+    }
     const juce::String owner ("Template");
     trackRecords::StoredHierarchy hierarchy;
     if (! trackRecords::readHierarchy (value, owner, hierarchy, error)

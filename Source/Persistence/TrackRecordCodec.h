@@ -68,7 +68,8 @@ struct ReadTracks
     track to edit" when the edit refuses a track, or with "<owner> tracks must be an array"
     when "tracks" is there in another shape (a file read as holding no tracks would be saved
     over the real one). Every member read below is checked the same way
-    (persistedValues::findMember). */
+    (persistedValues::findMember). Each track gets the controls of the edit's output format
+    as it is then: the caller puts the project's in place first. */
 bool readTracks (const juce::var& root, const juce::String& owner, Edit& edit, ReadTracks& out, juce::String* error);
 
 /** Second pass, step one: the output reference. */

@@ -16,6 +16,7 @@
 #include "Model/PluginCatalogEntry.h"
 #include "Persistence/PersistenceTestEdits.h"
 #include "Persistence/Session.h"
+#include "Persistence/TemplateExporter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,10 +70,12 @@ protected:
             unsetenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE");
     }
 
-    MainComponent& open (const juce::File& manifest)
+    /** A window on the project (a new one at the settings when the manifest is empty). */
+    MainComponent& open (const juce::File& manifest, const ProjectSettingsDto& settings = {})
     {
-        auto& main = *windows.emplace_back (
-            std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, manifest, nullptr));
+        auto& main = *windows.emplace_back (std::make_unique<MainComponent> (
+            preferences, deviceSettings, settings,
+            manifest == juce::File() ? std::nullopt : std::optional<juce::File> (manifest), nullptr));
         main.setVisible (true);
         main.addToDesktop (0);
         main.setBounds (0, 0, 1440, 900);
@@ -191,5 +194,102 @@ TEST_F (ProjectRoundTripTest, EveryTrackKindAndItsHeaderAreTheSameAfterSaveAndRe
         ASSERT_EQ (shownAfter.count (id), 1u) << entry;
         EXPECT_EQ (shownAfter.at (id), entry);
     }
+}
+
+/** The keys of every track's parameters (native controls and send levels), by track name. */
+std::map<juce::String, std::vector<juce::String>> controlsByName (const Edit& edit)
+{
+    std::map<juce::String, std::vector<juce::String>> controls;
+    for (const auto& track : edit.getTracks())
+        controls[track->getName()] = persistencetest::trackControls (edit, track->getId());
+    return controls;
+}
+
+/** The controls a track of the format has towards the output: volume and mute always; towards
+    a stereo output a pan for a mono or stereo track and a width for a stereo one. */
+std::vector<juce::String> controlsFor (ChannelsFormat output, ChannelsFormat track)
+{
+    std::vector<juce::String> keys {"native.mute", "native.volume"};
+    if (output == ChannelsFormat::Stereo && (track == ChannelsFormat::Mono || track == ChannelsFormat::Stereo))
+        keys.push_back ("native.pan");
+    if (output == ChannelsFormat::Stereo && track == ChannelsFormat::Stereo)
+        keys.push_back ("native.width");
+    std::sort (keys.begin(), keys.end());
+    return keys;
+}
+
+// A track has the same controls new, made from a template and reopened, at every output
+// format: a new Quad project's stereo track has volume and mute, and so it has after a save and
+// a reopen. A track that takes a file of other channels (stereo, then mono, then stereo again)
+// has at once the controls that a reopen gives it.
+TEST_F (ProjectRoundTripTest, EveryTrackHasTheSameControlsNewFromATemplateAndReopenedAtEveryOutputFormat)
+{
+    // Mono audio, stereo record, aux and group folder tracks, as "Create Tracks" makes them.
+    std::vector<AddTracksCommand::Request> requests;
+    for (const auto& [type, name] : {std::pair {TrackType::Audio, "Dialog"}, {TrackType::Record, "Booth"}, {TrackType::Aux, "Aux"}})
+    {
+        AddTracksCommand::Request request;
+        request.count = 1;
+        request.type = type;
+        request.name = name;
+        request.categoryKey = "DIR";
+        requests.push_back (request);
+    }
+    const auto templateFile = folder.getChildFile ("Tracks.bmtemplate");
+    {
+        Edit stereo;
+        ASSERT_EQ (AddTracksCommand (stereo, nullptr).run (requests).size(), 3u);
+        juce::String error;
+        ASSERT_TRUE (TemplateExporter::exportTemplate (stereo, templateFile, "Tracks", false, &error)) << error;
+    }
+
+    for (const auto output : {ChannelsFormat::Mono, ChannelsFormat::Stereo, ChannelsFormat::Quad, ChannelsFormat::FiveOne})
+        for (const bool fromTemplate : {false, true})
+        {
+            const auto name = ChannelsFormatToToken (output) + (fromTemplate ? " from a template" : " new");
+            SCOPED_TRACE (name);
+            ProjectSettingsDto settings;
+            settings.projectName = name;
+            settings.sessionFormat = output;
+            settings.projectDirectory = folder.getChildFile (name);
+            ASSERT_TRUE (settings.projectDirectory.createDirectory().wasOk());
+            if (fromTemplate)
+                settings.templateFile = templateFile;
+
+            auto& main = open ({}, settings);
+            auto& made = main.getEdit();
+            ASSERT_EQ (made.getEditState().getProjectOutputFormat(), output);
+            if (! fromTemplate)
+                ASSERT_EQ (AddTracksCommand (made, nullptr).run (requests).size(), 3u);
+            const auto controls = controlsByName (made);
+            ASSERT_EQ (controls.size(), 4u) << "DIR and its three tracks";
+            for (const auto& track : made.getTracks())
+                EXPECT_EQ (controls.at (track->getName()), controlsFor (output, track->getFormat())) << track->getName();
+            ASSERT_TRUE (main.saveProject()) << main.getLastSaveDiagnostic();
+            windows.clear();
+
+            const auto manifest = settings.projectDirectory.getChildFile ("exports/brindlemoor.manifest.json");
+            Session reopened;
+            ASSERT_TRUE (reopened.initFromFile (manifest)) << reopened.getLastLoadDiagnostic();
+            auto& edit = reopened.getEdit();
+            EXPECT_EQ (controlsByName (edit), controls) << "after a reopen";
+
+            // Stereo -> mono -> stereo: each step shows what its reopen shows.
+            const auto booth = *std::find_if (edit.getTracks().begin(), edit.getTracks().end(),
+                                              [] (const auto& t) { return t->getName() == "Booth"; });
+            ASSERT_EQ (booth->getFormat(), ChannelsFormat::Stereo);
+            for (const auto format : {ChannelsFormat::Mono, ChannelsFormat::Stereo})
+            {
+                SCOPED_TRACE ("Booth made " + ChannelsFormatToToken (format));
+                booth->setFormat (format); // as when a file of that format is laid on it
+                const auto changed = controlsByName (reopened.getEdit());
+                EXPECT_EQ (changed.at ("Booth"), controlsFor (output, format));
+                ASSERT_TRUE (reopened.save()) << reopened.getLastSaveDiagnostic();
+                Session again;
+                ASSERT_TRUE (again.initFromFile (manifest)) << again.getLastLoadDiagnostic();
+                EXPECT_EQ (controlsByName (again.getEdit()), changed) << "after a reopen";
+            }
+            EXPECT_EQ (controlsByName (reopened.getEdit()), controls) << "stereo again";
+        }
 }
 } // namespace

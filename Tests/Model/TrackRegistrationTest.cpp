@@ -131,6 +131,80 @@ TEST (TrackRegistration, NativeParametersFollowTheKindAndFormat)
         edit.getAutomationManager().hasAutomationLane (ParameterId::fromTrackId (mono->getId(), "native.volume")));
 }
 
+// A track that takes a file of other channels has at once the controls a reopen gives it: what
+// its new format lacks goes with its automation (no output plays it) and a lane shown on it
+// moves to the volume; what it gains starts at its default; its other lanes and its sends stay.
+TEST (TrackRegistration, AFormatChangeLeavesExactlyTheControlsOfTheNewFormat)
+{
+    using Keys = std::vector<juce::String>;
+    const struct
+    {
+        ChannelsFormat output;
+        ChannelsFormat format;
+        Keys controls; ///< besides volume, mute and the send
+    } steps[] = {
+        {ChannelsFormat::Stereo, ChannelsFormat::Mono, {"native.pan"}},
+        {ChannelsFormat::Stereo, ChannelsFormat::Stereo, {"native.pan", "native.width"}},
+        {ChannelsFormat::Stereo, ChannelsFormat::FiveOne, {}},
+        {ChannelsFormat::Stereo, ChannelsFormat::Stereo, {"native.pan", "native.width"}},
+        {ChannelsFormat::Quad, ChannelsFormat::Mono, {}},
+        {ChannelsFormat::Quad, ChannelsFormat::Stereo, {}},
+    };
+
+    std::unique_ptr<Edit> edit;
+    std::shared_ptr<Track> track;
+    juce::String send;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (ChannelsFormatToToken (step.output) + " output, track " + ChannelsFormatToToken (step.format));
+        if (edit == nullptr || edit->getEditState().getProjectOutputFormat() != step.output)
+        {
+            track.reset();
+            edit = std::make_unique<Edit>();
+            edit->getEditState().setProjectOutputFormat (step.output);
+            const auto dir = groupFolder (*edit);
+            track = addTrack (*edit, TrackType::Record, "R", dir); // record tracks are made Stereo
+            const auto bus = addAuxBus (*edit, dir, "Bus");
+            addSend (*edit, track, bus);
+            send = "native.send." + bus->getId() + ".volume";
+        }
+        const auto& id = track->getId();
+        auto& automation = edit->getAutomationManager();
+        const auto lane = [&id] (const juce::String& key) { return ParameterId::fromTrackId (id, key); };
+        // Points on every lane the track has, and its lane showing the last of its controls.
+        const std::vector<Automation::Point> points {{0, 0.25f}, {48000, 0.75f}};
+        for (const auto& key : parameterKeys (*edit, id))
+            automation.restoreCommittedPoints (lane (key), points);
+        const auto shown = lane (parameterKeys (*edit, id).back());
+        edit->getEditState().setTrackSelectedAutomationParameterId (id, shown);
+        const auto keysBefore = parameterKeys (*edit, id);
+
+        track->setFormat (step.format);
+
+        auto expected = step.controls;
+        expected.insert (expected.end(), {"native.volume", "native.mute", send});
+        std::sort (expected.begin(), expected.end());
+        ASSERT_EQ (parameterKeys (*edit, id), expected);
+        for (const auto& key : expected)
+        {
+            const bool kept = std::find (keysBefore.begin(), keysBefore.end(), key) != keysBefore.end();
+            const auto committed = automation.getCommittedPoints (lane (key));
+            ASSERT_EQ (committed.size(), kept ? 2u : 1u) << key << (kept ? ": kept with its points" : ": at its default");
+            if (! kept)
+                EXPECT_EQ (committed[0].value, key == "native.pan" ? 0.5f : 1.0f) << key << ": centred, full width";
+        }
+        for (const auto& key : keysBefore)
+            if (std::find (expected.begin(), expected.end(), key) == expected.end())
+            {
+                EXPECT_FALSE (automation.hasAutomationLane (lane (key))) << key << ": its automation goes";
+                EXPECT_FALSE (edit->getParameterStore().findTrackParameter (id, key).has_value()) << key;
+            }
+        const bool shownStays = std::find (expected.begin(), expected.end(), shown.key) != expected.end();
+        EXPECT_EQ (edit->getEditState().getTrackSelectedAutomationParameterId (id),
+                   std::optional<ParameterId> (shownStays ? shown : lane ("native.volume")));
+    }
+}
+
 TEST (TrackRegistration, AddingRefusesATrackWhoseIdIsTakenEvenByItself)
 {
     Edit edit;

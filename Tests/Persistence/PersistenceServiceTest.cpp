@@ -1,6 +1,7 @@
 #include "Model/AudioFile.h"
 #include "Model/PeakFile.h"
 #include "Persistence/AudioPersistenceRepository.h"
+#include "Persistence/AutomationPersistenceRepository.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
 #include "Persistence/PersistenceManifest.h"
@@ -130,6 +131,65 @@ TEST_F (PersistenceServiceTest, SavingTwiceGivesTheSameBytesAndLeavesOnlyTheProj
     EXPECT_EQ (names.joinIntoString (","), "audio.bmjson,automation.bmjson,brindlemoor.manifest.json,cache,session_core.bmjson,video.bmjson");
     EXPECT_EQ (root().getChildFile (".bm").getNumberOfChildFiles (juce::File::findDirectories), 0)
         << "no draft or backup is left behind";
+}
+
+// A file may hold automation of a control its track cannot have at the project's output format:
+// the pan and width a reopened non-stereo project gave its tracks, or the width a stereo track
+// kept after it took a mono file. The project opens with the controls of its format; that
+// automation, which no output plays, is left out and is gone from the next save, while every
+// other lane keeps its points.
+TEST_F (PersistenceServiceTest, AutomationOfAControlTheTrackCannotHaveIsLeftOutAtOpen)
+{
+    using Keys = std::vector<juce::String>;
+    const struct
+    {
+        ChannelsFormat output;
+        ChannelsFormat format;
+        Keys controls;
+    } cases[] = {
+        {ChannelsFormat::Quad, ChannelsFormat::Stereo, {"native.mute", "native.volume"}},
+        {ChannelsFormat::Stereo, ChannelsFormat::Mono, {"native.mute", "native.pan", "native.volume"}},
+    };
+    const std::vector<ParameterDefinition> stereoControls {{"native.pan", "Pan", {-1.0f, 1.0f}, 0.0f, false},
+                                                           {"native.width", "Width", {0.0f, 1.0f}, 1.0f, false}};
+    const std::vector<Automation::Point> points {{0, 0.25f}, {48000, 0.75f}};
+
+    for (const auto& c : cases)
+    {
+        const auto name = ChannelsFormatToToken (c.output) + " " + ChannelsFormatToToken (c.format);
+        SCOPED_TRACE (name);
+        Edit written;
+        written.getEditState().setProjectOutputFormat (c.output);
+        auto dir = TrackGroupFolder::create (*findGroupFolderByKey ("DIR"), nullptr);
+        auto track = std::make_shared<AudioTrack> ("Dialog");
+        track->setFormat (c.format);
+        attach (written, {{dir, "a1"}, {track, "b7"}}, {"a1"}, {{"a1", {"b7"}}});
+        for (const auto& definition : stereoControls)
+            written.registerTrackParameter ("b7", definition);
+        for (const auto* key : {"native.volume", "native.pan", "native.width"})
+            ASSERT_TRUE (written.getAutomationManager().restoreCommittedPoints (ParameterId::fromTrackId ("b7", key), points));
+        juce::String error;
+        const auto at = folder.getChildFile (name);
+        ASSERT_TRUE (service.saveEdit (written, at, &error)) << error;
+
+        const auto loaded = service.loadEdit (at, &error);
+        ASSERT_NE (loaded, nullptr) << error;
+        EXPECT_EQ (trackControls (*loaded, "b7"), c.controls);
+        Keys saved;
+        const auto nextSave = AutomationPersistenceRepository().serialize (*loaded);
+        for (const auto& lane : *nextSave["lanes"].getArray())
+            if (lane["parameterId"]["ownerId"] == juce::var ("b7"))
+                saved.push_back (lane["parameterId"]["key"].toString());
+        EXPECT_EQ (saved, c.controls) << "the lanes the next save writes";
+        for (const auto* key : {"native.volume", "native.pan", "native.width"})
+        {
+            const auto id = ParameterId::fromTrackId ("b7", key);
+            const bool kept = std::find (c.controls.begin(), c.controls.end(), key) != c.controls.end();
+            EXPECT_EQ (loaded->getAutomationManager().hasAutomationLane (id), kept) << key;
+            if (kept)
+                EXPECT_EQ (loaded->getAutomationManager().getCommittedPoints (id).size(), 2u) << key;
+        }
+    }
 }
 
 TEST_F (PersistenceServiceTest, AFailedSaveKeepsThePublishedFiles)

@@ -175,7 +175,17 @@ inline void expectClipsEqual (const AudioClip& a, const AudioClip& b)
         << a.getId();
 }
 
-/** Every persisted field of two edits, ids and order included. */
+/** The keys of the track's parameters (its native controls and send levels), in key order. */
+inline std::vector<juce::String> trackControls (const Edit& edit, const juce::String& trackId)
+{
+    std::vector<juce::String> keys;
+    for (const auto& definition : edit.getParameterStore().getTrackParameters (trackId))
+        keys.push_back (definition.key);
+    return keys;
+}
+
+/** Every persisted field of two edits, ids and order included, and the controls each track
+    has from them. */
 inline void expectEditsEqual (const Edit& a, const Edit& b)
 {
     const auto tracksA = a.getTracksInHierarchyOrder();
@@ -193,6 +203,7 @@ inline void expectEditsEqual (const Edit& a, const Edit& b)
         EXPECT_EQ (x.getName(), y.getName());
         EXPECT_EQ (x.getType(), y.getType());
         EXPECT_EQ (x.getFormat(), y.getFormat());
+        EXPECT_EQ (trackControls (a, x.getId()), trackControls (b, y.getId()));
         EXPECT_EQ (x.getHeight(), y.getHeight());
         EXPECT_EQ (x.getArmState(), y.getArmState());
         EXPECT_EQ (x.getCustomColour().has_value(), y.getCustomColour().has_value());

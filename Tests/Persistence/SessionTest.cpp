@@ -1,4 +1,5 @@
 #include "Model/PeakCacheManager.h"
+#include "Model/ProjectSettingsDto.h"
 #include "Persistence/PeakPersistenceRepository.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/Session.h"
@@ -193,7 +194,7 @@ TEST_F (SessionTest, TheEditKnowsItsProjectFolderBeforeAnySave)
     {
         Session session;
         if (fromTemplate)
-            session.initFromTemplate (templateFile);
+            session.initFromTemplate (templateFile, {});
         else
             session.initEmpty();
         EXPECT_TRUE (session.getEdit().getWorkingDirectory().isEmpty()) << "no project yet";
@@ -373,14 +374,19 @@ TEST_F (SessionTest, PeakPlacesAreInstalledWhenTheProjectDirectoryIsSet)
                1);
 }
 
-TEST_F (SessionTest, AFailedTemplateStartsEmptyWithALogLine)
+TEST_F (SessionTest, AFailedTemplateStartsEmptyAtTheSettingsWithALogLine)
 {
     const auto bad = folder.getChildFile ("bad.bmtemplate");
     ASSERT_TRUE (bad.replaceWithText ("[]"));
     LogCapture log;
     Session session;
-    session.initFromTemplate (bad);
+    ProjectSettingsDto settings;
+    settings.sessionFormat = ChannelsFormat::Quad;
+    settings.sampleRate = 44100.0;
+    session.initFromTemplate (bad, settings);
     EXPECT_TRUE (session.getEdit().getTracks().empty());
+    EXPECT_EQ (session.getEdit().getEditState().getProjectOutputFormat(), ChannelsFormat::Quad);
+    EXPECT_EQ (session.getEdit().getTransport()->sampleRate.load(), 44100);
     EXPECT_EQ (log.count ("Template load failed: path=" + bad.getFullPathName()
                           + " diagnostic=Template file is not a valid JSON object"),
                1);

@@ -200,20 +200,29 @@ TEST_F (InspectorSectionTest, ASendMadeOrDeletedWhileATargetIsShownShowsOrGoesAt
     EXPECT_EQ (section->getPreferredHeight(), 84 + 346);
 }
 
-TEST_F (InspectorSectionTest, ATargetThatBecameStereoShowsItsWidthAtOnce)
+// A target that takes a file of other channels shows the controls of its new format without
+// being selected again: a stereo track has a width, a mono one has none.
+TEST_F (InspectorSectionTest, ATargetWhoseFormatChangesShowsOrLosesItsWidthAtOnce)
 {
-    const auto mono = edittest::addTrack (edit, TrackType::Audio, "M", edittest::groupFolder (edit));
-    ASSERT_EQ (mono->getFormat(), ChannelsFormat::Mono);
-    selection.setSelection ({mono->getId()});
+    const auto track = edittest::addTrack (edit, TrackType::Audio, "M", edittest::groupFolder (edit));
+    ASSERT_EQ (track->getFormat(), ChannelsFormat::Mono);
+    selection.setSelection ({track->getId()});
     auto& volumeAndPan = section->getVolumeAndPan();
     EXPECT_TRUE (volumeAndPan.getPanKnob().isVisible());
     EXPECT_FALSE (volumeAndPan.getWidthKnob().isVisible()) << "a mono track has no width";
 
-    mono->setFormat (ChannelsFormat::Stereo); // as when a stereo file is laid on it
-    EXPECT_TRUE (test::pumpMessagesUntil ([&volumeAndPan] { return volumeAndPan.getWidthKnob().isVisible(); },
-                                          std::chrono::seconds (2)))
-        << "the width shows without reopening the project";
-    EXPECT_EQ (volumeAndPan.getWidthKnob().knob.getValue(), 1.0f) << "its value, 100";
+    for (const auto format : {ChannelsFormat::Stereo, ChannelsFormat::Mono})
+    {
+        SCOPED_TRACE (ChannelsFormatToToken (format));
+        const bool stereo = format == ChannelsFormat::Stereo;
+        track->setFormat (format); // as when a file of that format is laid on it
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return volumeAndPan.getWidthKnob().isVisible() == stereo; },
+                                              std::chrono::seconds (2)))
+            << (stereo ? "the width shows" : "the width goes") << " without reopening the project";
+        EXPECT_TRUE (volumeAndPan.getPanKnob().isVisible());
+        if (stereo)
+            EXPECT_EQ (volumeAndPan.getWidthKnob().knob.getValue(), 1.0f) << "its value, 100";
+    }
 }
 
 namespace
