@@ -282,6 +282,12 @@ void BoundedChildProcess::kill()
         ::kill (pid, SIGKILL);
 }
 
+void BoundedChildProcess::terminate()
+{
+    if (pid > 0 && ! reaped)
+        ::kill (pid, SIGTERM);
+}
+
 BoundedChildProcess::Outcome BoundedChildProcess::waitForEnd (std::chrono::milliseconds limit)
 {
     if (ended.has_value())

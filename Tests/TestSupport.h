@@ -168,6 +168,8 @@ public:
     bool waitForOutput (const juce::String& text, std::chrono::milliseconds limit);
     /** Ends the child at once (SIGKILL); waitForEnd then reports the signal. */
     void kill();
+    /** Asks the child to end (SIGTERM), as a server is stopped; waitForEnd waits for it. */
+    void terminate();
     /** Waits up to the limit for the child to end; one still running then is killed. */
     Outcome waitForEnd (std::chrono::milliseconds limit);
 

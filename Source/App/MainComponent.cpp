@@ -7,6 +7,7 @@
 #include "App/WindowPanelsManager.h"
 #include "Audio/AudioEngine.h"
 #include "Audio/AudioOutputEngine.h"
+#include "Audio/DeviceDifferences.h"
 #include "Audio/GraphInstance.h"
 #include "Audio/RecordSession.h"
 #include "Audio/RenderGraph.h"
@@ -303,6 +304,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
         alert.severity = 2;
         postAlert (std::move (alert));
     }
+    if (auto* output = engine->getOutputEngine())
+        output->getOutputManager().setOnDeviceStarted ([this] { sayHowTheDeviceDiffers(); });
 
     // Takes go beside the project's saves; with no project there is nowhere to record.
     if (auto* graph = engine->getGraphInstance(); graph != nullptr && graph->getRecordSession() != nullptr)
@@ -1092,6 +1095,33 @@ void MainComponent::showNextAlert()
     config.primaryCallback = next;
     config.secondaryCallback = next;
     modalPanelsManager->showAlertCallOut (std::move (config));
+}
+
+void MainComponent::sayHowTheDeviceDiffers()
+{
+    auto* output = engine != nullptr ? engine->getOutputEngine() : nullptr;
+    auto* device = output != nullptr ? output->getDeviceManager().getCurrentAudioDevice() : nullptr;
+    if (isShutDown || device == nullptr)
+        return;
+
+    // Once each while the project is open: a device that restarts alike says nothing new.
+    const auto say = [this] (bool& said, const juce::String& title, const juce::String& text)
+    {
+        if (said || text.isEmpty())
+            return;
+        said = true;
+        juce::Logger::writeToLog (text);
+        MessageCallOut::Config alert;
+        alert.title = title;
+        alert.message = text;
+        alert.severity = 1;
+        postAlert (std::move (alert));
+    };
+    const auto& state = session.getEdit().getEditState();
+    say (deviceRateDifferenceSaid, "Audio device rate",
+         deviceDifferences::describeRate (device->getCurrentSampleRate(), state.getProjectSampleRate()));
+    say (deviceOutputsDifferenceSaid, "Audio device outputs",
+         deviceDifferences::describeOutputs (device->getOutputChannelNames().size(), state.getProjectOutputFormat()));
 }
 
 //==============================================================================

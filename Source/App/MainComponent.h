@@ -172,6 +172,9 @@ private:
     void showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds);
     void postAlert (MessageCallOut::Config config);
     void showNextAlert();
+    /** Says on screen and in the log how the running device differs from the project (its
+        rate, too few outputs), each once. */
+    void sayHowTheDeviceDiffers();
     void onTracksAdded (const std::vector<juce::String>& ids);
     void deleteTracks (const std::vector<juce::String>& trackIds, int folderChildrenPolicy);
     int getScrollBarHeight() const;
@@ -239,6 +242,8 @@ private:
     juce::ValueTree editStateTree;
     bool graphRebuildPending = false;
     std::deque<MessageCallOut::Config> pendingAlerts;
+    bool deviceRateDifferenceSaid = false;
+    bool deviceOutputsDifferenceSaid = false;
     juce::StringArray debugWatchNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -159,8 +159,16 @@ void AudioOutputManager::logChangeSkipped (const char* change)
 }
 
 //==============================================================================
+void AudioOutputManager::setOnDeviceStarted (std::function<void()> callback)
+{
+    deviceStartNotice.callback = std::move (callback);
+}
+
 void AudioOutputManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
+    // Whoever shows how the device differs from the project reads it on the message thread.
+    deviceStartNotice.triggerAsyncUpdate();
+
     // The previous configuration's last request may still be rendering: the graph is
     // prepared again and the buffers are reshaped only once it has left them (not at all
     // while it is stuck in a plug-in).

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -100,9 +101,10 @@ public:
     //==============================================================================
     // juce::AudioIODeviceCallback
 
-    /** Adopts the device's rate and block size, prepares the graph with them, reshapes the
-        buffers and forgets every prepared block. Waits first for a render of the previous
-        configuration that may still be running. */
+    /** Adopts the device's rate and block size (the project then plays at the device's
+        rate), prepares the graph with them, reshapes the buffers and forgets every prepared
+        block; tells the message thread that the device started (setOnDeviceStarted). Waits
+        first for a render of the previous configuration that may still be running. */
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
 
     /** Ends any drain, returns the worker to Stopped and forgets every prepared block. */
@@ -145,7 +147,24 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
 
+    /** Called on the message thread after the device has started or restarted, once for
+        starts that come close together; a device that starts before this is set is told
+        as well, when the message loop runs. Message thread. */
+    void setOnDeviceStarted (std::function<void()> callback);
+
 private:
+    /** Takes the news of a device start from the thread that starts the device to the
+        message thread. */
+    struct DeviceStartNotice final : juce::AsyncUpdater
+    {
+        std::function<void()> callback;
+        void handleAsyncUpdate() override
+        {
+            if (callback)
+                callback();
+        }
+    };
+
     //==============================================================================
     /** Keeps renders away from the graph for its lifetime: closes the gate and waits for
         the render in progress, RenderWaitPolicy::timeout at most. */
@@ -178,6 +197,7 @@ private:
     LateBlockRecord repeatedBlocks; ///< written by the device thread only
     LateBlockRecord silentBlocks;   ///< written by the device thread only
     std::atomic<juce::int64> renderCount {0};
+    DeviceStartNotice deviceStartNotice;
 
     // Last: the worker it runs uses everything above, so it stops first.
     std::unique_ptr<AudioOutputBufferController> bufferController;

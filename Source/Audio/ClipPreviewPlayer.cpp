@@ -7,14 +7,29 @@
 
 namespace
 {
-// Enough for every channel layout the session supports (7.1) and then some; a wider file
-// would make the device thread grow the buffer once.
-constexpr int preparedReadChannels = 16;
+/** File samples the resampler reaches on either side of the one it plays (its latency). */
+constexpr int resamplerReach = (int) juce::WindowedSincInterpolator::getBaseLatency();
+
+/** The resampler's gain: the framework's windowed sinc passes every frequency below its
+    cutoff at the same gain, a little below one (its kernel's sum, 0.99). What it makes of a
+    constant input is that gain. */
+float measureResamplerGain()
+{
+    constexpr int length = 2 * resamplerReach + 1;
+    std::array<float, length> ones, out;
+    ones.fill (1.0f);
+    juce::WindowedSincInterpolator resampler;
+    resampler.process (1.0, ones.data(), out.data(), length);
+    return out.back();
+}
 } // namespace
 
-ClipPreviewPlayer::ClipPreviewPlayer() : readBuffer (preparedReadChannels, maxReadSamples)
+ClipPreviewPlayer::ClipPreviewPlayer()
+    : readBuffer (preparedChannels, maxReadSamples), unheard (1, maxReadSamples),
+      resamplerCorrection (1.0f / measureResamplerGain())
 {
     readBuffer.clear();
+    unheard.clear();
 }
 
 ClipPreviewPlayer::~ClipPreviewPlayer()
@@ -118,57 +133,156 @@ void ClipPreviewPlayer::audioDeviceIOCallbackWithContext (const float* const*, i
                                                           int numOutputs, int numSamples,
                                                           const juce::AudioIODeviceCallbackContext&)
 {
-    // Device thread: no allocation (the read buffer is prepared), no blocking beyond the
-    // spin lock held for a copy, no logging.
+    // Device thread: no allocation (the buffers are prepared), no blocking beyond the spin
+    // lock held for a copy, no logging.
     for (int c = 0; c < numOutputs; ++c)
         if (outputs[c] != nullptr)
             juce::FloatVectorOperations::clear (outputs[c], numSamples);
 
-    const AudioClip* playingClip = nullptr;
-    int64_t playhead = 0;
-    int64_t rangeEnd = 0;
-    float blockGain = 1.0f;
-    uint64_t generation = 0;
-    {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        if (! playing || clip == nullptr)
-            return;
-        playingClip = clip;
-        playhead = position;
-        rangeEnd = end;
-        blockGain = gain;
-        generation = rangeGeneration;
-    }
-    if (rangeTakenForTest)
-        rangeTakenForTest();
+    Block block;
+    if (! takeRange (block))
+        return;
+    renderRange (block, outputs, numOutputs, numSamples);
+    storePlayhead (block);
+}
 
-    for (int offset = 0; playhead < rangeEnd && offset < numSamples;)
+bool ClipPreviewPlayer::takeRange (Block& block) const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    if (! playing || clip == nullptr)
+        return false;
+    block = {clip, position, end, gain, rangeGeneration, deviceRate};
+    return true;
+}
+
+void ClipPreviewPlayer::renderRange (Block& block, float* const* outputs, int numOutputs, int numSamples) noexcept
+{
+    const auto& file = block.clip->getAudioFile();
+    const auto fileRate = file != nullptr ? (double) file->getFileSampleRate() : 0.0;
+    if (fileRate > 0.0 && block.deviceRate > 0.0 && fileRate != block.deviceRate)
+        resampleToDeviceRate (block, fileRate, outputs, numOutputs, numSamples);
+    else
+        copyAtFileRate (block, outputs, numOutputs, numSamples);
+}
+
+void ClipPreviewPlayer::storePlayhead (const Block& block)
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    if (clip != block.clip || rangeGeneration != block.generation)
+        return; // replaced meanwhile: the new clip or range keeps its own playhead
+
+    position = block.playhead;
+    if (position >= end)
+        playing = false;
+}
+
+void ClipPreviewPlayer::copyAtFileRate (Block& block, float* const* outputs, int numOutputs, int numSamples) noexcept
+{
+    stream.valid = false;
+    for (int offset = 0; block.playhead < block.end && offset < numSamples;)
     {
-        const auto n =
-            (int) std::min<int64_t> ({(int64_t) (numSamples - offset), (int64_t) maxReadSamples, rangeEnd - playhead});
-        playingClip->readInto (readBuffer, playhead, n);
+        const auto n = (int) std::min<int64_t> (
+            {(int64_t) (numSamples - offset), (int64_t) maxReadSamples, block.end - block.playhead});
+        block.clip->readInto (readBuffer, block.playhead, n);
 
         const auto channels = std::min (numOutputs, readBuffer.getNumChannels());
         const auto available = std::min (n, readBuffer.getNumSamples());
         for (int c = 0; c < channels; ++c)
             if (outputs[c] != nullptr && available > 0)
                 juce::FloatVectorOperations::copyWithMultiply (outputs[c] + offset, readBuffer.getReadPointer (c),
-                                                               blockGain, available);
+                                                               block.gain, available);
 
-        playhead += n;
+        block.playhead += n;
         offset += n;
     }
-
-    const juce::SpinLock::ScopedLockType sl (lock);
-    if (clip != playingClip || rangeGeneration != generation)
-        return; // replaced meanwhile: the new clip or range keeps its own playhead
-
-    position = playhead;
-    if (position >= end)
-        playing = false;
 }
 
-void ClipPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice*) {}
+void ClipPreviewPlayer::resampleToDeviceRate (Block& block, double fileRate, float* const* outputs, int numOutputs,
+                                              int numSamples) noexcept
+{
+    const auto ratio = fileRate / block.deviceRate;
+    if (! stream.valid || stream.generation != block.generation || stream.clip != block.clip || stream.ratio != ratio)
+        restartStream (block, fileRate);
+
+    // Each piece reads at most maxReadSamples of the file; the resampler takes up to one
+    // more than the ratio times the samples it makes.
+    const auto piece = std::max (1, std::min (maxReadSamples, (int) ((maxReadSamples - 3) / ratio)));
+    for (int offset = 0; offset < numSamples && stream.produced < stream.total;)
+    {
+        const auto count = (int) std::min<int64_t> (
+            {(int64_t) (numSamples - offset), (int64_t) piece, stream.total - stream.produced});
+        stream.nextInput += resamplePiece (outputs, numOutputs, offset, count, block.gain * resamplerCorrection);
+        stream.produced += count;
+        offset += count;
+    }
+
+    block.playhead = stream.produced >= stream.total
+                         ? block.end
+                         : stream.start + (int64_t) std::floor ((double) stream.produced * fileRate / block.deviceRate);
+}
+
+void ClipPreviewPlayer::restartStream (const Block& block, double fileRate) noexcept
+{
+    stream.valid = true;
+    stream.generation = block.generation;
+    stream.clip = block.clip;
+    stream.ratio = fileRate / block.deviceRate;
+    stream.start = block.playhead;
+    stream.total = std::max<int64_t> (
+        0, (int64_t) std::ceil ((double) (block.end - block.playhead) * block.deviceRate / fileRate));
+    stream.produced = 0;
+
+    // The resampler plays a file sample once it holds the samples on either side of it:
+    // it takes those before the start, and those after it up to its reach, without
+    // playing them. Before the file's first sample it holds the silence of its reset.
+    const auto firstFileSample = -block.clip->getFileStartSample();
+    const auto from = std::max<int64_t> (stream.start - resamplerReach, firstFileSample);
+    const auto count = (int) (stream.start + resamplerReach - from);
+    block.clip->readInto (readBuffer, from, count);
+    const auto channels = std::min (readBuffer.getNumChannels(), preparedChannels);
+    for (int c = 0; c < channels; ++c)
+    {
+        resamplers[(size_t) c].reset();
+        resamplers[(size_t) c].process (1.0, readBuffer.getReadPointer (c), unheard.getWritePointer (0), count);
+    }
+    for (int c = channels; c < preparedChannels; ++c)
+        resamplers[(size_t) c].reset();
+    stream.nextInput = stream.start + resamplerReach;
+}
+
+int ClipPreviewPlayer::resamplePiece (float* const* outputs, int numOutputs, int offset, int count,
+                                      float blockGain) noexcept
+{
+    const auto needed = (int) std::ceil (count * stream.ratio) + 2;
+    stream.clip->readInto (readBuffer, stream.nextInput, needed);
+    const auto available = std::min (needed, readBuffer.getNumSamples());
+    const auto channels = std::min ({numOutputs, readBuffer.getNumChannels(), preparedChannels});
+
+    // Every resampler takes the same samples; channel 0's count is kept even when nothing
+    // hears it, so that the place in the file moves on.
+    int taken = 0;
+    for (int c = 0; c < std::max (channels, 1); ++c)
+    {
+        auto& resampler = resamplers[(size_t) c];
+        const auto* input = readBuffer.getReadPointer (std::min (c, readBuffer.getNumChannels() - 1));
+        const auto used =
+            c < channels && outputs[c] != nullptr
+                ? resampler.processAdding (stream.ratio, input, outputs[c] + offset, count, available, 0, blockGain)
+                : resampler.process (stream.ratio, input, unheard.getWritePointer (0), count, available, 0);
+        if (c == 0)
+            taken = used;
+    }
+    return taken;
+}
+
+void ClipPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    // No callback runs while the device starts: the stream can be dropped here.
+    stream.valid = false;
+    const auto rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    const juce::SpinLock::ScopedLockType sl (lock);
+    deviceRate = rate;
+}
 
 void ClipPreviewPlayer::audioDeviceStopped()
 {

@@ -3,8 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <array>
 #include <cstdint>
-#include <functional>
 
 class AudioClip;
 
@@ -12,8 +12,11 @@ class AudioClip;
     graph and transport. It is one more callback of the device manager it is attached to,
     so its signal is summed with the engine's.
 
-    Positions are clip-relative samples: 0 is the clip's first sample, read from the clip's
-    file at the clip's file start plus the position.
+    Positions are clip-relative samples of the clip's file: 0 is the clip's first sample,
+    read from the clip's file at the clip's file start plus the position. The file plays at
+    its own rate: when the device runs at another one, the callback resamples as it reads
+    (a windowed sinc, 100 samples of the file on either side of each device sample), and the
+    playhead still counts the file's samples.
 
     Threads: every public operation on the message thread; the device callback on the
     audio device thread. Shared state is guarded by a spin lock held only to copy it; the
@@ -64,15 +67,63 @@ public:
     /** Longest piece the device callback reads from the clip at once. */
     static constexpr int maxReadSamples = 2048;
 
+    /** Channels the device callback is prepared for: a wider file has its further channels
+        grow the read buffer once on the device thread, and, at another rate than the
+        device's, they stay silent. */
+    static constexpr int preparedChannels = 16;
+
 private:
     //==============================================================================
     friend class ClipPreviewPlayerTestAccess;
+
+    /** What one device callback plays: the shared state, copied under the lock. */
+    struct Block
+    {
+        const AudioClip* clip = nullptr;
+        int64_t playhead = 0; ///< in: where the range goes on; out: where the callback left it
+        int64_t end = 0;
+        float gain = 1.0f;
+        uint64_t generation = 0;
+        double deviceRate = 0.0;
+    };
+
+    /** The resampler's place in the range it plays (device thread only). */
+    struct Stream
+    {
+        bool valid = false;
+        uint64_t generation = 0;
+        const AudioClip* clip = nullptr;
+        double ratio = 1.0;    ///< file samples per device sample
+        int64_t start = 0;     ///< position of the stream's first device sample
+        int64_t total = 0;     ///< device samples from start to the range end
+        int64_t produced = 0;  ///< device samples played since start
+        int64_t nextInput = 0; ///< position of the next file sample the resampler takes
+    };
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels, int numSamples,
                                            const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
+
+    // The device callback, in its three steps (device thread):
+    /** Copies the shared state under the lock; false when nothing plays. */
+    bool takeRange (Block& block) const;
+    /** Plays from block.playhead into the cleared outputs, without the lock, and moves
+        block.playhead on. */
+    void renderRange (Block& block, float* const* outputs, int numOutputs, int numSamples) noexcept;
+    /** Under the lock: stores the playhead, and stops at the range end, unless a playRange
+        or setClip came after takeRange. */
+    void storePlayhead (const Block& block);
+
+    void copyAtFileRate (Block& block, float* const* outputs, int numOutputs, int numSamples) noexcept;
+    void resampleToDeviceRate (Block& block, double fileRate, float* const* outputs, int numOutputs,
+                               int numSamples) noexcept;
+    void restartStream (const Block& block, double fileRate) noexcept;
+    /** Feeds the resampler of each channel that plays (and of channel 0 in any case) with
+        the file from stream.nextInput, producing count device samples at the offset of the
+        outputs; returns the file samples it took. */
+    int resamplePiece (float* const* outputs, int numOutputs, int offset, int count, float blockGain) noexcept;
 
     mutable juce::SpinLock lock;
     juce::AudioDeviceManager* deviceManager = nullptr;
@@ -82,17 +133,19 @@ private:
     float gain = 1.0f;
     bool playing = false;
     /** Bumped by every playRange and setClip: a callback that read under an older value
-        does not write its playhead back over the new range. */
+        does not write its playhead back over the new range, and the resampler starts anew. */
     uint64_t rangeGeneration = 0;
+    /** The running device's rate, from its start; 0 while unknown (the file then plays
+        sample for sample). */
+    double deviceRate = 0.0;
 
-    /** Device thread only; sized up front so that reading allocates nothing. */
+    // Device thread only (and the device's start, when no callback runs); sized up front
+    // so that playing allocates nothing.
     juce::AudioBuffer<float> readBuffer;
-
-    /** Called by the device callback once it has taken the range and before it reads it:
-        the tests hold a callback there (through ClipPreviewPlayerTestAccess) to set a new
-        range while it is in progress. Empty in the program; changed only while no callback
-        runs. */
-    std::function<void()> rangeTakenForTest;
+    juce::AudioBuffer<float> unheard; ///< where the resampler writes a channel nobody hears
+    std::array<juce::WindowedSincInterpolator, preparedChannels> resamplers;
+    Stream stream;
+    const float resamplerCorrection; ///< 1 / the resampler's own gain
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClipPreviewPlayer)
 };

@@ -507,6 +507,34 @@ TEST_F (AudioOutputManagerTest, DeviceRestartWaitsForARenderOfThePreviousConfigu
     EXPECT_EQ (blockStartOf (block), 3000);
 }
 
+TEST_F (AudioOutputManagerTest, EveryDeviceStartIsToldOnTheMessageThread)
+{
+    // What the fixture's own start posted is handled first.
+    const auto handlePosted = []
+    {
+        auto ran = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([ran] { *ran = true; });
+        return test::pumpMessagesUntil ([ran] { return *ran; }, 20s);
+    };
+    ASSERT_TRUE (handlePosted());
+
+    std::vector<bool> told; // whether each call came on the message thread
+    output->setOnDeviceStarted ([&] { told.push_back (juce::MessageManager::existsAndIsCurrentThread()); });
+    FakeDevice device (44100.0, 256);
+    std::thread starting ([&] { output->audioDeviceAboutToStart (&device); });
+    starting.join();
+    EXPECT_TRUE (told.empty()) << "told on the thread that started the device";
+    ASSERT_TRUE (handlePosted());
+    ASSERT_EQ (told, std::vector<bool> {true});
+
+    // A restart is told again.
+    output->audioDeviceStopped();
+    output->audioDeviceAboutToStart (&device);
+    ASSERT_TRUE (handlePosted());
+    EXPECT_EQ (told, (std::vector<bool> {true, true}));
+    output->setOnDeviceStarted ({});
+}
+
 //==============================================================================
 // Devices that deliver another shape than configured
 

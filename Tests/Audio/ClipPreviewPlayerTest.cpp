@@ -1,4 +1,5 @@
 #include "Audio/ClipPreviewPlayer.h"
+#include "../Benchmarks/AllocationCounting.h"
 #include "Audio/JackTestSupport.h"
 #include "Audio/ThumbnailCache.h"
 #include "Model/AudioClip.h"
@@ -7,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <future>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -35,11 +36,28 @@ public:
         static_cast<juce::AudioIODeviceCallback&> (player).audioDeviceStopped();
     }
 
-    /** Runs the function inside every device callback, once it has taken its range and
-        before it reads; empty: none. Only while no callback runs. */
-    static void onRangeTaken (ClipPreviewPlayer& player, std::function<void()> function)
+    static void deviceAboutToStart (ClipPreviewPlayer& player, juce::AudioIODevice& device)
     {
-        player.rangeTakenForTest = std::move (function);
+        static_cast<juce::AudioIODeviceCallback&> (player).audioDeviceAboutToStart (&device);
+    }
+
+    /** A device callback in two halves, to act between them: the first clears the outputs
+        and takes the range (empty when nothing plays), the second plays what it took and
+        stores the playhead. */
+    static std::optional<ClipPreviewPlayer::Block> beginCallback (ClipPreviewPlayer& player,
+                                                                  juce::AudioBuffer<float>& outputs)
+    {
+        outputs.clear();
+        ClipPreviewPlayer::Block block;
+        return player.takeRange (block) ? std::optional (block) : std::nullopt;
+    }
+
+    static void endCallback (ClipPreviewPlayer& player, ClipPreviewPlayer::Block block,
+                             juce::AudioBuffer<float>& outputs)
+    {
+        player.renderRange (block, outputs.getArrayOfWritePointers(), outputs.getNumChannels(),
+                            outputs.getNumSamples());
+        player.storePlayhead (block);
     }
 };
 
@@ -52,6 +70,44 @@ float previewSourceValue (int channel, juce::int64 sample)
 {
     const auto v = 0.05f + (float) (sample % 1000) / 2000.0f;
     return channel == 0 ? v : -v;
+}
+
+/** A device that only tells its rate, block size and outputs, as a starting device does. */
+class RateOnlyDevice final : public juce::AudioIODevice
+{
+public:
+    explicit RateOnlyDevice (double rateToReport) : juce::AudioIODevice ("rate only", "test"), rate (rateToReport) {}
+
+    juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return {rate}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {512}; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 0; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    double rate;
+};
+
+/** A 1 kHz tone at the file's rate, another level and phase on each channel. */
+double toneAt (int channel, double fileSample, double fileRate)
+{
+    const auto level = channel == 0 ? 0.5 : 0.25;
+    const auto phase = channel == 0 ? 0.3 : 2.0;
+    return level * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * fileSample / fileRate + phase);
 }
 
 struct PreviewFixture
@@ -257,31 +313,14 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
     f.player.setClip (f.clip.get());
     ASSERT_TRUE (f.player.playRange (0, 3000));
 
-    // The device callback, on a thread of its own, is held once it has taken the range and
-    // before it reads: the new range lands while it is in progress, every run.
-    std::promise<void> taken, release;
-    auto takenSignal = taken.get_future();
-    const auto releaseSignal = release.get_future().share();
-    std::atomic<bool> heldUntilReleased {false};
-    Access::onRangeTaken (f.player,
-                          [&]
-                          {
-                              taken.set_value();
-                              heldUntilReleased = releaseSignal.wait_for (20s) == std::future_status::ready;
-                          });
+    // A device callback that took its range before the new range came, and plays it after.
     juce::AudioBuffer<float> out (2, 4096);
-    std::thread device ([&] { Access::process (f.player, out); });
+    const auto taken = Access::beginCallback (f.player, out);
+    ASSERT_TRUE (taken.has_value());
+    ASSERT_TRUE (f.player.playRange (10, 20));
+    Access::endCallback (f.player, *taken, out);
 
-    const auto held = takenSignal.wait_for (20s) == std::future_status::ready;
-    const auto replaced = held && f.player.playRange (10, 20);
-    release.set_value();
-    device.join();
-    Access::onRangeTaken (f.player, {});
-    ASSERT_TRUE (held) << "the callback never took its range";
-    ASSERT_TRUE (heldUntilReleased) << "the callback was not held while the range was replaced";
-    ASSERT_TRUE (replaced);
-
-    // The held callback played the range it had taken, to its end, on both channels...
+    // The earlier callback played the range it had taken, to its end, on both channels...
     expectClipAudio (out, 2, 0, 2000, 3000);
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (out.getMagnitude (c, 3000, 4096 - 3000), 0.0f) << "channel " << c;
@@ -296,6 +335,90 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
         EXPECT_EQ (next.getMagnitude (c, 10, 90), 0.0f) << "channel " << c;
     EXPECT_FALSE (f.player.isPlaying());
     EXPECT_EQ (f.player.getPlayheadSample(), 20);
+}
+
+TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeedWithoutAllocating)
+{
+    struct Case
+    {
+        int fileRate, deviceRate;
+    };
+    for (const auto c : {Case {44100, 48000}, Case {48000, 44100}, Case {96000, 48000}, Case {22050, 48000}})
+    {
+        SCOPED_TRACE (testing::Message() << c.fileRate << " Hz on " << c.deviceRate << " Hz");
+        test::TemporaryFolder folder;
+        const auto wav = folder.getChildFile ("tone.wav");
+        const auto fileRate = (double) c.fileRate;
+        ASSERT_TRUE (test::writeFloatWavFile (wav, 2, 2 * c.fileRate, fileRate,
+                                              [&] (int channel, juce::int64 i)
+                                              { return (float) toneAt (channel, (double) i, fileRate); }));
+        // The clip starts 1000 samples into the file: positions are the clip's, in the file's samples.
+        const auto clip = AudioClip::create (AudioFile::get (wav), 1000, 0, 2 * c.fileRate - 1000);
+        ClipPreviewPlayer player;
+        RateOnlyDevice device ((double) c.deviceRate);
+        Access::deviceAboutToStart (player, device);
+        player.setClip (clip.get());
+
+        // A range from A, replaced after three blocks by a range from B: each sounds from its
+        // own first sample on, at the file's speed.
+        const juce::int64 a = 2000, b = 30000, bEnd = b + c.fileRate / 4;
+        const auto ratio = fileRate / c.deviceRate;
+        const auto expectedLength = (int) (((bEnd - b) * c.deviceRate + c.fileRate - 1) / c.fileRate);
+        constexpr int block = 512;
+        const int numBlocks = 3 + expectedLength / block + 2;
+        juce::AudioBuffer<float> out (2, numBlocks * block);
+        out.clear();
+        std::vector<juce::int64> playheads (numBlocks, -1);
+        ASSERT_TRUE (player.playRange (a, a + 100000));
+
+        bool watching = false;
+        juce::int64 allocations = -1;
+        std::thread deviceThread (
+            [&]
+            {
+                const benchsupport::ScopedThreadWatch watch;
+                watching = watch.isWatching();
+                const auto before = benchsupport::allocationCount.load();
+                for (int i = 0; i < numBlocks; ++i)
+                {
+                    if (i == 3)
+                        player.playRange (b, bEnd);
+                    float* outputs[] = {out.getWritePointer (0, i * block), out.getWritePointer (1, i * block)};
+                    Access::process (player, outputs, 2, block);
+                    playheads[(size_t) i] = player.getPlayheadSample();
+                }
+                allocations = benchsupport::allocationCount.load() - before;
+            });
+        deviceThread.join();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int mismatches = 0;
+            const auto expectNear = [&] (int index, double filePosition)
+            {
+                const auto expected = toneAt (ch, 1000.0 + filePosition, fileRate);
+                if (std::abs (out.getSample (ch, index) - expected) > 1.0e-4 && mismatches++ == 0)
+                    ADD_FAILURE() << "channel " << ch << " output " << index << ": " << out.getSample (ch, index)
+                                  << ", not " << expected;
+            };
+            for (int k = 0; k < 3 * block; ++k)
+                expectNear (k, (double) a + k * ratio);
+            for (int k = 0; k < expectedLength; ++k)
+                expectNear (3 * block + k, (double) b + k * ratio);
+            EXPECT_EQ (mismatches, 0) << "channel " << ch;
+            EXPECT_EQ (out.getMagnitude (ch, 3 * block + expectedLength, (numBlocks - 3) * block - expectedLength),
+                       0.0f)
+                << "channel " << ch << ": silence after the range";
+        }
+
+        // The playhead is the file sample being heard.
+        EXPECT_EQ (playheads[0], a + (juce::int64) (block * ratio));
+        EXPECT_EQ (playheads[3], b + (juce::int64) (block * ratio));
+        EXPECT_EQ (playheads.back(), bEnd);
+        EXPECT_FALSE (player.isPlaying());
+        if (watching)
+            EXPECT_EQ (allocations, 0) << "the device callback allocated";
+    }
 }
 
 //==============================================================================

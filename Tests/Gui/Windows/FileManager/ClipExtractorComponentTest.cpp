@@ -327,4 +327,108 @@ TEST (ClipExtractor, PreviewingWritesOnlyThePeakFileInTheLocalCache)
     EXPECT_EQ (f.folder.getFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(), before.size());
     EXPECT_EQ (wav.getLastModificationTime(), modified);
 }
+
+//==============================================================================
+/** A 1 kHz tone at 44.1 kHz, another level and phase on each channel; its first sample is
+    not 0, so that the capture finds where the preview starts. */
+struct Tone
+{
+    static constexpr double fileRate = 44100.0;
+    static constexpr double hertz = 1000.0;
+
+    static double level (int channel) { return channel == 0 ? 0.5 : 0.25; }
+    static double phase (int channel) { return channel == 0 ? 0.3 : 0.3 + juce::MathConstants<double>::halfPi; }
+
+    /** The tone at a position in the file's samples (fractional between them). */
+    static double at (int channel, double fileSample)
+    {
+        return level (channel) *
+               std::sin (juce::MathConstants<double>::twoPi * hertz * fileSample / fileRate + phase (channel));
+    }
+};
+
+/** Mean distance between the upward zero crossings of one channel over [from, to), with the
+    crossings placed between samples by linear interpolation; 0 without two crossings. */
+double meanPeriodInSamples (const juce::AudioBuffer<float>& recording, int channel, int from, int to)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = from; i + 1 < to; ++i)
+    {
+        const auto a = recording.getSample (channel, i), b = recording.getSample (channel, i + 1);
+        if (a < 0.0f && b >= 0.0f)
+        {
+            const auto at = i + (double) a / (double) (a - b);
+            if (crossings++ == 0)
+                first = at;
+            last = at;
+        }
+    }
+    return crossings < 2 ? 0.0 : (last - first) / (crossings - 1);
+}
+
+TEST (ClipExtractorJack, AFileAtAnotherRateThanTheDevicePlaysAtItsOwnSpeed)
+{
+    const test::ScopedWatchdog watchdog (std::chrono::minutes (2), "the preview of a 44.1 kHz file on the JACK device");
+    if (! test::jackServerAvailable())
+        GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+
+    test::JackCaptureClient capture (2, 48000 * 10);
+    ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
+    juce::AudioDeviceManager manager;
+    ASSERT_EQ (test::openJackOutputDevice (manager, 2, 48000.0, 512), juce::String());
+    ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
+
+    constexpr int fileLength = 44100;
+    constexpr int cursor = 4410;
+    // The file's samples from the cursor to its end, played at 48 kHz.
+    constexpr int expectedLength = 43200;
+    const auto recording = [&]
+    {
+        ExtractorFixture f (&manager);
+        const auto wav = f.folder.getChildFile ("tone.wav");
+        EXPECT_TRUE (test::writeFloatWavFile (wav, 2, fileLength, Tone::fileRate,
+                                              [] (int c, juce::int64 i) { return (float) Tone::at (c, (double) i); }));
+        EXPECT_TRUE (f.select (wav));
+        EXPECT_NE (f.extractor.getPreviewClip(), nullptr);
+        auto& player = f.extractor.getPreviewPlayer();
+        f.extractor.getSelectionOverlay().setCursorSample (cursor);
+        EXPECT_TRUE (f.key (space));
+        EXPECT_TRUE (player.isPlaying());
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! player.isPlaying(); }, 20s)) << "the preview never ended";
+        EXPECT_EQ (player.getPlayheadSample(), fileLength) << "the playhead counts the file's samples";
+        EXPECT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * 512, 10s));
+        manager.closeAudioDevice();
+        capture.stop();
+        return capture.getRecording();
+    }();
+    ASSERT_FALSE (HasFailure());
+    ASSERT_FALSE (capture.hasOverflowed());
+
+    int start = -1;
+    for (int i = 0; i < recording.getNumSamples() && start < 0; ++i)
+        if (recording.getSample (0, i) != 0.0f || recording.getSample (1, i) != 0.0f)
+            start = i;
+    ASSERT_GE (start, 0) << "the capture heard nothing";
+    ASSERT_LE (start + expectedLength + 512, recording.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (testing::Message() << "channel " << c << ", xruns " << capture.getXrunCount());
+        EXPECT_NEAR (meanPeriodInSamples (recording, c, start, start + expectedLength), 48.0, 0.001);
+
+        // Every device sample is the tone where the file's clock puts it: the cursor plus
+        // 44100 / 48000 of a file sample per device sample, up to the last ones, whose
+        // resampling reaches the silence after the file's end.
+        int mismatches = 0;
+        for (int k = 0; k < expectedLength - 200; ++k)
+        {
+            const auto expected = Tone::at (c, cursor + k * (Tone::fileRate / 48000.0));
+            if (std::abs (recording.getSample (c, start + k) - expected) > 1.0e-4 && mismatches++ == 0)
+                ADD_FAILURE() << "sample " << k << ": " << recording.getSample (c, start + k) << ", not " << expected;
+        }
+        EXPECT_EQ (mismatches, 0);
+        EXPECT_EQ (recording.getMagnitude (c, start + expectedLength, 512), 0.0f) << "silence after the file's end";
+    }
+}
 } // namespace
