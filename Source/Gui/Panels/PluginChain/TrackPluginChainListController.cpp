@@ -139,8 +139,7 @@ void TrackPluginChainListController::refresh()
             row.presentation.isOpen = isShownInEditor (first.getInstanceId());
             row.presentation.canOpen = true;
             row.presentation.canRemove = true;
-            row.presentation.canMoveUp = i > 0;
-            row.presentation.canMoveDown = i < shortest - 1;
+            row.position = i;
             for (const auto& track : tracks)
             {
                 const auto& instanceId = instanceAt (*track, i)->getInstanceId();
