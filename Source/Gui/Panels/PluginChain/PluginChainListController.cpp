@@ -144,11 +144,23 @@ bool PluginChainListController::isShownInEditor (const juce::String& pluginId) c
 
 void PluginChainListController::setRows (std::vector<InternalRow> newRows, bool movesAllowed)
 {
+    replaceRows (std::move (newRows), movesAllowed, true);
+}
+
+void PluginChainListController::setRowsIfChanged (std::vector<InternalRow> newRows, bool movesAllowed)
+{
+    replaceRows (std::move (newRows), movesAllowed, false);
+}
+
+void PluginChainListController::replaceRows (std::vector<InternalRow> newRows, bool movesAllowed, bool evenIfUnchanged)
+{
     for (size_t i = 0; i < newRows.size(); ++i)
     {
         newRows[i].presentation.canMoveUp = movesAllowed && i > 0;
         newRows[i].presentation.canMoveDown = movesAllowed && i + 1 < newRows.size();
     }
+    if (! evenIfUnchanged && newRows == internalRows)
+        return;
 
     internalRows = std::move (newRows);
     rows.clear();

@@ -60,6 +60,8 @@ public:
         RowPresentation presentation;
         std::vector<TrackPluginRef> refs; ///< one insert per chain owner, at the same chain position
         int position = 0;                 ///< that chain position
+
+        bool operator== (const InternalRow&) const = default;
     };
 
     /** Asks the user for a plug-in near the anchor (screen coordinates) and calls back with
@@ -140,6 +142,9 @@ protected:
         not allowed at all; whatever the derived controller set there is replaced. */
     void setRows (std::vector<InternalRow> newRows, bool movesAllowed = true);
 
+    /** As setRows, but leaves the rows and the owner alone when nothing would change. */
+    void setRowsIfChanged (std::vector<InternalRow> newRows, bool movesAllowed = true);
+
     /** Replaces the rows without telling the owner. */
     void clearRowsSilently();
 
@@ -159,6 +164,7 @@ private:
     };
 
     void applyMenuChoice (const std::vector<TrackPluginRef>& refs, MoveTargets targets, int chosenId);
+    void replaceRows (std::vector<InternalRow> newRows, bool movesAllowed, bool evenIfUnchanged);
 
     std::optional<PluginEditorDisplaySession> displayedSession;
     std::vector<RowPresentation> rows;
