@@ -637,6 +637,8 @@ void MainComponent::shutdown()
     trackContentPanel.reset();
     cursorTimeline.reset();
     refreshController.reset();
+    // Its insert chains listen to the engine's graph rebuilds until they go.
+    contextualSection.reset();
 
     // The tool windows preview and render through the engine's device and plug-in processors.
     panelsManager.reset();

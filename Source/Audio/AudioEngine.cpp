@@ -157,6 +157,20 @@ void AudioEngine::rebuildFromEdit()
         lockedEdit->getPluginAutomationLifecycle().refreshBindings();
         rebuildPluginAutomationBindingTargets();
     }
+
+    // Only now do the inserts' reasons describe the new graph (a track that changed width
+    // may have lost or regained an insert).
+    graphListeners.call ([] (IRuntimeGraphActions::Listener& l) { l.graphRebuilt(); });
+}
+
+void AudioEngine::addListener (IRuntimeGraphActions::Listener& listener)
+{
+    graphListeners.add (&listener);
+}
+
+void AudioEngine::removeListener (IRuntimeGraphActions::Listener& listener)
+{
+    graphListeners.remove (&listener);
 }
 
 void AudioEngine::rebuildPluginAutomationBindingTargets()

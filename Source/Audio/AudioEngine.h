@@ -45,7 +45,10 @@ public:
 
     //==============================================================================
     // IRuntimeGraphActions and IPluginEditorAccess
+    /** Rebuilds, then tells the listeners. */
     void rebuildFromEdit() override;
+    void addListener (IRuntimeGraphActions::Listener& listener) override;
+    void removeListener (IRuntimeGraphActions::Listener& listener) override;
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId) override;
     bool registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor) override;
     void unregisterAdHocProcessor (const juce::String& id) override;
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<IPluginParameterValueAccessor> pluginParameterValueAccessor;
     std::unique_ptr<PluginAutomationRuntimeCommandQueue> pluginAutomationCommandQueue;
     std::unique_ptr<PluginAutomationRuntime> pluginAutomationRuntime;
+    juce::ListenerList<IRuntimeGraphActions::Listener> graphListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

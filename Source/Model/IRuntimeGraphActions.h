@@ -16,7 +16,21 @@ class AudioProcessorEditor;
 class IRuntimeGraphActions
 {
 public:
+    /** Told after every full rebuild of the graph, on the message thread, once what the
+        rebuilt graph says of each insert (getInsertUnavailableReason) is current. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void graphRebuilt() = 0;
+    };
+
     virtual ~IRuntimeGraphActions() = default;
+
+    /** Registers a listener, which removes itself before it goes (and before these actions
+        go). An implementation without a graph never rebuilds one and keeps nobody. */
+    virtual void addListener (Listener& listener) { juce::ignoreUnused (listener); }
+    virtual void removeListener (Listener& listener) { juce::ignoreUnused (listener); }
 
     /** Rebuilds the whole graph from the edit and brings plug-in automation up to date. */
     virtual void rebuildFromEdit() = 0;

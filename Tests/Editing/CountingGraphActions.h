@@ -1,6 +1,7 @@
 #pragma once
 
-// The engine's graph actions as the editing commands see them, counting rebuilds.
+// The engine's graph actions as the editing commands see them, counting rebuilds and telling
+// the listeners after each, as the engine does.
 
 #include "Model/IRuntimeGraphActions.h"
 
@@ -11,7 +12,13 @@ namespace editingtest
 class CountingGraphActions : public IRuntimeGraphActions
 {
 public:
-    void rebuildFromEdit() override { ++rebuilds; }
+    void rebuildFromEdit() override
+    {
+        ++rebuilds;
+        listeners.call ([] (Listener& l) { l.graphRebuilt(); });
+    }
+    void addListener (Listener& listener) override { listeners.add (&listener); }
+    void removeListener (Listener& listener) override { listeners.remove (&listener); }
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
     bool registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override { return false; }
     void unregisterAdHocProcessor (const juce::String&) override {}
@@ -25,5 +32,6 @@ public:
 
     int rebuilds = 0;
     std::map<juce::String, juce::String> unavailableReasons; ///< by plug-in instance id
+    juce::ListenerList<Listener> listeners;
 };
 } // namespace editingtest

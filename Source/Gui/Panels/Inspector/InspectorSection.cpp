@@ -191,7 +191,13 @@ void InspectorSection::handleAsyncUpdate()
     if (std::exchange (clipSelectionChanged, false))
         refreshClipVersion();
 
-    if (! std::exchange (targetsChanged, false) || ! hasTargets())
+    if (! std::exchange (targetsChanged, false))
+        return;
+
+    // A deleted target (locked ones too, which no selection change prunes) leaves at once;
+    // a changed scope has re-applied every section.
+    targetTrackController->pruneDeletedTracks();
+    if (! hasTargets())
         return;
 
     const int heightBefore = getPreferredHeight();

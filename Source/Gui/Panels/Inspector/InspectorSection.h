@@ -31,9 +31,9 @@ class SelectionManager;
     inserts list or the sends grow or shrink.
 
     The targets shown follow the model as it changes, not only when the targets change: a
-    rename, a send added or removed (a new aux bus family), a track that became stereo, and
-    the clip selection reach the header and the sections on the next pass of the message
-    loop, once for a burst of changes.
+    rename, a send added or removed (a new aux bus family), a track that became stereo, a
+    deleted target (also while locked), and the clip selection reach the header and the
+    sections on the next pass of the message loop, once for a burst of changes.
 
     Message thread only. Everything given to the constructor outlives the section.
 */

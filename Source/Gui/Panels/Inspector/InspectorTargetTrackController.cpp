@@ -3,6 +3,8 @@
 #include "Model/Edit.h"
 #include "Model/Track.h"
 
+#include <algorithm>
+
 TargetTrackScope TargetTrackScopeResolver::resolve (const Edit& edit, const std::vector<juce::String>& selected,
                                                     bool locked, const std::vector<juce::String>& lockedIds) const
 {
@@ -31,6 +33,17 @@ InspectorTargetTrackController::~InspectorTargetTrackController()
 void InspectorTargetTrackController::trackSelectionChanged()
 {
     refreshScope();
+}
+
+void InspectorTargetTrackController::pruneDeletedTracks()
+{
+    // Only a deletion: a lock left empty keeps waiting for the next selection change or
+    // toggle, which return to the selection.
+    const bool anyGone =
+        std::any_of (scope.trackIds.begin(), scope.trackIds.end(),
+                     [this] (const juce::String& id) { return TrackLookup::findTrackById (edit, id) == nullptr; });
+    if (anyGone)
+        refreshScope();
 }
 
 void InspectorTargetTrackController::refreshScope()

@@ -27,6 +27,11 @@ public:
     /** Locks the current targets, or releases the lock; nothing without targets to lock. */
     void toggleLock();
 
+    /** When a track of the scope was deleted, resolves the scope again as a selection change
+        does: the track leaves it, a locked scope too (which stays locked, however few tracks
+        remain). Otherwise nothing. */
+    void pruneDeletedTracks();
+
     const TargetTrackScope& getScope() const noexcept { return scope; }
     std::vector<juce::String> getTargetTrackIds() const { return scope.trackIds; }
 

@@ -60,14 +60,13 @@ void OfflineProcessorPluginChainListController::refresh()
         row.presentation.detail = instance.getEntry().manufacturer;
         row.presentation.canOpen = true;
         row.presentation.canRemove = ! chainLocked;
-        row.presentation.canMoveUp = ! chainLocked && i > 0;
-        row.presentation.canMoveDown = ! chainLocked && i < count - 1;
+        row.position = i;
         if (const auto reason = unavailableReasons.find (instance.getInstanceId()); reason != unavailableReasons.end())
             row.presentation.unavailableReason = reason->second;
         row.refs.push_back ({chainId, instance.getInstanceId()});
         rows.push_back (std::move (row));
     }
-    setRows (std::move (rows));
+    setRows (std::move (rows), ! chainLocked);
 }
 
 void OfflineProcessorPluginChainListController::requestAddPlugin (const juce::Rectangle<int>& anchor)

@@ -77,18 +77,26 @@ void PluginChainListController::requestShowRowMenu (const juce::String& rowId, c
     if (row == nullptr || ! rowMenuPresenter)
         return;
 
+    // The neighbours as shown now: the rows may be rebuilt before the choice.
     const auto& shown = row->presentation;
-    const auto rowIndex = (int) (row - internalRows.data());
-    rowMenuPresenter (PluginChainListContextualMenuProvider::build (shown.canRemove, shown.canMoveUp, shown.canMoveDown),
-                      [weak = juce::WeakReference<PluginChainListController> (this), refs = row->refs,
-                       rowIndex] (int chosenId)
-                      {
-                          if (auto* controller = weak.get())
-                              controller->applyMenuChoice (refs, rowIndex, chosenId);
-                      });
+    const auto rowIndex = (size_t) (row - internalRows.data());
+    MoveTargets targets;
+    if (shown.canMoveUp && rowIndex > 0)
+        targets.up = internalRows[rowIndex - 1].position;
+    if (shown.canMoveDown && rowIndex + 1 < internalRows.size())
+        targets.down = internalRows[rowIndex + 1].position;
+
+    rowMenuPresenter (
+        PluginChainListContextualMenuProvider::build (shown.canRemove, shown.canMoveUp, shown.canMoveDown),
+        [weak = juce::WeakReference<PluginChainListController> (this), refs = row->refs, targets] (int chosenId)
+        {
+            if (auto* controller = weak.get())
+                controller->applyMenuChoice (refs, targets, chosenId);
+        });
 }
 
-void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRef>& refs, int rowIndex, int chosenId)
+void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRef>& refs, MoveTargets targets,
+                                                 int chosenId)
 {
     const auto action = PluginChainListContextualMenuProvider::toActionId (chosenId);
     if (! action.has_value())
@@ -97,16 +105,17 @@ void PluginChainListController::applyMenuChoice (const std::vector<TrackPluginRe
     bool changed = false;
     switch (*action)
     {
-        // By the row's place among the shown rows: what the user sees above or below it.
-        // Where the tracks disagree on a position it has no row, and a row after it asks
-        // for a position lower than its inserts' own.
+        // To the neighbouring row's own position, past any position between them that has
+        // no row (the chains differ there): the two rows change places, as the user asked.
         case PluginChainListContextualMenuProvider::Action::moveDown:
-            changed = performMove (refs, rowIndex + 1);
+            if (! targets.down.has_value())
+                return;
+            changed = performMove (refs, *targets.down);
             break;
         case PluginChainListContextualMenuProvider::Action::moveUp:
-            if (rowIndex < 1)
+            if (! targets.up.has_value())
                 return;
-            changed = performMove (refs, rowIndex - 1);
+            changed = performMove (refs, *targets.up);
             break;
         case PluginChainListContextualMenuProvider::Action::remove:
             // The editor goes before the plug-in it shows.
@@ -133,8 +142,26 @@ bool PluginChainListController::isShownInEditor (const juce::String& pluginId) c
                            [&pluginId] (const PluginEditorDisplayMember& member) { return member.pluginId == pluginId; });
 }
 
-void PluginChainListController::setRows (std::vector<InternalRow> newRows)
+void PluginChainListController::setRows (std::vector<InternalRow> newRows, bool movesAllowed)
 {
+    replaceRows (std::move (newRows), movesAllowed, true);
+}
+
+void PluginChainListController::setRowsIfChanged (std::vector<InternalRow> newRows, bool movesAllowed)
+{
+    replaceRows (std::move (newRows), movesAllowed, false);
+}
+
+void PluginChainListController::replaceRows (std::vector<InternalRow> newRows, bool movesAllowed, bool evenIfUnchanged)
+{
+    for (size_t i = 0; i < newRows.size(); ++i)
+    {
+        newRows[i].presentation.canMoveUp = movesAllowed && i > 0;
+        newRows[i].presentation.canMoveDown = movesAllowed && i + 1 < newRows.size();
+    }
+    if (! evenIfUnchanged && newRows == internalRows)
+        return;
+
     internalRows = std::move (newRows);
     rows.clear();
     for (const auto& row : internalRows)

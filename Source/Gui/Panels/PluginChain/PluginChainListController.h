@@ -59,6 +59,9 @@ public:
     {
         RowPresentation presentation;
         std::vector<TrackPluginRef> refs; ///< one insert per chain owner, at the same chain position
+        int position = 0;                 ///< that chain position
+
+        bool operator== (const InternalRow&) const = default;
     };
 
     /** Asks the user for a plug-in near the anchor (screen coordinates) and calls back with
@@ -103,9 +106,10 @@ public:
     void requestOpenPlugin (const juce::String& rowId);
 
     /** A row's right click: shows its menu at the mouse (the rectangle is not used). The
-        choice acts on the row's refs and place among the rows as they were when the menu
-        opened: "Move down" asks for chain position place + 1 and "Move up" for place - 1
-        (nothing on the first row), whatever position the inserts hold; a removal closes the
+        choice acts on the rows as they were when the menu opened: "Move up" takes the row's
+        inserts to the chain position of the row shown above it, "Move down" to that of the
+        row shown below it (nothing without such a row), so that the two rows change places
+        on screen even where positions between them have no row; a removal closes the
         plug-in editor window first when it shows the row's first insert. A successful
         change rebuilds the rows. */
     void requestShowRowMenu (const juce::String& rowId, const juce::Rectangle<int>& screenArea);
@@ -133,8 +137,13 @@ protected:
     /** Whether the shown session has a member with that plug-in id. */
     bool isShownInEditor (const juce::String& pluginId) const;
 
-    /** Replaces the rows, then calls rowsChangedFn when set. */
-    void setRows (std::vector<InternalRow> newRows);
+    /** Replaces the rows, then calls rowsChangedFn when set. A row offers "Move up" when a
+        row is shown above it and "Move down" when one is shown below it, unless moves are
+        not allowed at all; whatever the derived controller set there is replaced. */
+    void setRows (std::vector<InternalRow> newRows, bool movesAllowed = true);
+
+    /** As setRows, but leaves the rows and the owner alone when nothing would change. */
+    void setRowsIfChanged (std::vector<InternalRow> newRows, bool movesAllowed = true);
 
     /** Replaces the rows without telling the owner. */
     void clearRowsSilently();
@@ -148,7 +157,14 @@ protected:
 
 private:
     //==============================================================================
-    void applyMenuChoice (const std::vector<TrackPluginRef>& refs, int rowIndex, int chosenId);
+    /** The chain positions a row's move up and move down go to; empty where it cannot go. */
+    struct MoveTargets
+    {
+        std::optional<int> up, down;
+    };
+
+    void applyMenuChoice (const std::vector<TrackPluginRef>& refs, MoveTargets targets, int chosenId);
+    void replaceRows (std::vector<InternalRow> newRows, bool movesAllowed, bool evenIfUnchanged);
 
     std::optional<PluginEditorDisplaySession> displayedSession;
     std::vector<RowPresentation> rows;

@@ -67,9 +67,13 @@ TrackPluginChainListController::TrackPluginChainListController (Edit& editToUse,
     : PluginChainListController (windowsToUse), graphActions (graphActionsToUse), appendCommand (editToUse, graphActionsToUse),
       removeCommand (editToUse, graphActionsToUse, windowsToUse), moveCommand (editToUse, graphActionsToUse)
 {
+    graphActions.addListener (*this);
 }
 
-TrackPluginChainListController::~TrackPluginChainListController() = default;
+TrackPluginChainListController::~TrackPluginChainListController()
+{
+    graphActions.removeListener (*this);
+}
 
 bool TrackPluginChainListController::isSamePlugin (const TrackPluginInstance& a, const TrackPluginInstance& b)
 {
@@ -116,6 +120,17 @@ bool TrackPluginChainListController::canAddPlugin() const
 
 void TrackPluginChainListController::refresh()
 {
+    setRows (buildRows());
+}
+
+void TrackPluginChainListController::graphRebuilt()
+{
+    // Every rebuild tells every chain; most change nothing that a row shows.
+    setRowsIfChanged (buildRows());
+}
+
+std::vector<PluginChainListController::InternalRow> TrackPluginChainListController::buildRows() const
+{
     std::vector<InternalRow> newRows;
     const auto tracks = nonNullTracks();
     if (! tracks.empty())
@@ -139,8 +154,7 @@ void TrackPluginChainListController::refresh()
             row.presentation.isOpen = isShownInEditor (first.getInstanceId());
             row.presentation.canOpen = true;
             row.presentation.canRemove = true;
-            row.presentation.canMoveUp = i > 0;
-            row.presentation.canMoveDown = i < shortest - 1;
+            row.position = i;
             for (const auto& track : tracks)
             {
                 const auto& instanceId = instanceAt (*track, i)->getInstanceId();
@@ -153,7 +167,7 @@ void TrackPluginChainListController::refresh()
             newRows.push_back (std::move (row));
         }
     }
-    setRows (std::move (newRows));
+    return newRows;
 }
 
 void TrackPluginChainListController::requestAddPlugin (const juce::Rectangle<int>& anchor)

@@ -2,13 +2,13 @@
 
 #include "Editing/PluginChainCommands.h"
 #include "Gui/Panels/PluginChain/PluginChainListController.h"
+#include "Model/IRuntimeGraphActions.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 class Edit;
-class IRuntimeGraphActions;
 class Track;
 class TrackPluginInstance;
 
@@ -20,16 +20,19 @@ class TrackPluginInstance;
 
     A row whose insert the audio graph left out of a track's chain (the plug-in could not
     be made, or cannot run on the track's channels) is marked unavailable with the graph's
-    reason, prefixed by the track's name when several tracks are attached.
+    reason, prefixed by the track's name when several tracks are attached. The rows are
+    built again after every rebuild of the graph (a track that changed width may lose or
+    regain an insert), and the owner is told when they differ.
 
     When the attached tracks change while the plug-in editor window shows one insert
     position across the previous tracks, the window moves to that position of the new
     tracks when they all hold the same plug-in there, and closes otherwise.
 
     It observes neither the tracks nor the edit: the owner re-attaches (or refreshes) after
-    changing chains by other means. Message thread only.
+    changing chains by other means that do not rebuild the graph. Message thread only; the
+    graph actions outlive the controller.
 */
-class TrackPluginChainListController final : public PluginChainListController
+class TrackPluginChainListController final : public PluginChainListController, private IRuntimeGraphActions::Listener
 {
 public:
     TrackPluginChainListController (Edit& edit, IRuntimeGraphActions& graphActions, PluginEditorWindowsManager& windows);
@@ -60,6 +63,9 @@ public:
 private:
     //==============================================================================
     std::vector<std::shared_ptr<Track>> nonNullTracks() const;
+    /** The common inserts by position, with the graph's reasons. */
+    std::vector<InternalRow> buildRows() const;
+    void graphRebuilt() override;
     void carryEditorWindowOver (const std::vector<std::shared_ptr<Track>>& previous);
 
     IRuntimeGraphActions& graphActions;

@@ -178,8 +178,9 @@ TEST_F (AuxBusFamilyListTest, AFamilyInsertThatDoesNotRunOnATrackIsUnavailableAn
     const auto tracks = buses().getConcreteTracksForFamily (reverb.id);
     ASSERT_EQ (tracks.size(), 3u);
     const juce::String reason = "Unable to create plugin instance: no licence";
-    graph.unavailableReasons[tracks[1]->getPlugins().getInstances().front().getInstanceId()] = reason;
-    list.getEntries()[0].insertsController->refreshBinding(); // the chain rows are built again
+    const auto insertOnSecond = tracks[1]->getPlugins().getInstances().front().getInstanceId();
+    graph.unavailableReasons[insertOnSecond] = reason;
+    graph.rebuildFromEdit(); // the graph now leaves it out: the rows follow, nothing rebinds
 
     auto& insertList = list.getEntries()[0].component->getInsertChainList();
     ASSERT_EQ (insertList.getRows().size(), 1u);
@@ -194,6 +195,12 @@ TEST_F (AuxBusFamilyListTest, AFamilyInsertThatDoesNotRunOnATrackIsUnavailableAn
     EXPECT_EQ (message->getTitle(), "Plug-in unavailable");
     EXPECT_EQ (message->getMessage(), tracks[1]->getName() + ": " + reason);
     EXPECT_FALSE (editorWindow.shown.has_value()) << "no editor opened";
+
+    // The next rebuild runs it again: the mark goes.
+    graph.unavailableReasons.erase (insertOnSecond);
+    graph.rebuildFromEdit();
+    ASSERT_EQ (insertList.getRows().size(), 1u);
+    EXPECT_EQ (insertList.getRows()[0].unavailableReason, "");
 }
 
 TEST_F (AuxBusFamilyListTest, AddSendCreatesReverbWithOneTrackPerGroupFolderAndRebuildsTheGraph)

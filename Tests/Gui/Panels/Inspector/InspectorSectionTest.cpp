@@ -96,6 +96,41 @@ TEST_F (InspectorSectionTest, TheLockFreezesTheTargetsAndShowsInTheAccentTint)
     EXPECT_EQ (section->getHeaderAccessory().getText(), "B");
 }
 
+TEST_F (InspectorSectionTest, ALockedTargetThatIsDeletedLeavesTheInspectorAtOnce)
+{
+    selection.setSelection ({a->getId(), b->getId()});
+    section->toggleTargetLock();
+    selection.setSelection ({c->getId()});
+    ASSERT_EQ (section->getHeaderAccessory().getText(), "A, B");
+    const auto& controller = section->getTargetTrackController();
+
+    // No selection change follows: the deletion alone takes the track out.
+    deleteTrack (b);
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return section->getHeaderAccessory().getText() == "A"; },
+                                          std::chrono::seconds (2)))
+        << section->getHeaderAccessory().getText();
+    EXPECT_EQ (controller.getTargetTrackIds(), idsOf ({a}));
+    EXPECT_TRUE (controller.getScope().isLocked);
+    EXPECT_EQ (section->getInserts().getController().getAttachedTrackIds(), idsOf ({a}));
+
+    const int changesBefore = layoutChanges;
+    deleteTrack (a);
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return section->getHeaderAccessory().getText() == "No tracks"; },
+                                          std::chrono::seconds (2)))
+        << section->getHeaderAccessory().getText();
+    EXPECT_TRUE (section->getHeaderAccessory().getLockButton().isActive()) << "still locked, on nothing";
+    EXPECT_FALSE (section->getInserts().isVisible());
+    EXPECT_EQ (section->getPreferredHeight(), 40);
+    EXPECT_EQ (layoutChanges, changesBefore + 1) << "the owner relays out";
+    EXPECT_TRUE (section->getInserts().getController().getAttachedTrackIds().empty());
+
+    // Another change of the model is no selection change: the lock stays, on nothing.
+    RenameTracksAction::run (edit, {{c->getId(), "Effects"}});
+    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    EXPECT_TRUE (controller.getScope().isLocked);
+    EXPECT_EQ (section->getHeaderAccessory().getText(), "No tracks");
+}
+
 TEST_F (InspectorSectionTest, HeaderAccessoryIsRightAlignedByWidth)
 {
     struct Case

@@ -248,4 +248,88 @@ TEST (InsertChainEngineWindow, AMonoOnlyPlugInOnAStereoTrackIsUnavailableInTheIn
     }
     engine->shutdown();
 }
+// The same compressor on a mono track, where it runs. A stereo file laid on the track makes it
+// stereo; the main window then rebuilds the graph, and the row says at once that the insert
+// does not run, while the track stays selected. Back to mono, the mark goes. Painted at 1x
+// and 2x; writes inspector-format-stereo.png and inspector-format-mono.png (and -2x).
+TEST (InsertChainEngineWindow, AMonoOnlyInsertsRowFollowsItsTracksFormatWithoutReselecting)
+{
+    test::scanSharedPluginCatalogue();
+    const auto& catalog = PluginCatalog::getShared();
+    const auto* zamMono = findByPath (catalog, juce::File ("/usr/lib/vst3/ZamComp.vst3"));
+    if (zamMono == nullptr)
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    auto edit = std::make_shared<Edit>();
+    auto track = edittest::addTrack (*edit, TrackType::Audio, "Dialogue", edittest::groupFolder (*edit));
+    ASSERT_EQ (track->getFormat(), ChannelsFormat::Mono);
+    std::unique_ptr<AudioEngine> engine;
+    {
+        const enginetest::ScopedDeviceChoice noDevice ("none");
+        engine = std::make_unique<AudioEngine> (edit);
+    }
+
+    {
+        PluginEditorWindowsManager editors (*engine);
+        SelectionManager selection (*edit);
+        plugineditortest::RecordingGestureInput gestures;
+        InspectorHost host ([&] (IModalPanelHost& layer)
+                            { return std::make_unique<InspectorSection> (*edit, *engine, editors, layer, selection,
+                                                                         gestures, &catalog); });
+        selection.setSelection ({track->getId()});
+        auto& inserts = host.inspector->getInserts();
+        inserts.setRequestPluginPickerFn ([zamMono] (const juce::Rectangle<int>&, auto chosen) { chosen (*zamMono); });
+        inserts.getController().requestAddPlugin ({});
+        const auto& rows = inserts.getList().getRows();
+        ASSERT_EQ (rows.size(), 1u);
+        ASSERT_EQ (rows[0].unavailableReason, "") << "a mono compressor runs on a mono track";
+
+        // Whether the row on screen draws the reason (amber) on its second line, and its name
+        // dimmed, at both scales.
+        const auto paintedUnavailable = [&inserts] (float scale)
+        {
+            auto& row = inserts.getList().getRowComponent (0);
+            const auto image = row.createComponentSnapshot (row.getLocalBounds(), true, scale);
+            const auto holds = [&] (int top, int bottom, juce::Colour colour)
+            {
+                for (int y = juce::roundToInt ((float) top * scale); y < juce::roundToInt ((float) bottom * scale); ++y)
+                    for (int x = juce::roundToInt (8.0f * scale); x < image.getWidth(); ++x)
+                        if (guitest::pixelNear (image, x, y, colour, 12))
+                            return true;
+                return false;
+            };
+            const bool amberReason = holds (20, 32, juce::Colour (0xffd7a256));
+            const bool brightName = holds (4, 20, juce::Colour (0xffe0dde3));
+            EXPECT_NE (amberReason, brightName) << "a row half marked at " << scale << "x";
+            return amberReason;
+        };
+
+        const juce::String reason = "Plug-in does not support this track's channel format: ZamComp (Stereo)";
+        struct Step
+        {
+            ChannelsFormat format;
+            const char* shot;
+            bool unavailable;
+        };
+        for (const auto& step : {Step {ChannelsFormat::Stereo, "inspector-format-stereo.png", true},
+                                 Step {ChannelsFormat::Mono, "inspector-format-mono.png", false}})
+        {
+            SCOPED_TRACE (step.shot);
+            track->setFormat (step.format); // as a file of the other width laid on the track does
+            test::pumpMessagesFor (50ms);
+            engine->rebuildFromEdit(); // as the main window does once the format changed
+
+            const auto expected = step.unavailable ? reason : juce::String();
+            ASSERT_EQ (engine->getInsertUnavailableReason (track->getId(), rows[0].rowId), expected) << "the graph";
+            EXPECT_TRUE (
+                test::pumpMessagesUntil ([&] { return rows.size() == 1 && rows[0].unavailableReason == expected; }, 2s))
+                << "the row still reads \"" << (rows.empty() ? juce::String() : rows[0].unavailableReason) << "\"";
+            EXPECT_EQ (selection.getSelectedTrackIds(), std::vector<juce::String> {track->getId()});
+            EXPECT_EQ (paintedUnavailable (1.0f), step.unavailable);
+            EXPECT_EQ (paintedUnavailable (2.0f), step.unavailable);
+            writeSnapshots (*host.inspector, step.shot);
+        }
+    }
+    engine->shutdown();
+}
 } // namespace insertchainenginewindowtest

@@ -145,34 +145,74 @@ TEST_F (TrackPluginChainListControllerTest, AnInsertTheGraphLeftOutIsUnavailable
     EXPECT_EQ (host.shows, 1);
 }
 
-TEST_F (TrackPluginChainListControllerTest, MovesGoToTheRowsPlaceAmongTheShownRowsPlusOrMinusOne)
+TEST_F (TrackPluginChainListControllerTest, MovesTakeTheRowsInsertsToThePositionOfTheShownRowAboveOrBelow)
 {
-    // Position 1 holds different plug-ins, so it has no row: C's row is the second row,
-    // though C sits at position 2. "Move up" on it takes C above A, as the rows show.
-    auto a = trackWith ("A", {"A", "X", "C"});
-    auto b = trackWith ("B", {"A", "Y", "C"});
-    controller.attachTracks ({a, b});
+    // Where the tracks hold different plug-ins a position has no row: a move goes past the
+    // neighbouring shown row, on every track, whatever lies between. With every position
+    // shown (one track) that is one position up or down.
+    using Chains = std::vector<std::vector<std::string>>;
+    struct Case
+    {
+        Chains chains;
+        const char* row;
+        int action;
+        bool upOffered, downOffered;
+        Chains after; ///< empty: nothing changes
+        std::vector<std::string> rowsAfter;
+    };
+    const Chains gateTwoApart {{"ZamEQ2", "ZamGate", "ZamTube"}, {"ZamDelay", "ZamGate", "ZamTube"}};
+    const Chains gateTwoApartMoved {{"ZamEQ2", "ZamTube", "ZamGate"}, {"ZamDelay", "ZamTube", "ZamGate"}};
+    const Chains gateThreeApart {{"ZamEQ2", "ZamDelay", "ZamGate", "ZamTube"},
+                                 {"ZamAutoSat", "ZamPhono", "ZamGate", "ZamTube"}};
+    const Chains gateThreeApartMoved {{"ZamEQ2", "ZamDelay", "ZamTube", "ZamGate"},
+                                      {"ZamAutoSat", "ZamPhono", "ZamTube", "ZamGate"}};
+    const Chains middleDiffers {{"A", "X", "C"}, {"A", "Y", "C"}};
+    const std::vector<std::string> tubeThenGate {"ZamTube", "ZamGate"};
+    const std::vector<Case> cases {
+        {{{"A", "B", "C"}}, "B", moveUpId, true, true, {{"B", "A", "C"}}, {"B", "A", "C"}},
+        {{{"A", "B", "C"}}, "B", moveDownId, true, true, {{"A", "C", "B"}}, {"A", "C", "B"}},
+        {{{"A", "B", "C"}}, "A", moveUpId, false, true, {}, {"A", "B", "C"}},
+        {gateTwoApart, "ZamGate", moveDownId, false, true, gateTwoApartMoved, tubeThenGate},
+        {gateTwoApart, "ZamGate", moveUpId, false, true, {}, {"ZamGate", "ZamTube"}},
+        {gateTwoApart, "ZamTube", moveUpId, true, false, gateTwoApartMoved, tubeThenGate},
+        {gateThreeApart, "ZamGate", moveDownId, false, true, gateThreeApartMoved, tubeThenGate},
+        {gateThreeApart, "ZamTube", moveUpId, true, false, gateThreeApartMoved, tubeThenGate},
+        {gateThreeApart, "ZamTube", moveDownId, true, false, {}, {"ZamGate", "ZamTube"}},
+        {middleDiffers, "C", moveUpId, true, false, {{"C", "A", "X"}, {"C", "A", "Y"}}, {"C", "A"}},
+        {middleDiffers, "A", moveDownId, false, true, {{"X", "C", "A"}, {"Y", "C", "A"}}, {"C", "A"}},
+        {{{"A", "B", "C"}, {"A", "B"}}, "B", moveDownId, true, false, {}, {"A", "B"}},
+    };
 
-    choose (idAt (*a, 2), moveUpId);
-    EXPECT_EQ (chainOf (*a), (std::vector<std::string> {"C", "A", "X"}));
-    EXPECT_EQ (chainOf (*b), (std::vector<std::string> {"C", "A", "Y"}));
-    EXPECT_EQ (rowNames(), (std::vector<std::string> {"C", "A"}));
-    EXPECT_EQ (graph.rebuilds, 1);
+    for (const auto& c : cases)
+    {
+        const auto what = std::string (c.row) + (c.action == moveUpId ? " up" : " down") + " in "
+                          + std::to_string (c.chains.size()) + " chains of " + std::to_string (c.chains[0].size());
+        std::vector<std::shared_ptr<Track>> tracks;
+        for (const auto& chain : c.chains)
+        {
+            auto track = addAudioTrack ("T");
+            for (const auto& name : chain)
+                track->getPlugins().append (entry (name), ChannelsFormat::Stereo);
+            tracks.push_back (track);
+        }
+        controller.attachTracks (tracks);
+        const auto& rows = controller.getRows();
+        const auto row = std::find_if (rows.begin(), rows.end(), [&] (const auto& r) { return r.name == c.row; });
+        ASSERT_NE (row, rows.end()) << what;
+        const auto rowId = row->rowId; // the rows are rebuilt by the move
+        const int rebuildsBefore = graph.rebuilds;
 
-    // "Move down" on the first row asks for position 1 on both tracks.
-    auto c = trackWith ("C", {"A", "X", "C"});
-    auto d = trackWith ("D", {"A", "Y", "C"});
-    controller.attachTracks ({c, d});
-    choose (idAt (*c, 0), moveDownId);
-    EXPECT_EQ (chainOf (*c), (std::vector<std::string> {"X", "A", "C"}));
-    EXPECT_EQ (chainOf (*d), (std::vector<std::string> {"Y", "A", "C"}));
-    EXPECT_EQ (rowNames(), (std::vector<std::string> {"A", "C"}));
-    EXPECT_EQ (graph.rebuilds, 2);
+        choose (rowId, c.action);
+        const auto& items = shownMenus.back().items;
+        EXPECT_EQ (items[0].enabled, c.upOffered) << what;
+        EXPECT_EQ (items[1].enabled, c.downOffered) << what;
 
-    // "Move up" on the first row does nothing, even when asked for.
-    choose (idAt (*c, 1), moveUpId);
-    EXPECT_EQ (chainOf (*c), (std::vector<std::string> {"X", "A", "C"}));
-    EXPECT_EQ (graph.rebuilds, 2);
+        const auto& expected = c.after.empty() ? c.chains : c.after;
+        for (size_t t = 0; t < tracks.size(); ++t)
+            EXPECT_EQ (chainOf (*tracks[t]), expected[t]) << what << ", track " << t;
+        EXPECT_EQ (rowNames(), c.rowsAfter) << what;
+        EXPECT_EQ (graph.rebuilds - rebuildsBefore, c.after.empty() ? 0 : 1) << what;
+    }
 }
 
 TEST_F (TrackPluginChainListControllerTest, TheMenuShowsTheRowsFlagsAndADismissOrAGoneOwnerDoNothing)
