@@ -114,7 +114,9 @@ TEST_F (ImportConversionHostTest, ProgressShowsWhileTheCopyIsWrittenAndTheClipGo
         EXPECT_EQ (progress != nullptr, delayMs == 0);
         EXPECT_EQ (layer.getActivePanel(), progress);
         if (progress != nullptr)
+        {
             EXPECT_EQ (progress->getMessage(), "Converting \"take.wav\" to 48 kHz for this project");
+        }
 
         ASSERT_TRUE (waitUntilDone());
         EXPECT_EQ (layer.getActivePanel(), nullptr);
@@ -216,7 +218,9 @@ TEST_F (ImportConversionHostTest, AFailureShowsItsReasonAndPlacesNothing)
         EXPECT_TRUE (alerts[0].message.startsWith (c.says)) << alerts[0].message;
         EXPECT_TRUE (a->getClips().empty());
         if (media().isDirectory())
+        {
             EXPECT_TRUE (filesIn (media()).isEmpty()) << filesIn (media()).joinIntoString (", ");
+        }
     }
 }
 

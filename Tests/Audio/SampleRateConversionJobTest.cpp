@@ -223,8 +223,10 @@ TEST_F (SampleRateConversionJobTest, TheJobReportsItsEndAndACancelTakesEverythin
         SampleRateConversionJob job (original, copy, 48000.0, &listener);
         job.startThread();
         if (letItFinish)
+        {
             ASSERT_TRUE (
                 test::waitWithoutMessages ([&] { return ! job.isThreadRunning(); }, std::chrono::seconds (60)));
+        }
         job.cancel();
         test::pumpMessagesFor (std::chrono::milliseconds (50));
         EXPECT_EQ (log->finished, 0);

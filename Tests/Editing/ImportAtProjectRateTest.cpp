@@ -100,7 +100,9 @@ protected:
         const auto file = folder.getChildFile ("Sources/tone " + juce::String (rate) + " " + juce::String (channels) +
                                                "ch " + juce::String (seconds) + "s.wav");
         if (! file.existsAsFile())
+        {
             EXPECT_TRUE (tonefit::writeToneFile (file, rate, channels, seconds));
+        }
         return file;
     }
 
