@@ -1,5 +1,6 @@
 #include "App/MainComponent.h"
 
+#include "App/ImportConversionHost.h"
 #include "App/ModalPanelsManager.h"
 #include "App/PanelsManager.h"
 #include "App/StandaloneModifierKeyController.h"
@@ -250,6 +251,9 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
         if (panelsManager != nullptr)
             panelsManager->requestDestructiveImportConfirmation (std::move (onConfirm));
     };
+    importConversions = std::make_unique<ImportConversionHost> (
+        *modalPanelsManager, [this] (MessageCallOut::Config alert) { postAlert (std::move (alert)); });
+    callbacks.importConversions = importConversions->makeCommandHost();
     callbacks.deleteTracks =
         [this] (const std::vector<juce::String>& ids, DeleteTracksRequest::FolderChildrenPolicy policy)
     { deleteTracks (ids, (int) policy); };
@@ -625,6 +629,8 @@ void MainComponent::shutdown()
     setVideoStartTimecodeCommand.reset();
     renameTracksCommand.reset();
 
+    // A conversion's continuation calls into the command center.
+    importConversions.reset();
     if (commandCenter != nullptr)
         commandCenter->getCommandManager().setFirstCommandTarget (nullptr);
     wheelForwarder.reset();

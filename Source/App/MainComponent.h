@@ -34,6 +34,7 @@ class DeleteTracksCommand;
 class Edit;
 class EditToolsToolbar;
 class Header;
+class ImportConversionHost;
 class EditAutomationGestureInputAdapter;
 class EditAutomationValueProviderAdapter;
 class PluginEditorAutomationController;
@@ -188,6 +189,7 @@ private:
     std::unique_ptr<EditAutomationGestureInputAdapter> gestureInputAdapter;
     std::unique_ptr<EditAutomationValueProviderAdapter> valueProviderAdapter;
     bool isShutDown = false;
+    std::unique_ptr<ImportConversionHost> importConversions;
     std::unique_ptr<CommandCenter> commandCenter;
     std::unique_ptr<StandaloneModifierKeyController> modifierKeyController;
     std::unique_ptr<WheelCommandManager> wheelCommandManager;

@@ -1,5 +1,7 @@
 #include "Editing/ImportClipFromDraftCommand.h"
 
+#include "Audio/ProjectMedia.h"
+#include "Audio/RateConvertedCopy.h"
 #include "Editing/ClipCreationActions.h"
 #include "Editing/ClipRangeActions.h"
 #include "Editing/SelectionManager.h"
@@ -11,9 +13,22 @@
 
 #include <utility>
 
+namespace
+{
+/** The first non-empty id that names an audio track (a record track is one); empty without. */
+juce::String firstAudioTrackId (const Edit& edit, const std::vector<juce::String>& ids)
+{
+    for (const auto& id : ids)
+        if (id.isNotEmpty() && findAudioTrack (edit, id) != nullptr)
+            return id;
+    return {};
+}
+} // namespace
+
 ImportClipFromDraftCommand::ImportClipFromDraftCommand (Edit& e, ProjectAudioService& audio, SelectionManager& s,
-                                                        ConfirmationCallback confirm)
-    : edit (e), projectAudio (audio), selection (s), confirmDestructiveImport (std::move (confirm))
+                                                        ConfirmationCallback confirm, RateConversionHost host)
+    : edit (e), projectAudio (audio), selection (s), confirmDestructiveImport (std::move (confirm)),
+      conversions (std::move (host))
 {
 }
 
@@ -42,6 +57,24 @@ bool ImportClipFromDraftCommand::importClipFromDraft()
     auto draft = *stored;
     auto position = state.getCursorSample();
 
+    // A file at another rate goes in as its copy at the project's rate: from here on its
+    // range, the selection's shortening and the overlap are counted in the project's samples.
+    const auto fileRate = draft.sampleRate;
+    const auto projectRate = state.getProjectSampleRate();
+    const bool convert = rateConvertedCopy::needsConversion (fileRate, projectRate);
+    int64_t fullLength = 0; // the converted range's, before a selection shortens it
+    if (convert)
+    {
+        const auto in = rateConvertedCopy::convertPosition (draft.sampleIn, fileRate, projectRate);
+        const auto out = rateConvertedCopy::convertPosition (draft.sampleOut, fileRate, projectRate);
+        if (! in.has_value() || ! out.has_value())
+            return false;
+        draft.sampleIn = *in;
+        draft.sampleOut = *out;
+        draft.sampleRate = projectRate;
+        fullLength = *out - *in; // both within the sample positions' bounds
+    }
+
     if (state.hasSelectionRange())
     {
         const auto start = state.getSelectionStartSample();
@@ -58,19 +91,16 @@ bool ImportClipFromDraftCommand::importClipFromDraft()
     if (! draft.isValid())
         return false;
 
+    if (convert)
+        return importConverted (draft, fileRate, selectedIds, position, fullLength);
+
     const auto promoted = projectAudio.promoteForProject (draft.sourceFile, PromoteFailurePolicy::ImportAsUnresolved);
     if (promoted.audioFileId.isEmpty())
         return false;
     draft.audioFileId = promoted.audioFileId;
     draft.unresolved = promoted.importedAsUnresolved;
 
-    juce::String targetId;
-    for (const auto& id : selectedIds)
-        if (id.isNotEmpty() && findAudioTrack (edit, id) != nullptr)
-        {
-            targetId = id;
-            break;
-        }
+    const auto targetId = firstAudioTrackId (edit, selectedIds);
     if (targetId.isEmpty())
         return false;
 
@@ -83,6 +113,70 @@ bool ImportClipFromDraftCommand::importClipFromDraft()
     }
 
     return executeImportClipFromDraft (draft, targets, position);
+}
+
+bool ImportClipFromDraftCommand::importConverted (ImportClipDraft draft, double fileRate,
+                                                  const std::vector<juce::String>& selectedIds, int64_t sessionPosition,
+                                                  int64_t fullLength)
+{
+    // The target is chosen before a conversion that may take a while, and only the copy is
+    // registered: the original is never placed.
+    const auto targetId = firstAudioTrackId (edit, selectedIds);
+    if (targetId.isEmpty())
+        return false;
+
+    const auto projectRate = draft.sampleRate;
+    const auto folder = projectMedia::getAudioFilesFolder (edit);
+    if (folder == juce::File())
+    {
+        showFailure ("\"" + draft.sourceFile.getFileName() + "\" is at " + rateConvertedCopy::describeRate (fileRate) +
+                     " and the project at " + rateConvertedCopy::describeRate (projectRate) +
+                     ": it goes in as a copy at the project's rate, which needs the project's folder. Open or "
+                     "create a project to import it.");
+        return false;
+    }
+
+    const RateConversion request {draft.sourceFile,
+                                  rateConvertedCopy::getCopyFile (draft.sourceFile, folder, projectRate), projectRate};
+    draft.sourceFile = request.copy;
+    const std::vector<juce::String> targets {targetId};
+
+    if (rateConvertedCopy::isCompleteCopy (request.copy, request.source, projectRate))
+        return placeFromCopy (draft, targets, sessionPosition, fullLength);
+
+    if (conversions.convert == nullptr)
+        return false;
+
+    conversions.convert (request, [this, draft, targets, sessionPosition, fullLength]
+                         { placeFromCopy (draft, targets, sessionPosition, fullLength); });
+    return true;
+}
+
+bool ImportClipFromDraftCommand::placeFromCopy (ImportClipDraft draft, const std::vector<juce::String>& trackIds,
+                                                int64_t sessionPosition, int64_t fullLength)
+{
+    const auto promoted = projectAudio.promoteForProject (draft.sourceFile, PromoteFailurePolicy::ImportAsUnresolved);
+    if (promoted.audioFileId.isEmpty())
+        return false;
+    draft.audioFileId = promoted.audioFileId;
+    draft.unresolved = promoted.importedAsUnresolved;
+
+    // Asked when the copy is there: the tracks may have changed while it was written.
+    if (confirmDestructiveImport != nullptr &&
+        ImportClipAction::wouldOverlapExistingClips (edit, trackIds, sessionPosition, fullLength))
+    {
+        confirmDestructiveImport ([this, draft, trackIds, sessionPosition]
+                                  { executeImportClipFromDraft (draft, trackIds, sessionPosition); });
+        return true;
+    }
+
+    return executeImportClipFromDraft (draft, trackIds, sessionPosition);
+}
+
+void ImportClipFromDraftCommand::showFailure (const juce::String& reason) const
+{
+    if (conversions.showFailure != nullptr)
+        conversions.showFailure (reason);
 }
 
 bool ImportClipFromDraftCommand::executeImportClipFromDraft (const ImportClipDraft& draft,

@@ -57,7 +57,17 @@ bool ImportClipAction::wouldOverlapExistingClips (const Edit& edit, const std::v
     if (! range.has_value())
         return false;
 
-    const auto [start, end] = *range;
+    return wouldOverlapExistingClips (edit, trackIds, range->first, range->second - range->first);
+}
+
+bool ImportClipAction::wouldOverlapExistingClips (const Edit& edit, const std::vector<juce::String>& trackIds,
+                                                  int64_t sessionPosition, int64_t length)
+{
+    int64_t end = 0;
+    if (sessionPosition < 0 || length < 1 || __builtin_add_overflow (sessionPosition, length, &end))
+        return false;
+
+    const auto start = sessionPosition;
 
     for (const auto& trackId : trackIds)
     {

@@ -36,6 +36,12 @@ public:
     static bool wouldOverlapExistingClips (const Edit& edit, const std::vector<juce::String>& trackIds,
                                            int64_t sessionPosition);
 
+    /** The same question for a clip of the given length in session samples, whatever draft
+        the edit state holds (a draft placed at another rate than its file's has another
+        length on the session). False for a negative position or a length below 1. */
+    static bool wouldOverlapExistingClips (const Edit& edit, const std::vector<juce::String>& trackIds,
+                                           int64_t sessionPosition, int64_t length);
+
     /** Appends one clip made from the draft at the session position, without the overwrite
         rule, and notifies the track's listeners. The clip covers [position, position +
         out - in) from file sample `in`, carries the draft's audio-file id and sample rate

@@ -2,6 +2,7 @@
 
 #include "Audio/OfflineRenderJob.h"
 #include "Audio/PluginCatalog.h"
+#include "Audio/ProjectMedia.h"
 #include "Audio/RebuildClipsRenderJob.h"
 #include "Audio/WavAudioWriter.h"
 #include "Editing/PluginEditorWindowsManager.h"
@@ -147,10 +148,7 @@ OfflineProcessorWindowContent::~OfflineProcessorWindowContent()
 //==============================================================================
 juce::File OfflineProcessorWindowContent::renderFolderFor (const Edit& edit)
 {
-    const auto& directory = edit.getWorkingDirectory();
-    if (directory.isEmpty() || ! juce::File::isAbsolutePath (directory))
-        return {};
-    return juce::File (directory).getChildFile ("exports/Media/Audio Files");
+    return projectMedia::getAudioFilesFolder (edit);
 }
 
 std::optional<OfflineProcessorWindowContent::Target>

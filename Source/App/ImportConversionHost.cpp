@@ -1,0 +1,142 @@
+#include "App/ImportConversionHost.h"
+
+#include "Audio/RateConvertedCopy.h"
+#include "Audio/SampleRateConversionJob.h"
+#include "Debug/DiagnosticLog.h"
+#include "Gui/Components/Common/ui/IModalPanelHost.h"
+#include "Gui/Windows/ConversionProgressCallOut.h"
+
+ImportConversionHost::ImportConversionHost (IModalPanelHost& host, ShowAlert alert, int delayMs)
+    : callOuts (host), showAlert (std::move (alert)), progressDelayMs (delayMs)
+{
+}
+
+ImportConversionHost::~ImportConversionHost()
+{
+    closeProgress();
+    stopConversion();
+}
+
+ImportClipFromDraftCommand::RateConversionHost ImportConversionHost::makeCommandHost()
+{
+    ImportClipFromDraftCommand::RateConversionHost host;
+    host.convert = [this] (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> done)
+    { convert (request, std::move (done)); };
+    host.showFailure = [this] (const juce::String& reason) { showFailure (reason); };
+    return host;
+}
+
+void ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConversion& request,
+                                    std::function<void()> continuation)
+{
+    // A second import pressed before the first one's call-out shows waits its turn: the
+    // user presses it again.
+    if (job != nullptr)
+    {
+        debug::writeDiagnostic ("[ImportConversionHost] refused while converting file=" +
+                                request.source.getFullPathName());
+        return;
+    }
+
+    onConverted = std::move (continuation);
+    progress = 0.0;
+    progressMessage = "Converting \"" + request.source.getFileName() + "\" to " +
+                      rateConvertedCopy::describeRate (request.sampleRate) + " for this project";
+    job = std::make_unique<SampleRateConversionJob> (request.source, request.copy, request.sampleRate,
+                                                     static_cast<IOfflineProcessorListener*> (this));
+    job->startThread();
+
+    if (progressDelayMs <= 0)
+        showProgress();
+    else
+        startTimer (progressDelayMs);
+}
+
+void ImportConversionHost::showFailure (const juce::String& reason)
+{
+    MessageCallOut::Config alert;
+    alert.title = "Import clip";
+    alert.message = reason;
+    alert.severity = 2;
+    if (showAlert != nullptr)
+        showAlert (std::move (alert));
+    else
+        callOuts.showModalPanel (std::make_unique<MessageCallOut> (std::move (alert)));
+}
+
+void ImportConversionHost::cancel()
+{
+    closeProgress();
+    stopConversion();
+}
+
+ConversionProgressCallOut* ImportConversionHost::getProgressCallOut() const noexcept
+{
+    return progressCallOut.getComponent();
+}
+
+//==============================================================================
+void ImportConversionHost::onRenderProgress (float fraction)
+{
+    progress = fraction;
+    if (auto* callOut = progressCallOut.getComponent())
+        callOut->setProgress (fraction);
+}
+
+void ImportConversionHost::onRenderFinished()
+{
+    stopTimer();
+    closeProgress();
+    // The job holds the copy's prepared peaks until the import has opened the copy.
+    const auto finished = std::move (job);
+    if (const auto continuation = std::move (onConverted))
+        continuation();
+}
+
+void ImportConversionHost::onRenderError (const juce::String& message)
+{
+    closeProgress();
+    stopConversion();
+    showFailure (message);
+}
+
+void ImportConversionHost::timerCallback()
+{
+    stopTimer();
+    if (job != nullptr)
+        showProgress();
+}
+
+void ImportConversionHost::showProgress()
+{
+    // The call-out's Cancel runs before it closes itself: only the conversion is stopped here.
+    auto callOut = std::make_unique<ConversionProgressCallOut> (progressMessage,
+                                                                [this]
+                                                                {
+                                                                    progressCallOut = nullptr;
+                                                                    stopConversion();
+                                                                });
+    callOut->setProgress (progress);
+    progressCallOut = callOut.get();
+    callOuts.showModalPanel (std::move (callOut));
+}
+
+void ImportConversionHost::closeProgress()
+{
+    if (auto* callOut = progressCallOut.getComponent())
+    {
+        progressCallOut = nullptr;
+        callOut->requestClose();
+    }
+}
+
+void ImportConversionHost::stopConversion()
+{
+    stopTimer();
+    onConverted = nullptr;
+    if (job != nullptr)
+    {
+        job->cancel();
+        job.reset();
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Audio/IOfflineProcessorListener.h"
+#include "Editing/ImportClipFromDraftCommand.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class ConversionProgressCallOut;
+class IModalPanelHost;
+class SampleRateConversionJob;
+
+/** Runs the import command's sample-rate conversions for the main window
+    (ImportClipFromDraftCommand::RateConversionHost): one at a time, each on a thread of its
+    own (SampleRateConversionJob). A conversion still running after a moment shows its
+    progress in a call-out of the main window's host, with "Cancel"; a cancelled one places
+    nothing and leaves no copy. A failed one closes its call-out and shows its reason in an
+    alert "Import clip"; nothing is placed. A completed one closes its call-out and the import
+    goes on (the command's continuation).
+
+    Message thread only. Destroying the host cancels a running conversion: the main window
+    destroys it before the command center whose continuations it holds.
+*/
+class ImportConversionHost final : private IOfflineProcessorListener, private juce::Timer
+{
+public:
+    using ShowAlert = std::function<void (MessageCallOut::Config)>;
+    /** How long a conversion runs unseen before its progress shows. */
+    static constexpr int defaultProgressDelayMs = 400;
+
+    /** Alerts go to showAlert (the main window's queue), or straight to the call-out host
+        when it is empty. */
+    ImportConversionHost (IModalPanelHost& callOuts, ShowAlert showAlert, int progressDelayMs = defaultProgressDelayMs);
+    ~ImportConversionHost() override;
+
+    /** The command's host, bound to this object. */
+    ImportClipFromDraftCommand::RateConversionHost makeCommandHost();
+
+    /** Starts the conversion; refused (nothing happens) while another one runs. */
+    void convert (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> onConverted);
+    /** An alert "Import clip" with the reason. */
+    void showFailure (const juce::String& reason);
+    /** Cancels the running conversion, closing its call-out: no copy is left, nothing placed. */
+    void cancel();
+
+    bool isConverting() const noexcept { return job != nullptr; }
+    /** The progress call-out while it shows; null otherwise. */
+    ConversionProgressCallOut* getProgressCallOut() const noexcept;
+
+private:
+    //==============================================================================
+    void onPreviewFinished() override {}
+    void onRenderProgress (float progress) override;
+    void onRenderFinished() override;
+    void onRenderError (const juce::String& message) override;
+    void timerCallback() override;
+
+    void showProgress();
+    void closeProgress();
+    void stopConversion();
+
+    IModalPanelHost& callOuts;
+    ShowAlert showAlert;
+    int progressDelayMs = defaultProgressDelayMs;
+    std::unique_ptr<SampleRateConversionJob> job;
+    std::function<void()> onConverted;
+    juce::String progressMessage;
+    double progress = 0.0;
+    juce::Component::SafePointer<ConversionProgressCallOut> progressCallOut;
+
+    JUCE_DECLARE_NON_COPYABLE (ImportConversionHost)
+};
