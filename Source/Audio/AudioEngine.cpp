@@ -207,7 +207,7 @@ juce::AudioProcessorEditor* AudioEngine::getOrCreatePluginEditor (const juce::St
     return manager != nullptr ? manager->getOrCreatePluginEditor (pluginInstanceId) : nullptr;
 }
 
-bool AudioEngine::registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor)
+bool AudioEngine::registerAdHocProcessor (const juce::String& id, PluginProcessorHandle processor)
 {
     auto* manager = graphInstance != nullptr ? graphInstance->getGraphManager() : nullptr;
     if (manager == nullptr)

@@ -50,7 +50,7 @@ public:
     void addListener (IRuntimeGraphActions::Listener& listener) override;
     void removeListener (IRuntimeGraphActions::Listener& listener) override;
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId) override;
-    bool registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor) override;
+    bool registerAdHocProcessor (const juce::String& id, PluginProcessorHandle processor) override;
     void unregisterAdHocProcessor (const juce::String& id) override;
     juce::String getInsertUnavailableReason (const juce::String& trackId,
                                              const juce::String& pluginInstanceId) const override;

@@ -938,7 +938,7 @@ juce::AudioProcessorEditor* GraphManager::getOrCreatePluginEditor (const juce::S
     return pluginStore != nullptr ? pluginStore->getOrCreatePluginEditor (pluginInstanceId) : nullptr;
 }
 
-bool GraphManager::registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor)
+bool GraphManager::registerAdHocProcessor (const juce::String& id, PluginProcessorHandle processor)
 {
     if (pluginStore == nullptr)
     {

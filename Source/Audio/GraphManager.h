@@ -156,7 +156,7 @@ public:
 
     /** Hands a processor made elsewhere to the plug-in store under the id; false, and the
         processor destroyed, when there is no store. A processor it replaces is retired. */
-    bool registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor);
+    bool registerAdHocProcessor (const juce::String& id, PluginProcessorHandle processor);
 
     /** Removes the ad-hoc processors registered under the id; they are retired. */
     void unregisterAdHocProcessor (const juce::String& id);

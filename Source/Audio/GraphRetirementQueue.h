@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/PluginProcessorHandle.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -44,7 +46,7 @@ public:
         std::unique_ptr<ValueTreeManager> valueTreeManager;
         std::vector<std::shared_ptr<GraphNode>> nodes;
         std::vector<juce::AudioProcessorGraph::Node::Ptr> graphNodes;
-        std::vector<std::unique_ptr<juce::AudioPluginInstance>> processors;
+        std::vector<PluginProcessorHandle> processors;
         std::unique_ptr<RenderSchedule> schedule; ///< a render schedule that was replaced
         /** Anything else the build held that nothing renders from (its lookups, its lists):
             freed with the batch rather than while the next build waits. */

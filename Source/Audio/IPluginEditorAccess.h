@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/PluginProcessorHandle.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -24,9 +26,8 @@ public:
 
     /** Hands a processor made outside the graph to the graph's plug-in store under the id.
         False when nothing can take it (no graph, no store): the processor is then
-        destroyed here. */
-    virtual bool registerAdHocProcessor (const juce::String& id,
-                                         std::unique_ptr<juce::AudioPluginInstance> processor) = 0;
+        disposed of here (its handle let go). */
+    virtual bool registerAdHocProcessor (const juce::String& id, PluginProcessorHandle processor) = 0;
 
     /** Removes a processor registered with registerAdHocProcessor. */
     virtual void unregisterAdHocProcessor (const juce::String& id) = 0;

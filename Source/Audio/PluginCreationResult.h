@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/PluginProcessorHandle.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -9,15 +11,12 @@
     there is none. Message thread only (the processor is created and prepared there). */
 struct PluginCreationResult
 {
-    std::unique_ptr<juce::AudioPluginInstance> processor; ///< prepared to play; null on failure
+    PluginProcessorHandle processor;                      ///< prepared to play; null on failure
     juce::String errorMessage;                            ///< why there is no processor; empty on success
 
     bool wasSuccessful() const noexcept { return processor != nullptr; }
 
-    static PluginCreationResult success (std::unique_ptr<juce::AudioPluginInstance> processor)
-    {
-        return {std::move (processor), {}};
-    }
+    static PluginCreationResult success (PluginProcessorHandle processor) { return {std::move (processor), {}}; }
 
     static PluginCreationResult failure (const juce::String& message) { return {nullptr, message}; }
 };

@@ -30,7 +30,12 @@ private:
 };
 } // namespace
 
-void PluginProcessorDisposal::dispose (std::unique_ptr<juce::AudioPluginInstance> processor)
+void PluginProcessorDisposal::dispose (PluginProcessorHandle processor)
+{
+    processor.reset();
+}
+
+void PluginProcessorDeleter::operator() (juce::AudioPluginInstance* processor) const noexcept
 {
     if (processor == nullptr)
         return;
@@ -43,5 +48,5 @@ void PluginProcessorDisposal::dispose (std::unique_ptr<juce::AudioPluginInstance
 
     // The component is let go last, after the plug-in has released what it took from it.
     const VST3ComponentHold component (*processor);
-    processor.reset();
+    delete processor;
 }

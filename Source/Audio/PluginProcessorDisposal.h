@@ -1,13 +1,14 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "Model/PluginProcessorHandle.h"
 
-#include <memory>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 /** How a hosted plug-in leaves the process: its editor goes first, then it is deactivated
     (the framework's release of resources), then it is deleted, all on the message thread.
-    Whoever destroys a plug-in processor does it here, once the render thread can no longer
-    reach it.
+    Every processor is owned through a PluginProcessorHandle, whose deleter runs these steps:
+    there is no other way for one to go. Its owner lets it go once the render thread can no
+    longer reach it.
 
     A VST3 plug-in's component stays referenced by the host until the plug-in itself is gone:
     the framework drops the component while it still holds the component's audio processor
@@ -18,9 +19,9 @@
 class PluginProcessorDisposal
 {
 public:
-    /** Deletes the editor, releases the resources and destroys the processor; nothing for
-        null. */
-    static void dispose (std::unique_ptr<juce::AudioPluginInstance> processor);
+    /** Lets the processor go here and now: deletes the editor, releases the resources and
+        destroys the processor; nothing for null. */
+    static void dispose (PluginProcessorHandle processor);
 
     PluginProcessorDisposal() = delete;
 };

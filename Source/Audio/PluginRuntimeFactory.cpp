@@ -83,7 +83,8 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
         return PluginCreationResult::failure (PluginSearchLocations::outsideLocationsMessage);
 
     juce::String error;
-    auto processor = format->createInstanceFromDescription (*descriptions.getFirst(), sampleRate, blockSize, error);
+    PluginProcessorHandle processor =
+        format->createInstanceFromDescription (*descriptions.getFirst(), sampleRate, blockSize, error);
     if (processor == nullptr)
         return PluginCreationResult::failure ("Unable to create plugin instance: " + error);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/PluginCatalogEntry.h"
+#include "Model/PluginProcessorHandle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,6 +15,6 @@ struct PluginRuntimeInstance
     juce::String trackId;          ///< the track whose insert this is; empty for an ad-hoc instance
     juce::String pluginInstanceId; ///< the insert's instance id, or the ad-hoc key
     PluginCatalogEntry entry;      ///< the insert's catalog entry; empty texts and VST3 for an ad-hoc instance
-    std::unique_ptr<juce::AudioPluginInstance> processor;
+    PluginProcessorHandle processor;
     bool isAdHoc = false; ///< registered with registerAdHoc rather than made for an insert
 };

@@ -64,8 +64,7 @@ juce::AudioProcessorEditor* PluginRuntimeInstanceStore::getOrCreatePluginEditor 
 }
 
 PluginRuntimeInstanceStore::RetiredProcessors
-PluginRuntimeInstanceStore::registerAdHoc (const juce::String& key,
-                                           std::unique_ptr<juce::AudioPluginInstance> processor)
+PluginRuntimeInstanceStore::registerAdHoc (const juce::String& key, PluginProcessorHandle processor)
 {
     auto retired = unregisterAdHoc (key);
     instances.push_back ({{}, key, PluginCatalogEntry {}, std::move (processor), true});

@@ -35,7 +35,7 @@ class PluginRuntimeInstanceStore
 public:
     /** Processors taken out of the store, still alive; the caller decides when the render
         thread has let go of them and destroys them then. */
-    using RetiredProcessors = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
+    using RetiredProcessors = std::vector<PluginProcessorHandle>;
 
     PluginRuntimeInstanceStore() = default;
     /** Destroys the processors still held (PluginProcessorDisposal): only after the graph
@@ -68,8 +68,7 @@ public:
     /** Takes over a processor under the key, after removing the ad-hoc instances already
         registered under it; track instances with the same id are not touched. Returns the
         replaced processors (see Retiring processors). */
-    [[nodiscard]] RetiredProcessors registerAdHoc (const juce::String& key,
-                                                   std::unique_ptr<juce::AudioPluginInstance> processor);
+    [[nodiscard]] RetiredProcessors registerAdHoc (const juce::String& key, PluginProcessorHandle processor);
 
     /** Removes every ad-hoc instance with that key and returns their processors. */
     [[nodiscard]] RetiredProcessors unregisterAdHoc (const juce::String& key);

@@ -79,7 +79,10 @@ void floatsToInts (int* destination, const float* source, int numSamples) noexce
 }
 } // namespace
 
-WavAudioWriter::WavAudioWriter (int bits) : bitsPerSample (bits) {}
+WavAudioWriter::WavAudioWriter (int bits, BeforeMakingFile beforeMaking)
+    : bitsPerSample (bits), beforeMakingFile (std::move (beforeMaking))
+{
+}
 
 WavAudioWriter::~WavAudioWriter()
 {
@@ -97,6 +100,11 @@ bool WavAudioWriter::start (const juce::File& file, double sampleRate, int numCh
         return false;
 
     temporaryFile = file.getSiblingFile (file.getFileName() + ".tmp");
+    if (beforeMakingFile)
+    {
+        beforeMakingFile (temporaryFile);
+        beforeMakingFile (file);
+    }
 
     // A leftover of an earlier run must not be appended to.
     if (! temporaryFile.deleteFile() || temporaryFile.create().failed())

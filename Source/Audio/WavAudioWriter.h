@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,12 @@
 class WavAudioWriter final : public IAudioWriter
 {
 public:
+    /** Told each file the writer is about to make, before it makes it: the temporary file,
+        then the target it becomes. Called on the writer's thread, from start. */
+    using BeforeMakingFile = std::function<void (const juce::File&)>;
+
     /** A writer of the given bit depth (16, 24 or 32; offline renders use 24). */
-    explicit WavAudioWriter (int bitsPerSample);
+    explicit WavAudioWriter (int bitsPerSample, BeforeMakingFile beforeMakingFile = {});
     ~WavAudioWriter() override;
 
     /** Creates the empty temporary file and a WAV writer on it. A writer that is already
@@ -55,6 +60,7 @@ public:
 private:
     //==============================================================================
     int bitsPerSample = 24;
+    BeforeMakingFile beforeMakingFile;
     juce::File targetFile;
     juce::File temporaryFile;
     std::unique_ptr<juce::AudioFormatWriter> writer;

@@ -423,7 +423,7 @@ void PluginEditorWindowsManager::setKeyboardReturn (std::function<void()> giveKe
 }
 
 bool PluginEditorWindowsManager::registerAdHocProcessor (const juce::String& pluginInstanceId,
-                                                         std::unique_ptr<juce::AudioPluginInstance> processor)
+                                                         PluginProcessorHandle processor)
 {
     if (editorAccess == nullptr)
     {

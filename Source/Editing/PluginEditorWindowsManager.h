@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Editing/PluginEditorDisplaySession.h"
+#include "Model/PluginProcessorHandle.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -120,8 +121,7 @@ public:
     /** Hands a processor made elsewhere to the engine under the id, so its editor opens
         like an insert's. False when the engine cannot take it (no graph or no plug-in
         store, or no engine behind this manager): the processor is then destroyed. */
-    bool registerAdHocProcessor (const juce::String& pluginInstanceId,
-                                 std::unique_ptr<juce::AudioPluginInstance> processor);
+    bool registerAdHocProcessor (const juce::String& pluginInstanceId, PluginProcessorHandle processor);
 
     /** Releases the window's editor when it shows that processor, then removes it from the
         engine. */

@@ -61,22 +61,19 @@ public:
         the family's common chain); whether any was created. */
     bool provisionAuxFamilyTracksForGroupFolder (const std::shared_ptr<TrackGroupFolder>& folder) const;
 
-private:
     //==============================================================================
     /** Stands in for the engine's graph actions without an engine; the chain copy never
-        rebuilds here. */
+        rebuilds here. A processor handed to it is refused and disposed of at once. */
     class NoGraphActions final : public IRuntimeGraphActions
     {
     public:
         void rebuildFromEdit() override {}
         juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-        bool registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override
-        {
-            return false;
-        }
+        bool registerAdHocProcessor (const juce::String&, PluginProcessorHandle) override { return false; }
         void unregisterAdHocProcessor (const juce::String&) override {}
     };
 
+private:
     Edit& edit;
     LiveGraphTracks liveGraph;
     NoGraphActions noGraphActions;

@@ -18,6 +18,7 @@
 #include "Persistence/PersistenceRouter.h"
 #include "Persistence/ProjectAudioService.h"
 #include "Persistence/SessionCorePersistenceRepository.h"
+#include "Persistence/UnsavedProjectFolder.h"
 #include "Persistence/VideoBucketPreflight.h"
 #include "Persistence/VideoPersistenceRepository.h"
 #include "Platform/ThreadCpuClock.h"
@@ -116,27 +117,9 @@ ManifestOnDisk readManifestOnDisk (const PersistenceAdapter& adapter, const juce
     return found;
 }
 
-/** True when the root is missing or holds nothing but what a session makes before its first
-    save: the portable cache, the transactions' ".bm" folder and "Media", where a new
-    project's renders go from its first minute. */
-bool holdsNoProject (const juce::File& root, const PersistenceRouter& router)
-{
-    if (! root.exists())
-        return true;
-    if (! root.isDirectory())
-        return false;
-    const auto cache = router.getDerivedRootDirectory (PersistenceDerivedRoot::PortableDerived);
-    const auto transactions = root.getChildFile (".bm");
-    const auto media = root.getChildFile ("Media");
-    for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories))
-        if (! entry.isDirectory() || (entry.getFile() != cache && entry.getFile() != transactions && entry.getFile() != media))
-            return false;
-    return true;
-}
-
 /** Why a save under this claim may not replace what the root holds; empty when it may. */
 juce::String refusalFor (const ProjectClaim& claim, const juce::File& root, const ManifestOnDisk& onDisk,
-                         const PersistenceRouter& router)
+                         const UnsavedProjectFolder::MadeBySession& madeBySession)
 {
     if (claim.holds (root))
     {
@@ -145,7 +128,7 @@ juce::String refusalFor (const ProjectClaim& claim, const juce::File& root, cons
                                                  : ! onDisk.exists;
         return unchanged ? juce::String() : juce::String ("The project was changed by another program since it was opened");
     }
-    if (holdsNoProject (root, router))
+    if (UnsavedProjectFolder::holdsNoProject (root, madeBySession))
         return {};
     return "Refusing to save into " + root.getFullPathName() + ": it holds files of a project this session did not open";
 }
@@ -230,8 +213,11 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
 
     // A refused save touches nothing, not even the root's lock or its recovery: checked once
     // here, and again under the lock, where no other save can move the manifest any more.
+    const auto madeBySession = [this] (const juce::File& file)
+    { return getProjectAudioService().isMediaOfThisSession (file); };
     if (claim != nullptr)
-        if (const auto refusal = refusalFor (*claim, rootDirectory, readManifestOnDisk (*adapter, router.getManifestFile()), router);
+        if (const auto refusal = refusalFor (*claim, rootDirectory,
+                                             readManifestOnDisk (*adapter, router.getManifestFile()), madeBySession);
             refusal.isNotEmpty())
             return failWith (error, refusal);
 
@@ -243,7 +229,7 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
 
     const auto onDisk = readManifestOnDisk (*adapter, router.getManifestFile());
     if (claim != nullptr)
-        if (const auto refusal = refusalFor (*claim, rootDirectory, onDisk, router); refusal.isNotEmpty())
+        if (const auto refusal = refusalFor (*claim, rootDirectory, onDisk, madeBySession); refusal.isNotEmpty())
         {
             adapter->commitStagedWrites (transaction, {}); // removes the empty draft, releases the lock
             return failWith (error, refusal);

@@ -51,8 +51,10 @@ public:
     bool saveEdit (const Edit& edit, const juce::File& rootDirectory, juce::String* error = nullptr);
 
     /** Saves only over the project the claim holds, as the claim last saw it: when the
-        claim holds another root (or none), this root must hold nothing but its caches and
-        ".bm" ("Refusing to save into ..."); when it holds this root, the root's manifest must
+        claim holds another root (or none), this root must hold no project: nothing but what a
+        session leaves before its first save, its "Media" holding only files this session made
+        (UnsavedProjectFolder::holdsNoProject, ProjectAudioService::isMediaOfThisSession;
+        "Refusing to save into ..."); when it holds this root, the root's manifest must
         show the claim's id and generation ("The project was changed by another program since
         it was opened"). Checked under the root's lock before anything is staged; a refused
         save changes nothing. On success the claim holds this root at its new generation. */

@@ -169,3 +169,24 @@ void ProjectAudioService::bindAllProjectPeakMappings() const
         if (record.audioFileId.isNotEmpty() && record.filePath.isNotEmpty())
             peakRepository->registerProjectAudio (record.audioFileId, resolvePersistedAudioPath (record.filePath));
 }
+
+void ProjectAudioService::noteMediaWritten (const juce::File& file) const
+{
+    if (file == juce::File())
+        return;
+    const std::lock_guard<std::mutex> guard (mediaWrittenLock);
+    mediaWritten.insert (file.getFullPathName());
+}
+
+bool ProjectAudioService::isMediaOfThisSession (const juce::File& file) const
+{
+    {
+        const std::lock_guard<std::mutex> guard (mediaWrittenLock);
+        if (mediaWritten.count (file.getFullPathName()) > 0)
+            return true;
+    }
+    if (repository == nullptr || canonicalizer == nullptr)
+        return false;
+    const auto identity = canonicalizer->canonicalizeForIdentity (file);
+    return identity.isNotEmpty() && repository->findByIdentityKey (identity).has_value();
+}

@@ -6,6 +6,8 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <mutex>
+#include <set>
 
 class AudioRepository;
 class PathCanonicalizer;
@@ -29,7 +31,11 @@ struct PromoteForProjectResult
     id; resolves stored ids back to shared audio files on load. Audio files are never
     copied or moved: a record points at the file where it lies.
 
-    Message thread only; takes no lock of its own.
+    It also keeps which files this session wrote into the project's "Media" folder, so that a
+    project's first save can tell them from another project's media (UnsavedProjectFolder).
+
+    Message thread only, except noteMediaWritten, which any thread may call (a lock of its
+    own, held only while the set of noted files changes or is read).
 */
 class ProjectAudioService
 {
@@ -75,6 +81,18 @@ public:
     /** Re-registers every record with the peak repository. */
     void bindAllProjectPeakMappings() const;
 
+    //==============================================================================
+    /** Notes a file this session writes into the project's "Media" folder (a render, a
+        converted copy of an imported file, or the temporary file one is written through).
+        Call it before the file is made: a save in between then already counts it as this
+        session's. Any thread (a render's writer notes its files on the render's thread). */
+    void noteMediaWritten (const juce::File& file) const;
+
+    /** True when this session made the file: noted by noteMediaWritten, or known to the
+        project's audio identities (every placed file, a render or a converted copy among
+        them, is promoted). Message thread. */
+    bool isMediaOfThisSession (const juce::File& file) const;
+
 private:
     void notifyPeakRepository (const juce::String& id, const juce::File& file) const;
 
@@ -83,4 +101,7 @@ private:
     std::shared_ptr<AudioFileResolver> resolver;
     PeakRepository* peakRepository;
     juce::File persistenceRoot;
+
+    mutable std::mutex mediaWrittenLock;
+    mutable std::set<juce::String> mediaWritten; ///< full paths
 };

@@ -7,10 +7,11 @@
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/TemplateLoader.h"
+#include "Persistence/UnsavedProjectFolder.h"
 
 namespace
 {
-const juce::String exportsFolderName ("exports");
+const juce::String exportsFolderName (UnsavedProjectFolder::rootName);
 }
 
 Session::Session() = default;

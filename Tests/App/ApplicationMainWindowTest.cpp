@@ -123,6 +123,18 @@ protected:
         return app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; });
     }
 
+    /** Picks the item at that index of the Project menu (the first of the menu bar), with
+        the real pointer. */
+    void chooseProjectMenuItem (size_t index)
+    {
+        display->click (waitFor ("MenuBarComponent::AccessibleItemComponent").front().centre());
+        const auto items = waitFor ("HelperClasses::ItemComponent", {}, index + 1);
+        ASSERT_GT (items.size(), index);
+        display->moveTo (items[index].centre());
+        std::this_thread::sleep_for (300ms);
+        display->click (items[index].centre());
+    }
+
     /** Quits; a question about unsaved changes is answered "Don't Save". */
     void quitAndExpectExit()
     {
@@ -257,17 +269,24 @@ TEST_P (ApplicationOnOwnDisplay, FolderChoosersOpenReadyToTakeTheFolderTheyShowW
     if (openAtOnce ("location-chooser-without-documents"))
         EXPECT_TRUE (showsWithin ("Label", homePath, 20s)) << "the location is not the folder the chooser showed";
 
+    // The Open Project chooser, which chooses files: it shows the same folder, and is cancelled.
+    display->click (waitFor ("button", "Open Project").front().centre());
+    display->click (waitFor ("button", "Browse...").front().centre());
+    waitFor ("FileChooserDialogBox");
+    std::this_thread::sleep_for (500ms);
+    EXPECT_TRUE (app->find ("editor", "Documents").empty()) << "the chooser typed the missing folder's name";
+    EXPECT_TRUE (showsWithin ("Label", homePath, 10s)) << "the chooser does not show the folder it starts in";
+    EXPECT_EQ (screenshot ("open-project-chooser-without-documents"), "ok");
+    display->click (waitFor ("TextButton", "Cancel").front().centre());
+    ASSERT_TRUE (goneWithin ("FileChooserDialogBox", {}, 10s));
+    display->click (waitFor ("button", "New Project").front().centre());
+
     ASSERT_TRUE (documents.createDirectory());
     ASSERT_TRUE (createProject ("Gone Folder").isObject());
     ASSERT_TRUE (documents.deleteRecursively());
 
     // The export call-out, from the Project menu (its fourth item).
-    display->click (waitFor ("MenuBarComponent::AccessibleItemComponent").front().centre());
-    const auto items = waitFor ("HelperClasses::ItemComponent", {}, 4);
-    ASSERT_GE (items.size(), 4u);
-    display->moveTo (items[3].centre());
-    std::this_thread::sleep_for (300ms);
-    display->click (items[3].centre());
+    chooseProjectMenuItem (3);
     waitFor ("ExportTemplateCallOut");
     EXPECT_TRUE (showsWithin ("Label", documents.getFullPathName(), 10s)) << "the call-out starts elsewhere";
     display->click (waitFor ("TextButton", "Choose...").front().centre());
@@ -276,6 +295,31 @@ TEST_P (ApplicationOnOwnDisplay, FolderChoosersOpenReadyToTakeTheFolderTheyShowW
 
     display->click (waitFor ("RoundedButton", "Cancel").front().centre());
     EXPECT_TRUE (goneWithin ("ExportTemplateCallOut", {}, 10s));
+    quitAndExpectExit();
+}
+
+// Opened from the Project menu, the export call-out has the keyboard at once: Escape closes
+// it, and Return exports and closes it.
+TEST_P (ApplicationOnOwnDisplay, TheExportCallOutFromTheProjectMenuTakesTheKeys)
+{
+    start();
+    ASSERT_TRUE (createProject ("Menu Keys").isObject());
+    const auto closedBy = [this] (const char* key)
+    {
+        chooseProjectMenuItem (3);
+        waitFor ("ExportTemplateCallOut");
+        std::this_thread::sleep_for (500ms);
+        display->keys (key);
+        if (goneWithin ("ExportTemplateCallOut", {}, 10s))
+            return true;
+        display->click (waitFor ("RoundedButton", "Cancel").front().centre());
+        EXPECT_TRUE (goneWithin ("ExportTemplateCallOut", {}, 10s));
+        return false;
+    };
+    EXPECT_TRUE (closedBy ("Escape")) << "Escape did not reach the call-out";
+    EXPECT_FALSE (home.getChildFile ("Documents/My Template.bmtemplate").exists());
+    EXPECT_TRUE (closedBy ("Return")) << "Return did not reach the call-out";
+    EXPECT_TRUE (home.getChildFile ("Documents/My Template.bmtemplate").existsAsFile());
     quitAndExpectExit();
 }
 

@@ -11,6 +11,7 @@
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/FileManager/FileExplorerComponent.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
+#include "Gui/Windows/NewProjectFolderCheck.h"
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
 #include "Gui/Windows/ProjectSettingsWindowContent.h"
 #include "../Gui/Windows/SettingsTestSupport.h"
@@ -170,5 +171,19 @@ TEST_F (NewProject, IsWholeBeforeItsFirstSaveAndTheSameAfterAReopen)
     open (project.getChildFile ("exports/brindlemoor.manifest.json"));
     expectCreatedRates ("reopened after the settings changed");
     EXPECT_EQ (main->getEdit().getEditState().getProjectSettings().getFrameRate(), ProjectSettings::FrameRate::Fps2997);
+}
+
+// Closed with "Don't Save", a new project leaves only what its session made before a save
+// (its caches): its name is free again in the same place, and the project made there saves.
+TEST_F (NewProject, AnAbandonedProjectLeavesItsNameFree)
+{
+    open (std::nullopt);
+    main.reset();
+    ASSERT_TRUE (project.isDirectory());
+    EXPECT_EQ (NewProjectFolderCheck::check (folder.getFolder(), "Reel"), "");
+
+    open (std::nullopt);
+    ASSERT_TRUE (main->saveProject()) << main->getLastSaveDiagnostic();
+    EXPECT_TRUE (project.getChildFile ("exports/brindlemoor.manifest.json").existsAsFile());
 }
 } // namespace

@@ -53,7 +53,7 @@ protected:
     static void SetUpTestSuite() { PluginSearchLocations::addSearchLocation (test::getTestPluginFolder()); }
 
     /** A prepared fixture processor with gain 2 and offset 0, so output = input × 2. */
-    static std::unique_ptr<juce::AudioPluginInstance> makeFixture (const PluginRuntimeFactory& factory)
+    static PluginProcessorHandle makeFixture (const PluginRuntimeFactory& factory)
     {
         auto created =
             factory.createProcessor (graphtest::makeInsert ("fixture", test::getTestPluginBundle()), 48000.0, 512);

@@ -20,7 +20,7 @@ public:
     void addListener (Listener& listener) override { listeners.add (&listener); }
     void removeListener (Listener& listener) override { listeners.remove (&listener); }
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-    bool registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override { return false; }
+    bool registerAdHocProcessor (const juce::String&, PluginProcessorHandle) override { return false; }
     void unregisterAdHocProcessor (const juce::String&) override {}
 
     /** The reason set for the insert's instance id, whatever the track. */

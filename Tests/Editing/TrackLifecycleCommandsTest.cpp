@@ -1,4 +1,5 @@
 #include "Editing/TrackLifecycleCommands.h"
+#include "Audio/PluginCreationResult.h"
 #include "Model/AuxBusTrack.h"
 #include "Model/AuxBuses.h"
 #include "Model/Edit.h"
@@ -10,6 +11,9 @@
 #include "Model/TrackPluginList.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -155,4 +159,77 @@ TEST (RenameTracksCommandTest, RenamesToUniqueTrimmedNames)
     EXPECT_TRUE (a->getName().startsWith ("Dialog")) << "an empty name keeps the current one";
 }
 
+//==============================================================================
+/** A plug-in that writes down how it leaves: its editor deleted, its resources released,
+    itself destroyed, in the order these happen. */
+class DepartureLog final : public juce::AudioPluginInstance
+{
+public:
+    explicit DepartureLog (std::vector<std::string>& eventsToUse)
+        : AudioPluginInstance (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+          events (eventsToUse)
+    {
+    }
+    ~DepartureLog() override { events.push_back ("destroyed"); }
+
+    struct Editor final : juce::AudioProcessorEditor
+    {
+        Editor (DepartureLog& owner) : AudioProcessorEditor (owner), events (owner.events) {}
+        ~Editor() override { events.push_back ("editor deleted"); }
+        void paint (juce::Graphics&) override {}
+        std::vector<std::string>& events;
+    };
+
+    void releaseResources() override { events.push_back ("resources released"); }
+    juce::AudioProcessorEditor* createEditor() override { return new Editor (*this); }
+    bool hasEditor() const override { return true; }
+
+    void prepareToPlay (double, int) override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "DepartureLog"; }
+    const juce::String getName() const override { return "DepartureLog"; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    std::vector<std::string>& events;
+};
+
+// However a processor is let go, it leaves as every hosted plug-in must: editor, then its
+// resources, then the processor. Among those ways is a hand-over refused for want of a graph.
+TEST (PluginProcessorDeparture, EveryWayOfLettingAProcessorGoDisposesOfIt)
+{
+    AddTracksCommand::NoGraphActions noGraph;
+    const std::pair<const char*, std::function<void (PluginProcessorHandle)>> ways[] = {
+        {"refused by the stand-in for a missing graph", [&noGraph] (PluginProcessorHandle processor)
+         { EXPECT_FALSE (noGraph.registerAdHocProcessor ("offline", std::move (processor))); }},
+        {"a creation result dropped", [] (PluginProcessorHandle processor)
+         { [[maybe_unused]] const auto result = PluginCreationResult::success (std::move (processor)); }},
+        {"a handle reset", [] (PluginProcessorHandle processor) { processor.reset(); }},
+        {"a list of them cleared",
+         [] (PluginProcessorHandle processor)
+         {
+             std::vector<PluginProcessorHandle> retired;
+             retired.push_back (std::move (processor));
+             retired.clear();
+         }},
+    };
+    for (const auto& [how, letGo] : ways)
+    {
+        SCOPED_TRACE (how);
+        std::vector<std::string> events;
+        auto processor = std::make_unique<DepartureLog> (events);
+        ASSERT_NE (processor->createEditorIfNeeded(), nullptr);
+        letGo (std::move (processor));
+        EXPECT_EQ (events, (std::vector<std::string> {"editor deleted", "resources released", "destroyed"}));
+    }
+}
 } // namespace

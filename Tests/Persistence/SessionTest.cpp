@@ -1,13 +1,17 @@
+#include "Audio/WavAudioWriter.h"
 #include "Model/PeakCacheManager.h"
 #include "Model/ProjectSettingsDto.h"
 #include "Persistence/PeakPersistenceRepository.h"
 #include "Persistence/PersistenceService.h"
+#include "Persistence/ProjectAudioService.h"
 #include "Persistence/Session.h"
 #include "LogCapture.h"
 #include "PersistenceTestEdits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -203,21 +207,104 @@ TEST_F (SessionTest, TheEditKnowsItsProjectFolderBeforeAnySave)
         EXPECT_FALSE (project.getChildFile ("exports/brindlemoor.manifest.json").exists()) << "nothing saved";
     }
 
-    // A render made before the first save does not stop that save.
-    Session renderedFirst;
-    renderedFirst.initEmpty();
-    renderedFirst.setProjectDirectory (project);
-    const auto render = juce::File (renderedFirst.getEdit().getWorkingDirectory()).getChildFile ("exports/Media/Audio Files/r.wav");
-    ASSERT_TRUE (render.create().wasOk());
-    EXPECT_TRUE (renderedFirst.save()) << renderedFirst.getLastSaveDiagnostic();
-    EXPECT_TRUE (render.existsAsFile());
-
     // Saved with one folder, moved, then opened: the stored folder is gone.
     const auto moved = folder.getChildFile ("Moved");
     writeProject (moved.getChildFile ("exports"));
     Session opened;
     ASSERT_TRUE (opened.initFromFile (moved.getChildFile ("exports"))) << opened.getLastLoadDiagnostic();
     EXPECT_EQ (opened.getEdit().getWorkingDirectory(), moved.getFullPathName()) << "not /projects/reel1";
+}
+
+// A new project's first save goes into a folder that holds no project: its "Media" may hold
+// what this session made there (renders, copies it placed, a render still being written), and
+// nothing else, so that another project's media without its manifest is never taken over.
+TEST_F (SessionTest, AFirstSaveTakesOverOnlyTheMediaThisSessionMade)
+{
+    const auto writeWav = [] (const juce::File& file)
+    {
+        return file.getParentDirectory().createDirectory().wasOk()
+               && test::writeWavFile (file, 2, 480, 48000.0,
+                                      [] (int channel, juce::int64) { return channel == 0 ? 0.25f : -0.5f; });
+    };
+    const auto elsewhere = folder.getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Session&, const juce::File& media)> arrange;
+        bool saves;
+    };
+    std::unique_ptr<WavAudioWriter> unfinished;
+    const Case cases[] = {
+        {"nothing in Media", [] (Session&, const juce::File& media) { ASSERT_TRUE (media.createDirectory().wasOk()); },
+         true},
+        {"a render noted before it was made",
+         [&] (Session& session, const juce::File& media)
+         {
+             session.getProjectAudioService().noteMediaWritten (media.getChildFile ("r.wav"));
+             ASSERT_TRUE (writeWav (media.getChildFile ("r.wav")));
+         },
+         true},
+        {"a render still being written",
+         [&] (Session& session, const juce::File& media)
+         {
+             ASSERT_TRUE (media.createDirectory().wasOk());
+             unfinished = std::make_unique<WavAudioWriter> (
+                 24, [&session] (const juce::File& file) { session.getProjectAudioService().noteMediaWritten (file); });
+             ASSERT_TRUE (unfinished->start (media.getChildFile ("r.wav"), 48000.0, 2));
+             ASSERT_TRUE (media.getChildFile ("r.wav.tmp").existsAsFile());
+         },
+         true},
+        {"a copy the session placed",
+         [&] (Session& session, const juce::File& media)
+         {
+             ASSERT_TRUE (writeWav (media.getChildFile ("copy.wav")));
+             ASSERT_TRUE (session.getProjectAudioService()
+                              .promoteForProject (media.getChildFile ("copy.wav"), PromoteFailurePolicy::Fail)
+                              .audioFileId.isNotEmpty());
+         },
+         true},
+        {"another project's media",
+         [&] (Session& session, const juce::File& media)
+         {
+             session.getProjectAudioService().noteMediaWritten (media.getChildFile ("r.wav"));
+             ASSERT_TRUE (writeWav (media.getChildFile ("r.wav")));
+             ASSERT_TRUE (writeWav (media.getChildFile ("theirs.wav")));
+         },
+         false},
+        {"a link out of Media",
+         [&] (Session&, const juce::File& media)
+         {
+             ASSERT_TRUE (media.getParentDirectory().createDirectory().wasOk());
+             ASSERT_TRUE (elsewhere.createSymbolicLink (media, true));
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto project = folder.getChildFile (juce::String ("New/") + c.name);
+        Session session;
+        session.initEmpty();
+        session.setProjectDirectory (project);
+        const auto media = project.getChildFile ("exports/Media/Audio Files");
+        c.arrange (session, media);
+        const auto before = bytesOf (project);
+        EXPECT_EQ (session.save(), c.saves) << session.getLastSaveDiagnostic();
+        if (! c.saves)
+        {
+            EXPECT_EQ (session.getLastSaveDiagnostic(), "Refusing to save into " +
+                                                            project.getChildFile ("exports").getFullPathName() +
+                                                            ": it holds files of a project this session did not open");
+            EXPECT_EQ (bytesOf (project), before) << "a refused save writes nothing";
+        }
+        if (unfinished != nullptr)
+        {
+            EXPECT_TRUE (unfinished->finish());
+            unfinished.reset();
+        }
+    }
 }
 
 // A session holding no project has no folder: nothing falls back to the working directory,

@@ -1,5 +1,7 @@
 #include "Gui/Windows/NewProjectFolderCheck.h"
 
+#include "Persistence/UnsavedProjectFolder.h"
+
 namespace
 {
 bool hasControlCharacter (const juce::String& text)
@@ -46,10 +48,10 @@ juce::String NewProjectFolderCheck::check (const juce::File& location, const juc
     if (location == juce::File() || ! location.isDirectory() || ! location.hasWriteAccess())
         return "The location is not a writable folder: " + location.getFullPathName();
 
+    // A folder left by a project that was never saved is free: the rule the first save
+    // follows, so a project made here can be saved here.
     const auto folder = projectFolder (location, name);
-    // Hidden files count: a folder holding only a ".bm" cache is another project's.
-    if (folder.existsAsFile() ||
-        (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0))
+    if (! UnsavedProjectFolder::isFreeForNewProject (folder))
         return "\"" + folder.getFullPathName() + "\" already exists and is not an empty folder.";
     return {};
 }

@@ -24,6 +24,7 @@ public:
     /** Empty when the project folder can be made; otherwise the message to show.
         Refused: an empty or blank name, "." and "..", a name with "/" or a control
         character or longer than maxNameBytes; a location that is not an existing writable
-        folder; a project folder that exists and is not an empty folder. */
+        folder; a project folder that exists and holds anything but what a project that was
+        never saved leaves (UnsavedProjectFolder::isFreeForNewProject). */
     static juce::String check (const juce::File& location, const juce::String& name);
 };

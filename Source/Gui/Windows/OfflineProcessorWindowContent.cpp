@@ -15,6 +15,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Persistence/ProjectAudioService.h"
 
 #include <algorithm>
 
@@ -250,6 +251,12 @@ void OfflineProcessorWindowContent::apply()
 
     const auto processors = chainController.getOrderedProcessors();
     const int channels = ChannelCount (target->track->getFormat());
+    // Every file a render makes is noted before it exists: a first save of the project
+    // then knows the media as this session's, even a render's that was cancelled or failed.
+    const auto writer = [&audio = projectAudio] {
+        return std::make_unique<WavAudioWriter> (24,
+                                                 [&audio] (const juce::File& file) { audio.noteMediaWritten (file); });
+    };
     currentJob = ++lastJob;
     currentReports = std::make_unique<JobReports> (*this, currentJob);
 
@@ -259,10 +266,9 @@ void OfflineProcessorWindowContent::apply()
         request.audioFileId = juce::Uuid().toString();
         request.outputFile = folder.getChildFile (request.audioFileId + ".wav");
         request.clipGainApplied = true;
-        groupedJob = std::make_unique<OfflineRenderJob> (std::make_unique<WavAudioWriter> (24), target->track,
-                                                         request.start, request.end, true, processors,
-                                                         request.sampleRate, channels, request.outputFile,
-                                                         currentReports.get());
+        groupedJob =
+            std::make_unique<OfflineRenderJob> (writer(), target->track, request.start, request.end, true, processors,
+                                                request.sampleRate, channels, request.outputFile, currentReports.get());
         groupedJob->startThread();
     }
     else
@@ -271,10 +277,9 @@ void OfflineProcessorWindowContent::apply()
         const bool wholeFile = wholeFileCheckbox.getToggleState();
         const double handleSeconds = wholeFile ? 0.0 : handleField.getText().getDoubleValue();
         request.clipGainApplied = clipGainCheckbox.getToggleState();
-        rebuildJob = std::make_unique<RebuildClipsRenderJob> (target->track, request.start, request.end,
-                                                              handleSeconds, wholeFile, request.clipGainApplied,
-                                                              processors, request.sampleRate, channels, folder,
-                                                              currentReports.get());
+        rebuildJob = std::make_unique<RebuildClipsRenderJob> (
+            target->track, request.start, request.end, handleSeconds, wholeFile, request.clipGainApplied, processors,
+            request.sampleRate, channels, folder, currentReports.get(), writer);
         rebuildJob->startThread();
     }
 

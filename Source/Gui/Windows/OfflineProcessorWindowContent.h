@@ -78,7 +78,8 @@ public:
 
     /** The catalog is the process's shared one (PluginCatalog::getShared) when none is given.
         The rendered files are registered with the project's audio identities (projectAudio),
-        so that the clips they become resolve after a save and reopen. */
+        so that the clips they become resolve after a save and reopen; each is noted there
+        before it is made (ProjectAudioService::noteMediaWritten). */
     OfflineProcessorWindowContent (Edit& edit, ProjectAudioService& projectAudio, PluginEditorWindowsManager& pluginEditors,
                                    SelectionManager& selection, juce::AudioDeviceManager* deviceManager,
                                    const PluginCatalog* catalog = nullptr);

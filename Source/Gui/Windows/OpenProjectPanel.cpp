@@ -1,6 +1,7 @@
 #include "Gui/Windows/OpenProjectPanel.h"
 
 #include "Debug/PaintProbe.h"
+#include "Gui/Components/Common/ui/FolderChooserStart.h"
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 
 OpenProjectPanel::OpenProjectPanel()
@@ -14,7 +15,8 @@ OpenProjectPanel::~OpenProjectPanel() = default;
 void OpenProjectPanel::browse()
 {
     fileChooser = std::make_unique<juce::FileChooser> (
-        "Open Project", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "*.manifest.json", true);
+        "Open Project", ui::folderChooserStart (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)),
+        "*.manifest.json", true);
     juce::Component::SafePointer<OpenProjectPanel> safeThis (this);
     KeyboardFocusReturn::launchChooser (*fileChooser,
                                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

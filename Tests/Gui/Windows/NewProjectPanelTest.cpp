@@ -207,10 +207,20 @@ TEST (NewProjectFolderCheck, RefusesNamesAndFoldersThatCannotBeTheProject)
     const auto location = temp.getFolder();
     ASSERT_TRUE (location.getChildFile ("Taken").createDirectory());
     ASSERT_TRUE (location.getChildFile ("Taken/brindlemoor.manifest.json").replaceWithText ("{}"));
-    ASSERT_TRUE (location.getChildFile ("Hidden Only").createDirectory());
-    ASSERT_TRUE (location.getChildFile ("Hidden Only/.bm").createDirectory());
     ASSERT_TRUE (location.getChildFile ("Empty").createDirectory());
     ASSERT_TRUE (location.getChildFile ("A File").replaceWithText ("x"));
+    // What a project left that was never saved: its caches, a failed save's transactions, and
+    // perhaps audio of the user's, which keeps the folder taken.
+    for (const auto* left :
+         {"Peaks Only/.bm/peak/k.peak", "Abandoned/.bm/peak/k.peak", "Abandoned/exports/cache/peak/id.peak",
+          "Abandoned/exports/.bm/draft-1/x", "Abandoned/exports/Media/Audio Files/", "Rendered/exports/cache/",
+          "Rendered/exports/Media/Audio Files/r.wav", "Saved/exports/brindlemoor.manifest.json", "Recorded/.bm/",
+          "Recorded/Recordings/take.wav", "Noted/exports/notes.txt", "Exports File/exports"})
+    {
+        const auto file = location.getChildFile (left);
+        ASSERT_TRUE (juce::String (left).endsWith ("/") ? file.createDirectory().wasOk() : file.create().wasOk())
+            << left;
+    }
 
     struct Case
     {
@@ -219,6 +229,8 @@ TEST (NewProjectFolderCheck, RefusesNamesAndFoldersThatCannotBeTheProject)
         juce::String message; ///< empty: accepted
     };
     const auto tooLong = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 128); // 256 bytes
+    const auto taken = [&location] (const char* name)
+    { return "\"" + location.getChildFile (name).getFullPathName() + "\" already exists and is not an empty folder."; };
     const std::vector<Case> cases {
         {"Reel 1", location, ""},
         {"Empty", location, ""},
@@ -242,13 +254,15 @@ TEST (NewProjectFolderCheck, RefusesNamesAndFoldersThatCannotBeTheProject)
         {"Reel", location.getChildFile ("A File"),
          "The location is not a writable folder: " + location.getChildFile ("A File").getFullPathName()},
         {"Reel", juce::File(), "The location is not a writable folder: "},
-        {"Taken", location,
-         "\"" + location.getChildFile ("Taken").getFullPathName() + "\" already exists and is not an empty folder."},
-        {"Hidden Only", location,
-         "\"" + location.getChildFile ("Hidden Only").getFullPathName() +
-             "\" already exists and is not an empty folder."},
-        {"A File", location,
-         "\"" + location.getChildFile ("A File").getFullPathName() + "\" already exists and is not an empty folder."},
+        {"Taken", location, taken ("Taken")},
+        {"Peaks Only", location, ""},
+        {"Abandoned", location, ""},
+        {"Rendered", location, taken ("Rendered")},
+        {"Saved", location, taken ("Saved")},
+        {"Recorded", location, taken ("Recorded")},
+        {"Noted", location, taken ("Noted")},
+        {"Exports File", location, taken ("Exports File")},
+        {"A File", location, taken ("A File")},
     };
     for (const auto& c : cases)
     {
@@ -257,6 +271,7 @@ TEST (NewProjectFolderCheck, RefusesNamesAndFoldersThatCannotBeTheProject)
         if (c.message.isEmpty())
             EXPECT_EQ (NewProjectFolderCheck::projectFolder (c.where, c.name).getParentDirectory(), c.where);
     }
-    // Nothing was made on disk.
+    // Nothing was made on disk, and nothing left there was removed.
     EXPECT_FALSE (location.getChildFile ("Reel 1").exists());
+    EXPECT_TRUE (location.getChildFile ("Abandoned/exports/.bm/draft-1/x").existsAsFile());
 }

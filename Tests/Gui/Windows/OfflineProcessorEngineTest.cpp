@@ -51,7 +51,7 @@ Buffer renderDirectly (const AudioTrack& track, const TrackPluginList& chain, in
                        int blockSize)
 {
     PluginRuntimeFactory factory;
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> owned;
+    std::vector<PluginProcessorHandle> owned;
     std::vector<juce::AudioProcessor*> processors;
     for (const auto& instance : chain.getInstances())
     {

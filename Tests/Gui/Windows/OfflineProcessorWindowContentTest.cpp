@@ -444,6 +444,13 @@ TEST_F (OfflineProcessorWindowTest, DeletingTheTrackDuringAPreviewOrARenderIsSaf
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (content->getStatusLabel().getText(), "Could not apply the render to the track");
     EXPECT_FALSE (edit.getUndoManager().canUndo());
+
+    // The render stays in the project's media, unused: still this session's, so the
+    // project's first save goes into its folder.
+    EXPECT_EQ (renderedFiles().size(), 1);
+    ProjectClaim claim;
+    juce::String error;
+    EXPECT_TRUE (persistence.saveEdit (edit, folder.getChildFile ("exports"), claim, &error)) << error;
 }
 
 TEST_F (OfflineProcessorWindowTest, AReportStillQueuedWhenTheWindowGoesReachesNobody)

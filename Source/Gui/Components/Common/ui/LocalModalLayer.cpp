@@ -4,7 +4,10 @@
 
 LocalModalLayer::LocalModalLayer() { setInterceptsMouseClicks (false, true); }
 
-LocalModalLayer::~LocalModalLayer() = default;
+LocalModalLayer::~LocalModalLayer()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
 
 juce::Point<int> LocalModalLayer::centredPosition (int panelWidth, int panelHeight, int hostWidth, int hostHeight)
 {
@@ -24,6 +27,7 @@ void LocalModalLayer::dismissActivePanel()
 {
     if (activePanel == nullptr)
         return;
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     removeChildComponent (activePanel.get());
     activePanel.reset();
     setInterceptsMouseClicks (false, true);
@@ -51,11 +55,27 @@ void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
     activePanel->setTopLeftPosition (
         centredPosition (activePanel->getWidth(), activePanel->getHeight(), getWidth(), getHeight()));
     clampToHostBounds();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     // A layer not on screen yet (built before its window shows) cannot take the focus.
     const bool canFocus = activePanel->isShowing();
     activePanel->toFront (canFocus);
     if (canFocus)
         activePanel->grabKeyboardFocus();
+    activePanel->focusInitialField();
+}
+
+void LocalModalLayer::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // A window whose keyboard was elsewhere while the panel showed (a menu of its own was
+    // open, another window was in front) gives the keyboard back to the component that last
+    // had it when it is activated again, which the panel's own grab could not change then.
+    if (activePanel == nullptr || focusedComponent == nullptr || ! activePanel->isShowing())
+        return;
+    if (focusedComponent == activePanel.get() || activePanel->isParentOf (focusedComponent))
+        return;
+    if (focusedComponent->getTopLevelComponent() != getTopLevelComponent())
+        return;
+    activePanel->grabKeyboardFocus();
     activePanel->focusInitialField();
 }
 

@@ -7,10 +7,12 @@
 #include <optional>
 
 // Shows one modal panel at a time over its area, inside a tool window. While a panel shows,
-// clicks elsewhere in the layer are swallowed (they do not close it) and nothing is dimmed.
+// clicks elsewhere in the layer are swallowed (they do not close it) and nothing is dimmed,
+// and the keyboard of its window stays with the panel: a window that takes the keyboard back
+// (after its menu, or from another window) gives it to the panel, not to what lies under it.
 // Message thread only.
 
-class LocalModalLayer : public juce::Component, public IModalPanelHost
+class LocalModalLayer : public juce::Component, public IModalPanelHost, private juce::FocusChangeListener
 {
 public:
     LocalModalLayer();
@@ -39,6 +41,7 @@ public:
 
 private:
     void dismissActivePanel();
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     std::unique_ptr<ModalPanel> activePanel;
     std::optional<KeyboardFocusReturn> focusBefore;

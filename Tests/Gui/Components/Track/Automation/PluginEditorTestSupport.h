@@ -62,7 +62,7 @@ public:
         return editors[id].get();
     }
 
-    bool registerAdHocProcessor (const juce::String& id, std::unique_ptr<juce::AudioPluginInstance> processor) override
+    bool registerAdHocProcessor (const juce::String& id, PluginProcessorHandle processor) override
     {
         plugins[id] = std::move (processor);
         return true;
@@ -88,7 +88,7 @@ public:
     int editorRequests = 0;
 
 private:
-    std::map<juce::String, std::unique_ptr<juce::AudioPluginInstance>> plugins;
+    std::map<juce::String, PluginProcessorHandle> plugins;
     std::map<juce::String, std::unique_ptr<juce::AudioProcessorEditor>> editors;
 };
 
