@@ -43,7 +43,8 @@ void ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConver
     progressMessage = "Converting \"" + request.source.getFileName() + "\" to " +
                       rateConvertedCopy::describeRate (request.sampleRate) + " for this project";
     job = std::make_unique<SampleRateConversionJob> (request.source, request.copy, request.sampleRate,
-                                                     static_cast<IOfflineProcessorListener*> (this));
+                                                     static_cast<IOfflineProcessorListener*> (this),
+                                                     request.beforeMakingFile);
     job->startThread();
 
     if (progressDelayMs <= 0)

@@ -97,7 +97,8 @@ juce::String writeFailure (const juce::File& source, const juce::File& folder)
 
 //==============================================================================
 SampleRateConversionJob::Outcome SampleRateConversionJob::convert (const juce::File& source, const juce::File& copyFile,
-                                                                   double sampleRate, const Progress& progress)
+                                                                   double sampleRate, const Progress& progress,
+                                                                   const BeforeMakingFile& beforeMakingFile)
 {
     juce::String whyNot;
     const auto reader = openSource (source, whyNot);
@@ -133,7 +134,7 @@ SampleRateConversionJob::Outcome SampleRateConversionJob::convert (const juce::F
                            juce::String (bytesNeeded / (1024 * 1024) + 1) + " MB, " +
                            juce::String (free / (1024 * 1024)) + " MB are free");
 
-    WavAudioWriter writer (bits);
+    WavAudioWriter writer (bits, beforeMakingFile);
     AudioWriterSession file (writer, copyFile, sampleRate, channels);
     if (! file.isOpen())
         return failedWith (writeFailure (source, folder));
@@ -204,8 +205,9 @@ SampleRateConversionJob::Outcome SampleRateConversionJob::convert (const juce::F
 
 //==============================================================================
 SampleRateConversionJob::SampleRateConversionJob (const juce::File& s, const juce::File& copy, double rate,
-                                                  IOfflineProcessorListener* listener)
-    : juce::Thread ("SampleRateConversionJob"), source (s), copyFile (copy), sampleRate (rate), notifier (listener)
+                                                  IOfflineProcessorListener* listener, BeforeMakingFile beforeMaking)
+    : juce::Thread ("SampleRateConversionJob"), source (s), copyFile (copy), sampleRate (rate),
+      beforeMakingFile (std::move (beforeMaking)), notifier (listener)
 {
 }
 
@@ -229,18 +231,20 @@ void SampleRateConversionJob::cancel()
 void SampleRateConversionJob::run()
 {
     double reported = -1.0;
-    const auto outcome = convert (source, copyFile, sampleRate,
-                                  [this, &reported] (double done)
-                                  {
-                                      if (threadShouldExit())
-                                          return false;
-                                      if (done - reported >= progressStep || (done >= 1.0 && reported < 1.0))
-                                      {
-                                          notifier.postProgress ((float) done);
-                                          reported = done;
-                                      }
-                                      return true;
-                                  });
+    const auto outcome = convert (
+        source, copyFile, sampleRate,
+        [this, &reported] (double done)
+        {
+            if (threadShouldExit())
+                return false;
+            if (done - reported >= progressStep || (done >= 1.0 && reported < 1.0))
+            {
+                notifier.postProgress ((float) done);
+                reported = done;
+            }
+            return true;
+        },
+        beforeMakingFile);
 
     if (outcome.kind == Outcome::Kind::cancelled)
         return;

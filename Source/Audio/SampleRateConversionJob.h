@@ -44,6 +44,9 @@ public:
 
     /** Told the fraction done (0 to 1) after each block; returns false to cancel. */
     using Progress = std::function<bool (double fractionDone)>;
+    /** Told each file the conversion is about to make (the temporary and the copy), on the
+        converting thread. */
+    using BeforeMakingFile = std::function<void (const juce::File&)>;
 
     /** Frames read, converted and written at a time. */
     static constexpr int blockFrames = 16384;
@@ -55,11 +58,11 @@ public:
         made or written, the disk has no room for the copy, or a write fails. Blocking I/O;
         any thread. */
     static Outcome convert (const juce::File& source, const juce::File& copyFile, double sampleRate,
-                            const Progress& progress = {});
+                            const Progress& progress = {}, const BeforeMakingFile& beforeMakingFile = {});
 
     /** A job that converts the source into copyFile at the rate. The listener may be null. */
     SampleRateConversionJob (const juce::File& source, const juce::File& copyFile, double sampleRate,
-                             IOfflineProcessorListener* listener);
+                             IOfflineProcessorListener* listener, BeforeMakingFile beforeMakingFile = {});
 
     /** Waits for the thread; a copy it completed stays. */
     ~SampleRateConversionJob() override;
@@ -81,6 +84,7 @@ private:
     juce::File source;
     juce::File copyFile;
     double sampleRate = 0.0;
+    BeforeMakingFile beforeMakingFile;
     OfflineJobNotifier notifier;
     AudioFile::Preparation preparedCopy;
     std::atomic<bool> copyCompleted {false};

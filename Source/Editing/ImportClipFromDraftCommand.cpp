@@ -137,7 +137,8 @@ bool ImportClipFromDraftCommand::importConverted (ImportClipDraft draft, double 
     }
 
     const RateConversion request {draft.sourceFile,
-                                  rateConvertedCopy::getCopyFile (draft.sourceFile, folder, projectRate), projectRate};
+                                  rateConvertedCopy::getCopyFile (draft.sourceFile, folder, projectRate), projectRate,
+                                  [&audio = projectAudio] (const juce::File& file) { audio.noteMediaWritten (file); }};
     draft.sourceFile = request.copy;
     const std::vector<juce::String> targets {targetId};
 

@@ -46,6 +46,9 @@ public:
         juce::File source;       ///< the draft's file
         juce::File copy;         ///< where its copy goes (rateConvertedCopy::getCopyFile)
         double sampleRate = 0.0; ///< the project's rate
+        /** Told each file the conversion is about to make in the project's media folder
+            (the copy and its temporary), so that the project counts them as its own. */
+        std::function<void (const juce::File&)> beforeMakingFile;
     };
 
     /** How the application converts. convert writes the copy off the message thread, with

@@ -72,7 +72,11 @@ protected:
         host.convert = [this] (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> done)
         {
             requests.push_back (request);
-            const auto outcome = SampleRateConversionJob::convert (request.source, request.copy, request.sampleRate);
+            const auto outcome = SampleRateConversionJob::convert (request.source, request.copy, request.sampleRate, {},
+                                                                   request.beforeMakingFile);
+            // The copy is the project's own before it is placed: a first save takes it over
+            // even when the import goes no further.
+            EXPECT_TRUE (audio().isMediaOfThisSession (request.copy));
             if (outcome.kind == SampleRateConversionJob::Outcome::Kind::written)
                 done();
             else
