@@ -31,13 +31,13 @@ namespace test
     is set). Tests that need one skip without it. */
 bool jackServerAvailable();
 
-/** The name of JUCE's JACK client: JUCE 7 opens every JACK device as one client named
-    "JUCEJack" (JUCE_JACK_CLIENT_NAME), whatever the application is called. */
-inline constexpr const char* juceJackClientName = "JUCEJack";
+/** The name of JUCE's JACK device client, which this build gives the program's name
+    (JUCE_JACK_CLIENT_NAME, cmake/BrindlemoorJuce.cmake). */
+inline constexpr const char* juceJackClientName = "Brindlemoor";
 
 /** The run's JACK lock, across every test process: JUCE names each JACK device's client
-    "JUCEJack", so a test that opens a device on the test server while another process's
-    test records "JUCEJack" gets recorded in its place. Every test that opens a device there
+    "Brindlemoor", so a test that opens a device on the test server while another process's
+    test records "Brindlemoor" gets recorded in its place. Every test that opens a device there
     holds this while the device may be open (the capture client below takes it itself). */
 class JackRunLock
 {
@@ -94,7 +94,7 @@ private:
 
     Only one capture client exists at a time across all test processes of a run (the
     constructor waits for the others), so the JUCE device of the test holding it is the
-    only JACK client called "JUCEJack": keep the capture client alive until that device is
+    only JACK client called "Brindlemoor": keep the capture client alive until that device is
     closed. While it lives, a watchdog aborts the process with every thread's stack when
     the test has not finished with JACK within a minute. */
 class JackCaptureClient
