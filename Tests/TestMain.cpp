@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "TestXErrors.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // Before anything reads the environment: which audio device and JACK server this
+    // process's tests (and the programs they start) reach.
+    test::setUpTestProcess();
     juce::ScopedJuceInitialiser_GUI juce;
     test::ignoreXErrorsAsTheApplicationDoes();
     const auto result = RUN_ALL_TESTS();

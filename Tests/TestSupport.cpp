@@ -13,6 +13,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -510,5 +511,67 @@ void ScopedWatchdog::watch (std::chrono::seconds timeout, juce::String what, juc
                   testName.isEmpty() ? "watchdog" : testName.toRawUTF8(), what.toRawUTF8(), (int) timeout.count());
     printEveryThreadsStack();
     std::abort();
+}
+
+//==============================================================================
+namespace
+{
+    std::unique_ptr<ScopedWatchdog>& restOfTestWatchdog()
+    {
+        static std::unique_ptr<ScopedWatchdog> watchdog;
+        return watchdog;
+    }
+
+    /** Ends a test's guard with the test: after its fixture's destructor, which may be
+        what closes a device. */
+    class EndGuardWithTest : public ::testing::EmptyTestEventListener
+    {
+        void OnTestEnd (const ::testing::TestInfo&) override { restOfTestWatchdog().reset(); }
+    };
+
+    /** No JACK server runs under this name: a client looking for it fails at once. */
+    constexpr const char* absentJackServer = "brindlemoor-tests-without-jack";
+
+    bool holdsJackLock()
+    {
+        const char* lock = std::getenv ("BRINDLEMOOR_TEST_JACK_LOCK");
+        return lock != nullptr && *lock != 0;
+    }
+} // namespace
+
+void guardRestOfTest (std::chrono::seconds timeout, const juce::String& what)
+{
+    if (restOfTestWatchdog() == nullptr)
+        restOfTestWatchdog() = std::make_unique<ScopedWatchdog> (timeout, what);
+}
+
+void setUpTestProcess()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append (new EndGuardWithTest());
+
+    setenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", "none", 1);
+    unsetenv ("BRINDLEMOOR_AUDIO_DEVICE_NAME");
+    const char* server = std::getenv ("BRINDLEMOOR_TEST_JACK_SERVER");
+    setenv ("JACK_DEFAULT_SERVER", holdsJackLock() && server != nullptr && *server != 0 ? server : absentJackServer, 1);
+}
+
+juce::String jackServerRefusal()
+{
+    if (holdsJackLock())
+        return {};
+    juce::String name = "This test";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = juce::String (info->test_suite_name()) + "." + info->name();
+    return name + " opens a client on the test run's JACK server, but its ctest test does not hold the run's "
+                  "\"jack\" lock: add the ctest test (<Executable>.<Suite>) to brindlemoor_jack_tests in "
+                  "Tests/CMakeLists.txt";
+}
+
+juce::String useJackServer()
+{
+    auto refusal = jackServerRefusal();
+    if (refusal.isEmpty())
+        guardRestOfTest (std::chrono::minutes (2), "the test's work with the JACK server");
+    return refusal;
 }
 } // namespace test

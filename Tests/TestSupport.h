@@ -217,4 +217,26 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedWatchdog)
 };
+
+/** The rest of the running test, up to the end of its fixture's destructor, runs under a
+    watchdog of that time (ScopedWatchdog); nothing when it already runs under one. Test
+    thread. */
+void guardRestOfTest (std::chrono::seconds timeout, const juce::String& what);
+
+/** Sets up a test process before its first test (the test main): engines and main components
+    open no audio device unless a test chooses one (the device type "none"), and libjack,
+    and JUCE's device scan through it, reach the test run's JACK server only in a process of
+    a ctest test that holds the run's "jack" lock (brindlemoor_jack_tests in
+    Tests/CMakeLists.txt, which names the test in BRINDLEMOOR_TEST_JACK_LOCK); elsewhere they
+    look for a server that does not exist. */
+void setUpTestProcess();
+
+/** Empty when this process holds the test run's "jack" lock; otherwise why the running test
+    may not use the run's JACK server, naming it and the list it belongs in. */
+juce::String jackServerRefusal();
+
+/** Call before a test opens anything on the test run's JACK server in this process:
+    jackServerRefusal, and when that is empty the rest of the test runs under a two-minute
+    watchdog. Test thread. */
+juce::String useJackServer();
 } // namespace test

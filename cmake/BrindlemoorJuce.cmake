@@ -79,3 +79,8 @@ brindlemoor_uninstrumented_juce_sources(brindlemoor_juce)
 # about 5 s longer). No -march: the binary runs on any x86-64.
 set_property(SOURCE "${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" TARGET_DIRECTORY brindlemoor_juce
     APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
+
+# JUCE names the JACK client of every program built with it "JUCEJack" unless told otherwise:
+# this one's carries the program's name, in a user's JACK tools as in the tests that record it.
+set_property(SOURCE "${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp" TARGET_DIRECTORY brindlemoor_juce
+    APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK_CLIENT_NAME="Brindlemoor")

@@ -1,6 +1,7 @@
 # Run by ctest (see BrindlemoorTestSuites.cmake): lists the suites of one GoogleTest
-# executable and writes one add_test per suite into <tests_file>.
-function(brindlemoor_write_test_suites target executable filter timeout working_dir tests_file)
+# executable and writes one add_test per suite into <tests_file>. A suite named in
+# <jack_tests> holds the run's "jack" resource lock (see brindlemoor_jack_tests).
+function(brindlemoor_write_test_suites target executable filter timeout working_dir tests_file jack_tests)
     execute_process(
         COMMAND "${executable}" --gtest_list_tests "--gtest_filter=${filter}"
         WORKING_DIRECTORY "${working_dir}"
@@ -37,6 +38,12 @@ function(brindlemoor_write_test_suites target executable filter timeout working_
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${working_dir}]==]"
                 " TIMEOUT ${timeout} COST ${count}"
                 " SKIP_REGULAR_EXPRESSION [==[Every test of this run was skipped]==])\n")
+            # (ctest reads this with the old policies: no IN_LIST)
+            list(FIND jack_tests "${name}" jack_index)
+            if(NOT jack_index EQUAL -1)
+                string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK jack"
+                    " ENVIRONMENT [==[BRINDLEMOOR_TEST_JACK_LOCK=${name}]==])\n")
+            endif()
             if(suite MATCHES "^DISABLED_")
                 string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
             endif()

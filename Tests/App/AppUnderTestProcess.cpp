@@ -66,9 +66,10 @@ AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
     const auto deviceType = variables.count ("BRINDLEMOOR_AUDIO_DEVICE_TYPE") != 0
                                 ? variables["BRINDLEMOOR_AUDIO_DEVICE_TYPE"]
                                 : juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", {});
-    if (deviceType != "none"
-        && juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-        jackLock = std::make_unique<test::JackRunLock>();
+    // The child's device work is bounded by the waits here and the kill at the end.
+    if (deviceType.equalsIgnoreCase ("JACK"))
+        if (const auto refusal = test::jackServerRefusal(); refusal.isNotEmpty())
+            ADD_FAILURE() << refusal;
     variables["BRINDLEMOOR_TEST_HOOK_DIR"] = hookFolder.getFolder().getFullPathName();
 
     auto command = arguments;
@@ -209,19 +210,14 @@ juce::String screenshot (AppUnderTestProcess& app, const juce::String& name)
 
 std::map<juce::String, juce::String> testAudioEnvironment()
 {
-    std::map<juce::String, juce::String> environment;
-    const auto server = juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {});
-    if (server.isNotEmpty())
-    {
-        environment["BRINDLEMOOR_AUDIO_DEVICE_TYPE"] = "JACK";
-        environment["JACK_DEFAULT_SERVER"] = server;
-    }
-    else
-    {
-        // No device at all rather than whatever the machine has.
-        environment["BRINDLEMOOR_AUDIO_DEVICE_TYPE"] = "none";
-    }
-    return environment;
+    return {{"BRINDLEMOOR_AUDIO_DEVICE_TYPE", "none"}};
+}
+
+std::map<juce::String, juce::String> jackAudioEnvironment()
+{
+    return {{"BRINDLEMOOR_AUDIO_DEVICE_TYPE", "JACK"},
+            {"BRINDLEMOOR_AUDIO_DEVICE_NAME", "system"},
+            {"JACK_DEFAULT_SERVER", juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {})}};
 }
 
 juce::String missingDisplayOrTools()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Audio/JackTestSupport.h"
 #include "TestSupport.h"
 
 #include <juce_core/juce_core.h>
@@ -67,8 +66,6 @@ public:
     int waitForExit (std::chrono::seconds timeout = std::chrono::seconds (60));
 
 private:
-    // Held while a child that may open the JACK test server's device lives.
-    std::unique_ptr<test::JackRunLock> jackLock;
     test::TemporaryFolder hookFolder;
     pid_t pid = -1;
     int exitStatus = -1;
@@ -110,9 +107,14 @@ inline juce::Point<int> headerTitlePoint (const juce::Rectangle<int>& header)
     return {header.getX() + 40, header.getCentreY()};
 }
 
-/** The environment every child gets: the hook folder is added by the process itself; this
-    adds the audio device of the test run (its JACK server) when there is one. */
+/** The environment of a child that plays nothing: no audio device (the main window then
+    opens with the "No audio device" message). The hook folder is added by the process
+    itself. */
 std::map<juce::String, juce::String> testAudioEnvironment();
+
+/** The environment of a child that plays: the test run's JACK server and its "system"
+    device. Only for a test that may use the server (test::jackServerRefusal). */
+std::map<juce::String, juce::String> jackAudioEnvironment();
 
 /** Whether the display and the tools the children need are there; the reason otherwise. */
 juce::String missingDisplayOrTools();
@@ -131,10 +133,10 @@ protected:
         ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
     }
 
-    /** The test run's audio device, with this test's home and configuration folders. */
+    /** The test run's JACK device, with this test's home and configuration folders. */
     std::map<juce::String, juce::String> environment() const
     {
-        auto variables = testAudioEnvironment();
+        auto variables = jackAudioEnvironment();
         variables["HOME"] = home.getFolder().getFullPathName();
         variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
         return variables;

@@ -24,12 +24,13 @@ TEST (ApplicationKeys, TheProgramOpensTheProjectAndCtrlQQuitsIt)
     ASSERT_TRUE (app.isStarted());
 
     // The main window shows and takes the focus; until it has it, a key goes nowhere, so the
-    // key is typed again until the process ends.
+    // keys are typed again until the process ends. Escape first: with no audio device the
+    // window opens with a message that keeps the keys until it is closed.
     test::runXdotool ({"search", "--sync", "--onlyvisible", "--name", "^Brindlemoor$"});
     int exitCode = -1;
     for (int attempt = 0; attempt < 60 && exitCode == -1; ++attempt)
     {
-        test::runXdotool ({"key", "--clearmodifiers", "ctrl+q"});
+        test::runXdotool ({"key", "--clearmodifiers", "Escape", "ctrl+q"});
         exitCode = app.waitForExit (std::chrono::seconds (1));
     }
     EXPECT_EQ (exitCode, 0);

@@ -28,8 +28,6 @@ protected:
         display = std::make_unique<apptest::OwnDisplay> (GetParam());
         if (display->getProblem().isNotEmpty())
             GTEST_SKIP() << display->getProblem();
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
-            GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
         ASSERT_TRUE (home.getChildFile ("Documents").createDirectory());
     }
 
@@ -39,8 +37,8 @@ protected:
         display.reset();
     }
 
-    /** The application on this display, in this test's home, on the test run's audio device
-        (without one the main window would open with a message about it). */
+    /** The application on this display, in this test's home, with no audio device: its main
+        window opens with a message about that (mainWindowShown). */
     void start (const juce::StringArray& arguments = {})
     {
         auto variables = apptest::testAudioEnvironment();
@@ -120,7 +118,18 @@ protected:
         display->click (waitFor ("editor").front().centre());
         display->type (name);
         display->click (waitFor ("button", "Create").front().centre());
-        return app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; });
+        return mainWindowShown();
+    }
+
+    /** Waits for the main window and dismisses the "No audio device" message it opens with;
+        the state then (void when either never came). */
+    juce::var mainWindowShown()
+    {
+        const auto title = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
+        if (! app->waitForState ([&] (const juce::var& s) { return title (s) == "No audio device"; }).isObject())
+            return {};
+        display->click (waitFor ("button", "OK").front().centre());
+        return app->waitForState ([&] (const juce::var& s) { return (bool) s["mainWindow"] && title (s).isEmpty(); });
     }
 
     /** Picks the item at that index of the Project menu (the first of the menu bar), with
@@ -334,6 +343,7 @@ TEST_P (ApplicationOnOwnDisplay, EmptyLaneAreaTakesPressesAndEscapeCancelsAClipG
         "Two Clips");
     ASSERT_TRUE (project.existsAsFile());
     start ({project.getFullPathName()});
+    ASSERT_TRUE (mainWindowShown().isObject());
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 2; }).isObject());
 
     // The lanes of the two tracks (their group folder has one too).

@@ -31,11 +31,11 @@ juce::StringArray linesOf (const juce::File& errors)
     return lines;
 }
 
-/** The test run's audio device and the display, with the home folder given and diagnostics
+/** The test run's JACK device and the display, with the home folder given and diagnostics
     switched off, as a user's environment has them. */
 std::map<juce::String, juce::String> userEnvironment (const test::TemporaryFolder& home, const apptest::OwnDisplay& display)
 {
-    auto variables = apptest::testAudioEnvironment();
+    auto variables = apptest::jackAudioEnvironment();
     variables["HOME"] = home.getFolder().getFullPathName();
     variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
     for (const auto& [name, value] : display.environment())

@@ -346,6 +346,7 @@ TEST_F (CallOutsAndSettingsWindow, DeviceConfigurationListsTheJackServersOutputs
 {
     if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
         GTEST_SKIP() << "needs the test run's JACK server (scripts/test starts it)";
+    ASSERT_EQ (test::useJackServer(), "");
     invoke (0x2608);
     auto* content = waitForToolWindow<DeviceConfigurationWindowContent> ("Device Configuration");
     ASSERT_NE (content, nullptr);

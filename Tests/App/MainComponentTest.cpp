@@ -10,7 +10,6 @@
 #include "Gui/Components/Track/CursorTimeline.h"
 #include "Gui/Components/Track/TimelineRuler.h"
 #include "Gui/Components/Track/TrackContentPanel.h"
-#include "Audio/JackTestSupport.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeader.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
 #include "Gui/GuiTestSupport.h"
@@ -101,16 +100,9 @@ struct MainComponentTest : ::testing::Test
     UserPreferences preferences;
     DeviceSettings deviceSettings;
     int projectManagerRequests = 0;
-    // The component opens the test server's device when there is one.
-    std::unique_ptr<test::JackRunLock> jackLock;
     std::unique_ptr<MainComponent> main;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE (folder.createDirectory());
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-            jackLock = std::make_unique<test::JackRunLock>();
-    }
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
 };
 
 //==============================================================================
@@ -203,9 +195,6 @@ TEST_F (MainComponentTest, AProjectThatFailsToOpenGivesAnEmptyProjectAndAnAlert)
 
 TEST_F (MainComponentTest, NoAudioDeviceGivesOneAlertWithTheDeviceError)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-        GTEST_SKIP() << "a device opens under the test server";
-
     makeNew();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return activeAlert() != nullptr; }));
     EXPECT_EQ (activeAlert()->getTitle(), "No audio device");

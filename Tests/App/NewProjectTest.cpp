@@ -2,7 +2,6 @@
 
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
-#include "Audio/JackTestSupport.h"
 #include "Audio/Transport.h"
 #include "Editing/SelectionManager.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
@@ -37,8 +36,6 @@ struct NewProject : ::testing::Test
 {
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-            jackLock = std::make_unique<test::JackRunLock>();
         // The project manager makes the folder before the window opens.
         ASSERT_TRUE (project.createDirectory().wasOk());
     }
@@ -62,7 +59,7 @@ struct NewProject : ::testing::Test
         main->setBounds (0, 0, 1440, 900);
         ASSERT_TRUE (test::pumpMessagesUntil ([this] { return main->isShowing(); }, 20s)) << "never on screen";
         test::pumpMessagesFor (50ms);
-        // The device alert, where the test device cannot run at the project's rate.
+        // The alert about the missing audio device.
         auto& host = *guitest::firstChildOfType<ModalPanelsManager> (*main);
         while (auto* alert = dynamic_cast<MessageCallOut*> (host.getActiveCallOut()))
         {
@@ -97,7 +94,6 @@ struct NewProject : ::testing::Test
     juce::File project = folder.getChildFile ("Reel");
     UserPreferences preferences;
     DeviceSettings deviceSettings;
-    std::unique_ptr<test::JackRunLock> jackLock;
     std::unique_ptr<MainComponent> main;
 };
 

@@ -2,7 +2,6 @@
 
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
-#include "Audio/JackTestSupport.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeader.h"
 #include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
@@ -54,9 +53,9 @@ Content* waitForToolWindow (const juce::String& title)
 }
 
 /** The main window's content on a new project in a temporary folder, on screen at
-    1440 x 900 under the test display, with the test run's audio device when there is one.
-    Alerts posted at start (no audio device without the test server) are dismissed. For tests
-    that drive it with the real pointer and keys (xdotool). Test thread. */
+    1440 x 900 under the test display, with no audio device: the alerts posted at start (about
+    the device) are dismissed. For tests that drive it with the real pointer and keys
+    (xdotool). Test thread. */
 struct OnScreenMainComponentTest : ::testing::Test
 {
     void SetUp() override
@@ -65,8 +64,6 @@ struct OnScreenMainComponentTest : ::testing::Test
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE (juce::File ("/usr/bin/xdotool").existsAsFile()) << "scripts/setup installs xdotool";
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-            jackLock = std::make_unique<test::JackRunLock>();
         ProjectSettingsDto dto;
         dto.projectName = "Main";
         dto.projectDirectory = folder.getChildFile ("Main");
@@ -102,7 +99,6 @@ struct OnScreenMainComponentTest : ::testing::Test
     test::TemporaryFolder folder;
     UserPreferences preferences;
     DeviceSettings deviceSettings;
-    std::unique_ptr<test::JackRunLock> jackLock;
     platform::WindowEventQueueDrain windowEvents;
     std::unique_ptr<MainComponent> main;
 };

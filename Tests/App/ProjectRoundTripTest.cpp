@@ -1,6 +1,5 @@
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
-#include "Audio/JackTestSupport.h"
 #include "Audio/LogCapture.h"
 #include "Editing/AddAuxBusCommand.h"
 #include "Editing/CountingGraphActions.h"

@@ -1,6 +1,5 @@
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
-#include "Audio/JackTestSupport.h"
 #include "Automation/ClipGainPointCommands.h"
 #include "Automation/InsertAutomationPointCommand.h"
 #include "Automation/ParameterId.h"
@@ -56,8 +55,6 @@ protected:
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs an X display (scripts/test starts Xvfb)";
-        if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isNotEmpty())
-            jackLock = std::make_unique<test::JackRunLock>();
         ASSERT_TRUE (test::writeWavFile (tone, 2, 6 * second, 48000.0,
                                          [] (int channel, juce::int64 i)
                                          { return 0.25f * std::sin ((float) i * (float) (channel + 1) * 0.01f); }));
@@ -208,7 +205,6 @@ protected:
     juce::File tone = folder.getChildFile ("tone.wav");
     UserPreferences preferences;
     DeviceSettings deviceSettings;
-    std::unique_ptr<test::JackRunLock> jackLock;
     std::unique_ptr<MainComponent> main;
     editingtest::CountingGraphActions noGraph;
 };

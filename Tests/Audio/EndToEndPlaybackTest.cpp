@@ -387,8 +387,7 @@ protected:
         const auto transport = edit->getTransport();
         transport->position = from; // where the previous run stopped, otherwise
 
-        // The capture client first: it holds the run's JACK lock while the engine's device,
-        // the run's only "JUCEJack" client, is open.
+        // The capture client first: it stays until the engine's device has closed.
         test::JackCaptureClient capture (2, 60 * 48000);
         if (capture.getError().isNotEmpty())
             return Playback::failed (capture.getError());

@@ -4,6 +4,9 @@
 // environment (BRINDLEMOOR_AUDIO_DEVICE_TYPE / _NAME), which these helpers set for the
 // life of a test.
 
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -40,13 +43,18 @@ private:
 };
 
 /** Engines made while it lives open the device of that type and name (empty name: the
-    type's default device). A type that does not exist, such as "none", opens no device. */
+    type's default device). A type that does not exist, such as "none", opens no device. The
+    JACK type is for a test that may use the run's JACK server: any other fails at once
+    (test::useJackServer). */
 class ScopedDeviceChoice
 {
 public:
     explicit ScopedDeviceChoice (const juce::String& typeName, const juce::String& deviceName = {})
         : type ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", typeName), device ("BRINDLEMOOR_AUDIO_DEVICE_NAME", deviceName)
     {
+        if (typeName.equalsIgnoreCase ("JACK"))
+            if (const auto refusal = test::useJackServer(); refusal.isNotEmpty())
+                ADD_FAILURE() << refusal;
     }
 
 private:

@@ -80,15 +80,9 @@ JackCaptureClient::JackCaptureClient (int numChannels, int capacitySamples)
         return;
     }
 
-    // One capture client per run at a time: see the class comment. The wait is bounded on
-    // its own; the watchdog guards the test's time with JACK after it.
-    runLock = std::make_unique<JackRunLock>();
-    if (! runLock->isHeld())
-    {
-        error = "Another test process held the JACK test lock for two minutes";
+    error = useJackServer();
+    if (error.isNotEmpty())
         return;
-    }
-    watchdog = std::make_unique<ScopedWatchdog> (std::chrono::seconds (60), "the test's work with the JACK server");
 
     static std::atomic<int> clientCount {0};
     const auto name = "bm-capture-" + juce::String ((int) getpid()) + "-" + juce::String (++clientCount);
@@ -163,8 +157,6 @@ JackCaptureClient::~JackCaptureClient()
         munmap (shared, sharedSize);
     if (sharedFile != juce::File())
         sharedFile.deleteFile();
-    watchdog.reset();
-    runLock.reset();
 }
 
 bool JackCaptureClient::isRecording() const noexcept
@@ -269,6 +261,9 @@ JackPeriodClient::JackPeriodClient (std::function<void (int)> onPeriodToCall) : 
         error = "No JACK test server: run the tests through scripts/test, which starts one";
         return;
     }
+    error = useJackServer();
+    if (error.isNotEmpty())
+        return;
 
     static std::atomic<int> clientCount {0};
     const auto name = "bm-period-" + juce::String ((int) getpid()) + "-" + juce::String (++clientCount);
@@ -322,9 +317,11 @@ juce::String openJackOutputDevice (juce::AudioDeviceManager& manager, int numCha
     const auto server = testServerName();
     if (server.isEmpty())
         return "No JACK test server: run the tests through scripts/test, which starts one";
+    if (const auto refusal = useJackServer(); refusal.isNotEmpty())
+        return refusal;
     // JUCE's client connects to the server named by JACK_DEFAULT_SERVER.
     if (environmentValue ("JACK_DEFAULT_SERVER") != server)
-        return "JACK_DEFAULT_SERVER must name the test server '" + server + "' (scripts/test sets both)";
+        return "JACK_DEFAULT_SERVER must name the test server '" + server + "' (the test main sets it)";
     if (numChannels < 1)
         return "An output device needs at least one channel";
 

@@ -31,72 +31,17 @@ namespace test
     is set). Tests that need one skip without it. */
 bool jackServerAvailable();
 
-/** The name of JUCE's JACK client: JUCE 7 opens every JACK device as one client named
-    "JUCEJack" (JUCE_JACK_CLIENT_NAME), whatever the application is called. */
-inline constexpr const char* juceJackClientName = "JUCEJack";
-
-/** The run's JACK lock, across every test process: JUCE names each JACK device's client
-    "JUCEJack", so a test that opens a device on the test server while another process's
-    test records "JUCEJack" gets recorded in its place. Every test that opens a device there
-    holds this while the device may be open (the capture client below takes it itself). */
-class JackRunLock
-{
-public:
-    JackRunLock()
-    {
-        // Taken by polling: a suite that lets go and takes it again for its next test at
-        // once would keep the other processes waiting until they give up. Having just let
-        // go, this process waits a little so that one of them gets it first.
-        const auto sinceRelease = juce::Time::currentTimeMillis() - lastRelease().load();
-        if (sinceRelease >= 0 && sinceRelease < 100)
-            juce::Thread::sleep (100 - (int) sinceRelease);
-        held = lock.enter (120000);
-    }
-
-    ~JackRunLock()
-    {
-        if (! held)
-            return;
-        lock.exit();
-        lastRelease().store (juce::Time::currentTimeMillis());
-    }
-
-    /** False when other processes kept it for two minutes. */
-    bool isHeld() const noexcept { return held; }
-
-private:
-    /** Named after the run's server: runs side by side on one machine have servers of their
-        own and do not wait for each other. */
-    static juce::String lockName()
-    {
-        const char* server = std::getenv ("BRINDLEMOOR_TEST_JACK_SERVER");
-        return "brindlemoor-jack-tests-" + juce::File::createLegalFileName (server != nullptr ? server : "") + ".lock";
-    }
-
-    /** When this process last let go of the lock. */
-    static std::atomic<juce::int64>& lastRelease()
-    {
-        static std::atomic<juce::int64> time {0};
-        return time;
-    }
-
-    juce::InterProcessLock lock {lockName()};
-    bool held = false;
-
-    JUCE_DECLARE_NON_COPYABLE (JackRunLock)
-};
+/** The name of JUCE's JACK device client, which this build gives the program's name
+    (JUCE_JACK_CLIENT_NAME, cmake/BrindlemoorJuce.cmake). While a test holds the run's "jack"
+    lock (useJackServer), the clients of that name on the server are its own. */
+inline constexpr const char* juceJackClientName = "Brindlemoor";
 
 /** A JACK client with input ports "in_1" ... "in_N" that records every period it receives,
     from construction until stop. The client lives in a child process (JackCaptureChild)
     and records into memory shared with this one: two JACK clients in one process share
     libjack's locks, and one closing while the other handles the server's notification of
-    it can deadlock both, and the server with them.
-
-    Only one capture client exists at a time across all test processes of a run (the
-    constructor waits for the others), so the JUCE device of the test holding it is the
-    only JACK client called "JUCEJack": keep the capture client alive until that device is
-    closed. While it lives, a watchdog aborts the process with every thread's stack when
-    the test has not finished with JACK within a minute. */
+    it can deadlock both, and the server with them. Only a test that may use the run's
+    JACK server (useJackServer) opens one. */
 class JackCaptureClient
 {
 public:
@@ -140,8 +85,6 @@ private:
     /** Hands a command to the child and waits for it; empty on success. */
     juce::String runCommand (int command, const juce::String& argument);
 
-    std::unique_ptr<JackRunLock> runLock;
-    std::unique_ptr<ScopedWatchdog> watchdog;
     juce::File sharedFile;
     void* shared = nullptr;
     size_t sharedSize = 0;
@@ -163,7 +106,8 @@ juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels)
     every period, from construction until stop: what a device callback does, paced by the
     dummy driver in real time. The function must neither allocate nor lock. It is the only
     JACK client of this process while it lives: never beside a JUCE JACK device (two clients
-    in one process can deadlock each other). */
+    in one process can deadlock each other). Only a test that may use the run's JACK server
+    (useJackServer) opens one. */
 class JackPeriodClient
 {
 public:
@@ -193,7 +137,8 @@ private:
 /** Opens JUCE's "JACK" device type on the given manager for output only: numChannels
     outputs of the named JACK client (the dummy driver's "system" by default), at the given
     rate and block size. Returns an error text, empty when that device is open and running
-    with exactly those settings. */
+    with exactly those settings; a test that may not use the run's JACK server
+    (useJackServer) gets why. */
 juce::String openJackOutputDevice (juce::AudioDeviceManager& manager, int numChannels, double sampleRate = 48000.0,
                                    int blockSize = 512, const juce::String& outputName = "system");
 } // namespace test

@@ -83,7 +83,9 @@
 #include "Video/Views/VideoRenderer.h"
 #include "Video/Views/VideoView.h"
 
+#include <csignal>
 #include <cxxabi.h>
+#include <sys/prctl.h>
 
 namespace
 {
@@ -684,7 +686,12 @@ public:
     {
         const auto folder = juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_HOOK_DIR", {});
         if (folder.isNotEmpty())
+        {
+            // Ends with the test that drives it, whatever ends that (its watchdog aborts it):
+            // left running, it would keep the test's output open and ctest waiting for it.
+            prctl (PR_SET_PDEATHSIG, SIGKILL);
             hook = std::make_unique<TestHook> (*this, juce::File (folder));
+        }
         BrindlemoorApplication::initialise (commandLine);
     }
 

@@ -562,7 +562,7 @@ TEST_F (TimelineWindow, PlayingOnTheJackServerMovesThePlayheadLineAndTheViewFoll
     state.setSamplesPerPixel (128.0);
     test::pumpMessagesFor (std::chrono::milliseconds (100));
 
-    // The capture client holds the run's JACK lock while this engine is the one "JUCEJack".
+    // The capture client outlives this engine's device.
     test::JackCaptureClient capture (2, 30 * sampleRate);
     ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
     std::unique_ptr<AudioEngine> engine;

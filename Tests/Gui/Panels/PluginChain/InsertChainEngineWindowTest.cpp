@@ -102,8 +102,6 @@ TEST (InsertChainEngineWindow, PlugInsPickedInTheRealPickerJoinBothSelectedTrack
         tracks.back()->setFormat (ChannelsFormat::Stereo);
     }
 
-    const test::JackRunLock jackLock;
-    ASSERT_TRUE (jackLock.isHeld());
     std::unique_ptr<AudioEngine> engine;
     {
         const enginetest::ScopedDeviceChoice jack ("JACK", "system");

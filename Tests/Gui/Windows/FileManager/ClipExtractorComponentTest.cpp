@@ -235,8 +235,6 @@ TEST (ClipExtractor, SwitchingFilesDuringAuditionOnTheJackDeviceIsSafe)
 {
     if (! test::jackServerAvailable())
         GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
-    test::JackRunLock jack;
-    ASSERT_TRUE (jack.isHeld());
     juce::AudioDeviceManager manager;
     ASSERT_EQ (test::openJackOutputDevice (manager, 2), juce::String());
     {
