@@ -390,14 +390,14 @@ bool hasThreadNamed (const juce::String& name)
 //==============================================================================
 namespace
 {
-    /** Runs gdb on this process to print every thread's stack; whether it did, within a
-        minute. */
-    bool printStacksWithGdb()
+    /** Runs gdb on the process (this one by default) to print every thread's stack; whether
+        it did, within a minute. */
+    bool printStacksWithGdb (pid_t process = getpid())
     {
         // Where Yama lets a process be traced only by its ancestors, allow the child.
         prctl (PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
 
-        const auto pid = std::to_string (getpid());
+        const auto pid = std::to_string (process);
         std::vector<std::string> arguments {"gdb",  "-nx", "-batch", "-p", pid, "-ex", "set pagination off",
                                             "-ex",  "thread apply all bt"};
         std::vector<char*> argv;
@@ -478,6 +478,14 @@ void printEveryThreadsStack()
         std::fprintf (stderr, "gdb could not print the stacks: each thread prints its own\n");
         printStacksFromSignals();
     }
+    std::fflush (stderr);
+}
+
+void printEveryThreadsStackOf (int childPid)
+{
+    std::fflush (stdout);
+    if (! printStacksWithGdb ((pid_t) childPid))
+        std::fprintf (stderr, "gdb could not print the stacks of process %d\n", childPid);
     std::fflush (stderr);
 }
 

@@ -196,6 +196,10 @@ bool hasThreadNamed (const juce::String& name);
     process about to end. */
 void printEveryThreadsStack();
 
+/** Prints the stack of every thread of a child process of this one to stderr, through gdb
+    (a minute at most); says so when gdb cannot. Any thread. */
+void printEveryThreadsStackOf (int childPid);
+
 /** While it lives, a process still running `timeout` after its construction is ended:
     the running test, what the watchdog guards and every thread's stack are printed, then
     the process aborts. A test that would hang (a deadlock in a device library, a server

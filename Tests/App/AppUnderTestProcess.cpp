@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -86,6 +87,10 @@ AppUnderTestProcess::~AppUnderTestProcess()
         waitForExit (std::chrono::seconds (20));
     if (pid > 0 && ! exited)
     {
+        // One that does not end when asked is stuck (in its audio device, say): where, is
+        // what the failure needs.
+        std::fprintf (stderr, "The application under test (process %d) did not end when asked; its threads:\n", pid);
+        test::printEveryThreadsStackOf (pid);
         ::kill (pid, SIGKILL);
         // A killed process ends at once; the wait for it is bounded all the same.
         for (int attempt = 0; attempt < 1000 && ::waitpid (pid, nullptr, WNOHANG) != pid; ++attempt)

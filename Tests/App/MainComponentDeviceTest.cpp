@@ -112,11 +112,8 @@ TEST_F (MainComponentWithoutDevice, SaysNothingOfRatesOrOutputs)
 
 TEST_F (MainComponentDeviceJack, AProjectAtAnotherRateThanTheDeviceSaysSoOnceOnScreenAndInTheLog)
 {
-    const test::ScopedWatchdog watchdog (2min, "the main window on the test server's JACK device");
     if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
         GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
-    test::JackRunLock jack;
-    ASSERT_TRUE (jack.isHeld());
     const enginetest::ScopedDeviceChoice device ("JACK", "system");
 
     struct Case

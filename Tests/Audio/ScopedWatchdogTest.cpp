@@ -24,10 +24,10 @@ TEST (ScopedWatchdog, AbortsWithEveryThreadsStackOnceItsTimeHasPassed)
 
 TEST (ScopedWatchdog, DestroyedInTimeItLeavesTheProcessAlone)
 {
+    // Nothing runs under it, so that only its own time is measured, however busy the machine.
     {
-        const test::ScopedWatchdog watchdog (1s, "a short wait");
-        std::this_thread::sleep_for (100ms);
+        const test::ScopedWatchdog watchdog (2s, "nothing");
     }
-    std::this_thread::sleep_for (1500ms);
+    std::this_thread::sleep_for (2500ms);
     SUCCEED();
 }

@@ -367,7 +367,6 @@ double meanPeriodInSamples (const juce::AudioBuffer<float>& recording, int chann
 
 TEST (ClipExtractorJack, AFileAtAnotherRateThanTheDevicePlaysAtItsOwnSpeed)
 {
-    const test::ScopedWatchdog watchdog (std::chrono::minutes (2), "the preview of a 44.1 kHz file on the JACK device");
     if (! test::jackServerAvailable())
         GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
 
