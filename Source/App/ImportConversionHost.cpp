@@ -5,6 +5,7 @@
 #include "Debug/DiagnosticLog.h"
 #include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Windows/ConversionProgressCallOut.h"
+#include "Model/ProjectSettings.h"
 
 ImportConversionHost::ImportConversionHost (IModalPanelHost& host, ShowAlert alert, int delayMs)
     : callOuts (host), showAlert (std::move (alert)), progressDelayMs (delayMs)
@@ -41,7 +42,7 @@ void ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConver
     onConverted = std::move (continuation);
     progress = 0.0;
     progressMessage = "Converting \"" + request.source.getFileName() + "\" to " +
-                      rateConvertedCopy::describeRate (request.sampleRate) + " for this project";
+                      ProjectSettings::describeRate (request.sampleRate) + " for this project";
     job = std::make_unique<SampleRateConversionJob> (request.source, request.copy, request.sampleRate,
                                                      static_cast<IOfflineProcessorListener*> (this),
                                                      request.beforeMakingFile);

@@ -82,12 +82,6 @@ int roundHalfAway (double value)
     return (int) std::round (value);
 }
 
-juce::String formatLogName (ChannelsFormat format)
-{
-    static const char* const names[] = {"Mono", "Stereo", "LCR", "Quad", "5.0", "5.1", "7.0", "7.1"};
-    const auto value = (int) format;
-    return value >= 0 && value <= 7 ? names[value] : "Unknown";
-}
 } // namespace
 
 //==============================================================================
@@ -1146,7 +1140,7 @@ void MainComponent::logChannelTopology()
             continue;
         const auto name = track->getName().isNotEmpty() ? track->getName() : "Track " + juce::String (slot);
         const auto format = track->getFormat();
-        log ("[Track] " + name + " | id=" + track->getId() + " | format=" + formatLogName (format) + " (" +
+        log ("[Track] " + name + " | id=" + track->getId() + " | format=" + getChannelsFormatDisplayName (format) + " (" +
              juce::String (getChannelCount (format)) + "ch)");
     }
 
@@ -1164,7 +1158,7 @@ void MainComponent::logChannelTopology()
             const auto detected = file->getLengthInSamples() > 0 ? file->read (0, 1).getNumChannels() : 0;
             // The file's own layout, from its channels (its stored format is always Mono).
             const auto channels = file->getChannelCount();
-            const auto layout = channels >= 1 && channels <= 8 ? formatLogName (formatForChannelCount (channels))
+            const auto layout = channels >= 1 && channels <= 8 ? getChannelsFormatDisplayName (formatForChannelCount (channels))
                                                                : juce::String ("Unknown");
             log ("[AudioFile] " + clip->getAudioFileId() + " | format=" + layout + " (" + juce::String ((int) channels) +
                  "ch) | detected=" + juce::String (detected) + "ch");

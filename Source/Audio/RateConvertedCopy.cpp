@@ -50,14 +50,6 @@ bool needsConversion (double fileRate, double projectRate) noexcept
     return std::llround (fileRate) != std::llround (projectRate);
 }
 
-juce::String describeRate (double sampleRate)
-{
-    auto text = juce::String (sampleRate / 1000.0, 2);
-    if (text.containsChar ('.'))
-        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-    return text + " kHz";
-}
-
 std::optional<int64_t> convertPosition (int64_t position, double fromRate, double toRate) noexcept
 {
     if (! (fromRate > 0.0) || ! (toRate > 0.0) || ! samplePositions::isWithinBounds (position))

@@ -32,9 +32,6 @@ struct WavFormat
     the rates differ in whole hertz. */
 bool needsConversion (double fileRate, double projectRate) noexcept;
 
-/** The rate as the user reads it: "44.1 kHz", "48 kHz", "22.05 kHz". */
-juce::String describeRate (double sampleRate);
-
 /** A position of a file at fromRate, as a position at toRate: the same time, rounded to the
     nearest sample (halves up). Empty for rates that are not above 0, or a result beyond the
     sample type. The one rule for a copy's length and for the ranges placed on it. */

@@ -9,6 +9,7 @@
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/ImportClipAction.h"
+#include "Model/ProjectSettings.h"
 #include "Persistence/ProjectAudioService.h"
 
 #include <utility>
@@ -129,8 +130,8 @@ bool ImportClipFromDraftCommand::importConverted (ImportClipDraft draft, double 
     const auto folder = projectMedia::getAudioFilesFolder (edit);
     if (folder == juce::File())
     {
-        showFailure ("\"" + draft.sourceFile.getFileName() + "\" is at " + rateConvertedCopy::describeRate (fileRate) +
-                     " and the project at " + rateConvertedCopy::describeRate (projectRate) +
+        showFailure ("\"" + draft.sourceFile.getFileName() + "\" is at " + ProjectSettings::describeRate (fileRate) +
+                     " and the project at " + ProjectSettings::describeRate (projectRate) +
                      ": it goes in as a copy at the project's rate, which needs the project's folder. Open or "
                      "create a project to import it.");
         return false;

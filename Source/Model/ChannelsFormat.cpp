@@ -1,5 +1,7 @@
 #include "Model/ChannelsFormat.h"
 
+#include <iterator>
+
 namespace
 {
 const char* const channelsFormatTokens[] = {"Mono",     "Stereo",  "LCR",       "Quad",
@@ -31,4 +33,11 @@ std::optional<ChannelsFormat> ChannelsFormatFromToken (const juce::String& token
         if (token == channelsFormatTokens[i])
             return (ChannelsFormat) i;
     return std::nullopt;
+}
+
+juce::String getChannelsFormatDisplayName (ChannelsFormat format)
+{
+    static const char* const names[] = {"Mono", "Stereo", "LCR", "Quad", "5.0", "5.1", "7.0", "7.1"};
+    const auto value = (int) format;
+    return value >= 0 && value < (int) std::size (names) ? names[value] : "Unknown";
 }

@@ -33,6 +33,10 @@ inline int ChannelCount (ChannelsFormat format) noexcept
     any other count Mono. */
 ChannelsFormat formatForChannelCount (uint32_t channelCount) noexcept;
 
+/** The name a user reads: "Mono", "Stereo", "LCR", "Quad", "5.0", "5.1", "7.0" or "7.1";
+    "Unknown" for a value outside the enumeration. */
+juce::String getChannelsFormatDisplayName (ChannelsFormat format);
+
 /** The token written in trees, project files and templates; "Mono" for any value outside 1..7. */
 juce::String ChannelsFormatToToken (ChannelsFormat format);
 

@@ -40,6 +40,14 @@ double ProjectSettings::hertzOf (SampleRate rate)
     return rate == SampleRate::Rate44100 ? 44100.0 : 48000.0;
 }
 
+juce::String ProjectSettings::describeRate (double hertz)
+{
+    auto text = juce::String (hertz / 1000.0, 3);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text + " kHz";
+}
+
 int ProjectSettings::bitsOf (BitDepth depth)
 {
     switch (depth)

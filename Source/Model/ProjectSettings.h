@@ -77,6 +77,8 @@ public:
     FrameRate getFrameRate() const;
     /** The rate in hertz: 44100 or 48000. */
     static double hertzOf (SampleRate rate);
+    /** A rate in hertz as a user reads it: "44.1 kHz", "48 kHz", "22.05 kHz", "11.025 kHz". */
+    static juce::String describeRate (double hertz);
     /** The depth in bits: 16, 24, 32 or 64 (24 for a value outside the enumeration). */
     static int bitsOf (BitDepth depth);
     /** The frames per second the rate stands for (the film rates in single precision). */

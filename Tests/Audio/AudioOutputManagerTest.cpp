@@ -7,6 +7,7 @@
 #include "Debug/DebugSwitches.h"
 #include "GraphTestSupport.h"
 #include "LogCapture.h"
+#include "ReportingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -81,40 +82,6 @@ private:
     std::condition_variable condition;
     int entered = 0;
     bool holding = false;
-};
-
-/** A device that only reports a rate and a block size. */
-class FakeDevice final : public juce::AudioIODevice
-{
-public:
-    FakeDevice (double rateToReport, int blockSizeToReport)
-        : AudioIODevice ("Fake", "Fake"), rate (rateToReport), size (blockSizeToReport)
-    {
-    }
-
-    juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {rate}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {size}; }
-    int getDefaultBufferSize() override { return size; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return size; }
-    double getCurrentSampleRate() override { return rate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    double rate;
-    int size;
 };
 
 class AudioOutputManagerTest : public graphtest::GraphFixture
@@ -490,7 +457,7 @@ TEST_F (AudioOutputManagerTest, DeviceRestartWaitsForARenderOfThePreviousConfigu
     callbackWithoutWaiting();
     ASSERT_TRUE (hook->waitForEntered (1));
 
-    FakeDevice device (48000.0, 256);
+    audiotest::ReportingDevice device (48000.0, 256);
     auto releaser = releaseHookLater();
     output->audioDeviceAboutToStart (&device);
     EXPECT_TRUE (released) << "reconfigured under a render";
@@ -520,7 +487,7 @@ TEST_F (AudioOutputManagerTest, EveryDeviceStartIsToldOnTheMessageThread)
 
     std::vector<bool> told; // whether each call came on the message thread
     output->setOnDeviceStarted ([&] { told.push_back (juce::MessageManager::existsAndIsCurrentThread()); });
-    FakeDevice device (44100.0, 256);
+    audiotest::ReportingDevice device (44100.0, 256);
     std::thread starting ([&] { output->audioDeviceAboutToStart (&device); });
     starting.join();
     EXPECT_TRUE (told.empty()) << "told on the thread that started the device";

@@ -1,6 +1,7 @@
 #include "Audio/ClipPreviewPlayer.h"
 #include "../Benchmarks/AllocationCounting.h"
 #include "Audio/JackTestSupport.h"
+#include "Audio/ReportingDevice.h"
 #include "Audio/ThumbnailCache.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
@@ -71,36 +72,6 @@ float previewSourceValue (int channel, juce::int64 sample)
     const auto v = 0.05f + (float) (sample % 1000) / 2000.0f;
     return channel == 0 ? v : -v;
 }
-
-/** A device that only tells its rate, block size and outputs, as a starting device does. */
-class RateOnlyDevice final : public juce::AudioIODevice
-{
-public:
-    explicit RateOnlyDevice (double rateToReport) : juce::AudioIODevice ("rate only", "test"), rate (rateToReport) {}
-
-    juce::StringArray getOutputChannelNames() override { return {"1", "2"}; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {rate}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {512}; }
-    int getDefaultBufferSize() override { return 512; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 512; }
-    double getCurrentSampleRate() override { return rate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 0; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    double rate;
-};
 
 /** A 1 kHz tone at the file's rate, another level and phase on each channel. */
 double toneAt (int channel, double fileSample, double fileRate)
@@ -355,7 +326,7 @@ TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeed
         // The clip starts 1000 samples into the file: positions are the clip's, in the file's samples.
         const auto clip = AudioClip::create (AudioFile::get (wav), 1000, 0, 2 * c.fileRate - 1000);
         ClipPreviewPlayer player;
-        RateOnlyDevice device ((double) c.deviceRate);
+        audiotest::ReportingDevice device ((double) c.deviceRate);
         Access::deviceAboutToStart (player, device);
         player.setClip (clip.get());
 

@@ -110,11 +110,34 @@ protected:
         return file;
     }
 
+    /** Saves the edit into the project and opens it again with a service of its own: track A
+        as it came back, or null (with a failure) when either step fails. */
+    std::shared_ptr<AudioTrack> saveAndReopenA()
+    {
+        juce::String error;
+        if (! persistence.saveEdit (edit, projectRoot(), &error))
+        {
+            ADD_FAILURE() << "save: " << error;
+            return {};
+        }
+        reopening = std::make_unique<PersistenceService>();
+        reopened = reopening->loadEdit (projectRoot(), &error);
+        if (reopened == nullptr)
+        {
+            ADD_FAILURE() << "reopen: " << error;
+            return {};
+        }
+        const auto track = reopened->getTrackMap().find (a->getId());
+        return track == reopened->getTrackMap().end() ? nullptr : std::dynamic_pointer_cast<AudioTrack> (track->second);
+    }
+
     ProjectAudioService& audio() { return persistence.getProjectAudioService(); }
     juce::File projectRoot() const { return folder.getChildFile ("Project/exports"); }
     juce::File media() const { return projectRoot().getChildFile ("Media/Audio Files"); }
 
     PersistenceService persistence;
+    std::unique_ptr<PersistenceService> reopening;
+    std::shared_ptr<Edit> reopened;
     SelectionManager selection {edit};
     std::shared_ptr<AudioTrack> a;
     std::vector<ImportClipFromDraftCommand::RateConversion> requests;
@@ -186,12 +209,7 @@ TEST_F (ImportAtProjectRateTest, AFileAtAnyRateGoesOnTheTrackAtTheProjectsRate)
                 expectTrackPlaysTone (*a, 1000 + length + 500, length, projectRate, channels);
 
                 {
-                    juce::String error;
-                    ASSERT_TRUE (persistence.saveEdit (edit, projectRoot(), &error)) << error;
-                    PersistenceService reopening;
-                    const auto reopened = reopening.loadEdit (projectRoot(), &error);
-                    ASSERT_NE (reopened, nullptr) << error;
-                    const auto track = std::dynamic_pointer_cast<AudioTrack> (reopened->getTrackMap().at (a->getId()));
+                    const auto track = saveAndReopenA();
                     ASSERT_NE (track, nullptr);
                     ASSERT_EQ (track->getClips().size(), 2u);
                     for (const auto& reopenedClip : track->getClips())
@@ -301,12 +319,8 @@ TEST_F (ImportAtProjectRateTest, AClipPlacedAtAnotherRateBeforeOpensAsItIs)
     clip->setSampleRate (44100.0);
     a->replaceClips ({clip});
 
-    juce::String error;
-    ASSERT_TRUE (persistence.saveEdit (edit, projectRoot(), &error)) << error;
-    PersistenceService reopening;
-    const auto reopened = reopening.loadEdit (projectRoot(), &error);
-    ASSERT_NE (reopened, nullptr) << error;
-    const auto track = std::dynamic_pointer_cast<AudioTrack> (reopened->getTrackMap().at (a->getId()));
+    const auto track = saveAndReopenA();
+    ASSERT_NE (track, nullptr);
     ASSERT_EQ (track->getClips().size(), 1u);
     const auto& kept = *track->getClips()[0];
     EXPECT_EQ (kept.getAudioFilePath(), file.getFullPathName());

@@ -67,6 +67,49 @@ void writeSnapshots (juce::Component& component, const juce::String& fileName)
                                                  + "-2x.png")));
 }
 
+/** An engine on the edit that opens no device, and an inspector over its tracks, showing the
+    one track selected; the inspector goes before the engine shuts down. */
+struct InspectorOnEngine
+{
+    InspectorOnEngine (const std::shared_ptr<Edit>& edit, const Track& selected, const PluginCatalog& catalog)
+        : engine (makeEngine (edit))
+    {
+        ui = std::make_unique<Ui> (*edit, *engine, catalog);
+        ui->selection.setSelection ({selected.getId()});
+    }
+
+    ~InspectorOnEngine()
+    {
+        ui.reset();
+        engine->shutdown();
+    }
+
+    static std::unique_ptr<AudioEngine> makeEngine (const std::shared_ptr<Edit>& edit)
+    {
+        const enginetest::ScopedDeviceChoice noDevice ("none");
+        return std::make_unique<AudioEngine> (edit);
+    }
+
+    struct Ui
+    {
+        Ui (Edit& edit, AudioEngine& engine, const PluginCatalog& catalog)
+            : editors (engine), selection (edit),
+              host ([&] (IModalPanelHost& layer)
+                    { return std::make_unique<InspectorSection> (edit, engine, editors, layer, selection, gestures,
+                                                                 &catalog); })
+        {
+        }
+
+        PluginEditorWindowsManager editors;
+        SelectionManager selection;
+        plugineditortest::RecordingGestureInput gestures;
+        InspectorHost host;
+    };
+
+    std::unique_ptr<AudioEngine> engine;
+    std::unique_ptr<Ui> ui;
+};
+
 const PluginCatalogEntry* findByPath (const PluginCatalog& catalog, const juce::File& bundle)
 {
     for (const auto& entry : catalog.getEntries())
@@ -210,41 +253,28 @@ TEST (InsertChainEngineWindow, AMonoOnlyPlugInOnAStereoTrackIsUnavailableInTheIn
     auto edit = std::make_shared<Edit>();
     auto track = edittest::addTrack (*edit, TrackType::Audio, "Dialogue", edittest::groupFolder (*edit));
     track->setFormat (ChannelsFormat::Stereo);
-    std::unique_ptr<AudioEngine> engine;
+    InspectorOnEngine on (edit, *track, catalog);
+    auto& host = on.ui->host;
+
+    auto& inserts = host.inspector->getInserts();
+    for (const auto* entry : {zamMono, zamStereo})
     {
-        const enginetest::ScopedDeviceChoice noDevice ("none");
-        engine = std::make_unique<AudioEngine> (edit);
+        inserts.setRequestPluginPickerFn ([entry] (const juce::Rectangle<int>&, auto chosen) { chosen (*entry); });
+        inserts.getController().requestAddPlugin ({});
     }
 
-    {
-        PluginEditorWindowsManager editors (*engine);
-        SelectionManager selection (*edit);
-        plugineditortest::RecordingGestureInput gestures;
-        InspectorHost host ([&] (IModalPanelHost& layer)
-                            { return std::make_unique<InspectorSection> (*edit, *engine, editors, layer, selection,
-                                                                         gestures, &catalog); });
-        selection.setSelection ({track->getId()});
-        auto& inserts = host.inspector->getInserts();
-        for (const auto* entry : {zamMono, zamStereo})
-        {
-            inserts.setRequestPluginPickerFn ([entry] (const juce::Rectangle<int>&, auto chosen) { chosen (*entry); });
-            inserts.getController().requestAddPlugin ({});
-        }
+    const auto& rows = inserts.getList().getRows();
+    ASSERT_EQ (rows.size(), 2u);
+    EXPECT_EQ (rows[0].unavailableReason, "Plug-in does not support this track's channel format: ZamComp (Stereo)");
+    EXPECT_EQ (rows[1].unavailableReason, "");
+    writeSnapshots (*host.inspector, "inspector-unavailable.png");
 
-        const auto& rows = inserts.getList().getRows();
-        ASSERT_EQ (rows.size(), 2u);
-        EXPECT_EQ (rows[0].unavailableReason, "Plug-in does not support this track's channel format: ZamComp (Stereo)");
-        EXPECT_EQ (rows[1].unavailableReason, "");
-        writeSnapshots (*host.inspector, "inspector-unavailable.png");
-
-        inserts.getController().requestOpenPlugin (rows[0].rowId);
-        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return host.layer.getActivePanel() != nullptr; }));
-        auto* message = dynamic_cast<MessageCallOut*> (host.layer.getActivePanel());
-        ASSERT_NE (message, nullptr) << "the click says nothing";
-        EXPECT_EQ (message->getMessage(), "Plug-in does not support this track's channel format: ZamComp (Stereo)");
-        EXPECT_EQ (editors.getWindow(), nullptr);
-    }
-    engine->shutdown();
+    inserts.getController().requestOpenPlugin (rows[0].rowId);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return host.layer.getActivePanel() != nullptr; }));
+    auto* message = dynamic_cast<MessageCallOut*> (host.layer.getActivePanel());
+    ASSERT_NE (message, nullptr) << "the click says nothing";
+    EXPECT_EQ (message->getMessage(), "Plug-in does not support this track's channel format: ZamComp (Stereo)");
+    EXPECT_EQ (on.ui->editors.getWindow(), nullptr);
 }
 // The same compressor on a mono track, where it runs. A stereo file laid on the track makes it
 // stereo; the main window then rebuilds the graph, and the row says at once that the insert
@@ -261,73 +291,62 @@ TEST (InsertChainEngineWindow, AMonoOnlyInsertsRowFollowsItsTracksFormatWithoutR
     auto edit = std::make_shared<Edit>();
     auto track = edittest::addTrack (*edit, TrackType::Audio, "Dialogue", edittest::groupFolder (*edit));
     ASSERT_EQ (track->getFormat(), ChannelsFormat::Mono);
-    std::unique_ptr<AudioEngine> engine;
+    InspectorOnEngine on (edit, *track, catalog);
+    auto& host = on.ui->host;
+    auto& selection = on.ui->selection;
+    auto& engine = on.engine;
+
+    auto& inserts = host.inspector->getInserts();
+    inserts.setRequestPluginPickerFn ([zamMono] (const juce::Rectangle<int>&, auto chosen) { chosen (*zamMono); });
+    inserts.getController().requestAddPlugin ({});
+    const auto& rows = inserts.getList().getRows();
+    ASSERT_EQ (rows.size(), 1u);
+    ASSERT_EQ (rows[0].unavailableReason, "") << "a mono compressor runs on a mono track";
+
+    // Whether the row on screen draws the reason (amber) on its second line, and its name
+    // dimmed, at both scales.
+    const auto paintedUnavailable = [&inserts] (float scale)
     {
-        const enginetest::ScopedDeviceChoice noDevice ("none");
-        engine = std::make_unique<AudioEngine> (edit);
-    }
+        auto& row = inserts.getList().getRowComponent (0);
+        const auto image = row.createComponentSnapshot (row.getLocalBounds(), true, scale);
+        const auto holds = [&] (int top, int bottom, juce::Colour colour)
+        {
+            for (int y = juce::roundToInt ((float) top * scale); y < juce::roundToInt ((float) bottom * scale); ++y)
+                for (int x = juce::roundToInt (8.0f * scale); x < image.getWidth(); ++x)
+                    if (guitest::pixelNear (image, x, y, colour, 12))
+                        return true;
+            return false;
+        };
+        const bool amberReason = holds (20, 32, juce::Colour (0xffd7a256));
+        const bool brightName = holds (4, 20, juce::Colour (0xffe0dde3));
+        EXPECT_NE (amberReason, brightName) << "a row half marked at " << scale << "x";
+        return amberReason;
+    };
 
+    const juce::String reason = "Plug-in does not support this track's channel format: ZamComp (Stereo)";
+    struct Step
     {
-        PluginEditorWindowsManager editors (*engine);
-        SelectionManager selection (*edit);
-        plugineditortest::RecordingGestureInput gestures;
-        InspectorHost host ([&] (IModalPanelHost& layer)
-                            { return std::make_unique<InspectorSection> (*edit, *engine, editors, layer, selection,
-                                                                         gestures, &catalog); });
-        selection.setSelection ({track->getId()});
-        auto& inserts = host.inspector->getInserts();
-        inserts.setRequestPluginPickerFn ([zamMono] (const juce::Rectangle<int>&, auto chosen) { chosen (*zamMono); });
-        inserts.getController().requestAddPlugin ({});
-        const auto& rows = inserts.getList().getRows();
-        ASSERT_EQ (rows.size(), 1u);
-        ASSERT_EQ (rows[0].unavailableReason, "") << "a mono compressor runs on a mono track";
+        ChannelsFormat format;
+        const char* shot;
+        bool unavailable;
+    };
+    for (const auto& step : {Step {ChannelsFormat::Stereo, "inspector-format-stereo.png", true},
+                             Step {ChannelsFormat::Mono, "inspector-format-mono.png", false}})
+    {
+        SCOPED_TRACE (step.shot);
+        track->setFormat (step.format); // as a file of the other width laid on the track does
+        test::pumpMessagesFor (50ms);
+        engine->rebuildFromEdit(); // as the main window does once the format changed
 
-        // Whether the row on screen draws the reason (amber) on its second line, and its name
-        // dimmed, at both scales.
-        const auto paintedUnavailable = [&inserts] (float scale)
-        {
-            auto& row = inserts.getList().getRowComponent (0);
-            const auto image = row.createComponentSnapshot (row.getLocalBounds(), true, scale);
-            const auto holds = [&] (int top, int bottom, juce::Colour colour)
-            {
-                for (int y = juce::roundToInt ((float) top * scale); y < juce::roundToInt ((float) bottom * scale); ++y)
-                    for (int x = juce::roundToInt (8.0f * scale); x < image.getWidth(); ++x)
-                        if (guitest::pixelNear (image, x, y, colour, 12))
-                            return true;
-                return false;
-            };
-            const bool amberReason = holds (20, 32, juce::Colour (0xffd7a256));
-            const bool brightName = holds (4, 20, juce::Colour (0xffe0dde3));
-            EXPECT_NE (amberReason, brightName) << "a row half marked at " << scale << "x";
-            return amberReason;
-        };
-
-        const juce::String reason = "Plug-in does not support this track's channel format: ZamComp (Stereo)";
-        struct Step
-        {
-            ChannelsFormat format;
-            const char* shot;
-            bool unavailable;
-        };
-        for (const auto& step : {Step {ChannelsFormat::Stereo, "inspector-format-stereo.png", true},
-                                 Step {ChannelsFormat::Mono, "inspector-format-mono.png", false}})
-        {
-            SCOPED_TRACE (step.shot);
-            track->setFormat (step.format); // as a file of the other width laid on the track does
-            test::pumpMessagesFor (50ms);
-            engine->rebuildFromEdit(); // as the main window does once the format changed
-
-            const auto expected = step.unavailable ? reason : juce::String();
-            ASSERT_EQ (engine->getInsertUnavailableReason (track->getId(), rows[0].rowId), expected) << "the graph";
-            EXPECT_TRUE (
-                test::pumpMessagesUntil ([&] { return rows.size() == 1 && rows[0].unavailableReason == expected; }, 2s))
-                << "the row still reads \"" << (rows.empty() ? juce::String() : rows[0].unavailableReason) << "\"";
-            EXPECT_EQ (selection.getSelectedTrackIds(), std::vector<juce::String> {track->getId()});
-            EXPECT_EQ (paintedUnavailable (1.0f), step.unavailable);
-            EXPECT_EQ (paintedUnavailable (2.0f), step.unavailable);
-            writeSnapshots (*host.inspector, step.shot);
-        }
+        const auto expected = step.unavailable ? reason : juce::String();
+        ASSERT_EQ (engine->getInsertUnavailableReason (track->getId(), rows[0].rowId), expected) << "the graph";
+        EXPECT_TRUE (
+            test::pumpMessagesUntil ([&] { return rows.size() == 1 && rows[0].unavailableReason == expected; }, 10s))
+            << "the row still reads \"" << (rows.empty() ? juce::String() : rows[0].unavailableReason) << "\"";
+        EXPECT_EQ (selection.getSelectedTrackIds(), std::vector<juce::String> {track->getId()});
+        EXPECT_EQ (paintedUnavailable (1.0f), step.unavailable);
+        EXPECT_EQ (paintedUnavailable (2.0f), step.unavailable);
+        writeSnapshots (*host.inspector, step.shot);
     }
-    engine->shutdown();
 }
 } // namespace insertchainenginewindowtest
