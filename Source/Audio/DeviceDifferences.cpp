@@ -15,9 +15,11 @@ juce::String describeRate (double deviceRate, double projectRate)
     const auto percent = std::abs (deviceRate / projectRate - 1.0) * 100.0;
     const auto device = ProjectSettings::describeRate (deviceRate);
     const auto project = ProjectSettings::describeRate (projectRate);
-    return "The audio device runs at " + device + " and this project at " + project + ", so it plays " +
-           juce::String (percent, 1) + " % " + (fast ? "fast and high" : "slow and low") + ". Set the device to " +
-           project + ", or make the project at " + device + ".";
+    // A no-break space keeps the figure and its "%" on one line of the message.
+    const auto percentText = juce::String (percent, 1) + juce::String::charToString (0x00a0) + "%";
+    return "The audio device runs at " + device + " and this project at " + project + ", so it plays " + percentText +
+           (fast ? " fast and high" : " slow and low") + ". Set the device to " + project + ", or make the project at " +
+           device + ".";
 }
 
 juce::String describeOutputs (int deviceOutputs, ChannelsFormat projectFormat)

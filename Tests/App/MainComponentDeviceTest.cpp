@@ -77,6 +77,12 @@ struct MainWindowOnADevice : ::testing::Test
             if (alert == nullptr)
                 break;
             messages.add (alert->getTitle() + ": " + alert->getMessage());
+            // As the user sees it, at 1x and 2x: "audio-device-rate.png", "audio-device-outputs.png".
+            const auto shot = alert->getTitle().toLowerCase().replaceCharacter (' ', '-');
+            for (const auto scale : {1.0f, 2.0f})
+                EXPECT_TRUE (guitest::writePng (
+                    guitest::paintIntoImageAtScale (*alert, scale, juce::Colours::black),
+                    guitest::screenshotFolder().getChildFile (shot + (scale > 1.0f ? "-2x.png" : ".png"))));
             alert->triggerPrimaryAction();
             settle();
         }
@@ -119,30 +125,31 @@ TEST_F (MainComponentDeviceJack, AProjectAtAnotherRateThanTheDeviceSaysSoOnceOnS
     struct Case
     {
         double projectRate;
-        juce::String said; ///< empty: nothing
+        const char* said; ///< UTF-8; empty: nothing
     };
     const Case cases[] {
         {44100.0,
-         "The audio device runs at 48 kHz and this project at 44.1 kHz, so it plays 8.8 % fast and high. Set the "
-         "device to 44.1 kHz, or make the project at 48 kHz."},
-        {48000.0, {}},
+         "The audio device runs at 48 kHz and this project at 44.1 kHz, so it plays 8.8"
+         "\xc2\xa0% fast and high. Set the device to 44.1 kHz, or make the project at 48 kHz."},
+        {48000.0, ""},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.projectRate);
+        const auto said = juce::String::fromUTF8 (c.said);
         audiotest::LogCapture log;
         open (c.projectRate, ChannelsFormat::Stereo);
         const auto alerts = shownAlerts();
         main.reset();
 
-        if (c.said.isEmpty())
+        if (said.isEmpty())
         {
             EXPECT_EQ (alerts.joinIntoString (" | "), "") << "nothing to say";
             EXPECT_EQ (log.linesContaining ("The audio device").size(), 0);
             continue;
         }
-        EXPECT_EQ (alerts.joinIntoString (" | "), "Audio device rate: " + c.said) << "said once, and only that";
-        EXPECT_EQ (log.linesContaining ("The audio device").joinIntoString (" | "), c.said);
+        EXPECT_EQ (alerts.joinIntoString (" | "), "Audio device rate: " + said) << "said once, and only that";
+        EXPECT_EQ (log.linesContaining ("The audio device").joinIntoString (" | "), said);
     }
 }
 

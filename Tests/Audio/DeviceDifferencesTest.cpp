@@ -11,24 +11,25 @@ TEST (DeviceDifferences, WhatARateOtherThanTheProjectsDoesAndWhatToDo)
     };
     const Case cases[] {
         {48000.0, 44100.0,
-         "The audio device runs at 48 kHz and this project at 44.1 kHz, so it plays 8.8 % fast and high. Set the "
-         "device to 44.1 kHz, or make the project at 48 kHz."},
+         "The audio device runs at 48 kHz and this project at 44.1 kHz, so it plays 8.8"
+         "\xc2\xa0% fast and high. Set the device to 44.1 kHz, or make the project at 48 kHz."},
         {44100.0, 48000.0,
-         "The audio device runs at 44.1 kHz and this project at 48 kHz, so it plays 8.1 % slow and low. Set the "
-         "device to 48 kHz, or make the project at 44.1 kHz."},
+         "The audio device runs at 44.1 kHz and this project at 48 kHz, so it plays 8.1"
+         "\xc2\xa0% slow and low. Set the device to 48 kHz, or make the project at 44.1 kHz."},
         {22050.0, 48000.0,
-         "The audio device runs at 22.05 kHz and this project at 48 kHz, so it plays 54.1 % slow and low. Set the "
-         "device to 48 kHz, or make the project at 22.05 kHz."},
+         "The audio device runs at 22.05 kHz and this project at 48 kHz, so it plays 54.1"
+         "\xc2\xa0% slow and low. Set the device to 48 kHz, or make the project at 22.05 kHz."},
         {96000.0, 48000.0,
-         "The audio device runs at 96 kHz and this project at 48 kHz, so it plays 100.0 % fast and high. Set the "
-         "device to 48 kHz, or make the project at 96 kHz."},
+         "The audio device runs at 96 kHz and this project at 48 kHz, so it plays 100.0"
+         "\xc2\xa0% fast and high. Set the device to 48 kHz, or make the project at 96 kHz."},
         {48000.0, 48000.0, ""},
         {48000.2, 48000.0, ""}, // the same to the hertz
         {0.0, 48000.0, ""},     // not known
         {48000.0, 0.0, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (deviceDifferences::describeRate (c.device, c.project), c.said) << c.device << " / " << c.project;
+        EXPECT_EQ (deviceDifferences::describeRate (c.device, c.project), juce::String::fromUTF8 (c.said))
+            << c.device << " / " << c.project;
 }
 
 TEST (DeviceDifferences, TheChannelsADeviceWithTooFewOutputsPlays)
