@@ -62,9 +62,9 @@ public:
     std::shared_ptr<AudioTrack> track;
 
     /** Fresh processors of the chain, prepared for the block size. */
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> makeChain()
+    std::vector<PluginProcessorHandle> makeChain()
     {
-        std::vector<std::unique_ptr<juce::AudioPluginInstance>> chain;
+        std::vector<PluginProcessorHandle> chain;
         TrackPluginList list;
         for (const auto* name : {"ZamCompX2", "ZamGateX2", "ZaMultiCompX2"})
         {
@@ -111,7 +111,7 @@ private:
     PluginRuntimeFactory factory;
 };
 
-std::vector<juce::AudioProcessor*> pointersOf (const std::vector<std::unique_ptr<juce::AudioPluginInstance>>& chain)
+std::vector<juce::AudioProcessor*> pointersOf (const std::vector<PluginProcessorHandle>& chain)
 {
     std::vector<juce::AudioProcessor*> pointers;
     for (const auto& p : chain)

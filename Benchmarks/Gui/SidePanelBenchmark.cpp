@@ -43,7 +43,7 @@ struct NoGraph : IRuntimeGraphActions
 {
     void rebuildFromEdit() override {}
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String&) override { return nullptr; }
-    bool registerAdHocProcessor (const juce::String&, std::unique_ptr<juce::AudioPluginInstance>) override { return false; }
+    bool registerAdHocProcessor (const juce::String&, PluginProcessorHandle) override { return false; }
     void unregisterAdHocProcessor (const juce::String&) override {}
 };
 
