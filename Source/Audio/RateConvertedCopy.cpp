@@ -75,13 +75,14 @@ juce::File getCopyFile (const juce::File& source, const juce::File& folder, doub
                                 juce::String (std::llround (sampleRate)) + "Hz " + shortHash + ".wav");
 }
 
-std::optional<WavFormat> readWavFormat (const juce::File& file, juce::String* whyNot)
+std::unique_ptr<juce::AudioFormatReader> openWavReader (const juce::File& file, juce::String* whyNot,
+                                                        int readBufferBytes)
 {
-    const auto fail = [whyNot] (const juce::String& reason) -> std::optional<WavFormat>
+    const auto fail = [whyNot] (const juce::String& reason) -> std::unique_ptr<juce::AudioFormatReader>
     {
         if (whyNot != nullptr)
             *whyNot = reason;
-        return std::nullopt;
+        return nullptr;
     };
 
     platform::WholeFileRead failure;
@@ -94,8 +95,12 @@ std::optional<WavFormat> readWavFormat (const juce::File& file, juce::String* wh
         return fail (scan.getErrorMessage());
     const auto fileSize = (int64_t) stream->getFile().getSize();
 
+    std::unique_ptr<juce::InputStream> input (stream.release());
+    if (readBufferBytes > 0)
+        input = std::make_unique<juce::BufferedInputStream> (input.release(), readBufferBytes, true);
+
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (input.release(), true));
     if (reader == nullptr)
         return fail (audioFileChecks::describeContainerFile (file) == "WAV"
                          ? juce::String ("the WAV reader does not support this file's sample encoding")
@@ -103,7 +108,14 @@ std::optional<WavFormat> readWavFormat (const juce::File& file, juce::String* wh
 
     if (const auto report = audioFileChecks::checkReaderReport (*reader, fileSize); report.failed())
         return fail (report.getErrorMessage());
+    return reader;
+}
 
+std::optional<WavFormat> readWavFormat (const juce::File& file, juce::String* whyNot)
+{
+    const auto reader = openWavReader (file, whyNot);
+    if (reader == nullptr)
+        return std::nullopt;
     return WavFormat {reader->sampleRate, (int) reader->numChannels, (int) reader->bitsPerSample,
                       reader->lengthInSamples};
 }

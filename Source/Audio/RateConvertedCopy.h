@@ -2,7 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+namespace juce
+{
+class AudioFormatReader;
+} // namespace juce
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 /** The copy of an audio file at the project's sample rate that an import places when the
@@ -41,8 +47,13 @@ std::optional<int64_t> convertPosition (int64_t position, double fromRate, doubl
     most 160 bytes of the source's name. Reads the source's status. */
 juce::File getCopyFile (const juce::File& source, const juce::File& folder, double sampleRate);
 
-/** The header of a WAV file, checked before the parser trusts it; empty when the file is not
-    one that the WAV reader opens (why in whyNot, when given). */
+/** A reader of a WAV file, its header checked before the parser trusts it; null when the file
+    is not one that the WAV reader opens (why in whyNot, when given). With readBufferBytes
+    above 0 the reader reads through a buffer of that size. */
+std::unique_ptr<juce::AudioFormatReader> openWavReader (const juce::File& file, juce::String* whyNot = nullptr,
+                                                        int readBufferBytes = 0);
+
+/** The header of a WAV file as openWavReader checks it; empty when it would give no reader. */
 std::optional<WavFormat> readWavFormat (const juce::File& file, juce::String* whyNot = nullptr);
 
 /** The header a complete copy of a file with this header has at the rate: the same channels

@@ -4,8 +4,6 @@
 #include "Audio/RateConvertedCopy.h"
 #include "Audio/WavAudioWriter.h"
 #include "Debug/DiagnosticLog.h"
-#include "Model/AudioFileChecks.h"
-#include "Platform/RegularFileInputStream.h"
 #include "Platform/SampleRateConverter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -32,41 +30,6 @@ Outcome failedWith (const juce::String& message)
 juce::String quoted (const juce::File& file)
 {
     return "\"" + file.getFileName() + "\"";
-}
-
-/** The source's reader, checked as AudioFile checks what it opens; empty with the reason. */
-std::unique_ptr<juce::AudioFormatReader> openSource (const juce::File& source, juce::String& whyNot)
-{
-    platform::WholeFileRead failure;
-    auto stream = platform::RegularFileInputStream::open (source, &failure);
-    if (stream == nullptr)
-    {
-        whyNot = audioFileChecks::describeOpenFailure (failure);
-        return nullptr;
-    }
-    if (const auto scan = audioFileChecks::checkContainerFile (stream->getFile()); scan.failed())
-    {
-        whyNot = scan.getErrorMessage();
-        return nullptr;
-    }
-    const auto fileSize = (int64_t) stream->getFile().getSize();
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::BufferedInputStream (stream.release(), readBufferBytes, true), true));
-    if (reader == nullptr)
-    {
-        whyNot = audioFileChecks::describeContainerFile (source) == "WAV"
-                     ? juce::String ("the WAV reader does not support this file's sample encoding")
-                     : juce::String ("it is not a WAV file");
-        return nullptr;
-    }
-    if (const auto report = audioFileChecks::checkReaderReport (*reader, fileSize); report.failed())
-    {
-        whyNot = report.getErrorMessage();
-        return nullptr;
-    }
-    return reader;
 }
 
 /** Rounds the first n samples of every channel to the nearest step of a file of that many
@@ -101,7 +64,7 @@ SampleRateConversionJob::Outcome SampleRateConversionJob::convert (const juce::F
                                                                    const BeforeMakingFile& beforeMakingFile)
 {
     juce::String whyNot;
-    const auto reader = openSource (source, whyNot);
+    const auto reader = rateConvertedCopy::openWavReader (source, &whyNot, readBufferBytes);
     if (reader == nullptr)
         return failedWith ("Could not read " + quoted (source) + ": " + whyNot);
 

@@ -1,5 +1,7 @@
 #include "Platform/AudioPropertiesFormat.h"
 
+#include "Platform/FFmpegLogs.h"
+
 extern "C"
 {
 #include <libavformat/avformat.h>
@@ -8,7 +10,6 @@ extern "C"
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace platform
 {
@@ -18,13 +19,6 @@ namespace
 constexpr const char* audioFormatWhitelist = "mov,aac,caf,mp3";
 constexpr int ioBufferBytes = 64 * 1024;
 const char* const propertiesFormatName = "M4A, AAC, CAF and MP3 properties";
-
-void quietAudioLibraryLogs()
-{
-    // Damaged files make the libraries print to stderr; the caller gets no reader instead.
-    static std::once_flag once;
-    std::call_once (once, [] { av_log_set_level (AV_LOG_QUIET); });
-}
 
 /** The demuxer reads through the caller's stream. */
 struct StreamIo
@@ -85,7 +79,7 @@ struct StreamProperties
 /** The first audio stream's properties; nothing when the file does not tell them. */
 std::optional<StreamProperties> readStreamProperties (juce::InputStream& stream)
 {
-    quietAudioLibraryLogs();
+    quietFFmpegLogs();
 
     auto* buffer = static_cast<unsigned char*> (av_malloc (ioBufferBytes));
     if (buffer == nullptr)

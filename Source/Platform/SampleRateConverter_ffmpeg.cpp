@@ -1,5 +1,7 @@
 #include "Platform/SampleRateConverter.h"
 
+#include "Platform/FFmpegLogs.h"
+
 extern "C"
 {
 #include <libavutil/channel_layout.h>
@@ -11,7 +13,6 @@ extern "C"
 }
 
 #include <array>
-#include <mutex>
 
 namespace
 {
@@ -19,13 +20,6 @@ constexpr int maxChannels = 64;
 constexpr int maxRate = 1000000;
 // SoX's "very high quality" precision; its engine, not swr's own, for its steeper filter.
 constexpr double soxrPrecisionBits = 28.0;
-
-void quietResamplerLogs()
-{
-    // A refused setting is reported to the caller; the library would print it to stderr.
-    static std::once_flag once;
-    std::call_once (once, [] { av_log_set_level (AV_LOG_QUIET); });
-}
 
 juce::String describe (int error)
 {
@@ -61,7 +55,7 @@ std::unique_ptr<SampleRateConverter> SampleRateConverter::create (int inputRate,
         return nullptr;
     }
 
-    quietResamplerLogs();
+    quietFFmpegLogs();
 
     // The same layout in and out, of no particular order: every channel is resampled on its
     // own, never mixed into another.

@@ -1,5 +1,6 @@
 #include "Platform/VideoDecoder.h"
 
+#include "Platform/FFmpegLogs.h"
 #include "Platform/LargePageMemory.h"
 
 extern "C"
@@ -26,13 +27,6 @@ namespace
 // from anywhere must not reach the network or one of the many rarely used parsers.
 constexpr const char* protocolWhitelist = "file";
 constexpr const char* formatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mxf,mpeg,mpegts";
-
-void quietLibraryLogs()
-{
-    // Damaged files make the libraries print to stderr; the caller gets a failure instead.
-    static std::once_flag once;
-    std::call_once (once, [] { av_log_set_level (AV_LOG_QUIET); });
-}
 
 struct FormatCloser
 {
@@ -70,7 +64,7 @@ struct AbortFlag
 
 FormatPtr openFormat (const juce::File& file, AbortFlag* abortFlag)
 {
-    quietLibraryLogs();
+    quietFFmpegLogs();
     if (file == juce::File() || ! file.existsAsFile())
         return {};
 

@@ -1,0 +1,17 @@
+#include "Platform/FFmpegLogs.h"
+
+extern "C"
+{
+#include <libavutil/log.h>
+}
+
+#include <mutex>
+
+namespace platform
+{
+void quietFFmpegLogs()
+{
+    static std::once_flag once;
+    std::call_once (once, [] { av_log_set_level (AV_LOG_QUIET); });
+}
+} // namespace platform
