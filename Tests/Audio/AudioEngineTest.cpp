@@ -3,6 +3,7 @@
 #include "Audio/IPluginParameterValueAccessor.h"
 #include "Audio/NativeTrackParameterValueAccessor.h"
 #include "Audio/PluginParameterKeyResolver.h"
+#include "Audio/TestPluginInstance.h"
 #include "Audio/ValueTreeManager.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/AutomationRtBridge.h"
@@ -74,13 +75,13 @@ struct ProbeState
 
 /** A stereo pass-through plug-in that notes its destruction and, while held, keeps the
     render thread inside processBlock: a slow block. */
-class ProbePlugin final : public juce::AudioPluginInstance
+class ProbePlugin final : public test::TestPluginInstance
 {
 public:
     explicit ProbePlugin (std::shared_ptr<ProbeState> stateToUse)
-        : AudioPluginInstance (BusesProperties()
-                                   .withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                   .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+        : TestPluginInstance ("Probe", BusesProperties()
+                                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
           state (std::move (stateToUse))
     {
     }
@@ -104,23 +105,6 @@ public:
         ++blocksProcessed;
         state->processing = false;
     }
-
-    void fillInPluginDescription (juce::PluginDescription& description) const override { description.name = "Probe"; }
-    const juce::String getName() const override { return "Probe"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     std::shared_ptr<ProbeState> state;

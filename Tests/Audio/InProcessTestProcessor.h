@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPluginInstance.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -55,12 +57,13 @@ struct InProcessProcessorState
     bool inside = false;
 };
 
-class InProcessTestProcessor final : public juce::AudioPluginInstance
+class InProcessTestProcessor final : public TestPluginInstance
 {
 public:
     InProcessTestProcessor (std::shared_ptr<InProcessProcessorState> stateToUse, float gainToApply,
                             const juce::AudioChannelSet& layout = juce::AudioChannelSet::stereo())
-        : AudioPluginInstance (BusesProperties().withInput ("In", layout, true).withOutput ("Out", layout, true)),
+        : TestPluginInstance ("InProcess",
+                              BusesProperties().withInput ("In", layout, true).withOutput ("Out", layout, true)),
           state (std::move (stateToUse)), gain (gainToApply)
     {
     }
@@ -85,21 +88,8 @@ public:
     }
 
     void prepareToPlay (double, int blockSize) override { state->preparedBlockSize = blockSize; }
-    void releaseResources() override {}
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "InProcess"; }
-    const juce::String getName() const override { return "InProcess"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     std::shared_ptr<InProcessProcessorState> state;

@@ -1,5 +1,6 @@
 #include "Editing/TrackLifecycleCommands.h"
 #include "Audio/PluginCreationResult.h"
+#include "Audio/TestPluginInstance.h"
 #include "Model/AuxBusTrack.h"
 #include "Model/AuxBuses.h"
 #include "Model/Edit.h"
@@ -162,11 +163,12 @@ TEST (RenameTracksCommandTest, RenamesToUniqueTrimmedNames)
 //==============================================================================
 /** A plug-in that writes down how it leaves: its editor deleted, its resources released,
     itself destroyed, in the order these happen. */
-class DepartureLog final : public juce::AudioPluginInstance
+class DepartureLog final : public test::TestPluginInstance
 {
 public:
     explicit DepartureLog (std::vector<std::string>& eventsToUse)
-        : AudioPluginInstance (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+        : TestPluginInstance ("DepartureLog",
+                              BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
           events (eventsToUse)
     {
     }
@@ -183,21 +185,6 @@ public:
     void releaseResources() override { events.push_back ("resources released"); }
     juce::AudioProcessorEditor* createEditor() override { return new Editor (*this); }
     bool hasEditor() const override { return true; }
-
-    void prepareToPlay (double, int) override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "DepartureLog"; }
-    const juce::String getName() const override { return "DepartureLog"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     std::vector<std::string>& events;
