@@ -25,7 +25,17 @@ bool pumpMessagesUntil (const std::function<bool()>& condition,
 bool waitWithoutMessages (const std::function<bool()>& condition,
                           std::chrono::milliseconds timeout = std::chrono::seconds (30));
 
-/** Runs the message loop for the given time. */
+/** Runs the message loop until every message posted before the call has run, and what
+    those post in turn, `rounds` deep: each round posts a message of its own and waits until
+    it has run, so everything queued before it has run too. The test fails when a round
+    takes longer than the limit. This is the wait for work that was posted (an async
+    update, a call-async, a deferred repaint); work driven by a timer, a thread or the X
+    server needs pumpMessagesUntil with its condition. Message thread only (the test thread). */
+void runPostedMessages (int rounds = 4, std::chrono::milliseconds limitPerRound = std::chrono::seconds (20));
+
+/** Runs the message loop for the given time. Only for showing that nothing happens within a
+    time; the caller says so in a comment. Anything else waits with runPostedMessages or
+    pumpMessagesUntil: a fixed time runs out on a busy machine. */
 void pumpMessagesFor (std::chrono::milliseconds duration);
 
 /** Runs xdotool with the arguments, the message loop running meanwhile as an application's
