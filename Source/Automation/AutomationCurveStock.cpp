@@ -8,7 +8,6 @@ namespace
 {
 // Curves made per pass outside the lock: small enough that stopping never waits long.
 constexpr size_t curvesPerPass = 64;
-constexpr int makerStopTimeoutMs = 2000;
 } // namespace
 
 class AutomationCurveStock::Maker : public juce::Thread
@@ -35,7 +34,9 @@ AutomationCurveStock::~AutomationCurveStock()
     }
     maker->signalThreadShouldExit();
     changed.notify_all();
-    maker->stopThread (makerStopTimeoutMs);
+    // No time limit: the thread leaves within one pass, and a limit that runs out on a
+    // loaded machine would kill it by force, holding the stock's lock or the allocator's.
+    maker->stopThread (-1);
 }
 
 //==============================================================================
