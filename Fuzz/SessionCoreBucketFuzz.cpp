@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const SessionCorePersistenceRepository repository;
-    const auto unresolved = [] (const juce::String&) { return ResolveAudioFileResult {nullptr, 3, "missing"}; };
+    const auto unresolved = [] (const juce::String&) { return ResolveAudioFileResult {nullptr, 3, "missing", {}}; };
     std::shared_ptr<Edit> edit;
     if (! repository.deserialize (*value, unresolved, edit) || edit == nullptr)
         return 0;

@@ -95,7 +95,9 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 
     if (projectFile.has_value())
     {
-        if (! session.initFromFile (*projectFile))
+        if (session.initFromFile (*projectFile))
+            sayWhichAudioFilesAreMissing();
+        else
         {
             session.initEmpty();
             MessageCallOut::Config alert;
@@ -1124,6 +1126,21 @@ void MainComponent::sayHowTheDeviceDiffers()
          deviceDifferences::describeRate (device->getCurrentSampleRate(), state.getProjectSampleRate()));
     say (deviceOutputsDifferenceSaid, "Audio device outputs",
          deviceDifferences::describeOutputs (device->getOutputChannelNames().size(), state.getProjectOutputFormat()));
+}
+
+void MainComponent::sayWhichAudioFilesAreMissing()
+{
+    // Once, at open: the lanes draw the clips empty, and nothing else would tell why.
+    const auto& missing = session.getMissingAudioFiles();
+    if (missing.isEmpty())
+        return;
+    const auto text = missing.describe();
+    juce::Logger::writeToLog (text);
+    MessageCallOut::Config alert;
+    alert.title = missing.getTitle();
+    alert.message = text;
+    alert.severity = 1;
+    postAlert (std::move (alert));
 }
 
 //==============================================================================

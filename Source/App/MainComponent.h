@@ -176,6 +176,8 @@ private:
     /** Says on screen and in the log how the running device differs from the project (its
         rate, too few outputs), each once. */
     void sayHowTheDeviceDiffers();
+    /** Says on screen and in the log which audio files the opened project misses. */
+    void sayWhichAudioFilesAreMissing();
     void onTracksAdded (const std::vector<juce::String>& ids);
     void deleteTracks (const std::vector<juce::String>& trackIds, int folderChildrenPolicy);
     int getScrollBarHeight() const;

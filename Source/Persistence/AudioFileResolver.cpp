@@ -6,7 +6,7 @@ ResolveAudioFileResult DefaultAudioFileResolver::resolve (const juce::File& file
                                                           const std::optional<juce::String>& audioFileId) const
 {
     if (! file.existsAsFile())
-        return {nullptr, 1, "Referenced audio file not found on disk"};
+        return {nullptr, 1, "Referenced audio file not found on disk", file};
 
     std::shared_ptr<AudioFile> audioFile;
     try
@@ -15,9 +15,9 @@ ResolveAudioFileResult DefaultAudioFileResolver::resolve (const juce::File& file
     }
     catch (...)
     {
-        return {nullptr, 2, "Audio load threw an exception"};
+        return {nullptr, 2, "Audio load threw an exception", file};
     }
     if (audioFile == nullptr)
-        return {nullptr, 2, "Audio load returned null"};
-    return {std::move (audioFile), 0, {}};
+        return {nullptr, 2, "Audio load returned null", file};
+    return {std::move (audioFile), 0, {}, file};
 }

@@ -13,6 +13,7 @@ struct ResolveAudioFileResult
     std::shared_ptr<AudioFile> audioFile; ///< empty unless resolved
     int status = 0;                       ///< 0 resolved; the meanings of others depend on the caller
     juce::String message;
+    juce::File file; ///< the file that was to be opened; empty when there was none to try
 };
 
 /** Opens audio files through the shared audio file cache. Message thread only. */

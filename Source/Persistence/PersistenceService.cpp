@@ -1,5 +1,6 @@
 #include "Persistence/PersistenceService.h"
 
+#include "Model/AudioFile.h"
 #include "Model/Edit.h"
 #include "Persistence/AudioBucketPersistenceRepository.h"
 #include "Persistence/AudioFileResolver.h"
@@ -7,6 +8,7 @@
 #include "Persistence/AutomationPersistenceRepository.h"
 #include "Persistence/CityHash64.h"
 #include "Persistence/GuardedJsonReader.h"
+#include "Persistence/MissingAudioFiles.h"
 #include "Persistence/PathCanonicalizer.h"
 #include "Persistence/PeakPersistenceRepository.h"
 #include "Persistence/PersistedJsonWriter.h"
@@ -27,6 +29,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -131,6 +134,24 @@ juce::String refusalFor (const ProjectClaim& claim, const juce::File& root, cons
     if (UnsavedProjectFolder::holdsNoProject (root, madeBySession))
         return {};
     return "Refusing to save into " + root.getFullPathName() + ": it holds files of a project this session did not open";
+}
+
+/** Notes the file of a stored audio id that did not open, once per file (two ids may name
+    one file): not on disk, or there but unreadable, which opens as a silent file. */
+void noteUnopenedAudio (const ResolveAudioFileResult& resolved,
+                        std::unordered_set<juce::String, persistedValues::Utf8Hash>& notedPaths,
+                        MissingAudioFiles& missing)
+{
+    const bool notOnDisk = resolved.status == 3;
+    const bool unreadable = resolved.status == 4
+                            || (resolved.audioFile != nullptr && resolved.audioFile->getUnreadableReason().isNotEmpty());
+    if ((! notOnDisk && ! unreadable) || resolved.file == juce::File()
+        || ! notedPaths.insert (resolved.file.getFullPathName()).second)
+        return;
+    if (notOnDisk)
+        missing.noteNotOnDisk (resolved.file);
+    else
+        missing.noteUnreadable (resolved.file);
 }
 } // namespace persistenceServiceSteps
 } // namespace
@@ -375,7 +396,8 @@ bool PersistenceService::findManifestFile (const juce::File& entry, juce::File& 
     return true;
 }
 
-std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juce::String* error, ProjectClaim* claim)
+std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juce::String* error, ProjectClaim* claim,
+                                                    MissingAudioFiles* missingAudio)
 {
     using namespace persistenceServiceSteps;
     const std::lock_guard<std::recursive_mutex> guard (mutex);
@@ -502,7 +524,11 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
     // Many clips share a file: each id is resolved once per open (a lookup, two file checks
     // and the cache's lock each time added up to a second on a large project).
     std::unordered_map<juce::String, ResolveAudioFileResult, persistedValues::Utf8Hash> resolvedById;
-    const auto resolver = [&audioService, &resolving, &resolvedById] (const juce::String& id)
+    // The files that did not open are gathered here, as each id is first resolved, so that the
+    // shell can say once which files a project misses, whatever the number of clips.
+    MissingAudioFiles missing;
+    std::unordered_set<juce::String, persistedValues::Utf8Hash> notedPaths;
+    const auto resolver = [&audioService, &resolving, &resolvedById, &missing, &notedPaths] (const juce::String& id)
     {
         auto found = resolvedById.find (id);
         if (found == resolvedById.end())
@@ -510,6 +536,7 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
             persistenceServiceSteps::PhaseClock resolveClock;
             found = resolvedById.emplace (id, audioService.resolveById (id)).first;
             resolveClock.lapInto (resolving);
+            noteUnopenedAudio (found->second, notedPaths, missing);
         }
         return found->second;
     };
@@ -525,5 +552,7 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
     phaseTimes.build.wallMs -= resolving.wallMs;
     if (claim != nullptr)
         *claim = loadedClaim;
+    if (missingAudio != nullptr)
+        *missingAudio = std::move (missing);
     return edit;
 }

@@ -14,6 +14,7 @@ class AudioFileResolver;
 class AudioPersistenceRepository;
 class AutomationPersistenceRepository;
 class Edit;
+class MissingAudioFiles;
 class PathCanonicalizer;
 class PeakPersistenceRepository;
 class PersistenceAdapter;
@@ -67,9 +68,11 @@ public:
         service's root and the peak places are then as they were before the call. Clips
         whose audio cannot be found load unresolved. On success *claim (when given) holds the
         root as its manifest "brindlemoor.manifest.json" shows it, read under the same lock
-        as the buckets (for a ".bmk" entry that is the root's manifest, not the copy). */
+        as the buckets (for a ".bmk" entry that is the root's manifest, not the copy), and
+        *missingAudio (when given) the audio files the clips refer to that are not on disk or
+        cannot be read, each once. */
     std::shared_ptr<Edit> loadEdit (const juce::File& entry, juce::String* error = nullptr,
-                                    ProjectClaim* claim = nullptr);
+                                    ProjectClaim* claim = nullptr, MissingAudioFiles* missingAudio = nullptr);
 
     /** A number for everything saveEdit would write of the edit now (the four buckets'
         texts), made without touching the disk: equal numbers mean a save would write the

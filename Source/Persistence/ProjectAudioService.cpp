@@ -132,24 +132,24 @@ bool ProjectAudioService::registerRecord (const AudioFileRecord& record, juce::S
 ResolveAudioFileResult ProjectAudioService::resolveById (const juce::String& audioFileId) const
 {
     if (audioFileId.isEmpty())
-        return {nullptr, 1, "Empty AudioFileId"};
+        return {nullptr, 1, "Empty AudioFileId", {}};
     if (repository == nullptr || resolver == nullptr)
-        return {nullptr, 4, "Missing project audio service dependencies"};
+        return {nullptr, 4, "Missing project audio service dependencies", {}};
 
     const auto record = repository->findById (audioFileId);
     if (! record)
-        return {nullptr, 1, "Unknown AudioFileId"};
+        return {nullptr, 1, "Unknown AudioFileId", {}};
     if (record->filePath.isEmpty())
-        return {nullptr, 2, "No path stored for AudioFileId"};
+        return {nullptr, 2, "No path stored for AudioFileId", {}};
 
     // The id goes with the open: bound only afterwards, the peak file would be looked for in
     // the machine's own cache, and a project carried elsewhere would rebuild its waveforms.
     auto result = resolver->resolve (resolvePersistedAudioPath (record->filePath), audioFileId);
     if (result.audioFile == nullptr || result.status != 0)
-        return {nullptr, result.status == 1 ? 3 : 4, result.message};
+        return {nullptr, result.status == 1 ? 3 : 4, result.message, std::move (result.file)};
 
     result.audioFile->bindAudioFileId (audioFileId);
-    return {std::move (result.audioFile), 0, {}};
+    return {std::move (result.audioFile), 0, {}, std::move (result.file)};
 }
 
 juce::File ProjectAudioService::resolvePersistedAudioPath (const juce::String& path) const

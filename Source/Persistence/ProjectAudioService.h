@@ -71,7 +71,8 @@ public:
 
     /** 0 resolved (the id bound to the audio file); 1 "Empty AudioFileId" or "Unknown
         AudioFileId"; 2 "No path stored for AudioFileId"; 3 file not on disk; 4 missing
-        dependencies or a file that cannot be opened (the resolver's message). */
+        dependencies or a file that cannot be opened (the resolver's message). The result's
+        file is the one the record names, whenever it was tried. */
     ResolveAudioFileResult resolveById (const juce::String& audioFileId) const;
 
     /** Relative stored paths are taken relative to the persistence root once one is set;

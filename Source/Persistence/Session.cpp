@@ -27,6 +27,7 @@ void Session::initEmpty()
     edit = std::make_shared<Edit>();
     projectFile = juce::File();
     claim = {};
+    missingAudioFiles = {};
     adoptWorkingDirectory();
 }
 
@@ -39,7 +40,8 @@ bool Session::initFromFile (const juce::File& entry)
     // session saving what it held, where it held it.
     juce::String diagnostic;
     ProjectClaim loadedClaim;
-    auto loaded = service.loadEdit (entry, &diagnostic, &loadedClaim);
+    MissingAudioFiles missing;
+    auto loaded = service.loadEdit (entry, &diagnostic, &loadedClaim, &missing);
     if (loaded == nullptr)
     {
         lastLoadDiagnostic = diagnostic;
@@ -50,6 +52,7 @@ bool Session::initFromFile (const juce::File& entry)
 
     edit = std::move (loaded);
     claim = loadedClaim;
+    missingAudioFiles = std::move (missing);
     lastLoadDiagnostic = {};
     const auto manifestName = PersistenceManifest::defaultFilename();
     if (entry.isDirectory())
@@ -70,6 +73,7 @@ void Session::initFromTemplate (const juce::File& templateFile, const ProjectSet
         edit = std::move (loaded);
         projectFile = juce::File();
         claim = {};
+        missingAudioFiles = {};
         adoptWorkingDirectory();
         return;
     }

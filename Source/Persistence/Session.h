@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Persistence/MissingAudioFiles.h"
 #include "Persistence/ProjectClaim.h"
 
 #include <juce_core/juce_core.h>
@@ -101,6 +102,12 @@ public:
         created or opened). */
     void markUnchanged();
 
+    /** The audio files that the clips of the project opened by the last successful
+        initFromFile refer to and that are not on disk or cannot be read, each once; empty
+        for a new, template-based or empty session. Their clips are in the edit, unresolved
+        or silent, and a save keeps them and their references as they were. */
+    const MissingAudioFiles& getMissingAudioFiles() const noexcept { return missingAudioFiles; }
+
     /** The diagnostic of the last failed initFromFile; empty after a successful one. */
     const juce::String& getLastLoadDiagnostic() const noexcept { return lastLoadDiagnostic; }
     /** The diagnostic of the last failed save; empty after a successful one. */
@@ -115,6 +122,7 @@ private:
     ProjectClaim claim;
     juce::String lastLoadDiagnostic;
     juce::String lastSaveDiagnostic;
+    MissingAudioFiles missingAudioFiles;
     std::optional<uint64_t> unchangedFingerprint;
 
     /** Gives the edit the project's folder (the base working directory) when there is one. */

@@ -3,6 +3,7 @@
 #include "Persistence/AudioPersistenceRepository.h"
 #include "Persistence/AutomationPersistenceRepository.h"
 #include "Persistence/GuardedJsonReader.h"
+#include "Persistence/PeakPersistenceRepository.h"
 #include "Persistence/PersistedJsonWriter.h"
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"

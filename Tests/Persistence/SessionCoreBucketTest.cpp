@@ -260,7 +260,7 @@ juce::var bucket (const juce::String& members)
 
 ResolveAudioFileResult unresolvedResolver (const juce::String&)
 {
-    return {nullptr, 3, "Referenced audio file not found on disk"};
+    return {nullptr, 3, "Referenced audio file not found on disk", {}};
 }
 
 std::shared_ptr<Edit> load (const juce::var& value, juce::String* error = nullptr)
@@ -371,7 +371,7 @@ TEST (SessionCoreBucketReader, RefusesRootsAndSchemaVersions)
 TEST (SessionCoreBucketReader, WritesAndReadsBackEveryField)
 {
     const auto original = makeEveryKindEdit();
-    const auto resolved = [] (const juce::String&) { return ResolveAudioFileResult {AudioFile::get (fixtureAudio()), 0, {}}; };
+    const auto resolved = [] (const juce::String&) { return ResolveAudioFileResult {AudioFile::get (fixtureAudio()), 0, {}, fixtureAudio()}; };
     std::shared_ptr<Edit> loaded;
     ASSERT_TRUE (SessionCorePersistenceRepository().deserialize (SessionCorePersistenceRepository().serialize (*original),
                                                                  resolved, loaded));
@@ -642,7 +642,7 @@ TEST (SessionCoreBucketReader, AMemberInAnotherShapeFailsWithItsNameInsteadOfLoa
 TEST (SessionCoreBucketReader, ReadsCrossfadesThatFitAndDropsTheRest)
 {
     // Crossfades need the clips' audio on both sides of the cut.
-    const auto resolved = [] (const juce::String&) { return ResolveAudioFileResult {AudioFile::get (fixtureAudio()), 0, {}}; };
+    const auto resolved = [] (const juce::String&) { return ResolveAudioFileResult {AudioFile::get (fixtureAudio()), 0, {}, fixtureAudio()}; };
     std::shared_ptr<Edit> edit;
     ASSERT_TRUE (SessionCorePersistenceRepository().deserialize (bucket (R"("tracks": [{"type": "Audio", "name": "A", "clips": [
         {"id": "d1", "audioFileId": "f1", "sessionStartSample": 0, "sessionEndSample": 1000},

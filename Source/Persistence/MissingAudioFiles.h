@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The audio files that a project's clips refer to and that could not be opened when it was
+    loaded: those not on disk where the project expects them, and those that are there but
+    cannot be read. Their clips stay in the project, silent, with their references intact.
+
+    Bounded whatever the project's size: every file is counted, and the first few of each
+    kind (in the order the project first uses them) are kept by path. The loader notes each
+    file once, however many clips use it.
+
+    A plain value; message thread, like the session that keeps it.
+*/
+class MissingAudioFiles
+{
+public:
+    /** How many files of each kind are kept by path: as many as a message names. */
+    static constexpr size_t namedFiles = 3;
+
+    /** The files of one kind. */
+    struct Group
+    {
+        int count = 0;                 ///< every file of the kind
+        std::vector<juce::File> first; ///< the first namedFiles of them, in order of first use
+        juce::File folder;             ///< the folder all of them lie in; empty when they differ
+    };
+
+    /** A file that is not on disk where the project expects it. Once per file. */
+    void noteNotOnDisk (const juce::File& file) { note (notOnDisk, file); }
+    /** A file that is there but cannot be read. Once per file. */
+    void noteUnreadable (const juce::File& file) { note (unreadable, file); }
+
+    const Group& getNotOnDisk() const noexcept { return notOnDisk; }
+    const Group& getUnreadable() const noexcept { return unreadable; }
+    bool isEmpty() const noexcept { return notOnDisk.count == 0 && unreadable.count == 0; }
+
+    //==============================================================================
+    /** "Missing audio file", or "Missing audio files" for more than one; "Unreadable audio
+        file(s)" when every file is there but cannot be read; empty when nothing is missing. */
+    juce::String getTitle() const;
+
+    /** What the user is told, short enough for a call-out: the first three files by name
+        ("and N more" for the rest), the folder when the missing ones share it, and that
+        their clips stay in place, silent, until the files are back. Long names and folders
+        are shortened in the middle. Empty when nothing is missing. */
+    juce::String describe() const;
+
+private:
+    static void note (Group& group, const juce::File& file);
+
+    Group notOnDisk;
+    Group unreadable;
+};

@@ -1,0 +1,159 @@
+#include "App/MainComponent.h"
+#include "App/ModalPanelsManager.h"
+#include "AppTestProjects.h"
+#include "Audio/LogCapture.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+#include "Gui/GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The main window opened on a project whose audio files were deleted after its save: what it
+// says on screen and in the log, once.
+
+namespace
+{
+struct MissingAudioFilesAlert : ::testing::Test
+{
+    ~MissingAudioFilesAlert() override { main.reset(); }
+
+    /** Saves a project into the folder whose one track has a clip on "Room tone.wav" and
+        then two clips on each of "Take 1.wav" .. "Take <takes>.wav", all in the media
+        folder, and deletes the takes. Returns the manifest. */
+    juce::File saveThenDeleteTakes (const juce::File& project, const juce::File& media, int takes)
+    {
+        EXPECT_TRUE (media.createDirectory().wasOk());
+        Session session;
+        auto& edit = apptest::startProject (session, project, {"Dialogue"});
+        std::shared_ptr<AudioTrack> track;
+        for (const auto& t : edit.getTracks())
+            if (auto audio = std::dynamic_pointer_cast<AudioTrack> (t))
+                track = audio;
+        EXPECT_NE (track, nullptr);
+
+        juce::StringArray names {"Room tone.wav"};
+        for (int take = 1; take <= takes; ++take)
+            names.add ("Take " + juce::String (take) + ".wav");
+        std::vector<std::shared_ptr<AudioClip>> clips;
+        int64_t start = 0;
+        for (const auto& name : names)
+        {
+            const auto file = media.getChildFile (name);
+            EXPECT_TRUE (test::writeWavFile (file, 1, 4800, 48000.0, [] (int, juce::int64) { return 0.5f; }));
+            const auto id =
+                session.getProjectAudioService().promoteForProject (file, PromoteFailurePolicy::Fail).audioFileId;
+            for (int copy = 0; copy < (name.startsWith ("Take") ? 2 : 1); ++copy)
+            {
+                auto clip = AudioClip::create (AudioFile::get (file), 0, start, start + 4800);
+                EXPECT_TRUE (clip->setAudioFileId (id));
+                clips.push_back (std::move (clip));
+                start += 9600;
+            }
+        }
+        track->replaceClips (clips);
+        const auto manifest = apptest::saveAndGetManifest (session);
+        for (int take = 1; take <= takes; ++take)
+            EXPECT_TRUE (media.getChildFile ("Take " + juce::String (take) + ".wav").deleteFile());
+        return manifest;
+    }
+
+    void open (const juce::File& manifest)
+    {
+        main.reset();
+        main = std::make_unique<MainComponent> (preferences, deviceSettings, ProjectSettingsDto {}, manifest, nullptr);
+        main->setVisible (true);
+        main->addToDesktop (0);
+        main->setBounds (0, 0, 1440, 900);
+    }
+
+    MessageCallOut* activeAlert() const
+    {
+        auto* host = guitest::firstChildOfType<ModalPanelsManager> (*main);
+        return host != nullptr ? dynamic_cast<MessageCallOut*> (host->getActiveCallOut()) : nullptr;
+    }
+
+    /** Every alert shown after the open, one after the other, each dismissed: its title and
+        message. Those about missing audio are written to the screenshots as "<shot>.png" and
+        "<shot>-2x.png", and must be amber. */
+    juce::StringArray shownAlerts (const juce::String& shot)
+    {
+        juce::StringArray shown;
+        for (int i = 0; i < 10; ++i)
+        {
+            test::runPostedMessages();
+            auto* alert = activeAlert();
+            if (alert == nullptr)
+                break;
+            shown.add (alert->getTitle() + ": " + alert->getMessage());
+            if (alert->getTitle().startsWith ("Missing audio"))
+            {
+                MessageCallOut::Config amber;
+                amber.severity = 1;
+                EXPECT_EQ (alert->getSeverityColour(), MessageCallOut (amber).getSeverityColour());
+                for (const auto scale : {1.0f, 2.0f})
+                    EXPECT_TRUE (guitest::writePng (
+                        guitest::paintIntoImageAtScale (*alert, scale, juce::Colours::black),
+                        guitest::screenshotFolder().getChildFile (shot + (scale > 1.0f ? "-2x.png" : ".png"))));
+            }
+            alert->triggerPrimaryAction();
+        }
+        return shown;
+    }
+
+    test::TemporaryFolder folder;
+    UserPreferences preferences;
+    DeviceSettings deviceSettings;
+    std::unique_ptr<MainComponent> main;
+};
+
+TEST_F (MissingAudioFilesAlert, AProjectMissingFilesNamesThemOnceOnScreenAndInTheLog)
+{
+    const juce::String theyStay =
+        "Their clips stay in place and are silent until the files are back where the project expects them.";
+    struct Case
+    {
+        int takes;
+        juce::String title, said; ///< the folder goes where "<folder>" stands
+    };
+    const Case cases[] {
+        {0, "", ""},
+        {1, "Missing audio file",
+         "Take 1.wav was not found in <folder>. Its clips stay in place and are silent until the file is back where "
+         "the project expects it."},
+        {3, "Missing audio files",
+         "3 audio files were not found in <folder>: Take 1.wav, Take 2.wav and Take 3.wav. " + theyStay},
+        {5, "Missing audio files",
+         "5 audio files were not found in <folder>: Take 1.wav, Take 2.wav, Take 3.wav and 2 more. " + theyStay},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.takes);
+        const auto media = folder.getChildFile ("Media" + juce::String (c.takes));
+        // Longer folders are shortened in the message: the expected texts hold them whole.
+        ASSERT_LE (media.getFullPathName().length(), 80) << "a shorter temporary folder is needed";
+        const auto manifest =
+            saveThenDeleteTakes (folder.getChildFile ("Reel" + juce::String (c.takes)), media, c.takes);
+        ASSERT_TRUE (manifest.existsAsFile());
+
+        audiotest::LogCapture log;
+        open (manifest);
+        EXPECT_EQ (activeAlert(), nullptr) << "posted, not shown inside the constructor";
+        const auto alerts = shownAlerts ("missing-audio-files-" + juce::String (c.takes));
+        main.reset();
+
+        juce::StringArray aboutMissingAudio;
+        for (const auto& alert : alerts)
+            if (alert.startsWith ("Missing audio"))
+                aboutMissingAudio.add (alert);
+        const auto said = c.said.replace ("<folder>", media.getFullPathName());
+        if (said.isEmpty())
+        {
+            EXPECT_EQ (aboutMissingAudio.joinIntoString (" | "), "") << "nothing is missing";
+            EXPECT_EQ (log.linesContaining (" not found in ").size(), 0);
+            continue;
+        }
+        EXPECT_EQ (aboutMissingAudio.joinIntoString (" | "), c.title + ": " + said) << "said once";
+        EXPECT_EQ (log.linesContaining (said).size(), 1) << "the same line, once";
+    }
+}
+} // namespace
