@@ -72,12 +72,14 @@ public:
         most two points is returned unchanged. */
     static std::vector<Point> reduceAutomationSegmentPoints (const std::vector<Point>& sortedPoints);
 
+    /** Whether both lists hold the same points, samples and values exactly, in the same
+        order. Any thread: no allocation. */
+    static bool pointListsEqual (const std::vector<Point>& a, const std::vector<Point>& b) noexcept;
+
 private:
     //==============================================================================
     /** Replaces target with the normalised form of input; true when it changed. */
     static bool sortAndUniqueBySample (std::vector<Point>& target, const std::vector<Point>& input);
-
-    static bool pointListsEqual (const std::vector<Point>& a, const std::vector<Point>& b) noexcept;
 
     std::vector<Point> automationPoints;
     std::vector<Point> previewPoints;

@@ -308,9 +308,7 @@ bool AutomationRtParameterSnapshot::sameCurveAs (const AutomationRtParameterSnap
         return false;
     if (! useCurve)
         return constantNormalized == other.constantNormalized;
-    return std::equal (points.begin(), points.end(), other.points.begin(), other.points.end(),
-                       [] (const Automation::Point& a, const Automation::Point& b)
-                       { return a.sample == b.sample && a.value == b.value; });
+    return Automation::pointListsEqual (points, other.points);
 }
 
 //==============================================================================

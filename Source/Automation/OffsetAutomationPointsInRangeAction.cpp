@@ -46,12 +46,6 @@ void setOrAppend (std::vector<Point>& points, juce::int64 sample, float value)
         points.push_back ({sample, value});
 }
 
-bool samePoints (const std::vector<Point>& a, const std::vector<Point>& b)
-{
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
-                       [] (const Point& x, const Point& y) { return x.sample == y.sample && x.value == y.value; });
-}
-
 bool offsetLane (Edit& edit, const ParameterId& laneId, juce::int64 start, juce::int64 end, float offset)
 {
     if (start < 0 || end < start)
@@ -116,5 +110,5 @@ bool OffsetAutomationPointsInRangeAction::applyOffsetToPointsInRange (const Para
     }
 
     sortAndCollapse (points);
-    return ! samePoints (points, incoming);
+    return ! Automation::pointListsEqual (points, incoming);
 }

@@ -26,12 +26,14 @@ bool TracksUndoableAction::perform()
         return false;
 
     if (hasAfterSnapshots)
-    {
-        juce::String reason;
-        return restoreChanges (edit, changes, false, "redo", &reason) || edit.getUndoManager().refuse (reason);
-    }
+        return restore (false, "redo");
 
-    auto [recorded, changed] = recordTrackChanges (findAudioTracks (edit, makeTrackIdSet (trackIds)),
+    const auto tracks = findAudioTracks (edit, makeTrackIdSet (trackIds));
+    TrackFormatRecorder formats (edit);
+    for (const auto* track : tracks)
+        formats.watch (*track);
+
+    auto [recorded, changed] = recordTrackChanges (tracks,
                                                    [this] (AudioTrack& track)
                                                    {
                                                        if (boolEdit != nullptr)
@@ -39,9 +41,14 @@ bool TracksUndoableAction::perform()
                                                        voidEdit (track);
                                                        return true;
                                                    });
+    auto recordedFormats = formats.finish();
+    // A format that changed took parameters with it: that step must be undoable whatever
+    // the edit reported.
+    changed = changed || ! recordedFormats.empty();
     if (changed)
     {
         changes = std::move (recorded);
+        formatChanges = std::move (recordedFormats);
         hasAfterSnapshots = true;
         // Measured once: the undo manager asks again when it drops the step and must be
         // told the same size.
@@ -52,6 +59,7 @@ bool TracksUndoableAction::perform()
     debug::writeDiagnostic (
         juce::CharPointer_UTF8 ("[TracksUndoableAction] perform had no impact \xe2\x80\x94 lambda returned false or no matching track"));
     changes.clear();
+    formatChanges.clear();
     return false;
 }
 
@@ -62,8 +70,19 @@ bool TracksUndoableAction::undo()
         juce::Logger::writeToLog ("[TracksUndoableAction] undo called with no before-snapshot");
         return false;
     }
+    return restore (true, "undo");
+}
+
+bool TracksUndoableAction::restore (bool toBefore, const juce::String& what)
+{
     juce::String reason;
-    return restoreChanges (edit, changes, true, "undo", &reason) || edit.getUndoManager().refuse (reason);
+    if (! restoreChanges (edit, changes, toBefore, what, &reason))
+        return edit.getUndoManager().refuse (reason);
+
+    // Only once the content is back: a refused restore changes nothing at all.
+    for (const auto& change : formatChanges)
+        change.restore (edit, toBefore);
+    return true;
 }
 
 int TracksUndoableAction::getSizeInUnits()
@@ -79,6 +98,8 @@ size_t TracksUndoableAction::getSnapshotBytes() const
     size_t bytes = sizeof (*this);
     for (const auto& change : changes)
         bytes += estimateChangeBytes (change);
+    for (const auto& change : formatChanges)
+        bytes += change.estimateBytes();
     return bytes;
 }
 

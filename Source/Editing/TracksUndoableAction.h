@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/AudioTrackContentSnapshot.h"
+#include "Model/TrackFormatChange.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -23,6 +24,12 @@ class Edit;
     manager keeps no step. The action keeps the changes as they are: value copies of the
     stretches of each track's lists that the edit touched, before and after. One perform,
     undo or redo costs what those stretches hold, not what the tracks hold.
+
+    An edit that gives a track another channel format (a file of other channels laid on it)
+    changes with it the track's native parameters, their automation and the lane it shows
+    (TrackFormatChange): the action keeps those too, undo puts them back after the content
+    and redo takes them again. A changed format counts as a change. Edits that change no
+    format pay only for reading the formats.
 
     Message thread only; every write happens under the tracks' clip locks (track operations
     take them), never while listeners hear.
@@ -61,6 +68,9 @@ public:
     /** What the first perform changed, one entry per changed track in the edit's order. */
     const std::vector<AudioTrackContentChange>& getChanges() const noexcept { return changes; }
 
+    /** The channel formats the first perform changed, one entry per track in the edit's order. */
+    const std::vector<TrackFormatChange>& getFormatChanges() const noexcept { return formatChanges; }
+
 protected:
     Edit& edit;
 
@@ -69,8 +79,12 @@ private:
     VoidEditFunction voidEdit;
     BoolEditFunction boolEdit;
     std::vector<AudioTrackContentChange> changes;
+    std::vector<TrackFormatChange> formatChanges;
     bool hasAfterSnapshots = false;
     size_t sizeInBytes = 0;
+
+    /** Puts the content, then the formats, back (toBefore: as before the first run). */
+    bool restore (bool toBefore, const juce::String& what);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TracksUndoableAction)
 };

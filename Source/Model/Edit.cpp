@@ -15,6 +15,7 @@
 #include "Model/Track.h"
 #include "Model/TrackContentTypeStore.h"
 #include "Model/TrackDisplayController.h"
+#include "Model/TrackFormatChange.h"
 #include "Model/TrackGroupFolder.h"
 #include "Model/TrackHierarchyController.h"
 #include "Model/TrackIdHash.h"
@@ -126,8 +127,14 @@ private:
         // A copy: removing a parameter tells the automation's listeners at once.
         const auto tracks = edit.tracks;
         for (const auto& track : tracks)
-            if (track != nullptr)
-                follow (*track);
+        {
+            if (track == nullptr)
+                continue;
+            // An undoable edit keeps what the follower is about to take.
+            if (edit.trackFormatRecorder != nullptr)
+                edit.trackFormatRecorder->noteFollowing (*track);
+            follow (*track);
+        }
     }
 
     /** Gives the track exactly the native parameters of its format, as a reopened project

@@ -28,6 +28,7 @@ class Shot;
 class IEditClipboard;
 class Track;
 class TrackDisplayController;
+class TrackFormatRecorder;
 class TrackGroupFolder;
 class TrackHierarchyController;
 class TrackLifecycleService;
@@ -223,6 +224,9 @@ private:
         gets its width at once, and a stereo track that took a mono file loses it with its
         automation, as each would once the project is reopened. */
     class TrackFormatFollower;
+    /** Installs itself here while it records an undoable edit; the follower tells it before
+        acting on a track. */
+    friend class TrackFormatRecorder;
 
     std::shared_ptr<TransportState> transport;
     EditState editState;
@@ -249,6 +253,7 @@ private:
     std::unique_ptr<TrackDisplayController> trackDisplayController;
     std::unique_ptr<RenderedContentWatcher> renderedContentWatcher;
     std::unique_ptr<TrackFormatFollower> trackFormatFollower;
+    TrackFormatRecorder* trackFormatRecorder = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
 };
