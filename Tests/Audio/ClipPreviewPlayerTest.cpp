@@ -73,12 +73,29 @@ float previewSourceValue (int channel, juce::int64 sample)
     return channel == 0 ? v : -v;
 }
 
-/** A 1 kHz tone at the file's rate, another level and phase on each channel. */
-double toneAt (int channel, double fileSample, double fileRate)
+/** A tone's peak on a channel: another on each. */
+double toneLevel (int channel)
 {
-    const auto level = channel == 0 ? 0.5 : 0.25;
-    const auto phase = channel == 0 ? 0.3 : 2.0;
-    return level * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * fileSample / fileRate + phase);
+    return 0.5 / (channel + 1);
+}
+
+/** A tone (1 kHz unless said) at the file's rate, another level and phase on each channel. */
+double toneAt (int channel, double fileSample, double fileRate, double hertz = 1000.0)
+{
+    return toneLevel (channel) *
+           std::sin (juce::MathConstants<double>::twoPi * hertz * fileSample / fileRate + 0.3 + 1.7 * channel);
+}
+
+/** A clip over the whole of a float WAV file holding a tone. */
+std::shared_ptr<AudioClip> writeToneClip (const test::TemporaryFolder& folder, int channels, int fileRate,
+                                          juce::int64 length, double hertz)
+{
+    const auto wav = folder.getChildFile ("tone.wav");
+    if (! test::writeFloatWavFile (wav, channels, length, (double) fileRate,
+                                   [&] (int channel, juce::int64 i)
+                                   { return (float) toneAt (channel, (double) i, (double) fileRate, hertz); }))
+        return nullptr;
+    return AudioClip::create (AudioFile::get (wav), 0, 0, length);
 }
 
 struct PreviewFixture
@@ -308,7 +325,7 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
     EXPECT_EQ (f.player.getPlayheadSample(), 20);
 }
 
-TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeedWithoutAllocating)
+TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeed)
 {
     struct Case
     {
@@ -341,26 +358,14 @@ TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeed
         out.clear();
         std::vector<juce::int64> playheads (numBlocks, -1);
         ASSERT_TRUE (player.playRange (a, a + 100000));
-
-        bool watching = false;
-        juce::int64 allocations = -1;
-        std::thread deviceThread (
-            [&]
-            {
-                const benchsupport::ScopedThreadWatch watch;
-                watching = watch.isWatching();
-                const auto before = benchsupport::allocationCount.load();
-                for (int i = 0; i < numBlocks; ++i)
-                {
-                    if (i == 3)
-                        player.playRange (b, bEnd);
-                    float* outputs[] = {out.getWritePointer (0, i * block), out.getWritePointer (1, i * block)};
-                    Access::process (player, outputs, 2, block);
-                    playheads[(size_t) i] = player.getPlayheadSample();
-                }
-                allocations = benchsupport::allocationCount.load() - before;
-            });
-        deviceThread.join();
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            if (i == 3)
+                player.playRange (b, bEnd);
+            float* outputs[] = {out.getWritePointer (0, i * block), out.getWritePointer (1, i * block)};
+            Access::process (player, outputs, 2, block);
+            playheads[(size_t) i] = player.getPlayheadSample();
+        }
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -387,8 +392,64 @@ TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeed
         EXPECT_EQ (playheads[3], b + (juce::int64) (block * ratio));
         EXPECT_EQ (playheads.back(), bEnd);
         EXPECT_FALSE (player.isPlaying());
-        if (watching)
-            EXPECT_EQ (allocations, 0) << "the device callback allocated";
+    }
+}
+
+TEST (ClipPreviewPlayer, TheDeviceCallbackAllocatesAndFreesNothingAtAnyRate)
+{
+    if (! benchsupport::isCountingAvailable())
+        GTEST_SKIP() << "this build cannot count allocations (no sanitizer hooks, no replaced allocator)";
+
+    // Every way the callback plays: sample for sample, up, and down by a small and a large
+    // ratio with more channels than the device has outputs; each with a first range, a new
+    // range and a new clip, which start the resampler and its filter anew.
+    struct Case
+    {
+        int fileRate, otherFileRate, deviceRate, channels;
+    };
+    for (const auto c : {Case {48000, 48000, 48000, 2}, Case {44100, 22050, 48000, 2}, Case {96000, 88200, 48000, 2},
+                         Case {192000, 96000, 44100, 6}})
+    {
+        SCOPED_TRACE (testing::Message() << c.fileRate << " Hz on " << c.deviceRate << " Hz, " << c.channels
+                                         << " channels");
+        test::TemporaryFolder folder, otherFolder;
+        const auto clip = writeToneClip (folder, c.channels, c.fileRate, c.fileRate, 1000.0);
+        const auto other = writeToneClip (otherFolder, c.channels, c.otherFileRate, c.otherFileRate, 1000.0);
+        ASSERT_TRUE (clip != nullptr && other != nullptr);
+        ClipPreviewPlayer player;
+        audiotest::ReportingDevice device ((double) c.deviceRate);
+        Access::deviceAboutToStart (player, device);
+        player.setClip (clip.get());
+        ASSERT_TRUE (player.playRange (0, clip->getClipLength()));
+        juce::AudioBuffer<float> out (2, 512);
+
+        bool watching = false;
+        juce::int64 allocations = -1, frees = -1;
+        std::thread deviceThread (
+            [&]
+            {
+                const benchsupport::ScopedThreadWatch watch;
+                watching = watch.isWatching();
+                const auto allocationsBefore = benchsupport::allocationCount.load();
+                const auto freesBefore = benchsupport::freeCount.load();
+                for (int i = 0; i < 12; ++i)
+                {
+                    if (i == 4)
+                        player.playRange (5000, clip->getClipLength());
+                    if (i == 8)
+                        player.setClip (other.get());
+                    Access::process (player, out);
+                }
+                allocations = benchsupport::allocationCount.load() - allocationsBefore;
+                frees = benchsupport::freeCount.load() - freesBefore;
+            });
+        deviceThread.join();
+
+        if (! watching)
+            GTEST_SKIP() << "no thread could be watched: every slot of the allocation counter was taken";
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (frees, 0);
+        EXPECT_GT (out.getMagnitude (0, 512), 0.1f) << "the last block played the new clip";
     }
 }
 
@@ -415,10 +476,7 @@ TEST (ClipPreviewPlayer, PlaysThroughTheJackDeviceSampleExactly)
     f.player.setClip (longClip.get());
     ASSERT_TRUE (f.player.playRange (rangeStart, rangeStart + rangeLength));
 
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (f.player.isPlaying() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (2ms);
-    ASSERT_FALSE (f.player.isPlaying());
+    ASSERT_TRUE (test::waitWithoutMessages ([&] { return ! f.player.isPlaying(); }, 20s)) << "the range never ended";
     EXPECT_EQ (f.player.getPlayheadSample(), rangeStart + rangeLength);
     ASSERT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * 512, 10s));
 
