@@ -395,6 +395,80 @@ TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeed
     }
 }
 
+TEST (ClipPreviewPlayer, AFileAboveTheDevicesRateKeepsItsBandAndLosesWhatWouldFoldBack)
+{
+    // A tone above the device's half rate would come back below it, at the device's rate
+    // minus the tone (or its multiple's): what plays of it is measured against the tone. A
+    // tone in the band plays where the file's clock puts it, at its level.
+    struct Case
+    {
+        int fileRate, deviceRate, channels;
+        double hertz;
+        bool kept;
+        juce::int64 start;
+    };
+    const Case cases[] = {
+        {96000, 48000, 2, 30000.0, false, 20000},  // would come back at 18 kHz
+        {96000, 48000, 2, 24500.0, false, 20000},  // just above the half rate: 23.5 kHz
+        {192000, 44100, 6, 30000.0, false, 20000}, // 14.1 kHz
+        {192000, 44100, 2, 60000.0, false, 20000}, // 15.9 kHz
+        {96000, 44100, 2, 40000.0, false, 0},      // 4.1 kHz, from the file's first sample
+        {96000, 48000, 2, 1000.0, true, 20000},    // in the band
+        {96000, 48000, 2, 15000.0, true, 20000},   // in the band
+        {192000, 44100, 6, 15000.0, true, 20000},  // in the band
+        {192000, 44100, 2, 19500.0, true, 20000},  // near the top of the band
+        {96000, 44100, 2, 1000.0, true, 0},        // in the band, from the file's first sample
+    };
+    // What comes back of a tone, below the tone (dB).
+    constexpr double rejectionDb = 90.0;
+    // Largest difference from the tone in the band, against its peak.
+    constexpr double keptTolerance = 2.0e-4;
+
+    for (const auto c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fileRate << " Hz on " << c.deviceRate << " Hz, " << c.hertz << " Hz, "
+                                         << c.channels << " channels, from " << c.start);
+        test::TemporaryFolder folder;
+        const auto clip = writeToneClip (folder, c.channels, c.fileRate, c.fileRate, c.hertz);
+        ASSERT_NE (clip, nullptr);
+        ClipPreviewPlayer player;
+        audiotest::ReportingDevice device ((double) c.deviceRate);
+        Access::deviceAboutToStart (player, device);
+        player.setClip (clip.get());
+        ASSERT_TRUE (player.playRange (c.start, clip->getClipLength()));
+
+        constexpr int block = 512, numBlocks = 24;
+        juce::AudioBuffer<float> out (c.channels, numBlocks * block);
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            juce::AudioBuffer<float> part (out.getArrayOfWritePointers(), c.channels, i * block, block);
+            Access::process (player, part);
+        }
+        ASSERT_TRUE (player.isPlaying());
+
+        const auto ratio = (double) c.fileRate / c.deviceRate;
+        // From the file's first sample, the tone's sudden start rings through the filters.
+        const int settled = c.start == 0 ? 400 : 0;
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            SCOPED_TRACE (testing::Message() << "channel " << ch);
+            const auto level = toneLevel (ch);
+            if (! c.kept)
+            {
+                const auto rms = out.getRMSLevel (ch, settled, out.getNumSamples() - settled);
+                const auto db = juce::Decibels::gainToDecibels (rms / (level / std::sqrt (2.0)), -200.0);
+                EXPECT_LE (db, -rejectionDb);
+                continue;
+            }
+            double worst = 0.0;
+            for (int k = settled; k < out.getNumSamples(); ++k)
+                worst = std::max (worst, std::abs (out.getSample (ch, k) -
+                                                   toneAt (ch, (double) c.start + k * ratio, c.fileRate, c.hertz)));
+            EXPECT_LE (worst / level, keptTolerance);
+        }
+    }
+}
+
 TEST (ClipPreviewPlayer, TheDeviceCallbackAllocatesAndFreesNothingAtAnyRate)
 {
     if (! benchsupport::isCountingAvailable())
