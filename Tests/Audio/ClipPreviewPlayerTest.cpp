@@ -418,6 +418,8 @@ TEST (ClipPreviewPlayer, AFileAboveTheDevicesRateKeepsItsBandAndLosesWhatWouldFo
         {192000, 44100, 6, 15000.0, true, 20000},  // in the band
         {192000, 44100, 2, 19500.0, true, 20000},  // near the top of the band
         {96000, 44100, 2, 1000.0, true, 0},        // in the band, from the file's first sample
+        {384000, 8000, 2, 5000.0, false, 20000},   // 3 kHz, through the longest filter, read in parts
+        {384000, 8000, 2, 1000.0, true, 20000},    // in its narrower band
     };
     // What comes back of a tone, below the tone (dB).
     constexpr double rejectionDb = 90.0;
@@ -428,8 +430,12 @@ TEST (ClipPreviewPlayer, AFileAboveTheDevicesRateKeepsItsBandAndLosesWhatWouldFo
     {
         SCOPED_TRACE (testing::Message() << c.fileRate << " Hz on " << c.deviceRate << " Hz, " << c.hertz << " Hz, "
                                          << c.channels << " channels, from " << c.start);
+        constexpr int block = 512, numBlocks = 24;
+        const auto ratio = (double) c.fileRate / c.deviceRate;
+        // What the blocks play, and what the filter reads beyond it.
+        const auto length = c.start + (juce::int64) (ratio * numBlocks * block) + 4096;
         test::TemporaryFolder folder;
-        const auto clip = writeToneClip (folder, c.channels, c.fileRate, c.fileRate, c.hertz);
+        const auto clip = writeToneClip (folder, c.channels, c.fileRate, length, c.hertz);
         ASSERT_NE (clip, nullptr);
         ClipPreviewPlayer player;
         audiotest::ReportingDevice device ((double) c.deviceRate);
@@ -437,7 +443,6 @@ TEST (ClipPreviewPlayer, AFileAboveTheDevicesRateKeepsItsBandAndLosesWhatWouldFo
         player.setClip (clip.get());
         ASSERT_TRUE (player.playRange (c.start, clip->getClipLength()));
 
-        constexpr int block = 512, numBlocks = 24;
         juce::AudioBuffer<float> out (c.channels, numBlocks * block);
         for (int i = 0; i < numBlocks; ++i)
         {
@@ -446,7 +451,6 @@ TEST (ClipPreviewPlayer, AFileAboveTheDevicesRateKeepsItsBandAndLosesWhatWouldFo
         }
         ASSERT_TRUE (player.isPlaying());
 
-        const auto ratio = (double) c.fileRate / c.deviceRate;
         // From the file's first sample, the tone's sudden start rings through the filters.
         const int settled = c.start == 0 ? 400 : 0;
         for (int ch = 0; ch < c.channels; ++ch)
