@@ -25,10 +25,12 @@ float measureResamplerGain()
 } // namespace
 
 ClipPreviewPlayer::ClipPreviewPlayer()
-    : readBuffer (preparedChannels, maxReadSamples), unheard (1, maxReadSamples),
+    : readBuffer (preparedChannels, std::max (maxReadSamples, DecimatingLowPassFilter::maxInputSamples)),
+      filtered (preparedChannels, maxReadSamples), unheard (1, maxReadSamples),
       resamplerCorrection (1.0f / measureResamplerGain())
 {
     readBuffer.clear();
+    filtered.clear();
     unheard.clear();
 }
 
@@ -204,14 +206,17 @@ void ClipPreviewPlayer::resampleToDeviceRate (Block& block, double fileRate, flo
     if (! stream.valid || stream.generation != block.generation || stream.clip != block.clip || stream.ratio != ratio)
         restartStream (block, fileRate);
 
-    // Each piece reads at most maxReadSamples of the file; the resampler takes up to one
-    // more than the ratio times the samples it makes.
-    const auto piece = std::max (1, std::min (maxReadSamples, (int) ((maxReadSamples - 3) / ratio)));
+    // Each piece reads at most maxReadSamples of the resampler's input; the resampler takes
+    // up to one more than its ratio times the samples it makes.
+    const auto inputRatio = stream.ratio / stream.step;
+    const auto piece = std::max (1, std::min (maxReadSamples, (int) ((maxReadSamples - 3) / inputRatio)));
     for (int offset = 0; offset < numSamples && stream.produced < stream.total;)
     {
         const auto count = (int) std::min<int64_t> (
             {(int64_t) (numSamples - offset), (int64_t) piece, stream.total - stream.produced});
-        stream.nextInput += resamplePiece (outputs, numOutputs, offset, count, block.gain * resamplerCorrection);
+        stream.nextInput += stream.decimatedOnly
+                                ? addDecimatedPiece (outputs, numOutputs, offset, count, block.gain)
+                                : resamplePiece (outputs, numOutputs, offset, count, block.gain * resamplerCorrection);
         stream.produced += count;
         offset += count;
     }
@@ -232,47 +237,108 @@ void ClipPreviewPlayer::restartStream (const Block& block, double fileRate) noex
         0, (int64_t) std::ceil ((double) (block.end - block.playhead) * block.deviceRate / fileRate));
     stream.produced = 0;
 
-    // The resampler plays a file sample once it holds the samples on either side of it:
+    // Going down, what lies above the device's half rate is filtered out before the
+    // resampler, whose own cutoff is its input's half rate: it would fold back. The filter
+    // keeps every step-th sample of the file, leaving the resampler a ratio below 2.
+    stream.filtered = stream.ratio > 1.0;
+    if (stream.filtered)
+        lowPass.design (fileRate, block.deviceRate);
+    stream.step = stream.filtered ? lowPass.getFactor() : 1;
+    // At a whole ratio (96 kHz on 48 kHz, 88.2 on 44.1) the filter's output is the device's
+    // stream: the resampler, the costliest step by far, would only copy it.
+    stream.decimatedOnly = stream.filtered && stream.ratio == (double) stream.step;
+    stream.nextInput = 0;
+    if (stream.decimatedOnly)
+        return;
+
+    // The resampler plays an input sample once it holds the samples on either side of it:
     // it takes those before the start, and those after it up to its reach, without
-    // playing them. Before the file's first sample it holds the silence of its reset.
+    // playing them. Before the file's first sample it holds silence: the filter's, or the
+    // resampler's own after its reset.
     const auto firstFileSample = -block.clip->getFileStartSample();
-    const auto from = std::max<int64_t> (stream.start - resamplerReach, firstFileSample);
-    const auto count = (int) (stream.start + resamplerReach - from);
-    block.clip->readInto (readBuffer, from, count);
-    const auto channels = std::min (readBuffer.getNumChannels(), preparedChannels);
+    const auto from = stream.filtered ? (int64_t) -resamplerReach
+                                      : std::max<int64_t> (-resamplerReach, firstFileSample - stream.start);
+    const auto count = (int) (resamplerReach - from);
+    const auto& input = readResamplerInput (from, count, preparedChannels);
+    const auto channels = std::min (input.getNumChannels(), preparedChannels);
     for (int c = 0; c < channels; ++c)
     {
         resamplers[(size_t) c].reset();
-        resamplers[(size_t) c].process (1.0, readBuffer.getReadPointer (c), unheard.getWritePointer (0), count);
+        resamplers[(size_t) c].process (1.0, input.getReadPointer (c), unheard.getWritePointer (0), count);
     }
     for (int c = channels; c < preparedChannels; ++c)
         resamplers[(size_t) c].reset();
-    stream.nextInput = stream.start + resamplerReach;
+    stream.nextInput = resamplerReach;
+}
+
+int ClipPreviewPlayer::addDecimatedPiece (float* const* outputs, int numOutputs, int offset, int count,
+                                          float blockGain) noexcept
+{
+    const auto& input = readResamplerInput (stream.nextInput, count, numOutputs);
+    const auto channels = std::min (numOutputs, input.getNumChannels());
+    for (int c = 0; c < channels; ++c)
+        if (outputs[c] != nullptr)
+            juce::FloatVectorOperations::addWithMultiply (outputs[c] + offset, input.getReadPointer (c), blockGain,
+                                                          count);
+    return count;
 }
 
 int ClipPreviewPlayer::resamplePiece (float* const* outputs, int numOutputs, int offset, int count,
                                       float blockGain) noexcept
 {
-    const auto needed = (int) std::ceil (count * stream.ratio) + 2;
-    stream.clip->readInto (readBuffer, stream.nextInput, needed);
-    const auto available = std::min (needed, readBuffer.getNumSamples());
-    const auto channels = std::min ({numOutputs, readBuffer.getNumChannels(), preparedChannels});
+    const auto inputRatio = stream.ratio / stream.step;
+    const auto needed = (int) std::ceil (count * inputRatio) + 2;
+    const auto& input = readResamplerInput (stream.nextInput, needed, numOutputs);
+    const auto available = std::min (needed, input.getNumSamples());
+    const auto channels = std::min ({numOutputs, input.getNumChannels(), preparedChannels});
 
     // Every resampler takes the same samples; channel 0's count is kept even when nothing
-    // hears it, so that the place in the file moves on.
+    // hears it, so that the place in the input moves on.
     int taken = 0;
     for (int c = 0; c < std::max (channels, 1); ++c)
     {
         auto& resampler = resamplers[(size_t) c];
-        const auto* input = readBuffer.getReadPointer (std::min (c, readBuffer.getNumChannels() - 1));
+        const auto* samples = input.getReadPointer (std::min (c, input.getNumChannels() - 1));
         const auto used =
             c < channels && outputs[c] != nullptr
-                ? resampler.processAdding (stream.ratio, input, outputs[c] + offset, count, available, 0, blockGain)
-                : resampler.process (stream.ratio, input, unheard.getWritePointer (0), count, available, 0);
+                ? resampler.processAdding (inputRatio, samples, outputs[c] + offset, count, available, 0, blockGain)
+                : resampler.process (inputRatio, samples, unheard.getWritePointer (0), count, available, 0);
         if (c == 0)
             taken = used;
     }
     return taken;
+}
+
+const juce::AudioBuffer<float>& ClipPreviewPlayer::readResamplerInput (int64_t first, int count,
+                                                                       int numChannels) noexcept
+{
+    if (! stream.filtered)
+    {
+        stream.clip->readInto (readBuffer, stream.start + first, count);
+        return readBuffer;
+    }
+
+    const auto& file = stream.clip->getAudioFile();
+    const auto fileChannels = file != nullptr ? (int) file->getChannelCount() : 1;
+    const auto channels = std::clamp (std::min (numChannels, fileChannels), 1, preparedChannels);
+    filtered.setSize (channels, count, false, false, true);
+
+    // Each part reads the stretch of the file that its outputs' filter spans, which is
+    // silent before the file's first sample.
+    const auto firstFileSample = -stream.clip->getFileStartSample();
+    for (int done = 0; done < count;)
+    {
+        const auto n = std::min (count - done, lowPass.getMaxOutputsPerCall());
+        const auto windowStart = stream.start + (first + done) * stream.step - lowPass.getHalfLength();
+        const auto window = lowPass.getWindowLength (n);
+        const auto silent = (int) std::clamp<int64_t> (firstFileSample - windowStart, 0, window);
+        stream.clip->readInto (readBuffer, windowStart + silent, window - silent);
+        for (int c = 0; c < channels; ++c)
+            lowPass.process (readBuffer.getReadPointer (std::min (c, readBuffer.getNumChannels() - 1)), silent,
+                             readBuffer.getNumSamples(), filtered.getWritePointer (c, done), n);
+        done += n;
+    }
+    return filtered;
 }
 
 void ClipPreviewPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Audio/DecimatingLowPassFilter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -15,8 +17,10 @@ class AudioClip;
     Positions are clip-relative samples of the clip's file: 0 is the clip's first sample,
     read from the clip's file at the clip's file start plus the position. The file plays at
     its own rate: when the device runs at another one, the callback resamples as it reads
-    (a windowed sinc, 100 samples of the file on either side of each device sample), and the
-    playhead still counts the file's samples.
+    (a windowed sinc, 100 samples of its input on either side of each device sample), and the
+    playhead still counts the file's samples. A file above the device's rate is band-limited
+    first, below the device's half rate (a DecimatingLowPassFilter, designed on the device
+    thread for the two rates without allocating), so that nothing above that folds back.
 
     Threads: every public operation on the message thread; the device callback on the
     audio device thread. Shared state is guarded by a spin lock held only to copy it; the
@@ -87,17 +91,22 @@ private:
         double deviceRate = 0.0;
     };
 
-    /** The resampler's place in the range it plays (device thread only). */
+    /** The resampler's place in the range it plays (device thread only). The resampler's
+        input is the file, or above the device's rate the file band-limited and decimated:
+        its sample i lies at file position start + i * step. */
     struct Stream
     {
         bool valid = false;
         uint64_t generation = 0;
         const AudioClip* clip = nullptr;
-        double ratio = 1.0;    ///< file samples per device sample
-        int64_t start = 0;     ///< position of the stream's first device sample
-        int64_t total = 0;     ///< device samples from start to the range end
-        int64_t produced = 0;  ///< device samples played since start
-        int64_t nextInput = 0; ///< position of the next file sample the resampler takes
+        double ratio = 1.0;         ///< file samples per device sample
+        int64_t start = 0;          ///< position of the stream's first device sample
+        int64_t total = 0;          ///< device samples from start to the range end
+        int64_t produced = 0;       ///< device samples played since start
+        bool filtered = false;      ///< whether the file is band-limited before the resampler
+        int step = 1;               ///< file samples per sample of the resampler's input
+        bool decimatedOnly = false; ///< the filter alone makes the device's rate: no resampler
+        int64_t nextInput = 0;      ///< the next sample of its input the resampler takes
     };
 
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
@@ -121,9 +130,16 @@ private:
                                int numSamples) noexcept;
     void restartStream (const Block& block, double fileRate) noexcept;
     /** Feeds the resampler of each channel that plays (and of channel 0 in any case) with
-        the file from stream.nextInput, producing count device samples at the offset of the
-        outputs; returns the file samples it took. */
+        its input from stream.nextInput, producing count device samples at the offset of the
+        outputs; returns the input samples it took. */
     int resamplePiece (float* const* outputs, int numOutputs, int offset, int count, float blockGain) noexcept;
+    /** Adds count samples of the band-limited file (which is at the device's rate) to the
+        outputs at the offset; returns count. */
+    int addDecimatedPiece (float* const* outputs, int numOutputs, int offset, int count, float blockGain) noexcept;
+    /** count samples (at most maxReadSamples) of the resampler's input from its sample
+        first, for the first numChannels channels of the file at least: the file itself, or
+        it band-limited and decimated. */
+    const juce::AudioBuffer<float>& readResamplerInput (int64_t first, int count, int numChannels) noexcept;
 
     mutable juce::SpinLock lock;
     juce::AudioDeviceManager* deviceManager = nullptr;
@@ -141,9 +157,11 @@ private:
 
     // Device thread only (and the device's start, when no callback runs); sized up front
     // so that playing allocates nothing.
-    juce::AudioBuffer<float> readBuffer;
-    juce::AudioBuffer<float> unheard; ///< where the resampler writes a channel nobody hears
+    juce::AudioBuffer<float> readBuffer; ///< the file as read
+    juce::AudioBuffer<float> filtered;   ///< the file band-limited and decimated
+    juce::AudioBuffer<float> unheard;    ///< where the resampler writes a channel nobody hears
     std::array<juce::WindowedSincInterpolator, preparedChannels> resamplers;
+    DecimatingLowPassFilter lowPass;
     Stream stream;
     const float resamplerCorrection; ///< 1 / the resampler's own gain
 

@@ -73,12 +73,29 @@ float previewSourceValue (int channel, juce::int64 sample)
     return channel == 0 ? v : -v;
 }
 
-/** A 1 kHz tone at the file's rate, another level and phase on each channel. */
-double toneAt (int channel, double fileSample, double fileRate)
+/** A tone's peak on a channel: another on each. */
+double toneLevel (int channel)
 {
-    const auto level = channel == 0 ? 0.5 : 0.25;
-    const auto phase = channel == 0 ? 0.3 : 2.0;
-    return level * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * fileSample / fileRate + phase);
+    return 0.5 / (channel + 1);
+}
+
+/** A tone (1 kHz unless said) at the file's rate, another level and phase on each channel. */
+double toneAt (int channel, double fileSample, double fileRate, double hertz = 1000.0)
+{
+    return toneLevel (channel) *
+           std::sin (juce::MathConstants<double>::twoPi * hertz * fileSample / fileRate + 0.3 + 1.7 * channel);
+}
+
+/** A clip over the whole of a float WAV file holding a tone. */
+std::shared_ptr<AudioClip> writeToneClip (const test::TemporaryFolder& folder, int channels, int fileRate,
+                                          juce::int64 length, double hertz)
+{
+    const auto wav = folder.getChildFile ("tone.wav");
+    if (! test::writeFloatWavFile (wav, channels, length, (double) fileRate,
+                                   [&] (int channel, juce::int64 i)
+                                   { return (float) toneAt (channel, (double) i, (double) fileRate, hertz); }))
+        return nullptr;
+    return AudioClip::create (AudioFile::get (wav), 0, 0, length);
 }
 
 struct PreviewFixture
@@ -308,7 +325,7 @@ TEST (ClipPreviewPlayer, ACallbackInProgressDoesNotOverwriteANewRange)
     EXPECT_EQ (f.player.getPlayheadSample(), 20);
 }
 
-TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeedWithoutAllocating)
+TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeed)
 {
     struct Case
     {
@@ -341,26 +358,14 @@ TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeed
         out.clear();
         std::vector<juce::int64> playheads (numBlocks, -1);
         ASSERT_TRUE (player.playRange (a, a + 100000));
-
-        bool watching = false;
-        juce::int64 allocations = -1;
-        std::thread deviceThread (
-            [&]
-            {
-                const benchsupport::ScopedThreadWatch watch;
-                watching = watch.isWatching();
-                const auto before = benchsupport::allocationCount.load();
-                for (int i = 0; i < numBlocks; ++i)
-                {
-                    if (i == 3)
-                        player.playRange (b, bEnd);
-                    float* outputs[] = {out.getWritePointer (0, i * block), out.getWritePointer (1, i * block)};
-                    Access::process (player, outputs, 2, block);
-                    playheads[(size_t) i] = player.getPlayheadSample();
-                }
-                allocations = benchsupport::allocationCount.load() - before;
-            });
-        deviceThread.join();
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            if (i == 3)
+                player.playRange (b, bEnd);
+            float* outputs[] = {out.getWritePointer (0, i * block), out.getWritePointer (1, i * block)};
+            Access::process (player, outputs, 2, block);
+            playheads[(size_t) i] = player.getPlayheadSample();
+        }
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -387,8 +392,142 @@ TEST (ClipPreviewPlayer, AFileAtAnotherRateThanTheDeviceIsResampledToItsOwnSpeed
         EXPECT_EQ (playheads[3], b + (juce::int64) (block * ratio));
         EXPECT_EQ (playheads.back(), bEnd);
         EXPECT_FALSE (player.isPlaying());
-        if (watching)
-            EXPECT_EQ (allocations, 0) << "the device callback allocated";
+    }
+}
+
+TEST (ClipPreviewPlayer, AFileAboveTheDevicesRateKeepsItsBandAndLosesWhatWouldFoldBack)
+{
+    // A tone above the device's half rate would come back below it, at the device's rate
+    // minus the tone (or its multiple's): what plays of it is measured against the tone. A
+    // tone in the band plays where the file's clock puts it, at its level.
+    struct Case
+    {
+        int fileRate, deviceRate, channels;
+        double hertz;
+        bool kept;
+        juce::int64 start;
+    };
+    const Case cases[] = {
+        {96000, 48000, 2, 30000.0, false, 20000},  // would come back at 18 kHz
+        {96000, 48000, 2, 24500.0, false, 20000},  // just above the half rate: 23.5 kHz
+        {192000, 44100, 6, 30000.0, false, 20000}, // 14.1 kHz
+        {192000, 44100, 2, 60000.0, false, 20000}, // 15.9 kHz
+        {96000, 44100, 2, 40000.0, false, 0},      // 4.1 kHz, from the file's first sample
+        {96000, 48000, 2, 1000.0, true, 20000},    // in the band
+        {96000, 48000, 2, 15000.0, true, 20000},   // in the band
+        {192000, 44100, 6, 15000.0, true, 20000},  // in the band
+        {192000, 44100, 2, 19500.0, true, 20000},  // near the top of the band
+        {96000, 44100, 2, 1000.0, true, 0},        // in the band, from the file's first sample
+        {384000, 8000, 2, 5000.0, false, 20000},   // 3 kHz, through the longest filter, read in parts
+        {384000, 8000, 2, 1000.0, true, 20000},    // in its narrower band
+    };
+    // What comes back of a tone, below the tone (dB).
+    constexpr double rejectionDb = 90.0;
+    // Largest difference from the tone in the band, against its peak.
+    constexpr double keptTolerance = 2.0e-4;
+
+    for (const auto c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fileRate << " Hz on " << c.deviceRate << " Hz, " << c.hertz << " Hz, "
+                                         << c.channels << " channels, from " << c.start);
+        constexpr int block = 512, numBlocks = 24;
+        const auto ratio = (double) c.fileRate / c.deviceRate;
+        // What the blocks play, and what the filter reads beyond it.
+        const auto length = c.start + (juce::int64) (ratio * numBlocks * block) + 4096;
+        test::TemporaryFolder folder;
+        const auto clip = writeToneClip (folder, c.channels, c.fileRate, length, c.hertz);
+        ASSERT_NE (clip, nullptr);
+        ClipPreviewPlayer player;
+        audiotest::ReportingDevice device ((double) c.deviceRate);
+        Access::deviceAboutToStart (player, device);
+        player.setClip (clip.get());
+        ASSERT_TRUE (player.playRange (c.start, clip->getClipLength()));
+
+        juce::AudioBuffer<float> out (c.channels, numBlocks * block);
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            juce::AudioBuffer<float> part (out.getArrayOfWritePointers(), c.channels, i * block, block);
+            Access::process (player, part);
+        }
+        ASSERT_TRUE (player.isPlaying());
+
+        // From the file's first sample, the tone's sudden start rings through the filters.
+        const int settled = c.start == 0 ? 400 : 0;
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            SCOPED_TRACE (testing::Message() << "channel " << ch);
+            const auto level = toneLevel (ch);
+            if (! c.kept)
+            {
+                const auto rms = out.getRMSLevel (ch, settled, out.getNumSamples() - settled);
+                const auto db = juce::Decibels::gainToDecibels (rms / (level / std::sqrt (2.0)), -200.0);
+                EXPECT_LE (db, -rejectionDb);
+                continue;
+            }
+            double worst = 0.0;
+            for (int k = settled; k < out.getNumSamples(); ++k)
+                worst = std::max (worst, std::abs (out.getSample (ch, k) -
+                                                   toneAt (ch, (double) c.start + k * ratio, c.fileRate, c.hertz)));
+            EXPECT_LE (worst / level, keptTolerance);
+        }
+    }
+}
+
+TEST (ClipPreviewPlayer, TheDeviceCallbackAllocatesAndFreesNothingAtAnyRate)
+{
+    if (! benchsupport::isCountingAvailable())
+        GTEST_SKIP() << "this build cannot count allocations (no sanitizer hooks, no replaced allocator)";
+
+    // Every way the callback plays: sample for sample, up, and down by a small and a large
+    // ratio with more channels than the device has outputs; each with a first range, a new
+    // range and a new clip, which start the resampler and its filter anew.
+    struct Case
+    {
+        int fileRate, otherFileRate, deviceRate, channels;
+    };
+    for (const auto c : {Case {48000, 48000, 48000, 2}, Case {44100, 22050, 48000, 2}, Case {96000, 88200, 48000, 2},
+                         Case {192000, 96000, 44100, 6}})
+    {
+        SCOPED_TRACE (testing::Message() << c.fileRate << " Hz on " << c.deviceRate << " Hz, " << c.channels
+                                         << " channels");
+        test::TemporaryFolder folder, otherFolder;
+        const auto clip = writeToneClip (folder, c.channels, c.fileRate, c.fileRate, 1000.0);
+        const auto other = writeToneClip (otherFolder, c.channels, c.otherFileRate, c.otherFileRate, 1000.0);
+        ASSERT_TRUE (clip != nullptr && other != nullptr);
+        ClipPreviewPlayer player;
+        audiotest::ReportingDevice device ((double) c.deviceRate);
+        Access::deviceAboutToStart (player, device);
+        player.setClip (clip.get());
+        ASSERT_TRUE (player.playRange (0, clip->getClipLength()));
+        juce::AudioBuffer<float> out (2, 512);
+
+        bool watching = false;
+        juce::int64 allocations = -1, frees = -1;
+        std::thread deviceThread (
+            [&]
+            {
+                const benchsupport::ScopedThreadWatch watch;
+                watching = watch.isWatching();
+                const auto allocationsBefore = benchsupport::allocationCount.load();
+                const auto freesBefore = benchsupport::freeCount.load();
+                for (int i = 0; i < 12; ++i)
+                {
+                    if (i == 4)
+                        player.playRange (5000, clip->getClipLength());
+                    if (i == 8)
+                        player.setClip (other.get());
+                    Access::process (player, out);
+                }
+                allocations = benchsupport::allocationCount.load() - allocationsBefore;
+                frees = benchsupport::freeCount.load() - freesBefore;
+            });
+        deviceThread.join();
+
+        if (! watching)
+            GTEST_SKIP() << "no thread could be watched: every slot of the allocation counter was taken";
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (frees, 0);
+        EXPECT_GT (out.getMagnitude (0, 512), 0.1f) << "the last block played the new clip";
     }
 }
 
@@ -415,10 +554,7 @@ TEST (ClipPreviewPlayer, PlaysThroughTheJackDeviceSampleExactly)
     f.player.setClip (longClip.get());
     ASSERT_TRUE (f.player.playRange (rangeStart, rangeStart + rangeLength));
 
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (f.player.isPlaying() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (2ms);
-    ASSERT_FALSE (f.player.isPlaying());
+    ASSERT_TRUE (test::waitWithoutMessages ([&] { return ! f.player.isPlaying(); }, 20s)) << "the range never ended";
     EXPECT_EQ (f.player.getPlayheadSample(), rangeStart + rangeLength);
     ASSERT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * 512, 10s));
 

@@ -1,6 +1,6 @@
+#include "Gui/Windows/FileManager/ClipExtractorComponent.h"
 #include "Audio/JackTestSupport.h"
 #include "Gui/GuiTestSupport.h"
-#include "Gui/Windows/FileManager/ClipExtractorComponent.h"
 #include "Gui/Windows/FileManager/FileManagerTestMedia.h"
 #include "Model/AudioClip.h"
 #include "Model/Edit.h"
@@ -69,8 +69,8 @@ struct ExtractorFixture
     ImportClipDraft draft;
 };
 
-const juce::KeyPress keyI ('i', {}, 'i'), keyO ('o', {}, 'o'), keyM ('m', {}, 'm'),
-    space (juce::KeyPress::spaceKey), altX ('x', juce::ModifierKeys::altModifier, 0);
+const juce::KeyPress keyI ('i', {}, 'i'), keyO ('o', {}, 'o'), keyM ('m', {}, 'm'), space (juce::KeyPress::spaceKey),
+    altX ('x', juce::ModifierKeys::altModifier, 0);
 
 //==============================================================================
 TEST (ClipExtractor, TheDraftRunsFromTheInBoundaryToTheOutBoundaryOrTheFileEnds)
@@ -129,8 +129,8 @@ TEST (ClipExtractor, TheGainLawLabelAndDimReachThePlayerAndAMonoFileSoundsOnTheF
     {
         double position, db;
     };
-    for (const auto& c : {Case {0.0, -60.0}, Case {0.1, -45.0}, Case {0.2, -30.0}, Case {0.4, -12.0},
-                          Case {0.7, 0.0}, Case {1.0, 12.0}})
+    for (const auto& c : {Case {0.0, -60.0}, Case {0.1, -45.0}, Case {0.2, -30.0}, Case {0.4, -12.0}, Case {0.7, 0.0},
+                          Case {1.0, 12.0}})
     {
         EXPECT_NEAR (ClipExtractorComponent::sliderPositionToDb (c.position), c.db, 1e-9) << c.position;
         EXPECT_NEAR (ClipExtractorComponent::dbToSliderPosition (c.db), c.position, 1e-9) << c.db;
@@ -147,7 +147,8 @@ TEST (ClipExtractor, TheGainLawLabelAndDimReachThePlayerAndAMonoFileSoundsOnTheF
 
     ASSERT_TRUE (f.select (f.constantWav ("mono.wav")));
     slider.setValue (-45.0, juce::sendNotificationSync);
-    f.extractor.getDimToggle().mouseDown (guitest::mouseEvent (f.extractor.getDimToggle(), {5.0f, 5.0f}, guitest::left));
+    f.extractor.getDimToggle().mouseDown (
+        guitest::mouseEvent (f.extractor.getDimToggle(), {5.0f, 5.0f}, guitest::left));
     ASSERT_TRUE (f.extractor.getDimToggle().isToggled());
     EXPECT_EQ (f.extractor.getGainLabelText(), juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e dB")));
     EXPECT_DOUBLE_EQ (f.extractor.getEffectivePreviewGainDb(), -65.0);
@@ -327,18 +328,17 @@ TEST (ClipExtractor, PreviewingWritesOnlyThePeakFileInTheLocalCache)
 }
 
 //==============================================================================
-/** A 1 kHz tone at 44.1 kHz, another level and phase on each channel; its first sample is
-    not 0, so that the capture finds where the preview starts. */
+/** A 1 kHz tone, another level and phase on each channel; its first sample is not 0, so
+    that the capture finds where the preview starts. */
 struct Tone
 {
-    static constexpr double fileRate = 44100.0;
     static constexpr double hertz = 1000.0;
 
     static double level (int channel) { return channel == 0 ? 0.5 : 0.25; }
     static double phase (int channel) { return channel == 0 ? 0.3 : 0.3 + juce::MathConstants<double>::halfPi; }
 
     /** The tone at a position in the file's samples (fractional between them). */
-    static double at (int channel, double fileSample)
+    static double at (int channel, double fileSample, double fileRate)
     {
         return level (channel) *
                std::sin (juce::MathConstants<double>::twoPi * hertz * fileSample / fileRate + phase (channel));
@@ -370,62 +370,71 @@ TEST (ClipExtractorJack, AFileAtAnotherRateThanTheDevicePlaysAtItsOwnSpeed)
     if (! test::jackServerAvailable())
         GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
 
-    test::JackCaptureClient capture (2, 48000 * 10);
-    ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
-    juce::AudioDeviceManager manager;
-    ASSERT_EQ (test::openJackOutputDevice (manager, 2, 48000.0, 512), juce::String());
-    ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
-
-    constexpr int fileLength = 44100;
-    constexpr int cursor = 4410;
-    // The file's samples from the cursor to its end, played at 48 kHz.
-    constexpr int expectedLength = 43200;
-    const auto recording = [&]
+    // Below the device's rate, and above it (where the file is band-limited first).
+    for (const auto fileRate : {44100, 96000})
     {
-        ExtractorFixture f (&manager);
-        const auto wav = f.folder.getChildFile ("tone.wav");
-        EXPECT_TRUE (test::writeFloatWavFile (wav, 2, fileLength, Tone::fileRate,
-                                              [] (int c, juce::int64 i) { return (float) Tone::at (c, (double) i); }));
-        EXPECT_TRUE (f.select (wav));
-        EXPECT_NE (f.extractor.getPreviewClip(), nullptr);
-        auto& player = f.extractor.getPreviewPlayer();
-        f.extractor.getSelectionOverlay().setCursorSample (cursor);
-        EXPECT_TRUE (f.key (space));
-        EXPECT_TRUE (player.isPlaying());
-        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! player.isPlaying(); }, 20s)) << "the preview never ended";
-        EXPECT_EQ (player.getPlayheadSample(), fileLength) << "the playhead counts the file's samples";
-        EXPECT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * 512, 10s));
-        manager.closeAudioDevice();
-        capture.stop();
-        return capture.getRecording();
-    }();
-    ASSERT_FALSE (HasFailure());
-    ASSERT_FALSE (capture.hasOverflowed());
+        SCOPED_TRACE (testing::Message() << fileRate << " Hz on 48000 Hz");
+        test::JackCaptureClient capture (2, 48000 * 10);
+        ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
+        juce::AudioDeviceManager manager;
+        ASSERT_EQ (test::openJackOutputDevice (manager, 2, 48000.0, 512), juce::String());
+        ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
 
-    int start = -1;
-    for (int i = 0; i < recording.getNumSamples() && start < 0; ++i)
-        if (recording.getSample (0, i) != 0.0f || recording.getSample (1, i) != 0.0f)
-            start = i;
-    ASSERT_GE (start, 0) << "the capture heard nothing";
-    ASSERT_LE (start + expectedLength + 512, recording.getNumSamples());
-
-    for (int c = 0; c < 2; ++c)
-    {
-        SCOPED_TRACE (testing::Message() << "channel " << c << ", xruns " << capture.getXrunCount());
-        EXPECT_NEAR (meanPeriodInSamples (recording, c, start, start + expectedLength), 48.0, 0.001);
-
-        // Every device sample is the tone where the file's clock puts it: the cursor plus
-        // 44100 / 48000 of a file sample per device sample, up to the last ones, whose
-        // resampling reaches the silence after the file's end.
-        int mismatches = 0;
-        for (int k = 0; k < expectedLength - 200; ++k)
+        // One second of the file, from a tenth of it: 0.9 s at 48 kHz.
+        const int fileLength = fileRate;
+        const int cursor = fileRate / 10;
+        constexpr int expectedLength = 43200;
+        const auto ratio = fileRate / 48000.0;
+        const auto recording = [&]
         {
-            const auto expected = Tone::at (c, cursor + k * (Tone::fileRate / 48000.0));
-            if (std::abs (recording.getSample (c, start + k) - expected) > 1.0e-4 && mismatches++ == 0)
-                ADD_FAILURE() << "sample " << k << ": " << recording.getSample (c, start + k) << ", not " << expected;
+            ExtractorFixture f (&manager);
+            const auto wav = f.folder.getChildFile ("tone.wav");
+            EXPECT_TRUE (test::writeFloatWavFile (wav, 2, fileLength, (double) fileRate,
+                                                  [&] (int c, juce::int64 i)
+                                                  { return (float) Tone::at (c, (double) i, fileRate); }));
+            EXPECT_TRUE (f.select (wav));
+            EXPECT_NE (f.extractor.getPreviewClip(), nullptr);
+            auto& player = f.extractor.getPreviewPlayer();
+            f.extractor.getSelectionOverlay().setCursorSample (cursor);
+            EXPECT_TRUE (f.key (space));
+            EXPECT_TRUE (player.isPlaying());
+            EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! player.isPlaying(); }, 20s))
+                << "the preview never ended";
+            EXPECT_EQ (player.getPlayheadSample(), fileLength) << "the playhead counts the file's samples";
+            EXPECT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * 512, 10s));
+            manager.closeAudioDevice();
+            capture.stop();
+            return capture.getRecording();
+        }();
+        ASSERT_FALSE (HasFailure());
+        ASSERT_FALSE (capture.hasOverflowed());
+
+        int start = -1;
+        for (int i = 0; i < recording.getNumSamples() && start < 0; ++i)
+            if (recording.getSample (0, i) != 0.0f || recording.getSample (1, i) != 0.0f)
+                start = i;
+        ASSERT_GE (start, 0) << "the capture heard nothing";
+        ASSERT_LE (start + expectedLength + 512, recording.getNumSamples());
+
+        for (int c = 0; c < 2; ++c)
+        {
+            SCOPED_TRACE (testing::Message() << "channel " << c << ", xruns " << capture.getXrunCount());
+            EXPECT_NEAR (meanPeriodInSamples (recording, c, start, start + expectedLength), 48.0, 0.001);
+
+            // Every device sample is the tone where the file's clock puts it: the cursor plus
+            // the file's rate / 48000 of a file sample per device sample, up to the last ones,
+            // whose resampling reaches the silence after the file's end.
+            int mismatches = 0;
+            for (int k = 0; k < expectedLength - 200; ++k)
+            {
+                const auto expected = Tone::at (c, cursor + k * ratio, fileRate);
+                if (std::abs (recording.getSample (c, start + k) - expected) > 1.0e-4 && mismatches++ == 0)
+                    ADD_FAILURE() << "sample " << k << ": " << recording.getSample (c, start + k) << ", not "
+                                  << expected;
+            }
+            EXPECT_EQ (mismatches, 0);
+            EXPECT_EQ (recording.getMagnitude (c, start + expectedLength, 512), 0.0f) << "silence after the file's end";
         }
-        EXPECT_EQ (mismatches, 0);
-        EXPECT_EQ (recording.getMagnitude (c, start + expectedLength, 512), 0.0f) << "silence after the file's end";
     }
 }
 } // namespace
