@@ -5,6 +5,8 @@
 
 #include "TestXErrors.h"
 
+#include <poll.h>
+
 namespace test
 {
 // The framework installs its X error handler, which ignores errors, in a standalone
@@ -33,5 +35,15 @@ void askAboutAWindowThatDoesNotExist()
     if (x.xQueryTree (display, (::Window) 0x7ffffff0, &root, &parent, &children, &count) != 0 && children != nullptr)
         x.xFree (children);
     x.xSync (display, False);
+}
+
+bool displayConnectionHasUnreadInput()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+    pollfd connection {juce::X11Symbols::getInstance()->xConnectionNumber (display), POLLIN, 0};
+    return ::poll (&connection, 1, 0) > 0 && (connection.revents & POLLIN) != 0;
 }
 } // namespace test

@@ -569,6 +569,7 @@ TEST_F (AudioEngineTest, ShutdownWaitsForTheBlockTheWorkerIsRenderingBeforeFreei
     auto releaser = std::async (std::launch::async,
                                 [&]
                                 {
+                                    // Shows that shutdown does not return within a time.
                                     std::this_thread::sleep_for (100ms);
                                     released = true;
                                     probe->release();

@@ -166,7 +166,8 @@ protected:
     }
 
     /** Releases the held worker 100 ms from now, on another thread, noting it first; the
-        message thread meanwhile runs what must wait for the render. */
+        message thread meanwhile runs what must wait for the render. The time shows that
+        what waits does not return within it. */
     std::future<void> releaseHookLater()
     {
         return std::async (std::launch::async,

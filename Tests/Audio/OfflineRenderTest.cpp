@@ -72,7 +72,7 @@ FlattenRun flattenWithFakeWriter (std::shared_ptr<const AudioTrack> track, int64
     EXPECT_EQ (job.getThreadName(), "OfflineRenderJob");
     job.startThread();
     EXPECT_TRUE (waitForJob (job, *run.listenerLog));
-    test::pumpMessagesFor (std::chrono::milliseconds (20)); // nothing more may arrive
+    test::runPostedMessages(); // the job has ended: whatever more it sent is queued
     return run;
 }
 
@@ -417,6 +417,7 @@ TEST (TrackChainRenderer, WaitsForTheClipLockInsteadOfRenderingSilence)
                 renderer.renderBlock (block, 3000);
                 rendered = true;
             });
+        // Shows that the render does not go past the held lock within a time.
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         EXPECT_FALSE (rendered.load()) << "the render did not wait for the lock";
     }
@@ -548,7 +549,7 @@ TEST (OfflineRenderJob, TakesTheHostedPluginChainAsThePluginStoreHoldsIt)
                               3500, true, chain, 48000.0, 2, fixture.folder.getChildFile ("f.wav"), &listener);
         job.startThread();
         ASSERT_TRUE (waitForJob (job, *run.listenerLog));
-        test::pumpMessagesFor (std::chrono::milliseconds (20));
+        test::runPostedMessages();
     }
     EXPECT_EQ (run.listenerLog->finished, 1);
     expectEqualAudio (run.writerLog->audio, fixture.referenceRender (0, 3500, true), 0.5f);
@@ -633,7 +634,7 @@ TEST (OfflineRenderJob, CancelAndWaitDiscardsTheFileAndSilencesTheListener)
     ASSERT_TRUE (waitWithoutMessages ([&] { return writerLog->writesStarted.load() > 6; }));
     // One progress report (after 2048 samples) may be queued; it must not arrive either.
     job.cancelAndWait();
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
 
     EXPECT_FALSE (job.isThreadRunning());
     EXPECT_EQ (writerLog->aborts, 1);
@@ -656,7 +657,7 @@ TEST (OfflineRenderJob, CancellingARealRenderLeavesNoFile)
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! log->progress.empty(); }));
     } // the destructor cancels and waits
 
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_EQ (log->finished, 0);
     EXPECT_TRUE (log->errors.empty());
     EXPECT_FALSE (output.exists());
@@ -677,7 +678,7 @@ TEST (OfflineRenderJob, ADestroyedListenerIsNeverCalled)
         job.startThread();
         ASSERT_TRUE (job.waitForThreadToExit (60000));
         listener.reset();
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         EXPECT_EQ (log->calls, 0);
     }
 
@@ -693,7 +694,7 @@ TEST (OfflineRenderJob, ADestroyedListenerIsNeverCalled)
         ASSERT_TRUE (waitWithoutMessages ([&] { return writerLog->writesStarted.load() > 5; }));
         listener.reset();
         job.cancelAndWait();
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         EXPECT_TRUE (writerLog->everyFileEnded());
     }
 }

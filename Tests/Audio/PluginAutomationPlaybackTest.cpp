@@ -4,12 +4,11 @@
 #include "Audio/IPluginParameterValueAccessor.h"
 #include "Audio/PluginParameterDescriptor.h"
 #include "Automation/AutomationManager.h"
+#include "EngineTestSupport.h"
 #include "GraphTestSupport.h"
 #include "TestPluginCountersAccess.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 // The in-tree test plug-in as an insert of a real engine: its gain follows the automation
 // lane once per block, and the plug-in counts every value the host gives it.
@@ -26,10 +25,11 @@ protected:
         ASSERT_TRUE (
             track->getPlugins().appendRestored (graphtest::makeInsert (insertId, test::getTestPluginBundle())));
 
-        // No device: the test renders the blocks itself, as the render worker would.
-        setenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE", "no such device type", 1);
-        engine = std::make_unique<AudioEngine> (edit);
-        unsetenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE");
+        {
+            // No device: the test renders the blocks itself, as the render worker would.
+            const enginetest::ScopedDeviceChoice noDevice ("no such device type");
+            engine = std::make_unique<AudioEngine> (edit);
+        }
         ASSERT_NE (engine->getGraphInstance(), nullptr);
 
         counters = test::findTestPluginCounters();

@@ -40,7 +40,7 @@ RebuildRun rebuild (std::shared_ptr<const AudioTrack> track, const juce::File& o
     EXPECT_EQ (job.getThreadName(), "RebuildClipsRenderJob");
     job.startThread();
     EXPECT_TRUE (waitForJob (job, *run.log));
-    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    test::runPostedMessages();
     EXPECT_FALSE (run.log->calledOffMessageThread);
     run.results = job.results();
     return run;
@@ -256,7 +256,7 @@ TEST (RebuildClipsRenderJob, TakesTheHostedPluginChainAsThePluginStoreHoldsIt)
                                    chain, rate, 2, folder.getFolder(), &listener);
         job.startThread();
         ASSERT_TRUE (waitForJob (job, *log));
-        test::pumpMessagesFor (std::chrono::milliseconds (20));
+        test::runPostedMessages();
         results = job.results();
     }
 
@@ -368,7 +368,7 @@ TEST (RebuildClipsRenderJob, CancelAndWaitAbortsTheCurrentFileAndSilencesTheList
     job.startThread();
     ASSERT_TRUE (waitWithoutMessages ([&] { return writerLog->writesStarted.load() > 6; }));
     job.cancelAndWait();
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
 
     EXPECT_EQ (writerLog->aborts, 1);
     EXPECT_EQ (writerLog->finishes, 0);
@@ -388,7 +388,7 @@ TEST (RebuildClipsRenderJob, ADestroyedListenerIsNeverCalled)
     job.startThread();
     ASSERT_TRUE (job.waitForThreadToExit (60000));
     listener.reset(); // its progress reports and onRenderFinished are still queued
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
 
     EXPECT_EQ (log->calls, 0);
     ASSERT_EQ (job.results().size(), 1u);

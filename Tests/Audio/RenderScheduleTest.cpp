@@ -430,7 +430,7 @@ TEST (RenderScheduleTest, ChangesThroughTheGraphReachTheScheduleSyncAtOnceAsyncC
     EXPECT_EQ (graph.getScheduleBuildCount(), builds + 1);
 
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return graph.getScheduleBuildCount() > builds + 1; }));
-    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    test::runPostedMessages();
     EXPECT_EQ (graph.getScheduleBuildCount(), builds + 2);
     EXPECT_EQ (graph.getSchedule()->getOrder().size(), 21u);
 }

@@ -228,7 +228,7 @@ TEST_F (SampleRateConversionJobTest, TheJobReportsItsEndAndACancelTakesEverythin
                 test::waitWithoutMessages ([&] { return ! job.isThreadRunning(); }, std::chrono::seconds (60)));
         }
         job.cancel();
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         EXPECT_EQ (log->finished, 0);
         EXPECT_TRUE (log->errors.empty());
         EXPECT_FALSE (copy.exists());

@@ -28,6 +28,7 @@ TEST (ScopedWatchdog, DestroyedInTimeItLeavesTheProcessAlone)
     {
         const test::ScopedWatchdog watchdog (2s, "nothing");
     }
+    // Shows that nothing ends the process past the watchdog's time.
     std::this_thread::sleep_for (2500ms);
     SUCCEED();
 }

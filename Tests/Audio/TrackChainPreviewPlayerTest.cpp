@@ -125,12 +125,14 @@ TEST (TrackChainPreviewPlayer, AMonoTrackSoundsOnOutputZeroOnlyAndTheEndIsReport
         EXPECT_EQ (heard.getMagnitude (c, 0, heard.getNumSamples()), 0.0f) << "output " << c;
 
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return finished == 1; }));
+    // Shows that nothing more comes: a few of the player's 20 ms checks find it told once.
     test::pumpMessagesFor (std::chrono::milliseconds (60));
     EXPECT_EQ (finished, 1);
 
     // A stop is no end of its own.
     ASSERT_TRUE (player.start (f.track, 0, 12000, true, {}, 1, 512));
     player.stop();
+    // Shows that nothing comes within a few of those checks.
     test::pumpMessagesFor (std::chrono::milliseconds (60));
     EXPECT_EQ (finished, 1);
 }

@@ -691,6 +691,7 @@ TEST_F (AutomationManagerListeners, PreviewAvailabilityIsSentOnlyWhenItChanges)
     // The timer notices the new preview data.
     ASSERT_TRUE (test::pumpMessagesUntil (
         [&] { return std::count (listener.events.begin(), listener.events.end(), "preview 1") == 1; }));
+    // Shows that the timer's later ticks send nothing more.
     test::pumpMessagesFor (std::chrono::milliseconds (50));
     EXPECT_EQ (std::count (listener.events.begin(), listener.events.end(), "preview 1"), 1);
 

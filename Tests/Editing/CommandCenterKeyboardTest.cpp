@@ -4,6 +4,7 @@
 #include "Model/AudioFile.h"
 #include "Persistence/ProjectAudioService.h"
 #include "Platform/WindowEventQueueDrain.h"
+#include "TestXErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,16 @@ TEST_F (CommandCenterKeyboard, AKeyAlreadyReadFromTheConnectionIsStillHandled)
     // connection while the message loop does not run; a round trip (the focus check, as
     // JUCE's own timers make) then reads it into Xlib's queue, after which the connection
     // has nothing more to read.
+    // A quiet spell, not a wait for anything: should the machine be too busy for the window
+    // to finish in it, the key comes with other events and takes the usual path, which
+    // shows less but never fails.
     test::pumpMessagesFor (std::chrono::seconds (1));
     test::BoundedChildProcess xdotool (juce::StringArray {"/usr/bin/xdotool", "key", "--clearmodifiers", "x"});
     const auto outcome = xdotool.waitForEnd (std::chrono::seconds (20));
     ASSERT_TRUE (outcome.exitedWith (0)) << outcome.describe();
-    std::this_thread::sleep_for (std::chrono::milliseconds (200)); // the server sends the key meanwhile
+    ASSERT_TRUE (test::waitWithoutMessages ([] { return test::displayConnectionHasUnreadInput(); },
+                                            std::chrono::seconds (20)))
+        << "the key never reached the connection";
     ASSERT_TRUE (window.getPeer()->isFocused());
 
     EXPECT_TRUE (waitFor ([this] { return content.keysPressed == 1; })) << content.keysPressed;

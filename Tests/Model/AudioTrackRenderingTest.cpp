@@ -388,6 +388,7 @@ TEST_F (AudioTrackRendering, OfflineFormWaitsForTheLockInsteadOfSkipping)
                 track.renderIntoWaitingForLock (out, scratch, 0, true);
                 finished = true;
             });
+        // Shows that the render does not go past the held lock within a time.
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         EXPECT_FALSE (finished.load());
     }

@@ -162,6 +162,7 @@ TEST_F (PersistenceCrashTest, AnotherProcessHoldingTheLockMakesASaveFail)
 
     // A load waits for the lock and gets it once the holder is gone.
     PersistenceAdapter::ReadAccess access;
+    // Not a wait: the holder goes half a second on, so that the load meets the held lock.
     std::thread release ([&holder] { juce::Thread::sleep (500); holder.kill(); });
     EXPECT_TRUE (PersistenceAdapter().prepareRootForReading (root(), access, &error)) << error;
     release.join();

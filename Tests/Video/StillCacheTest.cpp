@@ -10,8 +10,6 @@
 
 namespace stillcachetest
 {
-using namespace std::chrono_literals;
-
 juce::File clip (int frames = 100)
 {
     testmedia::Spec spec;
@@ -66,7 +64,8 @@ TEST (StillCacheTest, CancelAndAFileChangeDropPendingAnswers)
     cache.cancelPending();
     cache.requestFrameIndex (50, 25.0, answers.callback (50));
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! answers.received.empty(); }));
-    test::pumpMessagesFor (100ms);
+    // The worker had nothing else queued: whatever else could come is a posted answer.
+    test::runPostedMessages();
     ASSERT_EQ (answers.received.size(), 1u) << "only the request after the cancel is answered";
     EXPECT_EQ (answers.received[0].first, 50);
 
@@ -77,7 +76,7 @@ TEST (StillCacheTest, CancelAndAFileChangeDropPendingAnswers)
     EXPECT_FALSE (cache.isCached (50));
     cache.requestFrameIndex (5, 25.0, answers.callback (5));
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return answers.received.size() == 2; }));
-    test::pumpMessagesFor (100ms);
+    test::runPostedMessages();
     ASSERT_EQ (answers.received.size(), 2u);
     EXPECT_EQ (answers.received[1].first, 5);
 }
@@ -127,8 +126,9 @@ TEST (StillCacheTest, ShotStoreRejectsBadRequestsAndKeepsSmallStillsOfAnyFile)
     store.requestFrame (a, 3, 25.0, keep);
     store.requestFrame (b, 4, 25.0, keep);
     store.requestFrame (a, 5, 25.0, keep);
+    // One worker, in the order asked: the last answer comes after every other.
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return received.size() == 3; }));
-    test::pumpMessagesFor (50ms);
+    test::runPostedMessages();
     ASSERT_EQ (received.size(), 3u);
     EXPECT_EQ (testmedia::readFrameNumber (received[0]), 3);
     EXPECT_EQ (testmedia::readFrameNumber (received[1]), 4) << "the worker switched files";

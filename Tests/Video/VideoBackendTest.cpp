@@ -217,7 +217,7 @@ TEST (VideoBackendTest, StopEndsTheReaderCooperatively)
     {
         backend.setPlayheadFrame (round * 7);
         backend.play();
-        juce::Thread::sleep (round * 3);
+        juce::Thread::sleep (round * 3); // not a wait: each stop meets the reader at another point
         backend.stop();
         EXPECT_FALSE (backend.isPlaying());
     }

@@ -62,6 +62,17 @@ protected:
         return shown;
     }
 
+    /** Runs the message loop until every still asked of the cache so far has been answered
+        or dropped: the cache makes its stills one at a time, in the order asked, so a still
+        asked now is answered after them. It asks for one past the end of the file, which
+        fails and is never kept: each call adds one job. */
+    void answerTheStillsAskedSoFar (int64_t pastTheEnd)
+    {
+        auto answered = std::make_shared<bool> (false);
+        cache.requestFrameIndex (pastTheEnd, 25.0, [answered] (const juce::Image&) { *answered = true; });
+        ASSERT_TRUE (test::pumpMessagesUntil ([answered] { return *answered; }, 60s));
+    }
+
     Edit edit;
     SelectionManager selection {edit};
     CursorController cursor {edit, selection};
@@ -126,7 +137,7 @@ TEST_F (VideoSyncControllerTest, PlayStartCancelsStillsAndStopAsksForTheStopFram
     transport().playing = true;
     EXPECT_EQ (tickUntilShown (10), 10);
     EXPECT_TRUE (renderer.isPlaying());
-    test::pumpMessagesFor (200ms);
+    answerTheStillsAskedSoFar (1000);
     EXPECT_EQ (testmedia::readFrameNumber (renderer.getPicture()), 10);
 
     // Playing frames follow the playhead from the reader's buffer.
@@ -168,13 +179,22 @@ TEST_F (VideoSyncControllerTest, AFailingStillIsAskedAgainOnlyAfterAGrowingWait)
     EXPECT_EQ (tickUntilShown (5), 5);
     setPlayhead (200);
     const int before = cache.getJobCount();
+    int answeredByTheTest = 0;
     for (int tick = 0; tick < 60; ++tick)
     {
+        // A still asked on a tick is answered before the next, as the view's ticks are far
+        // apart.
+        const int asked = cache.getJobCount();
         controller.update();
-        test::pumpMessagesFor (10ms);
+        if (cache.getJobCount() != asked)
+        {
+            answerTheStillsAskedSoFar (1000);
+            ++answeredByTheTest;
+        }
     }
-    EXPECT_LE (cache.getJobCount() - before, 6);
-    EXPECT_GE (cache.getJobCount() - before, 2) << "it is asked again";
+    const int askedByTheController = cache.getJobCount() - before - answeredByTheTest;
+    EXPECT_LE (askedByTheController, 6);
+    EXPECT_GE (askedByTheController, 2) << "it is asked again";
 
     setPlayhead (7);
     EXPECT_EQ (tickUntilShown (7), 7);

@@ -69,7 +69,7 @@ TEST (VideoViewTest, DestroyingTheViewWithAStillInFlightIsSafe)
         edit.getTransport()->position = (20 + round) * 1920;
         view->tick();
         view.reset();
-        test::pumpMessagesFor (std::chrono::milliseconds (20));
+        test::runPostedMessages();
     }
 }
 } // namespace videoviewtest
