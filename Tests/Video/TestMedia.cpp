@@ -86,8 +86,10 @@ struct Encoder
         {
             av_dict_set (&options, "preset", "ultrafast", 0);
             av_dict_set (&options, "qp", "14", 0);
+            // One thread: once in a busy run the encoder's frame threads left two blocks
+            // behind at close, and the leak check failed a test that had passed.
             const auto params = "bframes=" + juce::String (spec.gop > 2 ? 2 : 0) + ":keyint=" + juce::String (spec.gop)
-                              + ":min-keyint=" + juce::String (spec.gop) + ":scenecut=0:threads=2";
+                              + ":min-keyint=" + juce::String (spec.gop) + ":scenecut=0:threads=1";
             av_dict_set (&options, "x264-params", params.toRawUTF8(), 0);
         }
         const bool opened = avcodec_open2 (context, codec, &options) >= 0;
