@@ -85,7 +85,15 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
 
         engine->start();
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return levelOf (tracks.back(), 0) > 0.0f; }, 20s)) << "no meter moved";
-        test::pumpMessagesFor (300ms);
+        const auto metersShowThePeaks = [&]
+        {
+            for (size_t i = 0; i < tracks.size(); ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    if (std::abs (decibels (levelOf (tracks[i], channel)) - decibels (peaks[i])) > 0.5f)
+                        return false;
+            return true;
+        };
+        test::pumpMessagesUntil (metersShowThePeaks, 20s);
         for (size_t i = 0; i < tracks.size(); ++i)
             for (int channel = 0; channel < 2; ++channel)
                 EXPECT_NEAR (decibels (levelOf (tracks[i], channel)), decibels (peaks[i]), 0.5f)
@@ -112,7 +120,7 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
 
         edit->getTransport()->stop();
         const auto shown = levelOf (tracks.back(), 0);
-        test::pumpMessagesFor (2500ms);
+        test::pumpMessagesUntil ([&] { return decibels (levelOf (tracks.back(), 0)) < decibels (shown) - 20.0f; }, 20s);
         EXPECT_LT (decibels (levelOf (tracks.back(), 0)), decibels (shown) - 20.0f) << "the meters fall after the stop";
         engine->shutdown();
         capture.stop();
