@@ -98,6 +98,9 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
             for (int channel = 0; channel < 2; ++channel)
                 EXPECT_NEAR (decibels (levelOf (tracks[i], channel)), decibels (peaks[i]), 0.5f)
                     << tracks[i]->getName() << " channel " << channel;
+        // The meters read the blocks as they are rendered, ahead of the device: the capture
+        // hears the mix half a second of playing later at most, as it hears the solo below.
+        capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 24000, 20s);
 
         // A click on T2's "S": from the next blocks on, the device plays T2 alone.
         auto& solo = panel.getHeaders().at (tracks[2]->getId())->getSoloToggle();
