@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace guitest
 {
@@ -100,10 +101,15 @@ std::vector<juce::Point<int>> openedMenuItemCentres (const juce::Array<juce::Com
 
 void chooseMenuItemWithPointer (juce::Point<int> item)
 {
+    // The menu opened before this call, maybe in another process. The framework takes a
+    // release within 250 ms of a menu's opening for the end of the click that opened it and
+    // ignores it, so the press waits until the menu is surely older than that: a least age,
+    // which a busy machine only lengthens. The menu lights the item under the press, and
+    // takes the press and the release in the order the X server sends them.
+    const auto menuOldEnough = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
     test::runXdotool ({"mousemove", "--sync", juce::String (item.x), juce::String (item.y)});
-    test::pumpMessagesFor (std::chrono::milliseconds (300));
+    test::pumpMessagesUntil ([&] { return std::chrono::steady_clock::now() >= menuOldEnough; }, std::chrono::seconds (1));
     test::runXdotool ({"mousedown", "1"});
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
     test::runXdotool ({"mouseup", "1"});
 }
 } // namespace guitest

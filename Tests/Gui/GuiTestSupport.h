@@ -69,9 +69,9 @@ juce::Array<juce::Component*> desktopComponents();
     `before` was taken; empty while none is on screen. */
 std::vector<juce::Point<int>> openedMenuItemCentres (const juce::Array<juce::Component*>& before);
 
-/** Chooses the menu item at the screen point with the real pointer (xdotool): moves there,
-    lets the menu light the item (it follows the pointer on a timer), then presses and
-    releases the left button. */
+/** Chooses the menu item at the screen point with the real pointer (xdotool), in a menu of
+    this process or another's: moves there, then, once the menu is old enough to take a
+    click as a choice, presses and releases the left button. */
 void chooseMenuItemWithPointer (juce::Point<int> item);
 
 /** Counts repaint requests on a visible component by standing in as its cached image. */

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unordered_set>
+
 namespace screencapture
 {
 std::vector<uint32_t> captureScreen (int x, int y, int width, int height)
@@ -33,5 +35,30 @@ std::vector<uint32_t> captureScreen (int x, int y, int width, int height)
 
     XCloseDisplay (display);
     return pixels;
+}
+
+bool showsADrawing (int x, int y, int width, int height)
+{
+    constexpr size_t enough = 16;
+    std::unordered_set<uint32_t> colours;
+    for (const auto pixel : captureScreen (x, y, width, height))
+        if (colours.insert (pixel).second && colours.size() >= enough)
+            return true;
+    return false;
+}
+
+bool isViewable (void* nativeWindow)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    // A window that is gone is an error the test process ignores; the call then fails.
+    XWindowAttributes attributes {};
+    const bool viewable = nativeWindow != nullptr
+                          && XGetWindowAttributes (display, (Window) reinterpret_cast<uintptr_t> (nativeWindow), &attributes) != 0
+                          && attributes.map_state == IsViewable;
+    XCloseDisplay (display);
+    return viewable;
 }
 } // namespace screencapture

@@ -73,7 +73,7 @@ TEST (Gallery, OpensInARealWindowAndWritesItsScreenshot)
                     { Item::item, 3, "Delete Track", false, {} },
                     { Item::submenu, 0, "Colour", true, { { Item::item, 4, "Dialogue", true, {} } } } };
     // Menus of earlier tests in this process may still be closing: let them go first.
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
     auto& desktop = juce::Desktop::getInstance();
     juce::Array<juce::Component*> before;
     for (int i = 0; i < desktop.getNumComponents(); ++i)

@@ -54,7 +54,7 @@ protected:
     void cursorAtFrame (int64_t frame) { edit.getEditState().setCursorSample (frame * 2000); }
 
     /** Lets the coalesced refresh run. */
-    static void settle() { test::pumpMessagesFor (std::chrono::milliseconds (20)); }
+    static void settle() { test::runPostedMessages(); }
 
     std::vector<juce::String> shotNames()
     {

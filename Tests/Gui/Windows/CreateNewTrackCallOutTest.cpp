@@ -38,7 +38,7 @@ struct Fixture
     {
         field.selectAll();
         field.insertTextAtCaret (text);
-        test::pumpMessagesFor (std::chrono::milliseconds (5));
+        test::runPostedMessages();
     }
 
     static void choose (SelectableList& list, const juce::String& key) { list.setSelectedKey (key, juce::sendNotificationSync); }
@@ -239,7 +239,7 @@ TEST (CreateTracksCallOut, RowsAreAddedAfterAnIndexAndRowZeroIsNeverRemoved)
     f.callOut.addRowAfter (1);
     f.row (2).getRemoveButton().onClick();
     f.callOut.removeRow (2);
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_EQ (f.callOut.getNumRows(), 2);
 }
 

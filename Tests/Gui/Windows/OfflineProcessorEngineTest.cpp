@@ -195,7 +195,7 @@ TEST_F (OfflineProcessorEngineTest, AGroupedApplyWritesWhatTheChainRendererRende
     ASSERT_EQ (chain.getOrderedProcessors().size(), 2u) << "both plug-ins were made";
 
     content->setSize (480, 500);
-    test::pumpMessagesFor (100ms);
+    test::runPostedMessages();
     const auto image = content->createComponentSnapshot (content->getLocalBounds());
     ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("offline-processor.png")));
     ASSERT_TRUE (guitest::writePng (content->createComponentSnapshot (content->getLocalBounds(), true, 2.0f),

@@ -462,7 +462,7 @@ TEST_F (OfflineProcessorWindowTest, AReportStillQueuedWhenTheWindowGoesReachesNo
     // The job ends and posts its finish; the window goes before the message is handled.
     ASSERT_TRUE (test::waitWithoutMessages ([this] { return renderedFiles().size() == 1; }, 60s));
     content.reset();
-    test::pumpMessagesFor (100ms);
+    test::runPostedMessages();
     EXPECT_EQ (clipLayout(), before);
     EXPECT_FALSE (edit.getUndoManager().canUndo());
 }

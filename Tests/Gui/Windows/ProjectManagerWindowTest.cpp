@@ -244,7 +244,7 @@ TEST_F (ProjectManagerWindowTest, CallbacksArriveAfterTheirCauseAndOnlyWhileTheW
     window.closeButtonPressed();
     click (page.getCreateButton());
     owner.window.reset();
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
     EXPECT_EQ (owner.closes, 1);
     EXPECT_EQ (owner.created.size(), 1u);
 }
@@ -323,7 +323,7 @@ TEST_F (ProjectManagerWindowTest, TheOwnerMayDeleteTheWindowFromEachCallback)
         EXPECT_EQ (owner.created.size() + owner.opened.size() + (size_t) owner.closes, 1u);
         if (cause == Cause::chooserDialog)
             EXPECT_EQ (owner.opened, std::vector<juce::File> {manifest});
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
     }
 }
 
@@ -343,7 +343,7 @@ TEST_F (ProjectManagerWindowTest, WritesItsScreenshots)
     const auto shoot = [&] (const juce::String& name)
     {
         content.repaint();
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         const auto image = content.createComponentSnapshot (content.getLocalBounds());
         EXPECT_EQ (image.getWidth(), 800);
         EXPECT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile (name + ".png")));
@@ -359,7 +359,7 @@ TEST_F (ProjectManagerWindowTest, WritesItsScreenshots)
 
     typeName (page, "../Reel 3");
     click (page.getCreateButton());
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_TRUE (owner.created.empty());
     const auto refused = shoot ("new-project-refused");
     // The reason is painted in the error colour left of "Create".

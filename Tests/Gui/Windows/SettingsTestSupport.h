@@ -30,9 +30,9 @@ inline void enter (BasicSettingComponent& row, const juce::String& input)
         for (int i = 0; i < input.length(); ++i)
         {
             editor->insertTextAtCaret (input.substring (i, i + 1));
-            test::pumpMessagesFor (std::chrono::milliseconds (2));
+            test::runPostedMessages();
         }
-        test::pumpMessagesFor (std::chrono::milliseconds (5));
+        test::runPostedMessages(); // the backspace's, when nothing was typed
     }
 }
 

@@ -106,7 +106,7 @@ TEST (UserPreferencesWindow, TypingWritesOnEveryAcceptedKeystroke)
     for (const auto* key : { "1", "2", "x", "5" })
     {
         editor.insertTextAtCaret (key);
-        test::pumpMessagesFor (std::chrono::milliseconds (5));
+        test::runPostedMessages();
         seen.push_back (f.prefs.getFastForwardSpeed());
     }
     EXPECT_EQ (seen, (std::vector<int> { 1, 12, 12, 125 }));
@@ -267,7 +267,7 @@ TEST (UserPreferencesWindow, StemColourFieldsStoreOnlySixHexadecimalDigits)
         auto& row = f.content.getInterfacePanel().getStemRow (StemType::Effects);
         EXPECT_EQ (row.getHexField().getText(), "FF6382");
         row.getHexField().setText (c.typed, true);
-        test::pumpMessagesFor (std::chrono::milliseconds (5));
+        test::runPostedMessages();
         EXPECT_EQ (row.getShownColour().getARGB(), c.shown);
         EXPECT_EQ (f.prefs.getStemColor (StemType::Effects).getARGB(), c.stored);
     }

@@ -55,7 +55,7 @@ protected:
     void TearDown() override { panel.reset(); }
 
     /** Runs the panel's and the lanes' pending layouts. */
-    static void settle() { test::pumpMessagesFor (std::chrono::milliseconds (20)); }
+    static void settle() { test::runPostedMessages(); }
 
     TrackContent& laneOf (const Track& track)
     {

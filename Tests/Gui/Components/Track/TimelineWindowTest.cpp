@@ -31,6 +31,7 @@
 #include "Model/VideoTrackState.h"
 #include "Platform/WindowEventQueueDrain.h"
 
+#include "../../ScreenCapture_linux.h"
 #include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -318,7 +319,13 @@ protected:
         ASSERT_TRUE (test::pumpMessagesUntil ([this] { return frame->paints > 0 && frame->isShowing(); },
                                               std::chrono::seconds (20)))
             << "the window was never painted";
-        test::pumpMessagesFor (std::chrono::milliseconds (200)); // the lanes' first layouts
+        // The real pointer reaches the window once the X server shows it.
+        ASSERT_TRUE (waitFor ([this] { return screencapture::isViewable (window.getWindowHandle()); }))
+            << "the X server never showed the window";
+        test::runPostedMessages(); // the lanes' first layouts
+        // A refresh tick over them places the playhead glyph.
+        TickRecorder tick (frame->refresh, edit().getEditState());
+        ASSERT_TRUE (waitFor ([&tick] { return ! tick.starts.empty(); })) << "the refresh clock never ticked";
     }
 
     void TearDown() override
@@ -434,8 +441,9 @@ protected:
     void moveTo (juce::Component& component, juce::Point<int> local)
     {
         const auto p = screenOf (component, local);
+        // Synchronous: the pointer is there when it returns, and the framework takes the
+        // motions in order; a step that reads what they did waits for that.
         test::runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
-        test::pumpMessagesFor (std::chrono::milliseconds (40));
     }
 
     void clickOn (juce::Component& component)
@@ -479,7 +487,7 @@ protected:
     juce::Image snapshot (float scale = 1.0f)
     {
         frame->repaint();
-        test::pumpMessagesFor (std::chrono::milliseconds (60));
+        test::runPostedMessages();
         return frame->createComponentSnapshot (frame->getLocalBounds(), true, scale);
     }
 
@@ -560,7 +568,7 @@ TEST_F (TimelineWindow, PlayingOnTheJackServerMovesThePlayheadLineAndTheViewFoll
     // A short view (128 samples per pixel: 2.5 s) that the playhead leaves soon.
     auto& state = edit().getEditState();
     state.setSamplesPerPixel (128.0);
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
 
     // The capture client outlives this engine's device.
     test::JackCaptureClient capture (2, 30 * sampleRate);
@@ -633,6 +641,7 @@ TEST_F (TimelineWindow, RealPointerMovesAClipAcrossLanesScrollsAtTheEdgeAndSwitc
     press();
     moveTo (panel, from + juce::Point<int> (10, 10));
     moveTo (panel, from + juce::Point<int> (30, 2 * trackHeight));
+    waitFor ([&panel] { return panel.isDragOverlayShown(); });
     EXPECT_TRUE (panel.isDragOverlayShown());
     release();
     ASSERT_TRUE (waitFor ([this] { return edit().getUndoManager().getUndoDescription() == "Move Clips"; }));
@@ -645,7 +654,7 @@ TEST_F (TimelineWindow, RealPointerMovesAClipAcrossLanesScrollsAtTheEdgeAndSwitc
 
     // A clip of the second lane held in the right edge zone: no scroll where the pointer
     // entered, then the same step on every tick while it rests deeper.
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
     const auto held = dialogue2->getClips().front();
     const auto grab = clipCentre (*dialogue2, *held);
     const auto zone = juce::roundToInt (0.1 * panel.getWidth());
@@ -654,10 +663,13 @@ TEST_F (TimelineWindow, RealPointerMovesAClipAcrossLanesScrollsAtTheEdgeAndSwitc
     press();
     moveTo (panel, {grab.x + 20, grab.y});
     moveTo (panel, {entry, grab.y});
-    test::pumpMessagesFor (std::chrono::milliseconds (200)); // several ticks at the entry point
+    ASSERT_TRUE (waitFor ([&panel] { return panel.isDragOverlayShown(); }));
+    {
+        TickRecorder atEntry (frame->refresh, state); // several ticks at the entry point
+        ASSERT_TRUE (waitFor ([&atEntry] { return atEntry.starts.size() >= 3; }));
+    }
     const auto startAtEntry = viewStart();
-    moveTo (panel, {deeper, grab.y});
-    test::pumpMessagesFor (std::chrono::milliseconds (60));
+    moveTo (panel, {deeper, grab.y}); // every tick from here on reads the pointer there
     TickRecorder recorder (frame->refresh, state);
     ASSERT_TRUE (waitFor ([&recorder] { return recorder.starts.size() >= 4; }));
     release();
@@ -670,7 +682,7 @@ TEST_F (TimelineWindow, RealPointerMovesAClipAcrossLanesScrollsAtTheEdgeAndSwitc
 
     // The scroll bar's thumb dragged to the right moves the view, keeping its length.
     state.setViewStartSampleF (0.0);
-    test::pumpMessagesFor (std::chrono::milliseconds (60));
+    test::runPostedMessages();
     const auto length = state.getViewEndSample() - state.getViewStartSample();
     auto& bar = frame->bar;
     const auto geometry = TrackHorizontalScrollBar::computeGeometry (

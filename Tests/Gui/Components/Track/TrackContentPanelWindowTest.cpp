@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 
+#include "../../ScreenCapture_linux.h"
 #include "Editing/ViewRangeMapper.h"
 #include "Platform/WindowEventQueueDrain.h"
 
@@ -31,9 +32,15 @@ protected:
         window.setContentNonOwned (&viewport, true);
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return window.getPeer() != nullptr && window.isShowing(); },
-                                              std::chrono::seconds (20)));
-        test::pumpMessagesFor (std::chrono::milliseconds (200));
+        // The real pointer reaches the window once the X server shows it.
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [this]
+            {
+                return window.getPeer() != nullptr && window.isShowing()
+                       && screencapture::isViewable (window.getWindowHandle());
+            },
+            std::chrono::seconds (20)));
+        settle();
     }
 
     void TearDown() override
@@ -48,8 +55,9 @@ protected:
     void move (juce::Point<int> panelPoint)
     {
         const auto p = screenOf (panelPoint);
+        // Synchronous: the pointer is there when it returns (what the auto-scroll reads), and
+        // the framework takes the motions in order; a step that reads what they did waits.
         test::runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
-        test::pumpMessagesFor (std::chrono::milliseconds (30));
     }
 
     bool waitFor (const std::function<bool()>& condition)
@@ -68,7 +76,7 @@ TEST_F (TrackContentPanelWindow, WritesItsScreenshot)
     clipSelection.setSelectedClips ({{a2->getId(), trackA->getId()}});
     selectionManager.setSelection ({trackA->getId()});
     viewport.repaint();
-    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    settle();
     const auto image = viewport.createComponentSnapshot (viewport.getLocalBounds());
     ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("timeline-panel.png")));
 
@@ -90,6 +98,12 @@ TEST_F (TrackContentPanelWindow, RealPointerMovesAClipToAnotherLaneAndScrollsAtT
     test::runXdotool ({"mousedown", "1"});
     move ({170, 60});
     move ({200, 120});
+    waitFor (
+        [this]
+        {
+            return panel->isDragOverlayShown()
+                   && laneOf (*monoTrack).getMoveReachabilityState() == TrackContent::MoveReachabilityState::Unreachable;
+        });
     EXPECT_TRUE (panel->isDragOverlayShown());
     EXPECT_EQ (laneOf (*monoTrack).getMoveReachabilityState(), TrackContent::MoveReachabilityState::Unreachable);
     test::runXdotool ({"mouseup", "1"});
@@ -106,6 +120,7 @@ TEST_F (TrackContentPanelWindow, RealPointerMovesAClipToAnotherLaneAndScrollsAtT
     test::runXdotool ({"mousedown", "1"});
     move ({700, 40});
     move ({920, 40});
+    ASSERT_TRUE (waitFor ([this] { return panel->isDragOverlayShown(); }));
     tick(); // enters the zone
     move ({980, 40});
     std::vector<double> starts;

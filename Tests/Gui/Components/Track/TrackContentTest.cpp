@@ -259,7 +259,7 @@ TEST_F (TrackContentRebuildTest, AClipChangeAndAHierarchyRevisionRebuildOnce)
     EXPECT_EQ (lane->getClipViews().size(), 0u) << "nothing rebuilds inside the change";
     ASSERT_TRUE (
         test::pumpMessagesUntil ([&] { return ! log.linesContaining ("TrackContent::handleAsyncUpdate").isEmpty(); }));
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_EQ (log.linesContaining ("TrackContent::handleAsyncUpdate"),
                juce::StringArray ("TrackContent::handleAsyncUpdate"));
     ASSERT_EQ (lane->getClipViews().size(), 1u);

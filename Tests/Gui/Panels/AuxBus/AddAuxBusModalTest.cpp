@@ -24,7 +24,7 @@ protected:
     {
         // As typed: the field reports the change, on a posted message.
         modal.getNameField().setText (text, true);
-        test::pumpMessagesFor (std::chrono::milliseconds (10));
+        test::runPostedMessages();
     }
 
     juce::StringArray created;

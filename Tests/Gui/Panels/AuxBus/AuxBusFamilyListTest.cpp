@@ -231,7 +231,7 @@ TEST_F (AuxBusFamilyListTest, RenamingInPlaceMakesATakenNameUniqueAndRenamesTheT
         EXPECT_TRUE (track->getName().startsWith ("Delay 2 ")) << track->getName();
 
     list.showRenameFamilyEditor ("no such family", {10, 10, 100, 20});
-    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    test::runPostedMessages();
     EXPECT_EQ (buses().getFamilies().size(), 2u);
 }
 

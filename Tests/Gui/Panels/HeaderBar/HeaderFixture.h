@@ -62,7 +62,7 @@ protected:
     /** What the asynchronous invocations delivered once the queue ran. */
     std::vector<int> performedAfterQueue()
     {
-        test::pumpMessagesFor (std::chrono::milliseconds (30));
+        test::runPostedMessages();
         return target.performed;
     }
 

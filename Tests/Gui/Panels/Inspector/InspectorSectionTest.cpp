@@ -126,7 +126,7 @@ TEST_F (InspectorSectionTest, ALockedTargetThatIsDeletedLeavesTheInspectorAtOnce
 
     // Another change of the model is no selection change: the lock stays, on nothing.
     RenameTracksAction::run (edit, {{c->getId(), "Effects"}});
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_TRUE (controller.getScope().isLocked);
     EXPECT_EQ (section->getHeaderAccessory().getText(), "No tracks");
 }
@@ -349,7 +349,7 @@ TEST_F (InspectorSectionTest, ASendShowsItsWholeNameAndItsLevelInDbAndClipVersio
 
     // A clip of another track: still nothing; a clip of the target: its version.
     edit.getEditState().addSelectedClip ({"clip-of-b", b->getId()});
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_FALSE (clipVersion.isClipSelected());
     edit.getEditState().addSelectedClip ({"clip-of-a", a->getId()});
     ASSERT_TRUE (test::pumpMessagesUntil ([&clipVersion] { return clipVersion.isClipSelected(); }, std::chrono::seconds (2)));

@@ -201,8 +201,11 @@ TEST (InsertChainEngineWindow, PlugInsPickedInTheRealPickerJoinBothSelectedTrack
             ASSERT_TRUE (test::pumpMessagesUntil ([&] { return picker.getPluginList().hasKeyboardFocus (true); }));
             for (int i = 0; i < 20 && picker.getSelectedPlugin()->path != entry->path; ++i)
             {
+                const auto before = picker.getPluginList().getSelectedKey();
                 pressKey ("Down");
-                test::pumpMessagesFor (50ms);
+                ASSERT_TRUE (test::pumpMessagesUntil (
+                    [&] { return picker.getPluginList().getSelectedKey() != before; }, 10s))
+                    << "Down left the selection on " << before;
             }
             ASSERT_EQ (picker.getSelectedPlugin()->path, entry->path);
 
@@ -230,7 +233,7 @@ TEST (InsertChainEngineWindow, PlugInsPickedInTheRealPickerJoinBothSelectedTrack
         ASSERT_EQ (rows.size(), 2u);
         EXPECT_EQ (rows[0].name, zam->name);
         EXPECT_EQ (rows[1].name, own->name);
-        test::pumpMessagesFor (200ms);
+        test::runPostedMessages();
         writeSnapshots (inspector, "inspector.png");
 
         window.clearContentComponent();
@@ -335,7 +338,7 @@ TEST (InsertChainEngineWindow, AMonoOnlyInsertsRowFollowsItsTracksFormatWithoutR
     {
         SCOPED_TRACE (step.shot);
         track->setFormat (step.format); // as a file of the other width laid on the track does
-        test::pumpMessagesFor (50ms);
+        test::runPostedMessages();
         engine->rebuildFromEdit(); // as the main window does once the format changed
 
         const auto expected = step.unavailable ? reason : juce::String();

@@ -141,7 +141,7 @@ TEST_F (TrackPluginChainListControllerTest, AnInsertTheGraphLeftOutIsUnavailable
 
     controller.requestOpenPlugin (controller.getRows()[1].rowId);
     EXPECT_EQ (opened.size(), 1u);
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_EQ (host.shows, 1);
 }
 

@@ -209,6 +209,8 @@ TEST (ClipExtractor, AFileChangeStopsTheAuditionAndReleasesTheClipOnlyAfterARunn
         {
             const juce::ScopedLock sl (manager.getAudioCallbackLock());
             inCallback = true;
+            // A callback that lasts: a switch that did not wait for it would free the clip
+            // meanwhile. Only shows that nothing frees it within the time, so a fixed one.
             std::this_thread::sleep_for (300ms);
             clipAliveAtCallbackEnd = ! oldClip.expired();
             callbackEnd = juce::Time::getHighResolutionTicks();

@@ -84,6 +84,8 @@ TEST_F (WidgetFocusWindow, TheKeyboardGoesBackToTheFieldWithItsCaretWhenAChooser
                                               std::chrono::seconds (10)));
         other.clearContentComponent();
     }
+    // Shows that nothing hands the window the focus back by itself, whatever the X server
+    // sends when the other window goes: only a time can show that.
     test::pumpMessagesFor (std::chrono::milliseconds (100));
     ASSERT_FALSE (window.getPeer()->isFocused());
 
@@ -228,7 +230,7 @@ struct TextEditCallOutWindow : WidgetFocusWindow
     }
 
     /** Whatever else is still queued runs before counting: the point is that nothing more arrives. */
-    void drain() { test::pumpMessagesFor (std::chrono::milliseconds (200)); }
+    void drain() { test::runPostedMessages(); }
 
     juce::StringArray commits;
     int dismissals = 0;

@@ -19,7 +19,7 @@ struct CountingIntegerPolicy : IntegerInputPolicy
 };
 
 /** Text-change notifications are posted: let them arrive before counting. */
-void settle() { test::pumpMessagesFor (std::chrono::milliseconds (20)); }
+void settle() { test::runPostedMessages(); }
 
 juce::KeyPress typed (juce::juce_wchar c) { return juce::KeyPress ((int) c, juce::ModifierKeys(), c); }
 

@@ -100,6 +100,24 @@ protected:
         ASSERT_TRUE (controller->getAttachedSession().has_value());
     }
 
+    /** Waits until the X server shows the editor window, fitted to its editor, with the
+        plug-in's interface drawn in it: the plug-in draws into a window of its own, on its
+        own time, and only then can the pointer reach its controls. */
+    bool waitForTheEditorOnScreen()
+    {
+        test::runPostedMessages(); // the window's fit to its editor
+        return test::pumpMessagesUntil (
+            [this]
+            {
+                auto* window = windows->getWindow();
+                if (window == nullptr || ! screencapture::isViewable (window->getWindowHandle()))
+                    return false;
+                const auto bounds = window->getScreenBounds();
+                return screencapture::showsADrawing (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+            },
+            std::chrono::seconds (20));
+    }
+
     std::shared_ptr<Edit> edit = std::make_shared<Edit>();
     std::shared_ptr<Track> a, b;
     std::unique_ptr<AudioEngine> engine;
@@ -118,12 +136,12 @@ TEST_F (PluginEditorEngineWindowTest, DeletingTheTrackWhoseEditorIsOpenReleasesI
     ASSERT_TRUE (windows->getShownSession().has_value());
     EXPECT_EQ (windows->getShownSession()->key, pluginB);
     EXPECT_EQ (controller->getAttachedSession()->key, pluginB);
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
 
     ASSERT_TRUE (deleteTracks.run ({b->getId()}, DeleteTracksRequest::FolderChildrenPolicy {}, DeleteTracksCommand::GraphRebuildPolicy::RebuildNow));
     EXPECT_EQ (windows->getWindow(), nullptr);
     EXPECT_FALSE (controller->getAttachedSession().has_value());
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
 }
 
 TEST_F (PluginEditorEngineWindowTest, RemovingTheShownInsertReleasesItsEditorFirst)
@@ -132,7 +150,7 @@ TEST_F (PluginEditorEngineWindowTest, RemovingTheShownInsertReleasesItsEditorFir
     RemovePluginsFromTracksCommand remove (*edit, *engine, *windows);
     ASSERT_TRUE (remove.run ({{a->getId(), pluginA}, {b->getId(), pluginB}}));
     EXPECT_EQ (windows->getWindow(), nullptr);
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
 }
 
 // Without a window manager nothing refocuses the window below a closed one: the keys would
@@ -179,7 +197,7 @@ TEST_F (PluginEditorEngineWindowTest, ADragInTheRealEditorInTouchWritesBothLanes
     edit->getEditState().setAutomationMode (AutomationMode::Touch);
     edit->getEditState().setSelectionRange (48000, 96000);
     showBoth();
-    test::pumpMessagesFor (std::chrono::milliseconds (500));
+    ASSERT_TRUE (waitForTheEditorOnScreen()) << "the X server never showed the plug-in's editor";
 
     // The test plug-in's generic editor: a slider per parameter, gain first. Drag the gain
     // slider's thumb to the right with the real pointer.
@@ -239,7 +257,7 @@ TEST_F (PluginEditorEngineWindowTest, AZamPluginsEditorOpensInTheWindow)
     ASSERT_NE (editor, nullptr);
     EXPECT_GT (editor->getWidth(), 0);
     EXPECT_GT (editor->getHeight(), 0);
-    test::pumpMessagesFor (std::chrono::milliseconds (1000));
+    waitForTheEditorOnScreen(); // for the screenshot, which nothing reads: taken as it is
 
     // The screen where the window is: the plug-in draws into its own embedded X window.
     const auto bounds = windows->getWindow()->getScreenBounds();
@@ -324,7 +342,7 @@ TEST_F (PluginEditorPlayingTest, ATouchDragWhilePlayingRecordsBothLanesAndTheRen
     edit->getEditState().setAutomationMode (AutomationMode::Touch);
     showBoth();
     ASSERT_FALSE (HasFatalFailure());
-    test::pumpMessagesFor (std::chrono::milliseconds (500));
+    ASSERT_TRUE (waitForTheEditorOnScreen()) << "the X server never showed the plug-in's editor";
 
     const auto transport = edit->getTransport();
     engine->start();
@@ -339,27 +357,37 @@ TEST_F (PluginEditorPlayingTest, ATouchDragWhilePlayingRecordsBothLanesAndTheRen
         ASSERT_TRUE (benchsupport::watchThread (engine->getOutputEngine()->getOutputManager().getBufferController()->getWorkerThreadId()));
     const auto countedFrom = transport->position.load();
 
-    // The real pointer holds the gain slider's thumb and moves it right over a second.
+    // The real pointer holds the gain slider's thumb and moves it right over a second of
+    // playing, a tenth at a time.
     const auto bounds = windows->getWindow()->getScreenBounds();
     const auto y = bounds.getY() + 12;
+    const auto playedATenth = [&transport]
+    {
+        const auto from = transport->position.load();
+        return test::pumpMessagesUntil ([&] { return transport->position.load() >= from + oneSecond / 10; },
+                                        std::chrono::seconds (10));
+    };
     test::runXdotool ({"mousemove", "--sync", juce::String (bounds.getX() + bounds.getWidth() / 2), juce::String (y)});
     test::runXdotool ({"mousedown", "1"});
     for (int step = 1; step <= 10; ++step)
     {
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        playedATenth();
         const auto x = bounds.getX() + bounds.getWidth() / 2 + (bounds.getWidth() / 2 - 10) * step / 10;
         test::runXdotool ({"mousemove", "--sync", juce::String (x), juce::String (y)});
     }
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    playedATenth();
+    test::pumpMessagesUntil ([&] { return manager.hasPreviewDataForLane (gainA) && manager.hasPreviewDataForLane (gainB); },
+                             std::chrono::seconds (10));
     const bool bothPreviewed = manager.hasPreviewDataForLane (gainA) && manager.hasPreviewDataForLane (gainB);
     const auto held = transport->position.load() - oneSecond / 10;
     test::runXdotool ({"mouseup", "1"});
-    test::pumpMessagesFor (std::chrono::milliseconds (300));
+    for (int tenth = 0; tenth < 3; ++tenth) // the render worker plays on past the release, still counted
+        playedATenth();
 
     benchsupport::unwatchAllThreads();
     const auto played = transport->position.load() - countedFrom;
     transport->stop();
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
 
     const auto pluginAllocations = benchsupport::pluginCallAllocationCount.load() - pluginAllocationsBefore;
     const auto pluginFrees = benchsupport::pluginCallFreeCount.load() - pluginFreesBefore;

@@ -189,8 +189,16 @@ TEST_F (PluginEditorWindowsManagerTest, TheWindowNamesThePlugInAndItsTracksAndOp
         {
             EXPECT_LE (std::abs (onScreen.getCentreY() - screen.getCentreY()), 1) << c.key << ": centred";
 
-            // What the screen shows: the editor over the main window, its menu bar clear.
-            test::pumpMessagesFor (std::chrono::milliseconds (200));
+            // What the screen shows: the editor over the main window, its menu bar clear. For
+            // the screenshot, which nothing reads: taken once both have drawn, or as it is.
+            test::pumpMessagesUntil (
+                [&]
+                {
+                    return screencapture::showsADrawing (onScreen.getX(), onScreen.getY(), onScreen.getWidth(),
+                                                         onScreen.getHeight())
+                           && screencapture::showsADrawing (bar.getX(), bar.getY(), bar.getWidth(), bar.getHeight());
+                },
+                std::chrono::seconds (10));
             const auto area = screen.withHeight (std::min (screen.getHeight(), onScreen.getBottom() + 20));
             const auto pixels = screencapture::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
             ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());

@@ -85,11 +85,22 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
 
         engine->start();
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return levelOf (tracks.back(), 0) > 0.0f; }, 20s)) << "no meter moved";
-        test::pumpMessagesFor (300ms);
+        const auto metersShowThePeaks = [&]
+        {
+            for (size_t i = 0; i < tracks.size(); ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    if (std::abs (decibels (levelOf (tracks[i], channel)) - decibels (peaks[i])) > 0.5f)
+                        return false;
+            return true;
+        };
+        test::pumpMessagesUntil (metersShowThePeaks, 20s);
         for (size_t i = 0; i < tracks.size(); ++i)
             for (int channel = 0; channel < 2; ++channel)
                 EXPECT_NEAR (decibels (levelOf (tracks[i], channel)), decibels (peaks[i]), 0.5f)
                     << tracks[i]->getName() << " channel " << channel;
+        // The meters read the blocks as they are rendered, ahead of the device: the capture
+        // hears the mix half a second of playing later at most, as it hears the solo below.
+        capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 24000, 20s);
 
         // A click on T2's "S": from the next blocks on, the device plays T2 alone.
         auto& solo = panel.getHeaders().at (tracks[2]->getId())->getSoloToggle();
@@ -112,7 +123,7 @@ TEST (TrackHeaderEngine, MetersFollowThePlayingClipsAndSoloSilencesTheOthers)
 
         edit->getTransport()->stop();
         const auto shown = levelOf (tracks.back(), 0);
-        test::pumpMessagesFor (2500ms);
+        test::pumpMessagesUntil ([&] { return decibels (levelOf (tracks.back(), 0)) < decibels (shown) - 20.0f; }, 20s);
         EXPECT_LT (decibels (levelOf (tracks.back(), 0)), decibels (shown) - 20.0f) << "the meters fall after the stop";
         engine->shutdown();
         capture.stop();

@@ -714,7 +714,7 @@ TEST_F (TrackHeaderMenuTest, TheRealMenuOpensWithoutBlockingAndADismissalDoesNot
     juce::Component::SafePointer<juce::Component> probe (&parent);
     headerOf (m).showTrackContextMenu();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_TRUE (parent.performed.empty());
     EXPECT_NE (probe.getComponent(), nullptr);
 }

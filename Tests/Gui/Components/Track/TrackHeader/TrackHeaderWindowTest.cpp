@@ -1,5 +1,6 @@
 #include "TrackHeaderFixture.h"
 
+#include "../../../ScreenCapture_linux.h"
 #include "Platform/WindowEventQueueDrain.h"
 
 // The header column of a real edit with nested folders in a real window: the screenshots
@@ -24,10 +25,16 @@ protected:
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
         window.toFront (true);
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return window.getPeer() != nullptr && window.isShowing(); },
-                                              std::chrono::seconds (20)))
+        // The real pointer reaches the window once the X server shows it.
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [this]
+            {
+                return window.getPeer() != nullptr && window.isShowing()
+                       && screencapture::isViewable (window.getWindowHandle());
+            },
+            std::chrono::seconds (20)))
             << "the window never showed";
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        test::runPostedMessages(); // the first layouts
     }
 
     void TearDown() override
@@ -84,7 +91,7 @@ TEST_F (TrackHeaderWindow, FourDensitiesWithSelectionSoloMuteAndMetersWriteTheir
     for (int i = 0; i < 5; ++i)
         refresh.timerCallback();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! parent.isCurrentlyBlockedByAnotherModalComponent(); }));
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
 
     const juce::Rectangle<int> column (0, 0, width, 400);
     const auto image = parent.createComponentSnapshot (column);
@@ -123,7 +130,7 @@ TEST_F (TrackHeaderWindow, RealPointerReordersIntoAFolderResizesAndTogglesTheSel
     const auto handle = screenOf (a, 170, 71);
     pressDragRelease (handle, {handle + juce::Point<int> (0, -20), handle + juce::Point<int> (0, -45)});
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return a->getHeight() < 79.0f; }, std::chrono::seconds (20)));
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages(); // the release's relayout
     EXPECT_FLOAT_EQ (a->getHeight(), 40.0f);
     EXPECT_EQ (headerOf (a).getHeight(), 40) << "the owner laid out again";
 
