@@ -52,17 +52,21 @@ bool waitWithoutMessages (const std::function<bool()>& condition, std::chrono::m
     return true;
 }
 
-void runPostedMessages (int rounds, std::chrono::milliseconds limitPerRound)
+bool runPostedMessages (int rounds, std::chrono::milliseconds limitPerRound)
 {
     for (int round = 0; round < rounds; ++round)
     {
         // Shared: a round that runs out leaves its message queued behind the test.
         auto ran = std::make_shared<std::atomic<bool>> (false);
         juce::MessageManager::callAsync ([ran] { ran->store (true); });
-        ASSERT_TRUE (pumpMessagesUntil ([ran] { return ran->load(); }, limitPerRound))
-            << "the messages posted before round " << round + 1 << " did not run within "
-            << limitPerRound.count() << " ms";
+        if (! pumpMessagesUntil ([ran] { return ran->load(); }, limitPerRound))
+        {
+            ADD_FAILURE() << "the messages posted before round " << round + 1 << " did not run within "
+                          << limitPerRound.count() << " ms";
+            return false;
+        }
     }
+    return true;
 }
 
 void pumpMessagesFor (std::chrono::milliseconds duration)

@@ -30,8 +30,9 @@ bool waitWithoutMessages (const std::function<bool()>& condition,
     it has run, so everything queued before it has run too. The test fails when a round
     takes longer than the limit. This is the wait for work that was posted (an async
     update, a call-async, a deferred repaint); work driven by a timer, a thread or the X
-    server needs pumpMessagesUntil with its condition. Message thread only (the test thread). */
-void runPostedMessages (int rounds = 4, std::chrono::milliseconds limitPerRound = std::chrono::seconds (20));
+    server needs pumpMessagesUntil with its condition. False (the test has failed) from the
+    first round that ran out. Message thread only (the test thread). */
+bool runPostedMessages (int rounds = 4, std::chrono::milliseconds limitPerRound = std::chrono::seconds (20));
 
 /** Runs the message loop for the given time. Only for showing that nothing happens within a
     time; the caller says so in a comment. Anything else waits with runPostedMessages or

@@ -215,8 +215,11 @@ TEST (ClipExtractor, AFileChangeStopsTheAuditionAndReleasesTheClipOnlyAfterARunn
             clipAliveAtCallbackEnd = ! oldClip.expired();
             callbackEnd = juce::Time::getHighResolutionTicks();
         });
-    while (! inCallback)
-        std::this_thread::yield();
+    if (! test::waitWithoutMessages ([&] { return inCallback.load(); }))
+    {
+        device.join();
+        FAIL() << "the device thread never took the callback lock";
+    }
 
     f.extractor.setSelectedAudioFile (second);
     const auto switched = juce::Time::getHighResolutionTicks();

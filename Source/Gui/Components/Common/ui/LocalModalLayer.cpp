@@ -75,6 +75,11 @@ void LocalModalLayer::globalFocusChanged (juce::Component* focusedComponent)
         return;
     if (focusedComponent->getTopLevelComponent() != getTopLevelComponent())
         return;
+    // Another layer's panel in the same window keeps what it took: two layers that each
+    // took the keyboard back would hand it to and fro for ever.
+    if (dynamic_cast<ModalPanel*> (focusedComponent) != nullptr ||
+        focusedComponent->findParentComponentOfClass<ModalPanel>() != nullptr)
+        return;
     activePanel->grabKeyboardFocus();
     activePanel->focusInitialField();
 }

@@ -2,6 +2,7 @@
 #include "Gui/Components/Common/ui/EditableText.h"
 #include "Gui/Components/Common/ui/FocusTraversalController.h"
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
+#include "Gui/Components/Common/ui/LocalModalLayer.h"
 #include "Gui/Components/Common/ui/SelectableList.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 
@@ -357,5 +358,55 @@ TEST (TextEditTooltip, PreferredSizeAndLayout)
     tooltip.setInputPolicy (std::make_shared<DecimalInputPolicy>());
     tooltip.setValue ("abc");
     EXPECT_EQ (tooltip.getValue(), "0");
+}
+
+/** A panel with nothing in it but its chrome. */
+struct BarePanel : ModalPanel
+{
+    int getMinWidth() const override { return 200; }
+    int getPreferredContentHeight() const override { return 60; }
+    juce::String getTitle() const override { return "Panel"; }
+    void contentPaint (juce::Graphics&, juce::Rectangle<int>) override {}
+    void contentResize (juce::Rectangle<int>) override {}
+};
+
+struct FocusChangeCounter : juce::FocusChangeListener
+{
+    FocusChangeCounter() { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~FocusChangeCounter() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    void globalFocusChanged (juce::Component*) override { ++changes; }
+    int changes = 0;
+};
+
+TEST_F (WidgetFocusWindow, TwoLayersOfOneWindowEachWithAPanelLeaveTheKeyboardWhereItWent)
+{
+    // Each layer takes the keyboard back when it goes elsewhere in its window: two of them,
+    // each showing a panel, must not hand it to and fro for ever.
+    LocalModalLayer left, right;
+    for (auto* layer : {&left, &right})
+        content.addAndMakeVisible (layer);
+    left.setBounds (0, 0, 200, 300);
+    right.setBounds (200, 0, 200, 300);
+
+    auto first = std::make_unique<BarePanel>();
+    auto* firstPanel = first.get();
+    left.showModalPanel (std::move (first));
+    ASSERT_TRUE (waitForFocus (*firstPanel));
+
+    FocusChangeCounter counter;
+    auto second = std::make_unique<BarePanel>();
+    auto* secondPanel = second.get();
+    right.showModalPanel (std::move (second));
+    ASSERT_TRUE (waitForFocus (*secondPanel));
+    test::runPostedMessages(); // the arrival's own notification
+    // Each hand-over is one posted focus notification: a loop never lets these rounds end
+    // without another change.
+    const auto afterArrival = counter.changes;
+    ASSERT_TRUE (test::runPostedMessages (8, std::chrono::seconds (10)));
+    EXPECT_EQ (counter.changes, afterArrival) << "the two layers passed the keyboard back and forth";
+    EXPECT_TRUE (secondPanel->hasKeyboardFocus (false));
+
+    content.removeChildComponent (&left);
+    content.removeChildComponent (&right);
 }
 } // namespace focus_call_out_window_test
