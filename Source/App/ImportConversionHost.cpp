@@ -10,10 +10,12 @@
 ImportConversionHost::ImportConversionHost (IModalPanelHost& host, ShowAlert alert, int delayMs)
     : callOuts (host), showAlert (std::move (alert)), progressDelayMs (delayMs)
 {
+    callOuts.addListener (this);
 }
 
 ImportConversionHost::~ImportConversionHost()
 {
+    callOuts.removeListener (this);
     closeProgress();
     stopConversion();
 }
@@ -102,6 +104,14 @@ void ImportConversionHost::onRenderError (const juce::String& message)
     showFailure (message);
 }
 
+void ImportConversionHost::modalPanelClosed (ModalPanel&)
+{
+    // Whatever replaced the progress has closed (its own close request reaches here, too,
+    // after the conversion was stopped or ended: then it is no longer due).
+    if (progressDue && job != nullptr && progressCallOut == nullptr && ! callOuts.hasActivePanel())
+        showProgress();
+}
+
 void ImportConversionHost::timerCallback()
 {
     stopTimer();
@@ -111,6 +121,7 @@ void ImportConversionHost::timerCallback()
 
 void ImportConversionHost::showProgress()
 {
+    progressDue = true;
     // The call-out's Cancel runs before it closes itself: only the conversion is stopped here.
     auto callOut = std::make_unique<ConversionProgressCallOut> (progressMessage,
                                                                 [this]
@@ -125,6 +136,7 @@ void ImportConversionHost::showProgress()
 
 void ImportConversionHost::closeProgress()
 {
+    progressDue = false;
     if (auto* callOut = progressCallOut.getComponent())
     {
         progressCallOut = nullptr;
@@ -134,6 +146,7 @@ void ImportConversionHost::closeProgress()
 
 void ImportConversionHost::stopConversion()
 {
+    progressDue = false;
     stopTimer();
     onConverted = nullptr;
     if (job != nullptr)

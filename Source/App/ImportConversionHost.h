@@ -2,6 +2,7 @@
 
 #include "Audio/IOfflineProcessorListener.h"
 #include "Editing/ImportClipFromDraftCommand.h"
+#include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 
 #include <juce_events/juce_events.h>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class ConversionProgressCallOut;
-class IModalPanelHost;
 class SampleRateConversionJob;
 
 /** Runs the import command's sample-rate conversions for the main window
@@ -22,10 +22,18 @@ class SampleRateConversionJob;
     alert "Import clip"; nothing is placed. A completed one closes its call-out and the import
     goes on (the command's continuation).
 
-    Message thread only. Destroying the host cancels a running conversion: the main window
-    destroys it before the command center whose continuations it holds.
+    The progress stays within reach while the conversion runs: a call-out that replaced it
+    (a command's, a confirmation) brings it back, with its current share and "Cancel", as
+    soon as that one closes. The alerts wait for an idle host (AlertQueue), so they never
+    replace it.
+
+    Message thread only. The call-out host must outlive this object. Destroying it cancels a
+    running conversion: the main window destroys it before the command center whose
+    continuations it holds.
 */
-class ImportConversionHost final : private IOfflineProcessorListener, private juce::Timer
+class ImportConversionHost final : private IOfflineProcessorListener,
+                                   private IModalPanelHost::Listener,
+                                   private juce::Timer
 {
 public:
     using ShowAlert = std::function<void (MessageCallOut::Config)>;
@@ -57,6 +65,7 @@ private:
     void onRenderProgress (float progress) override;
     void onRenderFinished() override;
     void onRenderError (const juce::String& message) override;
+    void modalPanelClosed (ModalPanel& closedPanel) override;
     void timerCallback() override;
 
     void showProgress();
@@ -70,6 +79,9 @@ private:
     std::function<void()> onConverted;
     juce::String progressMessage;
     double progress = 0.0;
+    /** From the moment the progress first shows until the conversion ends: it belongs on
+        screen. */
+    bool progressDue = false;
     juce::Component::SafePointer<ConversionProgressCallOut> progressCallOut;
 
     JUCE_DECLARE_NON_COPYABLE (ImportConversionHost)

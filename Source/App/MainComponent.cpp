@@ -1,5 +1,6 @@
 #include "App/MainComponent.h"
 
+#include "App/AlertQueue.h"
 #include "App/ImportConversionHost.h"
 #include "App/ModalPanelsManager.h"
 #include "App/PanelsManager.h"
@@ -93,16 +94,14 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 {
     setSize (600, 400);
 
+    // Said once the call-out host exists.
+    std::optional<juce::String> openFailure;
     if (projectFile.has_value())
     {
         if (! session.initFromFile (*projectFile))
         {
             session.initEmpty();
-            MessageCallOut::Config alert;
-            alert.title = "Could not open project";
-            alert.message = session.getLastLoadDiagnostic();
-            alert.severity = 2;
-            postAlert (std::move (alert));
+            openFailure = session.getLastLoadDiagnostic();
         }
     }
     else
@@ -155,6 +154,15 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             return true;
         });
     addAndMakeVisible (*modalPanelsManager);
+    alerts = std::make_unique<AlertQueue> (*modalPanelsManager);
+    if (openFailure.has_value())
+    {
+        MessageCallOut::Config alert;
+        alert.title = "Could not open project";
+        alert.message = *openFailure;
+        alert.severity = 2;
+        postAlert (std::move (alert));
+    }
 
     windowPanelsManager = std::make_unique<WindowPanelsManager>();
     windowPanelsManager->setKeyboardReturnTarget (this);
@@ -651,7 +659,7 @@ void MainComponent::shutdown()
         engine->shutdown();
     engine.reset();
 
-    pendingAlerts.clear();
+    alerts.reset();
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -1067,36 +1075,8 @@ void MainComponent::showStartTimecodeEditor (const juce::Rectangle<int>& screenB
 //==============================================================================
 void MainComponent::postAlert (MessageCallOut::Config config)
 {
-    pendingAlerts.push_back (std::move (config));
-    if (pendingAlerts.size() > 1)
-        return; // the one before shows this one when it is dismissed
-    juce::MessageManager::callAsync (
-        [safe = juce::Component::SafePointer<MainComponent> (this)]
-        {
-            if (safe != nullptr && ! safe->isShutDown)
-                safe->showNextAlert();
-        });
-}
-
-void MainComponent::showNextAlert()
-{
-    if (pendingAlerts.empty() || modalPanelsManager == nullptr)
-        return;
-    auto config = std::move (pendingAlerts.front());
-    auto next = [safe = juce::Component::SafePointer<MainComponent> (this)]
-    {
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (safe == nullptr || safe->isShutDown || safe->pendingAlerts.empty())
-                    return;
-                safe->pendingAlerts.pop_front();
-                safe->showNextAlert();
-            });
-    };
-    config.primaryCallback = next;
-    config.secondaryCallback = next;
-    modalPanelsManager->showAlertCallOut (std::move (config));
+    if (alerts != nullptr && ! isShutDown)
+        alerts->post (std::move (config));
 }
 
 void MainComponent::sayHowTheDeviceDiffers()

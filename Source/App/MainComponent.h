@@ -10,12 +10,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AddTracksCommand;
+class AlertQueue;
 class AddVideoToProjectCommand;
 class AudioEngine;
 class AudioOutputManager;
@@ -171,8 +171,9 @@ private:
     void registerDebugWatches();
     void buildVideoWindow();
     void showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds);
+    /** Queues the message to be shown in the call-out host once the host is idle and every
+        message before it has been answered (AlertQueue); nothing after shutdown. */
     void postAlert (MessageCallOut::Config config);
-    void showNextAlert();
     /** Says on screen and in the log how the running device differs from the project (its
         rate, too few outputs), each once. */
     void sayHowTheDeviceDiffers();
@@ -243,7 +244,8 @@ private:
     std::function<void()> openProjectManager;
     juce::ValueTree editStateTree;
     bool graphRebuildPending = false;
-    std::deque<MessageCallOut::Config> pendingAlerts;
+    // After the call-out host, so that it goes first.
+    std::unique_ptr<AlertQueue> alerts;
     bool deviceRateDifferenceSaid = false;
     bool deviceOutputsDifferenceSaid = false;
     juce::StringArray debugWatchNames;

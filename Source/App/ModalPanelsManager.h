@@ -16,8 +16,10 @@ class Edit;
 
 // The overlay of the main window in which every call-out appears, one at a time: while one
 // shows, clicks and wheel turns anywhere over the host go to it or are swallowed, and the
-// main window swallows its keyboard commands (hasActiveCallOut). It alone knows the
-// callbacks that run the add-tracks, rename-tracks and add-video commands. Message thread only.
+// main window swallows its keyboard commands (hasActiveCallOut). A call-out shown over
+// another deletes it without its callbacks; its listeners hear only of a call-out that
+// closed by its own request. It alone knows the callbacks that run the add-tracks,
+// rename-tracks and add-video commands. Message thread only.
 
 class ModalPanelsManager : public juce::Component, public IModalPanelHost
 {
@@ -44,6 +46,12 @@ public:
     void clampActiveCallOutToHostBounds();
     bool hasActiveCallOut() const noexcept { return layer.getActivePanel() != nullptr; }
     ModalPanel* getActiveCallOut() const noexcept { return layer.getActivePanel(); }
+    bool hasActivePanel() const override { return hasActiveCallOut(); }
+
+    /** Told when the open call-out closes by its own close request, not when another one
+        replaces it (IModalPanelHost). */
+    void addListener (Listener* listener) override { layer.addListener (listener); }
+    void removeListener (Listener* listener) override { layer.removeListener (listener); }
 
     void resized() override;
 

@@ -51,6 +51,10 @@ struct TestModalHost : IModalPanelHost
         panel->setSize (std::max (panel->getMinWidth(), 320), panel->getDesiredHeight());
         ++shown;
     }
+    bool hasActivePanel() const override { return panel != nullptr; }
+    // Nothing the aux bus panels build listens to its host.
+    void addListener (Listener*) override {}
+    void removeListener (Listener*) override {}
 
     std::unique_ptr<ModalPanel> panel;
     std::unique_ptr<ModalPanel> closing; // kept until the test ends: the panel is mid-call when it asks

@@ -61,6 +61,10 @@ struct CapturingModalHost : IModalPanelHost
         shown->setOnCloseRequested ([this] { shown.reset(); });
         ++shows;
     }
+    bool hasActivePanel() const override { return shown != nullptr; }
+    // Nothing the chain controllers build listens to its host.
+    void addListener (Listener*) override {}
+    void removeListener (Listener*) override {}
 
     std::unique_ptr<ModalPanel> shown;
     int shows = 0;

@@ -10,8 +10,30 @@ class ModalPanel;
 class IModalPanelHost
 {
 public:
+    /** Told when the shown panel closes by its own close request (any of its buttons, Return
+        or Escape, its title bar's close button): the host is idle from then on, until a
+        panel is shown again. A panel replaced by another one, or deleted with its host,
+        closes without a word. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** The panel has left the host and is deleted once every listener has been told; a
+            listener may show another panel from here. */
+        virtual void modalPanelClosed (ModalPanel& closedPanel) = 0;
+    };
+
     virtual ~IModalPanelHost() = default;
 
-    /** Shows the panel, replacing one already shown, and owns it until it asks to close. */
+    /** Shows the panel, replacing one already shown (deleted without any of its callbacks),
+        and owns it until it asks to close. */
     virtual void showModalPanel (std::unique_ptr<ModalPanel> panel) = 0;
+
+    /** True while a panel is shown. */
+    virtual bool hasActivePanel() const = 0;
+
+    /** A listener must be removed before it is destroyed; the host does not own it. */
+    virtual void addListener (Listener* listener) = 0;
+    virtual void removeListener (Listener* listener) = 0;
 };
