@@ -20,28 +20,32 @@ ImportConversionHost::~ImportConversionHost()
     stopConversion();
 }
 
-ImportClipFromDraftCommand::RateConversionHost ImportConversionHost::makeCommandHost()
+ImportClipFromDraftCommand::Host ImportConversionHost::makeCommandHost()
 {
-    ImportClipFromDraftCommand::RateConversionHost host;
+    ImportClipFromDraftCommand::Host host;
     host.convert = [this] (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> done)
-    { convert (request, std::move (done)); };
+    { return convert (request, std::move (done)); };
     host.showFailure = [this] (const juce::String& reason) { showFailure (reason); };
     return host;
 }
 
-void ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConversion& request,
+bool ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConversion& request,
                                     std::function<void()> continuation)
 {
-    // A second import pressed before the first one's call-out shows waits its turn: the
-    // user presses it again.
+    // One at a time. The alert shows once the host is idle, which is mostly after the running
+    // conversion's call-out has closed: it is worded for then.
     if (job != nullptr)
     {
         debug::writeDiagnostic ("[ImportConversionHost] refused while converting file=" +
                                 request.source.getFullPathName());
-        return;
+        showFailure ("\"" + request.source.getFileName() + "\" was not imported: \"" + sourceName +
+                     "\" was being converted for this project, and files are converted one at a time. Import it "
+                     "again once that conversion is done.");
+        return false;
     }
 
     onConverted = std::move (continuation);
+    sourceName = request.source.getFileName();
     progress = 0.0;
     progressMessage = "Converting \"" + request.source.getFileName() + "\" to " +
                       ProjectSettings::describeRate (request.sampleRate) + " for this project";
@@ -54,6 +58,7 @@ void ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConver
         showProgress();
     else
         startTimer (progressDelayMs);
+    return true;
 }
 
 void ImportConversionHost::showFailure (const juce::String& reason)

@@ -15,12 +15,12 @@ class ConversionProgressCallOut;
 class SampleRateConversionJob;
 
 /** Runs the import command's sample-rate conversions for the main window
-    (ImportClipFromDraftCommand::RateConversionHost): one at a time, each on a thread of its
-    own (SampleRateConversionJob). A conversion still running after a moment shows its
-    progress in a call-out of the main window's host, with "Cancel"; a cancelled one places
-    nothing and leaves no copy. A failed one closes its call-out and shows its reason in an
-    alert "Import clip"; nothing is placed. A completed one closes its call-out and the import
-    goes on (the command's continuation).
+    (ImportClipFromDraftCommand::Host): one at a time, each on a thread of its own
+    (SampleRateConversionJob); an import asked for while one runs is refused, and says so. A
+    conversion still running after a moment shows its progress in a call-out of the main
+    window's host, with "Cancel"; a cancelled one places nothing and leaves no copy. A failed
+    one closes its call-out and shows its reason in an alert "Import clip"; nothing is placed.
+    A completed one closes its call-out and the import goes on (the command's continuation).
 
     The progress stays within reach while the conversion runs: a call-out that replaced it
     (a command's, a confirmation) brings it back, with its current share and "Cancel", as
@@ -45,11 +45,12 @@ public:
     ImportConversionHost (IModalPanelHost& callOuts, ShowAlert showAlert, int progressDelayMs = defaultProgressDelayMs);
     ~ImportConversionHost() override;
 
-    /** The command's host, bound to this object. */
-    ImportClipFromDraftCommand::RateConversionHost makeCommandHost();
+    /** The command's host, bound to this object: its convert and showFailure. */
+    ImportClipFromDraftCommand::Host makeCommandHost();
 
-    /** Starts the conversion; refused (nothing happens) while another one runs. */
-    void convert (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> onConverted);
+    /** Starts the conversion and returns true; while another one runs, refuses: shows why
+        and returns false, and the running one goes on. */
+    bool convert (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> onConverted);
     /** An alert "Import clip" with the reason. */
     void showFailure (const juce::String& reason);
     /** Cancels the running conversion, closing its call-out: no copy is left, nothing placed. */
@@ -77,6 +78,7 @@ private:
     int progressDelayMs = defaultProgressDelayMs;
     std::unique_ptr<SampleRateConversionJob> job;
     std::function<void()> onConverted;
+    juce::String sourceName;
     juce::String progressMessage;
     double progress = 0.0;
     /** From the moment the progress first shows until the conversion ends: it belongs on

@@ -54,6 +54,7 @@
 #include "Gui/Panels/ContextualSection.h"
 #include "Gui/Panels/Header.h"
 #include "Gui/Windows/ExportTemplateCallOut.h"
+#include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Gui/Windows/WindowPanel.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
@@ -255,7 +256,15 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     };
     importConversions = std::make_unique<ImportConversionHost> (
         *modalPanelsManager, [this] (MessageCallOut::Config alert) { postAlert (std::move (alert)); });
-    callbacks.importConversions = importConversions->makeCommandHost();
+    callbacks.importHost = importConversions->makeCommandHost();
+    // Why there is no clip to import is the open File manager's to say.
+    callbacks.importHost.explainMissingDraft = [this]
+    {
+        auto* window = windowPanelsManager != nullptr ? windowPanelsManager->getImportClipsWindow() : nullptr;
+        auto* content =
+            window != nullptr ? dynamic_cast<ImportClipsWindowContent*> (window->getContentComponent()) : nullptr;
+        return content != nullptr ? content->explainMissingDraft() : juce::String();
+    };
     callbacks.deleteTracks =
         [this] (const std::vector<juce::String>& ids, DeleteTracksRequest::FolderChildrenPolicy policy)
     { deleteTracks (ids, (int) policy); };

@@ -322,7 +322,7 @@ TEST_F (ImportConversionHostTest, TheProgressStaysWithinReachAndMessagesWaitForI
         const ImportClipFromDraftCommand::RateConversion request {take, media().getChildFile ("take copy.wav"), 48000.0,
                                                                   waitForGo};
         bool converted = false;
-        host->convert (request, [&converted] { converted = true; });
+        ASSERT_TRUE (host->convert (request, [&converted] { converted = true; }));
         auto* progress = host->getProgressCallOut();
         ASSERT_NE (progress, nullptr);
 

@@ -164,4 +164,129 @@ TEST_F (MainWindowMessagesTest, ACoveredMessageComesBackAndEveryLaterOneShowsInT
     EXPECT_EQ (callOuts().getActiveCallOut(), nullptr) << "four messages, each shown until it was answered";
 }
 
+// Each import that places nothing says why in "Import clip", in words that say what to do.
+TEST_F (MainWindowMessagesTest, EachImportRefusalSaysWhy)
+{
+    const auto broken = sources().getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("These are the notes of the take, not its sound."));
+    const auto empty = sources().getChildFile ("empty.wav");
+    ASSERT_TRUE (empty.create().wasOk());
+    const auto take = tone ("take.wav");
+    const juce::String chooseAnother = ". Choose another file in the File manager.";
+
+    const struct
+    {
+        const char* what;
+        bool fileManagerOpen;
+        std::optional<juce::File> selectedInFileManager; ///< none: a draft of the take, stored
+        bool trackSelected;                              ///< else none, as the project opened
+        juce::String says;
+        const char* screenshot = nullptr;
+    } cases[] = {
+        {"no audio track selected", false, std::nullopt, false,
+         "No audio track is selected. Select the audio track the clip goes on, then import again."},
+        {"no File manager open and no clip chosen", false, juce::File(), true,
+         "There is no clip to import. Open the File manager, choose an audio file, then import again."},
+        {"nothing selected in the File manager", true, juce::File(), true,
+         "No audio file is selected in the File manager. Choose one, then import again."},
+        {"a text file named broken.wav", true, broken, true,
+         "\"broken.wav\" cannot be imported: it is not a WAV file (no RIFF/WAVE header)" + chooseAnother,
+         "import-clip-broken-wav"},
+        {"an empty .wav", true, empty, true, "\"empty.wav\" cannot be imported: the file is empty" + chooseAnother},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& edit = main->getEdit();
+        if (c.trackSelected)
+            apptest::clickTrackHeader (*main, track ("A"));
+        ImportClipAction::clear (edit);
+        if (! c.selectedInFileManager.has_value())
+            ImportClipAction::run (edit, {take, 0, 44100, 44100.0, {}, false});
+
+        if (c.fileManagerOpen)
+        {
+            invoke (toggleFileManagerId);
+            auto* fileManager = apptest::waitForToolWindow<ImportClipsWindowContent> ("File manager");
+            ASSERT_NE (fileManager, nullptr);
+            // As the drive explorer reports a click on the file's row.
+            fileManager->updateSelectionSummary ({{*c.selectedInFileManager, false}});
+            ASSERT_TRUE (
+                test::pumpMessagesUntil ([&] { return ! fileManager->getExtractor().isPreparingPreview(); }, 20s));
+            test::runPostedMessages();
+        }
+
+        invoke (ImportClipFromDraftCommand::importClipFromDraftId);
+        auto* alert = shownAlert();
+        ASSERT_NE (alert, nullptr) << "the refusal is on screen";
+        EXPECT_EQ (alert->getTitle(), "Import clip");
+        EXPECT_TRUE (alert->getMessage().startsWith (c.says)) << alert->getMessage();
+        EXPECT_TRUE (track ("A")->getClips().empty());
+        if (c.screenshot != nullptr)
+            for (const auto scale : {1.0f, 2.0f})
+                EXPECT_TRUE (
+                    guitest::writePng (guitest::paintIntoImageAtScale (*alert, scale, juce::Colours::black),
+                                       guitest::screenshotFolder().getChildFile (juce::String (c.screenshot) +
+                                                                                 (scale > 1.0f ? "-2x.png" : ".png"))));
+        alert->triggerPrimaryAction();
+        test::runPostedMessages();
+        if (c.fileManagerOpen)
+            invoke (toggleFileManagerId);
+    }
+}
+
+// A second import pressed while a file converts is refused, says so once the first is done,
+// and leaves the first to finish.
+TEST_F (MainWindowMessagesTest, ASecondImportWhileAFileConvertsSaysWhy)
+{
+    const auto take = tone ("take.wav");
+    const auto other = tone ("other.wav");
+    apptest::clickTrackHeader (*main, track ("A"));
+    auto& commands = main->getCommandManager();
+    auto& edit = main->getEdit();
+
+    ImportClipAction::run (edit, {take, 0, 44100, 44100.0, {}, false});
+    commands.invokeDirectly (ImportClipFromDraftCommand::importClipFromDraftId, false);
+    // The first conversion's end arrives through the message loop, which has not run since.
+    ImportClipAction::run (edit, {other, 0, 44100, 44100.0, {}, false});
+    commands.invokeDirectly (ImportClipFromDraftCommand::importClipFromDraftId, false);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return shownAlert() != nullptr; }, 60s));
+    EXPECT_EQ (shownAlert()->getTitle(), "Import clip");
+    EXPECT_EQ (shownAlert()->getMessage(),
+               "\"other.wav\" was not imported: \"take.wav\" was being converted for this project, and files are "
+               "converted one at a time. Import it again once that conversion is done.");
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! track ("A")->getClips().empty(); }, 60s));
+    ASSERT_EQ (track ("A")->getClips().size(), 1u);
+    EXPECT_TRUE (track ("A")->getClips()[0]->getName().startsWith ("take")) << track ("A")->getClips()[0]->getName();
+}
+
+// The target deleted while its file converts gets nothing, which is said; the complete copy
+// stays and the next import places it at once.
+TEST_F (MainWindowMessagesTest, ATargetDeletedWhileItsFileConvertsSaysWhyAndTheCopyWaits)
+{
+    const auto take = tone ("take.wav");
+    apptest::clickTrackHeader (*main, track ("A"));
+    auto& commands = main->getCommandManager();
+    ImportClipAction::run (main->getEdit(), {take, 0, 44100, 44100.0, {}, false});
+    commands.invokeDirectly (ImportClipFromDraftCommand::importClipFromDraftId, false);
+    // Deleted before the copy's end can arrive (through the message loop).
+    commands.invokeDirectly (deleteSelectedTracksId, false);
+    ASSERT_EQ (track ("A"), nullptr);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return shownAlert() != nullptr; }, 60s));
+    EXPECT_EQ (shownAlert()->getTitle(), "Import clip");
+    EXPECT_EQ (shownAlert()->getMessage(),
+               "The audio track chosen for \"take.wav\" was deleted while the file was converted. Its copy at the "
+               "project's rate is kept: select an audio track and import again to place it at once.");
+    EXPECT_EQ (media().getNumberOfChildFiles (juce::File::findFiles), 1);
+    shownAlert()->triggerPrimaryAction();
+    test::runPostedMessages();
+
+    apptest::clickTrackHeader (*main, track ("B"));
+    commands.invokeDirectly (ImportClipFromDraftCommand::importClipFromDraftId, false);
+    ASSERT_EQ (track ("B")->getClips().size(), 1u) << "placed at once, from the copy";
+    EXPECT_EQ (juce::File (track ("B")->getClips()[0]->getAudioFilePath()).getParentDirectory(), media());
+}
 } // namespace

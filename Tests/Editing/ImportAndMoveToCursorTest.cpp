@@ -342,4 +342,64 @@ TEST_F (MoveClickedClipToCursorTest, UnknownOrMisplacedClipsAndANegativeCursorAr
         EXPECT_FALSE (edit.getUndoManager().canUndo());
     }
 }
+
+// Every import that places nothing says why, in words that tell the user what to do, and
+// changes nothing.
+TEST_F (ImportClipFromDraftTest, EachRefusalSaysWhyAndChangesNothing)
+{
+    addClip (*a, 0, 10000);
+    const auto before = editingtest::TrackContent::of (*a);
+    ProjectAudioService noRegistry {nullptr, nullptr, nullptr, nullptr};
+    const juce::String noAudioTrack {
+        "No audio track is selected. Select the audio track the clip goes on, then import again."};
+    const juce::String fileManagerSays {"\"notes.wav\" cannot be imported: it is not a WAV file."};
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange;
+        juce::String says; ///< the reason, or how it starts
+        juce::String openFileManagerSays {};
+        ProjectAudioService* audio = nullptr;
+    } cases[] = {
+        {"no draft, no File manager open", [&] { ImportClipAction::clear (edit); },
+         "There is no clip to import. Open the File manager, choose an audio file, then import again."},
+        {"no draft, the File manager says why", [&] { ImportClipAction::clear (edit); }, fileManagerSays,
+         fileManagerSays},
+        {"a draft whose file is gone", [&] { take.deleteFile(); },
+         "There is no clip to import. Open the File manager, choose an audio file, then import again."},
+        {"a file that is no longer audio", [&] { ASSERT_TRUE (take.replaceWithText ("notes")); },
+         "Could not read \"take.wav\": it is not a WAV file"},
+        {"no track selected", [&] { selection.setSelection ({}); }, noAudioTrack},
+        {"only a folder selected", [&] { selection.setSelection ({f->getId()}); }, noAudioTrack},
+        {"an empty time selection", [&] { edit.getEditState().setSelectionRange (3000, 3000); },
+         "The time selection is empty. Select a longer range, or clear the selection to import at the cursor, "
+         "then import again."},
+        {"a file the project cannot register", [] {},
+         "\"take.wav\" could not be added to the project's audio files. Import it again", {}, &noRegistry},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (placementtest::writeStereoSource (take, 1, 100000));
+        ImportClipAction::run (edit, {take, 2000, 7000, 48000.0, {}, false});
+        select ({a->getId()}, std::nullopt, 2000);
+        c.arrange();
+
+        juce::StringArray said;
+        ImportClipFromDraftCommand::Host host;
+        host.showFailure = [&said] (const juce::String& reason) { said.add (reason); };
+        if (c.openFileManagerSays.isNotEmpty())
+            host.explainMissingDraft = [&c] { return c.openFileManagerSays; };
+        ImportClipFromDraftCommand command (edit, c.audio != nullptr ? *c.audio : persistence.getProjectAudioService(),
+                                            selection, nullptr, host);
+
+        EXPECT_FALSE (invoke (command));
+        ASSERT_EQ (said.size(), 1);
+        EXPECT_TRUE (said[0].startsWith (c.says)) << said[0];
+        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+    }
+}
 } // namespace
