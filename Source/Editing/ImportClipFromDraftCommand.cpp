@@ -109,11 +109,6 @@ bool ImportClipFromDraftCommand::importClipFromDraft()
     if (! draft.isValid())
         return refuse (explainMissingDraft());
 
-    // A file changed on disk since it was chosen would go in as a silent clip.
-    if (juce::String whyNot; ! rateConvertedCopy::readWavFormat (draft.sourceFile, &whyNot).has_value())
-        return refuse ("Could not read " + quoted (sourceName) + ": " + whyNot +
-                       ". Choose another file in the File manager, then import again.");
-
     if (convert)
         return importConverted (draft, fileRate, selectedIds, position, fullLength);
 

@@ -29,9 +29,10 @@ class SelectionManager;
 
     An import that places nothing says why through the host (showFailure), in words that
     tell the user what to do: no clip chosen in the File manager (the host says why the
-    File manager offers none), a file that cannot be read, no selected audio track, an empty
-    time selection, a file the project cannot register, a conversion already running, the
-    target track gone once the copy is written (the copy stays for the next import).
+    File manager offers none), no selected audio track, an empty time selection, a file the
+    project cannot register, a conversion already running, the target track gone once the
+    copy is written (the copy stays for the next import). A file that still exists but can
+    no longer be opened is no refusal: it goes in as an unresolved clip.
 
     Message thread only. The command must outlive every continuation it hands out (the
     command center owns both; the application stops its conversions before it deletes the
@@ -82,10 +83,9 @@ public:
 
     /** True when the import was performed or handed to the confirmation callback or the
         conversion host; false, having said why, when a precondition failed (no valid draft,
-        a file that cannot be read, no selected audio track, an empty time selection, a file
-        the project cannot register, a file at another rate without a project folder, a
-        conversion already running). The file's registration stays even when a later step
-        gives up. */
+        no selected audio track, an empty time selection, a file the project cannot register,
+        a file at another rate without a project folder, a conversion already running). The
+        file's registration stays even when a later step gives up. */
     bool importClipFromDraft();
 
     /** Clears [position, position + draft length) on the tracks and appends the draft

@@ -368,8 +368,6 @@ TEST_F (ImportClipFromDraftTest, EachRefusalSaysWhyAndChangesNothing)
          fileManagerSays},
         {"a draft whose file is gone", [&] { take.deleteFile(); },
          "There is no clip to import. Open the File manager, choose an audio file, then import again."},
-        {"a file that is no longer audio", [&] { ASSERT_TRUE (take.replaceWithText ("notes")); },
-         "Could not read \"take.wav\": it is not a WAV file"},
         {"no track selected", [&] { selection.setSelection ({}); }, noAudioTrack},
         {"only a folder selected", [&] { selection.setSelection ({f->getId()}); }, noAudioTrack},
         {"an empty time selection", [&] { edit.getEditState().setSelectionRange (3000, 3000); },
@@ -401,5 +399,27 @@ TEST_F (ImportClipFromDraftTest, EachRefusalSaysWhyAndChangesNothing)
         EXPECT_EQ (editingtest::TrackContent::of (*a), before);
         EXPECT_FALSE (edit.getUndoManager().canUndo());
     }
+}
+
+// A file that still exists but can no longer be opened is no refusal: it goes in as an
+// unresolved clip, without a word.
+TEST_F (ImportClipFromDraftTest, AFileThatCanNoLongerBeOpenedGoesInUnresolvedWithoutAWord)
+{
+    ASSERT_TRUE (take.replaceWithText ("notes"));
+    select ({a->getId()}, std::nullopt, 500);
+    juce::StringArray said;
+    ImportClipFromDraftCommand::Host host;
+    host.showFailure = [&said] (const juce::String& reason) { said.add (reason); };
+    ImportClipFromDraftCommand command (edit, persistence.getProjectAudioService(), selection, nullptr, host);
+
+    EXPECT_TRUE (invoke (command));
+    EXPECT_TRUE (said.isEmpty()) << said.joinIntoString ("\n");
+    ASSERT_EQ (a->getClips().size(), 1u);
+    const auto& clip = *a->getClips()[0];
+    EXPECT_TRUE (clip.isUnresolvedAudioReference());
+    EXPECT_EQ (clip.getSessionStartSample(), 500);
+    EXPECT_EQ (clip.getSessionEndSample(), 5500);
+    EXPECT_EQ (clip.getName(), "take.wav");
+    EXPECT_TRUE (edit.getUndoManager().canUndo());
 }
 } // namespace
