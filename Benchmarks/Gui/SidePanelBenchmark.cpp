@@ -57,6 +57,7 @@ struct NoModalHost : IModalPanelHost
 {
     void showModalPanel (std::unique_ptr<ModalPanel>) override {}
     bool hasActivePanel() const override { return false; }
+    void postMessage (MessageCallOut::Config) override {}
     void addListener (Listener*) override {}
     void removeListener (Listener*) override {}
 };

@@ -70,7 +70,7 @@ void ImportConversionHost::showFailure (const juce::String& reason)
     if (showAlert != nullptr)
         showAlert (std::move (alert));
     else
-        callOuts.showModalPanel (std::make_unique<MessageCallOut> (std::move (alert)));
+        callOuts.postMessage (std::move (alert));
 }
 
 void ImportConversionHost::cancel()

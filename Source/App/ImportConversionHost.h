@@ -24,8 +24,8 @@ class SampleRateConversionJob;
 
     The progress stays within reach while the conversion runs: a call-out that replaced it
     (a command's, a confirmation) brings it back, with its current share and "Cancel", as
-    soon as that one closes. The alerts wait for an idle host (AlertQueue), so they never
-    replace it.
+    soon as that one closes. The alerts are posted (by showAlert, or to the host without
+    one), so they wait for an idle host and never replace it.
 
     Message thread only. The call-out host must outlive this object. Destroying it cancels a
     running conversion: the main window destroys it before the command center whose
@@ -40,8 +40,8 @@ public:
     /** How long a conversion runs unseen before its progress shows. */
     static constexpr int defaultProgressDelayMs = 400;
 
-    /** Alerts go to showAlert (the main window's queue), or straight to the call-out host
-        when it is empty. */
+    /** Alerts go to showAlert when it is set (the main window's postAlert), else they are
+        posted to the call-out host. */
     ImportConversionHost (IModalPanelHost& callOuts, ShowAlert showAlert, int progressDelayMs = defaultProgressDelayMs);
     ~ImportConversionHost() override;
 

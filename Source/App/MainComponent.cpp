@@ -1,6 +1,5 @@
 #include "App/MainComponent.h"
 
-#include "App/AlertQueue.h"
 #include "App/ImportConversionHost.h"
 #include "App/ModalPanelsManager.h"
 #include "App/PanelsManager.h"
@@ -155,7 +154,6 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             return true;
         });
     addAndMakeVisible (*modalPanelsManager);
-    alerts = std::make_unique<AlertQueue> (*modalPanelsManager);
     if (openFailure.has_value())
     {
         MessageCallOut::Config alert;
@@ -668,7 +666,9 @@ void MainComponent::shutdown()
         engine->shutdown();
     engine.reset();
 
-    alerts.reset();
+    // A window that goes says nothing more.
+    if (modalPanelsManager != nullptr)
+        modalPanelsManager->discardPostedMessages();
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -1084,8 +1084,8 @@ void MainComponent::showStartTimecodeEditor (const juce::Rectangle<int>& screenB
 //==============================================================================
 void MainComponent::postAlert (MessageCallOut::Config config)
 {
-    if (alerts != nullptr && ! isShutDown)
-        alerts->post (std::move (config));
+    if (modalPanelsManager != nullptr && ! isShutDown)
+        modalPanelsManager->postMessage (std::move (config));
 }
 
 void MainComponent::sayHowTheDeviceDiffers()

@@ -15,7 +15,6 @@
 #include <optional>
 
 class AddTracksCommand;
-class AlertQueue;
 class AddVideoToProjectCommand;
 class AudioEngine;
 class AudioOutputManager;
@@ -171,8 +170,8 @@ private:
     void registerDebugWatches();
     void buildVideoWindow();
     void showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds);
-    /** Queues the message to be shown in the call-out host once the host is idle and every
-        message before it has been answered (AlertQueue); nothing after shutdown. */
+    /** Posts the message to the call-out host, which shows it once it is idle and every
+        message before it has been answered; nothing after shutdown. */
     void postAlert (MessageCallOut::Config config);
     /** Says on screen and in the log how the running device differs from the project (its
         rate, too few outputs), each once. */
@@ -244,8 +243,6 @@ private:
     std::function<void()> openProjectManager;
     juce::ValueTree editStateTree;
     bool graphRebuildPending = false;
-    // After the call-out host, so that it goes first.
-    std::unique_ptr<AlertQueue> alerts;
     bool deviceRateDifferenceSaid = false;
     bool deviceOutputsDifferenceSaid = false;
     juce::StringArray debugWatchNames;

@@ -1,5 +1,4 @@
 #include "App/ImportConversionHost.h"
-#include "App/AlertQueue.h"
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
 #include "AppTestProjects.h"
@@ -300,16 +299,14 @@ TEST (ImportConversionInTheMainWindow, TheImportCommandConvertsAndTellsWhatFaile
 
 // While a file converts its progress and "Cancel" stay within reach: a message posted
 // meanwhile waits for the conversion to end, and a call-out shown over the progress gives it
-// back when it closes. The alerts go through the main window's queue, as there.
+// back when it closes. The alerts are posted to the host, as the main window posts them.
 TEST_F (ImportConversionHostTest, TheProgressStaysWithinReachAndMessagesWaitForIt)
 {
     for (const bool cancelled : {true, false})
     {
         SCOPED_TRACE (cancelled ? "cancelled" : "completed");
         media().deleteRecursively();
-        AlertQueue queue (layer);
-        host = std::make_unique<ImportConversionHost> (
-            layer, [&queue] (MessageCallOut::Config alert) { queue.post (std::move (alert)); }, 0);
+        host = std::make_unique<ImportConversionHost> (layer, nullptr, 0);
 
         // The conversion waits, before it writes anything, until the test lets it go.
         juce::WaitableEvent go;
@@ -329,7 +326,7 @@ TEST_F (ImportConversionHostTest, TheProgressStaysWithinReachAndMessagesWaitForI
         MessageCallOut::Config message;
         message.title = "Could not save project";
         message.message = "The project's folder cannot be written";
-        queue.post (message);
+        layer.postMessage (message);
         test::runPostedMessages();
         EXPECT_EQ (layer.getActivePanel(), progress) << "the message waits";
 
@@ -342,7 +339,6 @@ TEST_F (ImportConversionHostTest, TheProgressStaysWithinReachAndMessagesWaitForI
         ASSERT_NE (progress, nullptr) << "the progress is back";
         EXPECT_EQ (layer.getActivePanel(), progress);
         EXPECT_EQ (progress->getMessage(), "Converting \"take.wav\" to 48 kHz for this project");
-        EXPECT_EQ (queue.getNumWaiting(), 1u);
 
         go.signal();
         if (cancelled)
@@ -358,7 +354,8 @@ TEST_F (ImportConversionHostTest, TheProgressStaysWithinReachAndMessagesWaitForI
         ASSERT_NE (shown, nullptr) << "the message shows once the conversion is over";
         EXPECT_EQ (shown->getTitle(), "Could not save project");
         shown->triggerPrimaryAction();
-        EXPECT_EQ (queue.getNumWaiting(), 0u);
+        test::runPostedMessages();
+        EXPECT_FALSE (layer.hasActivePanel()) << "nothing else was waiting";
         host.reset();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Gui/Components/Common/ui/MessageCallOut.h"
+
 #include <memory>
 
 class ModalPanel;
@@ -32,6 +34,14 @@ public:
 
     /** True while a panel is shown. */
     virtual bool hasActivePanel() const = 0;
+
+    /** Says something as an alert (one button) in this host without taking the user's call-out
+        from them: the message waits until the host is idle and every message posted before it
+        has been answered (AlertQueue). A message another panel replaced shows again once the
+        host is idle; it leaves only when its own alert closed by its close request. Never
+        shown from inside this call. Answers to the user's own action (a confirmation, a
+        call-out the user opened) are shown with showModalPanel instead. */
+    virtual void postMessage (MessageCallOut::Config message) = 0;
 
     /** A listener must be removed before it is destroyed; the host does not own it. */
     virtual void addListener (Listener* listener) = 0;

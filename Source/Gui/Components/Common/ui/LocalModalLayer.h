@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Gui/Components/Common/ui/AlertQueue.h"
 #include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/ModalPanel.h"
@@ -11,7 +12,8 @@
 // the layer are swallowed (they do not close it) and nothing is dimmed, and the keyboard of
 // its window stays with the panel: a window that takes the keyboard back (after its menu, or
 // from another window) gives it to the panel, not to what lies under it. Its listeners hear
-// of a panel that closed by its own request, never of one that another panel replaced.
+// of a panel that closed by its own request, never of one that another panel replaced. The
+// messages posted to it wait in its own queue for it to be idle (postMessage).
 // Message thread only.
 
 class LocalModalLayer : public juce::Component, public IModalPanelHost, private juce::FocusChangeListener
@@ -33,6 +35,13 @@ public:
     void addListener (Listener* listener) override { listeners.add (listener); }
     void removeListener (Listener* listener) override { listeners.remove (listener); }
 
+    /** Queued until the layer is idle and the messages before it are answered; see
+        IModalPanelHost. */
+    void postMessage (MessageCallOut::Config message) override { messages.post (std::move (message)); }
+    /** Forgets the posted messages not yet answered (a window that closes says nothing more);
+        a message on screen stays. */
+    void discardPostedMessages() { messages.clear(); }
+
     /** Keeps the active panel inside the layer, its left and top edges first. */
     void clampToHostBounds();
 
@@ -53,6 +62,8 @@ private:
     std::unique_ptr<ModalPanel> activePanel;
     std::optional<KeyboardFocusReturn> focusBefore;
     juce::ListenerList<Listener> listeners;
+    // After the listeners, which it joins.
+    AlertQueue messages {*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LocalModalLayer)
 };

@@ -7,9 +7,9 @@
 
 #include <deque>
 
-/** The main window's messages ("Could not save project", "Import clip", what the audio
-    device says...), shown one at a time as alerts (one button) in the call-out host, in the
-    order they were posted, and none lost.
+/** The messages posted to one call-out host ("Could not save project", "Import clip", what
+    the audio device says, why a plug-in was not added...), shown one at a time as alerts
+    (one button) in that host, in the order they were posted, and none lost.
 
     A message is shown only while the host shows nothing: it never replaces a call-out, and
     above all not a conversion's progress. It leaves the queue only when its own alert closed
@@ -30,8 +30,8 @@ public:
         idle (never from inside this call). */
     void post (MessageCallOut::Config message);
 
-    /** Messages posted and not yet answered, the one shown included. */
-    size_t getNumWaiting() const noexcept { return waiting.size(); }
+    /** Forgets every message not yet answered; the one on screen stays there. */
+    void clear();
 
 private:
     //==============================================================================

@@ -1,4 +1,4 @@
-#include "App/AlertQueue.h"
+#include "Gui/Components/Common/ui/AlertQueue.h"
 
 AlertQueue::AlertQueue (IModalPanelHost& hostToUse) : host (hostToUse)
 {
@@ -18,6 +18,13 @@ void AlertQueue::post (MessageCallOut::Config message)
     // Shown from the message loop: a message posted while a window is being built shows
     // once it is on screen, and one posted from a call-out's callback after that call-out.
     triggerAsyncUpdate();
+}
+
+void AlertQueue::clear()
+{
+    cancelPendingUpdate();
+    waiting.clear();
+    shown = nullptr;
 }
 
 void AlertQueue::modalPanelClosed (ModalPanel& closedPanel)
