@@ -49,6 +49,18 @@ protected:
         return guitest::firstChildOfType<MessageCallOut> (host);
     }
 
+    /** The chain's message is the one shown; answered, it leaves the host idle. */
+    void answerTheChainsMessage (const Host& h) const
+    {
+        auto* shown = shownMessage (h.component);
+        ASSERT_NE (shown, nullptr) << "the chain's message shows";
+        EXPECT_EQ (shown->getTitle(), "Plug-in unavailable");
+        EXPECT_EQ (shown->getMessage(), reason);
+        shown->triggerPrimaryAction();
+        test::runPostedMessages();
+        EXPECT_FALSE (h.host.hasActivePanel()) << "nothing else waits";
+    }
+
     const juce::String reason {"Plug-in does not support this track's channel format: Comp (Stereo)"};
     // Before the controller: the hosts outlive it.
     ModalPanelsManager mainWindow {{}, {}, {}};
@@ -79,13 +91,7 @@ TEST_F (ChainMessagesTest, AMessagePostedWhileAnotherShowsWaitsItsTurn)
 
         first->triggerPrimaryAction();
         test::runPostedMessages();
-        auto* second = shownMessage (h.component);
-        ASSERT_NE (second, nullptr) << "the chain's message shows after";
-        EXPECT_EQ (second->getTitle(), "Plug-in unavailable");
-        EXPECT_EQ (second->getMessage(), reason);
-        second->triggerPrimaryAction();
-        test::runPostedMessages();
-        EXPECT_FALSE (h.host.hasActivePanel());
+        answerTheChainsMessage (h);
     }
 }
 
@@ -107,14 +113,7 @@ TEST_F (ChainMessagesTest, AMessageACallOutCoveredComesBack)
         ASSERT_EQ (covering->getTitle(), "Delete tracks");
         covering->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
         test::runPostedMessages();
-
-        auto* back = shownMessage (h.component);
-        ASSERT_NE (back, nullptr) << "the covered message is back";
-        EXPECT_EQ (back->getTitle(), "Plug-in unavailable");
-        EXPECT_EQ (back->getMessage(), reason);
-        back->triggerPrimaryAction();
-        test::runPostedMessages();
-        EXPECT_FALSE (h.host.hasActivePanel());
+        answerTheChainsMessage (h);
     }
 }
 } // namespace
