@@ -46,6 +46,10 @@ struct NoEditorWindow final : IPluginEditorWindow
 struct NoModalHost final : IModalPanelHost
 {
     void showModalPanel (std::unique_ptr<ModalPanel>) override {}
+    bool hasActivePanel() const override { return false; }
+    void postMessage (MessageCallOut::Config) override {}
+    void addListener (Listener*) override {}
+    void removeListener (Listener*) override {}
 };
 
 struct NoGestures final : IAutomationGestureInput

@@ -56,6 +56,10 @@ struct NoEditorWindow : IPluginEditorWindow
 struct NoModalHost : IModalPanelHost
 {
     void showModalPanel (std::unique_ptr<ModalPanel>) override {}
+    bool hasActivePanel() const override { return false; }
+    void postMessage (MessageCallOut::Config) override {}
+    void addListener (Listener*) override {}
+    void removeListener (Listener*) override {}
 };
 
 /** The generated edit with the header and the side panel of the window, sized as at 1440 x 900. */

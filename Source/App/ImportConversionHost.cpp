@@ -10,36 +10,42 @@
 ImportConversionHost::ImportConversionHost (IModalPanelHost& host, ShowAlert alert, int delayMs)
     : callOuts (host), showAlert (std::move (alert)), progressDelayMs (delayMs)
 {
+    callOuts.addListener (this);
 }
 
 ImportConversionHost::~ImportConversionHost()
 {
+    callOuts.removeListener (this);
     closeProgress();
     stopConversion();
 }
 
-ImportClipFromDraftCommand::RateConversionHost ImportConversionHost::makeCommandHost()
+ImportClipFromDraftCommand::Host ImportConversionHost::makeCommandHost()
 {
-    ImportClipFromDraftCommand::RateConversionHost host;
+    ImportClipFromDraftCommand::Host host;
     host.convert = [this] (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> done)
-    { convert (request, std::move (done)); };
+    { return convert (request, std::move (done)); };
     host.showFailure = [this] (const juce::String& reason) { showFailure (reason); };
     return host;
 }
 
-void ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConversion& request,
+bool ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConversion& request,
                                     std::function<void()> continuation)
 {
-    // A second import pressed before the first one's call-out shows waits its turn: the
-    // user presses it again.
+    // One at a time. The alert shows once the host is idle, which is mostly after the running
+    // conversion's call-out has closed: it is worded for then.
     if (job != nullptr)
     {
         debug::writeDiagnostic ("[ImportConversionHost] refused while converting file=" +
                                 request.source.getFullPathName());
-        return;
+        showFailure ("\"" + request.source.getFileName() + "\" was not imported: \"" + sourceName +
+                     "\" was being converted for this project, and files are converted one at a time. Import it "
+                     "again once that conversion is done.");
+        return false;
     }
 
     onConverted = std::move (continuation);
+    sourceName = request.source.getFileName();
     progress = 0.0;
     progressMessage = "Converting \"" + request.source.getFileName() + "\" to " +
                       ProjectSettings::describeRate (request.sampleRate) + " for this project";
@@ -52,6 +58,7 @@ void ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConver
         showProgress();
     else
         startTimer (progressDelayMs);
+    return true;
 }
 
 void ImportConversionHost::showFailure (const juce::String& reason)
@@ -63,7 +70,7 @@ void ImportConversionHost::showFailure (const juce::String& reason)
     if (showAlert != nullptr)
         showAlert (std::move (alert));
     else
-        callOuts.showModalPanel (std::make_unique<MessageCallOut> (std::move (alert)));
+        callOuts.postMessage (std::move (alert));
 }
 
 void ImportConversionHost::cancel()
@@ -102,6 +109,14 @@ void ImportConversionHost::onRenderError (const juce::String& message)
     showFailure (message);
 }
 
+void ImportConversionHost::modalPanelClosed (ModalPanel&)
+{
+    // Whatever replaced the progress has closed (its own close request reaches here, too,
+    // after the conversion was stopped or ended: then it is no longer due).
+    if (progressDue && job != nullptr && progressCallOut == nullptr && ! callOuts.hasActivePanel())
+        showProgress();
+}
+
 void ImportConversionHost::timerCallback()
 {
     stopTimer();
@@ -111,6 +126,7 @@ void ImportConversionHost::timerCallback()
 
 void ImportConversionHost::showProgress()
 {
+    progressDue = true;
     // The call-out's Cancel runs before it closes itself: only the conversion is stopped here.
     auto callOut = std::make_unique<ConversionProgressCallOut> (progressMessage,
                                                                 [this]
@@ -125,6 +141,7 @@ void ImportConversionHost::showProgress()
 
 void ImportConversionHost::closeProgress()
 {
+    progressDue = false;
     if (auto* callOut = progressCallOut.getComponent())
     {
         progressCallOut = nullptr;
@@ -134,6 +151,7 @@ void ImportConversionHost::closeProgress()
 
 void ImportConversionHost::stopConversion()
 {
+    progressDue = false;
     stopTimer();
     onConverted = nullptr;
     if (job != nullptr)

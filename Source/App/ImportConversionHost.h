@@ -2,6 +2,7 @@
 
 #include "Audio/IOfflineProcessorListener.h"
 #include "Editing/ImportClipFromDraftCommand.h"
+#include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 
 #include <juce_events/juce_events.h>
@@ -11,37 +12,45 @@
 #include <memory>
 
 class ConversionProgressCallOut;
-class IModalPanelHost;
 class SampleRateConversionJob;
 
 /** Runs the import command's sample-rate conversions for the main window
-    (ImportClipFromDraftCommand::RateConversionHost): one at a time, each on a thread of its
-    own (SampleRateConversionJob). A conversion still running after a moment shows its
-    progress in a call-out of the main window's host, with "Cancel"; a cancelled one places
-    nothing and leaves no copy. A failed one closes its call-out and shows its reason in an
-    alert "Import clip"; nothing is placed. A completed one closes its call-out and the import
-    goes on (the command's continuation).
+    (ImportClipFromDraftCommand::Host): one at a time, each on a thread of its own
+    (SampleRateConversionJob); an import asked for while one runs is refused, and says so. A
+    conversion still running after a moment shows its progress in a call-out of the main
+    window's host, with "Cancel"; a cancelled one places nothing and leaves no copy. A failed
+    one closes its call-out and shows its reason in an alert "Import clip"; nothing is placed.
+    A completed one closes its call-out and the import goes on (the command's continuation).
 
-    Message thread only. Destroying the host cancels a running conversion: the main window
-    destroys it before the command center whose continuations it holds.
+    The progress stays within reach while the conversion runs: a call-out that replaced it
+    (a command's, a confirmation) brings it back, with its current share and "Cancel", as
+    soon as that one closes. The alerts are posted (by showAlert, or to the host without
+    one), so they wait for an idle host and never replace it.
+
+    Message thread only. The call-out host must outlive this object. Destroying it cancels a
+    running conversion: the main window destroys it before the command center whose
+    continuations it holds.
 */
-class ImportConversionHost final : private IOfflineProcessorListener, private juce::Timer
+class ImportConversionHost final : private IOfflineProcessorListener,
+                                   private IModalPanelHost::Listener,
+                                   private juce::Timer
 {
 public:
     using ShowAlert = std::function<void (MessageCallOut::Config)>;
     /** How long a conversion runs unseen before its progress shows. */
     static constexpr int defaultProgressDelayMs = 400;
 
-    /** Alerts go to showAlert (the main window's queue), or straight to the call-out host
-        when it is empty. */
+    /** Alerts go to showAlert when it is set (the main window's postAlert), else they are
+        posted to the call-out host. */
     ImportConversionHost (IModalPanelHost& callOuts, ShowAlert showAlert, int progressDelayMs = defaultProgressDelayMs);
     ~ImportConversionHost() override;
 
-    /** The command's host, bound to this object. */
-    ImportClipFromDraftCommand::RateConversionHost makeCommandHost();
+    /** The command's host, bound to this object: its convert and showFailure. */
+    ImportClipFromDraftCommand::Host makeCommandHost();
 
-    /** Starts the conversion; refused (nothing happens) while another one runs. */
-    void convert (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> onConverted);
+    /** Starts the conversion and returns true; while another one runs, refuses: shows why
+        and returns false, and the running one goes on. */
+    bool convert (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> onConverted);
     /** An alert "Import clip" with the reason. */
     void showFailure (const juce::String& reason);
     /** Cancels the running conversion, closing its call-out: no copy is left, nothing placed. */
@@ -57,6 +66,7 @@ private:
     void onRenderProgress (float progress) override;
     void onRenderFinished() override;
     void onRenderError (const juce::String& message) override;
+    void modalPanelClosed (ModalPanel& closedPanel) override;
     void timerCallback() override;
 
     void showProgress();
@@ -68,8 +78,12 @@ private:
     int progressDelayMs = defaultProgressDelayMs;
     std::unique_ptr<SampleRateConversionJob> job;
     std::function<void()> onConverted;
+    juce::String sourceName;
     juce::String progressMessage;
     double progress = 0.0;
+    /** From the moment the progress first shows until the conversion ends: it belongs on
+        screen. */
+    bool progressDue = false;
     juce::Component::SafePointer<ConversionProgressCallOut> progressCallOut;
 
     JUCE_DECLARE_NON_COPYABLE (ImportConversionHost)

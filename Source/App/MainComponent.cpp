@@ -53,6 +53,7 @@
 #include "Gui/Panels/ContextualSection.h"
 #include "Gui/Panels/Header.h"
 #include "Gui/Windows/ExportTemplateCallOut.h"
+#include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Gui/Windows/WindowPanel.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
@@ -93,6 +94,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 {
     setSize (600, 400);
 
+    // Said once the call-out host exists.
+    std::optional<juce::String> openFailure;
     if (projectFile.has_value())
     {
         if (session.initFromFile (*projectFile))
@@ -100,11 +103,7 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
         else
         {
             session.initEmpty();
-            MessageCallOut::Config alert;
-            alert.title = "Could not open project";
-            alert.message = session.getLastLoadDiagnostic();
-            alert.severity = 2;
-            postAlert (std::move (alert));
+            openFailure = session.getLastLoadDiagnostic();
         }
     }
     else
@@ -157,6 +156,14 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             return true;
         });
     addAndMakeVisible (*modalPanelsManager);
+    if (openFailure.has_value())
+    {
+        MessageCallOut::Config alert;
+        alert.title = "Could not open project";
+        alert.message = *openFailure;
+        alert.severity = 2;
+        postAlert (std::move (alert));
+    }
 
     windowPanelsManager = std::make_unique<WindowPanelsManager>();
     windowPanelsManager->setKeyboardReturnTarget (this);
@@ -249,7 +256,15 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     };
     importConversions = std::make_unique<ImportConversionHost> (
         *modalPanelsManager, [this] (MessageCallOut::Config alert) { postAlert (std::move (alert)); });
-    callbacks.importConversions = importConversions->makeCommandHost();
+    callbacks.importHost = importConversions->makeCommandHost();
+    // Why there is no clip to import is the open File manager's to say.
+    callbacks.importHost.explainMissingDraft = [this]
+    {
+        auto* window = windowPanelsManager != nullptr ? windowPanelsManager->getImportClipsWindow() : nullptr;
+        auto* content =
+            window != nullptr ? dynamic_cast<ImportClipsWindowContent*> (window->getContentComponent()) : nullptr;
+        return content != nullptr ? content->explainMissingDraft() : juce::String();
+    };
     callbacks.deleteTracks =
         [this] (const std::vector<juce::String>& ids, DeleteTracksRequest::FolderChildrenPolicy policy)
     { deleteTracks (ids, (int) policy); };
@@ -653,7 +668,9 @@ void MainComponent::shutdown()
         engine->shutdown();
     engine.reset();
 
-    pendingAlerts.clear();
+    // A window that goes says nothing more.
+    if (modalPanelsManager != nullptr)
+        modalPanelsManager->discardPostedMessages();
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -1069,36 +1086,8 @@ void MainComponent::showStartTimecodeEditor (const juce::Rectangle<int>& screenB
 //==============================================================================
 void MainComponent::postAlert (MessageCallOut::Config config)
 {
-    pendingAlerts.push_back (std::move (config));
-    if (pendingAlerts.size() > 1)
-        return; // the one before shows this one when it is dismissed
-    juce::MessageManager::callAsync (
-        [safe = juce::Component::SafePointer<MainComponent> (this)]
-        {
-            if (safe != nullptr && ! safe->isShutDown)
-                safe->showNextAlert();
-        });
-}
-
-void MainComponent::showNextAlert()
-{
-    if (pendingAlerts.empty() || modalPanelsManager == nullptr)
-        return;
-    auto config = std::move (pendingAlerts.front());
-    auto next = [safe = juce::Component::SafePointer<MainComponent> (this)]
-    {
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (safe == nullptr || safe->isShutDown || safe->pendingAlerts.empty())
-                    return;
-                safe->pendingAlerts.pop_front();
-                safe->showNextAlert();
-            });
-    };
-    config.primaryCallback = next;
-    config.secondaryCallback = next;
-    modalPanelsManager->showAlertCallOut (std::move (config));
+    if (modalPanelsManager != nullptr && ! isShutDown)
+        modalPanelsManager->postMessage (std::move (config));
 }
 
 void MainComponent::sayHowTheDeviceDiffers()

@@ -10,7 +10,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,8 +170,9 @@ private:
     void registerDebugWatches();
     void buildVideoWindow();
     void showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds);
+    /** Posts the message to the call-out host, which shows it once it is idle and every
+        message before it has been answered; nothing after shutdown. */
     void postAlert (MessageCallOut::Config config);
-    void showNextAlert();
     /** Says on screen and in the log how the running device differs from the project (its
         rate, too few outputs), each once. */
     void sayHowTheDeviceDiffers();
@@ -245,7 +245,6 @@ private:
     std::function<void()> openProjectManager;
     juce::ValueTree editStateTree;
     bool graphRebuildPending = false;
-    std::deque<MessageCallOut::Config> pendingAlerts;
     bool deviceRateDifferenceSaid = false;
     bool deviceOutputsDifferenceSaid = false;
     juce::StringArray debugWatchNames;

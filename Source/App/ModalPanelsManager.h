@@ -16,8 +16,11 @@ class Edit;
 
 // The overlay of the main window in which every call-out appears, one at a time: while one
 // shows, clicks and wheel turns anywhere over the host go to it or are swallowed, and the
-// main window swallows its keyboard commands (hasActiveCallOut). It alone knows the
-// callbacks that run the add-tracks, rename-tracks and add-video commands. Message thread only.
+// main window swallows its keyboard commands (hasActiveCallOut). A call-out shown over
+// another deletes it without its callbacks; its listeners hear only of a call-out that
+// closed by its own request; the messages posted to it wait for it to be idle. It alone
+// knows the callbacks that run the add-tracks, rename-tracks and add-video commands.
+// Message thread only.
 
 class ModalPanelsManager : public juce::Component, public IModalPanelHost
 {
@@ -44,6 +47,17 @@ public:
     void clampActiveCallOutToHostBounds();
     bool hasActiveCallOut() const noexcept { return layer.getActivePanel() != nullptr; }
     ModalPanel* getActiveCallOut() const noexcept { return layer.getActivePanel(); }
+    bool hasActivePanel() const override { return hasActiveCallOut(); }
+
+    /** Told when the open call-out closes by its own close request, not when another one
+        replaces it (IModalPanelHost). */
+    void addListener (Listener* listener) override { layer.addListener (listener); }
+    void removeListener (Listener* listener) override { layer.removeListener (listener); }
+    /** Queued in the call-out layer until no call-out shows and the messages before it are
+        answered (IModalPanelHost). */
+    void postMessage (MessageCallOut::Config message) override { layer.postMessage (std::move (message)); }
+    /** Forgets the posted messages not yet answered; one on screen stays. */
+    void discardPostedMessages() { layer.discardPostedMessages(); }
 
     void resized() override;
 

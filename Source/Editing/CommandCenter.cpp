@@ -49,7 +49,7 @@ CommandCenter::CommandCenter (Edit& e, Session& s, ProjectAudioService& projectA
       toggleDeviceConfigurationWindowCommand (std::move (callbacks.toggleDeviceConfiguration)),
       showProjectManagerCommand (std::move (callbacks.showProjectManager)),
       importClipFromDraftCommand (e, projectAudio, selection, std::move (callbacks.confirmDestructiveImport),
-                                  std::move (callbacks.importConversions)),
+                                  std::move (callbacks.importHost)),
       deleteSelectedTracksCommand (e, selection, std::move (callbacks.deleteTracks),
                                    std::move (callbacks.confirmDeleteTracksWithClips),
                                    std::move (callbacks.confirmDeleteFolders)),

@@ -62,7 +62,7 @@ public:
         std::function<void()> showProjectManager;      ///< 0x2609
         std::function<void()> showExportTemplate;      ///< 0x2401
         ImportClipFromDraftCommand::ConfirmationCallback confirmDestructiveImport; ///< 0x2700
-        ImportClipFromDraftCommand::RateConversionHost importConversions;          ///< 0x2700
+        ImportClipFromDraftCommand::Host importHost;                               ///< 0x2700
         DeleteSelectedTracksCommand::DeleteCallback deleteTracks;                  ///< 0x2308
         DeleteSelectedTracksCommand::ClipConfirmation confirmDeleteTracksWithClips; ///< 0x2308
         DeleteSelectedTracksCommand::FolderConfirmation confirmDeleteFolders;      ///< 0x2308

@@ -16,20 +16,32 @@
 
 namespace
 {
-/** The first non-empty id that names an audio track (a record track is one); empty without. */
-juce::String firstAudioTrackId (const Edit& edit, const std::vector<juce::String>& ids)
+namespace importdraft
 {
-    for (const auto& id : ids)
-        if (id.isNotEmpty() && findAudioTrack (edit, id) != nullptr)
-            return id;
-    return {};
-}
+    /** The first non-empty id that names an audio track (a record track is one); empty
+        without. */
+    juce::String firstAudioTrackId (const Edit& edit, const std::vector<juce::String>& ids)
+    {
+        for (const auto& id : ids)
+            if (id.isNotEmpty() && findAudioTrack (edit, id) != nullptr)
+                return id;
+        return {};
+    }
+
+    juce::String quoted (const juce::String& name)
+    {
+        return "\"" + name + "\"";
+    }
+
+    const juce::String noAudioTrack {
+        "No audio track is selected. Select the audio track the clip goes on, then import again."};
+} // namespace importdraft
 } // namespace
 
 ImportClipFromDraftCommand::ImportClipFromDraftCommand (Edit& e, ProjectAudioService& audio, SelectionManager& s,
-                                                        ConfirmationCallback confirm, RateConversionHost host)
+                                                        ConfirmationCallback confirm, Host hostToUse)
     : edit (e), projectAudio (audio), selection (s), confirmDestructiveImport (std::move (confirm)),
-      conversions (std::move (host))
+      host (std::move (hostToUse))
 {
 }
 
@@ -46,16 +58,18 @@ bool ImportClipFromDraftCommand::perform (const juce::ApplicationCommandTarget::
 
 bool ImportClipFromDraftCommand::importClipFromDraft()
 {
+    using importdraft::quoted;
     const auto& state = edit.getEditState();
     const auto stored = state.getImportClipDraft();
     if (! stored.has_value() || ! stored->isValid())
-        return false;
+        return refuse (explainMissingDraft());
 
     const auto selectedIds = selection.getSelectedTrackIds();
     if (selectedIds.empty())
-        return false;
+        return refuse (importdraft::noAudioTrack);
 
     auto draft = *stored;
+    const auto sourceName = draft.sourceFile.getFileName();
     auto position = state.getCursorSample();
 
     // A file at another rate goes in as its copy at the project's rate: from here on its
@@ -69,7 +83,9 @@ bool ImportClipFromDraftCommand::importClipFromDraft()
         const auto in = rateConvertedCopy::convertPosition (draft.sampleIn, fileRate, projectRate);
         const auto out = rateConvertedCopy::convertPosition (draft.sampleOut, fileRate, projectRate);
         if (! in.has_value() || ! out.has_value())
-            return false;
+            return refuse ("The range chosen in " + quoted (sourceName) + " lies beyond what a project at " +
+                           ProjectSettings::describeRate (projectRate) +
+                           " can place. Choose a shorter range in the File manager, then import again.");
         draft.sampleIn = *in;
         draft.sampleOut = *out;
         draft.sampleRate = projectRate;
@@ -81,7 +97,8 @@ bool ImportClipFromDraftCommand::importClipFromDraft()
         const auto start = state.getSelectionStartSample();
         const auto end = state.getSelectionEndSample();
         if (end - start == 0 || start > end)
-            return false;
+            return refuse ("The time selection is empty. Select a longer range, or clear the selection to import "
+                           "at the cursor, then import again.");
 
         position = start;
         // A shorter selection shortens the import; a longer one does not lengthen it.
@@ -90,20 +107,17 @@ bool ImportClipFromDraftCommand::importClipFromDraft()
     }
 
     if (! draft.isValid())
-        return false;
+        return refuse (explainMissingDraft());
 
     if (convert)
         return importConverted (draft, fileRate, selectedIds, position, fullLength);
 
-    const auto promoted = projectAudio.promoteForProject (draft.sourceFile, PromoteFailurePolicy::ImportAsUnresolved);
-    if (promoted.audioFileId.isEmpty())
+    if (! registerFile (draft, sourceName))
         return false;
-    draft.audioFileId = promoted.audioFileId;
-    draft.unresolved = promoted.importedAsUnresolved;
 
-    const auto targetId = firstAudioTrackId (edit, selectedIds);
+    const auto targetId = importdraft::firstAudioTrackId (edit, selectedIds);
     if (targetId.isEmpty())
-        return false;
+        return refuse (importdraft::noAudioTrack);
 
     const std::vector<juce::String> targets {targetId};
     if (confirmDestructiveImport != nullptr && ImportClipAction::wouldOverlapExistingClips (edit, targets, position))
@@ -120,22 +134,21 @@ bool ImportClipFromDraftCommand::importConverted (ImportClipDraft draft, double 
                                                   const std::vector<juce::String>& selectedIds, int64_t sessionPosition,
                                                   int64_t fullLength)
 {
+    using importdraft::quoted;
     // The target is chosen before a conversion that may take a while, and only the copy is
     // registered: the original is never placed.
-    const auto targetId = firstAudioTrackId (edit, selectedIds);
+    const auto targetId = importdraft::firstAudioTrackId (edit, selectedIds);
     if (targetId.isEmpty())
-        return false;
+        return refuse (importdraft::noAudioTrack);
 
+    const auto sourceName = draft.sourceFile.getFileName();
     const auto projectRate = draft.sampleRate;
     const auto folder = projectMedia::getAudioFilesFolder (edit);
     if (folder == juce::File())
-    {
-        showFailure ("\"" + draft.sourceFile.getFileName() + "\" is at " + ProjectSettings::describeRate (fileRate) +
-                     " and the project at " + ProjectSettings::describeRate (projectRate) +
-                     ": it goes in as a copy at the project's rate, which needs the project's folder. Open or "
-                     "create a project to import it.");
-        return false;
-    }
+        return refuse (quoted (sourceName) + " is at " + ProjectSettings::describeRate (fileRate) +
+                       " and the project at " + ProjectSettings::describeRate (projectRate) +
+                       ": it goes in as a copy at the project's rate, which needs the project's folder. Open or "
+                       "create a project to import it.");
 
     const RateConversion request {draft.sourceFile,
                                   rateConvertedCopy::getCopyFile (draft.sourceFile, folder, projectRate), projectRate,
@@ -144,26 +157,30 @@ bool ImportClipFromDraftCommand::importConverted (ImportClipDraft draft, double 
     const std::vector<juce::String> targets {targetId};
 
     if (rateConvertedCopy::isCompleteCopy (request.copy, request.source, projectRate))
-        return placeFromCopy (draft, targets, sessionPosition, fullLength);
+        return placeFromCopy (draft, targets, sessionPosition, fullLength, sourceName);
 
-    if (conversions.convert == nullptr)
+    if (host.convert == nullptr)
         return false;
 
-    conversions.convert (request, [this, draft, targets, sessionPosition, fullLength]
-                         { placeFromCopy (draft, targets, sessionPosition, fullLength); });
-    return true;
+    return host.convert (request, [this, draft, targets, sessionPosition, fullLength, sourceName]
+                         { placeFromCopy (draft, targets, sessionPosition, fullLength, sourceName); });
 }
 
 bool ImportClipFromDraftCommand::placeFromCopy (ImportClipDraft draft, const std::vector<juce::String>& trackIds,
-                                                int64_t sessionPosition, int64_t fullLength)
+                                                int64_t sessionPosition, int64_t fullLength,
+                                                const juce::String& sourceName)
 {
-    const auto promoted = projectAudio.promoteForProject (draft.sourceFile, PromoteFailurePolicy::ImportAsUnresolved);
-    if (promoted.audioFileId.isEmpty())
-        return false;
-    draft.audioFileId = promoted.audioFileId;
-    draft.unresolved = promoted.importedAsUnresolved;
+    // The tracks may have changed while the copy was written: a target deleted meanwhile
+    // gets nothing, and the complete copy waits for the next import.
+    if (importdraft::firstAudioTrackId (edit, trackIds).isEmpty())
+        return refuse ("The audio track chosen for " + importdraft::quoted (sourceName) +
+                       " was deleted while the file was converted. Its copy at the project's rate is kept: select "
+                       "an audio track and import again to place it at once.");
 
-    // Asked when the copy is there: the tracks may have changed while it was written.
+    if (! registerFile (draft, sourceName))
+        return false;
+
+    // Asked when the copy is there, for the same reason.
     if (confirmDestructiveImport != nullptr &&
         ImportClipAction::wouldOverlapExistingClips (edit, trackIds, sessionPosition, fullLength))
     {
@@ -175,10 +192,31 @@ bool ImportClipFromDraftCommand::placeFromCopy (ImportClipDraft draft, const std
     return executeImportClipFromDraft (draft, trackIds, sessionPosition);
 }
 
-void ImportClipFromDraftCommand::showFailure (const juce::String& reason) const
+bool ImportClipFromDraftCommand::registerFile (ImportClipDraft& draft, const juce::String& sourceName)
 {
-    if (conversions.showFailure != nullptr)
-        conversions.showFailure (reason);
+    const auto promoted = projectAudio.promoteForProject (draft.sourceFile, PromoteFailurePolicy::ImportAsUnresolved);
+    if (promoted.audioFileId.isEmpty())
+        return refuse (importdraft::quoted (sourceName) + " could not be added to the project's audio files" +
+                       (promoted.message.isNotEmpty() ? ": " + promoted.message : juce::String()) +
+                       ". Import it again; if that fails too, save the project and open it again first.");
+    draft.audioFileId = promoted.audioFileId;
+    draft.unresolved = promoted.importedAsUnresolved;
+    return true;
+}
+
+juce::String ImportClipFromDraftCommand::explainMissingDraft() const
+{
+    if (host.explainMissingDraft != nullptr)
+        if (const auto why = host.explainMissingDraft(); why.isNotEmpty())
+            return why;
+    return "There is no clip to import. Open the File manager, choose an audio file, then import again.";
+}
+
+bool ImportClipFromDraftCommand::refuse (const juce::String& reason) const
+{
+    if (host.showFailure != nullptr)
+        host.showFailure (reason);
+    return false;
 }
 
 bool ImportClipFromDraftCommand::executeImportClipFromDraft (const ImportClipDraft& draft,

@@ -27,6 +27,13 @@ class SelectionManager;
     confirmation, if one is needed then) once the copy is complete. The original file is only
     read. Without a project folder, or without a host, nothing is placed.
 
+    An import that places nothing says why through the host (showFailure), in words that
+    tell the user what to do: no clip chosen in the File manager (the host says why the
+    File manager offers none), no selected audio track, an empty time selection, a file the
+    project cannot register, a conversion already running, the target track gone once the
+    copy is written (the copy stays for the next import). A file that still exists but can
+    no longer be opened is no refusal: it goes in as an unresolved clip.
+
     Message thread only. The command must outlive every continuation it hands out (the
     command center owns both; the application stops its conversions before it deletes the
     command center).
@@ -51,19 +58,23 @@ public:
         std::function<void (const juce::File&)> beforeMakingFile;
     };
 
-    /** How the application converts. convert writes the copy off the message thread, with
-        its progress on screen and a way to cancel, and runs the continuation on the message
-        thread once the copy is complete; when the conversion fails it shows why, and when it
-        fails or is cancelled it drops the continuation and leaves no copy. showFailure shows
-        why an import placed nothing. Either may be empty. */
-    struct RateConversionHost
+    /** What the application does for the import. convert writes the copy off the message
+        thread, with its progress on screen and a way to cancel, and runs the continuation on
+        the message thread once the copy is complete; when the conversion fails it shows why,
+        and when it fails or is cancelled it drops the continuation and leaves no copy. It
+        returns false, having said why, when it refuses to start (another conversion runs).
+        showFailure shows why an import placed nothing. explainMissingDraft says why the File
+        manager holds no clip to import (nothing chosen, a file it cannot use), or nothing
+        when it cannot tell (the File manager is closed). Any of them may be empty. */
+    struct Host
     {
-        std::function<void (const RateConversion&, std::function<void()> onConverted)> convert;
+        std::function<bool (const RateConversion&, std::function<void()> onConverted)> convert;
         std::function<void (const juce::String& reason)> showFailure;
+        std::function<juce::String()> explainMissingDraft;
     };
 
     ImportClipFromDraftCommand (Edit& edit, ProjectAudioService& projectAudio, SelectionManager& selection,
-                                ConfirmationCallback confirmDestructiveImport, RateConversionHost conversions = {});
+                                ConfirmationCallback confirmDestructiveImport, Host host = {});
 
     /** Name, description and category "Import" for the id; other ids untouched. */
     void getCommandInfo (juce::CommandID commandId, juce::ApplicationCommandInfo& result) const;
@@ -71,10 +82,10 @@ public:
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info);
 
     /** True when the import was performed or handed to the confirmation callback or the
-        conversion host; false when a precondition failed (no valid draft, no selected audio
-        track, an empty time selection, a file the project cannot register, a file at another
-        rate without a project folder or a host). The file's registration stays even when a
-        later step gives up. */
+        conversion host; false, having said why, when a precondition failed (no valid draft,
+        no selected audio track, an empty time selection, a file the project cannot register,
+        a file at another rate without a project folder, a conversion already running). The
+        file's registration stays even when a later step gives up. */
     bool importClipFromDraft();
 
     /** Clears [position, position + draft length) on the tracks and appends the draft
@@ -88,16 +99,24 @@ private:
         fullLength is the range's length before a time selection shortened it. */
     bool importConverted (ImportClipDraft draft, double fileRate, const std::vector<juce::String>& selectedIds,
                           int64_t sessionPosition, int64_t fullLength);
-    /** Registers the draft's file and places it as an ordinary import does. */
+    /** Registers the draft's file and places it as an ordinary import does; sourceName is
+        the converted file's, for what is said when the target track went meanwhile. */
     bool placeFromCopy (ImportClipDraft draft, const std::vector<juce::String>& trackIds, int64_t sessionPosition,
-                        int64_t fullLength);
-    void showFailure (const juce::String& reason) const;
+                        int64_t fullLength, const juce::String& sourceName);
+    /** The draft's file registered with the project: the id and unresolved flag set; false,
+        having said why, when it could not be. */
+    bool registerFile (ImportClipDraft& draft, const juce::String& sourceName);
+    /** Why the edit state holds no draft the import can place (a file gone since it was
+        chosen leaves none either). */
+    juce::String explainMissingDraft() const;
+    /** Shows the reason through the host; returns false, the refusal's result. */
+    bool refuse (const juce::String& reason) const;
 
     Edit& edit;
     ProjectAudioService& projectAudio;
     SelectionManager& selection;
     ConfirmationCallback confirmDestructiveImport;
-    RateConversionHost conversions;
+    Host host;
 
     JUCE_DECLARE_NON_COPYABLE (ImportClipFromDraftCommand)
 };

@@ -3,8 +3,10 @@
 #include "App/ModalPanelsManager.h"
 #include "App/UnsavedChangesQuestion.h"
 #include "AppTestProjects.h"
+#include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/Track.h"
+#include "Persistence/Session.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -388,5 +390,55 @@ TEST_F (BrindlemoorApplicationTest, ShutdownTakesTheBarTheWindowsAndTheModelAway
     app.shutdown();
     test::pumpMessagesFor (std::chrono::milliseconds (100));
     EXPECT_EQ (app.quits, 0);
+}
+
+// The quit question's "Save" that fails says so on screen, also after a message that another
+// call-out covered: that one comes back first, and the failed save follows it.
+TEST_F (BrindlemoorApplicationTest, TheQuitQuestionsFailedSaveIsSaidAfterACoveredMessage)
+{
+    startOn (bmkA);
+    changeProject();
+    test::runPostedMessages();
+    for (int i = 0; i < 4 && findCallOut (project()) != nullptr; ++i)
+    {
+        findCallOut (project())->triggerPrimaryAction(); // the device's messages
+        test::runPostedMessages();
+    }
+
+    // Another program saves the project: every save from here on is refused.
+    {
+        Session other;
+        ASSERT_TRUE (other.initFromFile (manifestA));
+        ASSERT_TRUE (other.save()) << other.getLastSaveDiagnostic();
+    }
+    ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2400, false));
+    test::runPostedMessages();
+    ASSERT_NE (findCallOut (project()), nullptr);
+
+    // The create-tracks call-out covers the message, then closes.
+    ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2600, false));
+    test::runPostedMessages();
+    auto* host = guitest::firstChildOfType<ModalPanelsManager> (project());
+    ASSERT_NE (host->getActiveCallOut(), nullptr);
+    ASSERT_EQ (findCallOut (project()), nullptr);
+    host->getActiveCallOut()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    test::runPostedMessages();
+
+    app.systemRequestedQuit();
+    answer ("Save");
+    EXPECT_EQ (app.quits, 0) << "the project stays open";
+    const auto diagnostic = project().getLastSaveDiagnostic();
+    EXPECT_EQ (diagnostic, "The project was changed by another program since it was opened");
+
+    for (const auto* which : {"the covered message", "the quit question's failed save"})
+    {
+        SCOPED_TRACE (which);
+        test::runPostedMessages();
+        auto* shown = findCallOut (project());
+        ASSERT_NE (shown, nullptr);
+        EXPECT_EQ (shown->getTitle(), "Could not save project");
+        EXPECT_EQ (shown->getMessage(), diagnostic);
+        shown->triggerPrimaryAction();
+    }
 }
 } // namespace

@@ -296,4 +296,67 @@ TEST (ImportConversionInTheMainWindow, TheImportCommandConvertsAndTellsWhatFaile
     else
         unsetenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE");
 }
+
+// While a file converts its progress and "Cancel" stay within reach: a message posted
+// meanwhile waits for the conversion to end, and a call-out shown over the progress gives it
+// back when it closes. The alerts are posted to the host, as the main window posts them.
+TEST_F (ImportConversionHostTest, TheProgressStaysWithinReachAndMessagesWaitForIt)
+{
+    for (const bool cancelled : {true, false})
+    {
+        SCOPED_TRACE (cancelled ? "cancelled" : "completed");
+        media().deleteRecursively();
+        host = std::make_unique<ImportConversionHost> (layer, nullptr, 0);
+
+        // The conversion waits, before it writes anything, until the test lets it go.
+        juce::WaitableEvent go;
+        int filesToMake = 0;
+        const auto waitForGo = [&go, &filesToMake] (const juce::File&)
+        {
+            if (filesToMake++ == 0)
+                EXPECT_TRUE (go.wait (60000));
+        };
+        const ImportClipFromDraftCommand::RateConversion request {take, media().getChildFile ("take copy.wav"), 48000.0,
+                                                                  waitForGo};
+        bool converted = false;
+        ASSERT_TRUE (host->convert (request, [&converted] { converted = true; }));
+        auto* progress = host->getProgressCallOut();
+        ASSERT_NE (progress, nullptr);
+
+        MessageCallOut::Config message;
+        message.title = "Could not save project";
+        message.message = "The project's folder cannot be written";
+        layer.postMessage (message);
+        test::runPostedMessages();
+        EXPECT_EQ (layer.getActivePanel(), progress) << "the message waits";
+
+        // A confirmation replaces the progress; answered, it gives the progress back.
+        layer.showModalPanel (std::make_unique<MessageCallOut> (MessageConfigs::makeDestructiveImport ([] {})));
+        EXPECT_EQ (host->getProgressCallOut(), nullptr);
+        layer.getActivePanel()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        test::runPostedMessages();
+        progress = host->getProgressCallOut();
+        ASSERT_NE (progress, nullptr) << "the progress is back";
+        EXPECT_EQ (layer.getActivePanel(), progress);
+        EXPECT_EQ (progress->getMessage(), "Converting \"take.wav\" to 48 kHz for this project");
+
+        go.signal();
+        if (cancelled)
+        {
+            progress->getCancelButton().onClick();
+            EXPECT_FALSE (host->isConverting());
+        }
+        ASSERT_TRUE (waitUntilDone());
+        test::runPostedMessages();
+        EXPECT_EQ (converted, ! cancelled);
+        EXPECT_EQ (media().getChildFile ("take copy.wav").existsAsFile(), ! cancelled);
+        auto* shown = dynamic_cast<MessageCallOut*> (layer.getActivePanel());
+        ASSERT_NE (shown, nullptr) << "the message shows once the conversion is over";
+        EXPECT_EQ (shown->getTitle(), "Could not save project");
+        shown->triggerPrimaryAction();
+        test::runPostedMessages();
+        EXPECT_FALSE (layer.hasActivePanel()) << "nothing else was waiting";
+        host.reset();
+    }
+}
 } // namespace

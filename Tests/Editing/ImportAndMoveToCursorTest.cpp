@@ -342,4 +342,84 @@ TEST_F (MoveClickedClipToCursorTest, UnknownOrMisplacedClipsAndANegativeCursorAr
         EXPECT_FALSE (edit.getUndoManager().canUndo());
     }
 }
+
+// Every import that places nothing says why, in words that tell the user what to do, and
+// changes nothing.
+TEST_F (ImportClipFromDraftTest, EachRefusalSaysWhyAndChangesNothing)
+{
+    addClip (*a, 0, 10000);
+    const auto before = editingtest::TrackContent::of (*a);
+    ProjectAudioService noRegistry {nullptr, nullptr, nullptr, nullptr};
+    const juce::String noAudioTrack {
+        "No audio track is selected. Select the audio track the clip goes on, then import again."};
+    const juce::String fileManagerSays {"\"notes.wav\" cannot be imported: it is not a WAV file."};
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange;
+        juce::String says; ///< the reason, or how it starts
+        juce::String openFileManagerSays {};
+        ProjectAudioService* audio = nullptr;
+    } cases[] = {
+        {"no draft, no File manager open", [&] { ImportClipAction::clear (edit); },
+         "There is no clip to import. Open the File manager, choose an audio file, then import again."},
+        {"no draft, the File manager says why", [&] { ImportClipAction::clear (edit); }, fileManagerSays,
+         fileManagerSays},
+        {"a draft whose file is gone", [&] { take.deleteFile(); },
+         "There is no clip to import. Open the File manager, choose an audio file, then import again."},
+        {"no track selected", [&] { selection.setSelection ({}); }, noAudioTrack},
+        {"only a folder selected", [&] { selection.setSelection ({f->getId()}); }, noAudioTrack},
+        {"an empty time selection", [&] { edit.getEditState().setSelectionRange (3000, 3000); },
+         "The time selection is empty. Select a longer range, or clear the selection to import at the cursor, "
+         "then import again."},
+        {"a file the project cannot register", [] {},
+         "\"take.wav\" could not be added to the project's audio files. Import it again", {}, &noRegistry},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (placementtest::writeStereoSource (take, 1, 100000));
+        ImportClipAction::run (edit, {take, 2000, 7000, 48000.0, {}, false});
+        select ({a->getId()}, std::nullopt, 2000);
+        c.arrange();
+
+        juce::StringArray said;
+        ImportClipFromDraftCommand::Host host;
+        host.showFailure = [&said] (const juce::String& reason) { said.add (reason); };
+        if (c.openFileManagerSays.isNotEmpty())
+            host.explainMissingDraft = [&c] { return c.openFileManagerSays; };
+        ImportClipFromDraftCommand command (edit, c.audio != nullptr ? *c.audio : persistence.getProjectAudioService(),
+                                            selection, nullptr, host);
+
+        EXPECT_FALSE (invoke (command));
+        ASSERT_EQ (said.size(), 1);
+        EXPECT_TRUE (said[0].startsWith (c.says)) << said[0];
+        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+    }
+}
+
+// A file that still exists but can no longer be opened is no refusal: it goes in as an
+// unresolved clip, without a word.
+TEST_F (ImportClipFromDraftTest, AFileThatCanNoLongerBeOpenedGoesInUnresolvedWithoutAWord)
+{
+    ASSERT_TRUE (take.replaceWithText ("notes"));
+    select ({a->getId()}, std::nullopt, 500);
+    juce::StringArray said;
+    ImportClipFromDraftCommand::Host host;
+    host.showFailure = [&said] (const juce::String& reason) { said.add (reason); };
+    ImportClipFromDraftCommand command (edit, persistence.getProjectAudioService(), selection, nullptr, host);
+
+    EXPECT_TRUE (invoke (command));
+    EXPECT_TRUE (said.isEmpty()) << said.joinIntoString ("\n");
+    ASSERT_EQ (a->getClips().size(), 1u);
+    const auto& clip = *a->getClips()[0];
+    EXPECT_TRUE (clip.isUnresolvedAudioReference());
+    EXPECT_EQ (clip.getSessionStartSample(), 500);
+    EXPECT_EQ (clip.getSessionEndSample(), 5500);
+    EXPECT_EQ (clip.getName(), "take.wav");
+    EXPECT_TRUE (edit.getUndoManager().canUndo());
+}
 } // namespace

@@ -68,7 +68,7 @@ protected:
                 ++confirmations;
                 pending = std::move (continuation);
             };
-        ImportClipFromDraftCommand::RateConversionHost host;
+        ImportClipFromDraftCommand::Host host;
         host.convert = [this] (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> done)
         {
             requests.push_back (request);
@@ -81,6 +81,7 @@ protected:
                 done();
             else
                 failures.add (outcome.message);
+            return true;
         };
         host.showFailure = [this] (const juce::String& reason) { failures.add (reason); };
         return std::make_unique<ImportClipFromDraftCommand> (edit, audio(), selection, confirm, host);

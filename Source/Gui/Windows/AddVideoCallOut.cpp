@@ -136,8 +136,7 @@ void AddVideoCallOut::focusInitialField()
 
 void AddVideoCallOut::triggerPrimaryAction()
 {
-    if (commitAddVideo())
-        requestClose();
+    answerThenCloseIf ([this] { return commitAddVideo(); });
 }
 
 void AddVideoCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)

@@ -41,10 +41,8 @@ juce::String ConversionProgressCallOut::getProgressText() const
 
 void ConversionProgressCallOut::triggerSecondaryAction()
 {
-    // The callback first: closing deletes this call-out.
-    if (auto cancel = std::move (onCancel))
-        cancel();
-    requestClose();
+    // Once: closing deletes this call-out.
+    answerThenClose (std::move (onCancel));
 }
 
 void ConversionProgressCallOut::contentPaint (juce::Graphics& g, juce::Rectangle<int> area)

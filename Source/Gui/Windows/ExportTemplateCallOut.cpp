@@ -187,8 +187,7 @@ void ExportTemplateCallOut::focusInitialField()
 
 void ExportTemplateCallOut::triggerPrimaryAction()
 {
-    if (commitExport())
-        requestClose();
+    answerThenCloseIf ([this] { return commitExport(); });
 }
 
 void ExportTemplateCallOut::paintFooter (juce::Graphics& g, juce::Rectangle<int> area)

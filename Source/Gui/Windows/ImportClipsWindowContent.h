@@ -47,6 +47,10 @@ public:
     /** The drive explorer's selection: the summary text, and its first file (not folder) to
         the extractor (an empty file when there is none). */
     void updateSelectionSummary (const std::vector<FileExplorerComponent::SelectionEntry>& selection);
+    /** Why the window offers no clip to import, in words for the user (nothing selected, a
+        file it cannot use and why, ...); empty while it offers one. */
+    juce::String explainMissingDraft() const { return extractor.explainMissingDraft(); }
+
     /** "No item selected", "1 item selected" or "<n> items selected". */
     const juce::String& getSelectionSummary() const noexcept { return selectionSummary; }
 

@@ -10,11 +10,7 @@ ScrollingRowsCallOut::ScrollingRowsCallOut()
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (okButton);
     cancelButton.onClick = [this] { requestClose(); };
-    okButton.onClick = [this]
-    {
-        commitRows();
-        requestClose();
-    };
+    okButton.onClick = [this] { answerThenClose ([this] { commitRows(); }); };
 }
 
 ScrollingRowsCallOut::~ScrollingRowsCallOut()

@@ -58,9 +58,12 @@ void AddAuxBusModal::triggerPrimaryAction()
     const auto name = nameField.getText().trim();
     if (name.isEmpty())
         return;
-    if (onCreate)
-        onCreate (name);
-    requestClose();
+    answerThenClose (
+        [name, callback = onCreate]
+        {
+            if (callback)
+                callback (name);
+        });
 }
 
 void AddAuxBusModal::moveFocus (bool backwards)

@@ -181,16 +181,11 @@ void PluginChainListController::showMessage (const juce::String& title, const ju
     if (messageHost == nullptr)
         return;
 
-    // Posted: a message may be asked for from inside a panel's own callback (a choice in the
-    // picker), and the host replaces (deletes) the panel it shows.
+    // Posted: it may be asked for from inside a panel's own callback (a choice in the
+    // picker), and it must neither replace what the host shows nor be lost behind it.
     MessageCallOut::Config config;
     config.title = title;
     config.message = message;
     config.severity = 1;
-    juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<PluginChainListController> (this), config = std::move (config)]() mutable
-        {
-            if (auto* controller = weak.get(); controller != nullptr && controller->messageHost != nullptr)
-                controller->messageHost->showModalPanel (std::make_unique<MessageCallOut> (std::move (config)));
-        });
+    messageHost->postMessage (std::move (config));
 }

@@ -88,9 +88,9 @@ public:
     void setRowMenuPresenter (RowMenuPresenter presenter) { rowMenuPresenter = std::move (presenter); }
 
     /** Where the chain says why something did not happen (an insert that does not run, a
-        plug-in that was not added): a message panel in the owner's host, shown once the
-        event that asked for it is done. Without one (null) nothing is shown. The host
-        outlives the controller. */
+        plug-in that was not added): a message posted to the owner's host, shown once the
+        host is idle and the messages before it are answered. Without one (null) nothing is
+        shown. The host outlives the controller. */
     void setMessageHost (IModalPanelHost* host) noexcept { messageHost = host; }
 
     /** The rows, for the list. */
@@ -148,8 +148,8 @@ protected:
     /** Replaces the rows without telling the owner. */
     void clearRowsSilently();
 
-    /** A message panel (amber, "OK") in the message host, when there is one, shown from the
-        message loop once the current event is done (unless the controller went meanwhile). */
+    /** A message (amber, "OK") posted to the message host, when there is one
+        (IModalPanelHost::postMessage). */
     void showMessage (const juce::String& title, const juce::String& message);
 
     PluginEditorWindowsManager& windows;

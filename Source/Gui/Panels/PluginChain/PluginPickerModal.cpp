@@ -121,9 +121,7 @@ void PluginPickerModal::triggerPrimaryAction()
         return;
 
     // A copy: the callback may change what the catalog holds, and closing deletes this panel.
-    const auto chosen = *entry;
-    onPluginChosen (chosen);
-    requestClose();
+    answerThenClose ([chosen = *entry, callback = onPluginChosen] { callback (chosen); });
 }
 
 bool PluginPickerModal::keyPressed (const juce::KeyPress& key)

@@ -225,12 +225,12 @@ void ClipExtractorComponent::setSelectedAudioFile (const juce::File& file)
     }
     if (file.isDirectory())
     {
-        clearPreviewShowing ("Cannot preview " + file.getFileName() + ": it is a folder");
+        refuseSelectedFile ("it is a folder");
         return;
     }
     if (! file.existsAsFile())
     {
-        clearPreviewShowing ("Cannot preview " + file.getFileName() + ": the file does not exist");
+        refuseSelectedFile ("the file does not exist");
         return;
     }
 
@@ -251,7 +251,7 @@ void ClipExtractorComponent::filePrepared (const juce::File& file, AudioFile::Pr
         return;
     if (preparation.result.failed())
     {
-        clearPreviewShowing ("Cannot preview " + file.getFileName() + ": " + preparation.result.getErrorMessage());
+        refuseSelectedFile (preparation.result.getErrorMessage());
         return;
     }
 
@@ -263,7 +263,7 @@ void ClipExtractorComponent::filePrepared (const juce::File& file, AudioFile::Pr
     }
     catch (const std::exception& e)
     {
-        clearPreviewShowing ("Cannot preview " + file.getFileName() + ": " + e.what());
+        refuseSelectedFile (e.what());
         return;
     }
     if (opened == nullptr || opened->getLengthInSamples() <= 0)
@@ -271,7 +271,7 @@ void ClipExtractorComponent::filePrepared (const juce::File& file, AudioFile::Pr
         const auto reason = opened != nullptr && opened->getUnreadableReason().isNotEmpty()
                                 ? opened->getUnreadableReason()
                                 : juce::String ("it holds no samples");
-        clearPreviewShowing ("Cannot preview " + file.getFileName() + ": " + reason);
+        refuseSelectedFile (reason);
         return;
     }
     showPreview (opened);
@@ -281,6 +281,7 @@ void ClipExtractorComponent::showPreview (const std::shared_ptr<AudioFile>& file
 {
     releasePreviewClip();
     previewMessage.clear();
+    refusal.clear();
     audioFile = file;
 
     previewClip = AudioClip::create (audioFile, 0, 0, audioFile->getLengthInSamples());
@@ -334,10 +335,16 @@ void ClipExtractorComponent::clearPreview()
     clearPreviewShowing ({});
 }
 
-void ClipExtractorComponent::clearPreviewShowing (const juce::String& message)
+void ClipExtractorComponent::refuseSelectedFile (const juce::String& reason)
+{
+    clearPreviewShowing ("Cannot preview " + selectedFile.getFileName() + ": " + reason, reason);
+}
+
+void ClipExtractorComponent::clearPreviewShowing (const juce::String& message, const juce::String& reason)
 {
     releasePreviewClip();
     previewMessage = message;
+    refusal = reason;
 
     ruler.setRange (0, 0, 48000.0);
     selectionOverlay.clearSelection();
@@ -363,8 +370,7 @@ void ClipExtractorComponent::publishImportClipDraft() const
         return;
     }
 
-    const auto in = selectionOverlay.getInBoundarySample().value_or (previewClip->getSessionStartSample());
-    const auto out = selectionOverlay.getOutBoundarySample().value_or (previewClip->getSessionEndSample());
+    const auto [in, out] = getBoundaryRange();
     if (in < out)
     {
         draft.sourceFile = selectedFile;
@@ -373,6 +379,30 @@ void ClipExtractorComponent::publishImportClipDraft() const
         draft.sampleRate = previewClip->getSampleRate();
     }
     draftCallback (draft);
+}
+
+std::pair<int64_t, int64_t> ClipExtractorComponent::getBoundaryRange() const
+{
+    return {selectionOverlay.getInBoundarySample().value_or (previewClip->getSessionStartSample()),
+            selectionOverlay.getOutBoundarySample().value_or (previewClip->getSessionEndSample())};
+}
+
+juce::String ClipExtractorComponent::explainMissingDraft() const
+{
+    const auto name = "\"" + selectedFile.getFileName() + "\"";
+    if (selectedFile == juce::File())
+        return "No audio file is selected in the File manager. Choose one, then import again.";
+    if (isPreparingPreview())
+        return name + " is still being read. Import it once its waveform shows in the File manager.";
+    if (refusal.isNotEmpty())
+        return name + " cannot be imported: " + refusal + ". Choose another file in the File manager.";
+    if (previewClip == nullptr)
+        return {};
+    if (const auto [in, out] = getBoundaryRange(); ! (in < out))
+        return "The in and out boundaries of " + name +
+               " leave nothing to import. Clear them, or set the out boundary after the in boundary, then import "
+               "again.";
+    return {};
 }
 
 void ClipExtractorComponent::setOnImportClipDraftChanged (std::function<void (const ImportClipDraft&)> callback)

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class AudioClip;
 class AudioClipComponent;
@@ -59,6 +60,10 @@ public:
     void publishImportClipDraft() const;
     /** Stores the callback and publishes at once. */
     void setOnImportClipDraftChanged (std::function<void (const ImportClipDraft&)> callback);
+    /** Why the published draft is empty, in words for the user: no file selected, one still
+        being read, one that cannot be used (and why), boundaries that leave nothing; empty
+        while the draft is a clip. */
+    juce::String explainMissingDraft() const;
 
     /** Alt+I, Alt+O and Alt+X clear the in, the out or both boundaries (consumed even with
         nothing to clear); other keys go to the markers (Tab, Delete, Backspace, M), then to
@@ -118,8 +123,14 @@ private:
     /** Stops the audition, takes the clip from the player, waits for a running device
         callback, then drops the clip and its view. */
     void releasePreviewClip();
-    /** clearPreview with the text shown in the waveform area. */
-    void clearPreviewShowing (const juce::String& message);
+    /** clearPreview with the text shown in the waveform area, and why the file cannot be
+        used when that is the reason. */
+    void clearPreviewShowing (const juce::String& message, const juce::String& reason = {});
+    /** The selected file cannot be previewed, nor imported, for that reason. */
+    void refuseSelectedFile (const juce::String& reason);
+    /** The range the draft takes from the previewed file: the in boundary or the file's start,
+        the out boundary or its end. Only while previewing. */
+    std::pair<int64_t, int64_t> getBoundaryRange() const;
     void pollPlayhead();
 
     Edit& edit;
@@ -150,6 +161,7 @@ private:
     juce::Rectangle<int> gainLabelBounds;
     juce::String gainLabelText;
     juce::String previewMessage;
+    juce::String refusal;
     std::function<void (const ImportClipDraft&)> draftCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClipExtractorComponent)

@@ -15,6 +15,7 @@
 #include "Model/Edit.h"
 
 #include "Gui/GuiTestSupport.h"
+#include "Gui/ModalHostTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,21 @@ struct SetValueProvider : IAutomationValueProvider
 };
 
 /** Holds the shown panel in a component of its own, deleting it when it asks to close. */
-struct TestModalHost : IModalPanelHost
+struct TestModalHost : guitest::ModalHostDouble
 {
     void showModalPanel (std::unique_ptr<ModalPanel> newPanel) override
     {
         panel = std::move (newPanel);
-        panel->setOnCloseRequested ([this] { closing = std::move (panel); });
+        panel->setOnCloseRequested (
+            [this]
+            {
+                closing = std::move (panel);
+                panelClosed (*closing);
+            });
         panel->setSize (std::max (panel->getMinWidth(), 320), panel->getDesiredHeight());
         ++shown;
     }
+    bool hasActivePanel() const override { return panel != nullptr; }
 
     std::unique_ptr<ModalPanel> panel;
     std::unique_ptr<ModalPanel> closing; // kept until the test ends: the panel is mid-call when it asks

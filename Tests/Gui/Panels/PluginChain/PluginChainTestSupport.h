@@ -6,6 +6,7 @@
 #include "Editing/PluginEditorWindowsManager.h"
 #include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/ModalPanel.h"
+#include "Gui/ModalHostTestSupport.h"
 #include "Model/Edit.h"
 #include "Model/Track.h"
 #include "Model/TrackPluginList.h"
@@ -53,14 +54,20 @@ public:
 };
 
 /** Keeps the last panel shown, as a host owns it. */
-struct CapturingModalHost : IModalPanelHost
+struct CapturingModalHost : guitest::ModalHostDouble
 {
     void showModalPanel (std::unique_ptr<ModalPanel> panel) override
     {
         shown = std::move (panel);
-        shown->setOnCloseRequested ([this] { shown.reset(); });
+        shown->setOnCloseRequested (
+            [this]
+            {
+                const auto closed = std::move (shown);
+                panelClosed (*closed);
+            });
         ++shows;
     }
+    bool hasActivePanel() const override { return shown != nullptr; }
 
     std::unique_ptr<ModalPanel> shown;
     int shows = 0;

@@ -28,12 +28,15 @@ void LocalModalLayer::dismissActivePanel()
     if (activePanel == nullptr)
         return;
     juce::Desktop::getInstance().removeFocusChangeListener (this);
-    removeChildComponent (activePanel.get());
-    activePanel.reset();
+    // Out of the layer before the listeners hear of it: the layer is idle for them, and one
+    // of them may show the next panel. The closed one lives until they are done.
+    const auto closed = std::move (activePanel);
+    removeChildComponent (closed.get());
     setInterceptsMouseClicks (false, true);
     repaint();
     if (const auto focus = std::exchange (focusBefore, std::nullopt))
         focus->giveBack();
+    listeners.call ([&closed] (Listener& listener) { listener.modalPanelClosed (*closed); });
 }
 
 void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "Gui/Components/Common/ui/AlertQueue.h"
 #include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Gui/Components/Common/ui/ModalPanel.h"
 
 #include <optional>
 
-// Shows one modal panel at a time over its area, inside a tool window. While a panel shows,
-// clicks elsewhere in the layer are swallowed (they do not close it) and nothing is dimmed,
-// and the keyboard of its window stays with the panel: a window that takes the keyboard back
-// (after its menu, or from another window) gives it to the panel, not to what lies under it.
+// Shows one modal panel at a time over its area, inside a tool window (and, inside the main
+// window's call-out host, over the main window). While a panel shows, clicks elsewhere in
+// the layer are swallowed (they do not close it) and nothing is dimmed, and the keyboard of
+// its window stays with the panel: a window that takes the keyboard back (after its menu, or
+// from another window) gives it to the panel, not to what lies under it. Its listeners hear
+// of a panel that closed by its own request, never of one that another panel replaced. The
+// messages posted to it wait in its own queue for it to be idle (postMessage).
 // Message thread only.
 
 class LocalModalLayer : public juce::Component, public IModalPanelHost, private juce::FocusChangeListener
@@ -25,6 +29,18 @@ public:
     void showModalPanel (std::unique_ptr<ModalPanel> panel) override;
 
     ModalPanel* getActivePanel() const noexcept { return activePanel.get(); }
+    bool hasActivePanel() const override { return activePanel != nullptr; }
+
+    /** Told when the active panel closes by its own close request; see IModalPanelHost. */
+    void addListener (Listener* listener) override { listeners.add (listener); }
+    void removeListener (Listener* listener) override { listeners.remove (listener); }
+
+    /** Queued until the layer is idle and the messages before it are answered; see
+        IModalPanelHost. */
+    void postMessage (MessageCallOut::Config message) override { messages.post (std::move (message)); }
+    /** Forgets the posted messages not yet answered (a window that closes says nothing more);
+        a message on screen stays. */
+    void discardPostedMessages() { messages.clear(); }
 
     /** Keeps the active panel inside the layer, its left and top edges first. */
     void clampToHostBounds();
@@ -45,6 +61,9 @@ private:
 
     std::unique_ptr<ModalPanel> activePanel;
     std::optional<KeyboardFocusReturn> focusBefore;
+    juce::ListenerList<Listener> listeners;
+    // After the listeners, which it joins.
+    AlertQueue messages {*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LocalModalLayer)
 };

@@ -23,11 +23,7 @@ MessageCallOut::MessageCallOut (Config configToUse)
 {
     secondaryButton.onClick = [this] { triggerSecondaryAction(); };
     primaryButton.onClick = [this] { triggerPrimaryAction(); };
-    tertiaryButton.onClick = [this] {
-        if (config.tertiaryCallback)
-            config.tertiaryCallback();
-        requestClose();
-    };
+    tertiaryButton.onClick = [this] { answerThenClose (config.tertiaryCallback); };
     if (config.primaryIsDestructive)
         primaryButton.setPrimaryColour (juce::Colour (0xffe64553));
     addAndMakeVisible (primaryButton);
@@ -60,16 +56,12 @@ int MessageCallOut::getPreferredContentHeight() const
 
 void MessageCallOut::triggerPrimaryAction()
 {
-    if (config.primaryCallback)
-        config.primaryCallback();
-    requestClose();
+    answerThenClose (config.primaryCallback);
 }
 
 void MessageCallOut::triggerSecondaryAction()
 {
-    if (config.secondaryCallback)
-        config.secondaryCallback();
-    requestClose();
+    answerThenClose (config.secondaryCallback);
 }
 
 void MessageCallOut::contentPaint (juce::Graphics& g, juce::Rectangle<int> r)

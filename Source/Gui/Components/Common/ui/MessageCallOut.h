@@ -8,7 +8,8 @@
 // The ready-made modal panel: a titled message beside a severity bar, with up to three
 // buttons in its footer ("Cancel" or another secondary, an optional tertiary, the primary),
 // shown as an alert or a confirmation. Every button's callback runs before the panel is
-// dismissed (and deleted). Message thread only.
+// dismissed (and deleted); a callback that shows another panel in the same host has replaced
+// it, and the dismissal ends there. Message thread only.
 
 class MessageCallOut : public ModalPanel
 {

@@ -76,6 +76,25 @@ void ModalPanel::requestClose()
         onCloseRequested();
 }
 
+void ModalPanel::answerThenClose (std::function<void()> answer)
+{
+    answerThenCloseIf (
+        [&answer]
+        {
+            if (answer)
+                answer();
+            return true;
+        });
+}
+
+void ModalPanel::answerThenCloseIf (std::function<bool()> answer)
+{
+    const juce::Component::SafePointer<ModalPanel> self (this);
+    const bool close = answer == nullptr || answer();
+    if (close && self != nullptr)
+        requestClose();
+}
+
 juce::Component* ModalPanel::moveFocusForTab (const FocusTraversalController& order, bool backwards)
 {
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))

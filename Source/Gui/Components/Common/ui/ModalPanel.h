@@ -115,6 +115,16 @@ public:
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     };
 
+protected:
+    /** An answer (a button, Return, Escape): runs it, then asks to close, unless the answer
+        showed another panel in the same host, which deleted this one: the dismissal ends
+        there. The answer is taken by value, so a callback the panel holds outlives it; an
+        empty one only closes. */
+    void answerThenClose (std::function<void()> answer);
+    /** As answerThenClose for an answer that may keep the panel open (a field to correct):
+        it closes only when the answer returns true. */
+    void answerThenCloseIf (std::function<bool()> answer);
+
 private:
     int titleHeight() const;
 

@@ -444,4 +444,57 @@ TEST (MessageCallOut, ALongMessageGrowsThePanelUpToHalfTheHost)
     EXPECT_GT (callOut.getPreferredContentHeight(), 56);
     EXPECT_EQ (callOut.getHeight(), 400);
 }
+
+// The host's listeners hear of a panel that closed by its own request, whichever way, with
+// the host already idle; never of one that another panel replaced.
+TEST (LocalModalLayer, ListenersHearOfAPanelClosedByItsOwnRequestOnly)
+{
+    struct Recorder : IModalPanelHost::Listener
+    {
+        explicit Recorder (LocalModalLayer& l) : layer (l) { layer.addListener (this); }
+        ~Recorder() override { layer.removeListener (this); }
+        void modalPanelClosed (ModalPanel& panel) override
+        {
+            closed.add (panel.getTitle() + (layer.hasActivePanel() ? " (host busy)" : ""));
+        }
+        LocalModalLayer& layer;
+        juce::StringArray closed;
+    };
+
+    const struct
+    {
+        const char* way;
+        std::function<void (MessageCallOut&)> close;
+    } ways[] = {
+        {"its button", [] (MessageCallOut& m) { m.getPrimaryButton().onClick(); }},
+        {"Return", [] (MessageCallOut& m) { m.keyPressed (key (juce::KeyPress::returnKey)); }},
+        {"Escape", [] (MessageCallOut& m) { m.keyPressed (key (juce::KeyPress::escapeKey)); }},
+        {"its close button", [] (MessageCallOut& m) { m.getCloseButton().onClick(); }},
+    };
+    const auto message = [] (const char* title)
+    {
+        MessageCallOut::Config config;
+        config.title = title;
+        config.message = "Text";
+        return std::make_unique<MessageCallOut> (std::move (config));
+    };
+
+    for (const auto& w : ways)
+    {
+        SCOPED_TRACE (w.way);
+        LocalModalLayer layer;
+        layer.setBounds (0, 0, 800, 600);
+        Recorder recorder (layer);
+        layer.showModalPanel (message ("Replaced"));
+        auto shown = message ("Answered");
+        auto& answered = *shown;
+        layer.showModalPanel (std::move (shown));
+        EXPECT_TRUE (recorder.closed.isEmpty());
+        EXPECT_TRUE (layer.hasActivePanel());
+
+        w.close (answered);
+        EXPECT_EQ (recorder.closed, juce::StringArray ({"Answered"}));
+        EXPECT_FALSE (layer.hasActivePanel());
+    }
+}
 } // namespace modal_panels_test
