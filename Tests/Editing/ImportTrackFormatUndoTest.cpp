@@ -108,13 +108,16 @@ protected:
 
     std::unique_ptr<ImportClipFromDraftCommand> makeCommand()
     {
-        ImportClipFromDraftCommand::RateConversionHost host;
+        ImportClipFromDraftCommand::Host host;
         host.convert = [] (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> done)
         {
             const auto outcome = SampleRateConversionJob::convert (request.source, request.copy, request.sampleRate, {},
                                                                    request.beforeMakingFile);
-            ASSERT_EQ (outcome.kind, SampleRateConversionJob::Outcome::Kind::written) << outcome.message;
+            EXPECT_EQ (outcome.kind, SampleRateConversionJob::Outcome::Kind::written) << outcome.message;
+            if (outcome.kind != SampleRateConversionJob::Outcome::Kind::written)
+                return false;
             done();
+            return true;
         };
         host.showFailure = [] (const juce::String& reason) { ADD_FAILURE() << reason; };
         return std::make_unique<ImportClipFromDraftCommand> (edit, persistence.getProjectAudioService(), selection,
