@@ -94,8 +94,6 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
 {
     setSize (600, 400);
 
-    // Said once the call-out host exists.
-    std::optional<juce::String> openFailure;
     if (projectFile.has_value())
     {
         if (session.initFromFile (*projectFile))
@@ -103,7 +101,11 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
         else
         {
             session.initEmpty();
-            openFailure = session.getLastLoadDiagnostic();
+            MessageCallOut::Config alert;
+            alert.title = "Could not open project";
+            alert.message = session.getLastLoadDiagnostic();
+            alert.severity = 2;
+            postAlert (std::move (alert));
         }
     }
     else
@@ -156,14 +158,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             return true;
         });
     addAndMakeVisible (*modalPanelsManager);
-    if (openFailure.has_value())
-    {
-        MessageCallOut::Config alert;
-        alert.title = "Could not open project";
-        alert.message = *openFailure;
-        alert.severity = 2;
+    for (auto& alert : std::exchange (postedBeforeHost, {}))
         postAlert (std::move (alert));
-    }
 
     windowPanelsManager = std::make_unique<WindowPanelsManager>();
     windowPanelsManager->setKeyboardReturnTarget (this);
@@ -1086,7 +1082,11 @@ void MainComponent::showStartTimecodeEditor (const juce::Rectangle<int>& screenB
 //==============================================================================
 void MainComponent::postAlert (MessageCallOut::Config config)
 {
-    if (modalPanelsManager != nullptr && ! isShutDown)
+    if (isShutDown)
+        return;
+    if (modalPanelsManager == nullptr)
+        postedBeforeHost.push_back (std::move (config));
+    else
         modalPanelsManager->postMessage (std::move (config));
 }
 

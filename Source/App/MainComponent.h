@@ -171,7 +171,8 @@ private:
     void buildVideoWindow();
     void showStartTimecodeEditor (const juce::Rectangle<int>& screenBounds);
     /** Posts the message to the call-out host, which shows it once it is idle and every
-        message before it has been answered; nothing after shutdown. */
+        message before it has been answered; one posted before the host exists waits for it.
+        Nothing after shutdown. */
     void postAlert (MessageCallOut::Config config);
     /** Says on screen and in the log how the running device differs from the project (its
         rate, too few outputs), each once. */
@@ -235,6 +236,8 @@ private:
     std::unique_ptr<VideoView> videoView;
     std::unique_ptr<WindowPanel> videoWindow;
     std::unique_ptr<ModalPanelsManager> modalPanelsManager;
+    /** Messages posted while the constructor had no call-out host yet (the open's own). */
+    std::vector<MessageCallOut::Config> postedBeforeHost;
     std::unique_ptr<WindowPanelsManager> windowPanelsManager;
     std::unique_ptr<PanelsManager> panelsManager;
     std::unique_ptr<DebugWatchWindow> debugWatchWindow;
