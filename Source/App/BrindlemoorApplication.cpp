@@ -11,6 +11,7 @@
 #include "Platform/ProcessMemory.h"
 #include "Platform/WindowEventQueueDrain.h"
 #include "Platform/WindowMenuBar.h"
+#include "Platform/WindowShowing.h"
 
 BrindlemoorApplication::BrindlemoorApplication() : lifetime (std::make_shared<BrindlemoorApplication*> (this)) {}
 
@@ -302,9 +303,12 @@ BrindlemoorApplication::MainWindow::MainWindow (const juce::String& title, UserP
                                                 std::function<void()> onCloseRequested)
     : juce::DocumentWindow (
           title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-          juce::DocumentWindow::allButtons, true),
+          juce::DocumentWindow::allButtons, false),
       closeRequested (std::move (onCloseRequested))
 {
+    // Off the desktop until its size and place are set (see ProjectManagerWindow): the title
+    // bar and the resizer would each re-create the native window and show it, at 128 x 128
+    // at the top left for as long as the project takes to build.
     setUsingNativeTitleBar (true);
     // Keys belong to the content: a window that wanted the focus itself would take it from
     // the content when the window system first focuses it.
@@ -314,7 +318,7 @@ BrindlemoorApplication::MainWindow::MainWindow (const juce::String& title, UserP
                      true);
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
-    setVisible (true);
+    platform::showWindowAtItsBounds (*this, [this] { setVisible (true); });
 }
 
 BrindlemoorApplication::MainWindow::~MainWindow()

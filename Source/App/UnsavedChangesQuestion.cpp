@@ -1,5 +1,7 @@
 #include "App/UnsavedChangesQuestion.h"
 
+#include "Platform/WindowShowing.h"
+
 namespace
 {
 namespace unsavedquestion
@@ -28,14 +30,16 @@ namespace unsavedquestion
         applyColours (*window, primaryText);
         juce::Component::SafePointer<juce::AlertWindow> shown (window.get());
         // The modal manager owns the window from here and deletes it once dismissed.
-        window.release()->enterModalState (true,
-                                           juce::ModalCallbackFunction::create (
-                                               [onResult = std::move (onResult)] (int result)
-                                               {
-                                                   if (onResult)
-                                                       onResult (result);
-                                               }),
-                                           true);
+        auto* alert = window.release();
+        auto* callback = juce::ModalCallbackFunction::create (
+            [onResult = std::move (onResult)] (int result)
+            {
+                if (onResult)
+                    onResult (result);
+            });
+        // The framework puts an alert on the desktop as it makes it, and sizes and places it
+        // again with each button: it shows where it was laid out last, over the window.
+        platform::showWindowAtItsBounds (*alert, [alert, callback] { alert->enterModalState (true, callback, true); });
         return shown;
     }
 } // namespace unsavedquestion

@@ -4,6 +4,7 @@
 
 #include "Audio/IPluginEditorAccess.h"
 #include "Audio/PluginProcessorDisposal.h"
+#include "Platform/WindowShowing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,10 +15,12 @@
 //==============================================================================
 PluginEditorWindowsManager::PluginEditorWindow::PluginEditorWindow (std::function<void()> closeCallback,
                                                                     std::function<void (juce::Rectangle<int>)> boundsCallback)
-    : juce::DocumentWindow ({}, juce::Colour (0xff1a171c), juce::DocumentWindow::allButtons, true),
+    : juce::DocumentWindow ({}, juce::Colour (0xff1a171c), juce::DocumentWindow::allButtons, false),
       onClose (std::move (closeCallback)),
       onBoundsChanged (std::move (boundsCallback))
 {
+    // Off the desktop until setEditor has sized and placed it: there, each of these would
+    // re-create the native window and show it, empty, at 128 x 128 at the top left.
     setUsingNativeTitleBar (true);
     setResizable (true, true);
     setAlwaysOnTop (true);
@@ -49,7 +52,7 @@ void PluginEditorWindowsManager::PluginEditorWindow::setEditor (juce::AudioProce
         positioned = true;
     }
 
-    setVisible (true);
+    platform::showWindowAtItsBounds (*this, [this] { setVisible (true); });
 
     // The editor may size itself once it is on screen; the window only ever shrinks to it.
     juce::Component::SafePointer<juce::Component> safeWindow (this);

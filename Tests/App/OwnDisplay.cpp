@@ -111,12 +111,51 @@ OwnDisplay::OwnDisplay (int scaleToUse)
 
 OwnDisplay::~OwnDisplay()
 {
+    if (windowManager > 0)
+    {
+        ::kill (windowManager, SIGTERM);
+        waitForChild (windowManager, std::chrono::seconds (10));
+    }
     if (server > 0)
     {
         ::kill (server, SIGTERM);
         waitForChild (server, std::chrono::seconds (10));
     }
     dataFolder.deleteRecursively();
+}
+
+juce::String OwnDisplay::startWindowManager()
+{
+    if (problem.isNotEmpty())
+        return problem;
+    if (! juce::File ("/usr/bin/openbox").existsAsFile())
+        return "scripts/setup installs openbox";
+    if (windowManager > 0)
+        return {};
+
+    // Its default settings, whatever the user running the tests keeps in theirs.
+    windowManager = spawnChild ({"/usr/bin/openbox"},
+                                {{"DISPLAY", name},
+                                 {"XDG_CONFIG_HOME", dataFolder.getFullPathName()},
+                                 {"XDG_CACHE_HOME", dataFolder.getFullPathName()}},
+                                "/dev/null", "/dev/null");
+    if (windowManager <= 0)
+        return "openbox did not start";
+
+    // A window manager names the window that stands for it on the root once it has taken
+    // the screen.
+    const auto report = dataFolder.getChildFile ("wm-check.txt");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const auto pid = spawnChild ({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {{"DISPLAY", name}},
+                                     report.getFullPathName(), "/dev/null");
+        if (pid > 0 && waitForChild (pid, std::chrono::seconds (20)) == 0 &&
+            report.loadFileAsString().contains ("window id"))
+            return {};
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return "openbox did not take the screen within 20 s";
 }
 
 std::map<juce::String, juce::String> OwnDisplay::environment() const

@@ -8,10 +8,11 @@
 
 namespace apptest
 {
-/** An X server of the test's own (Xvfb) with no window manager, at a scale of 1 or 2: the
-    application started on it sees a 1440 x 900 desktop, drawn on 1440 x 900 or 2880 x 1800
-    pixels. Its pointer and keyboard focus belong to this test alone. xdotool runs against it;
-    points are given in the application's (logical) coordinates and scaled here. Test thread. */
+/** An X server of the test's own (Xvfb), with no window manager unless one is started, at a
+    scale of 1 or 2: the application started on it sees a 1440 x 900 desktop, drawn on
+    1440 x 900 or 2880 x 1800 pixels. Its pointer and keyboard focus belong to this test alone.
+    xdotool runs against it; points are given in the application's (logical) coordinates and
+    scaled here. Test thread. */
 class OwnDisplay
 {
 public:
@@ -21,6 +22,11 @@ public:
     /** Empty when the server runs; else why not. */
     const juce::String& getProblem() const noexcept { return problem; }
     int getScale() const noexcept { return scale; }
+
+    /** Starts a window manager (openbox, with its default settings) on this display and
+        waits, 20 s at most, until it has taken the screen; it ends before the display. Empty
+        when it runs; else why not. */
+    juce::String startWindowManager();
 
     /** The variables a child needs to open its windows here at this scale. */
     std::map<juce::String, juce::String> environment() const;
@@ -43,6 +49,7 @@ public:
 private:
     int scale = 1;
     pid_t server = -1;
+    pid_t windowManager = -1;
     juce::String name; // ":N"
     juce::String problem;
     juce::File dataFolder; // an empty XDG data folder: see environment()

@@ -1,6 +1,7 @@
 #include "Debug/Tools/DebugHotspotPaintWindow.h"
 
 #include "Debug/Tools/DebugHotspotPaintView.h"
+#include "Platform/WindowShowing.h"
 
 #include <cmath>
 
@@ -27,8 +28,10 @@ juce::Rectangle<int> placeBeside (juce::Rectangle<int> screenArea, juce::Rectang
 } // namespace hotspotPaintWindowDetail
 
 DebugHotspotPaintWindow::DebugHotspotPaintWindow (EditState& editState)
-    : juce::DocumentWindow ("Hotspot Paint", juce::Colour (0xff0d0b0e), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("Hotspot Paint", juce::Colour (0xff0d0b0e), juce::DocumentWindow::closeButton, false)
 {
+    // Configured off the desktop: there, the title bar and the resizer would each re-create
+    // the native window and show it at 128 x 128 at the top left before it has its size.
     setUsingNativeTitleBar (true);
     view = new DebugHotspotPaintView (editState);
     setContentOwned (view, false);
@@ -36,7 +39,7 @@ DebugHotspotPaintWindow::DebugHotspotPaintWindow (EditState& editState)
     setAlwaysOnTop (true);
     // A window needs a size to open; the first setSourceBounds gives it its own.
     centreWithSize (320, 200);
-    setVisible (true);
+    platform::showWindowAtItsBounds (*this, [this] { setVisible (true); });
 }
 
 DebugHotspotPaintWindow::~DebugHotspotPaintWindow() = default;

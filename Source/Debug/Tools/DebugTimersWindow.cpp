@@ -1,6 +1,7 @@
 #include "Debug/Tools/DebugTimersWindow.h"
 
 #include "Debug/DebugTimerBinding.h"
+#include "Platform/WindowShowing.h"
 
 namespace
 {
@@ -10,15 +11,17 @@ const juce::Identifier enabledId ("enabled");
 } // namespace
 
 DebugTimersWindow::DebugTimersWindow (EditState& editState)
-    : juce::DocumentWindow ("Debug Timers", juce::Colour (0xff000000), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("Debug Timers", juce::Colour (0xff000000), juce::DocumentWindow::allButtons, false)
 {
+    // Configured off the desktop: there, the title bar and the resizer would each re-create
+    // the native window and show it at 128 x 128 at the top left before it has its size.
     setUsingNativeTitleBar (true);
     content = new DebugTimersContent (editState);
     setContentOwned (content, false);
     setResizable (true, true);
     setAlwaysOnTop (true);
     centreWithSize (280, 420);
-    setVisible (true);
+    platform::showWindowAtItsBounds (*this, [this] { setVisible (true); });
 }
 
 DebugTimersWindow::~DebugTimersWindow() = default;

@@ -5,14 +5,17 @@
 #include "Gui/Components/Common/ui/Fonts.h"
 
 DebugWatchWindow::DebugWatchWindow (EditState& editState)
-    : juce::DocumentWindow ("Debug Watch", juce::Colour (0xff000000), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("Debug Watch", juce::Colour (0xff000000), juce::DocumentWindow::allButtons, false)
 {
+    // Configured off the desktop: there, the title bar and the resizer would each re-create
+    // the native window and show it at 128 x 128 at the top left, hidden or not.
     setUsingNativeTitleBar (true);
     content = new DebugWatchContent (editState);
     setContentOwned (content, false);
     setResizable (true, true);
     setAlwaysOnTop (true);
     centreWithSize (320, 220);
+    addToDesktop();
 }
 
 DebugWatchWindow::~DebugWatchWindow() = default;

@@ -1,15 +1,20 @@
 #include "Gui/Windows/ProjectManagerWindow.h"
 
 #include "Platform/DefaultKeyMap.h"
+#include "Platform/WindowShowing.h"
 
 ProjectManagerWindow::ProjectManagerWindow (std::function<void (ProjectSettingsDto)> onCreate,
                                             std::function<void (juce::File)> onOpen, std::function<void()> onClose)
     : juce::DocumentWindow (
           "Brindlemoor",
           juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-          juce::DocumentWindow::closeButton, true),
+          juce::DocumentWindow::closeButton, false),
       closeCallback (std::move (onClose))
 {
+    // Off the desktop until its size and place are set: on the desktop, each of the next two
+    // calls would re-create the native window and show it at the framework's first size,
+    // 128 x 128 at the screen's top left, and a window manager that framed it there could keep
+    // it there when the real size followed.
     setUsingNativeTitleBar (true);
     setResizable (false, false);
     // Keys belong to the fields: a window that took the focus on every click elsewhere (a
@@ -29,7 +34,7 @@ ProjectManagerWindow::ProjectManagerWindow (std::function<void (ProjectSettingsD
 
     setContentNonOwned (&content, true);
     centreWithSize (getWidth(), getHeight());
-    setVisible (true);
+    platform::showWindowAtItsBounds (*this, [this] { setVisible (true); });
 }
 
 ProjectManagerWindow::~ProjectManagerWindow()

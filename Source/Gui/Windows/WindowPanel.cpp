@@ -1,6 +1,7 @@
 #include "Gui/Windows/WindowPanel.h"
 
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
+#include "Platform/WindowShowing.h"
 
 WindowPanel::WindowPanel (const juce::String& title, juce::Colour background)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false)
@@ -27,12 +28,18 @@ bool WindowPanel::keyPressed (const juce::KeyPress& key)
 
 void WindowPanel::setVisible (bool shouldBeVisible)
 {
+    // Sized and placed while hidden: it shows where that left it.
+    if (shouldBeVisible)
+    {
+        platform::showWindowAtItsBounds (*this, [this] { juce::DocumentWindow::setVisible (true); });
+        return;
+    }
+
     // The window system's focus counts too: a window whose content focuses nothing still
     // takes the keys that no component of it uses.
     const auto* peer = getPeer();
-    const bool heldTheKeyboard =
-        ! shouldBeVisible && isVisible() && (hasKeyboardFocus (true) || (peer != nullptr && peer->isFocused()));
-    juce::DocumentWindow::setVisible (shouldBeVisible);
+    const bool heldTheKeyboard = isVisible() && (hasKeyboardFocus (true) || (peer != nullptr && peer->isFocused()));
+    juce::DocumentWindow::setVisible (false);
     if (heldTheKeyboard && keyboardReturnTarget != nullptr && keyboardReturnTarget->isShowing())
         KeyboardFocusReturn::giveKeyboardTo (*keyboardReturnTarget);
 }

@@ -30,8 +30,9 @@ public:
         keyboard (the main window's content); null for none. */
     void setKeyboardReturnTarget (juce::Component* target) { keyboardReturnTarget = target; }
 
-    /** Hiding the window while it holds the keyboard hands the keyboard to the return target,
-        at once: without a window manager nothing else would. */
+    /** Showing shows the window at the size and place it has then, however often it was moved
+        or resized while hidden. Hiding the window while it holds the keyboard hands the
+        keyboard to the return target, at once: without a window manager nothing else would. */
     void setVisible (bool shouldBeVisible) override;
 
     bool keyPressed (const juce::KeyPress& key) override;

@@ -1,0 +1,219 @@
+#include "ScreenWatch_linux.h"
+
+// X's headers come after JUCE's: their macros (None, Status, KeyPress...) would otherwise
+// rename JUCE's own names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace apptest
+{
+struct ScreenWatch::Connection
+{
+    Display* display = nullptr;
+    ::Window root = 0;
+    /** The screen's own windows (frames, or clients with no window manager), as last
+        configured. */
+    std::map<::Window, juce::Rectangle<int>> bounds;
+    std::vector<juce::Rectangle<int>> mapped;
+
+    juce::Rectangle<int> boundsNow (::Window window) const
+    {
+        ::Window parentRoot = 0;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry (display, window, &parentRoot, &x, &y, &width, &height, &border, &depth) == 0)
+            return {};
+        return {x, y, (int) (width + 2 * border), (int) (height + 2 * border)};
+    }
+
+    void read()
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+            switch (event.type)
+            {
+                case CreateNotify:
+                {
+                    const auto& e = event.xcreatewindow;
+                    bounds[e.window] = {e.x, e.y, e.width + 2 * e.border_width, e.height + 2 * e.border_width};
+                    break;
+                }
+                case ConfigureNotify:
+                {
+                    const auto& e = event.xconfigure;
+                    bounds[e.window] = {e.x, e.y, e.width + 2 * e.border_width, e.height + 2 * e.border_width};
+                    break;
+                }
+                case ReparentNotify:
+                    if (event.xreparent.parent == root)
+                        bounds[event.xreparent.window] = boundsNow (event.xreparent.window);
+                    else
+                        bounds.erase (event.xreparent.window);
+                    break;
+                case DestroyNotify:
+                    bounds.erase (event.xdestroywindow.window);
+                    break;
+                case MapNotify:
+                    // Override-redirect windows are the ones no window manager places.
+                    if (! event.xmap.override_redirect)
+                    {
+                        const auto known = bounds.find (event.xmap.window);
+                        mapped.push_back (known != bounds.end() ? known->second : boundsNow (event.xmap.window));
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    juce::String nameOf (::Window window) const
+    {
+        XTextProperty text {};
+        if (XGetWMName (display, window, &text) == 0 || text.value == nullptr)
+            return {};
+        // The framework names its windows in UTF-8.
+        const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (text.value), (int) text.nitems);
+        XFree (text.value);
+        return name;
+    }
+
+    /** The windows of that name among the root's children, their children and theirs. */
+    void collect (::Window window, const juce::String& name, int depth, std::vector<::Window>& found) const
+    {
+        ::Window parentRoot = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &parentRoot, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            if (nameOf (children[i]) == name)
+                found.push_back (children[i]);
+            else if (depth > 1)
+                collect (children[i], name, depth - 1, found);
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    /** The root's child that holds the window: its frame, or the window itself. */
+    ::Window outerOf (::Window window) const
+    {
+        for (int level = 0; level < 8; ++level)
+        {
+            ::Window parentRoot = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, window, &parentRoot, &parent, &children, &count) == 0)
+                return window;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root || parent == 0)
+                return window;
+            window = parent;
+        }
+        return window;
+    }
+};
+
+ScreenWatch::ScreenWatch (const juce::String& displayName) : connection (std::make_unique<Connection>())
+{
+    // A window can go between two questions about it: the answer is then an error, which
+    // must not end the test process (Xlib's default handler would).
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    connection->display = XOpenDisplay (displayName.toRawUTF8());
+    if (connection->display == nullptr)
+    {
+        problem = "cannot connect to the X server " + displayName;
+        return;
+    }
+    connection->root = DefaultRootWindow (connection->display);
+    XSelectInput (connection->display, connection->root, SubstructureNotifyMask);
+    XSync (connection->display, False);
+    screen = connection->boundsNow (connection->root);
+}
+
+ScreenWatch::~ScreenWatch()
+{
+    if (connection->display != nullptr)
+        XCloseDisplay (connection->display);
+}
+
+std::vector<juce::Rectangle<int>> ScreenWatch::takeMapped()
+{
+    if (connection->display == nullptr)
+        return {};
+    XSync (connection->display, False);
+    connection->read();
+    return std::exchange (connection->mapped, {});
+}
+
+std::optional<ScreenWatch::Window> ScreenWatch::find (const juce::String& name)
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return std::nullopt;
+    XSync (c.display, False);
+    c.read();
+
+    std::vector<::Window> found;
+    c.collect (c.root, name, 3, found);
+    if (found.empty())
+        return std::nullopt;
+    // One client makes its windows with rising ids: the highest is the newest.
+    const auto window = *std::max_element (found.begin(), found.end());
+
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (c.display, window, &attributes) == 0)
+        return std::nullopt;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (c.display, window, c.root, 0, 0, &x, &y, &child);
+
+    Window result;
+    result.client = {x, y, attributes.width, attributes.height};
+    result.viewable = attributes.map_state == IsViewable;
+    const auto outer = c.outerOf (window);
+    result.outer = outer == window ? result.client : c.boundsNow (outer);
+
+    if (const auto extents = XInternAtom (c.display, "_NET_FRAME_EXTENTS", True); extents != 0)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (c.display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                                &data) == Success &&
+            data != nullptr && format == 32 && count == 4)
+        {
+            // left, right, top, bottom
+            const auto* values = reinterpret_cast<const long*> (data);
+            result.frameExtents =
+                juce::BorderSize<int> ((int) values[2], (int) values[0], (int) values[3], (int) values[1]);
+        }
+        if (data != nullptr)
+            XFree (data);
+    }
+
+    XSizeHints hints {};
+    long supplied = 0;
+    if (XGetWMNormalHints (c.display, window, &hints, &supplied) != 0)
+    {
+        if ((hints.flags & (USSize | PSize)) != 0)
+            result.hintedSize = juce::Point<int> (hints.width, hints.height);
+        if ((hints.flags & PMinSize) != 0)
+            result.minimumSize = juce::Point<int> (hints.min_width, hints.min_height);
+        if ((hints.flags & PMaxSize) != 0)
+            result.maximumSize = juce::Point<int> (hints.max_width, hints.max_height);
+    }
+    return result;
+}
+} // namespace apptest

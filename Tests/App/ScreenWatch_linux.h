@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace apptest
+{
+/** The X server's own account of the windows on one display, through a connection of the
+    test's own: at what size each window was mapped, and where a named window is now. With
+    a window manager, a window is mapped inside its frame: the frame is what the screen maps.
+    Start it before the windows it should see. Test thread. */
+class ScreenWatch
+{
+public:
+    explicit ScreenWatch (const juce::String& displayName);
+    ~ScreenWatch();
+
+    /** Empty when connected; else why not. */
+    const juce::String& getProblem() const noexcept { return problem; }
+
+    /** The bounds at which windows were mapped on the screen since the last call, in order:
+        a window manager's frames, and windows mapped while no window manager ran. Windows no
+        window manager places (menus, pop-ups, its own) are left out. */
+    std::vector<juce::Rectangle<int>> takeMapped();
+
+    struct Window
+    {
+        juce::Rectangle<int> client; ///< the window itself, on the screen
+        juce::Rectangle<int> outer;  ///< with the frame round it (the client itself without one)
+        /** _NET_FRAME_EXTENTS, which a window manager sets once it has framed the window. */
+        std::optional<juce::BorderSize<int>> frameExtents;
+        bool viewable = false;                                    ///< mapped, and so are the windows holding it
+        std::optional<juce::Point<int>> hintedSize;               ///< WM_NORMAL_HINTS: the size asked for
+        std::optional<juce::Point<int>> minimumSize, maximumSize; ///< WM_NORMAL_HINTS
+    };
+
+    /** The last window made with that name (WM_NAME), if one exists now. */
+    std::optional<Window> find (const juce::String& name);
+
+    /** The screen's bounds. */
+    juce::Rectangle<int> getScreen() const noexcept { return screen; }
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+    juce::String problem;
+    juce::Rectangle<int> screen;
+
+    JUCE_DECLARE_NON_COPYABLE (ScreenWatch)
+};
+} // namespace apptest
