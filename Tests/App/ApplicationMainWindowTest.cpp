@@ -113,7 +113,9 @@ protected:
         // The menu takes no release in its first 250 ms (its own clock): a time, not an event,
         // so this waits a time longer than that since the menu was seen open.
         std::this_thread::sleep_for (300ms);
-        display->click (items[index].centre());
+        // Pressed where the pointer is: a synchronous move to the point it is at waits out
+        // xdotool's own limit (15 s) for a motion that never comes.
+        display->xdotool ({"click", "1"});
     }
 
     /** Quits; a question about unsaved changes is answered "Don't Save". */

@@ -177,7 +177,9 @@ TEST (ApplicationStandardError, ZamInsertsAddedRemovedDeletedWithTheirTrackAndQu
         // The menu takes no release in its first 250 ms (its own clock): a time, not an event,
         // so this waits a time longer than that since the menu was seen open.
         std::this_thread::sleep_for (300ms);
-        display.click (items[index].centre());
+        // Pressed where the pointer is: a synchronous move to the point it is at waits out
+        // xdotool's own limit (15 s) for a motion that never comes.
+        display.xdotool ({"click", "1"});
     };
 
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
