@@ -157,15 +157,15 @@ juce::var AppUnderTestProcess::state()
 juce::var AppUnderTestProcess::waitForState (const std::function<bool (const juce::var&)>& predicate,
                                              std::chrono::seconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline && ! exited)
-    {
-        auto current = state();
-        if (current.isObject() && predicate (current))
-            return current;
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
-    return {};
+    juce::var current;
+    const auto held = pollUntil (
+        [&]
+        {
+            current = state();
+            return exited || (current.isObject() && predicate (current));
+        },
+        timeout);
+    return held && ! exited ? current : juce::var();
 }
 
 int AppUnderTestProcess::waitForExit (std::chrono::seconds timeout)
@@ -183,18 +183,59 @@ int AppUnderTestProcess::waitForExit (std::chrono::seconds timeout)
     return WEXITSTATUS (exitStatus);
 }
 
+void AppUnderTestProcess::runPostedMessages (int rounds)
+{
+    for (int round = 0; round < rounds; ++round)
+        if (command ("state").isEmpty())
+        {
+            ADD_FAILURE() << "the application under test stopped answering (round " << round + 1 << ")";
+            return;
+        }
+}
+
 //==============================================================================
 ShownComponent waitFor (AppUnderTestProcess& app, const juce::String& typeOrKind, const juce::String& text)
 {
-    for (int attempt = 0; attempt < 300; ++attempt)
+    const auto found = waitForAll (app, typeOrKind, text, 1);
+    return found.empty() ? ShownComponent() : found.front();
+}
+
+std::vector<ShownComponent> waitForAll (AppUnderTestProcess& app, const juce::String& typeOrKind,
+                                        const juce::String& text, size_t count)
+{
+    std::vector<ShownComponent> found;
+    if (! pollUntil ([&] { return (found = app.find (typeOrKind, text)).size() >= count; }, std::chrono::seconds (60)))
+        ADD_FAILURE() << "never showed " << count << " x " << typeOrKind << " " << text << " (" << found.size()
+                      << " showed)";
+    return found;
+}
+
+void focusMainWindow (AppUnderTestProcess& app)
+{
+    click (headerTitlePoint (waitFor (app, "Header").bounds));
+    // The X server's answer: the name of the window that has its input focus.
+    const auto focusedWindow = []
     {
-        const auto found = app.find (typeOrKind, text);
-        if (! found.empty())
-            return found.front();
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        test::BoundedChildProcess xdotool ({"/usr/bin/xdotool", "getwindowfocus", "-f", "getwindowname"});
+        return xdotool.waitForEnd (std::chrono::seconds (20)).output.trim();
+    };
+    juce::String focused;
+    EXPECT_TRUE (pollUntil ([&] { return (focused = focusedWindow()) == "Brindlemoor"; }, std::chrono::seconds (30)))
+        << "the main window never took the focus; it is on \"" << focused << "\"";
+    // The window system tells the child of the focus with an event of its own.
+    app.runPostedMessages();
+}
+
+bool pollUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
-    ADD_FAILURE() << "never showed: " << typeOrKind << " " << text;
-    return {};
+    return true;
 }
 
 void click (juce::Point<int> at)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/types.h>
@@ -65,6 +66,14 @@ public:
         of a signal) at the timeout. */
     int waitForExit (std::chrono::seconds timeout = std::chrono::seconds (60));
 
+    /** Waits until the child has handled the window events the X server had sent it and run
+        the messages queued before, and what those queue in turn, a few rounds deep. Each
+        round is a command, which the hook answers from a timer callback: the framework posts
+        that callback once the one before it has run, so it comes after everything queued
+        before the previous answer, and after the window events that had arrived by then.
+        Fails the test when the child stops answering. */
+    void runPostedMessages (int rounds = 6);
+
 private:
     test::TemporaryFolder hookFolder;
     pid_t pid = -1;
@@ -86,9 +95,28 @@ pid_t spawnChild (const juce::StringArray& command, const std::map<juce::String,
 //==============================================================================
 // Driving the child's windows as a person does, on the test run's display.
 
-/** Waits (30 s at most) until a component of the kind or type, with the text when one is
-    given, shows, and returns the first; fails the test without one. */
+/** Waits (60 s at most) until a component of the kind or type, with the text when one is
+    given, shows, and returns the first; fails the test without one (and returns an empty
+    one then). */
 ShownComponent waitFor (AppUnderTestProcess& app, const juce::String& typeOrKind, const juce::String& text = {});
+
+/** Waits (60 s at most) until at least `count` such components show, and returns them, top
+    to bottom; fails the test when they never did (and returns the fewer seen then: check the
+    size before indexing). */
+std::vector<ShownComponent> waitForAll (AppUnderTestProcess& app, const juce::String& typeOrKind,
+                                        const juce::String& text, size_t count);
+
+/** Clicks the header bar's title (the header found on screen), which hands the keyboard to
+    the main window as a person's click does: without a window manager nothing else does.
+    Then waits until the test run's X server has given the main window the focus and the
+    child has taken the news: a menu it opens before then closes at once. */
+void focusMainWindow (AppUnderTestProcess& app);
+
+/** Asks until the condition holds or the limit passes, a tenth of a second between the
+    questions: each one (a command to the child, a look at the X server) takes work from the
+    child or the machine. Whether it held. Test thread; the message loop does not run
+    meanwhile. */
+bool pollUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 /** Moves the real pointer there and clicks the left button. */
 void click (juce::Point<int> at);

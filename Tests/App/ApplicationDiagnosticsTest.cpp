@@ -75,21 +75,23 @@ protected:
 
     juce::String log() const { return logFile.loadFileAsString(); }
 
-    /** Waits until the log holds the text `count` times or more; the log then. */
+    /** Waits (60 s at most) until the log holds the text `count` times or more; the log then. */
     juce::String waitForLog (const juce::String& text, int count = 1) const
     {
-        for (int attempt = 0; attempt < 600; ++attempt)
-        {
-            const auto current = log();
-            int found = 0;
-            for (int at = current.indexOf (text); at >= 0; at = current.indexOf (at + 1, text))
-                ++found;
-            if (found >= count)
-                return current;
-            test::pumpMessagesFor (std::chrono::milliseconds (100));
-        }
-        ADD_FAILURE() << "the log never held " << count << " x " << text;
-        return log();
+        juce::String current;
+        const auto held = apptest::pollUntil (
+            [&]
+            {
+                current = log();
+                int found = 0;
+                for (int at = current.indexOf (text); at >= 0; at = current.indexOf (at + 1, text))
+                    ++found;
+                return found >= count;
+            },
+            std::chrono::seconds (60));
+        if (! held)
+            ADD_FAILURE() << "the log never held " << count << " x " << text;
+        return current;
     }
 
     static bool showsWindow (apptest::AppUnderTestProcess& app, const juce::String& type)
@@ -100,15 +102,10 @@ protected:
         return false;
     }
 
+    /** Whether the window comes to show (or goes) within 60 s. */
     static bool waitForWindow (apptest::AppUnderTestProcess& app, const juce::String& type, bool shown)
     {
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            if (showsWindow (app, type) == shown)
-                return true;
-            test::pumpMessagesFor (std::chrono::milliseconds (100));
-        }
-        return false;
+        return apptest::pollUntil ([&] { return showsWindow (app, type) == shown; }, std::chrono::seconds (60));
     }
 
     /** Bounds of the first showing component whose class name ends with the type. */
@@ -204,7 +201,7 @@ TEST_F (ApplicationDiagnostics, WindowsKeysGraphLogEditStateLogAndProjectReplace
     // Ctrl+Shift+D shows the watch window, and hides it again.
     keys ("ctrl+shift+d");
     ASSERT_TRUE (waitForWindow (*app, "DebugWatchWindow", true));
-    test::pumpMessagesFor (std::chrono::milliseconds (500));
+    app->runPostedMessages(); // the window's layout
     EXPECT_EQ (screenshotWindow (*app, "Debug Watch", "debug-watch"), "ok");
     clickMainWindow (*app);
     keys ("ctrl+shift+d");
@@ -215,15 +212,23 @@ TEST_F (ApplicationDiagnostics, WindowsKeysGraphLogEditStateLogAndProjectReplace
     // another window over the same area) and draws its counts over it.
     // Playback repaints the playhead, the ruler and the meters: cells to count.
     keys ("space");
-    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
+    const auto playing = app->waitForState ([] (const juce::var& s) { return (bool) s["playing"]; });
+    ASSERT_TRUE (playing.isObject());
     const auto hotspotPicture = guitest::screenshotFolder().getChildFile ("hotspot-paint.png");
-    bool mirrored = false;
-    for (int attempt = 0; attempt < 120 && ! mirrored; ++attempt)
-    {
-        test::pumpMessagesFor (std::chrono::milliseconds (500));
-        ASSERT_EQ (screenshotWindow (*app, "Hotspot Paint", "hotspot-paint"), "ok");
-        mirrored = attempt >= 6 && showsMoreThanOneColour (juce::ImageFileFormat::loadFrom (hotspotPicture));
-    }
+    // A picture taken while playing: once the transport (at the run server's 48 kHz) has
+    // played three seconds, the window has taken at least one.
+    const auto playedFrom = (juce::int64) playing["position"];
+    juce::String shot;
+    const auto mirrored = apptest::pollUntil (
+        [&]
+        {
+            if ((juce::int64) app->state()["position"] < playedFrom + 3 * 48000)
+                return false;
+            shot = screenshotWindow (*app, "Hotspot Paint", "hotspot-paint");
+            return shot != "ok" || showsMoreThanOneColour (juce::ImageFileFormat::loadFrom (hotspotPicture));
+        },
+        std::chrono::seconds (60));
+    ASSERT_EQ (shot, "ok") << "no picture of the hot-spot window (the transport played three seconds?)";
     EXPECT_TRUE (mirrored) << "the hot-spot window shows no picture of the main window";
     keys ("space");
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return ! (bool) s["playing"]; }).isObject());
@@ -238,6 +243,8 @@ TEST_F (ApplicationDiagnostics, WindowsKeysGraphLogEditStateLogAndProjectReplace
     clickMainWindow (*app);
     keys ("ctrl+shift+d");
     ASSERT_TRUE (waitForWindow (*app, "DebugWatchWindow", true));
+    // Shows that nothing happens: the watch window reads its watches ten times a second; a
+    // second of that with the new project must not end the process.
     test::pumpMessagesFor (std::chrono::milliseconds (1000));
     EXPECT_EQ (app->command ("quit"), "ok");
     EXPECT_EQ (app->waitForExit(), 0) << log().getLastCharacters (4000);

@@ -44,11 +44,11 @@ protected:
 
     static void click (juce::Point<int> at) { apptest::click (at); }
 
-    static void drag (juce::Point<int> from, juce::Point<int> to)
+    static void drag (apptest::AppUnderTestProcess& app, juce::Point<int> from, juce::Point<int> to)
     {
-        // A lane rebuilds its clip views shortly after an edit, and a rebuild ends a gesture
-        // it interrupts without committing it: the previous edit settles first.
-        test::pumpMessagesFor (std::chrono::milliseconds (500));
+        // A lane rebuilds its clip views from the message queue after an edit, and a rebuild
+        // ends a gesture it interrupts without committing it: the previous edit settles first.
+        app.runPostedMessages();
         test::runXdotool ({"mousemove", "--sync", juce::String (from.x), juce::String (from.y)});
         test::runXdotool ({"mousedown", "1"});
         // Several steps, as a hand moves: each one is a drag event.
@@ -102,7 +102,8 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     click (nameField.centre());
     test::runXdotool ({"type", "--delay", "30", "../escape"});
     click (waitFor (*app, "button", "Create").centre());
-    test::pumpMessagesFor (std::chrono::milliseconds (500));
+    // Shows that nothing happens: the click, and what it queued, has run without a main window.
+    app->runPostedMessages();
     EXPECT_TRUE ((bool) app->state()["projectManager"]);
     EXPECT_FALSE ((bool) app->state()["mainWindow"]);
     EXPECT_EQ (screenshot (*app, "new-project-refused"), "ok");
@@ -120,7 +121,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     const auto projectFolder = home.getChildFile ("Documents/Picture Lock");
     EXPECT_TRUE (projectFolder.isDirectory());
     EXPECT_FALSE (home.getChildFile ("escape").exists());
-    test::pumpMessagesFor (std::chrono::milliseconds (500));
+    app->runPostedMessages(); // the new window's layout
     EXPECT_EQ (screenshot (*app, "new-project-main-window"), "ok");
 
     // Tracks: the create-tracks call-out.
@@ -158,7 +159,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     auto clip = waitFor (*app, "AudioClipComponent");
     ASSERT_GT (clip.bounds.getWidth(), 120) << "the clip is too narrow on screen to grab";
     const auto before = clipsOf (app->state())[0];
-    drag (clip.centre(), clip.centre() + juce::Point<int> (80, 0));
+    drag (*app, clip.centre(), clip.centre() + juce::Point<int> (80, 0));
     state = app->waitForState ([&before] (const juce::var& s)
                                { return (juce::int64) clipsOf (s)[0]["start"] > (juce::int64) before["start"]; });
     ASSERT_TRUE (state.isObject()) << "the clip did not move";
@@ -166,7 +167,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
 
     clip = waitFor (*app, "AudioClipComponent");
     const juce::Point<int> head (clip.bounds.getX() + 3, clip.bounds.getCentreY());
-    drag (head, head + juce::Point<int> (40, 0));
+    drag (*app, head, head + juce::Point<int> (40, 0));
     state =
         app->waitForState ([&moved] (const juce::var& s)
                            { return (juce::int64) clipsOf (s)[0]["fileStart"] > (juce::int64) moved["fileStart"]; });
@@ -188,7 +189,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     clip = waitFor (*app, "AudioClipComponent");
     const juce::Point<int> handle (clip.bounds.getX() + (int) (clip.bounds.getWidth() * fadeIn / clipLength) - 3,
                                    clip.bounds.getCentreY());
-    drag (handle, handle + juce::Point<int> (40, 0));
+    drag (*app, handle, handle + juce::Point<int> (40, 0));
     state =
         app->waitForState ([fadeIn] (const juce::var& s) { return (juce::int64) clipsOf (s)[0]["fadeIn"] > fadeIn; });
     ASSERT_TRUE (state.isObject()) << "the fade handle did not move";
@@ -209,7 +210,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
 
     // A change, then Ctrl+Q: the question, answered "Don't Save"; the process ends by itself.
     clip = waitFor (*app, "AudioClipComponent");
-    drag (clip.centre(), clip.centre() + juce::Point<int> (60, 0));
+    drag (*app, clip.centre(), clip.centre() + juce::Point<int> (60, 0));
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["unsaved"]; }).isObject());
     keys ("ctrl+q");
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());

@@ -50,44 +50,21 @@ protected:
         ASSERT_TRUE (app->isStarted());
     }
 
-    /** Waits until at least `count` such components show; them then (fewer when they never did). */
-    std::vector<Shown> waitFor (const juce::String& typeOrKind, const juce::String& text = {}, size_t count = 1)
+    /** The first such component once one shows (an empty one, the test failed, when none did). */
+    Shown waitFor (const juce::String& typeOrKind, const juce::String& text = {})
     {
-        std::vector<Shown> found;
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            found = app->find (typeOrKind, text);
-            if (found.size() >= count)
-                return found;
-            std::this_thread::sleep_for (100ms);
-        }
-        ADD_FAILURE() << "never showed " << count << " x " << typeOrKind << " " << text;
-        return found;
+        return apptest::waitFor (*app, typeOrKind, text);
     }
 
     /** Whether one shows within the time (polled). */
     bool showsWithin (const juce::String& typeOrKind, const juce::String& text, std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do
-        {
-            if (! app->find (typeOrKind, text).empty())
-                return true;
-            std::this_thread::sleep_for (100ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return apptest::pollUntil ([&] { return ! app->find (typeOrKind, text).empty(); }, limit);
     }
 
     bool goneWithin (const juce::String& typeOrKind, const juce::String& text, std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do
-        {
-            if (app->find (typeOrKind, text).empty())
-                return true;
-            std::this_thread::sleep_for (100ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return apptest::pollUntil ([&] { return app->find (typeOrKind, text).empty(); }, limit);
     }
 
     /** Whether the X server's map state of the window of that name satisfies the predicate
@@ -95,14 +72,7 @@ protected:
     bool mapStateWithin (const juce::String& windowName, const std::function<bool (const juce::String&)>& predicate,
                          std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do
-        {
-            if (predicate (display->mapStateOf (windowName)))
-                return true;
-            std::this_thread::sleep_for (100ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return apptest::pollUntil ([&] { return predicate (display->mapStateOf (windowName)); }, limit);
     }
 
     juce::String screenshot (const juce::String& name)
@@ -115,9 +85,9 @@ protected:
     juce::var createProject (const juce::String& name)
     {
         EXPECT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
-        display->click (waitFor ("editor").front().centre());
+        display->click (waitFor ("editor").centre());
         display->type (name);
-        display->click (waitFor ("button", "Create").front().centre());
+        display->click (waitFor ("button", "Create").centre());
         return mainWindowShown();
     }
 
@@ -128,7 +98,7 @@ protected:
         const auto title = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
         if (! app->waitForState ([&] (const juce::var& s) { return title (s) == "No audio device"; }).isObject())
             return {};
-        display->click (waitFor ("button", "OK").front().centre());
+        display->click (waitFor ("button", "OK").centre());
         return app->waitForState ([&] (const juce::var& s) { return (bool) s["mainWindow"] && title (s).isEmpty(); });
     }
 
@@ -136,12 +106,16 @@ protected:
         the real pointer. */
     void chooseProjectMenuItem (size_t index)
     {
-        display->click (waitFor ("MenuBarComponent::AccessibleItemComponent").front().centre());
-        const auto items = waitFor ("HelperClasses::ItemComponent", {}, index + 1);
+        display->click (waitFor ("MenuBarComponent::AccessibleItemComponent").centre());
+        const auto items = apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, index + 1);
         ASSERT_GT (items.size(), index);
         display->moveTo (items[index].centre());
+        // The menu takes no release in its first 250 ms (its own clock): a time, not an event,
+        // so this waits a time longer than that since the menu was seen open.
         std::this_thread::sleep_for (300ms);
-        display->click (items[index].centre());
+        // Pressed where the pointer is: a synchronous move to the point it is at waits out
+        // xdotool's own limit (15 s) for a motion that never comes.
+        display->xdotool ({"click", "1"});
     }
 
     /** Quits; a question about unsaved changes is answered "Don't Save". */
@@ -149,7 +123,7 @@ protected:
     {
         display->keys ("ctrl+q");
         if (app->waitForState ([] (const juce::var& s) { return (bool) s["question"]; }, 5s).isObject())
-            display->click (waitFor ("button", "Don't Save").front().centre());
+            display->click (waitFor ("button", "Don't Save").centre());
         EXPECT_EQ (app->waitForExit (30s), 0) << "Ctrl+Q did not end the application";
     }
 
@@ -171,16 +145,16 @@ TEST_P (ApplicationOnOwnDisplay, TheProjectManagerDrawsInTheProgramsLookKeepsTyp
     EXPECT_EQ (first["typeface"].toString(), "Roboto");
     EXPECT_EQ (first["windowBackground"].toString(), "ff0d0b0e");
 
-    const auto nameField = waitFor ("editor").front();
+    const auto nameField = waitFor ("editor");
     display->click (nameField.centre());
     display->type ("Reel");
     ASSERT_TRUE (showsWithin ("editor", "Reel", 10s));
 
     // The location chooser: the framework's dialog, answered with its own button.
-    display->click (waitFor ("button", "Choose...").front().centre());
+    display->click (waitFor ("button", "Choose...").centre());
     waitFor ("FileChooserDialogBox");
     EXPECT_EQ (screenshot ("location-chooser"), "ok");
-    display->click (waitFor ("TextButton", "Open").front().centre());
+    display->click (waitFor ("TextButton", "Open").centre());
     ASSERT_TRUE (goneWithin ("FileChooserDialogBox", {}, 20s)) << "the chooser did not close";
 
     // Typed at once, with no click: every key reaches the name field.
@@ -196,7 +170,9 @@ TEST_P (ApplicationOnOwnDisplay, AFreshProjectShowsNoVideoWindowUntilAskedAndClo
 {
     start();
     ASSERT_TRUE (createProject ("Fresh Cut").isObject());
-    std::this_thread::sleep_for (1s);
+    // Shows that nothing happens: whatever the new window queued has run, and no Video window
+    // came of it.
+    app->runPostedMessages();
     EXPECT_TRUE (app->find ("WindowPanel", "Video").empty()) << "a Video window shows before any video";
     // The X server's own answer: a window the application thinks hidden can still be mapped.
     const auto viewable = [] (const juce::String& state) { return state == "IsViewable"; };
@@ -258,14 +234,14 @@ TEST_P (ApplicationOnOwnDisplay, FolderChoosersOpenReadyToTakeTheFolderTheyShowW
     const auto openAtOnce = [this] (const juce::String& shot)
     {
         waitFor ("FileChooserDialogBox");
-        std::this_thread::sleep_for (500ms);
+        app->runPostedMessages(); // what the chooser queued as it opened has run
         EXPECT_TRUE (app->find ("editor", "Documents").empty()) << "the chooser typed the missing folder's name";
         EXPECT_EQ (screenshot (shot), "ok");
-        display->click (waitFor ("TextButton", "Open").front().centre());
+        display->click (waitFor ("TextButton", "Open").centre());
         if (goneWithin ("FileChooserDialogBox", {}, 10s))
             return true;
         ADD_FAILURE() << "Open did not take the folder shown";
-        display->click (waitFor ("TextButton", "Cancel").front().centre());
+        display->click (waitFor ("TextButton", "Cancel").centre());
         EXPECT_TRUE (goneWithin ("FileChooserDialogBox", {}, 10s));
         return false;
     };
@@ -274,21 +250,21 @@ TEST_P (ApplicationOnOwnDisplay, FolderChoosersOpenReadyToTakeTheFolderTheyShowW
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
     ASSERT_TRUE (showsWithin ("Label", documents.getFullPathName(), 20s));
     ASSERT_TRUE (documents.deleteRecursively());
-    display->click (waitFor ("button", "Choose...").front().centre());
+    display->click (waitFor ("button", "Choose...").centre());
     if (openAtOnce ("location-chooser-without-documents"))
         EXPECT_TRUE (showsWithin ("Label", homePath, 20s)) << "the location is not the folder the chooser showed";
 
     // The Open Project chooser, which chooses files: it shows the same folder, and is cancelled.
-    display->click (waitFor ("button", "Open Project").front().centre());
-    display->click (waitFor ("button", "Browse...").front().centre());
+    display->click (waitFor ("button", "Open Project").centre());
+    display->click (waitFor ("button", "Browse...").centre());
     waitFor ("FileChooserDialogBox");
-    std::this_thread::sleep_for (500ms);
+    app->runPostedMessages();
     EXPECT_TRUE (app->find ("editor", "Documents").empty()) << "the chooser typed the missing folder's name";
     EXPECT_TRUE (showsWithin ("Label", homePath, 10s)) << "the chooser does not show the folder it starts in";
     EXPECT_EQ (screenshot ("open-project-chooser-without-documents"), "ok");
-    display->click (waitFor ("TextButton", "Cancel").front().centre());
+    display->click (waitFor ("TextButton", "Cancel").centre());
     ASSERT_TRUE (goneWithin ("FileChooserDialogBox", {}, 10s));
-    display->click (waitFor ("button", "New Project").front().centre());
+    display->click (waitFor ("button", "New Project").centre());
 
     ASSERT_TRUE (documents.createDirectory());
     ASSERT_TRUE (createProject ("Gone Folder").isObject());
@@ -298,11 +274,11 @@ TEST_P (ApplicationOnOwnDisplay, FolderChoosersOpenReadyToTakeTheFolderTheyShowW
     chooseProjectMenuItem (3);
     waitFor ("ExportTemplateCallOut");
     EXPECT_TRUE (showsWithin ("Label", documents.getFullPathName(), 10s)) << "the call-out starts elsewhere";
-    display->click (waitFor ("TextButton", "Choose...").front().centre());
+    display->click (waitFor ("TextButton", "Choose...").centre());
     if (openAtOnce ("export-chooser-without-documents"))
         EXPECT_TRUE (showsWithin ("Label", homePath, 20s)) << "the export folder is not the folder the chooser showed";
 
-    display->click (waitFor ("RoundedButton", "Cancel").front().centre());
+    display->click (waitFor ("RoundedButton", "Cancel").centre());
     EXPECT_TRUE (goneWithin ("ExportTemplateCallOut", {}, 10s));
     quitAndExpectExit();
 }
@@ -317,11 +293,15 @@ TEST_P (ApplicationOnOwnDisplay, TheExportCallOutFromTheProjectMenuTakesTheKeys)
     {
         chooseProjectMenuItem (3);
         waitFor ("ExportTemplateCallOut");
-        std::this_thread::sleep_for (500ms);
+        // Its name field takes the keyboard as it opens.
+        EXPECT_TRUE (
+            app->waitForState ([] (const juce::var& s) { return s["focus"].toString() == "juce::TextEditor"; }, 20s)
+                .isObject())
+            << "the call-out's name field never took the keyboard: " << app->state()["focus"].toString();
         display->keys (key);
         if (goneWithin ("ExportTemplateCallOut", {}, 10s))
             return true;
-        display->click (waitFor ("RoundedButton", "Cancel").front().centre());
+        display->click (waitFor ("RoundedButton", "Cancel").centre());
         EXPECT_TRUE (goneWithin ("ExportTemplateCallOut", {}, 10s));
         return false;
     };
@@ -347,7 +327,7 @@ TEST_P (ApplicationOnOwnDisplay, EmptyLaneAreaTakesPressesAndEscapeCancelsAClipG
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return clipsOf (s).size() == 2; }).isObject());
 
     // The lanes of the two tracks (their group folder has one too).
-    const auto clips = waitFor ("AudioClipComponent", {}, 2);
+    const auto clips = apptest::waitForAll (*app, "AudioClipComponent", {}, 2);
     ASSERT_EQ (clips.size(), 2u);
     const auto laneOf = [this] (const Shown& clip)
     {
@@ -384,7 +364,7 @@ TEST_P (ApplicationOnOwnDisplay, EmptyLaneAreaTakesPressesAndEscapeCancelsAClipG
     // the gesture ends, nothing is written, and the time range stays (Escape did not also
     // run its command).
     display->keys ("ctrl+shift+g");
-    waitFor ("ClipGainOverlay", {}, 2);
+    apptest::waitForAll (*app, "ClipGainOverlay", {}, 2);
     juce::Rectangle<int> curveArea;
     for (const auto& line : juce::StringArray::fromLines (app->command ("curve-areas")))
     {
@@ -408,11 +388,13 @@ TEST_P (ApplicationOnOwnDisplay, EmptyLaneAreaTakesPressesAndEscapeCancelsAClipG
         {
             // Without clearing modifiers: that would let go of the held button first.
             display->xdotool ({"key", "Escape"});
-            std::this_thread::sleep_for (300ms);
+            app->runPostedMessages();
         }
         display->moveTo (gainPoint - juce::Point<int> (0, 25));
         display->xdotool ({"mouseup", "1"});
-        std::this_thread::sleep_for (500ms);
+        // The release, and what it queued, has run: a gesture Escape did not end would have
+        // written by now.
+        app->runPostedMessages();
     };
     const auto beforeDrag = app->state();
     dragPoint (true);

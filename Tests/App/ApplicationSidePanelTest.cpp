@@ -20,6 +20,7 @@
 namespace applicationsidepaneltest
 {
 using Shown = apptest::ShownComponent;
+using apptest::waitFor;
 using namespace std::chrono_literals;
 
 class ApplicationSidePanel : public apptest::RunningApplicationTest
@@ -59,21 +60,6 @@ protected:
         return manifest.copyFileTo (bmk) ? bmk : juce::File();
     }
 
-    static std::vector<Shown> waitFor (apptest::AppUnderTestProcess& app, const juce::String& type,
-                                       const juce::String& text = {}, size_t count = 1)
-    {
-        std::vector<Shown> found;
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            found = app.find (type, text);
-            if (found.size() >= count)
-                return found;
-            test::pumpMessagesFor (100ms);
-        }
-        ADD_FAILURE() << "never showed " << count << " x " << type << " " << text;
-        return found;
-    }
-
     static void click (juce::Point<int> at)
     {
         test::runXdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
@@ -82,17 +68,19 @@ protected:
 
     static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
 
-    /** The hook's "panels" reply, once the predicate holds (void when it never did). */
+    /** The hook's "panels" reply, once the predicate holds (60 s at most; void when it never
+        did). */
     static juce::var waitForPanels (apptest::AppUnderTestProcess& app, const std::function<bool (const juce::var&)>& holds)
     {
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            const auto panels = juce::JSON::parse (app.command ("panels"));
-            if (panels.isObject() && holds (panels))
-                return panels;
-            test::pumpMessagesFor (100ms);
-        }
-        return {};
+        juce::var panels;
+        const auto held = apptest::pollUntil (
+            [&]
+            {
+                panels = juce::JSON::parse (app.command ("panels"));
+                return panels.isObject() && holds (panels);
+            },
+            60s);
+        return held ? panels : juce::var();
     }
 
     static juce::Rectangle<int> parseBounds (const juce::String& text)
@@ -194,21 +182,13 @@ TEST_F (ApplicationSidePanel, PlayTouchAddSendWriteWithTheFamilyFaderAndRenameTh
     ASSERT_EQ (app.command ("resize-main-window 1440 900"), "ok");
     waitFor (app, "AuxBusFamilyList");
     waitFor (app, "ShotContextPanel");
-    const auto header = waitFor (app, "Header").front().bounds;
 
     // Without a window manager nothing hands the keyboard back to the main window (at the
     // start, or once a popup menu closed): a click on the header's title does, as a person's.
-    const auto focusMainWindow = [&]
-    {
-        click (apptest::headerTitlePoint (header));
-        ASSERT_TRUE (
-            app.waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
-        test::pumpMessagesFor (300ms); // the window system's own notice of the focus comes later
-    };
-    focusMainWindow();
+    apptest::focusMainWindow (app);
 
     // Play plays, the icon takes the accent; a second click stops.
-    const auto play = waitFor (app, "ControlsPanel::SvgButton", "play").front().centre();
+    const auto play = waitFor (app, "ControlsPanel::SvgButton", "play").centre();
     click (play);
     const auto playing = app.waitForState ([] (const juce::var& s) { return (bool) s["playing"]; });
     ASSERT_TRUE (playing.isObject()) << "Play did not play";
@@ -229,21 +209,21 @@ TEST_F (ApplicationSidePanel, PlayTouchAddSendWriteWithTheFamilyFaderAndRenameTh
     EXPECT_TRUE (waitForPanels (app, [] (const juce::var& p) { return ! (bool) p["playActive"]; }).isObject());
 
     // "Touch" from the automation panel's mode list.
-    const auto automation = waitFor (app, "AutomationPanel").front().bounds;
+    const auto automation = waitFor (app, "AutomationPanel").bounds;
     std::optional<Shown> modeList;
     for (const auto& list : app.find ("SelectableList"))
         if (automation.contains (list.bounds))
             modeList = list;
     ASSERT_TRUE (modeList.has_value());
     click (modeList->centre());
-    const auto items = waitFor (app, "HelperClasses::ItemComponent", {}, 3);
+    const auto items = apptest::waitForAll (app, "HelperClasses::ItemComponent", {}, 3);
     ASSERT_EQ (items.size(), 3u) << "Read, Latch, Touch";
     guitest::chooseMenuItemWithPointer (items[2].centre());
     ASSERT_TRUE (waitForPanels (app, [] (const juce::var& p) { return p["automationMode"] == "Touch"; }).isObject());
 
     // "+ add send", Return: "Reverb", one aux bus track per group folder, in the rebuilt graph.
-    focusMainWindow();
-    click (waitFor (app, "RoundedButton", "+ add send").front().centre());
+    apptest::focusMainWindow (app);
+    click (waitFor (app, "RoundedButton", "+ add send").centre());
     waitFor (app, "AddAuxBusModal");
     keys ("Return");
     const auto added = waitForPanels (app, [] (const juce::var& p) { return p["families"].size() == 1; });
@@ -257,10 +237,19 @@ TEST_F (ApplicationSidePanel, PlayTouchAddSendWriteWithTheFamilyFaderAndRenameTh
                                                                               << family["tracks"][i]["name"].toString();
     const int pointsBefore = family["tracks"][0]["volumePoints"];
 
-    // Touch, playing: the family's volume fader dragged down writes on both tracks.
+    // Touch, playing: the family's volume fader dragged down writes on both tracks. Each step
+    // of the drag waits for the transport to move on, as a hand's steps come while it plays.
+    juce::int64 seenAt = 0;
+    const auto playsOn = [&app, &seenAt]
+    {
+        const auto state = app.waitForState ([&seenAt] (const juce::var& s)
+                                             { return (bool) s["playing"] && (juce::int64) s["position"] > seenAt; });
+        if (state.isObject())
+            seenAt = (juce::int64) state["position"];
+        return state.isObject();
+    };
     click (play);
-    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
-    test::pumpMessagesFor (300ms);
+    ASSERT_TRUE (playsOn()) << "Play did not play";
     const auto cap = parseBounds (waitForPanels (app, [] (const juce::var& p) { return p["volumeCap"].isString(); })
                                       ["volumeCap"].toString())
                          .getCentre();
@@ -269,10 +258,10 @@ TEST_F (ApplicationSidePanel, PlayTouchAddSendWriteWithTheFamilyFaderAndRenameTh
     for (int step = 1; step <= 8; ++step)
     {
         test::runXdotool ({"mousemove", "--sync", juce::String (cap.x), juce::String (cap.y + 6 * step)});
-        test::pumpMessagesFor (60ms);
+        EXPECT_TRUE (playsOn()) << "step " << step;
     }
     test::runXdotool ({"mouseup", "1"});
-    test::pumpMessagesFor (300ms);
+    EXPECT_TRUE (playsOn()) << "stopped before the release";
     click (play);
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return ! (bool) s["playing"]; }).isObject());
     const auto written = waitForPanels (app,
@@ -288,10 +277,13 @@ TEST_F (ApplicationSidePanel, PlayTouchAddSendWriteWithTheFamilyFaderAndRenameTh
                                      << app.command ("panels");
 
     // The current shot, clicked, typed over and committed.
-    const auto shotName = waitFor (app, "EditableText", "Shot 1").front();
+    const auto shotName = waitFor (app, "EditableText", "Shot 1");
     click (shotName.centre());
     waitFor (app, "TextEditTooltip");
-    test::pumpMessagesFor (300ms); // the editor takes the focus on a later pass
+    // The editor takes the focus on a later pass.
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["focus"].toString() == "ControlledTextEditor"; })
+                     .isObject())
+        << "the shot's name editor never took the keys";
     test::runXdotool ({"type", "--delay", "30", "Opening"});
     keys ("Return");
     EXPECT_TRUE (waitForPanels (app, [] (const juce::var& p) { return p["shots"][0] == "Opening"; }).isObject())
@@ -299,16 +291,16 @@ TEST_F (ApplicationSidePanel, PlayTouchAddSendWriteWithTheFamilyFaderAndRenameTh
     waitFor (app, "EditableText", "Opening");
 
     // "Dialogue" selected: the inspector shows its sections in the pictures.
-    click (waitFor (app, "Label", "Dialogue").front().centre());
+    click (waitFor (app, "Label", "Dialogue").centre());
     waitFor (app, "VolumeAndPan");
-    test::pumpMessagesFor (500ms);
+    app.runPostedMessages(); // the layout that follows the selection
     ASSERT_EQ (screenshot (app, "screenshot-main-window ", "main-window"), "ok");
     measureRegions (juce::ImageFileFormat::loadFrom (guitest::screenshotFolder().getChildFile ("main-window.png")));
     EXPECT_EQ (screenshot (app, "screenshot-component ContextualSection\t", "side-panel"), "ok");
 
     EXPECT_EQ (app.command ("quit"), "ok");
     if (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }, 10s).isObject())
-        click (waitFor (app, "button", "Don't Save").front().centre());
+        click (waitFor (app, "button", "Don't Save").centre());
     EXPECT_EQ (app.waitForExit(), 0);
 }
 } // namespace applicationsidepaneltest

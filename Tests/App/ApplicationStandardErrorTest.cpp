@@ -64,15 +64,7 @@ TEST (ApplicationStandardError, APlainRunWritesNothingAUserNeedNotRead)
     ASSERT_TRUE (app.isStarted());
 
     const auto waitFor = [&app] (const juce::String& type, const juce::String& text = {})
-    {
-        for (int attempt = 0; attempt < 300; ++attempt)
-            if (const auto found = app.find (type, text); ! found.empty())
-                return found.front();
-            else
-                std::this_thread::sleep_for (100ms);
-        ADD_FAILURE() << "never showed " << type << " " << text;
-        return Shown {};
-    };
+    { return apptest::waitFor (app, type, text); };
 
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
     display.click (waitFor ("editor").centre());
@@ -148,64 +140,63 @@ TEST (ApplicationStandardError, ZamInsertsAddedRemovedDeletedWithTheirTrackAndQu
     apptest::AppUnderTestProcess app ({project.getFullPathName()}, variables, BRINDLEMOOR_APP_UNDER_TEST, errors);
     ASSERT_TRUE (app.isStarted());
 
-    const auto waitFor = [&app] (const juce::String& type, const juce::String& text = {}, size_t count = 1)
-    {
-        std::vector<Shown> found;
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            found = app.find (type, text);
-            if (found.size() >= count)
-                return found;
-            std::this_thread::sleep_for (100ms);
-        }
-        ADD_FAILURE() << "never showed " << count << " x " << type << " " << text;
-        return found;
-    };
+    const auto waitFor = [&app] (const juce::String& type, const juce::String& text = {})
+    { return apptest::waitFor (app, type, text); };
+    /** The inspector's insert rows once it shows that many (60 s at most; void when it never
+        did). */
     const auto inserts = [&app] (size_t count)
     {
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            const auto panels = juce::JSON::parse (app.command ("panels"));
-            if (panels["inserts"].isArray() && (size_t) panels["inserts"].size() == count)
-                return panels["inserts"];
-            std::this_thread::sleep_for (100ms);
-        }
+        juce::var rows;
+        if (apptest::pollUntil (
+                [&]
+                {
+                    rows = juce::JSON::parse (app.command ("panels"))["inserts"];
+                    return rows.isArray() && (size_t) rows.size() == count;
+                },
+                60s))
+            return rows;
         ADD_FAILURE() << "the inspector never showed " << count << " inserts: " << app.command ("panels");
         return juce::var();
     };
     const auto addInsert = [&] (const juce::String& plugin, size_t rowsAfter)
     {
-        display.click (waitFor ("RoundedButton", "+").front().centre());
+        display.click (waitFor ("RoundedButton", "+").centre());
         waitFor ("PluginPickerModal");
         ASSERT_EQ (app.command ("choose-plugin " + plugin), "ok");
-        display.click (waitFor ("RoundedButton", "OK").front().centre());
+        display.click (waitFor ("RoundedButton", "OK").centre());
         inserts (rowsAfter);
     };
     /** Right-clicks the component and chooses the menu's item at the index. */
     const auto chooseFromMenu = [&] (const Shown& on, size_t index)
     {
-        display.click (apptest::headerTitlePoint (waitFor ("Header").front().bounds)); // the keyboard, for the menu
+        display.click (apptest::headerTitlePoint (waitFor ("Header").bounds)); // the keyboard, for the menu
         display.click (on.centre(), 3);
-        const auto items = waitFor ("HelperClasses::ItemComponent", {}, index + 1);
+        const auto items = apptest::waitForAll (app, "HelperClasses::ItemComponent", {}, index + 1);
         ASSERT_GT (items.size(), index) << "the menu did not open";
         display.moveTo (items[index].centre());
-        std::this_thread::sleep_for (300ms); // the menu lights the item on a timer
-        display.click (items[index].centre());
+        // The menu takes no release in its first 250 ms (its own clock): a time, not an event,
+        // so this waits a time longer than that since the menu was seen open.
+        std::this_thread::sleep_for (300ms);
+        // Pressed where the pointer is: a synchronous move to the point it is at waits out
+        // xdotool's own limit (15 s) for a motion that never comes.
+        display.xdotool ({"click", "1"});
     };
 
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
     ASSERT_EQ (app.command ("resize-main-window 1440 900"), "ok");
-    display.click (waitFor ("Label", "Dialogue").front().centre());
+    display.click (waitFor ("Label", "Dialogue").centre());
     waitFor ("InsertsComponent");
 
     addInsert ("ZamComp", 1);
     auto rows = inserts (1);
+    ASSERT_EQ (rows.size(), 1);
     EXPECT_EQ (rows[0]["name"].toString(), "ZamComp");
     EXPECT_EQ (rows[0]["unavailable"].toString(),
                "Plug-in does not support this track's channel format: ZamComp (Stereo)");
     addInsert ("ZamCompX2", 2);
     addInsert ("ZamCompX2", 3);
     rows = inserts (3);
+    ASSERT_EQ (rows.size(), 3);
     EXPECT_EQ (rows[1]["unavailable"].toString(), "");
     EXPECT_EQ (app.command ("screenshot-component InsertsComponent\t" +
                             guitest::screenshotFolder().getChildFile ("inserts-unavailable").getFullPathName()),
@@ -213,12 +204,13 @@ TEST (ApplicationStandardError, ZamInsertsAddedRemovedDeletedWithTheirTrackAndQu
 
     // The first ZamCompX2 removed: "Remove insert" is its menu's fourth item, below "Move up",
     // "Move down" and a separator.
-    const auto shownRows = waitFor ("PluginChainList::RowComponent", {}, 3);
+    const auto shownRows = apptest::waitForAll (app, "PluginChainList::RowComponent", {}, 3);
+    ASSERT_EQ (shownRows.size(), 3u);
     chooseFromMenu (shownRows[1], 3);
     inserts (2);
 
     // The track's "Delete" (its menu's second item): no clip, so no question.
-    chooseFromMenu (waitFor ("Label", "Dialogue").front(), 1);
+    chooseFromMenu (waitFor ("Label", "Dialogue"), 1);
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s)
                                    {
                                        for (int i = 0; i < s["tracks"].size(); ++i)
@@ -229,10 +221,10 @@ TEST (ApplicationStandardError, ZamInsertsAddedRemovedDeletedWithTheirTrackAndQu
                      .isObject())
         << "the track was not deleted";
 
-    display.click (apptest::headerTitlePoint (waitFor ("Header").front().bounds));
+    display.click (apptest::headerTitlePoint (waitFor ("Header").bounds));
     display.keys ("ctrl+q");
     if (app.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }, 10s).isObject())
-        display.click (waitFor ("button", "Don't Save").front().centre());
+        display.click (waitFor ("button", "Don't Save").centre());
     EXPECT_EQ (app.waitForExit (30s), 0);
 
     const auto lines = linesOf (errors);

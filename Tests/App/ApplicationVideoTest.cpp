@@ -40,16 +40,7 @@ protected:
     static std::vector<Shown> waitFor (apptest::AppUnderTestProcess& app, const juce::String& type,
                                        const juce::String& text = {}, size_t count = 1)
     {
-        std::vector<Shown> found;
-        for (int attempt = 0; attempt < 300; ++attempt)
-        {
-            found = find (app, type, text);
-            if (found.size() >= count)
-                return found;
-            test::pumpMessagesFor (std::chrono::milliseconds (100));
-        }
-        ADD_FAILURE() << "never showed " << count << " x " << type << " " << text;
-        return found;
+        return apptest::waitForAll (app, type, text, count);
     }
 
     static void click (juce::Point<int> at, int button = 1)
@@ -60,20 +51,11 @@ protected:
 
     static void keys (const juce::String& keyNames) { test::runXdotool ({"key", "--clearmodifiers", keyNames}); }
 
-    /** A click on the track header column hands the keyboard to the main window, as a
-        person's would: without a window manager nothing else does, and a menu closes at once
-        when no window of the process has the keyboard. */
-    static void focusMainWindow (apptest::AppUnderTestProcess& app)
-    {
-        click (apptest::headerTitlePoint (waitFor (app, "Header").front().bounds));
-        ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); }).isObject());
-    }
-
     /** Right-clicks the strip at the point and chooses the menu's item at the index (the
         strip's menu: cut, merge, a separator, add, remove, start timecode). */
     static void chooseFromStripMenu (apptest::AppUnderTestProcess& app, juce::Point<int> at, size_t index)
     {
-        focusMainWindow (app);
+        apptest::focusMainWindow (app);
         click (at, 3);
         const auto items = waitFor (app, "HelperClasses::ItemComponent", {}, index + 1);
         ASSERT_GT (items.size(), index) << "the strip's menu did not open";
@@ -111,8 +93,8 @@ protected:
                                           const juce::String& when)
     {
         SCOPED_TRACE (when);
-        const auto band = waitFor (app, "VideoComponents::Shot").front().bounds;
-        const auto timeline = waitFor (app, "CursorTimeline").front().bounds;
+        const auto band = apptest::waitFor (app, "VideoComponents::Shot").bounds;
+        const auto timeline = apptest::waitFor (app, "CursorTimeline").bounds;
         for (const auto fraction : {0.3, 0.55, 0.8})
         {
             const auto x = std::min (band.getX() + juce::roundToInt (band.getWidth() * fraction), timeline.getRight() - 4);
@@ -125,11 +107,8 @@ protected:
             const auto cursor = (juce::int64) state["cursor"];
             const auto expected = (int) std::floor (fps * (double) cursor / sampleRate);
             std::optional<int> shown;
-            for (int attempt = 0; attempt < 100 && shown != expected; ++attempt)
-            {
-                test::pumpMessagesFor (std::chrono::milliseconds (100));
-                shown = sampleTick (app).shown;
-            }
+            apptest::pollUntil ([&] { return (shown = sampleTick (app).shown) == expected; },
+                                std::chrono::seconds (30));
             EXPECT_EQ (shown, expected) << "cursor " << cursor << " (" << (double) cursor / sampleRate << " s)";
         }
     }
@@ -157,17 +136,17 @@ TEST_F (ApplicationVideo, ANewProjectAt25FpsShowsTheFrameTheTimelineSaysBeforeAn
     click (apptest::waitFor (*app, "button", "Create").centre());
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
 
-    const auto strip = waitFor (*app, "ShotPanel").front().bounds;
+    const auto strip = apptest::waitFor (*app, "ShotPanel").bounds;
     chooseFromStripMenu (*app, {strip.getRight() - 40, strip.getCentreY()}, 3);
     waitFor (*app, "AddVideoCallOut");
     ASSERT_EQ (app->command ("choose-video " + video.getFullPathName()), "ok");
-    click (waitFor (*app, "TextButton", "Select video file").front().bounds.getCentre());
+    click (apptest::waitFor (*app, "TextButton", "Select video file").centre());
     waitFor (*app, "Label", "Reel 2");
-    click (waitFor (*app, "RoundedButton", "OK").front().bounds.getCentre());
+    click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
     ASSERT_EQ (waitFor (*app, "VideoComponents::Shot").size(), 1u) << "the video was not mounted";
     expectThePictureTheTimelineSays (*app, 25.0, 48000.0, "in the creating session");
 
-    focusMainWindow (*app);
+    apptest::focusMainWindow (*app);
     keys ("ctrl+s");
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return ! (bool) s["unsaved"]; }).isObject())
         << "the save did not take";
@@ -199,24 +178,26 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
 
     // The strip's menu mounts the file at the cursor through the add-video call-out.
-    const auto strip = waitFor (app, "ShotPanel").front().bounds;
+    const auto strip = apptest::waitFor (app, "ShotPanel").bounds;
     const juce::Point<int> inStrip (strip.getRight() - 40, strip.getCentreY());
     chooseFromStripMenu (app, inStrip, 3);
     waitFor (app, "AddVideoCallOut");
     ASSERT_EQ (app.command ("choose-video " + video.getFullPathName()), "ok");
-    click (waitFor (app, "TextButton", "Select video file").front().bounds.getCentre());
+    click (apptest::waitFor (app, "TextButton", "Select video file").centre());
     waitFor (app, "Label", "Reel 1");
-    click (waitFor (app, "RoundedButton", "OK").front().bounds.getCentre());
+    click (apptest::waitFor (app, "RoundedButton", "OK").centre());
     ASSERT_EQ (waitFor (app, "VideoComponents::Shot").size(), 1u) << "the video was not mounted";
 
     // Stopped, the reader readies the new file in the background: its opening frames decoded
     // to the end, so that the first play does not pay for them.
     juce::var reader;
-    for (int attempt = 0; attempt < 100 && (int) reader["primedFrames"] < 8; ++attempt)
-    {
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
-        reader = juce::JSON::parse (app.command ("video-reader"));
-    }
+    apptest::pollUntil (
+        [&]
+        {
+            reader = juce::JSON::parse (app.command ("video-reader"));
+            return (int) reader["primedFrames"] >= 8;
+        },
+        std::chrono::seconds (30));
     EXPECT_EQ ((int) reader["primedFrames"], 8) << "the reader's readying was cut short: " << juce::JSON::toString (reader);
     EXPECT_TRUE ((bool) reader["primed"]);
 
@@ -225,18 +206,22 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     // process decodes can fall behind a busy machine's transport (the view then shows the
     // newest decoded frame): sampling starts once the picture has caught up, however long
     // that took.
-    focusMainWindow (app);
+    apptest::focusMainWindow (app);
     keys ("space");
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
     Sample sample;
     const auto caughtUp = [&] { return sample.shown.value_or (0) > 0 && *sample.shown >= sample.earliest - 1; };
-    for (int attempt = 0; attempt < 300 && ! caughtUp(); ++attempt)
+    const auto catchUp = [&]
     {
-        if (sample.shown.has_value())
-            EXPECT_LE (*sample.shown, sample.latest) << "ahead of the transport while catching up";
-        sample = sampleTick (app);
-    }
-    ASSERT_TRUE (caughtUp()) << "playback never showed the transport's frame";
+        for (int attempt = 0; attempt < 300 && ! caughtUp(); ++attempt)
+        {
+            if (sample.shown.has_value())
+                EXPECT_LE (*sample.shown, sample.latest) << "ahead of the transport while catching up";
+            sample = sampleTick (app);
+        }
+        return caughtUp();
+    };
+    ASSERT_TRUE (catchUp()) << "playback never showed the transport's frame";
 
     int samples = 0, exact = 0;
     bool wroteScreenshot = false;
@@ -250,8 +235,20 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
         if (*sample.shown >= sample.earliest && *sample.shown <= sample.latest)
             ++exact;
         if (! wroteScreenshot && sample.latest > 3 * 24)
+        {
             wroteScreenshot = screenshotWindow (app, "Reel 1", "video-playing") == "ok";
-        test::pumpMessagesFor (std::chrono::milliseconds (200));
+            // The picture held the application's message thread a while: the view catches up
+            // again, as at the start, before the sampling goes on.
+            sample = sampleTick (app);
+            ASSERT_TRUE (catchUp()) << "playback never caught up after the picture of its window";
+            continue;
+        }
+        // The next sample a fifth of a second on, by the transport's clock: sampled back to
+        // back, the pictures would take the time the application needs to decode.
+        const auto fifthOfASecondOn = [&sample] (const juce::var& s)
+        { return std::floor (24.0 * (double) (juce::int64) s["position"] / 48000.0) >= sample.latest + 5; };
+        ASSERT_TRUE (app.waitForState (fifthOfASecondOn, std::chrono::seconds (30)).isObject())
+            << "the transport stopped moving at sample " << samples;
         sample = sampleTick (app);
     }
     EXPECT_TRUE (wroteScreenshot);
@@ -265,11 +262,8 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     ASSERT_TRUE (stopped.isObject());
     const auto stopFrame = (int) std::floor (24.0 * (double) (juce::int64) stopped["position"] / 48000.0);
     std::optional<int> stoppedFrame;
-    for (int attempt = 0; attempt < 300 && stoppedFrame != stopFrame; ++attempt)
-    {
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
-        stoppedFrame = sampleTick (app).shown;
-    }
+    apptest::pollUntil ([&] { return (stoppedFrame = sampleTick (app).shown) == stopFrame; },
+                        std::chrono::seconds (60));
     EXPECT_EQ (stoppedFrame, stopFrame);
     EXPECT_EQ (screenshotWindow (app, "Reel 1", "video-stopped"), "ok");
 
@@ -279,10 +273,10 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     const auto bands = waitFor (app, "VideoComponents::Shot", {}, 2);
     EXPECT_EQ (bands.size(), 2u) << "the cut did not make two bands";
     // Zoomed in around the cut (T), so that the picture shows the bands' stills and names.
-    focusMainWindow (app);
+    apptest::focusMainWindow (app);
     for (int step = 0; step < 3; ++step)
         keys ("t");
-    test::pumpMessagesFor (std::chrono::milliseconds (1000));
+    app.runPostedMessages(); // the keys, and the layout they queued
     EXPECT_EQ (find (app, "VideoComponents::Shot").size(), 2u);
     EXPECT_EQ (app.command ("screenshot " + guitest::screenshotFolder().getChildFile ("shot-strip").getFullPathName()),
                "ok");

@@ -105,7 +105,7 @@ protected:
     void TearDown() override
     {
         app.shutdown();
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         unsetenv ("BRINDLEMOOR_AUDIO_DEVICE_TYPE");
         for (const auto& [name, value] : savedEnvironment)
             setenv (name.c_str(), value.c_str(), 1);
@@ -146,7 +146,7 @@ protected:
         ASSERT_NE (button, nullptr) << buttonText;
         button->triggerClick();
         test::pumpMessagesUntil ([this] { return app.getUnsavedChangesQuestion() == nullptr; });
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        test::runPostedMessages();
     }
 
     std::vector<std::pair<std::string, std::string>> savedEnvironment;
@@ -194,7 +194,7 @@ TEST_F (BrindlemoorApplicationTest, AnotherInstanceReplacesTheProjectWithAQuoted
 
     auto* first = app.getMainWindow();
     app.anotherInstanceStarted (bmkA.getFullPathName().quoted() + " " + bmkB.getFullPathName().quoted());
-    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    test::runPostedMessages(); // a replacement is built from the message queue
     EXPECT_EQ (app.getMainWindow(), first);
     EXPECT_TRUE (holdsTrack ("Alpha"));
 
@@ -333,7 +333,6 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     auto* mainWindow = app.getMainWindow();
     app.openMainWindowFromFile (manifestB);
     answer ("Cancel");
-    test::pumpMessagesFor (std::chrono::milliseconds (200));
     EXPECT_EQ (app.getMainWindow(), mainWindow);
     EXPECT_NE (app.getProjectManagerWindow(), nullptr);
 
@@ -348,7 +347,7 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     ASSERT_NE (question, nullptr);
     findButton (*question, "Save")->triggerClick();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getUnsavedChangesQuestion() == nullptr; }));
-    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    test::runPostedMessages();
     EXPECT_EQ (app.getMainWindow(), mainWindow);
     EXPECT_EQ (app.quits, 0);
     const auto diagnostic = project().getLastSaveDiagnostic();
@@ -359,14 +358,14 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     while (failure != nullptr && failure->getTitle() == "No audio device")
     {
         failure->triggerPrimaryAction();
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         failure = findCallOut (project());
     }
     ASSERT_NE (failure, nullptr) << "the failed save is shown";
     EXPECT_EQ (failure->getTitle(), "Could not save project");
     EXPECT_EQ (failure->getMessage(), diagnostic);
     failure->triggerPrimaryAction();
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
 
     // "Don't Save" closes it.
     app.getMainWindow()->closeButtonPressed();
@@ -388,7 +387,7 @@ TEST_F (BrindlemoorApplicationTest, ShutdownTakesTheBarTheWindowsAndTheModelAway
     EXPECT_EQ (app.getMainWindow(), nullptr);
     EXPECT_EQ (app.getProjectManagerWindow(), nullptr);
     app.shutdown();
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
     EXPECT_EQ (app.quits, 0);
 }
 

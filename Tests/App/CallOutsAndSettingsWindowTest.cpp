@@ -92,7 +92,7 @@ struct CallOutsAndSettingsWindow : apptest::OnScreenMainComponentTest
     /** The component's picture at 1x and 2x, named after the call-out or window. */
     static void screenshot (juce::Component& component, const juce::String& name)
     {
-        test::pumpMessagesFor (100ms);
+        test::runPostedMessages(); // the layout the last step queued
         auto* top = component.getTopLevelComponent();
         for (const auto scale : {1.0f, 2.0f})
         {
@@ -137,6 +137,8 @@ TEST_F (CallOutsAndSettingsWindow, ThreeCreateRowsOneInsideTheSelectedFolderMake
     ASSERT_TRUE (focused (callOut->getRow (0)->getCountField()));
     keys ("ctrl+minus");
     keys ("ctrl+KP_Subtract");
+    // Shows that nothing happens: the keys come from the X server, so this gives them a time
+    // to remove a row, and none may.
     test::pumpMessagesFor (100ms);
     ASSERT_EQ (callOut->getNumRows(), 3);
     EXPECT_EQ (callOut->getRow (0)->getNameField().getText(), "Scenes");

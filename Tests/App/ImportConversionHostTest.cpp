@@ -168,7 +168,7 @@ TEST_F (ImportConversionHostTest, CancelLeavesNoCopyAndNoClip)
 
         EXPECT_FALSE (host->isConverting());
         EXPECT_EQ (layer.getActivePanel(), nullptr);
-        test::pumpMessagesFor (100ms);
+        test::runPostedMessages(); // what the stopped conversion had posted runs, and places nothing
         EXPECT_TRUE (a->getClips().empty());
         EXPECT_TRUE (filesIn (media()).isEmpty()) << filesIn (media()).joinIntoString (", ");
         EXPECT_TRUE (alerts.empty());
@@ -257,11 +257,11 @@ TEST (ImportConversionInTheMainWindow, TheImportCommandConvertsAndTellsWhatFaile
         main.setBounds (0, 0, 1440, 900);
         auto& callOuts = *guitest::firstChildOfType<ModalPanelsManager> (main);
         const auto activeAlert = [&] { return dynamic_cast<MessageCallOut*> (callOuts.getActiveCallOut()); };
-        test::pumpMessagesFor (100ms);
+        test::runPostedMessages();
         while (auto* alert = activeAlert())
         {
             alert->triggerPrimaryAction();
-            test::pumpMessagesFor (20ms);
+            test::runPostedMessages();
         }
 
         auto& edit = main.getEdit();

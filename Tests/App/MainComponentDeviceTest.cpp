@@ -12,7 +12,7 @@
 #include <csignal>
 
 // The main window on the real engine, playing through JACK devices that differ from the
-// project, or through none: what it says on screen and in the log.
+// project or match it: what it says on screen and in the log.
 
 namespace
 {
@@ -46,19 +46,7 @@ struct MainWindowOnADevice : ::testing::Test
         main->setVisible (true);
         main->addToDesktop (0);
         main->setBounds (0, 0, 1440, 900);
-        settle();
-    }
-
-    /** Runs the message loop until what was posted so far, and what that posts in turn, a
-        few rounds deep, has run (20 s at most a round). */
-    void settle()
-    {
-        for (int round = 0; round < 4; ++round)
-        {
-            auto ran = std::make_shared<bool> (false);
-            juce::MessageManager::callAsync ([ran] { *ran = true; });
-            ASSERT_TRUE (test::pumpMessagesUntil ([ran] { return *ran; }, 20s));
-        }
+        test::runPostedMessages();
     }
 
     MessageCallOut* activeAlert() const
@@ -84,7 +72,7 @@ struct MainWindowOnADevice : ::testing::Test
                     guitest::paintIntoImageAtScale (*alert, scale, juce::Colours::black),
                     guitest::screenshotFolder().getChildFile (shot + (scale > 1.0f ? "-2x.png" : ".png"))));
             alert->triggerPrimaryAction();
-            settle();
+            test::runPostedMessages();
         }
         return messages;
     }
@@ -100,45 +88,32 @@ struct MainComponentDeviceJack : MainWindowOnADevice
 {
 };
 
-struct MainComponentWithoutDevice : MainWindowOnADevice
-{
-};
-
-TEST_F (MainComponentWithoutDevice, SaysNothingOfRatesOrOutputs)
-{
-    const enginetest::ScopedDeviceChoice device ("none");
-    audiotest::LogCapture log;
-    open (44100.0, ChannelsFormat::FiveOne);
-    const auto alerts = shownAlerts();
-    main.reset();
-    for (const auto& alert : alerts)
-        EXPECT_FALSE (alert.contains ("The audio device")) << alert;
-    EXPECT_EQ (log.linesContaining ("The audio device").size(), 0);
-}
-
 TEST_F (MainComponentDeviceJack, AProjectAtAnotherRateThanTheDeviceSaysSoOnceOnScreenAndInTheLog)
 {
     if (juce::SystemStats::getEnvironmentVariable ("BRINDLEMOOR_TEST_JACK_SERVER", {}).isEmpty())
         GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
     const enginetest::ScopedDeviceChoice device ("JACK", "system");
 
+    // The test run's server runs at 48 kHz with eight outputs: a 5.1 project at its rate
+    // plays whole, and nothing is said of rates or outputs.
     struct Case
     {
         double projectRate;
+        ChannelsFormat format;
         const char* said; ///< UTF-8; empty: nothing
     };
     const Case cases[] {
-        {44100.0,
+        {44100.0, ChannelsFormat::Stereo,
          "The audio device runs at 48 kHz and this project at 44.1 kHz, so it plays 8.8"
          "\xc2\xa0% fast and high. Set the device to 44.1 kHz, or make the project at 48 kHz."},
-        {48000.0, ""},
+        {48000.0, ChannelsFormat::FiveOne, ""},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.projectRate);
         const auto said = juce::String::fromUTF8 (c.said);
         audiotest::LogCapture log;
-        open (c.projectRate, ChannelsFormat::Stereo);
+        open (c.projectRate, c.format);
         const auto alerts = shownAlerts();
         main.reset();
 

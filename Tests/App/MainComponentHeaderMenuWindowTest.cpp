@@ -41,7 +41,7 @@ TEST_F (MainComponentHeaderMenuWindow, RightClickDeleteAsksForConfirmationThenDe
     ASSERT_NE (headers, nullptr);
     const auto victim = tracks[1]->getId();
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return headers->getHeaders().count (victim) == 1; }, 20s));
-    test::pumpMessagesFor (100ms);
+    test::runPostedMessages(); // the layout that places the new headers
 
     // The framework closes a menu once no window of this process has the keyboard focus,
     // which a display without a window manager gives to nobody on its own.

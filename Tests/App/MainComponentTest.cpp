@@ -88,11 +88,11 @@ struct MainComponentTest : ::testing::Test
         device opens here), so that the test starts without a call-out. */
     void dismissStartAlerts()
     {
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         while (auto* alert = activeAlert())
         {
             alert->triggerPrimaryAction();
-            test::pumpMessagesFor (std::chrono::milliseconds (50));
+            test::runPostedMessages();
         }
     }
 
@@ -200,7 +200,7 @@ TEST_F (MainComponentTest, NoAudioDeviceGivesOneAlertWithTheDeviceError)
     EXPECT_EQ (activeAlert()->getTitle(), "No audio device");
     EXPECT_TRUE (activeAlert()->getMessage().isNotEmpty());
     activeAlert()->triggerPrimaryAction();
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages(); // a second alert would come from the queue
     EXPECT_EQ (activeAlert(), nullptr) << "shown once";
 }
 
@@ -214,7 +214,7 @@ TEST_F (MainComponentTest, TheTransportRunsAtTheFrameRateTheProjectOpenedWith)
 
     // The settings window rewrites the stored value only; what plays keeps its timing.
     component.getEdit().getEditState().getProjectSettings().setFrameRate (ProjectSettings::FrameRate::Fps2997);
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     EXPECT_EQ (transport->frameRate.load(), 25.0);
 }
 
@@ -311,12 +311,12 @@ TEST_F (MainComponentTest, KeysGoToAFocusedTextEditorAndAreSwallowedUnderACallOu
     ASSERT_TRUE (editor.hasKeyboardFocus (true));
     EXPECT_FALSE (component.keyPressed (createKey)) << "the editor handles it";
     EXPECT_FALSE (component.forwardCommandKeyFromHostedPluginWindow (createKey));
-    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    test::runPostedMessages(); // a key's command runs from the queue
     EXPECT_EQ (guitest::firstChildOfType<ModalPanelsManager> (component)->getActiveCallOut(), nullptr);
     component.removeChildComponent (&editor);
 
     EXPECT_TRUE (component.keyPressed (createKey));
-    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    test::runPostedMessages();
     auto* open = guitest::firstChildOfType<ModalPanelsManager> (component)->getActiveCallOut();
     ASSERT_NE (open, nullptr);
 
@@ -333,7 +333,7 @@ TEST_F (MainComponentTest, KeysGoToAFocusedTextEditorAndAreSwallowedUnderACallOu
     }
     EXPECT_TRUE (component.keyStateChanged (true));
     EXPECT_TRUE (component.forwardCommandKeyStateFromAuxWindow (true));
-    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    test::runPostedMessages();
     EXPECT_TRUE (undo.canUndo()) << "nothing was undone";
     EXPECT_EQ (guitest::firstChildOfType<ModalPanelsManager> (component)->getActiveCallOut(), open);
     juce::ignoreUnused (undoKeys);
@@ -343,7 +343,7 @@ TEST_F (MainComponentTest, KeysGoToAFocusedTextEditorAndAreSwallowedUnderACallOu
     juce::MouseWheelDetails wheel {0.0f, 1.0f, false, false, false};
     component.mouseWheelMove (guitest::mouseEvent (component, {500.0f, 500.0f}, juce::ModifierKeys::commandModifier),
                               wheel);
-    test::pumpMessagesFor (std::chrono::milliseconds (20));
+    test::runPostedMessages();
     EXPECT_EQ (component.getEdit().getEditState().getRoot().toXmlString(), viewBefore);
 }
 
@@ -391,7 +391,7 @@ TEST_F (MainComponentTest, DeletingTheComponentWithCallsPendingIsSafe)
         if (round == 1)
             component->shutdown();
         component.reset();
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        test::runPostedMessages(); // the calls left in the queue run, and find nothing
     }
     // The application's preferences outlive the window: a stem colour set afterwards
     // reaches nothing of it.
@@ -409,13 +409,13 @@ TEST_F (MainComponentTest, ADeletionTheModelRefusesLeavesTheSelections)
     dismissStartAlerts();
     auto& edit = component.getEdit();
     auto dir = edittest::groupFolder (edit);
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     clickTrackHeader (component, dir);
     const auto tracksBefore = edittest::trackNames (edit);
     const auto headerBounds = guitest::firstChildOfType<TrackHeaderPanel> (component)->getBounds();
 
     component.getCommandManager().invokeDirectly (0x2308, false);
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     if (edittest::trackNames (edit) != tracksBefore)
         GTEST_SKIP() << "the model deleted the group folder: no refusal to check here";
     EXPECT_EQ (guitest::firstChildOfType<TrackHeaderPanel> (component)->getBounds(), headerBounds);
@@ -511,9 +511,9 @@ TEST_F (MainComponentTest, WritesItsScreenshot)
     }
     edit.getEditState().setViewRange (0, 48000 * 12);
     component.setSize (1440, 900);
-    test::pumpMessagesFor (std::chrono::milliseconds (100));
+    test::runPostedMessages();
     clickTrackHeader (component, edit.getTracks().back());
-    test::pumpMessagesFor (std::chrono::milliseconds (300));
+    test::runPostedMessages(); // what the selection updates
 
     const auto folderOut = guitest::screenshotFolder();
     for (const auto& [name, scale] :
@@ -558,7 +558,9 @@ TEST_F (MainComponentTest, EachStopOfPlaybackCommitsTheGatheredAutomationOnce)
     {
         transport.playing.store (false);
         ASSERT_TRUE (test::pumpMessagesUntil ([header] { return ! header->isShowingPlaying(); }));
-        test::pumpMessagesFor (std::chrono::milliseconds (150)); // several more ticks
+        // Shows that nothing happens: the 30 Hz poll, which sees the stop, runs several more
+        // times and commits nothing more.
+        test::pumpMessagesFor (std::chrono::milliseconds (150));
     };
 
     transport.position.store (8000);
@@ -566,7 +568,7 @@ TEST_F (MainComponentTest, EachStopOfPlaybackCommitsTheGatheredAutomationOnce)
     manager.beginPreviewLaneGesture (volume, -6.0f);
     transport.position.store (20000);
     manager.updatePreviewGesture (volume, -3.0f);
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     stop();
     EXPECT_EQ (commits(), 1) << "the stop commits the touch still held";
 

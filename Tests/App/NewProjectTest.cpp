@@ -58,13 +58,13 @@ struct NewProject : ::testing::Test
         main->addToDesktop (0);
         main->setBounds (0, 0, 1440, 900);
         ASSERT_TRUE (test::pumpMessagesUntil ([this] { return main->isShowing(); }, 20s)) << "never on screen";
-        test::pumpMessagesFor (50ms);
+        test::runPostedMessages();
         // The alert about the missing audio device.
         auto& host = *guitest::firstChildOfType<ModalPanelsManager> (*main);
         while (auto* alert = dynamic_cast<MessageCallOut*> (host.getActiveCallOut()))
         {
             alert->triggerPrimaryAction();
-            test::pumpMessagesFor (50ms);
+            test::runPostedMessages();
         }
     }
 

@@ -72,11 +72,11 @@ struct OnScreenMainComponentTest : ::testing::Test
         main->addToDesktop (0);
         main->setBounds (0, 0, 1440, 900);
         ASSERT_TRUE (test::pumpMessagesUntil ([this] { return main->isShowing(); }, 20s)) << "never on screen";
-        test::pumpMessagesFor (50ms);
+        test::runPostedMessages();
         while (auto* alert = activeAlert())
         {
             alert->triggerPrimaryAction();
-            test::pumpMessagesFor (50ms);
+            test::runPostedMessages();
         }
     }
 

@@ -78,11 +78,11 @@ protected:
         main.setVisible (true);
         main.addToDesktop (0);
         main.setBounds (0, 0, 1440, 900);
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        test::runPostedMessages();
         while (auto* alert = dynamic_cast<MessageCallOut*> (guitest::firstChildOfType<ModalPanelsManager> (main)->getActiveCallOut()))
         {
             alert->triggerPrimaryAction();
-            test::pumpMessagesFor (std::chrono::milliseconds (20));
+            test::runPostedMessages();
         }
         return main;
     }
@@ -90,7 +90,7 @@ protected:
     /** Every track's header and graph input, by track id. */
     static std::map<juce::String, Shown> shown (MainComponent& main)
     {
-        test::pumpMessagesFor (std::chrono::milliseconds (100));
+        test::runPostedMessages(); // the layout and the graph rebuild that follow an edit
         audiotest::LogCapture log;
         main.getCommandManager().invokeDirectly (0x2220, false);
 

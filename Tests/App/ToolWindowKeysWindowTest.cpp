@@ -64,7 +64,9 @@ TEST_F (ToolWindowKeysWindow, AltIHeldClearsTheInBoundaryAndNeverReachesTheFocus
     field.grabKeyboardFocus();
     ASSERT_TRUE (waitForFocus (field));
 
-    // Held past the server's repeat delay: repeats arrive and are swallowed.
+    // Held past the server's repeat delay: repeats arrive and are swallowed. The X server
+    // makes the repeats on its own clock (a first one 660 ms after the press): the wait is
+    // for a time, and what the repeats did is checked after the "z" typed behind them.
     test::runXdotool ({"keydown", "alt+i"});
     test::pumpMessagesFor (std::chrono::milliseconds (1500));
     test::runXdotool ({"keyup", "i"});
@@ -100,6 +102,8 @@ TEST_F (ToolWindowKeysWindow, UnhandledKeysOfTheFileManagerAreSwallowedOrReachTh
 
     test::runXdotool ({"type", "m p"});
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! f.forwardedKeys.empty(); }));
+    // Shows that nothing more happens: the rest of the typing (the last key's release) comes
+    // from the X server; it gets a time to forward another key, and none may.
     test::pumpMessagesFor (std::chrono::milliseconds (100));
 
     ASSERT_EQ (f.forwardedKeys.size(), 1u) << "m and the space bar are the File manager's";

@@ -117,7 +117,7 @@ protected:
         main->setVisible (true);
         main->addToDesktop (0);
         main->setBounds (0, 0, 1440, 900);
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         dismissAlerts();
         return *main;
     }
@@ -129,7 +129,7 @@ protected:
         while (auto* alert = dynamic_cast<MessageCallOut*> (callOuts().getActiveCallOut()))
         {
             alert->triggerPrimaryAction();
-            test::pumpMessagesFor (std::chrono::milliseconds (20));
+            test::runPostedMessages();
         }
     }
 
@@ -170,7 +170,7 @@ protected:
     void invoke (int commandId)
     {
         main->getCommandManager().invokeDirectly (commandId, false);
-        test::pumpMessagesFor (std::chrono::milliseconds (20));
+        test::runPostedMessages();
     }
 
     bool save()
@@ -194,7 +194,7 @@ protected:
             {
                 editor->setText (text);
                 editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-                test::pumpMessagesFor (std::chrono::milliseconds (50));
+                test::runPostedMessages();
                 return;
             }
         }
@@ -465,13 +465,13 @@ TEST_F (UnsavedChangesTest, EveryCommandAndPanelActionThatChangesTheProjectMakes
         if (c.setUp)
         {
             c.setUp();
-            test::pumpMessagesFor (std::chrono::milliseconds (20));
+            test::runPostedMessages();
             ASSERT_TRUE (save()) << main->getLastSaveDiagnostic();
         }
         ASSERT_FALSE (main->hasUnsavedChanges()) << "opened or just saved";
 
         c.act();
-        test::pumpMessagesFor (std::chrono::milliseconds (20));
+        test::runPostedMessages();
         dismissAlerts();
         EXPECT_EQ (main->hasUnsavedChanges(), c.changes);
         if (! c.changes)
@@ -606,7 +606,7 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
         EXPECT_TRUE (diagnostic.startsWith (failure.reasonStart)) << diagnostic;
         EXPECT_TRUE (component.hasUnsavedChanges());
 
-        test::pumpMessagesFor (std::chrono::milliseconds (50));
+        test::runPostedMessages();
         auto* shown = dynamic_cast<MessageCallOut*> (callOuts().getActiveCallOut());
         ASSERT_NE (shown, nullptr) << "the failed save is on screen";
         EXPECT_EQ (shown->getTitle(), "Could not save project");
@@ -641,7 +641,7 @@ TEST_F (UnsavedChangesTest, ARefusedUndoKeepsTheHistoryAndSaysWhy)
     EXPECT_TRUE (edit().getUndoManager().canUndo());
     EXPECT_TRUE (component.hasUnsavedChanges());
 
-    test::pumpMessagesFor (std::chrono::milliseconds (50));
+    test::runPostedMessages();
     auto* shown = dynamic_cast<MessageCallOut*> (callOuts().getActiveCallOut());
     ASSERT_NE (shown, nullptr);
     EXPECT_EQ (shown->getTitle(), "Could not undo");

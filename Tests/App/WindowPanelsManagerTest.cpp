@@ -304,7 +304,7 @@ TEST_F (WindowPanelsManagerTest, AHiddenWindowPanelStaysUnmappedOnTheXServer)
     // desktop and brings it to the front, which maps it.
     WindowPanel window ("Video", juce::Colours::black);
     window.setBounds (0, 0, 400, 300);
-    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    test::runPostedMessages(); // what building it queued, which must not show it either
     EXPECT_FALSE (window.isVisible());
     EXPECT_TRUE (window.isUsingNativeTitleBar());
     EXPECT_TRUE (window.isResizable());
@@ -323,7 +323,7 @@ TEST_F (WindowPanelsManagerTest, DeviceConfigurationWindowScreenshot)
     f.panels.toggleDeviceConfigurationWindow();
     auto* window = f.windows.getDeviceConfigurationWindow();
     ASSERT_NE (window, nullptr);
-    test::pumpMessagesFor (std::chrono::milliseconds (200));
+    test::runPostedMessages(); // its content's layout
     auto* content = window->getContentComponent();
     const auto image = guitest::paintIntoImage (*content);
     ASSERT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("tool-window.png")));
