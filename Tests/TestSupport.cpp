@@ -40,14 +40,16 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, std::chrono::mil
     return true;
 }
 
-bool waitWithoutMessages (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+bool waitWithoutMessages (const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout,
+                          std::chrono::milliseconds interval)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (! condition())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (interval);
     }
     return true;
 }

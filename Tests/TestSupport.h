@@ -21,9 +21,12 @@ bool pumpMessagesUntil (const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds (5));
 
 /** Polls the condition until it holds or the timeout passes, without running the message
-    loop (what is posted to it stays queued). Returns whether the condition held. Any thread. */
+    loop (what is posted to it stays queued), sleeping `interval` between the questions: a
+    longer one where each question costs the machine work. Returns whether the condition
+    held. Any thread. */
 bool waitWithoutMessages (const std::function<bool()>& condition,
-                          std::chrono::milliseconds timeout = std::chrono::seconds (30));
+                          std::chrono::milliseconds timeout = std::chrono::seconds (30),
+                          std::chrono::milliseconds interval = std::chrono::milliseconds (1));
 
 /** Runs the message loop until every message posted before the call has run, and what
     those post in turn, `rounds` deep: each round posts a message of its own and waits until

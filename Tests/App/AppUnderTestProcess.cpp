@@ -228,14 +228,7 @@ void focusMainWindow (AppUnderTestProcess& app)
 
 bool pollUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
-    return true;
+    return test::waitWithoutMessages (condition, limit, std::chrono::milliseconds (100));
 }
 
 void click (juce::Point<int> at)

@@ -45,19 +45,6 @@ namespace
 {
     using namespace std::chrono_literals;
 
-    /** Polls until the condition holds or the time is up; returns whether it held. */
-    bool pollUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return condition();
-            std::this_thread::sleep_for (1ms);
-        }
-        return true;
-    }
-
     /** The folder for the memory shared with the child: memory itself where there is one. */
     juce::File sharedMemoryFolder()
     {
@@ -124,7 +111,7 @@ JackCaptureClient::JackCaptureClient (int numChannels, int capacitySamples)
     }
     childPid = pid;
 
-    if (! pollUntil ([this] { return header->state.load() != jackcapture::starting; }, 30s))
+    if (! test::waitWithoutMessages ([this] { return header->state.load() != jackcapture::starting; }, 30s))
     {
         error = "The capture process opened no JACK client within 30 s";
         return;
@@ -147,7 +134,7 @@ JackCaptureClient::~JackCaptureClient()
     {
         // The child ends once stopped; one that does not is ended.
         int status = 0;
-        if (! pollUntil ([&] { return waitpid (childPid, &status, WNOHANG) == childPid; }, 10s))
+        if (! test::waitWithoutMessages ([&] { return waitpid (childPid, &status, WNOHANG) == childPid; }, 10s))
         {
             kill (childPid, SIGKILL);
             waitpid (childPid, &status, 0);
@@ -178,7 +165,7 @@ juce::String JackCaptureClient::runCommand (int command, const juce::String& arg
     std::snprintf (header->argument, sizeof (header->argument), "%s", argument.toRawUTF8());
     const auto sent = header->commandsSent.load() + 1;
     header->commandsSent = sent;
-    if (! pollUntil ([this, sent] { return header->commandsDone.load() >= sent; }, 30s))
+    if (! test::waitWithoutMessages ([this, sent] { return header->commandsDone.load() >= sent; }, 30s))
         return "The capture process did not answer within 30 s";
     return header->commandResult == 0 ? juce::String() : juce::String::fromUTF8 (header->message);
 }
@@ -212,8 +199,8 @@ int JackCaptureClient::getXrunCount() const noexcept
 
 bool JackCaptureClient::waitForRecordedSamples (int numSamples, std::chrono::milliseconds timeout)
 {
-    return pollUntil ([this, numSamples] { return getNumRecordedSamples() >= numSamples || ! isRecording(); },
-                      timeout) &&
+    return test::waitWithoutMessages (
+               [this, numSamples] { return getNumRecordedSamples() >= numSamples || ! isRecording(); }, timeout) &&
            getNumRecordedSamples() >= numSamples;
 }
 
@@ -224,7 +211,7 @@ void JackCaptureClient::stop()
     // The child deactivates and closes its client, then ends: its process thread has
     // finished with the recording once the state says stopped.
     runCommand (jackcapture::stop, {});
-    pollUntil ([this] { return header->state.load() == jackcapture::stopped; }, 10s);
+    test::waitWithoutMessages ([this] { return header->state.load() == jackcapture::stopped; }, 10s);
 }
 
 juce::AudioBuffer<float> JackCaptureClient::getRecording() const

@@ -41,14 +41,7 @@ protected:
 /** Polls the condition (no message loop) for up to ten seconds. */
 bool waitUntil (const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (1ms);
-    }
-    return true;
+    return test::waitWithoutMessages (condition, 10s);
 }
 
 TEST_F (RenderRetirementTest, WithoutADeviceAHundredRebuildsLeaveOneScheduleAndNothingPending)
