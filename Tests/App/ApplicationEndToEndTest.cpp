@@ -1,6 +1,7 @@
 #include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
 #include "Gui/GuiTestSupport.h"
+#include "Model/EditState.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,16 @@ protected:
     }
 
     static void keys (const juce::String& keyNames) { apptest::pressKeys (keyNames); }
+
+    /** Presses E, which swaps the object and time tools, and waits until the child has the
+        tool: a key still on its way when a drag starts would land after the drag's press. */
+    static void swapToolTo (apptest::AppUnderTestProcess& app, const juce::String& toolId)
+    {
+        keys ("e");
+        ASSERT_TRUE (app.waitForState ([&toolId] (const juce::var& s) { return s["tool"].toString() == toolId; })
+                         .isObject())
+            << "the tool did not become " << toolId;
+    }
 
     static juce::String screenshot (apptest::AppUnderTestProcess& app, const juce::String& name)
     {
@@ -155,7 +166,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return ! (bool) s["playing"]; }).isObject());
 
     // The mouse: with the object tool, move the clip, then trim its head.
-    keys ("e");
+    ASSERT_NO_FATAL_FAILURE (swapToolTo (*app, EditState::kObjectSelectionToolId));
     auto clip = waitFor (*app, "AudioClipComponent");
     ASSERT_GT (clip.bounds.getWidth(), 120) << "the clip is too narrow on screen to grab";
     const auto before = clipsOf (app->state())[0];
@@ -177,7 +188,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
 
     // A fade: the time tool puts the cursor inside the clip, D fades in to it, and the
     // object tool drags the fade's handle further in.
-    keys ("e");
+    ASSERT_NO_FATAL_FAILURE (swapToolTo (*app, EditState::kTimeSelectionToolId));
     clip = waitFor (*app, "AudioClipComponent");
     click ({clip.bounds.getX() + clip.bounds.getWidth() / 4, clip.bounds.getCentreY()});
     keys ("d");
@@ -185,7 +196,7 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     ASSERT_TRUE (state.isObject()) << "no fade-in";
     const auto fadeIn = (juce::int64) clipsOf (state)[0]["fadeIn"];
     const auto clipLength = (juce::int64) clipsOf (state)[0]["length"];
-    keys ("e");
+    ASSERT_NO_FATAL_FAILURE (swapToolTo (*app, EditState::kObjectSelectionToolId));
     clip = waitFor (*app, "AudioClipComponent");
     const juce::Point<int> handle (clip.bounds.getX() + (int) (clip.bounds.getWidth() * fadeIn / clipLength) - 3,
                                    clip.bounds.getCentreY());

@@ -2,6 +2,7 @@
 #include "AppUnderTestProcess.h"
 #include "Gui/GuiTestSupport.h"
 #include "Model/ClipGainEnvelope.h"
+#include "Model/EditState.h"
 #include "OwnDisplay.h"
 #include "TestSupport.h"
 
@@ -346,6 +347,11 @@ TEST_P (ApplicationOnOwnDisplay, EmptyLaneAreaTakesPressesAndEscapeCancelsAClipG
     // The object tool picks the clip; a click on empty lane area then clears the clip
     // selection and moves the edit cursor there.
     display->keys ("e");
+    // The key may still be on its way when the click goes: the child has the tool first.
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s)
+                                    { return s["tool"].toString() == EditState::kObjectSelectionToolId; },
+                                    20s)
+                     .isObject());
     display->click (dialogueClip.getCentre());
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (int) s["selectedClips"] == 1; }, 20s).isObject());
     const auto before = app->state();

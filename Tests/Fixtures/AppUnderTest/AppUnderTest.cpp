@@ -632,6 +632,7 @@ private:
             result->setProperty ("position", edit.getTransport()->position.load());
             const auto& editState = edit.getEditState();
             result->setProperty ("cursor", (juce::int64) editState.getCursorSample());
+            result->setProperty ("tool", editState.getSelectedEditTool());
             if (const auto range = editState.getSelectionRange())
                 result->setProperty ("selection", juce::Array<juce::var> {(juce::int64) range->start, (juce::int64) range->end});
             result->setProperty ("selectedClips", (int) editState.getSelectedClipEntries().size());
