@@ -7,6 +7,8 @@
 #include "Gui/Windows/ConversionProgressCallOut.h"
 #include "Model/ProjectSettings.h"
 
+#include <utility>
+
 ImportConversionHost::ImportConversionHost (IModalPanelHost& host, ShowAlert alert, int delayMs)
     : callOuts (host), showAlert (std::move (alert)), progressDelayMs (delayMs)
 {
@@ -18,6 +20,8 @@ ImportConversionHost::~ImportConversionHost()
     callOuts.removeListener (this);
     closeProgress();
     stopConversion();
+    waitingPlacement = nullptr;
+    finishedJob.reset();
 }
 
 ImportClipFromDraftCommand::Host ImportConversionHost::makeCommandHost()
@@ -97,8 +101,18 @@ void ImportConversionHost::onRenderFinished()
     stopTimer();
     closeProgress();
     // The job holds the copy's prepared peaks until the import has opened the copy.
-    const auto finished = std::move (job);
-    if (const auto continuation = std::move (onConverted))
+    finishedJob = std::move (job);
+    waitingPlacement = std::exchange (onConverted, nullptr);
+    placeWhenIdle();
+}
+
+void ImportConversionHost::placeWhenIdle()
+{
+    // A call-out of the user's stays: the import, and the question it may ask, wait for it.
+    if (callOuts.hasActivePanel())
+        return;
+    const auto finished = std::move (finishedJob);
+    if (const auto continuation = std::exchange (waitingPlacement, nullptr))
         continuation();
 }
 
@@ -111,10 +125,15 @@ void ImportConversionHost::onRenderError (const juce::String& message)
 
 void ImportConversionHost::modalPanelClosed (ModalPanel&)
 {
-    // Whatever replaced the progress has closed (its own close request reaches here, too,
-    // after the conversion was stopped or ended: then it is no longer due).
-    if (progressDue && job != nullptr && progressCallOut == nullptr && ! callOuts.hasActivePanel())
+    // Whatever kept the progress or the import waiting has closed (its own close request
+    // reaches here, too, after the conversion was stopped or ended: then the progress is no
+    // longer due).
+    if (callOuts.hasActivePanel())
+        return;
+    if (progressDue && job != nullptr && progressCallOut == nullptr)
         showProgress();
+    else if (waitingPlacement != nullptr)
+        placeWhenIdle();
 }
 
 void ImportConversionHost::timerCallback()
@@ -127,6 +146,9 @@ void ImportConversionHost::timerCallback()
 void ImportConversionHost::showProgress()
 {
     progressDue = true;
+    // Never over the user's call-out: the progress waits until it closes.
+    if (callOuts.hasActivePanel())
+        return;
     // The call-out's Cancel runs before it closes itself: only the conversion is stopped here.
     auto callOut = std::make_unique<ConversionProgressCallOut> (progressMessage,
                                                                 [this]

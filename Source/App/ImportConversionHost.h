@@ -22,10 +22,14 @@ class SampleRateConversionJob;
     one closes its call-out and shows its reason in an alert "Import clip"; nothing is placed.
     A completed one closes its call-out and the import goes on (the command's continuation).
 
-    The progress stays within reach while the conversion runs: a call-out that replaced it
-    (a command's, a confirmation) brings it back, with its current share and "Cancel", as
-    soon as that one closes. The alerts are posted (by showAlert, or to the host without
-    one), so they wait for an idle host and never replace it.
+    A conversion never takes a call-out from the user: its progress shows only while the host
+    shows nothing (a call-out open when the moment comes keeps the progress waiting until it
+    closes), and the import a completed conversion goes on with (with its question, when it
+    cuts into clips) waits in the same way, while the conversion itself runs on. The progress
+    stays within reach while the conversion runs: a call-out that replaced it (a command's, a
+    confirmation) brings it back, with its current share and "Cancel", as soon as that one
+    closes. The alerts are posted (by showAlert, or to the host without one), so they wait
+    for an idle host and never replace it.
 
     Message thread only. The call-out host must outlive this object. Destroying it cancels a
     running conversion: the main window destroys it before the command center whose
@@ -57,6 +61,8 @@ public:
     void cancel();
 
     bool isConverting() const noexcept { return job != nullptr; }
+    /** A completed conversion's import waits for the call-out open when it completed. */
+    bool isPlacementWaiting() const noexcept { return waitingPlacement != nullptr; }
     /** The progress call-out while it shows; null otherwise. */
     ConversionProgressCallOut* getProgressCallOut() const noexcept;
 
@@ -69,15 +75,22 @@ private:
     void modalPanelClosed (ModalPanel& closedPanel) override;
     void timerCallback() override;
 
+    /** The progress, now if the host shows nothing, else once it does. */
     void showProgress();
     void closeProgress();
     void stopConversion();
+    /** The completed conversion's import, once the host shows nothing. */
+    void placeWhenIdle();
 
     IModalPanelHost& callOuts;
     ShowAlert showAlert;
     int progressDelayMs = defaultProgressDelayMs;
     std::unique_ptr<SampleRateConversionJob> job;
     std::function<void()> onConverted;
+    /** A completed conversion's import, and its job (which holds the copy's prepared peaks
+        until the import has opened the copy), while a call-out keeps them waiting. */
+    std::function<void()> waitingPlacement;
+    std::unique_ptr<SampleRateConversionJob> finishedJob;
     juce::String sourceName;
     juce::String progressMessage;
     double progress = 0.0;

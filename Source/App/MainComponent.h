@@ -98,6 +98,9 @@ public:
         repeated or played silent, blocks rendered); null without an output engine and after
         shutdown. Message thread only; the counters themselves may be read from any thread. */
     const AudioOutputManager* getAudioOutputManager() const;
+    /** The import's conversions to the project's rate (whether one runs, or waits to be
+        placed); null after shutdown. */
+    const ImportConversionHost* getImportConversions() const noexcept { return importConversions.get(); }
 
     /** True when what a save would write (or a project setting) differs from what the
         project held when it was opened, created or last saved successfully, whichever

@@ -359,4 +359,63 @@ TEST_F (ImportConversionHostTest, TheProgressStaysWithinReachAndMessagesWaitForI
         host.reset();
     }
 }
+
+// A call-out of the user's open when a conversion starts keeps it: the progress waits until
+// the call-out closes (then shows, with "Cancel", while the conversion still runs), and a
+// conversion that completed meanwhile goes on with its import only then.
+TEST_F (ImportConversionHostTest, AUsersCallOutKeepsTheProgressAndTheImportWaitingUntilItCloses)
+{
+    for (const bool closedWhileConverting : {true, false})
+    {
+        SCOPED_TRACE (closedWhileConverting ? "closed while the file converts" : "closed after the conversion");
+        media().deleteRecursively();
+        host = std::make_unique<ImportConversionHost> (layer, nullptr, 0);
+
+        auto userCallOut = std::make_unique<MessageCallOut> (MessageConfigs::makeDestructiveImport ([] {}));
+        auto* users = userCallOut.get();
+        layer.showModalPanel (std::move (userCallOut));
+
+        // The conversion waits, before it writes anything, until the test lets it go.
+        juce::WaitableEvent go;
+        int filesToMake = 0;
+        const auto waitForGo = [&go, &filesToMake] (const juce::File&)
+        {
+            if (filesToMake++ == 0)
+                EXPECT_TRUE (go.wait (60000));
+        };
+        const ImportClipFromDraftCommand::RateConversion request {take, media().getChildFile ("take copy.wav"), 48000.0,
+                                                                  waitForGo};
+        bool converted = false;
+        ASSERT_TRUE (host->convert (request, [&converted] { converted = true; }));
+        test::runPostedMessages();
+        EXPECT_EQ (layer.getActivePanel(), users) << "the progress took the user's call-out";
+        EXPECT_EQ (host->getProgressCallOut(), nullptr);
+
+        if (closedWhileConverting)
+        {
+            users->triggerSecondaryAction();
+            auto* progress = host->getProgressCallOut();
+            ASSERT_NE (progress, nullptr) << "no progress once the call-out closed";
+            EXPECT_EQ (layer.getActivePanel(), progress);
+            EXPECT_TRUE (progress->getCancelButton().isVisible());
+            go.signal();
+            ASSERT_TRUE (waitUntilDone());
+            EXPECT_TRUE (converted);
+        }
+        else
+        {
+            go.signal();
+            ASSERT_TRUE (waitUntilDone());
+            test::runPostedMessages();
+            EXPECT_EQ (layer.getActivePanel(), users);
+            EXPECT_FALSE (converted) << "the import went on under the user's call-out";
+            EXPECT_TRUE (host->isPlacementWaiting());
+            users->triggerSecondaryAction();
+            EXPECT_TRUE (converted);
+            EXPECT_FALSE (host->isPlacementWaiting());
+        }
+        EXPECT_FALSE (layer.hasActivePanel());
+        host.reset();
+    }
+}
 } // namespace

@@ -1,9 +1,11 @@
+#include "App/ImportConversionHost.h"
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
 #include "AppTestProjects.h"
 #include "Editing/ImportClipFromDraftCommand.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/GuiTestSupport.h"
+#include "Gui/Windows/CreateNewTrackCallOut.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Model/EditState.h"
 #include "Model/ImportClipAction.h"
@@ -257,6 +259,8 @@ TEST_F (MainWindowMessagesTest, ASecondImportWhileAFileConvertsSaysWhy)
     EXPECT_EQ (shownAlert()->getMessage(),
                "\"other.wav\" was not imported: \"take.wav\" was being converted for this project, and files are "
                "converted one at a time. Import it again once that conversion is done.");
+    // The first file is placed once nothing shows over the main window any more.
+    shownAlert()->triggerPrimaryAction();
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! track ("A")->getClips().empty(); }, 60s));
     ASSERT_EQ (track ("A")->getClips().size(), 1u);
     EXPECT_TRUE (track ("A")->getClips()[0]->getName().startsWith ("take")) << track ("A")->getClips()[0]->getName();
@@ -288,5 +292,52 @@ TEST_F (MainWindowMessagesTest, ATargetDeletedWhileItsFileConvertsSaysWhyAndTheC
     commands.invokeDirectly (ImportClipFromDraftCommand::importClipFromDraftId, false);
     ASSERT_EQ (track ("B")->getClips().size(), 1u) << "placed at once, from the copy";
     EXPECT_EQ (juce::File (track ("B")->getClips()[0]->getAudioFilePath()).getParentDirectory(), media());
+}
+
+// A conversion never takes a call-out from the user: the create-tracks call-out opened while
+// a file converts, before its progress shows, is still open when the conversion ends, and
+// the file is placed only once it is closed; an import that cuts into a clip asks its
+// question only then, too.
+TEST_F (MainWindowMessagesTest, ACallOutOpenWhileAFileConvertsStaysOpenAndTheFileIsPlacedOnceItCloses)
+{
+    for (const bool cutsIntoAClip : {false, true})
+    {
+        SCOPED_TRACE (cutsIntoAClip ? "into a clip" : "onto a free range");
+        const auto take = tone (cutsIntoAClip ? "second take.wav" : "take.wav");
+        apptest::clickTrackHeader (*main, track ("A"));
+        auto& edit = main->getEdit();
+        edit.getEditState().setCursorSample (0);
+        const auto clipsBefore = track ("A")->getClips().size();
+        ASSERT_EQ (clipsBefore, cutsIntoAClip ? 1u : 0u);
+
+        ImportClipAction::run (edit, {take, 0, 44100, 44100.0, {}, false});
+        main->getCommandManager().invokeDirectly (ImportClipFromDraftCommand::importClipFromDraftId, false);
+        ASSERT_TRUE (main->getImportConversions()->isConverting());
+        // The user's call-out, before the message loop has run: before the progress shows.
+        main->getCommandManager().invokeDirectly (showCreateNewTrackId, false);
+        auto* callOut = dynamic_cast<CreateNewTrackCallOut*> (callOuts().getActiveCallOut());
+        ASSERT_NE (callOut, nullptr);
+
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! main->getImportConversions()->isConverting(); }, 60s));
+        test::runPostedMessages();
+        EXPECT_EQ (callOuts().getActiveCallOut(), callOut) << "the conversion closed the user's call-out";
+        EXPECT_EQ (track ("A")->getClips().size(), clipsBefore) << "placed under the user's call-out";
+
+        callOut->triggerSecondaryAction();
+        test::runPostedMessages();
+        if (cutsIntoAClip)
+        {
+            ASSERT_NE (shownAlert(), nullptr) << "no question once the call-out closed";
+            EXPECT_EQ (shownAlert()->getTitle(), "Import clip");
+            EXPECT_EQ (track ("A")->getClips().size(), clipsBefore);
+            shownAlert()->triggerPrimaryAction();
+            test::runPostedMessages();
+        }
+        EXPECT_EQ (callOuts().getActiveCallOut(), nullptr);
+        ASSERT_EQ (track ("A")->getClips().size(), 1u);
+        const auto& clip = *track ("A")->getClips()[0];
+        EXPECT_TRUE (clip.getName().startsWith (take.getFileNameWithoutExtension())) << clip.getName();
+        EXPECT_EQ (clip.getSessionEndSample() - clip.getSessionStartSample(), 48000);
+    }
 }
 } // namespace
