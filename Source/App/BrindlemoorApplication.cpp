@@ -318,7 +318,12 @@ BrindlemoorApplication::MainWindow::MainWindow (const juce::String& title, UserP
                      true);
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
-    platform::showWindowAtItsBounds (*this, [this] { setVisible (true); });
+    // The content took the size of the main display's user area: the window, its frame
+    // included, fills that area, so that nothing of it lies off the screen.
+    platform::WindowPlacement placement;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        placement.fill = display->userArea;
+    platform::showWindowAtItsBounds (*this, [this] { setVisible (true); }, placement);
 }
 
 BrindlemoorApplication::MainWindow::~MainWindow()

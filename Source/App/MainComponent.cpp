@@ -1046,6 +1046,8 @@ void MainComponent::buildVideoWindow()
     const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
     const auto area = displays.isEmpty() ? juce::Rectangle<int> (0, 0, 1280, 800) : displays.getLast().userArea;
     videoWindow->setBounds (area);
+    // The area takes the window with its frame: a window manager's title bar stays on screen.
+    videoWindow->setFillArea (area);
     // Hidden until there is a picture to show: a project that has a video opens with it, a
     // new one waits for a video to be added or for the video window command.
     if (! edit.getVideoTrackState().getVideos().empty())

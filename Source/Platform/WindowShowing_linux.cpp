@@ -6,6 +6,9 @@
 
 #include "Platform/WindowShowing.h"
 
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 namespace platform
@@ -14,66 +17,253 @@ namespace
 {
     namespace windowshowing
     {
-        /** The windows shown here that the window manager has not mapped yet. Once one is
-            viewable, the window manager has placed it: the window gets its limits back, and
-            JUCE reads its bounds from the X server again, in case the last it took were from a
-            move still in flight, or from the window manager framing it (a frame not yet
-            placed, at the top left). */
+        using Frame = juce::BorderSize<int>;
+
+        ::Display* getDisplay()
+        {
+            auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+            return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        }
+
+        ::Window nativeWindowOf (juce::ComponentPeer& peer)
+        {
+            return (::Window) peer.getNativeHandle();
+        }
+
+        bool hasNativeTitleBar (juce::ComponentPeer& peer)
+        {
+            return (peer.getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0;
+        }
+
+        /** A window manager owns the screen's WM_Sn selection while it runs (ICCCM). */
+        ::Window windowManagerOf (::Display& display)
+        {
+            auto* x = juce::X11Symbols::getInstance();
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            const auto name = "WM_S" + juce::String (x->xDefaultScreen (&display));
+            const auto selection = x->xInternAtom (&display, name.toRawUTF8(), True);
+            return selection != None ? x->xGetSelectionOwner (&display, selection) : (::Window) None;
+        }
+
+        /** The frame the window manager put (or will put) round the window, as the X server has
+            it now (_NET_FRAME_EXTENTS), in the window's logical pixels rounded up: what lies
+            round it on the screen is never less than this. Empty while there is none. */
+        std::optional<Frame> frameOf (juce::ComponentPeer& peer)
+        {
+            auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+            if (windowSystem == nullptr || ! hasNativeTitleBar (peer))
+                return std::nullopt;
+            const auto physical = windowSystem->getBorderSize (nativeWindowOf (peer));
+            if (! physical)
+                return std::nullopt;
+            const auto scale = peer.getPlatformScaleFactor() > 0.0 ? peer.getPlatformScaleFactor() : 1.0;
+            const auto logical = [scale] (int value) { return (int) std::ceil ((double) value / scale); };
+            return Frame (logical (physical->getTop()), logical (physical->getLeft()), logical (physical->getBottom()),
+                          logical (physical->getRight()));
+        }
+
+        /** Whether the framework knows a frame for the window: it places the window inside the
+            frame it knows, and none until it has read one. */
+        bool frameworkKnowsTheFrame (juce::ComponentPeer& peer)
+        {
+            const auto known = peer.getFrameSizeIfPresent();
+            return known && (known->getTopAndBottom() != 0 || known->getLeftAndRight() != 0);
+        }
+
+        /** The framework reads a window's frame as it moves the window, and from then on places
+            the window inside it: a move there and back, while the window is not mapped, makes
+            it read the frame now. */
+        void makeTheFrameworkReadTheFrame (juce::TopLevelWindow& window)
+        {
+            const auto bounds = window.getBounds();
+            window.setBounds (bounds.translated (1, 0));
+            window.setBounds (bounds);
+        }
+
+        bool isNone (const std::optional<Frame>& frame)
+        {
+            return ! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0);
+        }
+
+        /** Asks the window manager for the frame it would put round the window
+            (_NET_REQUEST_FRAME_EXTENTS) and waits a moment at most for the answer. A window
+            manager that never answers is not asked again. Whether the frame is known now. */
+        bool askForTheFrameAhead (::Display& display, juce::ComponentPeer& peer)
+        {
+            static ::Window silentWindowManager = None;
+            const auto windowManager = windowManagerOf (display);
+            if (windowManager == None || windowManager == silentWindowManager)
+                return false;
+
+            auto* x = juce::X11Symbols::getInstance();
+            const auto window = nativeWindowOf (peer);
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                // A window manager that let go of the window left no frame, or an empty one:
+                // the answer is the property set anew.
+                x->xDeleteProperty (&display, window,
+                                    juce::XWindowSystemUtilities::Atoms::getCreating (&display, "_NET_FRAME_EXTENTS"));
+                XEvent event {};
+                event.xclient.type = ClientMessage;
+                event.xclient.display = &display;
+                event.xclient.window = window;
+                event.xclient.message_type =
+                    juce::XWindowSystemUtilities::Atoms::getCreating (&display, "_NET_REQUEST_FRAME_EXTENTS");
+                event.xclient.format = 32;
+                x->xSendEvent (&display, x->xDefaultRootWindow (&display), False,
+                               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+                x->xFlush (&display);
+            }
+
+            // A window manager answers at once; a busy machine may take it a while. Without an
+            // answer the window still shows, and its frame is seen to once it comes.
+            constexpr auto limit = std::chrono::milliseconds (500);
+            const auto deadline = std::chrono::steady_clock::now() + limit;
+            while (! frameOf (peer))
+            {
+                if (std::chrono::steady_clock::now() >= deadline)
+                {
+                    silentWindowManager = windowManager;
+                    return false;
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            return true;
+        }
+
+        /** The user area of the display the area lies on most. */
+        juce::Rectangle<int> userAreaFor (juce::Rectangle<int> area)
+        {
+            const auto& displays = juce::Desktop::getInstance().getDisplays();
+            if (const auto* display = displays.getDisplayForRect (area))
+                return display->userArea;
+            if (const auto* display = displays.getPrimaryDisplay())
+                return display->userArea;
+            return area;
+        }
+
+        /** The frame moved inside the area as far as it needs (to its top left when it is
+            larger): its title bar stays within reach. */
+        juce::Rectangle<int> movedInside (juce::Rectangle<int> outer, juce::Rectangle<int> area)
+        {
+            const auto x = std::max (area.getX(), std::min (outer.getX(), area.getRight() - outer.getWidth()));
+            const auto y = std::max (area.getY(), std::min (outer.getY(), area.getBottom() - outer.getHeight()));
+            return outer.withPosition (x, y);
+        }
+
+        /** Where the window goes with that frame round it; its own bounds when nothing needs to
+            move. With forceFill, a fill area is taken whether the frame sticks out or not. */
+        juce::Rectangle<int> placedBounds (juce::Rectangle<int> bounds, const WindowPlacement& placement,
+                                           const Frame& frame, bool forceFill)
+        {
+            const auto outer = frame.addedTo (bounds);
+            if (placement.fill)
+            {
+                if (forceFill || ! placement.fill->contains (outer))
+                {
+                    const auto filled = frame.subtractedFrom (*placement.fill);
+                    return filled.withSize (std::max (1, filled.getWidth()), std::max (1, filled.getHeight()));
+                }
+                return bounds;
+            }
+            const auto area = userAreaFor (outer);
+            if (area.contains (outer))
+                return bounds;
+            return frame.subtractedFrom (movedInside (outer, area));
+        }
+
+        /** The windows shown here while they show: until the window manager has mapped one, it
+            waits for its limits, and JUCE then reads its bounds from the X server again, in
+            case the last it took were from a move still in flight, or from the window manager
+            framing it (a frame not yet placed, at the top left). From then on its frame is
+            watched: a frame that comes or changes (a window manager started after the window
+            showed) and sticks out of the user area moves the window in, or sizes it to its
+            fill area. */
         class PlacementWatch final : private juce::Timer, public juce::DeletedAtShutdown
         {
         public:
             PlacementWatch() = default;
             ~PlacementWatch() override { clearSingletonInstance(); }
 
-            void add (juce::TopLevelWindow& window, juce::ComponentPeer& peer, juce::ComponentBoundsConstrainer* limits)
+            void add (juce::TopLevelWindow& window, juce::ComponentPeer& peer, juce::ComponentBoundsConstrainer* limits,
+                      WindowPlacement placement, std::optional<Frame> frame)
             {
-                entries.push_back ({&window, &peer, limits});
-                if (! isTimerRunning())
-                    startTimer (intervalMs);
+                entries.push_back ({&window, &peer, limits, std::move (placement), frame, false});
+                startTimer (mappingIntervalMs);
             }
 
             JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (PlacementWatch)
 
         private:
-            static constexpr int intervalMs = 10;
+            static constexpr int mappingIntervalMs = 10;
+            static constexpr int frameIntervalMs = 250;
 
             struct Entry
             {
                 juce::Component::SafePointer<juce::TopLevelWindow> window;
                 juce::ComponentPeer* peer = nullptr;
                 juce::ComponentBoundsConstrainer* limits = nullptr;
+                WindowPlacement placement;
+                std::optional<Frame> frame; ///< the last frame the window was placed in
+                bool mapped = false;
             };
 
             void timerCallback() override
             {
-                auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-                auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-                std::vector<Entry> waiting;
+                auto* display = getDisplay();
+                std::vector<Entry> kept;
+                bool waitingForMaps = false;
                 for (auto& entry : entries)
                 {
                     // Gone, hidden or given another native window: a later showing sees to it.
                     if (display == nullptr || entry.window == nullptr || ! entry.window->isVisible() ||
                         entry.window->getPeer() != entry.peer)
                         continue;
-                    if (! isViewable (*display, *entry.peer))
+                    if (! entry.mapped)
                     {
-                        waiting.push_back (entry);
-                        continue;
+                        if (! isViewable (*display, *entry.peer))
+                        {
+                            waitingForMaps = true;
+                            kept.push_back (entry);
+                            continue;
+                        }
+                        entry.mapped = true;
+                        entry.peer->setConstrainer (entry.limits);
+                        rereadBounds (*display, *entry.peer);
                     }
-                    entry.peer->setConstrainer (entry.limits);
-                    rereadBounds (*display, *entry.peer);
+                    else
+                    {
+                        followFrame (entry);
+                    }
+                    kept.push_back (entry);
                 }
-                entries = std::move (waiting);
+                entries = std::move (kept);
                 if (entries.empty())
                     stopTimer();
+                else
+                    startTimer (waitingForMaps ? mappingIntervalMs : frameIntervalMs);
+            }
+
+            /** A frame that came or changed since the window was placed, once JUCE has read it
+                too (it places the window inside the frame it knows). */
+            static void followFrame (Entry& entry)
+            {
+                const auto frame = frameOf (*entry.peer);
+                if (! frame || frame == entry.frame || ! frameworkKnowsTheFrame (*entry.peer))
+                    return;
+                entry.frame = frame;
+                auto& window = *entry.window;
+                if (const auto placed = placedBounds (window.getBounds(), entry.placement, *frame, false);
+                    placed != window.getBounds())
+                    window.setBounds (placed);
             }
 
             static bool isViewable (::Display& display, juce::ComponentPeer& peer)
             {
                 juce::XWindowSystemUtilities::ScopedXLock lock;
                 XWindowAttributes attributes {};
-                return juce::X11Symbols::getInstance()->xGetWindowAttributes (
-                           &display, (::Window) peer.getNativeHandle(), &attributes) != 0 &&
+                return juce::X11Symbols::getInstance()->xGetWindowAttributes (&display, nativeWindowOf (peer),
+                                                                              &attributes) != 0 &&
                        attributes.map_state == IsViewable;
             }
 
@@ -81,7 +271,7 @@ namespace
                 bounds and writes its limits as for any move. */
             static void rereadBounds (::Display& display, juce::ComponentPeer& peer)
             {
-                const auto window = (::Window) peer.getNativeHandle();
+                const auto window = nativeWindowOf (peer);
                 XEvent event {};
                 event.xconfigure.type = ConfigureNotify;
                 event.xconfigure.display = &display;
@@ -98,11 +288,11 @@ namespace
 
         JUCE_IMPLEMENT_SINGLETON (PlacementWatch)
 
-        /** Whether the X server has the native window at the bounds JUCE last gave it. */
+        /** Whether the X server has the hidden native window where JUCE last put it: at its
+            bounds, less the frame JUCE knows (it places a window inside that frame). */
         bool isAtItsBounds (juce::ComponentPeer& peer)
         {
-            auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-            auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+            auto* display = getDisplay();
             if (display == nullptr)
                 return true;
             ::Window root = 0;
@@ -110,22 +300,39 @@ namespace
             unsigned int width = 0, height = 0, border = 0, depth = 0;
             {
                 juce::XWindowSystemUtilities::ScopedXLock lock;
-                if (juce::X11Symbols::getInstance()->xGetGeometry (display, (::Drawable) peer.getNativeHandle(), &root,
+                if (juce::X11Symbols::getInstance()->xGetGeometry (display, (::Drawable) nativeWindowOf (peer), &root,
                                                                    &x, &y, &width, &height, &border, &depth) == 0)
                     return false;
             }
-            const auto given = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer.getBounds());
+            auto given = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer.getBounds());
+            if (const auto frame = peer.getFrameSizeIfPresent())
+            {
+                const auto physical = frame->multipliedBy (peer.getPlatformScaleFactor());
+                given = given.translated (-physical.getLeft(), -physical.getTop());
+            }
             return juce::Rectangle<int> (x, y, (int) width, (int) height) == given;
         }
+
+        const juce::Identifier keptBoundsProperty {"platformWindowBoundsWhenHidden"};
     } // namespace windowshowing
 } // namespace
 
-void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<void()>& show)
+void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<void()>& show, WindowPlacement placement)
 {
+    using namespace windowshowing;
     if (window.isVisible())
     {
         show();
         return;
+    }
+
+    // Where it was hidden, whatever the window manager did with it since.
+    auto& properties = window.getProperties();
+    if (const auto kept = properties[keptBoundsProperty].toString(); kept.isNotEmpty())
+    {
+        properties.remove (keptBoundsProperty);
+        if (const auto bounds = juce::Rectangle<int>::fromString (kept); ! bounds.isEmpty())
+            window.setBounds (bounds);
     }
 
     // A hidden window moved or resized more than once lately may have moves still on their way
@@ -137,6 +344,24 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
         window.removeFromDesktop();
     if (! window.isOnDesktop())
         window.addToDesktop();
+
+    // Its frame, known before the window is mapped, so that the window manager puts the
+    // window where its bounds say and the frame round it, and the frame lies on the screen.
+    std::optional<Frame> frame;
+    if (auto* peer = window.getPeer(); peer != nullptr && hasNativeTitleBar (*peer))
+    {
+        if (auto* display = getDisplay(); display != nullptr && isNone (frameOf (*peer)))
+            askForTheFrameAhead (*display, *peer);
+        frame = frameOf (*peer);
+        if (! isNone (frame) && ! frameworkKnowsTheFrame (*peer))
+            makeTheFrameworkReadTheFrame (window);
+        // The framework places the window inside the frame it knows, and none until it has one.
+        if (! isNone (frame) && ! frameworkKnowsTheFrame (*peer))
+            frame.reset();
+    }
+    if (const auto placed = placedBounds (window.getBounds(), placement, frame.value_or (Frame()), true);
+        placed != window.getBounds())
+        window.setBounds (placed);
 
     // JUCE writes a window's bounds to the X server again as it first paints it, taking them
     // from its own account, which the X server's reports of moves still in flight may have
@@ -155,7 +380,14 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     {
         auto* limits = peer->getConstrainer();
         peer->setConstrainer (nullptr);
-        windowshowing::PlacementWatch::getInstance()->add (window, *peer, limits);
+        PlacementWatch::getInstance()->add (window, *peer, limits, std::move (placement), frame);
     }
+}
+
+void hideWindowKeepingItsPlace (juce::TopLevelWindow& window, const std::function<void()>& hide)
+{
+    if (window.isVisible())
+        window.getProperties().set (windowshowing::keptBoundsProperty, window.getBounds().toString());
+    hide();
 }
 } // namespace platform

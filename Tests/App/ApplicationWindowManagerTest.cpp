@@ -1,4 +1,5 @@
 #include "AppTestProjects.h"
+#include "Model/ChannelsFormat.h"
 #include "AppUnderTestProcess.h"
 #include "OwnDisplay.h"
 #include "ScreenWatch_linux.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -48,6 +50,34 @@ bool framed (const Window& window)
                                          << window.outer.toString() << ") is not centred on " << area.toString();
 }
 
+/** The window manager has framed the window, and the window with its frame lies in the area
+    and fills it, give or take the pixel a frame's odd size at the scale may leave. */
+::testing::AssertionResult fillsWithItsFrame (const Window& window, juce::Rectangle<int> area, int scale)
+{
+    if (! framed (window))
+        return ::testing::AssertionFailure() << "the window at " << window.client.toString() << " is not framed";
+    if (! area.contains (window.outer))
+        return ::testing::AssertionFailure() << "the frame " << window.outer.toString() << " of the window at "
+                                             << window.client.toString() << " sticks out of " << area.toString();
+    if (area.reduced (scale).contains (window.outer) || window.outer.getWidth() < area.getWidth() - scale ||
+        window.outer.getHeight() < area.getHeight() - scale)
+        return ::testing::AssertionFailure() << "the frame " << window.outer.toString() << " does not fill "
+                                             << area.toString();
+    return ::testing::AssertionSuccess();
+}
+
+/** The window manager has framed the window and the frame, title bar and all, lies in the
+    area. */
+::testing::AssertionResult frameInside (const Window& window, juce::Rectangle<int> area)
+{
+    if (! framed (window))
+        return ::testing::AssertionFailure() << "the window at " << window.client.toString() << " is not framed";
+    if (! area.contains (window.outer))
+        return ::testing::AssertionFailure() << "the frame " << window.outer.toString() << " of the window at "
+                                             << window.client.toString() << " sticks out of " << area.toString();
+    return ::testing::AssertionSuccess();
+}
+
 /** What the program told the window manager of the window's size agrees with its size: no
     size hint left over from an earlier size, no limit that shuts its own size out. */
 ::testing::AssertionResult hintsFit (const Window& window)
@@ -77,6 +107,18 @@ bool framed (const Window& window)
                 return ::testing::AssertionFailure()
                        << "a window was mapped at " << mapped.toString() << " before the window showed at "
                        << window.client.toString() << " (frame " << window.outer.toString() << ")";
+    return ::testing::AssertionSuccess();
+}
+
+/** Nothing the X server shows over the window (of that name, at that place) covers any of
+    the area (physical pixels): what is drawn there is seen. */
+::testing::AssertionResult uncovered (apptest::ScreenWatch& watch, const Window& window, const juce::String& windowName,
+                                      juce::Rectangle<int> area)
+{
+    for (const auto& above : watch.viewableAbove (windowName, window.client))
+        if (above.intersects (area))
+            return ::testing::AssertionFailure() << "a window at " << above.toString() << " covers "
+                                                 << area.toString() << " of \"" << windowName << "\"";
     return ::testing::AssertionSuccess();
 }
 
@@ -254,16 +296,16 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowItsToolWindowsAndTheUnsavedC
     watch.takeMapped();
     start ({bmk.getFullPathName()});
 
-    // The main window fills the work area (this window manager's is the whole screen); the
-    // windows the project builds hidden stay unmapped.
+    // The main window fills the work area (this window manager's is the whole screen) with its
+    // frame; the windows the project builds hidden stay unmapped.
     const auto area = watch.getScreen();
-    const auto main = shownAt (watch, "Brindlemoor", juce::Point<int> (area.getWidth(), area.getHeight()), true);
+    const auto main = shownAt (watch, "Brindlemoor", std::nullopt, true);
     ASSERT_TRUE (main.has_value());
     const auto callOutTitle = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
     ASSERT_TRUE (
         app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
     EXPECT_TRUE (mappedOnlyAtItsSize (watch.takeMapped(), *main));
-    EXPECT_TRUE (centredOn (*main, area));
+    EXPECT_TRUE (fillsWithItsFrame (*main, area, scale()));
     EXPECT_TRUE (hintsFit (*main));
     EXPECT_TRUE (programKnowsWhere ("MainWindow", "Brindlemoor", *main));
     for (const auto* hidden : {"Debug Watch", "Video"})
@@ -324,6 +366,357 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowItsToolWindowsAndTheUnsavedC
 
     display.click (apptest::waitFor (*app, "button", "Don't Save").centre());
     EXPECT_EQ (app->waitForExit(), 0);
+}
+
+TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserAreaWhateverTheWindowManagersTiming)
+{
+    enum class Start
+    {
+        before, ///< the window manager has taken the screen when the program starts
+        with,   ///< both start at once: the window manager takes the screen while the window opens
+        after   ///< the window manager starts once the window shows, and frames it then
+    };
+    const std::vector<std::pair<const char*, Start>> cases {{"window manager first", Start::before},
+                                                            {"window manager and program at once", Start::with},
+                                                            {"window manager after the window", Start::after}};
+    const auto bmk = apptest::bmkCopyOf (
+        apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    ASSERT_TRUE (bmk.existsAsFile());
+
+    for (const auto& [what, when] : cases)
+    {
+        SCOPED_TRACE (what);
+        if (const auto problem = newScreen(); problem.isNotEmpty())
+            GTEST_SKIP() << problem;
+        auto& watch = screen->watch;
+        const auto area = watch.getScreen();
+
+        if (when == Start::before)
+            ASSERT_EQ (screen->display.startWindowManager(), "");
+        start ({bmk.getFullPathName()});
+        if (when == Start::with)
+            ASSERT_EQ (screen->display.startWindowManager(), "");
+        if (when == Start::after)
+        {
+            ASSERT_TRUE (shownAt (watch, "Brindlemoor", std::nullopt).has_value());
+            ASSERT_EQ (screen->display.startWindowManager(), "");
+        }
+
+        // The frame, however late it came, lies on the screen: the window fills the user area
+        // with it, and the program knows where the window is.
+        std::optional<Window> main;
+        const auto filled = apptest::pollUntil (
+            [&]
+            {
+                main = watch.find ("Brindlemoor");
+                return main && main->viewable && fillsWithItsFrame (*main, area, scale());
+            },
+            30s);
+        ASSERT_TRUE (main.has_value());
+        EXPECT_TRUE (filled) << fillsWithItsFrame (*main, area, scale()).message();
+        EXPECT_TRUE (programKnowsWhere ("MainWindow", "Brindlemoor", *main));
+    }
+}
+
+TEST_P (ApplicationUnderWindowManager, EveryWindowThatHidesShowsAgainWhereItWasWithItsTitleBarOnTheScreen)
+{
+    const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
+    juce::File bmk;
+    {
+        Session session;
+        auto& edit = apptest::startProject (session, home.getChildFile ("Documents/Reel"), {"Dialogue"});
+        // A stereo track, for a stereo plug-in's editor.
+        for (const auto& track : edit.getTracks())
+            track->setFormat (ChannelsFormat::Stereo);
+        bmk = apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Reel");
+    }
+    ASSERT_TRUE (bmk.existsAsFile());
+
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    ASSERT_EQ (display.startWindowManager(), "");
+    start ({bmk.getFullPathName()});
+    const auto area = watch.getScreen();
+    ASSERT_TRUE (shownAt (watch, "Brindlemoor", std::nullopt, true).has_value());
+    const auto callOutTitle = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
+    ASSERT_TRUE (
+        app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+
+    const auto focusMainWindow = [&]
+    { display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds)); };
+    const auto pressForMainWindow = [&] (const char* keys)
+    {
+        return [&, keys]
+        {
+            focusMainWindow();
+            display.keys (keys);
+        };
+    };
+    const auto fromSettingsMenu = [&] (size_t index)
+    {
+        return [&, index]
+        {
+            const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
+            ASSERT_EQ (menus.size(), 2u);
+            display.click (menus[1].centre());
+            const auto items = apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, index + 1);
+            ASSERT_GT (items.size(), index);
+            display.moveTo (items[index].centre());
+            // The menu takes no release in its first 250 ms (its own clock): a time, not an
+            // event, so this waits a time longer than that since the menu was seen open.
+            std::this_thread::sleep_for (300ms);
+            // Pressed where the pointer is: a synchronous move to the point it is at waits out
+            // xdotool's own limit (15 s) for a motion that never comes.
+            display.xdotool ({"click", "1"});
+        };
+    };
+    const auto closeWindow = [&] (const char* title)
+    { return [&, title] { EXPECT_EQ (app->command (juce::String ("close-window ") + title), "ok"); }; };
+
+    struct Kept
+    {
+        juce::String title;
+        std::function<void()> show, hide;
+    };
+    std::vector<Kept> windows {
+        {"Offline Processor", pressForMainWindow ("ctrl+p"), closeWindow ("Offline Processor")},
+        {"User Preferences", pressForMainWindow ("ctrl+comma"), closeWindow ("User Preferences")},
+        {"Project Settings", fromSettingsMenu (1), closeWindow ("Project Settings")},
+        {"Device Configuration", fromSettingsMenu (2), closeWindow ("Device Configuration")},
+        {"Debug Watch", pressForMainWindow ("ctrl+shift+d"), closeWindow ("Debug Watch")},
+        {"Video", pressForMainWindow ("ctrl+9"), closeWindow ("Video")},
+    };
+
+    // The plug-in editor window goes as it closes and remembers where it was: an insert's row
+    // opens it and closes it again.
+    if (zam.exists())
+    {
+        display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
+        display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
+        apptest::waitFor (*app, "PluginPickerModal");
+        ASSERT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
+        display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
+        const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
+        display.click (row.centre());
+        const auto editor = apptest::waitFor (*app, "PluginEditorWindow");
+        ASSERT_TRUE (editor.text.isNotEmpty());
+        const auto toggle = [&, at = row.centre()] { display.click (at); };
+        toggle();
+        ASSERT_TRUE (hiddenWithin (watch, editor.text));
+        windows.push_back ({editor.text, toggle, toggle});
+    }
+
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (window.title);
+        window.show();
+        auto shown = shownAt (watch, window.title, std::nullopt, true);
+        ASSERT_TRUE (shown.has_value());
+        // Where it settles, once the program has seen to its frame.
+        app->runPostedMessages();
+        shown = watch.find (window.title);
+        ASSERT_TRUE (shown.has_value());
+        const auto place = shown->client;
+        EXPECT_TRUE (frameInside (*shown, area));
+
+        for (int time = 1; time <= 5; ++time)
+        {
+            SCOPED_TRACE ("shown again, time " + std::to_string (time));
+            window.hide();
+            ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
+            window.show();
+            ASSERT_TRUE (shownAt (watch, window.title, std::nullopt, true).has_value());
+            std::optional<Window> again;
+            apptest::pollUntil (
+                [&]
+                {
+                    again = watch.find (window.title);
+                    return again && again->viewable && again->client == place;
+                },
+                10s);
+            ASSERT_TRUE (again.has_value());
+            EXPECT_EQ (again->client, place) << "it showed at " << again->client.toString() << ", not where it was";
+            EXPECT_TRUE (frameInside (*again, area));
+        }
+        window.hide();
+        ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
+    }
+}
+
+// What the user must see or answer shows where the user looks, whichever of the program's
+// windows they acted in: "k" pressed in the File manager, which lies over the middle of the
+// main window, shows why nothing was imported over everything, and then the progress of a
+// file's conversion with its "Cancel"; once answered, the File manager is in front again.
+TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOverTheFileManager)
+{
+    const auto bmk = apptest::bmkCopyOf (
+        apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    ASSERT_TRUE (bmk.existsAsFile());
+    const auto broken = home.getChildFile ("Sources/broken.wav");
+    ASSERT_TRUE (broken.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (broken.replaceWithText ("not a sound"));
+    // Long enough that its conversion to the project's 48 kHz shows its progress for a while:
+    // 20 minutes of a mono tone, a second of it written again and again.
+    const auto slow = home.getChildFile ("Sources/long take.wav");
+    {
+        constexpr int rate = 44100, seconds = 20 * 60;
+        juce::MemoryBlock second (rate * sizeof (int16_t));
+        auto* samples = static_cast<int16_t*> (second.getData());
+        for (int i = 0; i < rate; ++i)
+            samples[i] = (int16_t) std::lround (8000.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+        juce::FileOutputStream out (slow);
+        ASSERT_TRUE (out.openedOk());
+        const auto dataSize = (uint32_t) (second.getSize() * seconds);
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataSize));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1); // PCM
+        out.writeShort (1); // mono
+        out.writeInt (rate);
+        out.writeInt (rate * 2);
+        out.writeShort (2);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataSize);
+        for (int i = 0; i < seconds; ++i)
+            ASSERT_TRUE (out.write (second.getData(), second.getSize()));
+    }
+
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    ASSERT_EQ (display.startWindowManager(), "");
+    start ({bmk.getFullPathName()});
+    const auto main = shownAt (watch, "Brindlemoor", std::nullopt, true);
+    ASSERT_TRUE (main.has_value());
+    const auto callOutTitle = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
+    ASSERT_TRUE (
+        app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+    display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
+
+    // The File manager at its place, over the middle of the main window.
+    display.keys ("ctrl+i");
+    const auto fileManager = shownAt (watch, "File manager", std::nullopt, true);
+    ASSERT_TRUE (fileManager.has_value());
+    const auto physical = [this] (juce::Rectangle<int> logical) { return logical * scale(); };
+
+    // A file that is no sound: why nothing was imported shows over the File manager.
+    ASSERT_EQ (app->command ("import " + broken.getFullPathName()), "ok");
+    app->runPostedMessages();
+    display.keys ("k");
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "Import clip"; }).isObject());
+    app->runPostedMessages();
+    const auto reason = apptest::waitFor (*app, "MessageCallOut");
+    EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", physical (reason.bounds)));
+    EXPECT_EQ (apptest::screenshot (*app, "import-clip-reason-over-the-file-manager-" + juce::String (scale()) + "x"),
+               "ok");
+    // Answered with the real pointer, which reaches the button only where it is seen.
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+    // The File manager, where the user was, is in front again.
+    EXPECT_TRUE (apptest::pollUntil (
+        [&] { return uncovered (watch, *fileManager, "File manager", fileManager->client); }, 30s))
+        << uncovered (watch, *fileManager, "File manager", fileManager->client).message();
+
+    // A file at another rate: its progress, with "Cancel", shows over the File manager too.
+    ASSERT_EQ (app->command ("import " + slow.getFullPathName()), "ok");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["draft"].isObject(); }).isObject());
+    display.keys ("k");
+    const auto progress = apptest::waitFor (*app, "ConversionProgressCallOut");
+    ASSERT_FALSE (progress.bounds.isEmpty());
+    EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", physical (progress.bounds)));
+    EXPECT_EQ (apptest::screenshot (*app, "import-progress-over-the-file-manager-" + juce::String (scale()) + "x"),
+               "ok");
+    // Placed once converted.
+    ASSERT_TRUE (app->waitForState (
+                        [] (const juce::var& s)
+                        {
+                            for (const auto& track : *s["tracks"].getArray())
+                                if (track["name"] == "Dialogue")
+                                    return track["clips"].size() == 1;
+                            return false;
+                        })
+                     .isObject());
+}
+
+// A failed save asked for from the Project Manager ("Unsaved changes", "Save", as another
+// project is opened there) shows its message over the Project Manager, which covers the
+// middle of the main window; once answered, the Project Manager is in front again.
+TEST_P (ApplicationUnderWindowManager, AFailedSaveAskedFromTheProjectManagerShowsOverIt)
+{
+    const auto manifest = apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue");
+    const auto bmk = apptest::bmkCopyOf (manifest, "Reel");
+    const auto other = apptest::bmkCopyOf (
+        apptest::saveProjectWithTrack (home.getChildFile ("Documents/Other"), "Music"), "Other");
+    ASSERT_TRUE (bmk.existsAsFile() && other.existsAsFile());
+
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    ASSERT_EQ (display.startWindowManager(), "");
+    start ({bmk.getFullPathName()});
+    const auto main = shownAt (watch, "Brindlemoor", std::nullopt, true);
+    ASSERT_TRUE (main.has_value());
+    const auto callOutTitle = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
+    ASSERT_TRUE (
+        app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+
+    // A change, and another program saves the project meanwhile: this one's save is refused.
+    display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+    display.keys ("ctrl+shift+n");
+    apptest::waitFor (*app, "CreateNewTrackCallOut");
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["unsaved"]; }).isObject());
+    {
+        Session elsewhere;
+        ASSERT_TRUE (elsewhere.initFromFile (manifest));
+        ASSERT_TRUE (elsewhere.save()) << elsewhere.getLastSaveDiagnostic();
+    }
+
+    // The Project Manager, from the Project menu, over the main window; another project is
+    // opened there, and "Save" is the answer to the question.
+    display.click (apptest::waitFor (*app, "MenuBarComponent::AccessibleItemComponent").centre());
+    const auto items = apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, 1);
+    ASSERT_FALSE (items.empty());
+    display.moveTo (items[0].centre());
+    // The menu takes no release in its first 250 ms (its own clock): a time, not an event,
+    // so this waits a time longer than that since the menu was seen open.
+    std::this_thread::sleep_for (300ms);
+    display.xdotool ({"click", "1"});
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
+    const auto manager = shownAt (watch, "Brindlemoor", juce::Point<int> (800, 500) * scale(), true);
+    ASSERT_TRUE (manager.has_value());
+    ASSERT_EQ (app->command ("open " + other.getFullPathName()), "ok");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
+    display.click (apptest::waitFor (*app, "button", "Save").centre());
+
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "Could not save project"; })
+                     .isObject());
+    app->runPostedMessages();
+    const auto message = apptest::waitFor (*app, "MessageCallOut");
+    EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", message.bounds * scale()));
+    EXPECT_EQ (apptest::screenshot (*app, "failed-save-over-the-project-manager-" + juce::String (scale()) + "x"),
+               "ok");
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+    // The Project Manager, where the user was, is in front again.
+    EXPECT_TRUE (apptest::pollUntil ([&] { return uncovered (watch, *manager, "Brindlemoor", manager->client); }, 30s))
+        << uncovered (watch, *manager, "Brindlemoor", manager->client).message();
+    const auto state = app->state();
+    EXPECT_TRUE ((bool) state["projectManager"]);
+    EXPECT_EQ (state["projectName"].toString(), "Reel") << "the project stays open";
+    EXPECT_TRUE ((bool) state["unsaved"]);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scale, ApplicationUnderWindowManager, ::testing::Values (1, 2),

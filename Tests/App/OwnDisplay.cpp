@@ -176,8 +176,13 @@ bool OwnDisplay::xdotool (const juce::StringArray& arguments) const
 
 void OwnDisplay::moveTo (juce::Point<int> logical) const
 {
+    // A synchronous move to where the pointer is already waits out xdotool's own limit (15 s)
+    // for a motion that never comes; only this test moves the pointer on its display.
     const auto at = logical * scale;
+    if (pointer == at)
+        return;
     xdotool ({"mousemove", "--sync", juce::String (at.x), juce::String (at.y)});
+    pointer = at;
 }
 
 void OwnDisplay::click (juce::Point<int> logical, int button) const

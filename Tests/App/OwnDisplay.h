@@ -4,6 +4,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
+#include <optional>
 #include <sys/types.h>
 
 namespace apptest
@@ -53,6 +54,7 @@ private:
     juce::String name; // ":N"
     juce::String problem;
     juce::File dataFolder; // an empty XDG data folder: see environment()
+    mutable std::optional<juce::Point<int>> pointer; // where moveTo last put the pointer (physical)
 
     JUCE_DECLARE_NON_COPYABLE (OwnDisplay)
 };

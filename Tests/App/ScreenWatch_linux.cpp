@@ -216,4 +216,58 @@ std::optional<ScreenWatch::Window> ScreenWatch::find (const juce::String& name)
     }
     return result;
 }
+
+std::vector<juce::Rectangle<int>> ScreenWatch::viewableAbove (const juce::String& name,
+                                                               std::optional<juce::Rectangle<int>> client)
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return {};
+    XSync (c.display, False);
+    std::vector<::Window> found;
+    c.collect (c.root, name, 3, found);
+    // The newest of that name, or the one at that place.
+    const auto clientOf = [&c] (::Window window)
+    {
+        XWindowAttributes attributes {};
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (XGetWindowAttributes (c.display, window, &attributes) == 0 ||
+            ! XTranslateCoordinates (c.display, window, c.root, 0, 0, &x, &y, &child))
+            return juce::Rectangle<int>();
+        return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
+    };
+    if (client)
+        found.erase (std::remove_if (found.begin(), found.end(),
+                                     [&] (::Window window) { return clientOf (window) != *client; }),
+                     found.end());
+    if (found.empty())
+        return {};
+    const auto chosen = *std::max_element (found.begin(), found.end());
+    const auto outer = c.outerOf (chosen);
+
+    ::Window parentRoot = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (c.display, c.root, &parentRoot, &parent, &children, &count) == 0)
+        return {};
+    // The root's children come bottom first.
+    std::vector<juce::Rectangle<int>> above;
+    bool passed = false;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        if (children[i] == outer)
+        {
+            passed = true;
+            continue;
+        }
+        XWindowAttributes attributes {};
+        if (passed && XGetWindowAttributes (c.display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && attributes.c_class == InputOutput)
+            above.push_back (c.boundsNow (children[i]));
+    }
+    if (children != nullptr)
+        XFree (children);
+    return above;
+}
 } // namespace apptest

@@ -41,6 +41,12 @@ public:
     /** The last window made with that name (WM_NAME), if one exists now. */
     std::optional<Window> find (const juce::String& name);
 
+    /** The bounds of the windows shown over the window of that name (frames, or windows no
+        window manager frames), topmost last; what any of them overlaps of it is hidden. Of
+        several windows of that name, the newest, or the one whose client is at that place. */
+    std::vector<juce::Rectangle<int>> viewableAbove (const juce::String& name,
+                                                     std::optional<juce::Rectangle<int>> client = {});
+
     /** The screen's bounds. */
     juce::Rectangle<int> getScreen() const noexcept { return screen; }
 

@@ -3,6 +3,7 @@
 #include "Debug/DebugTimerBinding.h"
 #include "Debug/DebugWatchRegistry.h"
 #include "Gui/Components/Common/ui/Fonts.h"
+#include "Platform/WindowShowing.h"
 
 DebugWatchWindow::DebugWatchWindow (EditState& editState)
     : juce::DocumentWindow ("Debug Watch", juce::Colour (0xff000000), juce::DocumentWindow::allButtons, false)
@@ -23,6 +24,14 @@ DebugWatchWindow::~DebugWatchWindow() = default;
 void DebugWatchWindow::closeButtonPressed()
 {
     setVisible (false);
+}
+
+void DebugWatchWindow::setVisible (bool shouldBeVisible)
+{
+    if (shouldBeVisible)
+        platform::showWindowAtItsBounds (*this, [this] { juce::DocumentWindow::setVisible (true); });
+    else
+        platform::hideWindowKeepingItsPlace (*this, [this] { juce::DocumentWindow::setVisible (false); });
 }
 
 //==============================================================================

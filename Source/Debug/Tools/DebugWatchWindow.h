@@ -27,6 +27,8 @@ public:
 
     /** Hides the window. */
     void closeButtonPressed() override;
+    /** Shows the window where it was hidden, its frame on the screen. */
+    void setVisible (bool shouldBeVisible) override;
 
     //==============================================================================
     /** The list of watches; its 10 Hz timer goes through the "DebugWatchWindow" binding. */

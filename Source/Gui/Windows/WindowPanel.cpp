@@ -3,6 +3,8 @@
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Platform/WindowShowing.h"
 
+#include <utility>
+
 WindowPanel::WindowPanel (const juce::String& title, juce::Colour background)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false)
 {
@@ -31,7 +33,9 @@ void WindowPanel::setVisible (bool shouldBeVisible)
     // Sized and placed while hidden: it shows where that left it.
     if (shouldBeVisible)
     {
-        platform::showWindowAtItsBounds (*this, [this] { juce::DocumentWindow::setVisible (true); });
+        platform::WindowPlacement placement;
+        placement.fill = std::exchange (fillArea, std::nullopt);
+        platform::showWindowAtItsBounds (*this, [this] { juce::DocumentWindow::setVisible (true); }, placement);
         return;
     }
 
@@ -39,7 +43,7 @@ void WindowPanel::setVisible (bool shouldBeVisible)
     // takes the keys that no component of it uses.
     const auto* peer = getPeer();
     const bool heldTheKeyboard = isVisible() && (hasKeyboardFocus (true) || (peer != nullptr && peer->isFocused()));
-    juce::DocumentWindow::setVisible (false);
+    platform::hideWindowKeepingItsPlace (*this, [this] { juce::DocumentWindow::setVisible (false); });
     if (heldTheKeyboard && keyboardReturnTarget != nullptr && keyboardReturnTarget->isShowing())
         KeyboardFocusReturn::giveKeyboardTo (*keyboardReturnTarget);
 }

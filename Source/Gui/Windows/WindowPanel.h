@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 // The base of the application's floating tool windows: a native-titled, resizable desktop
 // window whose close button and unhandled keys go to callbacks, so that commands typed while
@@ -30,8 +31,13 @@ public:
         keyboard (the main window's content); null for none. */
     void setKeyboardReturnTarget (juce::Component* target) { keyboardReturnTarget = target; }
 
+    /** The window fills the area (of the desktop), its frame included, the first time it
+        shows; afterwards it shows where it was hidden. */
+    void setFillArea (juce::Rectangle<int> area) { fillArea = area; }
+
     /** Showing shows the window at the size and place it has then, however often it was moved
-        or resized while hidden. Hiding the window while it holds the keyboard hands the
+        or resized while hidden, and shows a window hidden here again where it was hidden,
+        with its frame on the screen. Hiding the window while it holds the keyboard hands the
         keyboard to the return target, at once: without a window manager nothing else would. */
     void setVisible (bool shouldBeVisible) override;
 
@@ -47,6 +53,7 @@ private:
     std::function<bool (const juce::KeyPress&)> onUnhandledKeyPress;
     std::function<bool (bool)> onRawKeyStateChanged;
     juce::Component::SafePointer<juce::Component> keyboardReturnTarget;
+    std::optional<juce::Rectangle<int>> fillArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowPanel)
 };

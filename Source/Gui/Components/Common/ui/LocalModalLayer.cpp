@@ -37,6 +37,71 @@ void LocalModalLayer::dismissActivePanel()
     if (const auto focus = std::exchange (focusBefore, std::nullopt))
         focus->giveBack();
     listeners.call ([&closed] (Listener& listener) { listener.modalPanelClosed (*closed); });
+    if (windowBefore != nullptr)
+        giveTheFrontBackWhenIdle();
+}
+
+namespace
+{
+/** The program's window that has the window system's keyboard focus, if one has. The
+    toolkit's own idea of the active window follows the focus only now and then. */
+juce::TopLevelWindow* windowWithTheKeyboard()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i)))
+            if (auto* peer = window->getPeer(); peer != nullptr && window->isShowing() && peer->isFocused())
+                return window;
+    return nullptr;
+}
+
+/** The showing window of the program's, other than that one, brought to the front last
+    (the desktop keeps its windows in that order). */
+juce::TopLevelWindow* frontmostWindowBut (juce::Component& other)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i)))
+            if (window != &other && window->isShowing())
+                return window;
+    return nullptr;
+}
+} // namespace
+
+void LocalModalLayer::bringWindowToFront()
+{
+    auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent());
+    if (window == nullptr || ! window->isShowing())
+        return;
+    auto* active = windowWithTheKeyboard();
+    if (active == window)
+        return;
+    // The window the user is in may cover this one: the panel would be drawn where nobody
+    // looks. The first window seen is the one the user goes back to: the one with the
+    // keyboard, else (the keyboard between windows, as a dialog closes) the one of the
+    // program's last brought to the front.
+    if (windowBefore == nullptr)
+        windowBefore = active != nullptr ? active : frontmostWindowBut (*window);
+    window->toFront (true);
+}
+
+void LocalModalLayer::giveTheFrontBackWhenIdle()
+{
+    // After the messages posted so far: the next queued message, or a panel a listener
+    // shows, keeps the window in front.
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<LocalModalLayer> (this)]
+        {
+            if (safe == nullptr || safe->activePanel != nullptr)
+                return;
+            auto* before = std::exchange (safe->windowBefore, nullptr).getComponent();
+            if (before == nullptr || ! before->isShowing())
+                return;
+            // The keyboard went back to what had it (which may be in that window) without its
+            // window coming up; a user who went to a third window meanwhile stays there.
+            if (auto* keys = windowWithTheKeyboard(); keys == before || keys == safe->getTopLevelComponent())
+                before->toFront (true);
+        });
 }
 
 void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
@@ -61,6 +126,8 @@ void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
     juce::Desktop::getInstance().addFocusChangeListener (this);
     // A layer not on screen yet (built before its window shows) cannot take the focus.
     const bool canFocus = activePanel->isShowing();
+    if (canFocus)
+        bringWindowToFront();
     activePanel->toFront (canFocus);
     if (canFocus)
         activePanel->grabKeyboardFocus();

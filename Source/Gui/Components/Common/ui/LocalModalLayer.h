@@ -14,6 +14,11 @@
 // from another window) gives it to the panel, not to what lies under it. Its listeners hear
 // of a panel that closed by its own request, never of one that another panel replaced. The
 // messages posted to it wait in its own queue for it to be idle (postMessage).
+//
+// A panel is shown where the user looks: a window of the program's that is not the active
+// one comes to the front with the panel, over the window the user was in (which may cover
+// it); once the layer is idle again, that window comes back to the front, unless the user
+// went elsewhere meanwhile.
 // Message thread only.
 
 class LocalModalLayer : public juce::Component, public IModalPanelHost, private juce::FocusChangeListener
@@ -58,9 +63,17 @@ public:
 private:
     void dismissActivePanel();
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    /** Brings this layer's window to the front when another window is the active one,
+        remembering that one. */
+    void bringWindowToFront();
+    /** Once the layer is still idle after the messages posted so far: the window the user
+        was in, back in front, if this layer's window is still the active one. */
+    void giveTheFrontBackWhenIdle();
 
     std::unique_ptr<ModalPanel> activePanel;
     std::optional<KeyboardFocusReturn> focusBefore;
+    /** The window that was active when a panel brought this layer's window to the front. */
+    juce::Component::SafePointer<juce::TopLevelWindow> windowBefore;
     juce::ListenerList<Listener> listeners;
     // After the listeners, which it joins.
     AlertQueue messages {*this};
