@@ -94,7 +94,9 @@ public:
     void stopPreview();
 
     /** "Apply": starts the render; nothing while busy. Without a first selected audio track,
-        a time selection or a project folder the status line says what is missing. */
+        a time selection, a project folder or (when the clips are rebuilt) a clip with audio
+        in the selection, the status line says what is missing and nothing is made on disk.
+        A render that cannot be written back says why there too. */
     void apply();
 
     /** "Cancel" during a render. */
