@@ -191,6 +191,9 @@ private:
     juce::AudioDeviceManager* deviceManager = nullptr;
     const PluginCatalog& catalog;
 
+    // Before the chain controller, which shows its panels and messages in it: the host
+    // outlives the controller.
+    LocalModalLayer modalLayer;
     OfflineProcessorPluginChainListController chainController;
     PluginChainList chainList;
     Checkbox groupCheckbox, clipGainCheckbox, wholeFileCheckbox;
@@ -198,7 +201,6 @@ private:
     juce::Label statusLabel;
     RoundedButton previewButton {"Preview", RoundedButton::State::normal, RoundedButton::ButtonType::secondary, 12.0f};
     RoundedButton applyButton {"Apply", RoundedButton::State::normal, RoundedButton::ButtonType::primary, 12.0f};
-    LocalModalLayer modalLayer;
 
     StatusKind statusKind = StatusKind::none;
     bool statusIsRefusal = false;

@@ -326,6 +326,29 @@ TEST_F (OfflineProcessorWindowTest, AWriteBackThatCannotBeDoneSaysWhy)
     }
 }
 
+// The chain's controller goes before the layer that hosts its panels: the window may go
+// with the plug-in picker open and a message of the chain waiting behind it.
+TEST_F (OfflineProcessorWindowTest, TheWindowGoesWithThePickerOpenAndAMessageWaiting)
+{
+    juce::Component window;
+    window.setSize (480, 500);
+    window.addAndMakeVisible (*content);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    content->getChainList().onAddPluginRequested ({});
+    auto* picker = content->getModalLayer().getActivePanel();
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getTitle(), "Select plugin");
+    content->getModalLayer().postMessage ({});
+    test::runPostedMessages();
+    EXPECT_EQ (content->getModalLayer().getActivePanel(), picker) << "the message waits behind the picker";
+
+    content.reset();
+    test::runPostedMessages();
+    window.removeFromDesktop();
+}
+
 TEST_F (OfflineProcessorWindowTest, GroupedModeHidesThreeControlsAndTheChainGrowsBy32)
 {
     content->setSize (480, 500);
