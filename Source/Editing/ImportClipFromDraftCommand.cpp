@@ -35,6 +35,28 @@ namespace importdraft
 
     const juce::String noAudioTrack {
         "No audio track is selected. Select the audio track the clip goes on, then import again."};
+
+    /** Why the draft could not be placed on the tracks once the import went ahead: what it
+        needs and no longer finds. fromCopy: the file is the copy at the project's rate of the
+        file named sourceName. */
+    juce::String whyNothingPlaced (const Edit& edit, const ImportClipDraft& draft,
+                                   const std::vector<juce::String>& trackIds, const juce::String& sourceName,
+                                   bool fromCopy)
+    {
+        const juce::String nothing {"Nothing was imported: "};
+        if (firstAudioTrackId (edit, trackIds).isEmpty())
+            return nothing + "the audio track chosen for " + quoted (sourceName) +
+                   " was deleted before the import went ahead. Select an audio track, then import again.";
+        if (! draft.sourceFile.existsAsFile())
+            return fromCopy ? nothing + "the copy of " + quoted (sourceName) +
+                                  " at the project's rate is no longer there (it was moved or deleted after it was "
+                                  "made). Import again to make it anew."
+                            : nothing + quoted (sourceName) +
+                                  " is no longer there (it was moved or deleted after it was chosen). Choose it "
+                                  "again in the File manager, then import again.";
+        return nothing + "the range chosen in " + quoted (sourceName) +
+               " cannot be placed on the track. Choose the range again in the File manager, then import again.";
+    }
 } // namespace importdraft
 } // namespace
 
@@ -184,12 +206,12 @@ bool ImportClipFromDraftCommand::placeFromCopy (ImportClipDraft draft, const std
     if (confirmDestructiveImport != nullptr &&
         ImportClipAction::wouldOverlapExistingClips (edit, trackIds, sessionPosition, fullLength))
     {
-        confirmDestructiveImport ([this, draft, trackIds, sessionPosition]
-                                  { executeImportClipFromDraft (draft, trackIds, sessionPosition); });
+        confirmDestructiveImport ([this, draft, trackIds, sessionPosition, sourceName]
+                                  { place (draft, trackIds, sessionPosition, sourceName, true); });
         return true;
     }
 
-    return executeImportClipFromDraft (draft, trackIds, sessionPosition);
+    return place (draft, trackIds, sessionPosition, sourceName, true);
 }
 
 bool ImportClipFromDraftCommand::registerFile (ImportClipDraft& draft, const juce::String& sourceName)
@@ -223,6 +245,12 @@ bool ImportClipFromDraftCommand::executeImportClipFromDraft (const ImportClipDra
                                                              const std::vector<juce::String>& trackIds,
                                                              int64_t sessionPosition)
 {
+    return place (draft, trackIds, sessionPosition, draft.sourceFile.getFileName(), false);
+}
+
+bool ImportClipFromDraftCommand::place (const ImportClipDraft& draft, const std::vector<juce::String>& trackIds,
+                                        int64_t sessionPosition, const juce::String& sourceName, bool fromCopy)
+{
     // A negative position would clear content without placing the clip.
     int64_t length = 0, end = 0;
     if (sessionPosition < 0 || __builtin_sub_overflow (draft.sampleOut, draft.sampleIn, &length) || length < 1 ||
@@ -233,6 +261,13 @@ bool ImportClipFromDraftCommand::executeImportClipFromDraft (const ImportClipDra
     undoManager.beginNewTransaction ("Delete Clips");
     const bool cleared = undoManager.perform (new DeleteClipsAction (edit, trackIds, sessionPosition, end));
     // The same transaction: one undo takes back the import and the clearing together.
-    const bool imported = undoManager.perform (new ImportClipFromDraftAction (edit, trackIds, draft, sessionPosition));
-    return cleared || imported;
+    if (undoManager.perform (new ImportClipFromDraftAction (edit, trackIds, draft, sessionPosition)))
+        return true;
+
+    // Nothing placed (the file went while the overwrite question was open, say): the clearing
+    // is taken back and leaves no step in the history, undo or redo.
+    if (cleared && ! undoManager.undoCurrentTransactionOnly())
+        juce::Logger::writeToLog ("[ImportClipFromDraftCommand] the range cleared for an import that placed nothing "
+                                  "could not be restored");
+    return refuse (importdraft::whyNothingPlaced (edit, draft, trackIds, sourceName, fromCopy));
 }

@@ -31,8 +31,10 @@ class SelectionManager;
     tell the user what to do: no clip chosen in the File manager (the host says why the
     File manager offers none), no selected audio track, an empty time selection, a file the
     project cannot register, a conversion already running, the target track gone once the
-    copy is written (the copy stays for the next import). A file that still exists but can
-    no longer be opened is no refusal: it goes in as an unresolved clip.
+    copy is written (the copy stays for the next import), the file (or its copy) or the
+    target track gone while the overwrite question was open (the range is then left as it
+    was). A file that still exists but can no longer be opened is no refusal: it goes in as
+    an unresolved clip.
 
     Message thread only. The command must outlive every continuation it hands out (the
     command center owns both; the application stops its conversions before it deletes the
@@ -89,7 +91,9 @@ public:
     bool importClipFromDraft();
 
     /** Clears [position, position + draft length) on the tracks and appends the draft
-        there, under one transaction. True when either changed something. */
+        there, under one transaction. True when the clip was placed; when it cannot be (the
+        file or the tracks went while the overwrite question was open) the range stays as it
+        was, the history holds no new step, and the host is told why (showFailure). */
     bool executeImportClipFromDraft (const ImportClipDraft& draft, const std::vector<juce::String>& trackIds,
                                      int64_t sessionPosition);
 
@@ -103,6 +107,11 @@ private:
         the converted file's, for what is said when the target track went meanwhile. */
     bool placeFromCopy (ImportClipDraft draft, const std::vector<juce::String>& trackIds, int64_t sessionPosition,
                         int64_t fullLength, const juce::String& sourceName);
+    /** executeImportClipFromDraft; sourceName is the file the user chose, and fromCopy says
+        that the draft plays its copy at the project's rate, for what is said when nothing
+        could be placed. */
+    bool place (const ImportClipDraft& draft, const std::vector<juce::String>& trackIds, int64_t sessionPosition,
+                const juce::String& sourceName, bool fromCopy);
     /** The draft's file registered with the project: the id and unresolved flag set; false,
         having said why, when it could not be. */
     bool registerFile (ImportClipDraft& draft, const juce::String& sourceName);

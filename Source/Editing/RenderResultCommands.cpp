@@ -24,8 +24,21 @@ struct RenderedSource
     juce::String audioFileId;
 };
 
+/** Gives the reason to whyNot, when the caller asked for it; false, the failure's result. */
+bool fail (juce::String* whyNot, const juce::String& reason)
+{
+    if (whyNot != nullptr)
+        *whyNot = reason;
+    return false;
+}
+
+juce::String describe (const juce::File& renderedFile)
+{
+    return "the rendered file \"" + renderedFile.getFileName() + "\"";
+}
+
 /** Opens the file; null when it cannot be read. */
-std::shared_ptr<AudioFile> openRendered (const juce::File& renderedFile)
+std::shared_ptr<AudioFile> openRendered (const juce::File& renderedFile, juce::String* whyNot)
 {
     // A file the reader cannot decode comes back without channels: no use to a clip.
     auto file = AudioFile::get (renderedFile);
@@ -33,19 +46,31 @@ std::shared_ptr<AudioFile> openRendered (const juce::File& renderedFile)
     {
         juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be opened: " +
                                   renderedFile.getFullPathName());
+        fail (whyNot, describe (renderedFile) + (renderedFile.existsAsFile() ? " cannot be read" : " is gone"));
         return nullptr;
     }
     return file;
 }
 
+/** Says why the project could not register the file, having logged it; false. */
+bool failRegistration (const juce::File& renderedFile, const juce::String& message, juce::String* whyNot)
+{
+    juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be registered (" + message +
+                              "): " + renderedFile.getFullPathName());
+    return fail (whyNot, describe (renderedFile) + " could not be added to the project's audio files (" + message + ")");
+}
+
 /** Binds the id to the opened file; empty for an id that is not a well-formed stored id
     (an empty one included). */
-std::optional<RenderedSource> bindId (std::shared_ptr<AudioFile> file, const juce::String& audioFileId)
+std::optional<RenderedSource> bindId (std::shared_ptr<AudioFile> file, const juce::String& audioFileId,
+                                      juce::String* whyNot)
 {
     if (! file->bindAudioFileId (audioFileId))
     {
         juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot take the audio file id \"" +
                                   audioFileId + "\": " + file->getFilePath());
+        fail (whyNot, describe (juce::File (file->getFilePath())) + " cannot take the audio file id \"" + audioFileId +
+                          "\"");
         return std::nullopt;
     }
     return RenderedSource {std::move (file), audioFileId};
@@ -54,37 +79,36 @@ std::optional<RenderedSource> bindId (std::shared_ptr<AudioFile> file, const juc
 /** Opens the file and registers it under the given id, then binds the id to it; empty when
     any of the three fails. */
 std::optional<RenderedSource> openWithId (ProjectAudioService& projectAudio, const juce::File& renderedFile,
-                                          const juce::String& audioFileId)
+                                          const juce::String& audioFileId, juce::String* whyNot)
 {
-    auto file = openRendered (renderedFile);
+    auto file = openRendered (renderedFile, whyNot);
     if (file == nullptr)
         return std::nullopt;
 
     if (const auto registered = projectAudio.registerWithId (renderedFile, audioFileId); registered.audioFileId.isEmpty())
     {
-        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be registered (" + registered.message
-                                  + "): " + renderedFile.getFullPathName());
+        failRegistration (renderedFile, registered.message, whyNot);
         return std::nullopt;
     }
-    return bindId (std::move (file), audioFileId);
+    return bindId (std::move (file), audioFileId, whyNot);
 }
 
 /** Opens the file and registers it; empty when it cannot be read or registered. */
-std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio, const juce::File& renderedFile)
+std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio, const juce::File& renderedFile,
+                                               juce::String* whyNot)
 {
-    auto file = openRendered (renderedFile);
+    auto file = openRendered (renderedFile, whyNot);
     if (file == nullptr)
         return std::nullopt;
 
     const auto promoted = projectAudio.promoteForProject (renderedFile, PromoteFailurePolicy::Fail);
     if (promoted.audioFileId.isEmpty())
     {
-        juce::Logger::writeToLog ("[RenderResultCommands] rendered file cannot be registered (" + promoted.message +
-                                  "): " + renderedFile.getFullPathName());
+        failRegistration (renderedFile, promoted.message, whyNot);
         return std::nullopt;
     }
 
-    return bindId (std::move (file), promoted.audioFileId);
+    return bindId (std::move (file), promoted.audioFileId, whyNot);
 }
 
 /** Appends a clip of the rendered file over [start, end) from fileStart, named after it. */
@@ -101,6 +125,17 @@ void appendRenderedClip (AudioTrack::ClipWriter& writer, const RenderedSource& s
 bool isUsableRange (int64_t start, int64_t end) noexcept
 {
     return start >= 0 && start < end;
+}
+
+/** The track and the range a render's result can be written into; false, having said why,
+    when either is not. */
+bool canTake (const Edit& edit, const juce::String& trackId, int64_t start, int64_t end, juce::String* whyNot)
+{
+    if (findAudioTrack (edit, trackId) == nullptr)
+        return fail (whyNot, "the track is gone");
+    if (! isUsableRange (start, end))
+        return fail (whyNot, "the range is empty");
+    return true;
 }
 
 /** Performs the edit on the one track as a new transaction with the name. */
@@ -126,9 +161,9 @@ namespace renderresults
 using SourceOpener = std::function<std::optional<RenderedSource>()>;
 
 bool flatten (Edit& edit, const juce::String& trackId, const SourceOpener& open, int64_t start, int64_t end,
-              double sampleRate)
+              double sampleRate, juce::String* whyNot)
 {
-    if (findAudioTrack (edit, trackId) == nullptr || ! isUsableRange (start, end))
+    if (! canTake (edit, trackId, start, end, whyNot))
         return false;
 
     const auto source = open();
@@ -152,21 +187,21 @@ bool flatten (Edit& edit, const juce::String& trackId, const SourceOpener& open,
 
 bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
                                               const juce::String& trackId, const juce::File& renderedFile,
-                                              int64_t start, int64_t end, double sampleRate)
+                                              int64_t start, int64_t end, double sampleRate, juce::String* whyNot)
 {
     return renderresults::flatten (
-        edit, trackId, [&] { return renderresults::openAndRegister (projectAudio, renderedFile); }, start, end,
-        sampleRate);
+        edit, trackId, [&] { return renderresults::openAndRegister (projectAudio, renderedFile, whyNot); }, start,
+        end, sampleRate, whyNot);
 }
 
 bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
                                               const juce::String& trackId, const juce::File& renderedFile,
                                               const juce::String& audioFileId, int64_t start, int64_t end,
-                                              double sampleRate)
+                                              double sampleRate, juce::String* whyNot)
 {
     return renderresults::flatten (
-        edit, trackId, [&] { return renderresults::openWithId (projectAudio, renderedFile, audioFileId); }, start, end,
-        sampleRate);
+        edit, trackId, [&] { return renderresults::openWithId (projectAudio, renderedFile, audioFileId, whyNot); },
+        start, end, sampleRate, whyNot);
 }
 
 //==============================================================================
@@ -176,10 +211,12 @@ namespace renderresults
 using ResultSourceOpener = std::function<std::optional<RenderedSource> (const ClipRenderResult&)>;
 
 bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRenderResult>& results,
-              bool renderAppliedClipGain, const ResultSourceOpener& open)
+              bool renderAppliedClipGain, const ResultSourceOpener& open, juce::String* whyNot)
 {
-    if (findAudioTrack (edit, trackId) == nullptr || results.empty())
-        return false;
+    if (findAudioTrack (edit, trackId) == nullptr)
+        return fail (whyNot, "the track is gone");
+    if (results.empty())
+        return fail (whyNot, "nothing was rendered");
 
     struct Step
     {
@@ -198,9 +235,11 @@ bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRen
         steps.push_back ({*source, result.sourceOffset, result.startSample, result.endSample});
     }
 
-    return performOnTrack (
+    // The action keeps its function: where the first run found no clip outlives this call.
+    auto missedStart = std::make_shared<std::optional<int64_t>>();
+    const bool changed = performOnTrack (
         edit, trackId, "Rebuild Clips",
-        [steps = std::move (steps), renderAppliedClipGain] (AudioTrack& track)
+        [steps = std::move (steps), renderAppliedClipGain, missedStart] (AudioTrack& track)
         {
             // Applied in full, in one commit, or not at all: a result that finds no clip
             // abandons the write and the track stays as it was.
@@ -228,6 +267,7 @@ bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRen
                             juce::Logger::writeToLog ("[RebuildClipsCommand] no clip starts at " +
                                                       juce::String (step.start) + "; the rebuild is taken back");
                             applied = false;
+                            *missedStart = step.start;
                             writer.abandon();
                             return;
                         }
@@ -239,23 +279,33 @@ bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRen
                 });
             return applied;
         });
+    if (missedStart->has_value())
+        return fail (whyNot, "the track's clips changed since the render (none starts at sample " +
+                                 juce::String (**missedStart) + " now)");
+    return changed;
 }
 } // namespace renderresults
 
 bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
-                               const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain)
+                               const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
+                               juce::String* whyNot)
 {
-    return renderresults::rebuild (edit, trackId, results, renderAppliedClipGain,
-                                   [&] (const ClipRenderResult& result)
-                                   { return renderresults::openAndRegister (projectAudio, result.file); });
+    return renderresults::rebuild (
+        edit, trackId, results, renderAppliedClipGain,
+        [&] (const ClipRenderResult& result) { return renderresults::openAndRegister (projectAudio, result.file, whyNot); },
+        whyNot);
 }
 
 bool RebuildClipsCommand::runWithResultIds (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
-                                            const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain)
+                                            const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
+                                            juce::String* whyNot)
 {
     return renderresults::rebuild (edit, trackId, results, renderAppliedClipGain,
-                                   [&] (const ClipRenderResult& result)
-                                   { return renderresults::openWithId (projectAudio, result.file, result.audioFileId); });
+                                   [&] (const ClipRenderResult& result) {
+                                       return renderresults::openWithId (projectAudio, result.file, result.audioFileId,
+                                                                         whyNot);
+                                   },
+                                   whyNot);
 }
 
 //==============================================================================
@@ -266,7 +316,7 @@ bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudi
     if (findAudioTrack (edit, trackId) == nullptr || ! renderresults::isUsableRange (start, end))
         return false;
 
-    const auto source = renderresults::openAndRegister (projectAudio, renderedFile);
+    const auto source = renderresults::openAndRegister (projectAudio, renderedFile, nullptr);
     if (! source.has_value())
         return false;
 

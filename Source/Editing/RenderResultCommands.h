@@ -15,7 +15,9 @@ struct ClipRenderResult;
 // save and reopen; the forms given ids register the files under those), before the track
 // is touched: a file that cannot be used leaves the
 // track and the undo history as they were. A registration stays even when a later step
-// gives up; the rendered files stay on disk whatever happens to the edit.
+// gives up; the rendered files stay on disk whatever happens to the edit. A command that
+// changes nothing says why in whyNot, when given, as a clause for the user ("the track is
+// gone", "the rendered file "x.wav" cannot be read", ...).
 //
 // Message thread only, after the render job has reported completion; track operations
 // hold the clip lock themselves.
@@ -27,14 +29,15 @@ class FlattenAndReplaceTrackClipsCommand
 public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
-                     const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate);
+                     const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate,
+                     juce::String* whyNot = nullptr);
 
     /** The same with an id the caller has given the file: the file is registered under that
         id and bound to it. False, changing nothing, when the id cannot be registered
         (ProjectAudioService::registerWithId). */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, const juce::String& audioFileId, int64_t startSample,
-                     int64_t endSample, double sampleRate);
+                     int64_t endSample, double sampleRate, juce::String* whyNot = nullptr);
 };
 
 /** "Rebuild Clips": re-points the clip parts that the results cover to their rendered
@@ -47,13 +50,15 @@ class RebuildClipsCommand
 public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
-                     const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain);
+                     const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
+                     juce::String* whyNot = nullptr);
 
     /** The same with each result's own audio-file id: each file is registered under its id
         and bound to it. False, changing nothing, when an id cannot be registered
         (ProjectAudioService::registerWithId). */
     static bool runWithResultIds (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
-                                  const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain);
+                                  const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
+                                  juce::String* whyNot = nullptr);
 };
 
 /** "Replace Track Clips": re-points every clip inside [start, end) (after splitting at both

@@ -1,10 +1,13 @@
 #include "AudioPlacementTestSupport.h"
+#include "Editing/ClipRangeActions.h"
 #include "Editing/ImportClipFromDraftCommand.h"
 #include "Editing/MoveClickedClipToCursorCommand.h"
 #include "Editing/SelectionManager.h"
+#include "Model/DeleteTracksRequest.h"
 #include "Model/EditState.h"
 #include "Model/ImportClipAction.h"
 #include "Model/PeakCacheManager.h"
+#include "Model/TrackLifecycleService.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/ProjectAudioService.h"
 
@@ -398,6 +401,87 @@ TEST_F (ImportClipFromDraftTest, EachRefusalSaysWhyAndChangesNothing)
         EXPECT_TRUE (said[0].startsWith (c.says)) << said[0];
         EXPECT_EQ (editingtest::TrackContent::of (*a), before);
         EXPECT_FALSE (edit.getUndoManager().canUndo());
+    }
+}
+
+// The overwrite question is open while the world changes: what the import would clear is
+// left as it was, down to every clip of the target and the undo and redo history, and the
+// import says why it placed nothing.
+TEST_F (ImportClipFromDraftTest, AnImportThatCanNoLongerBePlacedWhenConfirmedClearsNothingAndSaysWhy)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> whileAsked;
+        juce::String says;
+    } cases[] = {
+        {"the file removed", [&] { ASSERT_TRUE (take.deleteFile()); },
+         "Nothing was imported: \"take.wav\" is no longer there (it was moved or deleted after it was chosen). "
+         "Choose it again in the File manager, then import again."},
+        {"the target track deleted",
+         [&]
+         {
+             DeleteTracksRequest request;
+             request.trackIds = {a->getId()};
+             ASSERT_FALSE (edittest::lifecycle (edit).deleteTracks (request).empty());
+         },
+         "Nothing was imported: the audio track chosen for \"take.wav\" was deleted before the import went ahead. "
+         "Select an audio track, then import again."},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (a == nullptr || findAudioTrack (edit, a->getId()) == nullptr)
+            a = addAudioTrack ("A");
+        ASSERT_TRUE (take.existsAsFile() || placementtest::writeStereoSource (take, 1, 100000));
+        ImportClipAction::run (edit, {take, 2000, 7000, 48000.0, {}, false});
+        a->replaceClips ({});
+        b->replaceClips ({});
+        const auto file = makeFile();
+        addClip (*a, 0, 10000, 0, file);
+        addClip (*a, 12000, 13000, 0, file);
+        addClip (*b, 0, 10000, 0, file);
+
+        // A step to undo and one to redo, both to be found as they were.
+        edit.getUndoManager().clearUndoHistory();
+        ASSERT_TRUE (perform (new DeleteClipsAction (edit, {b->getId()}, 9000, 10000)));
+        ASSERT_TRUE (perform (new DeleteClipsAction (edit, {b->getId()}, 8000, 9000)));
+        ASSERT_TRUE (undo());
+
+        pending = nullptr;
+        select ({a->getId()}, std::nullopt, 3000);
+        juce::StringArray said;
+        ImportClipFromDraftCommand::Host host;
+        host.showFailure = [&said] (const juce::String& reason) { said.add (reason); };
+        ImportClipFromDraftCommand command (edit, persistence.getProjectAudioService(), selection,
+                                            [this] (std::function<void()> continuation)
+                                            { pending = std::move (continuation); },
+                                            host);
+        ASSERT_TRUE (invoke (command));
+        ASSERT_NE (pending, nullptr);
+
+        c.whileAsked();
+        const auto before = editingtest::TrackContent::of (*a);
+        const auto formatBefore = a->getFormat();
+        const auto onB = editingtest::TrackContent::of (*b);
+        const auto undoable = edit.getUndoManager().getUndoDescriptions();
+        const auto redoable = edit.getUndoManager().getRedoDescriptions();
+        pending();
+
+        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+        EXPECT_EQ (a->getFormat(), formatBefore);
+        EXPECT_EQ (editingtest::TrackContent::of (*b), onB);
+        EXPECT_EQ (edit.getUndoManager().getUndoDescriptions(), undoable);
+        EXPECT_EQ (edit.getUndoManager().getRedoDescriptions(), redoable);
+        EXPECT_EQ (said.joinIntoString ("\n"), c.says);
+
+        // The history works on as before: the step to redo comes back.
+        if (! redoable.isEmpty())
+        {
+            EXPECT_TRUE (redo());
+            EXPECT_EQ (sortedRangesOf (*b), (audiotracktest::Ranges {{0, 8000}}));
+        }
     }
 }
 

@@ -288,6 +288,32 @@ TEST_F (ImportAtProjectRateTest, TheSelectionAndTheOverlapCountTheProjectsSample
     }
 }
 
+// The copy removed while the overwrite question was open: nothing is cleared, the history
+// is as it was, and the import says why and how to make the copy again.
+TEST_F (ImportAtProjectRateTest, ACopyGoneWhileTheQuestionWasOpenClearsNothingAndSaysWhy)
+{
+    edit.getEditState().setProjectSampleRate (48000.0);
+    ImportClipAction::run (edit, {tone (44100.0, 2, 0.5), 0, 22050, 44100.0, {}, false});
+    addClip (*a, 0, 30000);
+    addClip (*a, 30000, 40000);
+    const auto before = editingtest::TrackContent::of (*a);
+
+    auto command = makeCommand (true);
+    ASSERT_TRUE (importAt (*command, 1000));
+    ASSERT_EQ (requests.size(), 1u);
+    ASSERT_NE (pending, nullptr);
+    ASSERT_TRUE (requests[0].copy.deleteFile());
+    pending();
+
+    EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+    EXPECT_FALSE (edit.getUndoManager().canRedo());
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], "Nothing was imported: the copy of \"tone 44100 2ch 0.5s.wav\" at the project's rate is "
+                            "no longer there (it was moved or deleted after it was made). Import again to make it "
+                            "anew.");
+}
+
 // Without a project folder the copy has nowhere to go: the import says why and places
 // nothing, converts nothing and registers nothing.
 TEST_F (ImportAtProjectRateTest, WithoutAProjectFolderTheImportSaysWhyAndPlacesNothing)

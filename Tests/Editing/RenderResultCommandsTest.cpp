@@ -283,6 +283,7 @@ TEST_F (RenderResultCommandsTest, ReplaceRePointsTheClipsInsideAndFillsTheGaps)
     }
 }
 
+// Each says why, for the offline processor to show.
 TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTheyWere)
 {
     const auto placedId = place (*a, 0, 4000, 0, 1)->getAudioFileId();
@@ -292,59 +293,95 @@ TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTh
     const auto garbage = renders().getChildFile ("garbage.wav");
     ASSERT_TRUE (garbage.replaceWithText ("not a wave file at all"));
     const auto missing = renders().getChildFile ("missing.wav");
+    const juce::String unreadable {"the rendered file \"garbage.wav\" cannot be read"};
+    const juce::String notAdded {"the rendered file \"render5.wav\" could not be added to the project's audio files ("};
 
     const struct
     {
         const char* what;
-        std::function<bool()> run;
+        std::function<bool (juce::String*)> run;
+        juce::String says; ///< the reason, or how it starts; empty for a command that says nothing
     } cases[] = {
-        {"flatten, unreadable", [&]
-         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 2000, 8000, 48000.0); }},
-        {"flatten, missing", [&]
-         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), missing, 2000, 8000, 48000.0); }},
-        {"flatten, empty range", [&]
-         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, 8000, 8000, 48000.0); }},
-        {"flatten, unknown track",
-         [&] { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), dir->getId(), good, 0, 8000, 48000.0); }},
-        {"flatten, a given id that is no stored id", [&]
-         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, "../x", 2000, 8000, 48000.0); }},
-        {"flatten, an empty given id", [&]
-         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, {}, 2000, 8000, 48000.0); }},
-        {"flatten, a given id, unreadable", [&]
-         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, "abc", 2000, 8000, 48000.0); }},
-        {"flatten, a given id that names another file of the project", [&]
-         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, placedId, 2000, 8000, 48000.0); }},
-        {"flatten, a given id for a file the project has under another id", [&]
+        {"flatten, unreadable", [&] (juce::String* why)
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 2000, 8000, 48000.0, why); },
+         unreadable},
+        {"flatten, missing", [&] (juce::String* why)
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), missing, 2000, 8000, 48000.0, why); },
+         "the rendered file \"missing.wav\" is gone"},
+        {"flatten, empty range", [&] (juce::String* why)
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, 8000, 8000, 48000.0, why); },
+         "the range is empty"},
+        {"flatten, unknown track", [&] (juce::String* why)
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), dir->getId(), good, 0, 8000, 48000.0, why); },
+         "the track is gone"},
+        {"flatten, a given id that is no stored id", [&] (juce::String* why)
+         {
+             return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, "../x", 2000, 8000, 48000.0,
+                                                             why);
+         },
+         notAdded},
+        {"flatten, an empty given id", [&] (juce::String* why)
+         { return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, {}, 2000, 8000, 48000.0, why); },
+         notAdded},
+        {"flatten, a given id, unreadable", [&] (juce::String* why)
+         {
+             return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, "abc", 2000, 8000,
+                                                             48000.0, why);
+         },
+         unreadable},
+        {"flatten, a given id that names another file of the project", [&] (juce::String* why)
+         {
+             return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), good, placedId, 2000, 8000,
+                                                             48000.0, why);
+         },
+         notAdded},
+        {"flatten, a given id for a file the project has under another id", [&] (juce::String* why)
          {
              return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), folder.getChildFile ("tag1.wav"),
-                                                             "abc", 2000, 8000, 48000.0);
-         }},
+                                                             "abc", 2000, 8000, 48000.0, why);
+         },
+         "the rendered file \"tag1.wav\" could not be added to the project's audio files ("},
         {"rebuild, a later result without an id",
-         [&]
+         [&] (juce::String* why)
          {
              return RebuildClipsCommand::runWithResultIds (
-                 edit, audio(), a->getId(), {{"", "abc", good, 0, 0, 2000}, {"", "", good, 0, 6000, 8000}}, true);
-         }},
-        {"replace, unreadable",
-         [&] { return ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 0, 8000, 48000.0, true); }},
+                 edit, audio(), a->getId(), {{"", "abc", good, 0, 0, 2000}, {"", "", good, 0, 6000, 8000}}, true, why);
+         },
+         "the rendered file \"render5.wav\" could not be added to the project's audio files ("},
+        {"replace, unreadable", [&] (juce::String*)
+         { return ReplaceTrackClipsCommand::run (edit, audio(), a->getId(), garbage, 0, 8000, 48000.0, true); },
+         {}},
         {"rebuild, a later file unreadable",
-         [&]
+         [&] (juce::String* why)
          {
              return RebuildClipsCommand::run (edit, audio(), a->getId(),
-                                              {result (good, 0, 0, 2000), result (garbage, 0, 6000, 8000)}, true);
-         }},
+                                              {result (good, 0, 0, 2000), result (garbage, 0, 6000, 8000)}, true, why);
+         },
+         unreadable},
         {"rebuild, a later result finds no clip",
-         [&]
+         [&] (juce::String* why)
          {
              return RebuildClipsCommand::run (edit, audio(), a->getId(),
-                                              {result (good, 0, 0, 2000), result (good, 0, 4500, 5000)}, true);
-         }},
+                                              {result (good, 0, 0, 2000), result (good, 0, 4500, 5000)}, true, why);
+         },
+         "the track's clips changed since the render (none starts at sample 4500 now)"},
+        {"rebuild, nothing rendered", [&] (juce::String* why)
+         { return RebuildClipsCommand::run (edit, audio(), a->getId(), {}, true, why); },
+         "nothing was rendered"},
+        {"rebuild, unknown track", [&] (juce::String* why)
+         { return RebuildClipsCommand::run (edit, audio(), dir->getId(), {result (good, 0, 0, 2000)}, true, why); },
+         "the track is gone"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_FALSE (c.run());
+        juce::String why;
+        EXPECT_FALSE (c.run (&why));
+        EXPECT_TRUE (c.says.isEmpty() ? why.isEmpty() : why.startsWith (c.says)) << why;
+        expectUnchangedSince (before);
+        // Without a place for the reason, the same refusal.
+        EXPECT_FALSE (c.run (nullptr));
         expectUnchangedSince (before);
     }
 }

@@ -235,6 +235,14 @@ void OfflineProcessorWindowContent::apply()
     const auto folder = renderFolderFor (edit);
     if (folder == juce::File())
         return refuse (offlinewindow::noProjectFolder);
+
+    // A rebuild without a clip to render would write nothing back: refused before any
+    // folder is made. (A grouped render flattens whatever the range plays, even silence.)
+    const auto sampleRate = edit.getEditState().getProjectSampleRate();
+    if (! isGrouped()
+        && RebuildClipsRenderJob::buildClipSpecs (*target->track, target->start, target->end, 0.0, true, sampleRate)
+               .empty())
+        return refuse ("\"" + target->track->getName() + "\" has no clip with audio in the time selection");
     clearRefusal();
 
     // A folder that cannot be made shows as the job's own error.
@@ -247,7 +255,7 @@ void OfflineProcessorWindowContent::apply()
     request.trackId = target->track->getId();
     request.start = target->start;
     request.end = target->end;
-    request.sampleRate = edit.getEditState().getProjectSampleRate();
+    request.sampleRate = sampleRate;
 
     const auto processors = chainController.getOrderedProcessors();
     const int channels = ChannelCount (target->track->getFormat());
@@ -325,19 +333,21 @@ void OfflineProcessorWindowContent::handleFinished (uint64_t job)
         return;
 
     bool written = false;
+    juce::String whyNot;
     if (rebuildMode && rebuildJob != nullptr)
         written = RebuildClipsCommand::runWithResultIds (edit, projectAudio, request.trackId, rebuildJob->results(),
-                                                         request.clipGainApplied);
+                                                         request.clipGainApplied, &whyNot);
     else if (! rebuildMode && groupedJob != nullptr)
         written = FlattenAndReplaceTrackClipsCommand::run (edit, projectAudio, request.trackId, request.outputFile,
                                                            request.audioFileId, request.start, request.end,
-                                                           request.sampleRate);
+                                                           request.sampleRate, &whyNot);
 
     retireCurrentJob();
     if (written)
         setStatus (StatusKind::finished);
     else
-        setStatus (StatusKind::error, 0.0f, offlinewindow::writeBackFailed);
+        setStatus (StatusKind::error, 0.0f,
+                   whyNot.isEmpty() ? offlinewindow::writeBackFailed : "Could not apply the render: " + whyNot);
     bindPreviewButton();
     updateBusyState();
 }

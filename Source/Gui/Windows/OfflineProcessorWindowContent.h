@@ -94,7 +94,9 @@ public:
     void stopPreview();
 
     /** "Apply": starts the render; nothing while busy. Without a first selected audio track,
-        a time selection or a project folder the status line says what is missing. */
+        a time selection, a project folder or (when the clips are rebuilt) a clip with audio
+        in the selection, the status line says what is missing and nothing is made on disk.
+        A render that cannot be written back says why there too. */
     void apply();
 
     /** "Cancel" during a render. */
@@ -189,6 +191,9 @@ private:
     juce::AudioDeviceManager* deviceManager = nullptr;
     const PluginCatalog& catalog;
 
+    // Before the chain controller, which shows its panels and messages in it: the host
+    // outlives the controller.
+    LocalModalLayer modalLayer;
     OfflineProcessorPluginChainListController chainController;
     PluginChainList chainList;
     Checkbox groupCheckbox, clipGainCheckbox, wholeFileCheckbox;
@@ -196,7 +201,6 @@ private:
     juce::Label statusLabel;
     RoundedButton previewButton {"Preview", RoundedButton::State::normal, RoundedButton::ButtonType::secondary, 12.0f};
     RoundedButton applyButton {"Apply", RoundedButton::State::normal, RoundedButton::ButtonType::primary, 12.0f};
-    LocalModalLayer modalLayer;
 
     StatusKind statusKind = StatusKind::none;
     bool statusIsRefusal = false;

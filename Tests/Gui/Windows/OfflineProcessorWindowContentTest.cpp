@@ -197,6 +197,158 @@ TEST_F (OfflineProcessorWindowTest, NothingStartsWithoutAFirstSelectedAudioTrack
     EXPECT_FALSE (renderFolder().exists());
 }
 
+// A rebuild over a range without a clip with audio would write nothing back: Apply says
+// so, starts no job and makes no folder. A grouped Apply over such a range still renders:
+// it flattens what the track plays there.
+TEST_F (OfflineProcessorWindowTest, ARebuildWithNoClipToRenderSaysWhyAndMakesNoFolder)
+{
+    const char* noClip = "\"Dialogue\" has no clip with audio in the time selection";
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange;
+        const char* says;
+    } cases[] = {
+        {"no clip in the time selection", [&] { edit.getEditState().setSelectionRange (48000 * 4, 48000 * 5); },
+         noClip},
+        {"no clip in the time selection, whole file",
+         [&]
+         {
+             tick (content->getWholeFileCheckbox());
+             edit.getEditState().setSelectionRange (0, 48000);
+         },
+         noClip},
+        {"only a clip whose file is missing",
+         [&]
+         {
+             track->replaceClips ({track->getClips()[0], track->getClips()[1],
+                                   AudioClip::createUnresolved ("0123456789abcdef0123456789abcdef", 0, 48000 * 4,
+                                                                48000 * 5)});
+             edit.getEditState().setSelectionRange (48000 * 4, 48000 * 5);
+         },
+         noClip},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (auto& state : states)
+            state->release();
+        content.reset();
+        makeContent();
+        addHalving();
+        c.arrange();
+        const auto before = clipLayout();
+
+        click (content->getApplyButton());
+        EXPECT_FALSE (content->isRendering());
+        EXPECT_EQ (content->getStatusLabel().getText(), c.says);
+        EXPECT_EQ (content->getStatusKind(), OfflineProcessorWindowContent::StatusKind::error);
+        EXPECT_EQ (content->getPreviewButton().getLabel(), "Preview");
+        ASSERT_TRUE (waitUntilIdle());
+        EXPECT_FALSE (renderFolder().exists());
+        EXPECT_EQ (clipLayout(), before);
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+    }
+
+    // Grouped, the empty range becomes one clip of what the chain makes of it.
+    edit.getEditState().setSelectionRange (0, 48000);
+    const auto before = clipLayout();
+    tick (content->getGroupCheckbox());
+    click (content->getApplyButton());
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (content->getStatusLabel().getText(), "Rendered successfully");
+    ASSERT_EQ (renderedFiles().size(), 1);
+    EXPECT_EQ (clipLayout(), before + "0-48000:" + renderedFiles()[0].getFileName().toStdString() + " ");
+}
+
+// A render that cannot be written back says why, leaves the track as the user left it and
+// adds no undo step.
+TEST_F (OfflineProcessorWindowTest, AWriteBackThatCannotBeDoneSaysWhy)
+{
+    const struct
+    {
+        const char* what;
+        bool grouped;
+        std::function<void()> whileRendering; ///< the chain's plug-in is inside its block
+        std::function<void()> beforeWriteBack; ///< a grouped render's file is written; its report waits
+        juce::String says;                     ///< how the status starts
+    } cases[] = {
+        {"the clips moved during a rebuild", false,
+         [&]
+         {
+             auto moved = track->getClips();
+             for (auto& clip : moved)
+                 clip = AudioClip::create (source, clip->getFileStartSample(), clip->getSessionStartSample() + 100,
+                                           clip->getSessionEndSample() + 100);
+             track->replaceClips (moved);
+         },
+         nullptr,
+         "Could not apply the render: the track's clips changed since the render (none starts at sample 48000 now)"},
+        {"the rendered file spoiled before the write-back", true, [] {},
+         [&] { ASSERT_TRUE (renderedFiles()[0].replaceWithText ("not audio")); },
+         "Could not apply the render: the rendered file \""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (auto& state : states)
+            state->release();
+        content.reset();
+        renderFolder().deleteRecursively();
+        makeContent();
+        const auto halve = addHalving();
+        if (c.grouped)
+            tick (content->getGroupCheckbox());
+
+        halve->hold();
+        click (content->getApplyButton());
+        ASSERT_TRUE (halve->waitUntilInside());
+        c.whileRendering();
+        const auto before = clipLayout();
+        halve->release();
+        if (c.beforeWriteBack != nullptr)
+        {
+            // The job moves its file into place, then posts its finish: handled only afterwards.
+            ASSERT_TRUE (test::waitWithoutMessages ([this] { return renderedFiles().size() == 1; }, 60s));
+            c.beforeWriteBack();
+        }
+        ASSERT_TRUE (waitUntilIdle());
+
+        EXPECT_TRUE (content->getStatusLabel().getText().startsWith (c.says)) << content->getStatusLabel().getText();
+        EXPECT_EQ (content->getStatusKind(), OfflineProcessorWindowContent::StatusKind::error);
+        EXPECT_EQ (clipLayout(), before);
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+        track->replaceClips ({});
+        track->replaceClips ({AudioClip::create (source, 48000 * 3, 48000, 48000 * 2),
+                              AudioClip::create (source, 48000 * 7, 48000 * 2, 48000 * 3)});
+    }
+}
+
+// The chain's controller goes before the layer that hosts its panels: the window may go
+// with the plug-in picker open and a message of the chain waiting behind it.
+TEST_F (OfflineProcessorWindowTest, TheWindowGoesWithThePickerOpenAndAMessageWaiting)
+{
+    juce::Component window;
+    window.setSize (480, 500);
+    window.addAndMakeVisible (*content);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    content->getChainList().onAddPluginRequested ({});
+    auto* picker = content->getModalLayer().getActivePanel();
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getTitle(), "Select plugin");
+    content->getModalLayer().postMessage ({});
+    test::runPostedMessages();
+    EXPECT_EQ (content->getModalLayer().getActivePanel(), picker) << "the message waits behind the picker";
+
+    content.reset();
+    test::runPostedMessages();
+    window.removeFromDesktop();
+}
+
 TEST_F (OfflineProcessorWindowTest, GroupedModeHidesThreeControlsAndTheChainGrowsBy32)
 {
     content->setSize (480, 500);
@@ -442,7 +594,7 @@ TEST_F (OfflineProcessorWindowTest, DeletingTheTrackDuringAPreviewOrARenderIsSaf
     track.reset();
     halve->release();
     ASSERT_TRUE (waitUntilIdle());
-    EXPECT_EQ (content->getStatusLabel().getText(), "Could not apply the render to the track");
+    EXPECT_EQ (content->getStatusLabel().getText(), "Could not apply the render: the track is gone");
     EXPECT_FALSE (edit.getUndoManager().canUndo());
 
     // The render stays in the project's media, unused: still this session's, so the
