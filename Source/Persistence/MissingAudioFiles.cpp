@@ -117,8 +117,8 @@ juce::String MissingAudioFiles::describe() const
         sentences.add ("1 clip uses audio whose file the project has no record of: it stays in place and is silent; "
                        "import its audio again to replace it.");
     else if (withoutFile.clips > 1)
-        sentences.add (juce::String (withoutFile.clips)
-                       + " clips use audio whose file the project has no record of: they stay in place and are "
-                         "silent; import their audio again to replace them.");
+        sentences.add (juce::String (withoutFile.clips) +
+                       " clips use audio whose file the project has no record of: they stay in place and are "
+                       "silent; import their audio again to replace them.");
     return sentences.joinIntoString (" ");
 }

@@ -352,7 +352,8 @@ TEST_F (CallOutsAndSettingsWindow, CtrlNineInTheDialColourFieldShowsTheVideoWind
     // The field's own Ctrl keys still edit it: select all, copy, type over, paste back.
     ASSERT_TRUE (focused (field));
     keys ("ctrl+a");
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getHighlightedRegion() == juce::Range<int> (0, 6); }, 20s));
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([&] { return field.getHighlightedRegion() == juce::Range<int> (0, 6); }, 20s));
     keys ("ctrl+c");
     type ("00");
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText() == "00"; }, 20s)) << field.getText();

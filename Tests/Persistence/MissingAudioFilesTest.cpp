@@ -74,7 +74,10 @@ struct MissingAudioOnOpen : ::testing::Test
     }
 
     juce::String bucket (const juce::String& name) const { return bucketFile (name).loadFileAsString(); }
-    juce::File bucketFile (const juce::String& name) const { return project.getChildFile ("exports").getChildFile (name); }
+    juce::File bucketFile (const juce::String& name) const
+    {
+        return project.getChildFile ("exports").getChildFile (name);
+    }
 
     /** The audio bucket's record of the file of that name, to read or change. */
     static juce::DynamicObject* recordOf (const juce::var& audioBucket, const juce::String& fileName)
@@ -175,7 +178,8 @@ TEST_F (MissingAudioOnOpen, ClipsWhoseAudioIdNamesNoFileAreCountedKeepingTheirPl
     const auto take2Id = take2->getProperty ("audioFileId").toString();
     take2->setProperty ("filePath", "");
     ASSERT_TRUE (bucketFile ("audio.bmjson").replaceWithText (juce::JSON::toString (audio)));
-    ASSERT_TRUE (bucketFile ("session_core.bmjson").replaceWithText (bucket ("session_core.bmjson").replace (take1Id, unknownId)));
+    ASSERT_TRUE (bucketFile ("session_core.bmjson")
+                     .replaceWithText (bucket ("session_core.bmjson").replace (take1Id, unknownId)));
     ASSERT_TRUE (media.getChildFile ("Take 4.wav").deleteFile());
 
     Session session;
@@ -184,10 +188,10 @@ TEST_F (MissingAudioOnOpen, ClipsWhoseAudioIdNamesNoFileAreCountedKeepingTheirPl
     const auto& missing = session.getMissingAudioFiles();
     EXPECT_EQ (missing.getTitle(), "Missing audio files");
     EXPECT_EQ (missing.describe(),
-               "Take 4.wav was not found in " + media.getFullPathName()
-                   + ". Its clips stay in place and are silent until the file is back where the project expects it. "
-                     "3 clips use audio whose file the project has no record of: they stay in place and are silent; "
-                     "import their audio again to replace them.");
+               "Take 4.wav was not found in " + media.getFullPathName() +
+                   ". Its clips stay in place and are silent until the file is back where the project expects it. "
+                   "3 clips use audio whose file the project has no record of: they stay in place and are silent; "
+                   "import their audio again to replace them.");
 
     const auto track = std::dynamic_pointer_cast<AudioTrack> (TrackLookup::findTrackById (session.getEdit(), "a1"));
     ASSERT_NE (track, nullptr);
@@ -269,15 +273,24 @@ TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames
              " was not found in /" + juce::String::repeatedString ("y", 39) + ellipsis +
              juce::String::repeatedString ("y", 39) +
              ". Its clips stay in place and are silent until the file is back where the project expects it."},
-        {"one clip without a file", {}, {}, "Missing audio file",
+        {"one clip without a file",
+         {},
+         {},
+         "Missing audio file",
          "1 clip uses audio whose file the project has no record of: it stays in place and is silent; import its "
          "audio again to replace it.",
          {1, 1}},
-        {"four clips on one id without a file", {}, {}, "Missing audio file",
+        {"four clips on one id without a file",
+         {},
+         {},
+         "Missing audio file",
          "4 clips use audio whose file the project has no record of: they stay in place and are silent; import "
          "their audio again to replace them.",
          {1, 4}},
-        {"an unreadable file and clips without a file", {}, in (media, {"Bad.wav"}), "Missing audio files",
+        {"an unreadable file and clips without a file",
+         {},
+         in (media, {"Bad.wav"}),
+         "Missing audio files",
          "Bad.wav is there but cannot be read. Its clips stay in place and are silent until a readable file takes "
          "its place. 3 clips use audio whose file the project has no record of: they stay in place and are silent; "
          "import their audio again to replace them.",

@@ -116,9 +116,9 @@ TEST (ControlledTextEditor, AKeyWithCtrlIsACommandNotTextButTheEditingKeysStillE
     ControlledTextEditor plain;
     EditableTextV2 settingsRow ("");
     const std::pair<const char*, juce::TextEditor*> fields[] {{"with a policy", &numeric},
-                                                             {"without a policy", &plain},
-                                                             {"settings row", &settingsRow},
-                                                             {"template name", &exportCallOut.getNameEditor()}};
+                                                              {"without a policy", &plain},
+                                                              {"settings row", &settingsRow},
+                                                              {"template name", &exportCallOut.getNameEditor()}};
     for (const auto& [name, field] : fields)
     {
         SCOPED_TRACE (name);
