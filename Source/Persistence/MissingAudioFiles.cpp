@@ -54,12 +54,19 @@ void MissingAudioFiles::note (Group& group, const juce::File& file)
         group.first.push_back (file);
 }
 
+void MissingAudioFiles::noteClipWithoutFile (bool firstOfItsId)
+{
+    ++withoutFile.clips;
+    if (firstOfItsId)
+        ++withoutFile.ids;
+}
+
 juce::String MissingAudioFiles::getTitle() const
 {
     if (isEmpty())
         return {};
-    const auto several = notOnDisk.count + unreadable.count > 1;
-    if (notOnDisk.count > 0)
+    const auto several = notOnDisk.count + unreadable.count + withoutFile.ids > 1;
+    if (notOnDisk.count > 0 || withoutFile.clips > 0)
         return several ? "Missing audio files" : "Missing audio file";
     return several ? "Unreadable audio files" : "Unreadable audio file";
 }
@@ -101,8 +108,17 @@ juce::String MissingAudioFiles::describe() const
             one ? "Its clips stay in place and are silent until the file is back where the project expects it."
                 : "Their clips stay in place and are silent until the files are back where the project "
                   "expects them.");
-    else
+    else if (unreadable.count > 0)
         sentences.add (one ? "Its clips stay in place and are silent until a readable file takes its place."
                            : "Their clips stay in place and are silent until readable files take their place.");
+
+    // No file to wait for: only their audio, imported again, can replace them.
+    if (withoutFile.clips == 1)
+        sentences.add ("1 clip uses audio whose file the project has no record of: it stays in place and is silent; "
+                       "import its audio again to replace it.");
+    else if (withoutFile.clips > 1)
+        sentences.add (juce::String (withoutFile.clips) +
+                       " clips use audio whose file the project has no record of: they stay in place and are "
+                       "silent; import their audio again to replace them.");
     return sentences.joinIntoString (" ");
 }

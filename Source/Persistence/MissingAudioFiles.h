@@ -6,11 +6,13 @@
 
 /** The audio files that a project's clips refer to and that could not be opened when it was
     loaded: those not on disk where the project expects them, and those that are there but
-    cannot be read. Their clips stay in the project, silent, with their references intact.
+    cannot be read; and the clips whose audio id names no file at all (the project has no
+    record of the id, or one without a path). Their clips stay in the project, silent, with
+    their references intact.
 
     Bounded whatever the project's size: every file is counted, and the first few of each
     kind (in the order the project first uses them) are kept by path. The loader notes each
-    file once, however many clips use it.
+    file once, however many clips use it; a clip without a file is only counted.
 
     A plain value; message thread, like the session that keeps it.
 */
@@ -28,24 +30,38 @@ public:
         juce::File folder;             ///< the folder all of them lie in; empty when they differ
     };
 
+    /** Clips whose audio id names no file: nothing to name them by. */
+    struct WithoutFile
+    {
+        int ids = 0;   ///< the distinct audio ids
+        int clips = 0; ///< every clip that uses one of them
+    };
+
     /** A file that is not on disk where the project expects it. Once per file. */
     void noteNotOnDisk (const juce::File& file) { note (notOnDisk, file); }
     /** A file that is there but cannot be read. Once per file. */
     void noteUnreadable (const juce::File& file) { note (unreadable, file); }
 
+    /** A clip whose audio id has no record in the project, or a record without a path. Once
+        per clip; firstOfItsId when no clip noted before used the same id. */
+    void noteClipWithoutFile (bool firstOfItsId);
+
     const Group& getNotOnDisk() const noexcept { return notOnDisk; }
     const Group& getUnreadable() const noexcept { return unreadable; }
-    bool isEmpty() const noexcept { return notOnDisk.count == 0 && unreadable.count == 0; }
+    const WithoutFile& getClipsWithoutFile() const noexcept { return withoutFile; }
+    bool isEmpty() const noexcept { return notOnDisk.count == 0 && unreadable.count == 0 && withoutFile.clips == 0; }
 
     //==============================================================================
-    /** "Missing audio file", or "Missing audio files" for more than one; "Unreadable audio
-        file(s)" when every file is there but cannot be read; empty when nothing is missing. */
+    /** "Missing audio file", or "Missing audio files" for more than one (an id without a
+        file counts as one); "Unreadable audio file(s)" when every file is there but cannot be
+        read; empty when nothing is missing. */
     juce::String getTitle() const;
 
     /** What the user is told, short enough for a call-out: the first three files by name
         ("and N more" for the rest), the folder when the missing ones share it, and that
-        their clips stay in place, silent, until the files are back. Long names and folders
-        are shortened in the middle. Empty when nothing is missing. */
+        their clips stay in place, silent, until the files are back; then how many clips use
+        audio with no file recorded, and that their audio must be imported again. Long names
+        and folders are shortened in the middle. Empty when nothing is missing. */
     juce::String describe() const;
 
 private:
@@ -53,4 +69,5 @@ private:
 
     Group notOnDisk;
     Group unreadable;
+    WithoutFile withoutFile;
 };

@@ -153,6 +153,13 @@ void noteUnopenedAudio (const ResolveAudioFileResult& resolved,
     else
         missing.noteUnreadable (resolved.file);
 }
+
+/** Whether a stored audio id names no file: the project has no record of it (status 1) or
+    a record without a path (status 2). Nothing can be opened for its clips. */
+bool namesNoFile (const ResolveAudioFileResult& resolved)
+{
+    return resolved.status == 1 || resolved.status == 2;
+}
 } // namespace persistenceServiceSteps
 } // namespace
 
@@ -531,13 +538,17 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
     const auto resolver = [&audioService, &resolving, &resolvedById, &missing, &notedPaths] (const juce::String& id)
     {
         auto found = resolvedById.find (id);
-        if (found == resolvedById.end())
+        const bool firstUse = found == resolvedById.end();
+        if (firstUse)
         {
             persistenceServiceSteps::PhaseClock resolveClock;
             found = resolvedById.emplace (id, audioService.resolveById (id)).first;
             resolveClock.lapInto (resolving);
             noteUnopenedAudio (found->second, notedPaths, missing);
         }
+        // Counted per clip: without a file there is nothing to name them by.
+        if (persistenceServiceSteps::namesNoFile (found->second))
+            missing.noteClipWithoutFile (firstUse);
         return found->second;
     };
     if (! sessionCoreRepository->deserialize (sessionCore, resolver, edit, error)

@@ -296,7 +296,7 @@ TEST_P (ApplicationOnOwnDisplay, TheExportCallOutFromTheProjectMenuTakesTheKeys)
         waitFor ("ExportTemplateCallOut");
         // Its name field takes the keyboard as it opens.
         EXPECT_TRUE (
-            app->waitForState ([] (const juce::var& s) { return s["focus"].toString() == "juce::TextEditor"; }, 20s)
+            app->waitForState ([] (const juce::var& s) { return s["focus"].toString() == "ControlledTextEditor"; }, 20s)
                 .isObject())
             << "the call-out's name field never took the keyboard: " << app->state()["focus"].toString();
         display->keys (key);

@@ -17,6 +17,7 @@
 #include "Model/TrackGroupFolder.h"
 #include "Persistence/TemplateLoader.h"
 #include "TestSupport.h"
+#include "Video/Views/VideoView.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -319,6 +320,46 @@ TEST_F (CallOutsAndSettingsWindow, PreferencesAreTypedAndADragOnTheHueRingStores
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return preferences.getDefaultSendLevel() == -12.5f; }))
         << level->getText();
     EXPECT_EQ (level->getText(), "-12.5");
+}
+
+TEST_F (CallOutsAndSettingsWindow, CtrlNineInTheDialColourFieldShowsTheVideoWindowAndTypesNothing)
+{
+    const auto videoWindowShowing = []
+    {
+        for (auto* window : guitest::desktopComponents())
+            if (auto* document = dynamic_cast<juce::DocumentWindow*> (window);
+                document != nullptr && dynamic_cast<VideoView*> (document->getContentComponent()) != nullptr)
+                return document->isVisible();
+        return false;
+    };
+    ASSERT_FALSE (videoWindowShowing()) << "a new project opens without it";
+
+    invoke (0x2606);
+    auto* content = waitForToolWindow<UserPreferencesWindowContent> ("User Preferences");
+    ASSERT_NE (content, nullptr);
+    auto& field = content->getInterfacePanel().getStemRow (StemType::Dial).getHexField();
+    const auto colour = field.getText();
+    ASSERT_EQ (colour.length(), 6);
+    click (field);
+    ASSERT_TRUE (focused (field));
+
+    // The key goes to its command, "Toggle Video Window", through the tool window.
+    keys ("ctrl+9");
+    EXPECT_TRUE (test::pumpMessagesUntil (videoWindowShowing, 20s)) << "Ctrl+9 never reached its command";
+    EXPECT_EQ (field.getText(), colour) << "the field typed the key";
+    EXPECT_EQ (preferences.getStemColor (StemType::Dial), StemColorRow::parseHex (colour));
+
+    // The field's own Ctrl keys still edit it: select all, copy, type over, paste back.
+    ASSERT_TRUE (focused (field));
+    keys ("ctrl+a");
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([&] { return field.getHighlightedRegion() == juce::Range<int> (0, 6); }, 20s));
+    keys ("ctrl+c");
+    type ("00");
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText() == "00"; }, 20s)) << field.getText();
+    keys ("ctrl+a");
+    keys ("ctrl+v");
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return field.getText() == colour; }, 20s)) << field.getText();
 }
 
 TEST_F (CallOutsAndSettingsWindow, ProjectSettingsStore44Point1KilohertzChosenFromTheList)

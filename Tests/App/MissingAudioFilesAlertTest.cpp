@@ -156,4 +156,28 @@ TEST_F (MissingAudioFilesAlert, AProjectMissingFilesNamesThemOnceOnScreenAndInTh
         EXPECT_EQ (log.linesContaining (said).size(), 1) << "the same line, once";
     }
 }
+TEST_F (MissingAudioFilesAlert, ClipsWhoseAudioIdHasNoRecordAreCountedOnScreenAndTheirIdsLogged)
+{
+    // The room tone's clip names an id that the project's audio bucket has no record of.
+    const auto manifest = saveThenDeleteTakes (folder.getChildFile ("Reel"), folder.getChildFile ("Media"), 0);
+    ASSERT_TRUE (manifest.existsAsFile());
+    const auto audio = juce::JSON::parse (manifest.getSiblingFile ("audio.bmjson").loadFileAsString());
+    ASSERT_EQ (audio["records"].size(), 1);
+    const auto roomToneId = audio["records"][0]["audioFileId"].toString();
+    ASSERT_TRUE (roomToneId.isNotEmpty());
+    const juce::String unknownId ("0b5e9f1c-7d2a-4c3e-9f10-2a6b8c4d5e6f");
+    const auto sessionCore = manifest.getSiblingFile ("session_core.bmjson");
+    ASSERT_TRUE (sessionCore.replaceWithText (sessionCore.loadFileAsString().replace (roomToneId, unknownId)));
+
+    audiotest::LogCapture log;
+    open (manifest);
+    const auto alerts = shownAlerts ("missing-audio-no-record");
+    main.reset();
+
+    const juce::String said = "1 clip uses audio whose file the project has no record of: it stays in place and is "
+                              "silent; import its audio again to replace it.";
+    EXPECT_TRUE (alerts.contains ("Missing audio file: " + said)) << alerts.joinIntoString (" | ");
+    EXPECT_EQ (log.linesContaining (said).size(), 1);
+    EXPECT_EQ (log.linesContaining ("Unresolved AudioFileId: " + unknownId + " reason=Unknown AudioFileId").size(), 1);
+}
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "Gui/Components/Track/WheelForwardingViewport.h"
 #include "Gui/Windows/AddVideoCallOut.h"
+#include "Gui/Windows/ExportTemplateCallOut.h"
+#include "TestSupport.h"
+#include "Video/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,125 @@ TEST (ModalPanelsManager, ShowsOneCallOutAtATimeAndReplacesItWithoutNotice)
     EXPECT_FALSE (f.host.hasActiveCallOut());
     EXPECT_EQ (f.videoRequests, 0);
 }
+
+//==============================================================================
+// A call-out's callback that shows another call-out in the host deletes the call-out that
+// called it, and with it the copy of the callback it held. What runs after the replacement,
+// the callback reading what it holds and the call-out's code after its call, must read no
+// freed memory: the test build's address sanitizer stops the run at such a read. Each
+// callback here reads what it holds again after the replacement, as the shell's callbacks
+// read their `this` (held as a named capture, which the compiler reads at each use).
+enum class CallOutWithCallback
+{
+    createTracks,
+    renameTracks,
+    addVideo,
+    exportTemplate
+};
+
+struct CallbackReplacingItsCallOut : ::testing::TestWithParam<CallOutWithCallback>
+{
+    /** Shows an alert in place of the open call-out, as a command's own message would. */
+    void replaceTheCallOut()
+    {
+        MessageCallOut::Config alert;
+        alert.title = "Shown by the callback";
+        host.showAlertCallOut (std::move (alert));
+    }
+
+    /** Opens the call-out under test, ready for its primary action to call its callback. */
+    void open (CallOutWithCallback kind)
+    {
+        switch (kind)
+        {
+            case CallOutWithCallback::createTracks:
+                host.showCreateNewTrackCallOut ({});
+                break;
+            case CallOutWithCallback::renameTracks:
+                host.showRenameTracksCallOut ({{"t1", "Track 1", TrackType::Audio, 0, {}}});
+                break;
+            case CallOutWithCallback::addVideo:
+            {
+                host.showAddVideoCallOut (edit);
+                auto* addVideo = dynamic_cast<AddVideoCallOut*> (host.getActiveCallOut());
+                ASSERT_NE (addVideo, nullptr);
+                testmedia::Spec spec;
+                spec.frames = 25;
+                spec.width = 16;
+                spec.height = 16;
+                const auto video = testmedia::cachedVideo ("Replaced.mp4", spec);
+                addVideo->setFileChooser ([video] (std::function<void (const juce::File&)> done) { done (video); });
+                addVideo->handleSelectVideoFile();
+                break;
+            }
+            case CallOutWithCallback::exportTemplate:
+            {
+                auto callOut = std::make_unique<ExportTemplateCallOut> (edit);
+                callOut->setDirectoryChooser ([this] (const juce::File&, std::function<void (const juce::File&)> done)
+                                              { done (templates.getFolder()); });
+                callOut->handleChooseDirectory();
+                callOut->setExporter (
+                    [shell = this] (const Edit&, const juce::File&, const juce::String&, bool, juce::String* error)
+                    {
+                        shell->replaceTheCallOut();
+                        shell->ran.add ("export");
+                        *error = "Not written";
+                        return false;
+                    });
+                host.showModalPanel (std::move (callOut));
+                break;
+            }
+        }
+    }
+
+    Edit edit;
+    test::TemporaryFolder templates;
+    juce::StringArray ran;
+    ModalPanelsManager host {[shell = this] (const std::vector<AddTracksCommand::Request>& requests)
+                             {
+                                 shell->replaceTheCallOut();
+                                 shell->ran.add ("create " + juce::String ((int) requests.size()));
+                             },
+                             [shell = this] (const std::vector<RenameTracksCommand::Request>& requests)
+                             {
+                                 shell->replaceTheCallOut();
+                                 shell->ran.add ("rename " + juce::String ((int) requests.size()));
+                             },
+                             [shell = this] (const AddVideoToProjectCommand::Request&)
+                             {
+                                 shell->replaceTheCallOut();
+                                 shell->ran.add ("add video");
+                                 return false; // the call-out would then show why
+                             }};
+};
+
+TEST_P (CallbackReplacingItsCallOut, RunsToItsEndAndLeavesTheNewCallOutShowing)
+{
+    host.setSize (1200, 800);
+    open (GetParam());
+    auto* callOut = host.getActiveCallOut();
+    ASSERT_NE (callOut, nullptr);
+    ASSERT_TRUE (ran.isEmpty());
+
+    callOut->triggerPrimaryAction(); // OK, or Return
+
+    const juce::StringArray expected[] {{"create 1"}, {"rename 1"}, {"add video"}, {"export"}};
+    EXPECT_EQ (ran, expected[(int) GetParam()]);
+    auto* shown = dynamic_cast<MessageCallOut*> (host.getActiveCallOut());
+    ASSERT_NE (shown, nullptr) << "the call-out did not close the one its callback showed";
+    EXPECT_EQ (shown->getTitle(), "Shown by the callback");
+}
+
+std::string nameOf (const ::testing::TestParamInfo<CallOutWithCallback>& info)
+{
+    static const char* const names[] {"CreateTracks", "RenameTracks", "AddVideo", "ExportTemplate"};
+    return names[(int) info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P (ModalPanelsManager, CallbackReplacingItsCallOut,
+                          ::testing::Values (CallOutWithCallback::createTracks, CallOutWithCallback::renameTracks,
+                                             CallOutWithCallback::addVideo, CallOutWithCallback::exportTemplate),
+                          nameOf);
 
 TEST (ModalPanelsManager, AlertsHaveOneButtonAndConfirmationsTwo)
 {

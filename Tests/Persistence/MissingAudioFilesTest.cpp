@@ -73,9 +73,20 @@ struct MissingAudioOnOpen : ::testing::Test
         return session.getExportDirectory().getChildFile ("brindlemoor.manifest.json");
     }
 
-    juce::String bucket (const juce::String& name) const
+    juce::String bucket (const juce::String& name) const { return bucketFile (name).loadFileAsString(); }
+    juce::File bucketFile (const juce::String& name) const
     {
-        return project.getChildFile ("exports").getChildFile (name).loadFileAsString();
+        return project.getChildFile ("exports").getChildFile (name);
+    }
+
+    /** The audio bucket's record of the file of that name, to read or change. */
+    static juce::DynamicObject* recordOf (const juce::var& audioBucket, const juce::String& fileName)
+    {
+        if (const auto* records = audioBucket["records"].getArray())
+            for (const auto& record : *records)
+                if (record["displayName"].toString() == fileName)
+                    return record.getDynamicObject();
+        return nullptr;
     }
 
     test::TemporaryFolder folder;
@@ -149,6 +160,52 @@ TEST_F (MissingAudioOnOpen, NothingMissingReportsNothingAndANewSessionForgetsAnE
     EXPECT_TRUE (session.getMissingAudioFiles().isEmpty());
 }
 
+TEST_F (MissingAudioOnOpen, ClipsWhoseAudioIdNamesNoFileAreCountedKeepingTheirPlaceAndId)
+{
+    ASSERT_TRUE (media.createDirectory().wasOk());
+    ASSERT_LE (media.getFullPathName().length(), 80) << "a shorter temporary folder is needed";
+    const auto manifest = saveProject ({"Take 1.wav", "Take 2.wav", "Take 2.wav", "Take 3.wav", "Take 4.wav"});
+    ASSERT_TRUE (manifest.existsAsFile());
+
+    // The clip on Take 1 names an id that has no record; Take 2's record (two clips) has no
+    // path; Take 4 is gone from the disk.
+    const juce::String unknownId ("0b5e9f1c-7d2a-4c3e-9f10-2a6b8c4d5e6f");
+    auto audio = juce::JSON::parse (bucket ("audio.bmjson"));
+    auto* take1 = recordOf (audio, "Take 1.wav");
+    auto* take2 = recordOf (audio, "Take 2.wav");
+    ASSERT_TRUE (take1 != nullptr && take2 != nullptr);
+    const auto take1Id = take1->getProperty ("audioFileId").toString();
+    const auto take2Id = take2->getProperty ("audioFileId").toString();
+    take2->setProperty ("filePath", "");
+    ASSERT_TRUE (bucketFile ("audio.bmjson").replaceWithText (juce::JSON::toString (audio)));
+    ASSERT_TRUE (bucketFile ("session_core.bmjson")
+                     .replaceWithText (bucket ("session_core.bmjson").replace (take1Id, unknownId)));
+    ASSERT_TRUE (media.getChildFile ("Take 4.wav").deleteFile());
+
+    Session session;
+    ASSERT_TRUE (session.initFromFile (manifest)) << session.getLastLoadDiagnostic();
+
+    const auto& missing = session.getMissingAudioFiles();
+    EXPECT_EQ (missing.getTitle(), "Missing audio files");
+    EXPECT_EQ (missing.describe(),
+               "Take 4.wav was not found in " + media.getFullPathName() +
+                   ". Its clips stay in place and are silent until the file is back where the project expects it. "
+                   "3 clips use audio whose file the project has no record of: they stay in place and are silent; "
+                   "import their audio again to replace them.");
+
+    const auto track = std::dynamic_pointer_cast<AudioTrack> (TrackLookup::findTrackById (session.getEdit(), "a1"));
+    ASSERT_NE (track, nullptr);
+    const auto clips = track->getClips();
+    ASSERT_EQ (clips.size(), 5u);
+    const juce::String ids[] {unknownId, take2Id, take2Id};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (clips[i]->isUnresolvedAudioReference()) << i;
+        EXPECT_EQ (clips[i]->getAudioFileId(), ids[i]) << i;
+    }
+    EXPECT_FALSE (clips[3]->isUnresolvedAudioReference());
+}
+
 //==============================================================================
 TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames)
 {
@@ -162,6 +219,7 @@ TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames
         const char* name;
         std::vector<juce::File> notOnDisk, unreadable;
         juce::String title, text;
+        MissingAudioFiles::WithoutFile withoutFile {}; ///< clips whose audio id names no file
     };
     const auto in = [] (const juce::File& folder, std::initializer_list<const char*> names)
     {
@@ -215,6 +273,28 @@ TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames
              " was not found in /" + juce::String::repeatedString ("y", 39) + ellipsis +
              juce::String::repeatedString ("y", 39) +
              ". Its clips stay in place and are silent until the file is back where the project expects it."},
+        {"one clip without a file",
+         {},
+         {},
+         "Missing audio file",
+         "1 clip uses audio whose file the project has no record of: it stays in place and is silent; import its "
+         "audio again to replace it.",
+         {1, 1}},
+        {"four clips on one id without a file",
+         {},
+         {},
+         "Missing audio file",
+         "4 clips use audio whose file the project has no record of: they stay in place and are silent; import "
+         "their audio again to replace them.",
+         {1, 4}},
+        {"an unreadable file and clips without a file",
+         {},
+         in (media, {"Bad.wav"}),
+         "Missing audio files",
+         "Bad.wav is there but cannot be read. Its clips stay in place and are silent until a readable file takes "
+         "its place. 3 clips use audio whose file the project has no record of: they stay in place and are silent; "
+         "import their audio again to replace them.",
+         {2, 3}},
     };
     for (const auto& c : cases)
     {
@@ -224,6 +304,8 @@ TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames
             missing.noteNotOnDisk (file);
         for (const auto& file : c.unreadable)
             missing.noteUnreadable (file);
+        for (int clip = 0; clip < c.withoutFile.clips; ++clip)
+            missing.noteClipWithoutFile (clip < c.withoutFile.ids);
         EXPECT_EQ (missing.isEmpty(), c.title.isEmpty());
         EXPECT_EQ (missing.getTitle(), c.title);
         EXPECT_EQ (missing.describe(), c.text);

@@ -101,12 +101,14 @@ bool AddVideoCallOut::commitAddVideo()
 
     if (onAdd == nullptr)
         return false;
-    if (! onAdd (request))
-    {
+    // Called through a copy, and this panel checked afterwards: the callback may show another
+    // panel in this host, which deletes this one and the callback it holds.
+    const juce::Component::SafePointer<ModalPanel> self (this);
+    if (const auto add = onAdd; add (request))
+        return true;
+    if (self != nullptr)
         messageLabel.setText ("Failed to add video (check timeline overlap)", juce::dontSendNotification);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void AddVideoCallOut::contentPaint (juce::Graphics& g, juce::Rectangle<int> area)

@@ -335,11 +335,12 @@ CreateNewTrackCallOut::CreateNewTrackCallOut (OnCreate onCreateToUse, SelectedFo
 
 CreateNewTrackCallOut::~CreateNewTrackCallOut() = default;
 
-void CreateNewTrackCallOut::commitRows()
+std::function<void()> CreateNewTrackCallOut::commitRows()
 {
     syncModelsFromComponents();
-    if (onCreate)
-        onCreate (buildRequestsFromModels());
+    if (onCreate == nullptr)
+        return {};
+    return [create = onCreate, requests = buildRequestsFromModels()] { create (requests); };
 }
 
 bool CreateNewTrackCallOut::canUseSelectedFolder() const noexcept

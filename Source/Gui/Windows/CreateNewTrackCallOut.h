@@ -178,7 +178,7 @@ public:
 
 private:
     /** OK: the requests of every row go to the callback in one call. */
-    void commitRows() override;
+    std::function<void()> commitRows() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     bool handleRowKey (const juce::KeyPress& key);
     /** A row component over the model at the index, in the list. */

@@ -132,12 +132,15 @@ bool ExportTemplateCallOut::commitExport()
     }
 
     juce::String error;
-    if (exporter == nullptr || ! exporter (edit, file, name, includePlugins.getToggleState(), &error))
-    {
+    // Called through a copy, and this panel checked afterwards: the exporter may show another
+    // panel in this host, which deletes this one and the exporter it holds.
+    const juce::Component::SafePointer<ModalPanel> self (this);
+    if (const auto write = exporter;
+        write != nullptr && write (edit, file, name, includePlugins.getToggleState(), &error))
+        return true;
+    if (self != nullptr)
         showMessage (error.isNotEmpty() ? error : exportFailedMessage);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 //==============================================================================

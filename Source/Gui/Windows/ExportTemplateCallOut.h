@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Gui/Components/Common/ui/Checkbox.h"
+#include "Gui/Components/Common/ui/ControlledTextEditor.h"
 #include "Gui/Components/Common/ui/FocusTraversalController.h"
 #include "Gui/Components/Common/ui/ModalPanel.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
@@ -88,7 +89,7 @@ private:
     /** The file a warning said exists: the next Export for it replaces it. */
     juce::File confirmedReplacement;
     juce::Label nameLabel, locationLabel, folderLabel, includePluginsLabel, messageLabel;
-    juce::TextEditor nameEditor;
+    ControlledTextEditor nameEditor;
     juce::TextButton chooseButton {"Choose..."};
     Checkbox includePlugins;
     RoundedButton cancelButton {"Cancel", RoundedButton::State::normal, RoundedButton::ButtonType::secondary, 12.0f};

@@ -121,11 +121,12 @@ RenameTracksCallOut::RenameTracksCallOut (std::vector<RowEntry> entries, OnRenam
 
 RenameTracksCallOut::~RenameTracksCallOut() = default;
 
-void RenameTracksCallOut::commitRows()
+std::function<void()> RenameTracksCallOut::commitRows()
 {
     syncModelsFromComponents();
-    if (onRename)
-        onRename (buildRequestsFromModels());
+    if (onRename == nullptr)
+        return {};
+    return [rename = onRename, requests = buildRequestsFromModels()] { rename (requests); };
 }
 
 RenameTracksCallOut::RowComponent* RenameTracksCallOut::getRow (int index) const

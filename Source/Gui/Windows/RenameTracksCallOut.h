@@ -106,7 +106,7 @@ public:
 
 private:
     /** OK: one request per row goes to the callback in one call. */
-    void commitRows() override;
+    std::function<void()> commitRows() override;
     void rebuildRows();
 
     OnRename onRename;

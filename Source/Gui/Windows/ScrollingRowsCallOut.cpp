@@ -10,7 +10,7 @@ ScrollingRowsCallOut::ScrollingRowsCallOut()
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (okButton);
     cancelButton.onClick = [this] { requestClose(); };
-    okButton.onClick = [this] { answerThenClose ([this] { commitRows(); }); };
+    okButton.onClick = [this] { answerThenClose (commitRows()); };
 }
 
 ScrollingRowsCallOut::~ScrollingRowsCallOut()

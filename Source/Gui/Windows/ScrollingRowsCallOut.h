@@ -3,6 +3,8 @@
 #include "Gui/Components/Common/ui/ModalPanel.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
 
+#include <functional>
+
 /** The shape of the call-outs that list rows (create tracks, rename tracks): the rows in a
     vertically scrolling list inside the primary container's frame, above the standard footer
     with "Cancel" and "OK". Cancel closes; OK (also Return) lets the subclass hand its rows
@@ -26,8 +28,10 @@ public:
 protected:
     ScrollingRowsCallOut();
 
-    /** OK's work before the panel closes: the rows handed to the owner's callback. */
-    virtual void commitRows() = 0;
+    /** OK's answer: the rows as they are now, bound to a copy of the owner's callback (empty
+        when there is none). The answer holds all it needs: the callback may show another
+        panel in this host, which deletes this one and the callback it holds. */
+    virtual std::function<void()> commitRows() = 0;
 
     /** Places the list in the content area and makes the rows' container that high; returns
         the width the rows take (the list's width less its scroll bar). */

@@ -24,9 +24,14 @@ public:
     /** Typed and pasted text: the policy decides the whole result. */
     void insertTextAtCaret (const juce::String& textToInsert) override;
 
-    /** Return and Escape, and Command or Control combinations (Command+Backspace among
-        them), go to the framework; without a policy everything does. Backspace, Delete and
-        keys without a text character go to the policy first. */
+    /** Return and Escape go to the framework. A key with Command or Control (one key here)
+        is a command, not text: the framework's editing keys (select all, copy, cut, paste,
+        undo, redo, moves and deletions by word, Command+Backspace among them) are the
+        field's, even when they find nothing to do, and edit it without the policy; any other
+        is declined, typing nothing, so that the window's command keys get it. Every text
+        field of the program is one of these editors, so the rule lives here alone. Without
+        a policy the framework takes the other keys; with one, Backspace, Delete and keys
+        without a text character go to the policy first. */
     bool keyPressed (const juce::KeyPress& key) override;
 
     ITextInputPolicy::EditState buildEditState() const;
@@ -35,6 +40,8 @@ public:
     void applyPolicyResult (const ITextInputPolicy::EditResult& result);
 
 private:
+    bool editingKeyPressed (const juce::KeyPress& key);
+
     std::shared_ptr<ITextInputPolicy> policy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlledTextEditor)

@@ -118,11 +118,14 @@ public:
 protected:
     /** An answer (a button, Return, Escape): runs it, then asks to close, unless the answer
         showed another panel in the same host, which deleted this one: the dismissal ends
-        there. The answer is taken by value, so a callback the panel holds outlives it; an
-        empty one only closes. */
+        there. The answer is taken by value, so it outlives the panel when it holds what it
+        uses: a copy of the callback the panel holds, not the panel (`this`), whose callback
+        goes with it. An empty one only closes. */
     void answerThenClose (std::function<void()> answer);
     /** As answerThenClose for an answer that may keep the panel open (a field to correct):
-        it closes only when the answer returns true. */
+        it closes only when the answer returns true. Such an answer works on the panel, so it
+        calls the panel's callback through a copy and, when the panel is gone afterwards,
+        returns without touching it. */
     void answerThenCloseIf (std::function<bool()> answer);
 
 private:

@@ -1,4 +1,6 @@
 #include "Gui/Components/Common/ui/EditableText.h"
+#include "Gui/Windows/ExportTemplateCallOut.h"
+#include "Model/Edit.h"
 
 #include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"
@@ -95,6 +97,51 @@ TEST (ControlledTextEditor, CommandBackspaceBypassesThePolicyKeysAndAltBackspace
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
     EXPECT_EQ (policy->keyCalls, 2);
     EXPECT_EQ (editor.getCaretPosition(), 1);
+}
+
+TEST (ControlledTextEditor, AKeyWithCtrlIsACommandNotTextButTheEditingKeysStillEdit)
+{
+    const juce::KeyPress ctrl9 ('9', juce::ModifierKeys::commandModifier, '9');
+    const juce::KeyPress ctrlShiftQ ('q', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 'Q');
+    const juce::KeyPress ctrlA ('a', juce::ModifierKeys::commandModifier, 'a');
+    const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::commandModifier, 'z');
+    const juce::KeyPress ctrlLeft (juce::KeyPress::leftKey, juce::ModifierKeys::commandModifier, 0);
+
+    // Every kind of field the program has: with and without a policy, the settings rows'
+    // field and the export call-out's name.
+    Edit edit;
+    ExportTemplateCallOut exportCallOut (edit);
+    ControlledTextEditor numeric;
+    numeric.setInputPolicy (std::make_shared<IntegerInputPolicy>());
+    ControlledTextEditor plain;
+    EditableTextV2 settingsRow ("");
+    const std::pair<const char*, juce::TextEditor*> fields[] {{"with a policy", &numeric},
+                                                              {"without a policy", &plain},
+                                                              {"settings row", &settingsRow},
+                                                              {"template name", &exportCallOut.getNameEditor()}};
+    for (const auto& [name, field] : fields)
+    {
+        SCOPED_TRACE (name);
+        field->setSize (200, 24);
+        field->setText ("12 34", false);
+        field->setCaretPosition (5);
+
+        // Declined, so that the window hands them to its command keys; nothing is typed.
+        EXPECT_FALSE (field->keyPressed (ctrl9));
+        EXPECT_FALSE (field->keyPressed (ctrlShiftQ));
+        EXPECT_EQ (field->getText(), "12 34");
+
+        EXPECT_TRUE (field->keyPressed (ctrlLeft));
+        EXPECT_EQ (field->getCaretPosition(), 3) << "a word to the left";
+        EXPECT_TRUE (field->keyPressed (ctrlA));
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, 5));
+        EXPECT_TRUE (field->keyPressed (typed ('7')));
+        EXPECT_EQ (field->getText(), "7");
+        // A policy's edit sets the whole text, which leaves nothing to undo: Ctrl+Z is the
+        // field's all the same, never the window's undo, and types nothing.
+        EXPECT_TRUE (field->keyPressed (ctrlZ));
+        EXPECT_EQ (field->getText(), field == &numeric ? "7" : "12 34");
+    }
 }
 
 TEST (EditableText, TabAsksTheOwnerAndNeverTypes)
