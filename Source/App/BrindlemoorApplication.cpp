@@ -323,7 +323,8 @@ BrindlemoorApplication::MainWindow::MainWindow (const juce::String& title, UserP
     platform::WindowPlacement placement;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         placement.fill = display->userArea;
-    platform::showWindowAtItsBounds (*this, [this] { setVisible (true); }, placement);
+    platform::showWindowAtItsBounds (
+        *this, [this] { setVisible (true); }, placement);
 }
 
 BrindlemoorApplication::MainWindow::~MainWindow()

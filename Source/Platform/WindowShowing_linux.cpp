@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -87,12 +88,24 @@ namespace
 
         /** Asks the window manager for the frame it would put round the window
             (_NET_REQUEST_FRAME_EXTENTS) and waits a moment at most for the answer. A window
-            manager that never answers is not asked again. Whether the frame is known now. */
+            manager that leaves the question unanswered a few times running is not asked
+            again. Whether the frame is known now. */
         bool askForTheFrameAhead (::Display& display, juce::ComponentPeer& peer)
         {
-            static ::Window silentWindowManager = None;
+            // A busy machine may keep one answer waiting; one that never answers would hold up
+            // every window that shows.
+            static ::Window askedWindowManager = None;
+            static int unanswered = 0;
+            constexpr int unansweredLimit = 3;
             const auto windowManager = windowManagerOf (display);
-            if (windowManager == None || windowManager == silentWindowManager)
+            if (windowManager == None)
+                return false;
+            if (windowManager != askedWindowManager)
+            {
+                askedWindowManager = windowManager;
+                unanswered = 0;
+            }
+            if (unanswered >= unansweredLimit)
                 return false;
 
             auto* x = juce::X11Symbols::getInstance();
@@ -123,11 +136,12 @@ namespace
             {
                 if (std::chrono::steady_clock::now() >= deadline)
                 {
-                    silentWindowManager = windowManager;
+                    ++unanswered;
                     return false;
                 }
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
+            unanswered = 0;
             return true;
         }
 
@@ -185,10 +199,13 @@ namespace
             PlacementWatch() = default;
             ~PlacementWatch() override { clearSingletonInstance(); }
 
+            /** unframed: the bounds the window showed at, under a window manager, without a
+                frame known; the window goes back to them once the frame is. */
             void add (juce::TopLevelWindow& window, juce::ComponentPeer& peer, juce::ComponentBoundsConstrainer* limits,
-                      WindowPlacement placement, std::optional<Frame> frame)
+                      WindowPlacement placement, std::optional<Frame> frame,
+                      std::optional<juce::Rectangle<int>> unframed)
             {
-                entries.push_back ({&window, &peer, limits, std::move (placement), frame, false});
+                entries.push_back ({&window, &peer, limits, std::move (placement), frame, unframed, false});
                 startTimer (mappingIntervalMs);
             }
 
@@ -205,6 +222,7 @@ namespace
                 juce::ComponentBoundsConstrainer* limits = nullptr;
                 WindowPlacement placement;
                 std::optional<Frame> frame; ///< the last frame the window was placed in
+                std::optional<juce::Rectangle<int>> unframed;
                 bool mapped = false;
             };
 
@@ -249,11 +267,22 @@ namespace
             static void followFrame (Entry& entry)
             {
                 const auto frame = frameOf (*entry.peer);
-                if (! frame || frame == entry.frame || ! frameworkKnowsTheFrame (*entry.peer))
+                if (frame == entry.frame)
+                    return;
+                // No frame (the window manager gone, or letting go of the window): nothing moves.
+                if (isNone (frame))
+                {
+                    entry.frame = frame;
+                    return;
+                }
+                if (! frameworkKnowsTheFrame (*entry.peer))
                     return;
                 entry.frame = frame;
                 auto& window = *entry.window;
-                if (const auto placed = placedBounds (window.getBounds(), entry.placement, *frame, false);
+                // Shown before its frame was known, the window manager put the frame where the
+                // window was to go, and the window inside it: it goes where it was to go.
+                const auto bounds = std::exchange (entry.unframed, std::nullopt).value_or (window.getBounds());
+                if (const auto placed = placedBounds (bounds, entry.placement, *frame, false);
                     placed != window.getBounds())
                     window.setBounds (placed);
             }
@@ -348,9 +377,12 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     // Its frame, known before the window is mapped, so that the window manager puts the
     // window where its bounds say and the frame round it, and the frame lies on the screen.
     std::optional<Frame> frame;
+    bool underWindowManager = false;
     if (auto* peer = window.getPeer(); peer != nullptr && hasNativeTitleBar (*peer))
     {
-        if (auto* display = getDisplay(); display != nullptr && isNone (frameOf (*peer)))
+        auto* display = getDisplay();
+        underWindowManager = display != nullptr && windowManagerOf (*display) != None;
+        if (underWindowManager && isNone (frameOf (*peer)))
             askForTheFrameAhead (*display, *peer);
         frame = frameOf (*peer);
         if (! isNone (frame) && ! frameworkKnowsTheFrame (*peer))
@@ -359,9 +391,12 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
         if (! isNone (frame) && ! frameworkKnowsTheFrame (*peer))
             frame.reset();
     }
-    if (const auto placed = placedBounds (window.getBounds(), placement, frame.value_or (Frame()), true);
-        placed != window.getBounds())
-        window.setBounds (placed);
+    // Without a window manager's frame a window keeps its bounds; one that fills an area
+    // takes it whole.
+    if (! isNone (frame) || placement.fill)
+        if (const auto placed = placedBounds (window.getBounds(), placement, frame.value_or (Frame()), true);
+            placed != window.getBounds())
+            window.setBounds (placed);
 
     // JUCE writes a window's bounds to the X server again as it first paints it, taking them
     // from its own account, which the X server's reports of moves still in flight may have
@@ -380,7 +415,8 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     {
         auto* limits = peer->getConstrainer();
         peer->setConstrainer (nullptr);
-        PlacementWatch::getInstance()->add (window, *peer, limits, std::move (placement), frame);
+        const auto unframed = underWindowManager && isNone (frame) ? std::optional (window.getBounds()) : std::nullopt;
+        PlacementWatch::getInstance()->add (window, *peer, limits, std::move (placement), frame, unframed);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "AppTestProjects.h"
-#include "Model/ChannelsFormat.h"
 #include "AppUnderTestProcess.h"
+#include "Model/ChannelsFormat.h"
 #include "OwnDisplay.h"
 #include "ScreenWatch_linux.h"
 #include "TestSupport.h"
@@ -61,8 +61,8 @@ bool framed (const Window& window)
                                              << window.client.toString() << " sticks out of " << area.toString();
     if (area.reduced (scale).contains (window.outer) || window.outer.getWidth() < area.getWidth() - scale ||
         window.outer.getHeight() < area.getHeight() - scale)
-        return ::testing::AssertionFailure() << "the frame " << window.outer.toString() << " does not fill "
-                                             << area.toString();
+        return ::testing::AssertionFailure()
+               << "the frame " << window.outer.toString() << " does not fill " << area.toString();
     return ::testing::AssertionSuccess();
 }
 
@@ -117,10 +117,37 @@ bool framed (const Window& window)
 {
     for (const auto& above : watch.viewableAbove (windowName, window.client))
         if (above.intersects (area))
-            return ::testing::AssertionFailure() << "a window at " << above.toString() << " covers "
-                                                 << area.toString() << " of \"" << windowName << "\"";
+            return ::testing::AssertionFailure() << "a window at " << above.toString() << " covers " << area.toString()
+                                                 << " of \"" << windowName << "\"";
     return ::testing::AssertionSuccess();
 }
+
+/** The same size at the same place, give or take what the program's coordinates cannot
+    name at the scale: at 2, the odd physical pixel of a window manager's one-pixel border. */
+bool samePlace (juce::Rectangle<int> a, juce::Rectangle<int> b, int scale)
+{
+    const auto slack = 2 * (scale - 1);
+    return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() && std::abs (a.getX() - b.getX()) <= slack &&
+           std::abs (a.getY() - b.getY()) <= slack;
+}
+
+/** The title of the message call-out the main window shows in the hook's state; empty for none. */
+juce::String callOutTitle (const juce::var& state)
+{
+    return state["callOut"]["title"].toString();
+}
+
+/** When the window manager starts, beside the program. */
+enum class Start
+{
+    before, ///< the window manager has taken the screen when the program starts
+    with,   ///< both start at once: the window manager takes the screen while windows open
+    after   ///< the window manager starts once the program's first window shows, and frames it then
+};
+const std::vector<std::pair<const char*, Start>> windowManagerTimings {
+    {"window manager first", Start::before},
+    {"window manager and program at once", Start::with},
+    {"window manager after the first window", Start::after}};
 
 class ApplicationUnderWindowManager : public ::testing::TestWithParam<int>
 {
@@ -163,6 +190,35 @@ protected:
             variables[name] = value;
         app = std::make_unique<apptest::AppUnderTestProcess> (arguments, variables);
         ASSERT_TRUE (app->isStarted());
+    }
+
+    /** The application started on the new screen, its window manager started at that time. */
+    void startUnderWindowManager (Start when, const juce::StringArray& arguments = {})
+    {
+        if (when == Start::before)
+            ASSERT_EQ (screen->display.startWindowManager(), "");
+        ASSERT_NO_FATAL_FAILURE (start (arguments));
+        if (when == Start::with)
+            ASSERT_EQ (screen->display.startWindowManager(), "");
+        if (when == Start::after)
+        {
+            ASSERT_TRUE (shownAt (screen->watch, "Brindlemoor", std::nullopt).has_value());
+            ASSERT_EQ (screen->display.startWindowManager(), "");
+        }
+    }
+
+    /** The main window once the window manager has framed it, the "No audio device" message
+        it opens with answered; empty when it never showed. */
+    std::optional<Window> mainWindowAnswered()
+    {
+        auto main = shownAt (screen->watch, "Brindlemoor", std::nullopt, true);
+        if (! main.has_value() ||
+            ! app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject())
+            return std::nullopt;
+        screen->display.click (apptest::waitFor (*app, "button", "OK").centre());
+        if (! app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject())
+            return std::nullopt;
+        return main;
     }
 
     /** The window of that name once the X server shows it, at that size (physical pixels)
@@ -237,34 +293,16 @@ protected:
 //==============================================================================
 TEST_P (ApplicationUnderWindowManager, TheProjectManagerShowsOnceAtItsSizeInTheMiddleWhateverTheWindowManagersTiming)
 {
-    enum class Start
-    {
-        before, ///< the window manager has taken the screen when the program starts
-        with,   ///< both start at once: the window manager takes the screen while windows open
-        after   ///< the window manager starts once the window shows, and frames it then
-    };
-    const std::vector<std::pair<const char*, Start>> cases {{"window manager first", Start::before},
-                                                            {"window manager and program at once", Start::with},
-                                                            {"window manager after the window", Start::after}};
     const juce::Point<int> size (800 * scale(), 500 * scale());
 
-    for (const auto& [what, when] : cases)
+    for (const auto& [what, when] : windowManagerTimings)
     {
         SCOPED_TRACE (what);
         if (const auto problem = newScreen(); problem.isNotEmpty())
             GTEST_SKIP() << problem;
         auto& watch = screen->watch;
 
-        if (when == Start::before)
-            ASSERT_EQ (screen->display.startWindowManager(), "");
-        start();
-        if (when == Start::with)
-            ASSERT_EQ (screen->display.startWindowManager(), "");
-        if (when == Start::after)
-        {
-            ASSERT_TRUE (shownAt (watch, "Brindlemoor", size).has_value());
-            ASSERT_EQ (screen->display.startWindowManager(), "");
-        }
+        ASSERT_NO_FATAL_FAILURE (startUnderWindowManager (when));
 
         const auto window = shownAt (watch, "Brindlemoor", size, true);
         ASSERT_TRUE (window.has_value());
@@ -301,7 +339,6 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowItsToolWindowsAndTheUnsavedC
     const auto area = watch.getScreen();
     const auto main = shownAt (watch, "Brindlemoor", std::nullopt, true);
     ASSERT_TRUE (main.has_value());
-    const auto callOutTitle = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
     ASSERT_TRUE (
         app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
     EXPECT_TRUE (mappedOnlyAtItsSize (watch.takeMapped(), *main));
@@ -370,20 +407,11 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowItsToolWindowsAndTheUnsavedC
 
 TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserAreaWhateverTheWindowManagersTiming)
 {
-    enum class Start
-    {
-        before, ///< the window manager has taken the screen when the program starts
-        with,   ///< both start at once: the window manager takes the screen while the window opens
-        after   ///< the window manager starts once the window shows, and frames it then
-    };
-    const std::vector<std::pair<const char*, Start>> cases {{"window manager first", Start::before},
-                                                            {"window manager and program at once", Start::with},
-                                                            {"window manager after the window", Start::after}};
-    const auto bmk = apptest::bmkCopyOf (
-        apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk =
+        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
     ASSERT_TRUE (bmk.existsAsFile());
 
-    for (const auto& [what, when] : cases)
+    for (const auto& [what, when] : windowManagerTimings)
     {
         SCOPED_TRACE (what);
         if (const auto problem = newScreen(); problem.isNotEmpty())
@@ -391,16 +419,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserArea
         auto& watch = screen->watch;
         const auto area = watch.getScreen();
 
-        if (when == Start::before)
-            ASSERT_EQ (screen->display.startWindowManager(), "");
-        start ({bmk.getFullPathName()});
-        if (when == Start::with)
-            ASSERT_EQ (screen->display.startWindowManager(), "");
-        if (when == Start::after)
-        {
-            ASSERT_TRUE (shownAt (watch, "Brindlemoor", std::nullopt).has_value());
-            ASSERT_EQ (screen->display.startWindowManager(), "");
-        }
+        ASSERT_NO_FATAL_FAILURE (startUnderWindowManager (when, {bmk.getFullPathName()}));
 
         // The frame, however late it came, lies on the screen: the window fills the user area
         // with it, and the program knows where the window is.
@@ -432,118 +451,118 @@ TEST_P (ApplicationUnderWindowManager, EveryWindowThatHidesShowsAgainWhereItWasW
     }
     ASSERT_TRUE (bmk.existsAsFile());
 
-    if (const auto problem = newScreen(); problem.isNotEmpty())
-        GTEST_SKIP() << problem;
-    auto& watch = screen->watch;
-    auto& display = screen->display;
-    ASSERT_EQ (display.startWindowManager(), "");
-    start ({bmk.getFullPathName()});
-    const auto area = watch.getScreen();
-    ASSERT_TRUE (shownAt (watch, "Brindlemoor", std::nullopt, true).has_value());
-    const auto callOutTitle = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
-    ASSERT_TRUE (
-        app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
-    display.click (apptest::waitFor (*app, "button", "OK").centre());
-    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
-
-    const auto focusMainWindow = [&]
-    { display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds)); };
-    const auto pressForMainWindow = [&] (const char* keys)
+    for (const auto& [what, when] : windowManagerTimings)
     {
-        return [&, keys]
+        SCOPED_TRACE (what);
+        if (const auto problem = newScreen(); problem.isNotEmpty())
+            GTEST_SKIP() << problem;
+        auto& watch = screen->watch;
+        auto& display = screen->display;
+        ASSERT_NO_FATAL_FAILURE (startUnderWindowManager (when, {bmk.getFullPathName()}));
+        const auto area = watch.getScreen();
+        ASSERT_TRUE (mainWindowAnswered().has_value());
+
+        const auto focusMainWindow = [&]
+        { display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds)); };
+        const auto pressForMainWindow = [&] (const char* keys)
         {
-            focusMainWindow();
-            display.keys (keys);
+            return [&, keys]
+            {
+                focusMainWindow();
+                display.keys (keys);
+            };
         };
-    };
-    const auto fromSettingsMenu = [&] (size_t index)
-    {
-        return [&, index]
+        const auto fromSettingsMenu = [&] (size_t index)
         {
-            const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
-            ASSERT_EQ (menus.size(), 2u);
-            display.click (menus[1].centre());
-            const auto items = apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, index + 1);
-            ASSERT_GT (items.size(), index);
-            display.moveTo (items[index].centre());
-            // The menu takes no release in its first 250 ms (its own clock): a time, not an
-            // event, so this waits a time longer than that since the menu was seen open.
-            std::this_thread::sleep_for (300ms);
-            // Pressed where the pointer is: a synchronous move to the point it is at waits out
-            // xdotool's own limit (15 s) for a motion that never comes.
-            display.xdotool ({"click", "1"});
+            return [&, index]
+            {
+                const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
+                ASSERT_EQ (menus.size(), 2u);
+                display.click (menus[1].centre());
+                const auto items = apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, index + 1);
+                ASSERT_GT (items.size(), index);
+                display.moveTo (items[index].centre());
+                // The menu takes no release in its first 250 ms (its own clock): a time, not an
+                // event, so this waits a time longer than that since the menu was seen open.
+                std::this_thread::sleep_for (300ms);
+                // Pressed where the pointer is: a synchronous move to the point it is at waits out
+                // xdotool's own limit (15 s) for a motion that never comes.
+                display.xdotool ({"click", "1"});
+            };
         };
-    };
-    const auto closeWindow = [&] (const char* title)
-    { return [&, title] { EXPECT_EQ (app->command (juce::String ("close-window ") + title), "ok"); }; };
+        const auto closeWindow = [&] (const char* title)
+        { return [&, title] { EXPECT_EQ (app->command (juce::String ("close-window ") + title), "ok"); }; };
 
-    struct Kept
-    {
-        juce::String title;
-        std::function<void()> show, hide;
-    };
-    std::vector<Kept> windows {
-        {"Offline Processor", pressForMainWindow ("ctrl+p"), closeWindow ("Offline Processor")},
-        {"User Preferences", pressForMainWindow ("ctrl+comma"), closeWindow ("User Preferences")},
-        {"Project Settings", fromSettingsMenu (1), closeWindow ("Project Settings")},
-        {"Device Configuration", fromSettingsMenu (2), closeWindow ("Device Configuration")},
-        {"Debug Watch", pressForMainWindow ("ctrl+shift+d"), closeWindow ("Debug Watch")},
-        {"Video", pressForMainWindow ("ctrl+9"), closeWindow ("Video")},
-    };
-
-    // The plug-in editor window goes as it closes and remembers where it was: an insert's row
-    // opens it and closes it again.
-    if (zam.exists())
-    {
-        display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
-        display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
-        apptest::waitFor (*app, "PluginPickerModal");
-        ASSERT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
-        display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
-        const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
-        display.click (row.centre());
-        const auto editor = apptest::waitFor (*app, "PluginEditorWindow");
-        ASSERT_TRUE (editor.text.isNotEmpty());
-        const auto toggle = [&, at = row.centre()] { display.click (at); };
-        toggle();
-        ASSERT_TRUE (hiddenWithin (watch, editor.text));
-        windows.push_back ({editor.text, toggle, toggle});
-    }
-
-    for (const auto& window : windows)
-    {
-        SCOPED_TRACE (window.title);
-        window.show();
-        auto shown = shownAt (watch, window.title, std::nullopt, true);
-        ASSERT_TRUE (shown.has_value());
-        // Where it settles, once the program has seen to its frame.
-        app->runPostedMessages();
-        shown = watch.find (window.title);
-        ASSERT_TRUE (shown.has_value());
-        const auto place = shown->client;
-        EXPECT_TRUE (frameInside (*shown, area));
-
-        for (int time = 1; time <= 5; ++time)
+        struct Kept
         {
-            SCOPED_TRACE ("shown again, time " + std::to_string (time));
+            juce::String title;
+            std::function<void()> show, hide;
+        };
+        std::vector<Kept> windows {
+            {"Offline Processor", pressForMainWindow ("ctrl+p"), closeWindow ("Offline Processor")},
+            {"User Preferences", pressForMainWindow ("ctrl+comma"), closeWindow ("User Preferences")},
+            {"Project Settings", fromSettingsMenu (1), closeWindow ("Project Settings")},
+            {"Device Configuration", fromSettingsMenu (2), closeWindow ("Device Configuration")},
+            {"Debug Watch", pressForMainWindow ("ctrl+shift+d"), closeWindow ("Debug Watch")},
+            {"Video", pressForMainWindow ("ctrl+9"), closeWindow ("Video")},
+        };
+
+        // The plug-in editor window goes as it closes and remembers where it was: an insert's row
+        // opens it and closes it again.
+        if (zam.exists())
+        {
+            display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
+            display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
+            apptest::waitFor (*app, "PluginPickerModal");
+            ASSERT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
+            display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
+            const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
+            display.click (row.centre());
+            const auto editor = apptest::waitFor (*app, "PluginEditorWindow");
+            ASSERT_TRUE (editor.text.isNotEmpty());
+            const auto toggle = [&, at = row.centre()] { display.click (at); };
+            toggle();
+            ASSERT_TRUE (hiddenWithin (watch, editor.text));
+            windows.push_back ({editor.text, toggle, toggle});
+        }
+
+        for (const auto& window : windows)
+        {
+            SCOPED_TRACE (window.title);
+            window.show();
+            auto shown = shownAt (watch, window.title, std::nullopt, true);
+            ASSERT_TRUE (shown.has_value());
+            EXPECT_TRUE (frameInside (*shown, area));
+
+            for (int time = 1; time <= 5; ++time)
+            {
+                SCOPED_TRACE ("shown again, time " + std::to_string (time));
+                // Where it is as it hides, once the program has seen to its frame (and a
+                // plug-in's editor to its size).
+                app->runPostedMessages();
+                shown = watch.find (window.title);
+                ASSERT_TRUE (shown.has_value());
+                const auto place = shown->client;
+                window.hide();
+                ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
+                window.show();
+                ASSERT_TRUE (shownAt (watch, window.title, std::nullopt, true).has_value());
+                std::optional<Window> again;
+                apptest::pollUntil (
+                    [&]
+                    {
+                        again = watch.find (window.title);
+                        return again && again->viewable && samePlace (again->client, place, scale());
+                    },
+                    10s);
+                ASSERT_TRUE (again.has_value());
+                EXPECT_TRUE (samePlace (again->client, place, scale()))
+                    << "it showed at " << again->client.toString() << ", not where it was, at " << place.toString();
+                EXPECT_TRUE (frameInside (*again, area));
+            }
             window.hide();
             ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
-            window.show();
-            ASSERT_TRUE (shownAt (watch, window.title, std::nullopt, true).has_value());
-            std::optional<Window> again;
-            apptest::pollUntil (
-                [&]
-                {
-                    again = watch.find (window.title);
-                    return again && again->viewable && again->client == place;
-                },
-                10s);
-            ASSERT_TRUE (again.has_value());
-            EXPECT_EQ (again->client, place) << "it showed at " << again->client.toString() << ", not where it was";
-            EXPECT_TRUE (frameInside (*again, area));
         }
-        window.hide();
-        ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
     }
 }
 
@@ -553,8 +572,8 @@ TEST_P (ApplicationUnderWindowManager, EveryWindowThatHidesShowsAgainWhereItWasW
 // file's conversion with its "Cancel"; once answered, the File manager is in front again.
 TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOverTheFileManager)
 {
-    const auto bmk = apptest::bmkCopyOf (
-        apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk =
+        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
     ASSERT_TRUE (bmk.existsAsFile());
     const auto broken = home.getChildFile ("Sources/broken.wav");
     ASSERT_TRUE (broken.getParentDirectory().createDirectory().wasOk());
@@ -567,7 +586,8 @@ TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOver
         juce::MemoryBlock second (rate * sizeof (int16_t));
         auto* samples = static_cast<int16_t*> (second.getData());
         for (int i = 0; i < rate; ++i)
-            samples[i] = (int16_t) std::lround (8000.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+            samples[i] =
+                (int16_t) std::lround (8000.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
         juce::FileOutputStream out (slow);
         ASSERT_TRUE (out.openedOk());
         const auto dataSize = (uint32_t) (second.getSize() * seconds);
@@ -593,13 +613,8 @@ TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOver
     auto& display = screen->display;
     ASSERT_EQ (display.startWindowManager(), "");
     start ({bmk.getFullPathName()});
-    const auto main = shownAt (watch, "Brindlemoor", std::nullopt, true);
+    const auto main = mainWindowAnswered();
     ASSERT_TRUE (main.has_value());
-    const auto callOutTitle = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
-    ASSERT_TRUE (
-        app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
-    display.click (apptest::waitFor (*app, "button", "OK").centre());
-    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
     display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
 
     // The File manager at its place, over the middle of the main window.
@@ -622,8 +637,8 @@ TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOver
     display.click (apptest::waitFor (*app, "button", "OK").centre());
     ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
     // The File manager, where the user was, is in front again.
-    EXPECT_TRUE (apptest::pollUntil (
-        [&] { return uncovered (watch, *fileManager, "File manager", fileManager->client); }, 30s))
+    EXPECT_TRUE (
+        apptest::pollUntil ([&] { return uncovered (watch, *fileManager, "File manager", fileManager->client); }, 30s))
         << uncovered (watch, *fileManager, "File manager", fileManager->client).message();
 
     // A file at another rate: its progress, with "Cancel", shows over the File manager too.
@@ -654,8 +669,8 @@ TEST_P (ApplicationUnderWindowManager, AFailedSaveAskedFromTheProjectManagerShow
 {
     const auto manifest = apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue");
     const auto bmk = apptest::bmkCopyOf (manifest, "Reel");
-    const auto other = apptest::bmkCopyOf (
-        apptest::saveProjectWithTrack (home.getChildFile ("Documents/Other"), "Music"), "Other");
+    const auto other =
+        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Other"), "Music"), "Other");
     ASSERT_TRUE (bmk.existsAsFile() && other.existsAsFile());
 
     if (const auto problem = newScreen(); problem.isNotEmpty())
@@ -664,13 +679,8 @@ TEST_P (ApplicationUnderWindowManager, AFailedSaveAskedFromTheProjectManagerShow
     auto& display = screen->display;
     ASSERT_EQ (display.startWindowManager(), "");
     start ({bmk.getFullPathName()});
-    const auto main = shownAt (watch, "Brindlemoor", std::nullopt, true);
+    const auto main = mainWindowAnswered();
     ASSERT_TRUE (main.has_value());
-    const auto callOutTitle = [] (const juce::var& s) { return s["callOut"]["title"].toString(); };
-    ASSERT_TRUE (
-        app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
-    display.click (apptest::waitFor (*app, "button", "OK").centre());
-    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
 
     // A change, and another program saves the project meanwhile: this one's save is refused.
     display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
@@ -717,6 +727,56 @@ TEST_P (ApplicationUnderWindowManager, AFailedSaveAskedFromTheProjectManagerShow
     EXPECT_TRUE ((bool) state["projectManager"]);
     EXPECT_EQ (state["projectName"].toString(), "Reel") << "the project stays open";
     EXPECT_TRUE ((bool) state["unsaved"]);
+}
+
+// The video window fills the screen as the main window does, over it: a call-out the user
+// opens and a message the main window shows come over the picture, which is in front again
+// once they are answered.
+TEST_P (ApplicationUnderWindowManager, CallOutsAndMessagesShowOverTheVideoWindow)
+{
+    const auto manifest = apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue");
+    const auto bmk = apptest::bmkCopyOf (manifest, "Reel");
+    ASSERT_TRUE (bmk.existsAsFile());
+
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    ASSERT_EQ (display.startWindowManager(), "");
+    start ({bmk.getFullPathName()});
+    const auto main = mainWindowAnswered();
+    ASSERT_TRUE (main.has_value());
+    display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+    display.keys ("ctrl+9");
+    const auto video = shownAt (watch, "Video", std::nullopt, true);
+    ASSERT_TRUE (video.has_value());
+    ASSERT_TRUE (apptest::pollUntil ([&] { return uncovered (watch, *video, "Video", video->client); }, 30s));
+
+    // The create-tracks call-out, by its keys (the keyboard stays with the main window).
+    display.keys ("ctrl+shift+n");
+    const auto callOut = apptest::waitFor (*app, "CreateNewTrackCallOut");
+    EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", callOut.bounds * scale()));
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["unsaved"]; }).isObject());
+    EXPECT_TRUE (apptest::pollUntil ([&] { return uncovered (watch, *video, "Video", video->client); }, 30s))
+        << "the picture stayed behind";
+
+    // A save another program made fail meanwhile: the message comes over the picture too.
+    {
+        Session elsewhere;
+        ASSERT_TRUE (elsewhere.initFromFile (manifest));
+        ASSERT_TRUE (elsewhere.save()) << elsewhere.getLastSaveDiagnostic();
+    }
+    display.keys ("ctrl+s");
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "Could not save project"; })
+                     .isObject());
+    app->runPostedMessages();
+    const auto message = apptest::waitFor (*app, "MessageCallOut");
+    EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", message.bounds * scale()));
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+    EXPECT_TRUE (apptest::pollUntil ([&] { return uncovered (watch, *video, "Video", video->client); }, 30s))
+        << "the picture stayed behind";
 }
 
 INSTANTIATE_TEST_SUITE_P (Scale, ApplicationUnderWindowManager, ::testing::Values (1, 2),

@@ -84,6 +84,21 @@ protected:
 
     juce::File media() const { return folder.getChildFile ("Project/exports/Media/Audio Files"); }
 
+    /** Starts converting the take on the host; the conversion waits, before it writes
+        anything, until go is signalled, and sets converted as it goes on with its import. */
+    void convertOnceLetGo (juce::WaitableEvent& go, bool& converted)
+    {
+        filesToMake = 0;
+        const auto waitForGo = [&go, this] (const juce::File&)
+        {
+            if (filesToMake++ == 0)
+                EXPECT_TRUE (go.wait (60000));
+        };
+        const ImportClipFromDraftCommand::RateConversion request {take, media().getChildFile ("take copy.wav"), 48000.0,
+                                                                  waitForGo};
+        ASSERT_TRUE (host->convert (request, [&converted] { converted = true; }));
+    }
+
     test::TemporaryFolder folder;
     Edit edit;
     std::shared_ptr<AudioTrack> a;
@@ -94,6 +109,7 @@ protected:
     std::vector<MessageCallOut::Config> alerts;
     std::unique_ptr<ImportConversionHost> host;
     std::unique_ptr<ImportClipFromDraftCommand> command;
+    int filesToMake = 0; ///< on the conversion's thread while it runs
 };
 
 // While the copy is written its progress shows, unless it is written within the moment before
@@ -308,18 +324,9 @@ TEST_F (ImportConversionHostTest, TheProgressStaysWithinReachAndMessagesWaitForI
         media().deleteRecursively();
         host = std::make_unique<ImportConversionHost> (layer, nullptr, 0);
 
-        // The conversion waits, before it writes anything, until the test lets it go.
         juce::WaitableEvent go;
-        int filesToMake = 0;
-        const auto waitForGo = [&go, &filesToMake] (const juce::File&)
-        {
-            if (filesToMake++ == 0)
-                EXPECT_TRUE (go.wait (60000));
-        };
-        const ImportClipFromDraftCommand::RateConversion request {take, media().getChildFile ("take copy.wav"), 48000.0,
-                                                                  waitForGo};
         bool converted = false;
-        ASSERT_TRUE (host->convert (request, [&converted] { converted = true; }));
+        ASSERT_NO_FATAL_FAILURE (convertOnceLetGo (go, converted));
         auto* progress = host->getProgressCallOut();
         ASSERT_NE (progress, nullptr);
 
@@ -375,18 +382,9 @@ TEST_F (ImportConversionHostTest, AUsersCallOutKeepsTheProgressAndTheImportWaiti
         auto* users = userCallOut.get();
         layer.showModalPanel (std::move (userCallOut));
 
-        // The conversion waits, before it writes anything, until the test lets it go.
         juce::WaitableEvent go;
-        int filesToMake = 0;
-        const auto waitForGo = [&go, &filesToMake] (const juce::File&)
-        {
-            if (filesToMake++ == 0)
-                EXPECT_TRUE (go.wait (60000));
-        };
-        const ImportClipFromDraftCommand::RateConversion request {take, media().getChildFile ("take copy.wav"), 48000.0,
-                                                                  waitForGo};
         bool converted = false;
-        ASSERT_TRUE (host->convert (request, [&converted] { converted = true; }));
+        ASSERT_NO_FATAL_FAILURE (convertOnceLetGo (go, converted));
         test::runPostedMessages();
         EXPECT_EQ (layer.getActivePanel(), users) << "the progress took the user's call-out";
         EXPECT_EQ (host->getProgressCallOut(), nullptr);

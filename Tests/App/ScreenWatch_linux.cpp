@@ -218,7 +218,7 @@ std::optional<ScreenWatch::Window> ScreenWatch::find (const juce::String& name)
 }
 
 std::vector<juce::Rectangle<int>> ScreenWatch::viewableAbove (const juce::String& name,
-                                                               std::optional<juce::Rectangle<int>> client)
+                                                              std::optional<juce::Rectangle<int>> client)
 {
     auto& c = *connection;
     if (c.display == nullptr)
@@ -238,9 +238,9 @@ std::vector<juce::Rectangle<int>> ScreenWatch::viewableAbove (const juce::String
         return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
     };
     if (client)
-        found.erase (std::remove_if (found.begin(), found.end(),
-                                     [&] (::Window window) { return clientOf (window) != *client; }),
-                     found.end());
+        found.erase (
+            std::remove_if (found.begin(), found.end(), [&] (::Window window) { return clientOf (window) != *client; }),
+            found.end());
     if (found.empty())
         return {};
     const auto chosen = *std::max_element (found.begin(), found.end());

@@ -35,7 +35,8 @@ void WindowPanel::setVisible (bool shouldBeVisible)
     {
         platform::WindowPlacement placement;
         placement.fill = std::exchange (fillArea, std::nullopt);
-        platform::showWindowAtItsBounds (*this, [this] { juce::DocumentWindow::setVisible (true); }, placement);
+        platform::showWindowAtItsBounds (
+            *this, [this] { juce::DocumentWindow::setVisible (true); }, placement);
         return;
     }
 

@@ -2,7 +2,10 @@
 
 #include <utility>
 
-LocalModalLayer::LocalModalLayer() { setInterceptsMouseClicks (false, true); }
+LocalModalLayer::LocalModalLayer()
+{
+    setInterceptsMouseClicks (false, true);
+}
 
 LocalModalLayer::~LocalModalLayer()
 {
@@ -11,7 +14,7 @@ LocalModalLayer::~LocalModalLayer()
 
 juce::Point<int> LocalModalLayer::centredPosition (int panelWidth, int panelHeight, int hostWidth, int hostHeight)
 {
-    return { hostWidth / 2 - panelWidth / 2, hostHeight / 2 - panelHeight / 2 };
+    return {hostWidth / 2 - panelWidth / 2, hostHeight / 2 - panelHeight / 2};
 }
 
 juce::Point<int> LocalModalLayer::clampedPosition (juce::Rectangle<int> panelBounds, int hostWidth, int hostHeight)
@@ -20,7 +23,7 @@ juce::Point<int> LocalModalLayer::clampedPosition (juce::Rectangle<int> panelBou
     // and the start of its content on screen rather than its right or bottom edge.
     const int x = juce::jmax (0, juce::jmin (panelBounds.getX(), hostWidth - panelBounds.getWidth()));
     const int y = juce::jmax (0, juce::jmin (panelBounds.getY(), hostHeight - panelBounds.getHeight()));
-    return { x, y };
+    return {x, y};
 }
 
 void LocalModalLayer::dismissActivePanel()
@@ -55,14 +58,14 @@ juce::TopLevelWindow* windowWithTheKeyboard()
     return nullptr;
 }
 
-/** The showing window of the program's, other than that one, brought to the front last
-    (the desktop keeps its windows in that order). */
-juce::TopLevelWindow* frontmostWindowBut (juce::Component& other)
+/** The showing window of the program's brought to the front last (the desktop keeps its
+    windows in that order). */
+juce::TopLevelWindow* frontmostWindow()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = desktop.getNumComponents(); --i >= 0;)
         if (auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i)))
-            if (window != &other && window->isShowing())
+            if (window->isShowing())
                 return window;
     return nullptr;
 }
@@ -73,15 +76,19 @@ void LocalModalLayer::bringWindowToFront()
     auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent());
     if (window == nullptr || ! window->isShowing())
         return;
-    auto* active = windowWithTheKeyboard();
-    if (active == window)
+    auto* keys = windowWithTheKeyboard();
+    auto* front = frontmostWindow();
+    if (keys == window && front == window)
         return;
-    // The window the user is in may cover this one: the panel would be drawn where nobody
-    // looks. The first window seen is the one the user goes back to: the one with the
-    // keyboard, else (the keyboard between windows, as a dialog closes) the one of the
-    // program's last brought to the front.
+    // The window the user is in, or one shown over this one (the video window over the main
+    // window), may cover it: the panel would be drawn where nobody looks. The first window
+    // seen is the one that comes back once the layer is idle: the one with the keyboard, else
+    // the one in front (also while the keyboard is between windows, as a dialog closes).
     if (windowBefore == nullptr)
-        windowBefore = active != nullptr ? active : frontmostWindowBut (*window);
+    {
+        windowBefore = keys != nullptr && keys != window ? keys : (front != window ? front : nullptr);
+        windowBeforeHadTheKeyboard = windowBefore != nullptr && windowBefore == keys;
+    }
     window->toFront (true);
 }
 
@@ -100,7 +107,7 @@ void LocalModalLayer::giveTheFrontBackWhenIdle()
             // The keyboard went back to what had it (which may be in that window) without its
             // window coming up; a user who went to a third window meanwhile stays there.
             if (auto* keys = windowWithTheKeyboard(); keys == before || keys == safe->getTopLevelComponent())
-                before->toFront (true);
+                before->toFront (safe->windowBeforeHadTheKeyboard);
         });
 }
 

@@ -16,9 +16,9 @@
 // messages posted to it wait in its own queue for it to be idle (postMessage).
 //
 // A panel is shown where the user looks: a window of the program's that is not the active
-// one comes to the front with the panel, over the window the user was in (which may cover
-// it); once the layer is idle again, that window comes back to the front, unless the user
-// went elsewhere meanwhile.
+// one, or not in front, comes to the front with the panel, over the window the user was in
+// or that was in front (which may cover it); once the layer is idle again, that window comes
+// back to the front, unless the user went elsewhere meanwhile.
 // Message thread only.
 
 class LocalModalLayer : public juce::Component, public IModalPanelHost, private juce::FocusChangeListener
@@ -72,8 +72,10 @@ private:
 
     std::unique_ptr<ModalPanel> activePanel;
     std::optional<KeyboardFocusReturn> focusBefore;
-    /** The window that was active when a panel brought this layer's window to the front. */
+    /** The window the user was in, or that was in front, when a panel brought this layer's
+        window to the front; whether it had the keyboard then. */
     juce::Component::SafePointer<juce::TopLevelWindow> windowBefore;
+    bool windowBeforeHadTheKeyboard = false;
     juce::ListenerList<Listener> listeners;
     // After the listeners, which it joins.
     AlertQueue messages {*this};
