@@ -79,13 +79,15 @@ TEST (JackDeviceSmoke, JuceJackDevicePlaysAPatternSampleExactly)
     test::JackCaptureClient capture (numChannels, 10 * patternLength);
     ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
 
+    // Before the manager, so that a test that ends early closes the device before the
+    // source it calls goes.
+    PatternSource source;
     juce::AudioDeviceManager manager;
     ASSERT_EQ (test::openJackOutputDevice (manager, numChannels, smokeSampleRate, smokeBlockSize), juce::String());
     ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
 
     // The device already runs and outputs silence; the pattern starts with the callback,
     // after the capture is connected, so the capture holds all of it.
-    PatternSource source;
     manager.addAudioCallback (&source);
     ASSERT_TRUE (source.waitUntilPlayed (patternLength + 2 * smokeBlockSize, 10s));
     ASSERT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 2 * smokeBlockSize, 10s));
