@@ -117,3 +117,28 @@ TEST (JackDeviceSmoke, JuceJackDevicePlaysAPatternSampleExactly)
         EXPECT_EQ (recording.getMagnitude (channel, start + patternLength, smokeBlockSize), 0.0f);
     }
 }
+
+// A device that takes long to open (a busy machine) leaves the capture all its capacity:
+// the capture records from its connection, not from its start.
+TEST (JackDeviceSmoke, TheCapturesCapacityCountsFromItsConnection)
+{
+    if (! test::jackServerAvailable())
+        GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+
+    constexpr int capacity = patternLength;
+    test::JackCaptureClient capture (numChannels, capacity);
+    ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
+
+    // The device plays for longer than the capture holds before the capture connects, as a
+    // slow open would.
+    PatternSource unheard;
+    juce::AudioDeviceManager manager;
+    ASSERT_EQ (test::openJackOutputDevice (manager, numChannels, smokeSampleRate, smokeBlockSize), juce::String());
+    manager.addAudioCallback (&unheard);
+    const auto played = unheard.waitUntilPlayed (capacity + 8 * smokeBlockSize, 10s);
+    manager.removeAudioCallback (&unheard);
+    ASSERT_TRUE (played) << "the device stopped calling";
+
+    EXPECT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
+    manager.closeAudioDevice();
+}
