@@ -1,16 +1,17 @@
-# brindlemoor_add_test_suites(<target> <filter> <timeout> <jack_tests>): one ctest test per
-# GoogleTest suite of <target>, named <target>.<suite>, each running the whole suite in one
-# process. A sanitizer process costs more to start than most tests take to run, so one
-# process per test would spend most of the run starting processes. <filter> is "*" or a
-# negative GoogleTest filter ("-Suite.*:Other.Test") for what is registered apart. The
+# brindlemoor_add_test_suites(<target> <filter> <timeout> <jack_tests> <jack_alone>): one
+# ctest test per GoogleTest suite of <target>, named <target>.<suite>, each running the whole
+# suite in one process. A sanitizer process costs more to start than most tests take to run,
+# so one process per test would spend most of the run starting processes. <filter> is "*" or
+# a negative GoogleTest filter ("-Suite.*:Other.Test") for what is registered apart. The
 # suites are listed when ctest starts (as gtest_discover_tests' PRE_TEST mode does), so a
 # test added to an executable needs no reconfigure. A failing test is named in the suite's
 # output (ctest --output-on-failure); <timeout> is per suite, in seconds. The suites whose
 # ctest names are in the list <jack_tests> share the run's JACK server
-# (brindlemoor_jack_tests in Tests/CMakeLists.txt).
+# (brindlemoor_jack_tests in Tests/CMakeLists.txt); when <jack_alone> is true, they also run
+# beside no other test (RUN_SERIAL).
 set(BRINDLEMOOR_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/BrindlemoorTestSuitesAdd.cmake")
 
-function(brindlemoor_add_test_suites target filter timeout jack_tests)
+function(brindlemoor_add_test_suites target filter timeout jack_tests jack_alone)
     if(NOT filter STREQUAL "*" AND NOT filter MATCHES "^-")
         message(FATAL_ERROR "brindlemoor_add_test_suites: the filter of ${target} must be \"*\" or negative")
     endif()
@@ -24,7 +25,7 @@ if(EXISTS \"\${executable}\")
      NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${BRINDLEMOOR_TEST_SUITES_SCRIPT}]==])
     include([==[${BRINDLEMOOR_TEST_SUITES_SCRIPT}]==])
     brindlemoor_write_test_suites([==[${target}]==] \"\${executable}\" [==[${filter}]==] ${timeout}
-      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}_tests.cmake]==] [==[${jack_tests}]==])
+      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}_tests.cmake]==] [==[${jack_tests}]==] ${jack_alone})
   endif()
   include([==[${base}_tests.cmake]==])
 else()

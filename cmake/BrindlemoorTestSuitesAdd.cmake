@@ -1,7 +1,8 @@
 # Run by ctest (see BrindlemoorTestSuites.cmake): lists the suites of one GoogleTest
 # executable and writes one add_test per suite into <tests_file>. A suite named in
-# <jack_tests> holds the run's "jack" resource lock (see brindlemoor_jack_tests).
-function(brindlemoor_write_test_suites target executable filter timeout working_dir tests_file jack_tests)
+# <jack_tests> holds the run's "jack" resource lock (see brindlemoor_jack_tests), and runs
+# alone when <jack_alone> is true.
+function(brindlemoor_write_test_suites target executable filter timeout working_dir tests_file jack_tests jack_alone)
     execute_process(
         COMMAND "${executable}" --gtest_list_tests "--gtest_filter=${filter}"
         WORKING_DIRECTORY "${working_dir}"
@@ -43,6 +44,9 @@ function(brindlemoor_write_test_suites target executable filter timeout working_
             if(NOT jack_index EQUAL -1)
                 string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK jack"
                     " ENVIRONMENT [==[BRINDLEMOOR_TEST_JACK_LOCK=${name}]==])\n")
+                if(jack_alone)
+                    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RUN_SERIAL TRUE)\n")
+                endif()
             endif()
             if(suite MATCHES "^DISABLED_")
                 string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")

@@ -537,14 +537,16 @@ TEST (ClipPreviewPlayer, PlaysThroughTheJackDeviceSampleExactly)
     if (! test::jackServerAvailable())
         GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
 
-    PreviewFixture f;
     constexpr int rangeStart = 1000;
     constexpr int rangeLength = 24000;
 
     test::JackCaptureClient capture (2, 48000 * 10);
     ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
 
+    // Before the fixture, whose player detaches from it when a test that ends early
+    // destroys it.
     juce::AudioDeviceManager manager;
+    PreviewFixture f;
     ASSERT_EQ (test::openJackOutputDevice (manager, 2, 48000.0, 512), juce::String());
     ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
 

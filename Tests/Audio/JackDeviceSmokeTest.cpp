@@ -79,13 +79,15 @@ TEST (JackDeviceSmoke, JuceJackDevicePlaysAPatternSampleExactly)
     test::JackCaptureClient capture (numChannels, 10 * patternLength);
     ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
 
+    // Before the manager, so that a test that ends early closes the device before the
+    // source it calls goes.
+    PatternSource source;
     juce::AudioDeviceManager manager;
     ASSERT_EQ (test::openJackOutputDevice (manager, numChannels, smokeSampleRate, smokeBlockSize), juce::String());
     ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
 
     // The device already runs and outputs silence; the pattern starts with the callback,
     // after the capture is connected, so the capture holds all of it.
-    PatternSource source;
     manager.addAudioCallback (&source);
     ASSERT_TRUE (source.waitUntilPlayed (patternLength + 2 * smokeBlockSize, 10s));
     ASSERT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 2 * smokeBlockSize, 10s));
@@ -114,4 +116,29 @@ TEST (JackDeviceSmoke, JuceJackDevicePlaysAPatternSampleExactly)
         // After the pattern the callback plays silence.
         EXPECT_EQ (recording.getMagnitude (channel, start + patternLength, smokeBlockSize), 0.0f);
     }
+}
+
+// A device that takes long to open (a busy machine) leaves the capture all its capacity:
+// the capture records from its connection, not from its start.
+TEST (JackDeviceSmoke, TheCapturesCapacityCountsFromItsConnection)
+{
+    if (! test::jackServerAvailable())
+        GTEST_SKIP() << "No JACK test server: run the tests through scripts/test, which starts one";
+
+    constexpr int capacity = patternLength;
+    test::JackCaptureClient capture (numChannels, capacity);
+    ASSERT_TRUE (capture.getError().isEmpty()) << capture.getError();
+
+    // The device plays for longer than the capture holds before the capture connects, as a
+    // slow open would.
+    PatternSource unheard;
+    juce::AudioDeviceManager manager;
+    ASSERT_EQ (test::openJackOutputDevice (manager, numChannels, smokeSampleRate, smokeBlockSize), juce::String());
+    manager.addAudioCallback (&unheard);
+    const auto played = unheard.waitUntilPlayed (capacity + 8 * smokeBlockSize, 10s);
+    manager.removeAudioCallback (&unheard);
+    ASSERT_TRUE (played) << "the device stopped calling";
+
+    EXPECT_EQ (capture.connectToOutputsOf (test::juceJackClientName), juce::String());
+    manager.closeAudioDevice();
 }

@@ -37,7 +37,7 @@ bool jackServerAvailable();
 inline constexpr const char* juceJackClientName = "Brindlemoor";
 
 /** A JACK client with input ports "in_1" ... "in_N" that records every period it receives,
-    from construction until stop. The client lives in a child process (JackCaptureChild)
+    from its connection (connectToOutputsOf) until stop. The client lives in a child process (JackCaptureChild)
     and records into memory shared with this one: two JACK clients in one process share
     libjack's locks, and one closing while the other handles the server's notification of
     it can deadlock both, and the server with them. Only a test that may use the run's
@@ -45,8 +45,8 @@ inline constexpr const char* juceJackClientName = "Brindlemoor";
 class JackCaptureClient
 {
 public:
-    /** Starts the child, which opens the client on the test server and starts recording;
-        capacitySamples per channel are allocated up front. Check getError. */
+    /** Starts the child, which opens the client on the test server; capacitySamples per
+        channel are allocated up front, and counted from the connection. Check getError. */
     JackCaptureClient (int numChannels, int capacitySamples);
     /** Stops the client and ends the child. */
     ~JackCaptureClient();
@@ -58,8 +58,8 @@ public:
     juce::String getClientName() const;
 
     /** Connects the first N output ports of the named client, in their order, to in_1 ...
-        in_N, and returns once the connections carry audio (a few periods later). Returns an
-        error text, empty on success. */
+        in_N, starts recording and returns once the connections carry audio (a few periods
+        later). Returns an error text, empty on success. */
     juce::String connectToOutputsOf (const juce::String& clientName);
 
     /** Samples per channel recorded so far. Any thread. */

@@ -150,12 +150,8 @@ std::string open (Capture& capture, const char* server, const char* name)
 
     jack_set_process_callback (capture.client, process, &capture);
     jack_set_xrun_callback (capture.client, xrun, &capture);
-    capture.enabled = true;
     if (jack_activate (capture.client) != 0)
-    {
-        capture.enabled = false;
         return "Cannot activate the JACK client " + std::string (name);
-    }
     header.periodSize = (int32_t) jack_get_buffer_size (capture.client);
     std::snprintf (header.clientName, sizeof (header.clientName), "%s", jack_get_client_name (capture.client));
     return {};
@@ -220,6 +216,10 @@ int main (int argc, char** argv)
         {
             const std::string target (header.argument, strnlen (header.argument, sizeof (header.argument)));
             const auto error = connectToOutputsOf (capture, target);
+            // The recording starts with the connection: the periods before it hold nothing,
+            // and however long the device takes to open must not spend the capacity.
+            if (error.empty())
+                capture.enabled = true;
             setMessage (header, error);
             header.commandResult = error.empty() ? 0 : 1;
             header.commandsDone = ++done;

@@ -12,7 +12,7 @@ namespace jackcapture
 enum State : int32_t
 {
     starting = 0, ///< the child has not opened its client yet
-    recording,    ///< the client is open, active and recording
+    recording,    ///< the client is open and active, recording once connected
     stopped,      ///< the client is closed; the recording no longer changes
     failed        ///< the client could not be opened: see message
 };

@@ -178,6 +178,9 @@ protected:
     std::shared_ptr<AudioTrack> stereo, mono;
     std::unique_ptr<AudioEngine> engine;
     std::unique_ptr<PluginEditorWindowsManager> editors;
+    /** The device a preview plays on: before the window, whose preview player detaches from
+        it, so that it outlives the window however the test ends. */
+    juce::AudioDeviceManager previewDeviceManager;
     std::unique_ptr<OfflineProcessorWindowContent> content;
     const PluginCatalogEntry* zamStereo = nullptr;
     const PluginCatalogEntry* zamMono = nullptr;
@@ -254,11 +257,10 @@ TEST_F (OfflineProcessorEngineTest, AMonoPreviewSoundsOnOutputZeroOnlyOfTheJackD
 
     test::JackCaptureClient capture (2, 48000 * 20);
     ASSERT_EQ (capture.getError(), "");
-    juce::AudioDeviceManager manager;
-    ASSERT_EQ (test::openJackOutputDevice (manager, 2, 48000.0, 512), "");
+    ASSERT_EQ (test::openJackOutputDevice (previewDeviceManager, 2, 48000.0, 512), "");
     ASSERT_EQ (capture.connectToOutputsOf (test::juceJackClientName), "");
 
-    makeContent (&manager);
+    makeContent (&previewDeviceManager);
     selection.setSelection ({mono->getId()});
     const int64_t start = 12000, end = 12000 + 48000;
     edit->getEditState().setSelectionRange (start, end);
@@ -277,7 +279,7 @@ TEST_F (OfflineProcessorEngineTest, AMonoPreviewSoundsOnOutputZeroOnlyOfTheJackD
     ASSERT_TRUE (capture.waitForRecordedSamples (capture.getNumRecordedSamples() + 4 * 512, 10s));
 
     content.reset(); // leaves the device manager
-    manager.closeAudioDevice();
+    previewDeviceManager.closeAudioDevice();
     capture.stop();
     ASSERT_FALSE (capture.hasOverflowed());
     const auto heard = capture.getRecording();
