@@ -221,6 +221,41 @@ protected:
         return main;
     }
 
+    /** The project opened under a window manager that runs first: its main window, once
+        framed and its first message answered; empty when it never showed. */
+    std::optional<Window> openUnderWindowManager (const juce::File& project)
+    {
+        if (screen->display.startWindowManager().isNotEmpty())
+            return std::nullopt;
+        start ({project.getFullPathName()});
+        return mainWindowAnswered();
+    }
+
+    /** Another program saves the project: the next save of the one open here is refused. */
+    static void savedElsewhere (const juce::File& manifest)
+    {
+        Session elsewhere;
+        ASSERT_TRUE (elsewhere.initFromFile (manifest));
+        ASSERT_TRUE (elsewhere.save()) << elsewhere.getLastSaveDiagnostic();
+    }
+
+    /** "Could not save project" shows over everything of the main window's, is screenshot
+        (when named), and is answered with the real pointer, which reaches its button only
+        where it is seen. */
+    void failedSaveSeenAndAnswered (const Window& main, const juce::String& screenshotName = {})
+    {
+        ASSERT_TRUE (
+            app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Could not save project"; })
+                .isObject());
+        app->runPostedMessages();
+        const auto message = apptest::waitFor (*app, "MessageCallOut");
+        EXPECT_TRUE (uncovered (screen->watch, main, "Brindlemoor", message.bounds * scale()));
+        if (screenshotName.isNotEmpty())
+            EXPECT_EQ (apptest::screenshot (*app, screenshotName + "-at-scale-" + juce::String (scale())), "ok");
+        screen->display.click (apptest::waitFor (*app, "button", "OK").centre());
+        ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+    }
+
     /** The window of that name once the X server shows it, at that size (physical pixels)
         when one is given, framed by the window manager when asked; polled, 30 s at most.
         Empty otherwise. */
@@ -611,9 +646,7 @@ TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOver
         GTEST_SKIP() << problem;
     auto& watch = screen->watch;
     auto& display = screen->display;
-    ASSERT_EQ (display.startWindowManager(), "");
-    start ({bmk.getFullPathName()});
-    const auto main = mainWindowAnswered();
+    const auto main = openUnderWindowManager (bmk);
     ASSERT_TRUE (main.has_value());
     display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
 
@@ -631,7 +664,7 @@ TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOver
     app->runPostedMessages();
     const auto reason = apptest::waitFor (*app, "MessageCallOut");
     EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", physical (reason.bounds)));
-    EXPECT_EQ (apptest::screenshot (*app, "import-clip-reason-over-the-file-manager-" + juce::String (scale()) + "x"),
+    EXPECT_EQ (apptest::screenshot (*app, "import-clip-reason-over-the-file-manager-at-scale-" + juce::String (scale())),
                "ok");
     // Answered with the real pointer, which reaches the button only where it is seen.
     display.click (apptest::waitFor (*app, "button", "OK").centre());
@@ -648,7 +681,7 @@ TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOver
     const auto progress = apptest::waitFor (*app, "ConversionProgressCallOut");
     ASSERT_FALSE (progress.bounds.isEmpty());
     EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", physical (progress.bounds)));
-    EXPECT_EQ (apptest::screenshot (*app, "import-progress-over-the-file-manager-" + juce::String (scale()) + "x"),
+    EXPECT_EQ (apptest::screenshot (*app, "import-progress-over-the-file-manager-at-scale-" + juce::String (scale())),
                "ok");
     // Placed once converted.
     ASSERT_TRUE (app->waitForState (
@@ -677,9 +710,7 @@ TEST_P (ApplicationUnderWindowManager, AFailedSaveAskedFromTheProjectManagerShow
         GTEST_SKIP() << problem;
     auto& watch = screen->watch;
     auto& display = screen->display;
-    ASSERT_EQ (display.startWindowManager(), "");
-    start ({bmk.getFullPathName()});
-    const auto main = mainWindowAnswered();
+    const auto main = openUnderWindowManager (bmk);
     ASSERT_TRUE (main.has_value());
 
     // A change, and another program saves the project meanwhile: this one's save is refused.
@@ -688,11 +719,7 @@ TEST_P (ApplicationUnderWindowManager, AFailedSaveAskedFromTheProjectManagerShow
     apptest::waitFor (*app, "CreateNewTrackCallOut");
     display.click (apptest::waitFor (*app, "button", "OK").centre());
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["unsaved"]; }).isObject());
-    {
-        Session elsewhere;
-        ASSERT_TRUE (elsewhere.initFromFile (manifest));
-        ASSERT_TRUE (elsewhere.save()) << elsewhere.getLastSaveDiagnostic();
-    }
+    ASSERT_NO_FATAL_FAILURE (savedElsewhere (manifest));
 
     // The Project Manager, from the Project menu, over the main window; another project is
     // opened there, and "Save" is the answer to the question.
@@ -711,15 +738,7 @@ TEST_P (ApplicationUnderWindowManager, AFailedSaveAskedFromTheProjectManagerShow
     ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
     display.click (apptest::waitFor (*app, "button", "Save").centre());
 
-    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "Could not save project"; })
-                     .isObject());
-    app->runPostedMessages();
-    const auto message = apptest::waitFor (*app, "MessageCallOut");
-    EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", message.bounds * scale()));
-    EXPECT_EQ (apptest::screenshot (*app, "failed-save-over-the-project-manager-" + juce::String (scale()) + "x"),
-               "ok");
-    display.click (apptest::waitFor (*app, "button", "OK").centre());
-    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+    ASSERT_NO_FATAL_FAILURE (failedSaveSeenAndAnswered (*main, "failed-save-over-the-project-manager"));
     // The Project Manager, where the user was, is in front again.
     EXPECT_TRUE (apptest::pollUntil ([&] { return uncovered (watch, *manager, "Brindlemoor", manager->client); }, 30s))
         << uncovered (watch, *manager, "Brindlemoor", manager->client).message();
@@ -742,9 +761,7 @@ TEST_P (ApplicationUnderWindowManager, CallOutsAndMessagesShowOverTheVideoWindow
         GTEST_SKIP() << problem;
     auto& watch = screen->watch;
     auto& display = screen->display;
-    ASSERT_EQ (display.startWindowManager(), "");
-    start ({bmk.getFullPathName()});
-    const auto main = mainWindowAnswered();
+    const auto main = openUnderWindowManager (bmk);
     ASSERT_TRUE (main.has_value());
     display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
     display.keys ("ctrl+9");
@@ -762,19 +779,9 @@ TEST_P (ApplicationUnderWindowManager, CallOutsAndMessagesShowOverTheVideoWindow
         << "the picture stayed behind";
 
     // A save another program made fail meanwhile: the message comes over the picture too.
-    {
-        Session elsewhere;
-        ASSERT_TRUE (elsewhere.initFromFile (manifest));
-        ASSERT_TRUE (elsewhere.save()) << elsewhere.getLastSaveDiagnostic();
-    }
+    ASSERT_NO_FATAL_FAILURE (savedElsewhere (manifest));
     display.keys ("ctrl+s");
-    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s) == "Could not save project"; })
-                     .isObject());
-    app->runPostedMessages();
-    const auto message = apptest::waitFor (*app, "MessageCallOut");
-    EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", message.bounds * scale()));
-    display.click (apptest::waitFor (*app, "button", "OK").centre());
-    ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+    ASSERT_NO_FATAL_FAILURE (failedSaveSeenAndAnswered (*main));
     EXPECT_TRUE (apptest::pollUntil ([&] { return uncovered (watch, *video, "Video", video->client); }, 30s))
         << "the picture stayed behind";
 }
