@@ -205,7 +205,14 @@ namespace
                       WindowPlacement placement, std::optional<Frame> frame,
                       std::optional<juce::Rectangle<int>> unframed)
             {
-                entries.push_back ({&window, &peer, limits, std::move (placement), frame, unframed, false});
+                Entry entry;
+                entry.window = &window;
+                entry.peer = &peer;
+                entry.limits = limits;
+                entry.placement = std::move (placement);
+                entry.frame = frame;
+                entry.unframed = unframed;
+                entries.push_back (std::move (entry));
                 startTimer (mappingIntervalMs);
             }
 
@@ -214,6 +221,8 @@ namespace
         private:
             static constexpr int mappingIntervalMs = 10;
             static constexpr int frameIntervalMs = 250;
+            /** How long after it is mapped a window is kept inside the user area, in ticks. */
+            static constexpr int settlingTickCount = 8;
 
             struct Entry
             {
@@ -224,6 +233,7 @@ namespace
                 std::optional<Frame> frame; ///< the last frame the window was placed in
                 std::optional<juce::Rectangle<int>> unframed;
                 bool mapped = false;
+                int settlingTicks = settlingTickCount;
             };
 
             void timerCallback() override
@@ -263,12 +273,14 @@ namespace
             }
 
             /** A frame that came or changed since the window was placed, once JUCE has read it
-                too (it places the window inside the frame it knows). */
+                too (it places the window inside the frame it knows); and for a moment after
+                the window showed, whatever moved it: JUCE may take bounds from the X server
+                that the window only passes through (a move in flight, a plug-in's editor
+                sizing itself), and a frame that then sticks out of the user area goes back in. */
             static void followFrame (Entry& entry)
             {
                 const auto frame = frameOf (*entry.peer);
-                if (frame == entry.frame)
-                    return;
+                const bool changed = frame != entry.frame;
                 // No frame (the window manager gone, or letting go of the window): nothing moves.
                 if (isNone (frame))
                 {
@@ -277,6 +289,11 @@ namespace
                 }
                 if (! frameworkKnowsTheFrame (*entry.peer))
                     return;
+                const bool settling = entry.settlingTicks > 0;
+                if (settling)
+                    --entry.settlingTicks;
+                if (! changed && ! settling)
+                    return;
                 entry.frame = frame;
                 auto& window = *entry.window;
                 // Shown before its frame was known, the window manager put the frame where the
@@ -284,7 +301,15 @@ namespace
                 const auto bounds = std::exchange (entry.unframed, std::nullopt).value_or (window.getBounds());
                 if (const auto placed = placedBounds (bounds, entry.placement, *frame, false);
                     placed != window.getBounds())
+                {
+                    // While settling, a pixel is the frame's rounding at a scale, not a window out
+                    // of place: moving it would only close a menu the user has just opened.
+                    const auto shift = placed.getPosition() - window.getBounds().getPosition();
+                    if (! changed && placed.withZeroOrigin() == window.getBounds().withZeroOrigin() &&
+                        std::abs (shift.x) <= 1 && std::abs (shift.y) <= 1)
+                        return;
                     window.setBounds (placed);
+                }
             }
 
             static bool isViewable (::Display& display, juce::ComponentPeer& peer)

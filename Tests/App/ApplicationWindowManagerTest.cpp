@@ -149,7 +149,9 @@ const std::vector<std::pair<const char*, Start>> windowManagerTimings {
     {"window manager and program at once", Start::with},
     {"window manager after the first window", Start::after}};
 
-class ApplicationUnderWindowManager : public ::testing::TestWithParam<int>
+/** The application on a screen of its own under a window manager, at the scale the test
+    gives. */
+class ApplicationUnderWindowManagerBase : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -178,7 +180,7 @@ protected:
         return screen->watch.getProblem();
     }
 
-    int scale() const { return GetParam(); }
+    virtual int scale() const = 0;
 
     /** The application on the display, in this test's home, with no audio device. */
     void start (const juce::StringArray& arguments = {})
@@ -323,6 +325,28 @@ protected:
     test::TemporaryFolder home;
     std::unique_ptr<Screen> screen;
     std::unique_ptr<apptest::AppUnderTestProcess> app;
+};
+
+class ApplicationUnderWindowManager : public ApplicationUnderWindowManagerBase,
+                                      public ::testing::WithParamInterface<int>
+{
+protected:
+    int scale() const override { return GetParam(); }
+};
+
+/** When the window manager starts, and the scale: each timing is a suite of its own, which
+    runs beside the others. */
+struct HiddenWindowsCase
+{
+    Start when;
+    int scale;
+};
+
+class WindowsThatHideUnderWindowManager : public ApplicationUnderWindowManagerBase,
+                                          public ::testing::WithParamInterface<HiddenWindowsCase>
+{
+protected:
+    int scale() const override { return GetParam().scale; }
 };
 
 //==============================================================================
@@ -472,7 +496,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserArea
     }
 }
 
-TEST_P (ApplicationUnderWindowManager, EveryWindowThatHidesShowsAgainWhereItWasWithItsTitleBarOnTheScreen)
+TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleBarOnTheScreen)
 {
     const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
     juce::File bmk;
@@ -486,118 +510,114 @@ TEST_P (ApplicationUnderWindowManager, EveryWindowThatHidesShowsAgainWhereItWasW
     }
     ASSERT_TRUE (bmk.existsAsFile());
 
-    for (const auto& [what, when] : windowManagerTimings)
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    ASSERT_NO_FATAL_FAILURE (startUnderWindowManager (GetParam().when, {bmk.getFullPathName()}));
+    const auto area = watch.getScreen();
+    ASSERT_TRUE (mainWindowAnswered().has_value());
+
+    const auto focusMainWindow = [&]
+    { display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds)); };
+    const auto pressForMainWindow = [&] (const char* keys)
     {
-        SCOPED_TRACE (what);
-        if (const auto problem = newScreen(); problem.isNotEmpty())
-            GTEST_SKIP() << problem;
-        auto& watch = screen->watch;
-        auto& display = screen->display;
-        ASSERT_NO_FATAL_FAILURE (startUnderWindowManager (when, {bmk.getFullPathName()}));
-        const auto area = watch.getScreen();
-        ASSERT_TRUE (mainWindowAnswered().has_value());
-
-        const auto focusMainWindow = [&]
-        { display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds)); };
-        const auto pressForMainWindow = [&] (const char* keys)
+        return [&, keys]
         {
-            return [&, keys]
-            {
-                focusMainWindow();
-                display.keys (keys);
-            };
+            focusMainWindow();
+            display.keys (keys);
         };
-        const auto fromSettingsMenu = [&] (size_t index)
+    };
+    const auto fromSettingsMenu = [&] (size_t index)
+    {
+        return [&, index]
         {
-            return [&, index]
-            {
-                const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
-                ASSERT_EQ (menus.size(), 2u);
-                display.click (menus[1].centre());
-                const auto items = apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, index + 1);
-                ASSERT_GT (items.size(), index);
-                display.moveTo (items[index].centre());
-                // The menu takes no release in its first 250 ms (its own clock): a time, not an
-                // event, so this waits a time longer than that since the menu was seen open.
-                std::this_thread::sleep_for (300ms);
-                // Pressed where the pointer is: a synchronous move to the point it is at waits out
-                // xdotool's own limit (15 s) for a motion that never comes.
-                display.xdotool ({"click", "1"});
-            };
+            const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
+            ASSERT_EQ (menus.size(), 2u);
+            display.click (menus[1].centre());
+            const auto items = apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, index + 1);
+            ASSERT_GT (items.size(), index);
+            display.moveTo (items[index].centre());
+            // The menu takes no release in its first 250 ms (its own clock): a time, not an
+            // event, so this waits a time longer than that since the menu was seen open.
+            std::this_thread::sleep_for (300ms);
+            // Pressed where the pointer is: a synchronous move to the point it is at waits out
+            // xdotool's own limit (15 s) for a motion that never comes.
+            display.xdotool ({"click", "1"});
         };
-        const auto closeWindow = [&] (const char* title)
-        { return [&, title] { EXPECT_EQ (app->command (juce::String ("close-window ") + title), "ok"); }; };
+    };
+    const auto closeWindow = [&] (const char* title)
+    { return [&, title] { EXPECT_EQ (app->command (juce::String ("close-window ") + title), "ok"); }; };
 
-        struct Kept
-        {
-            juce::String title;
-            std::function<void()> show, hide;
-        };
-        std::vector<Kept> windows {
-            {"Offline Processor", pressForMainWindow ("ctrl+p"), closeWindow ("Offline Processor")},
-            {"User Preferences", pressForMainWindow ("ctrl+comma"), closeWindow ("User Preferences")},
-            {"Project Settings", fromSettingsMenu (1), closeWindow ("Project Settings")},
-            {"Device Configuration", fromSettingsMenu (2), closeWindow ("Device Configuration")},
-            {"Debug Watch", pressForMainWindow ("ctrl+shift+d"), closeWindow ("Debug Watch")},
-            {"Video", pressForMainWindow ("ctrl+9"), closeWindow ("Video")},
-        };
+    struct Kept
+    {
+        juce::String title;
+        std::function<void()> show, hide;
+    };
+    std::vector<Kept> windows {
+        {"Offline Processor", pressForMainWindow ("ctrl+p"), closeWindow ("Offline Processor")},
+        {"User Preferences", pressForMainWindow ("ctrl+comma"), closeWindow ("User Preferences")},
+        {"Project Settings", fromSettingsMenu (1), closeWindow ("Project Settings")},
+        {"Device Configuration", fromSettingsMenu (2), closeWindow ("Device Configuration")},
+        {"Debug Watch", pressForMainWindow ("ctrl+shift+d"), closeWindow ("Debug Watch")},
+        {"Video", pressForMainWindow ("ctrl+9"), closeWindow ("Video")},
+    };
 
-        // The plug-in editor window goes as it closes and remembers where it was: an insert's row
-        // opens it and closes it again.
-        if (zam.exists())
-        {
-            display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
-            display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
-            apptest::waitFor (*app, "PluginPickerModal");
-            ASSERT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
-            display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
-            const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
-            display.click (row.centre());
-            const auto editor = apptest::waitFor (*app, "PluginEditorWindow");
-            ASSERT_TRUE (editor.text.isNotEmpty());
-            const auto toggle = [&, at = row.centre()] { display.click (at); };
-            toggle();
-            ASSERT_TRUE (hiddenWithin (watch, editor.text));
-            windows.push_back ({editor.text, toggle, toggle});
-        }
+    // The plug-in editor window goes as it closes and remembers where it was: an insert's row
+    // opens it and closes it again.
+    if (zam.exists())
+    {
+        display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
+        display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
+        apptest::waitFor (*app, "PluginPickerModal");
+        ASSERT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
+        display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
+        const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
+        display.click (row.centre());
+        const auto editor = apptest::waitFor (*app, "PluginEditorWindow");
+        ASSERT_TRUE (editor.text.isNotEmpty());
+        const auto toggle = [&, at = row.centre()] { display.click (at); };
+        toggle();
+        ASSERT_TRUE (hiddenWithin (watch, editor.text));
+        windows.push_back ({editor.text, toggle, toggle});
+    }
 
-        for (const auto& window : windows)
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (window.title);
+        window.show();
+        auto shown = shownAt (watch, window.title, std::nullopt, true);
+        ASSERT_TRUE (shown.has_value());
+        EXPECT_TRUE (frameInside (*shown, area));
+
+        for (int time = 1; time <= 5; ++time)
         {
-            SCOPED_TRACE (window.title);
-            window.show();
-            auto shown = shownAt (watch, window.title, std::nullopt, true);
+            SCOPED_TRACE ("shown again, time " + std::to_string (time));
+            // Where it is as it hides, once the program has seen to its frame (and a
+            // plug-in's editor to its size).
+            app->runPostedMessages();
+            shown = watch.find (window.title);
             ASSERT_TRUE (shown.has_value());
-            EXPECT_TRUE (frameInside (*shown, area));
-
-            for (int time = 1; time <= 5; ++time)
-            {
-                SCOPED_TRACE ("shown again, time " + std::to_string (time));
-                // Where it is as it hides, once the program has seen to its frame (and a
-                // plug-in's editor to its size).
-                app->runPostedMessages();
-                shown = watch.find (window.title);
-                ASSERT_TRUE (shown.has_value());
-                const auto place = shown->client;
-                window.hide();
-                ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
-                window.show();
-                ASSERT_TRUE (shownAt (watch, window.title, std::nullopt, true).has_value());
-                std::optional<Window> again;
-                apptest::pollUntil (
-                    [&]
-                    {
-                        again = watch.find (window.title);
-                        return again && again->viewable && samePlace (again->client, place, scale());
-                    },
-                    10s);
-                ASSERT_TRUE (again.has_value());
-                EXPECT_TRUE (samePlace (again->client, place, scale()))
-                    << "it showed at " << again->client.toString() << ", not where it was, at " << place.toString();
-                EXPECT_TRUE (frameInside (*again, area));
-            }
+            const auto place = shown->client;
             window.hide();
             ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
+            window.show();
+            ASSERT_TRUE (shownAt (watch, window.title, std::nullopt, true).has_value());
+            std::optional<Window> again;
+            apptest::pollUntil (
+                [&]
+                {
+                    again = watch.find (window.title);
+                    return again && again->viewable && samePlace (again->client, place, scale());
+                },
+                10s);
+            ASSERT_TRUE (again.has_value());
+            EXPECT_TRUE (samePlace (again->client, place, scale()))
+                << "it showed at " << again->client.toString() << ", not where it was, at " << place.toString();
+            EXPECT_TRUE (frameInside (*again, area));
         }
+        window.hide();
+        ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
     }
 }
 
@@ -788,4 +808,19 @@ TEST_P (ApplicationUnderWindowManager, CallOutsAndMessagesShowOverTheVideoWindow
 
 INSTANTIATE_TEST_SUITE_P (Scale, ApplicationUnderWindowManager, ::testing::Values (1, 2),
                           [] (const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string (info.param); });
+
+std::string hiddenWindowsName (const ::testing::TestParamInfo<HiddenWindowsCase>& info)
+{
+    return "x" + std::to_string (info.param.scale);
+}
+INSTANTIATE_TEST_SUITE_P (WindowManagerFirst, WindowsThatHideUnderWindowManager,
+                          ::testing::Values (HiddenWindowsCase {Start::before, 1},
+                                             HiddenWindowsCase {Start::before, 2}),
+                          hiddenWindowsName);
+INSTANTIATE_TEST_SUITE_P (WindowManagerAtOnce, WindowsThatHideUnderWindowManager,
+                          ::testing::Values (HiddenWindowsCase {Start::with, 1}, HiddenWindowsCase {Start::with, 2}),
+                          hiddenWindowsName);
+INSTANTIATE_TEST_SUITE_P (WindowManagerAfterTheFirstWindow, WindowsThatHideUnderWindowManager,
+                          ::testing::Values (HiddenWindowsCase {Start::after, 1}, HiddenWindowsCase {Start::after, 2}),
+                          hiddenWindowsName);
 } // namespace applicationwindowmanagertest
