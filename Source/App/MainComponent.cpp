@@ -63,9 +63,10 @@
 #include "Model/TrackHierarchyController.h"
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
+#include "Platform/ViewModifiers.h"
+#include "Video/VideoTimecode.h"
 #include "Video/Views/ShotPanel.h"
 #include "Video/Views/VideoView.h"
-#include "Video/VideoTimecode.h"
 
 #include <cmath>
 #include <set>
@@ -854,7 +855,7 @@ void MainComponent::noteCommandKey (const juce::KeyPress& key)
 void MainComponent::runCommandKeyTransition()
 {
     if (modifierKeyController != nullptr)
-        modifierKeyController->commandStateChanged (juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown());
+        modifierKeyController->commandStateChanged (platform::realtimeModifierKeys().isCommandDown());
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)

@@ -2,6 +2,7 @@
 
 #include "Debug/DebugTimerBinding.h"
 #include "Model/EditState.h"
+#include "Platform/ViewModifiers.h"
 
 StandaloneModifierKeyController::StandaloneModifierKeyController (EditState& editState, juce::Component& ownerToUse,
                                                                   std::function<void()> onToggleToUse,
@@ -41,7 +42,7 @@ bool StandaloneModifierKeyController::readCommandDown() const
 {
     if (source.isCommandDown)
         return source.isCommandDown();
-    return juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown();
+    return platform::realtimeModifierKeys().isCommandDown();
 }
 
 bool StandaloneModifierKeyController::readOwnerWindowHasFocus() const

@@ -35,6 +35,11 @@ struct ViewModifiers
     class ScopedCurrentOverride;
 };
 
+/** The modifier keys and buttons held now: what juce::ModifierKeys::getCurrentModifiersRealtime()
+    answers, without its side effect on the framework's next pointer motion (the implementation
+    says which). Use this instead of it. */
+juce::ModifierKeys realtimeModifierKeys();
+
 /** While it exists, ViewModifiers::current() answers with the given state instead of the
     system's: a test's way to hold a key or the button without a keyboard. fromEvent() takes
     only its control from it, the rest from the event. Overrides nest; the newest one wins. */

@@ -21,14 +21,14 @@ namespace viewmodifiers
         return state;
     }
 
-    /** Whether the X server has Super (Mod4) held. False without a display connection: a
-        process that never opened a window has no pointer to ask about. */
-    bool isSuperHeld()
+    /** The X server's pointer state (keys and buttons held), or nothing without a display
+        connection: a process that never opened a window has no pointer to ask about. */
+    std::optional<unsigned int> pointerMask()
     {
         auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
         auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
         if (display == nullptr)
-            return false;
+            return std::nullopt;
 
         auto* x = juce::X11Symbols::getInstance();
         ::Window root = 0, child = 0;
@@ -38,8 +38,15 @@ namespace viewmodifiers
         if (x->xQueryPointer (display, x->xRootWindow (display, x->xDefaultScreen (display)), &root, &child,
                               &rootX, &rootY, &windowX, &windowY, &mask)
             == False)
-            return false;
-        return (mask & Mod4Mask) != 0;
+            return std::nullopt;
+        return mask;
+    }
+
+    /** Whether the X server has Super (Mod4) held. */
+    bool isSuperHeld()
+    {
+        const auto mask = pointerMask();
+        return mask.has_value() && (*mask & Mod4Mask) != 0;
     }
 
     bool isControlHeld()
@@ -67,7 +74,29 @@ ViewModifiers ViewModifiers::current()
 {
     if (const auto& state = viewmodifiers::currentOverride())
         return *state;
-    return fromModifierKeys (juce::ModifierKeys::getCurrentModifiersRealtime(), viewmodifiers::isSuperHeld());
+    const auto mask = viewmodifiers::pointerMask().value_or (0u);
+    return fromModifierKeys (realtimeModifierKeys(), (mask & Mod4Mask) != 0);
+}
+
+juce::ModifierKeys realtimeModifierKeys()
+{
+    // The keys as the framework's events last left them, and the buttons from the X server,
+    // as the framework's own real-time query gives them. That query also makes the framework
+    // take the buttons from the server again at its next pointer motion instead of from the
+    // motion itself: a motion handled late, the button released meanwhile, ended a drag
+    // where the motion was, before the pointer had got to where it was let go.
+    const auto keys = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    const auto mask = viewmodifiers::pointerMask();
+    if (! mask.has_value())
+        return juce::ModifierKeys::currentModifiers;
+    int buttons = 0;
+    if ((*mask & Button1Mask) != 0)
+        buttons |= juce::ModifierKeys::leftButtonModifier;
+    if ((*mask & Button2Mask) != 0)
+        buttons |= juce::ModifierKeys::middleButtonModifier;
+    if ((*mask & Button3Mask) != 0)
+        buttons |= juce::ModifierKeys::rightButtonModifier;
+    return keys.withFlags (buttons);
 }
 
 ViewModifiers::ScopedCurrentOverride::ScopedCurrentOverride (ViewModifiers state)

@@ -126,7 +126,7 @@ void TrackContentClipFactory::installHooks (AudioClipComponent& view, juce::Comp
     view.shouldPassthroughAllMouseEvents = [this, trackId]
     {
         return CursorLookController::isTimeSelectionToolActive (edit.getEditState(),
-                                                                juce::ModifierKeys::getCurrentModifiersRealtime()) ||
+                                                                platform::realtimeModifierKeys()) ||
                isAutomationMode (edit, trackId);
     };
     view.timelineCursorProvider = [this] (const juce::ModifierKeys& modifiers)

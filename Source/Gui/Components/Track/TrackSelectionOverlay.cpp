@@ -17,6 +17,7 @@
 #include "Gui/Components/Track/TrackContentTimeSelectionOverlay.h"
 #include "Model/Edit.h"
 #include "Model/TrackIdHash.h"
+#include "Platform/ViewModifiers.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -152,7 +153,7 @@ void TrackSelectionOverlay::mouseDrag (const juce::MouseEvent& event)
 
 void TrackSelectionOverlay::mouseUp (const juce::MouseEvent& event)
 {
-    updateDefaultCursorForPointer (toParentPoint (event), juce::ModifierKeys::getCurrentModifiersRealtime());
+    updateDefaultCursorForPointer (toParentPoint (event), platform::realtimeModifierKeys());
     selectionManager.mouseUp();
 }
 

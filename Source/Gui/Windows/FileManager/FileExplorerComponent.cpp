@@ -3,6 +3,7 @@
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Gui/Components/Common/ui/SvgFactory.h"
 #include "Platform/FolderListing.h"
+#include "Platform/ViewModifiers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -384,7 +385,7 @@ void FileExplorerComponent::refreshBreadcrumbPath()
 
 bool FileExplorerComponent::enterSelectedDirectory (bool requireCommand)
 {
-    if (requireCommand && ! juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown())
+    if (requireCommand && ! platform::realtimeModifierKeys().isCommandDown())
         return false;
     const auto row = table.getSelectedRow (0);
     if (row < 0 || (size_t) row >= visibleRows.size() || ! visibleRows[(size_t) row].isDirectory)
@@ -559,7 +560,7 @@ void FileExplorerComponent::cellDoubleClicked (int rowNumber, int columnId, cons
 
 void FileExplorerComponent::returnKeyPressed (int)
 {
-    if (! juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown())
+    if (! platform::realtimeModifierKeys().isCommandDown())
         return;
     const auto row = table.getSelectedRow (0);
     if (row >= 0 && (size_t) row < visibleRows.size() && visibleRows[(size_t) row].isDirectory)

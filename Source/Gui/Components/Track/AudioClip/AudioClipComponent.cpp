@@ -8,6 +8,7 @@
 #include "Gui/Components/Track/AudioClip/ResolveClipContentLayout.h"
 #include "Gui/Components/Track/AudioClip/WaveformPaintStrategy.h"
 #include "Model/AudioClip.h"
+#include "Platform/ViewModifiers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -405,7 +406,7 @@ void AudioClipComponent::mouseEnter (const juce::MouseEvent& event)
 {
     if (isPassthrough())
     {
-        setMouseCursor (getTimelineCursor (juce::ModifierKeys::getCurrentModifiersRealtime()));
+        setMouseCursor (getTimelineCursor (platform::realtimeModifierKeys()));
         return;
     }
     if (activeDragIntent == DragIntent::None)
