@@ -642,6 +642,37 @@ TEST (OfflineRenderJob, CancelAndWaitDiscardsTheFileAndSilencesTheListener)
     EXPECT_EQ (log->calls, 0);
 }
 
+/** A real WAV writer that, once a progress report is surely on its way, holds until the job
+    is asked to exit: the render is still running when the job is destroyed, however quickly
+    the machine renders or however late the test gets to run. */
+class WavWriterHeldUntilCancelled final : public IAudioWriter
+{
+public:
+    bool start (const juce::File& file, double sampleRate, int numChannels) override
+    {
+        return writer.start (file, sampleRate, numChannels);
+    }
+
+    bool writeNextBuffer (const juce::AudioBuffer<float>& buffer, int numSamples) override
+    {
+        if (! writer.writeNextBuffer (buffer, numSamples))
+            return false;
+        written += numSamples;
+        if (written >= 2 * OfflineRenderJob::progressInterval)
+            while (! juce::Thread::currentThreadShouldExit())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return true;
+    }
+
+    bool makeWrittenDurable() override { return writer.makeWrittenDurable(); }
+    bool finish() override { return writer.finish(); }
+    bool abort() override { return writer.abort(); }
+
+private:
+    WavAudioWriter writer {24};
+    juce::int64 written = 0;
+};
+
 TEST (OfflineRenderJob, CancellingARealRenderLeavesNoFile)
 {
     TrackFixture fixture;
@@ -650,9 +681,8 @@ TEST (OfflineRenderJob, CancellingARealRenderLeavesNoFile)
     RecordingListener listener (log);
 
     {
-        // Long enough to be running when it is destroyed.
-        OfflineRenderJob job (std::make_unique<WavAudioWriter> (24), fixture.track, 0, 48000 * 600, true, {}, 48000.0,
-                              2, output, &listener);
+        OfflineRenderJob job (std::make_unique<WavWriterHeldUntilCancelled>(), fixture.track, 0, 48000 * 600, true, {},
+                              48000.0, 2, output, &listener);
         job.startThread();
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! log->progress.empty(); }));
     } // the destructor cancels and waits
