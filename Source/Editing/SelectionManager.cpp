@@ -197,7 +197,10 @@ void SelectionManager::updateSelectionSamples()
 void SelectionManager::collapseSelectionToSample (int64_t sample)
 {
     videoSelectionEdge = 0;
-    if (rangeState.getAnchorSample() == sample && rangeState.getHoverSample() == sample)
+    // The cursor moves by other ways too (playback stopping, a click, a nudge) that leave the
+    // range where it was: only a cursor already there makes this nothing to do.
+    if (rangeState.getAnchorSample() == sample && rangeState.getHoverSample() == sample &&
+        edit.getEditState().getCursorSample() == sample && ! edit.getEditState().getSelectionRange().has_value())
         return;
     rangeState.setAnchorSample (sample);
     rangeState.setHoverSample (sample);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 juce::ApplicationCommandTarget::InvocationInfo keyInvocation (int commandId, bool shift)
@@ -135,6 +137,26 @@ TEST_F (CursorCommandsTest, SessionStartAndEnd)
     EXPECT_EQ (cursorSample(), 0);
 
     EXPECT_FALSE (commands.perform (keyInvocation (0x2200, false)));
+}
+
+// Playback stopping, a click in a lane or a nudge move the cursor without the selection's own
+// record of where it was collapsed: going back there still moves the cursor.
+TEST_F (CursorCommandsTest, GoToStartAfterTheCursorMovedAnotherWay)
+{
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"playback stopped", [&] { edit.getEditState().setCursorSample (551936); }},
+        {"the cursor set", [&] { cursor.setCursorSample (7000); }},
+    };
+    for (const auto& [what, move] : moves)
+    {
+        SCOPED_TRACE (what);
+        placeCursor (0);
+        move();
+        ASSERT_NE (cursorSample(), 0);
+        EXPECT_TRUE (commands.perform (keyInvocation (CursorCommands::goToStartId, false)));
+        EXPECT_EQ (cursorSample(), 0);
+        EXPECT_FALSE (range().has_value());
+    }
 }
 
 TEST (CursorCommandsEmptyEditTest, GoToEndWithoutClipsIsZero)
