@@ -49,6 +49,25 @@ namespace viewmodifiers
         return mask.has_value() && (*mask & Mod4Mask) != 0;
     }
 
+    /** The keys as the framework's events last left them, and the buttons from the X server's
+        pointer state, as the framework's own real-time query gives them. That query also makes
+        the framework take the buttons from the server again at its next pointer motion instead
+        of from the motion itself: a motion handled late, the button released meanwhile, ended a
+        drag where the motion was, before the pointer had got to where it was let go. */
+    juce::ModifierKeys withButtonsHeld (std::optional<unsigned int> mask)
+    {
+        if (! mask.has_value())
+            return juce::ModifierKeys::currentModifiers;
+        int buttons = 0;
+        if ((*mask & Button1Mask) != 0)
+            buttons |= juce::ModifierKeys::leftButtonModifier;
+        if ((*mask & Button2Mask) != 0)
+            buttons |= juce::ModifierKeys::middleButtonModifier;
+        if ((*mask & Button3Mask) != 0)
+            buttons |= juce::ModifierKeys::rightButtonModifier;
+        return juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons);
+    }
+
     bool isControlHeld()
     {
         if (const auto& state = currentOverride())
@@ -74,29 +93,13 @@ ViewModifiers ViewModifiers::current()
 {
     if (const auto& state = viewmodifiers::currentOverride())
         return *state;
-    const auto mask = viewmodifiers::pointerMask().value_or (0u);
-    return fromModifierKeys (realtimeModifierKeys(), (mask & Mod4Mask) != 0);
+    const auto mask = viewmodifiers::pointerMask();
+    return fromModifierKeys (viewmodifiers::withButtonsHeld (mask), (mask.value_or (0u) & Mod4Mask) != 0);
 }
 
 juce::ModifierKeys realtimeModifierKeys()
 {
-    // The keys as the framework's events last left them, and the buttons from the X server,
-    // as the framework's own real-time query gives them. That query also makes the framework
-    // take the buttons from the server again at its next pointer motion instead of from the
-    // motion itself: a motion handled late, the button released meanwhile, ended a drag
-    // where the motion was, before the pointer had got to where it was let go.
-    const auto keys = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
-    const auto mask = viewmodifiers::pointerMask();
-    if (! mask.has_value())
-        return juce::ModifierKeys::currentModifiers;
-    int buttons = 0;
-    if ((*mask & Button1Mask) != 0)
-        buttons |= juce::ModifierKeys::leftButtonModifier;
-    if ((*mask & Button2Mask) != 0)
-        buttons |= juce::ModifierKeys::middleButtonModifier;
-    if ((*mask & Button3Mask) != 0)
-        buttons |= juce::ModifierKeys::rightButtonModifier;
-    return keys.withFlags (buttons);
+    return viewmodifiers::withButtonsHeld (viewmodifiers::pointerMask());
 }
 
 ViewModifiers::ScopedCurrentOverride::ScopedCurrentOverride (ViewModifiers state)
