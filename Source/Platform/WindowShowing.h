@@ -33,7 +33,9 @@ struct WindowPlacement
     area of its display is moved in (or, with a fill area, sized to it). A frame that comes
     later (a window manager that starts after the window, or is slow to answer) is seen to
     while the window shows: a window whose frame then sticks out of the user area is moved or
-    sized in the same way. Without a window manager nothing moves.
+    sized in the same way. For a moment after it shows, a window found elsewhere than it showed
+    (a place it passed through as the window manager mapped it, made its own by a resize
+    meanwhile) goes back, unless a button is held. Without a window manager nothing moves.
 
     On X under a window manager, JUCE 7 hands each move and resize of a window to the window
     manager, which applies it later, and each time the X server reports one applied, JUCE takes

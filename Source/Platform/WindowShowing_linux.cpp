@@ -6,6 +6,8 @@
 
 #include "Platform/WindowShowing.h"
 
+#include "Platform/ViewModifiers.h"
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -199,13 +201,14 @@ namespace
             PlacementWatch() = default;
             ~PlacementWatch() override { clearSingletonInstance(); }
 
-            /** unframed: the bounds the window showed at, under a window manager, without a
-                frame known; the window goes back to them once the frame is. */
+            /** shownAt: the bounds the window showed at. unframed: the same, under a window
+                manager, without a frame known; the window goes back to them once the frame is. */
             void add (juce::TopLevelWindow& window, juce::ComponentPeer& peer, juce::ComponentBoundsConstrainer* limits,
-                      WindowPlacement placement, std::optional<Frame> frame,
+                      WindowPlacement placement, std::optional<Frame> frame, juce::Rectangle<int> shownAt,
                       std::optional<juce::Rectangle<int>> unframed)
             {
                 Entry entry;
+                entry.shownAt = shownAt;
                 entry.window = &window;
                 entry.peer = &peer;
                 entry.limits = limits;
@@ -231,6 +234,7 @@ namespace
                 juce::ComponentBoundsConstrainer* limits = nullptr;
                 WindowPlacement placement;
                 std::optional<Frame> frame; ///< the last frame the window was placed in
+                juce::Rectangle<int> shownAt;
                 std::optional<juce::Rectangle<int>> unframed;
                 bool mapped = false;
                 int settlingTicks = settlingTickCount;
@@ -298,10 +302,27 @@ namespace
                 auto& window = *entry.window;
                 // Shown before its frame was known, the window manager put the frame where the
                 // window was to go, and the window inside it: it goes where it was to go.
-                const auto bounds = std::exchange (entry.unframed, std::nullopt).value_or (window.getBounds());
+                auto bounds = std::exchange (entry.unframed, std::nullopt).value_or (window.getBounds());
+                // A place the window only passed through while it was mapped (the top left, or
+                // its frame's place), which a resize meanwhile (a plug-in's editor sizing itself)
+                // made the window's own: it goes back to where it showed, at the size it has now.
+                // Not while a button is held: the user may be dragging it.
+                bool goingBack = false;
+                if (settling && ! entry.placement.fill && ! realtimeModifierKeys().isAnyMouseButtonDown())
+                    if (const auto off = bounds.getPosition() - entry.shownAt.getPosition();
+                        std::abs (off.x) > 1 || std::abs (off.y) > 1)
+                    {
+                        bounds.setPosition (entry.shownAt.getPosition());
+                        goingBack = true;
+                    }
                 if (const auto placed = placedBounds (bounds, entry.placement, *frame, false);
                     placed != window.getBounds())
                 {
+                    if (goingBack && placed == bounds)
+                    {
+                        moveThroughTheWindowManager (*entry.peer, placed.getPosition());
+                        return;
+                    }
                     // While settling, a pixel is the frame's rounding at a scale, not a window out
                     // of place: moving it would only close a menu the user has just opened.
                     const auto shift = placed.getPosition() - window.getBounds().getPosition();
@@ -310,6 +331,37 @@ namespace
                         return;
                     window.setBounds (placed);
                 }
+            }
+
+            /** Moves a mapped window so that its top left lands on the point (logical pixels),
+                through the window manager (_NET_MOVERESIZE_WINDOW, the window's own place, not
+                its frame's). The framework's move asks for the frame's place, and a window manager
+                may take that for a client asking for the place it is at already, and leave the
+                window where it is: the point the framework asks for is where a window that passed
+                through its frame's place is. The framework reads the place back as the window
+                manager reports it. */
+            static void moveThroughTheWindowManager (juce::ComponentPeer& peer, juce::Point<int> topLeft)
+            {
+                auto* display = getDisplay();
+                if (display == nullptr)
+                    return;
+                const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (topLeft);
+                auto* x = juce::X11Symbols::getInstance();
+                XEvent event {};
+                event.xclient.type = ClientMessage;
+                event.xclient.display = display;
+                event.xclient.window = nativeWindowOf (peer);
+                event.xclient.message_type =
+                    juce::XWindowSystemUtilities::Atoms::getCreating (display, "_NET_MOVERESIZE_WINDOW");
+                event.xclient.format = 32;
+                // The window's own gravity (static), x and y given, asked by the program.
+                event.xclient.data.l[0] = StaticGravity | (1L << 8) | (1L << 9) | (1L << 12);
+                event.xclient.data.l[1] = physical.x;
+                event.xclient.data.l[2] = physical.y;
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                x->xSendEvent (display, x->xDefaultRootWindow (display), False,
+                               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+                x->xFlush (display);
             }
 
             static bool isViewable (::Display& display, juce::ComponentPeer& peer)
@@ -432,6 +484,7 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
         peer->performAnyPendingRepaintsNow();
     }
 
+    const auto shownAt = window.getBounds();
     show();
 
     // The limits, which showing handed to the native window, would be written over the place
@@ -440,8 +493,8 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     {
         auto* limits = peer->getConstrainer();
         peer->setConstrainer (nullptr);
-        const auto unframed = underWindowManager && isNone (frame) ? std::optional (window.getBounds()) : std::nullopt;
-        PlacementWatch::getInstance()->add (window, *peer, limits, std::move (placement), frame, unframed);
+        const auto unframed = underWindowManager && isNone (frame) ? std::optional (shownAt) : std::nullopt;
+        PlacementWatch::getInstance()->add (window, *peer, limits, std::move (placement), frame, shownAt, unframed);
     }
 }
 

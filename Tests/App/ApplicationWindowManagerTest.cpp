@@ -621,6 +621,61 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
     }
 }
 
+// The framework may read a place a window only passes through as the window manager maps it
+// (the top left, or where its frame goes), and a resize meanwhile (a plug-in's editor sizing
+// itself) makes that place the window's own: the window goes back to where it showed.
+TEST_P (ApplicationUnderWindowManager, AWindowMovedWhileItMapsGoesBackToWhereItShowed)
+{
+    const auto bmk =
+        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    ASSERT_TRUE (openUnderWindowManager (bmk).has_value());
+    const auto area = watch.getScreen();
+    const juce::String title ("Offline Processor");
+
+    display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+    display.keys ("ctrl+p");
+    const auto shown = shownAt (watch, title, std::nullopt, true);
+    ASSERT_TRUE (shown.has_value());
+    app->runPostedMessages();
+    const auto place = watch.find (title)->client;
+    EXPECT_EQ (app->command ("close-window " + title), "ok");
+    ASSERT_TRUE (hiddenWithin (watch, title));
+
+    const std::pair<const char*, juce::Point<int>> passing[] = {
+        {"the top left", {0, 0}},
+        {"its frame's place", shown->outer.getPosition() / scale()},
+    };
+    for (const auto& [what, at] : passing)
+    {
+        SCOPED_TRACE (what);
+        EXPECT_EQ (app->command ("show-window-moved-as-it-maps " + title + "\t" + juce::String (at.x) + " " +
+                                 juce::String (at.y)),
+                   "ok");
+        ASSERT_TRUE (shownAt (watch, title, std::nullopt, true).has_value());
+        std::optional<Window> again;
+        apptest::pollUntil (
+            [&]
+            {
+                again = watch.find (title);
+                return again && again->viewable && samePlace (again->client, place, scale());
+            },
+            10s);
+        ASSERT_TRUE (again.has_value());
+        EXPECT_TRUE (samePlace (again->client, place, scale()))
+            << "it stayed at " << again->client.toString() << ", not where it showed, at " << place.toString();
+        EXPECT_TRUE (frameInside (*again, area));
+        EXPECT_EQ (app->command ("close-window " + title), "ok");
+        ASSERT_TRUE (hiddenWithin (watch, title));
+    }
+    EXPECT_EQ (app->command ("quit"), "ok");
+    EXPECT_EQ (app->waitForExit(), 0);
+}
+
 // What the user must see or answer shows where the user looks, whichever of the program's
 // windows they acted in: "k" pressed in the File manager, which lies over the middle of the
 // main window, shows why nothing was imported over everything, and then the progress of a

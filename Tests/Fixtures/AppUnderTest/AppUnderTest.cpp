@@ -33,6 +33,11 @@
 //   close-main-window      the main window's close button
 //   close-window <name>    the close button of the showing tool window of that name, as a
 //                          window manager would press it
+//   show-window-moved-as-it-maps <name><tab><x> <y>
+//                          the hidden window of that name shown as the program shows a window,
+//                          then moved to x y (logical pixels) while the window manager maps it:
+//                          what a resize does when the framework has just read a place the
+//                          window only passes through
 //   choose-video <file>    the add-video call-out on screen gets the file from its file dialog:
 //                          its "Select video file" button then hands over this file
 //   choose-plugin <name>   the plug-in picker on screen selects the plug-in of that name, its
@@ -79,6 +84,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Platform/WindowShowing.h"
 #include "Video/VideoBackend_FFmpeg.h"
 #include "Video/Views/VideoRenderer.h"
 #include "Video/Views/VideoView.h"
@@ -358,6 +364,28 @@ private:
                 return "no such window";
             window->closeButtonPressed();
             return "ok";
+        }
+        if (verb == "show-window-moved-as-it-maps")
+        {
+            const auto name = argument.upToFirstOccurrenceOf ("\t", false, false);
+            const auto to = juce::StringArray::fromTokens (argument.fromFirstOccurrenceOf ("\t", false, false), " ", "");
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i));
+                    window != nullptr && ! window->isVisible() && window->getName() == name && to.size() == 2)
+                {
+                    const juce::Point<int> at (to[0].getIntValue(), to[1].getIntValue());
+                    platform::showWindowAtItsBounds (*window,
+                                                     [window, at]
+                                                     {
+                                                         // The component's own: a window's override
+                                                         // would show it through here again.
+                                                         window->juce::Component::setVisible (true);
+                                                         window->setTopLeftPosition (at);
+                                                     });
+                    return "ok";
+                }
+            return "no such window";
         }
         if (verb == "close-main-window" && app.getMainWindow() != nullptr)
         {
