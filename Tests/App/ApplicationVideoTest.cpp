@@ -223,11 +223,30 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     };
     ASSERT_TRUE (catchUp()) << "playback never showed the transport's frame";
 
-    int samples = 0, exact = 0;
+    int samples = 0, exact = 0, plays = 1;
     bool wroteScreenshot = false;
-    // Until nine of the twelve seconds have played.
-    while (sample.latest < 9 * 24)
+    // Until nine of the twelve seconds have played, and five ticks were sampled: a busy
+    // machine that samples fewer in one play plays the picture again from its start.
+    while (sample.latest < 9 * 24 || samples < 5)
     {
+        if (sample.latest >= 10 * 24)
+        {
+            ASSERT_LT (plays, 10) << "too few ticks sampled in " << plays << " plays: " << samples;
+            keys ("space");
+            ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return ! (bool) s["playing"]; }).isObject());
+            // Return is the main window's: the video window passes on only the transport's keys.
+            apptest::focusMainWindow (app);
+            keys ("Return");
+            ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (juce::int64) s["cursor"] == 0; })
+                             .isObject())
+                << "Return did not go to the start";
+            keys ("space");
+            ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
+            ++plays;
+            sample = sampleTick (app);
+            ASSERT_TRUE (catchUp()) << "playback never showed the transport's frame in play " << plays;
+            continue;
+        }
         ++samples;
         ASSERT_TRUE (sample.shown.has_value()) << "no picture at sample " << samples;
         EXPECT_LE (*sample.shown, sample.latest) << "ahead of the transport at sample " << samples;
@@ -253,7 +272,8 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     }
     EXPECT_TRUE (wroteScreenshot);
     EXPECT_GE (samples, 5) << "too few ticks sampled";
-    std::cout << "video ticks sampled while playing: " << samples << ", exact: " << exact << std::endl;
+    std::cout << "video ticks sampled while playing: " << samples << ", exact: " << exact << ", plays: " << plays
+              << std::endl;
 
     // Stopped: the exact frame where the transport stopped (frame 0 is all black, so the
     // stopped picture is checked here rather than at the start).
