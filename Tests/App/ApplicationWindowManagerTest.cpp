@@ -608,7 +608,9 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
                 [&]
                 {
                     again = watch.find (window.title);
-                    return again && again->viewable && samePlace (again->client, place, scale());
+                    // The window manager frames it anew as a plug-in's editor sizes itself.
+                    return again && again->viewable && samePlace (again->client, place, scale()) &&
+                           frameInside (*again, area);
                 },
                 10s);
             ASSERT_TRUE (again.has_value());
