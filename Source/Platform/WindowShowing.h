@@ -35,7 +35,8 @@ struct WindowPlacement
     while the window shows: a window whose frame then sticks out of the user area is moved or
     sized in the same way. For a moment after it shows, a window found elsewhere than it showed
     (a place it passed through as the window manager mapped it, made its own by a resize
-    meanwhile) goes back, unless a button is held. Without a window manager nothing moves.
+    meanwhile) goes back, until a button is seen held (the user may be moving it). Without a
+    window manager nothing moves.
 
     On X under a window manager, JUCE 7 hands each move and resize of a window to the window
     manager, which applies it later, and each time the X server reports one applied, JUCE takes

@@ -293,6 +293,10 @@ namespace
                 }
                 if (! frameworkKnowsTheFrame (*entry.peer))
                     return;
+                // A button held: the user may be moving or sizing the window, which is theirs
+                // from then on.
+                if (entry.settlingTicks > 0 && realtimeModifierKeys().isAnyMouseButtonDown())
+                    entry.settlingTicks = 0;
                 const bool settling = entry.settlingTicks > 0;
                 if (settling)
                     --entry.settlingTicks;
@@ -306,9 +310,8 @@ namespace
                 // A place the window only passed through while it was mapped (the top left, or
                 // its frame's place), which a resize meanwhile (a plug-in's editor sizing itself)
                 // made the window's own: it goes back to where it showed, at the size it has now.
-                // Not while a button is held: the user may be dragging it.
                 bool goingBack = false;
-                if (settling && ! entry.placement.fill && ! realtimeModifierKeys().isAnyMouseButtonDown())
+                if (settling && ! entry.placement.fill)
                     if (const auto off = bounds.getPosition() - entry.shownAt.getPosition();
                         std::abs (off.x) > 1 || std::abs (off.y) > 1)
                     {
