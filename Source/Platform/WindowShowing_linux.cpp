@@ -8,6 +8,7 @@
 
 #include "Platform/ViewModifiers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -201,12 +202,28 @@ namespace
             PlacementWatch() = default;
             ~PlacementWatch() override { clearSingletonInstance(); }
 
-            /** shownAt: the bounds the window showed at. unframed: the same, under a window
-                manager, without a frame known; the window goes back to them once the frame is. */
+            /** shownAt: the bounds the window showed at. unframed: it showed under a window
+                manager without a frame known, and goes back to them once the frame is. A window
+                shown again replaces what was watched of its earlier showing. */
             void add (juce::TopLevelWindow& window, juce::ComponentPeer& peer, juce::ComponentBoundsConstrainer* limits,
                       WindowPlacement placement, std::optional<Frame> frame, juce::Rectangle<int> shownAt,
-                      std::optional<juce::Rectangle<int>> unframed)
+                      bool unframed)
             {
+                // Hidden and shown again between two ticks, a window would otherwise be sent
+                // back to two places in turn.
+                entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                               [&window] (Entry& e)
+                                               {
+                                                   if (e.window != &window)
+                                                       return false;
+                                                   giveBackLimits (e);
+                                                   return true;
+                                               }),
+                               entries.end());
+                // Limits an earlier showing still held wait for this one's map instead.
+                if (limits == nullptr)
+                    limits = peer.getConstrainer();
+                peer.setConstrainer (nullptr);
                 Entry entry;
                 entry.shownAt = shownAt;
                 entry.window = &window;
@@ -235,7 +252,7 @@ namespace
                 WindowPlacement placement;
                 std::optional<Frame> frame; ///< the last frame the window was placed in
                 juce::Rectangle<int> shownAt;
-                std::optional<juce::Rectangle<int>> unframed;
+                bool unframed = false;
                 bool mapped = false;
                 int settlingTicks = settlingTickCount;
             };
@@ -250,7 +267,10 @@ namespace
                     // Gone, hidden or given another native window: a later showing sees to it.
                     if (display == nullptr || entry.window == nullptr || ! entry.window->isVisible() ||
                         entry.window->getPeer() != entry.peer)
+                    {
+                        giveBackLimits (entry);
                         continue;
+                    }
                     if (! entry.mapped)
                     {
                         if (! isViewable (*display, *entry.peer))
@@ -306,7 +326,7 @@ namespace
                 auto& window = *entry.window;
                 // Shown before its frame was known, the window manager put the frame where the
                 // window was to go, and the window inside it: it goes where it was to go.
-                auto bounds = std::exchange (entry.unframed, std::nullopt).value_or (window.getBounds());
+                auto bounds = std::exchange (entry.unframed, false) ? entry.shownAt : window.getBounds();
                 // A place the window only passed through while it was mapped (the top left, or
                 // its frame's place), which a resize meanwhile (a plug-in's editor sizing itself)
                 // made the window's own: it goes back to where it showed, at the size it has now.
@@ -365,6 +385,13 @@ namespace
                 x->xSendEvent (display, x->xDefaultRootWindow (display), False,
                                SubstructureRedirectMask | SubstructureNotifyMask, &event);
                 x->xFlush (display);
+            }
+
+            /** A window that stops being watched before it was mapped keeps its limits. */
+            static void giveBackLimits (Entry& entry)
+            {
+                if (! entry.mapped && entry.window != nullptr && entry.window->getPeer() == entry.peer)
+                    entry.peer->setConstrainer (entry.limits);
             }
 
             static bool isViewable (::Display& display, juce::ComponentPeer& peer)
@@ -496,8 +523,8 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     {
         auto* limits = peer->getConstrainer();
         peer->setConstrainer (nullptr);
-        const auto unframed = underWindowManager && isNone (frame) ? std::optional (shownAt) : std::nullopt;
-        PlacementWatch::getInstance()->add (window, *peer, limits, std::move (placement), frame, shownAt, unframed);
+        PlacementWatch::getInstance()->add (window, *peer, limits, std::move (placement), frame, shownAt,
+                                            underWindowManager && isNone (frame));
     }
 }
 
