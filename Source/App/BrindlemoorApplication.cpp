@@ -1,6 +1,7 @@
 #include "App/BrindlemoorApplication.h"
 
 #include "App/MainComponent.h"
+#include "App/ProjectOpenElsewhereQuestion.h"
 #include "App/UnsavedChangesQuestion.h"
 #include "Debug/DiagnosticLog.h"
 #include "Gui/Components/Common/ui/ApplicationLookAndFeel.h"
@@ -8,6 +9,8 @@
 #include "Model/DeviceSettings.h"
 #include "Model/Edit.h"
 #include "Model/UserPreferences.h"
+#include "Persistence/OpenProjectLock.h"
+#include "Persistence/PersistenceService.h"
 #include "Platform/ProcessMemory.h"
 #include "Platform/WindowEventQueueDrain.h"
 #include "Platform/WindowMenuBar.h"
@@ -93,8 +96,9 @@ void BrindlemoorApplication::quitProcess()
 
 void BrindlemoorApplication::shutdown()
 {
-    if (question != nullptr)
-        question->exitModalState (0);
+    for (auto* shown : {question.getComponent(), openElsewhereQuestion.getComponent()})
+        if (shown != nullptr)
+            shown->exitModalState (0);
 
     if (mainWindow != nullptr)
         platform::removeMenuBar (*mainWindow);
@@ -126,12 +130,24 @@ std::optional<juce::File> BrindlemoorApplication::projectFileFromCommandLine (co
 
 void BrindlemoorApplication::openMainWindowFromFile (const juce::File& file)
 {
-    afterUnsavedChangesSettled (
-        [this, file]
+    afterAskingAboutAnotherCopy (
+        file,
+        [this, file] (std::shared_ptr<OpenProjectLock> lock)
         {
-            deleteProjectManager();
-            // An opened project brings its own settings: the record keeps its defaults.
-            post ([file] (BrindlemoorApplication& app) { app.buildMainWindow ({}, file); });
+            afterUnsavedChangesSettled (
+                [this, file, lock]
+                {
+                    deleteProjectManager();
+                    // An opened project brings its own settings: the record keeps its defaults.
+                    // The lock lives until the window's session has taken its share of it, so
+                    // that no other copy takes the project in between.
+                    post (
+                        [file, lock] (BrindlemoorApplication& app)
+                        {
+                            app.buildMainWindow ({}, file);
+                            juce::ignoreUnused (lock);
+                        });
+                });
         });
 }
 
@@ -271,6 +287,51 @@ void BrindlemoorApplication::afterUnsavedChangesSettled (std::function<void()> p
                     return;
             }
             proceed();
+        });
+}
+
+void BrindlemoorApplication::afterAskingAboutAnotherCopy (
+    const juce::File& file, std::function<void (std::shared_ptr<OpenProjectLock>)> open)
+{
+    for (auto* shown : {question.getComponent(), openElsewhereQuestion.getComponent()})
+        if (shown != nullptr)
+        {
+            shown->toFront (true);
+            return;
+        }
+
+    // A file that names no project opens to its failure, and nothing is locked for it.
+    juce::File manifest;
+    if (! PersistenceService::findManifestFile (file, manifest) || ! manifest.existsAsFile())
+    {
+        open (nullptr);
+        return;
+    }
+    auto attempt = OpenProjectLock::take (manifest.getParentDirectory());
+    if (attempt.outcome != OpenProjectLock::Outcome::heldByAnotherCopy)
+    {
+        open (std::move (attempt.lock));
+        return;
+    }
+
+    std::weak_ptr<BrindlemoorApplication*> alive = lifetime;
+    auto* over = mainWindow != nullptr ? static_cast<juce::Component*> (mainWindow.get()) : projectManagerWindow.get();
+    openElsewhereQuestion = ProjectOpenElsewhereQuestion::ask (
+        file, over,
+        [alive, open = std::move (open)] (ProjectOpenElsewhereQuestion::Answer answer)
+        {
+            auto owner = alive.lock();
+            if (owner == nullptr)
+                return;
+            if (answer == ProjectOpenElsewhereQuestion::Answer::openAnyway)
+            {
+                open (nullptr);
+                return;
+            }
+            // Back to where the user was; a start-up on that project had nothing yet.
+            auto& app = **owner;
+            if (app.mainWindow == nullptr && app.projectManagerWindow == nullptr)
+                app.openProjectManager();
         });
 }
 

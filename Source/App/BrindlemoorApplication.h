@@ -13,6 +13,7 @@ class ApplicationLog;
 class ApplicationLookAndFeel;
 class DeviceSettings;
 class MainComponent;
+class OpenProjectLock;
 class ProjectManagerWindow;
 class UserPreferences;
 
@@ -25,7 +26,8 @@ class WindowEventQueueDrain;
 // start-up whether a project opens at once (command line, PROJECT_PATH) or the project
 // manager shows, turns the project manager's create and open requests into a main window,
 // installs that window's menu bar, asks before unsaved changes are lost, and quits when the
-// last of its windows closes. Several instances may run at once, each with its own windows.
+// last of its windows closes. Several instances may run at once, each with its own windows;
+// before one opens a project that another holds open, it asks (only one of them can save it).
 //
 // Window building and the main window's close sequence are posted to the message queue,
 // never run inside the callback that asked for them; a posted call finds nothing to do once
@@ -66,7 +68,10 @@ public:
         existing file (not a folder) with the extension "bmk". */
     static std::optional<juce::File> projectFileFromCommandLine (const juce::String& commandLine);
 
-    /** Deletes the project manager and posts the building of a main window on the file. */
+    /** Deletes the project manager and posts the building of a main window on the file. When
+        another copy of the program holds that project open, asks first ("Project already
+        open"): "Don't Open" leaves every window as it was (at start-up, with no window yet,
+        the project manager shows); "Open Anyway" goes on. */
     void openMainWindowFromFile (const juce::File& file);
     /** Deletes the project manager and posts the building of a main window for a new project. */
     void openMainWindowNew (ProjectSettingsDto settings);
@@ -101,6 +106,12 @@ private:
         Save" or a successful "Save". While the question is open, further requests only bring
         it to the front. */
     void afterUnsavedChangesSettled (std::function<void()> proceed);
+    /** Runs open now, with the project's lock held for the window about to be built, unless
+        another copy of the program holds the project open; then asks, and runs it (with no
+        lock) after "Open Anyway". While a question is open, further requests only bring it
+        to the front. */
+    void afterAskingAboutAnotherCopy (const juce::File& file,
+                                      std::function<void (std::shared_ptr<OpenProjectLock>)> open);
     /** Runs call from the message queue unless this application is gone by then. */
     void post (std::function<void (BrindlemoorApplication&)> call);
     MainComponent* getMainComponent() const;
@@ -115,6 +126,7 @@ private:
     std::unique_ptr<ApplicationLog> log;
     std::unique_ptr<ApplicationLookAndFeel> lookAndFeel;
     juce::Component::SafePointer<juce::AlertWindow> question;
+    juce::Component::SafePointer<juce::AlertWindow> openElsewhereQuestion;
     std::shared_ptr<BrindlemoorApplication*> lifetime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindlemoorApplication)

@@ -32,7 +32,7 @@ const juce::String backupPrefix ("backup-");
 
 juce::File transactionalRoot (const juce::File& root)
 {
-    return root.getChildFile (".bm");
+    return PersistenceAdapter::transactionalRootOf (root);
 }
 
 juce::File lockFileOf (const juce::File& root)
@@ -665,6 +665,16 @@ bool PersistenceAdapter::readTextFileBytes (const juce::File& file, juce::Memory
         return failWith (error, "File is empty: " + file.getFullPathName());
     }
     return true;
+}
+
+juce::File PersistenceAdapter::transactionalRootOf (const juce::File& root)
+{
+    return root.getChildFile (".bm");
+}
+
+bool PersistenceAdapter::makeTransactionalRoot (const juce::File& root, juce::String* error)
+{
+    return checkTransactionalRoot (root, true, error);
 }
 
 bool PersistenceAdapter::prepareRootForReading (const juce::File& root, ReadAccess& out, juce::String* error) const

@@ -105,6 +105,13 @@ public:
                             size_t maxBytes = GuardedJsonReader::maxTextBytes,
                             platform::SymbolicLinks links = platform::SymbolicLinks::refuse) const;
 
+    /** The root's ".bm", which holds the locks, the drafts and the backups. */
+    static juce::File transactionalRootOf (const juce::File& root);
+
+    /** Creates the root's ".bm" when it is missing; false, with the reason, when it cannot be
+        made or something other than a real folder has its name. */
+    static bool makeTransactionalRoot (const juce::File& root, juce::String* error = nullptr);
+
     /** Before a load: waits up to loadLockTimeoutMs for the root's lock and recovers
         interrupted transactions. A root this process cannot write is read as it is, with
         no lock and no recovery. */

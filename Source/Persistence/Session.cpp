@@ -4,6 +4,7 @@
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/ProjectSettingsDto.h"
+#include "Persistence/OpenProjectLock.h"
 #include "Persistence/PersistenceManifest.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/TemplateLoader.h"
@@ -27,6 +28,7 @@ void Session::initEmpty()
     edit = std::make_shared<Edit>();
     projectFile = juce::File();
     claim = {};
+    releaseProjectLock();
     missingAudioFiles = {};
     adoptWorkingDirectory();
 }
@@ -52,6 +54,7 @@ bool Session::initFromFile (const juce::File& entry)
 
     edit = std::move (loaded);
     claim = loadedClaim;
+    holdProjectLock (claim.root);
     missingAudioFiles = std::move (missing);
     lastLoadDiagnostic = {};
     const auto manifestName = PersistenceManifest::defaultFilename();
@@ -73,6 +76,7 @@ void Session::initFromTemplate (const juce::File& templateFile, const ProjectSet
         edit = std::move (loaded);
         projectFile = juce::File();
         claim = {};
+        releaseProjectLock();
         missingAudioFiles = {};
         adoptWorkingDirectory();
         return;
@@ -106,6 +110,28 @@ void Session::setProjectDirectory (const juce::File& folder)
     juce::String diagnostic;
     if (! getPersistenceService().usePeakPlacesOf (getExportDirectory(), &diagnostic))
         juce::Logger::writeToLog ("Peak files are off: " + diagnostic);
+}
+
+void Session::holdProjectLock (const juce::File& root)
+{
+    if (openLock != nullptr && openLock->getRoot() == root)
+    {
+        openInAnotherCopy = false;
+        return;
+    }
+    // The new lock is taken before the old one goes: the same root reopened keeps it.
+    auto attempt = OpenProjectLock::take (root);
+    openLock = std::move (attempt.lock);
+    openInAnotherCopy = attempt.outcome == OpenProjectLock::Outcome::heldByAnotherCopy;
+    if (attempt.outcome == OpenProjectLock::Outcome::unavailable)
+        juce::Logger::writeToLog ("Session project lock unavailable: path=" + root.getFullPathName()
+                                  + " reason=" + attempt.reason);
+}
+
+void Session::releaseProjectLock()
+{
+    openLock.reset();
+    openInAnotherCopy = false;
 }
 
 void Session::adoptWorkingDirectory()
@@ -192,15 +218,28 @@ bool Session::save()
         return fail ("No project is open, so there is nowhere to save. Create or open a project in the Project "
                      "Manager first.");
 
+    // The copy that opened the project first is the one that saves it, until it lets it go:
+    // a save from here would make all of its unsaved work unsaveable.
+    const bool firstSave = ! claim.holds (root);
+    if (! firstSave && openInAnotherCopy)
+    {
+        holdProjectLock (root);
+        if (openInAnotherCopy)
+            return fail ("The project is open in another copy of Brindlemoor, which alone can save it. Nothing was "
+                         "saved.");
+    }
+
     // The root the session holds is never made again: a folder gone since it was opened is
     // the service's to refuse.
-    if (! claim.holds (root) && ! root.isDirectory() && ! root.createDirectory().wasOk())
+    if (firstSave && ! root.isDirectory() && ! root.createDirectory().wasOk())
         return fail ("Failed to create folder: " + root.getFullPathName());
 
     adoptWorkingDirectory();
     juce::String diagnostic;
     if (! getPersistenceService().saveEdit (*edit, root, claim, &diagnostic))
         return fail (diagnostic);
+    if (firstSave)
+        holdProjectLock (root);
     lastSaveDiagnostic = {};
     if (const auto saved = getPersistenceService().getLastSavedFingerprint())
         unchangedFingerprint = *saved;

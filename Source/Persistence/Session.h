@@ -9,6 +9,7 @@
 #include <optional>
 
 class Edit;
+class OpenProjectLock;
 class PersistenceService;
 struct ProjectSettingsDto;
 class ProjectAudioService;
@@ -24,6 +25,12 @@ class ProjectAudioService;
     nothing: it has no folder, and never takes the process's working directory for one. A
     failed open keeps the previous edit, project and claim, and its diagnostic for the shell
     to show; a failed save keeps its diagnostic too.
+
+    While it holds a project it holds the project's OpenProjectLock too, so that another copy
+    of the program opening it is told. A project that another copy holds still opens (the
+    shell asked the user first), but its saves are refused for as long as that copy holds
+    it: that copy's work is never overwritten from here. A lock that cannot be had for
+    another reason (a read-only folder) stands in the way of nothing; it is logged once.
 
     It also tells whether the project has unsaved changes, by comparing what a save would
     write with what the last save wrote (or the project held when it was opened): any change
@@ -42,9 +49,10 @@ public:
     /** A new default edit; the project file and the claim on it are cleared. */
     void initEmpty();
 
-    /** Loads a project from a folder, a manifest, a ".bmk" file or "brindlemoor.json".
-        On failure the previous edit, project file and claim are kept and the diagnostic is
-        in getLastLoadDiagnostic; logs "Session load failed: path=... diagnostic=...". */
+    /** Loads a project from a folder, a manifest, a ".bmk" file or "brindlemoor.json", and
+        takes its lock, letting go of the previous project's. On failure the previous edit,
+        project file, claim and lock are kept and the diagnostic is in getLastLoadDiagnostic;
+        logs "Session load failed: path=... diagnostic=...". */
     bool initFromFile (const juce::File& entry);
 
     /** Starts a new project from a template, at the settings chosen for it: the edit takes
@@ -85,9 +93,11 @@ public:
     /** Saves into getExportDirectory (created when missing), setting the edit's working
         directory to the base first, over nothing but the project the session holds. False,
         with the reason in getLastSaveDiagnostic and the log line "Session save failed: "
-        with it, when no project is open (nothing is written anywhere), when the folder
-        holds another project or was saved by another program since, or when the save
-        fails. */
+        with it, when no project is open (nothing is written anywhere), when another copy
+        of the program holds the project open ("The project is open in another copy of
+        Brindlemoor, which alone can save it. Nothing was saved."), when the folder holds
+        another project or was saved by another program since, or when the save fails. A
+        first save takes the new project's lock. */
     bool save();
 
     //==============================================================================
@@ -120,11 +130,18 @@ private:
     juce::File projectDirectory;
     mutable std::unique_ptr<PersistenceService> persistenceService;
     ProjectClaim claim;
+    std::shared_ptr<OpenProjectLock> openLock; ///< the held project's lock, while this process has it
+    bool openInAnotherCopy = false;            ///< the held project's lock was refused: another copy has it
     juce::String lastLoadDiagnostic;
     juce::String lastSaveDiagnostic;
     MissingAudioFiles missingAudioFiles;
     std::optional<uint64_t> unchangedFingerprint;
 
+    /** Takes the root's lock (or keeps it); logs one line when it cannot be had for another
+        reason than another copy holding it. */
+    void holdProjectLock (const juce::File& root);
+    /** Lets go of the project's lock. */
+    void releaseProjectLock();
     /** Gives the edit the project's folder (the base working directory) when there is one. */
     void adoptWorkingDirectory();
     /** What a save would write of the edit now; empty when the edit cannot be written. */

@@ -168,6 +168,22 @@ juce::var AppUnderTestProcess::waitForState (const std::function<bool (const juc
     return held && ! exited ? current : juce::var();
 }
 
+bool AppUnderTestProcess::kill (std::chrono::seconds timeout)
+{
+    if (pid <= 0 || exited)
+        return false;
+    ::kill (pid, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (! exited && std::chrono::steady_clock::now() < deadline)
+    {
+        if (::waitpid (pid, &exitStatus, WNOHANG) == pid)
+            exited = true;
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return exited && WIFSIGNALED (exitStatus) && WTERMSIG (exitStatus) == SIGKILL;
+}
+
 int AppUnderTestProcess::waitForExit (std::chrono::seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -66,6 +66,10 @@ public:
         of a signal) at the timeout. */
     int waitForExit (std::chrono::seconds timeout = std::chrono::seconds (60));
 
+    /** Ends the child at once with SIGKILL, as a crash would, and waits up to the limit until
+        it is gone; whether that signal ended it. */
+    bool kill (std::chrono::seconds timeout = std::chrono::seconds (60));
+
     /** Waits until the child has handled the window events the X server had sent it and run
         the messages queued before, and what those queue in turn, a few rounds deep. Each
         round is a command, which the hook answers from a timer callback: the framework posts

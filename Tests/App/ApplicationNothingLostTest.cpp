@@ -1,13 +1,15 @@
 #include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
+#include "ScreenWatch_linux.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 // Work is never lost without a word, checked in the program's own windows with real keys and
-// the real pointer (xdotool): a save another instance refuses says so on screen, a quit right
-// after a track is added asks first, and a save with no project open writes nothing and says
-// so. The pointer and the keyboard focus are one per display: this suite runs alone.
+// the real pointer (xdotool): a second copy opening a project is told first and cannot save
+// over the first copy's work, a quit right after a track is added asks first, and a save with
+// no project open writes nothing and says so. The pointer and the keyboard focus are one per
+// display: this suite runs alone.
 
 namespace
 {
@@ -70,42 +72,77 @@ protected:
     }
 };
 
-TEST_F (ApplicationNothingLost, ASaveAnotherInstanceRefusesShowsWhyAndKeepsTheChanges)
+// Two copies of the program on one project: the second is told, on screen and before any
+// window of the project shows, that the first has it open. Opened anyway, it cannot save over
+// the first copy's work, which the first copy saves as usual. Once the first copy is killed,
+// nothing of it stands in the way: a fresh copy opens the project without a word.
+TEST_F (ApplicationNothingLost, ASecondCopyIsToldTheProjectIsOpenBeforeItsUserWorksThere)
 {
     const auto manifest = apptest::saveProjectWithTrack (home.getChildFile ("Documents/Shared"), "Alpha");
     ASSERT_TRUE (manifest.existsAsFile());
     const auto bmk = apptest::bmkCopyOf (manifest, "Shared");
+    apptest::ScreenWatch screen (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));
+    ASSERT_TRUE (screen.getProblem().isEmpty()) << screen.getProblem();
 
-    // Both open the project; the second window lies over the first.
-    apptest::AppUnderTestProcess second ({bmk.getFullPathName()}, deviceless());
-    openedWith (second, "No audio device");
     auto first = std::make_unique<apptest::AppUnderTestProcess> (juce::StringArray {bmk.getFullPathName()}, deviceless());
     openedWith (*first, "No audio device");
 
-    // The one on top adds a track, saves and quits.
-    focus (*first);
-    addTrack (*first);
-    apptest::pressKeys ("ctrl+s");
-    ASSERT_TRUE (first->waitForState ([] (const juce::var& s) { return ! (bool) s["unsaved"]; }).isObject());
-    apptest::pressKeys ("ctrl+q");
-    EXPECT_EQ (first->waitForExit(), 0);
-    first.reset();
+    apptest::AppUnderTestProcess second ({bmk.getFullPathName()}, deviceless());
+    const auto asked = second.waitForState ([] (const juce::var& s)
+                                            { return (bool) s["mainWindow"] || s["alert"].toString().isNotEmpty(); });
+    ASSERT_TRUE (asked.isObject()) << "the second copy showed nothing";
+    ASSERT_EQ (asked["alert"].toString(), juce::String ("Project already open")) << "it opened the project without a word";
+    EXPECT_FALSE ((bool) asked["mainWindow"]) << "the project's window came before the question";
+    EXPECT_FALSE ((bool) asked["projectManager"]);
+    apptest::waitFor (second, "button", "Don't Open");
+    const auto openAnyway = apptest::waitFor (second, "button", "Open Anyway");
+    EXPECT_TRUE (apptest::pollUntil (
+        [&screen]
+        {
+            const auto window = screen.find ("Project already open");
+            return window.has_value() && window->viewable;
+        },
+        std::chrono::seconds (30)))
+        << "the X server never showed the question";
+    EXPECT_EQ (apptest::screenshot (second, "project-open-in-another-copy"), "ok");
 
-    // The other, still holding the project as it opened it, adds a track and saves: refused,
-    // and said on screen; the change stays unsaved.
+    // Opened anyway: its save is refused and says why; its changes stay unsaved.
+    apptest::click (openAnyway.centre());
+    openedWith (second, "No audio device");
     focus (second);
     addTrack (second);
     apptest::pressKeys ("ctrl+s");
-    const auto state = second.waitForState ([] (const juce::var& s) { return s.hasProperty ("callOut"); });
-    ASSERT_TRUE (state.isObject()) << "the refused save said nothing";
-    EXPECT_EQ (state["callOut"]["title"].toString(), "Could not save project");
-    EXPECT_EQ (state["callOut"]["message"].toString(), "The project was changed by another program since it was opened");
-    EXPECT_TRUE ((bool) state["unsaved"]);
-    EXPECT_EQ (apptest::screenshot (second, "save-refused-by-another-instance"), "ok");
-
+    const auto refused = second.waitForState ([] (const juce::var& s) { return s.hasProperty ("callOut"); });
+    ASSERT_TRUE (refused.isObject()) << "the refused save said nothing";
+    EXPECT_EQ (refused["callOut"]["title"].toString(), "Could not save project");
+    EXPECT_EQ (refused["callOut"]["message"].toString(),
+               juce::String ("The project is open in another copy of Brindlemoor, which alone can save it. Nothing was saved."));
+    EXPECT_TRUE ((bool) refused["unsaved"]);
+    EXPECT_EQ (apptest::screenshot (second, "save-refused-project-open-in-another-copy"), "ok");
     apptest::click (apptest::waitFor (second, "button", "OK").centre());
     ASSERT_TRUE (second.waitForState ([] (const juce::var& s) { return ! s.hasProperty ("callOut"); }).isObject());
     quitWithoutSaving (second);
+
+    // The first copy's work is saved as usual.
+    focus (*first);
+    addTrack (*first);
+    apptest::pressKeys ("ctrl+s");
+    const auto saved = first->waitForState ([] (const juce::var& s) { return ! (bool) s["unsaved"]; });
+    ASSERT_TRUE (saved.isObject()) << "the first copy's save failed";
+
+    // The first copy dies: a fresh copy opens the project, with the first copy's track, and
+    // asks nothing.
+    ASSERT_TRUE (first->kill());
+    first.reset();
+    apptest::AppUnderTestProcess third ({bmk.getFullPathName()}, deviceless());
+    const auto opened = third.waitForState ([] (const juce::var& s)
+                                            { return (bool) s["mainWindow"] || s["alert"].toString().isNotEmpty(); });
+    ASSERT_TRUE (opened.isObject()) << "the fresh copy showed nothing";
+    EXPECT_TRUE ((bool) opened["mainWindow"]);
+    EXPECT_EQ (opened["alert"].toString(), juce::String());
+    EXPECT_EQ (trackCount (openedWith (third, "No audio device")), trackCount (saved));
+    EXPECT_EQ (third.command ("quit"), "ok");
+    EXPECT_EQ (third.waitForExit(), 0);
 }
 
 TEST_F (ApplicationNothingLost, QuittingRightAfterATrackIsAddedAsksFirst)

@@ -2,6 +2,7 @@
 #include "AppUnderTestProcess.h"
 #include "Model/ChannelsFormat.h"
 #include "OwnDisplay.h"
+#include "Persistence/PersistenceService.h"
 #include "ScreenWatch_linux.h"
 #include "TestSupport.h"
 
@@ -233,12 +234,16 @@ protected:
         return mainWindowAnswered();
     }
 
-    /** Another program saves the project: the next save of the one open here is refused. */
+    /** Another program saves the project, one that does not look whether a copy of this one
+        holds it open (a session would be refused): the next save of the one open here is
+        refused. */
     static void savedElsewhere (const juce::File& manifest)
     {
-        Session elsewhere;
-        ASSERT_TRUE (elsewhere.initFromFile (manifest));
-        ASSERT_TRUE (elsewhere.save()) << elsewhere.getLastSaveDiagnostic();
+        PersistenceService elsewhere;
+        juce::String error;
+        const auto edit = elsewhere.loadEdit (manifest, &error);
+        ASSERT_NE (edit, nullptr) << error;
+        ASSERT_TRUE (elsewhere.saveEdit (*edit, manifest.getParentDirectory(), &error)) << error;
     }
 
     /** "Could not save project" shows over everything of the main window's, is screenshot

@@ -7,6 +7,7 @@
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/Track.h"
 #include "Persistence/Session.h"
+#include "Platform/DurableFiles.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,9 @@
 #include <vector>
 
 // The application object in the test process: the start-up decision, the window states it
-// moves between, the menu, the unsaved-changes question and shutdown. Quitting is recorded
-// instead of ending the test's message loop.
+// moves between, the menu, the unsaved-changes question, the question about a project that
+// another copy holds open, and shutdown. Quitting is recorded instead of ending the test's
+// message loop.
 
 namespace
 {
@@ -66,6 +68,17 @@ juce::TextButton* findButton (juce::Component& root, const juce::String& text)
         if (auto* found = findButton (*child, text))
             return found;
     }
+    return nullptr;
+}
+
+/** The question about a project another copy of the program holds open, as the user sees
+    it: the alert window of that title showing on the desktop; null without one. */
+juce::AlertWindow* openElsewhereQuestion()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
+            alert != nullptr && alert->isShowing() && alert->getName() == "Project already open")
+            return alert;
     return nullptr;
 }
 
@@ -138,20 +151,30 @@ protected:
     }
 
     /** Clicks the button of the open question (or alert) and lets the answer take effect. */
-    void answer (const juce::String& buttonText)
+    void answer (const juce::String& buttonText) { answer (app.getUnsavedChangesQuestion(), buttonText); }
+
+    void answer (juce::AlertWindow* question, const juce::String& buttonText)
     {
-        auto* question = app.getUnsavedChangesQuestion();
         ASSERT_NE (question, nullptr);
+        juce::Component::SafePointer<juce::AlertWindow> shown (question);
         auto* button = findButton (*question, buttonText);
         ASSERT_NE (button, nullptr) << buttonText;
         button->triggerClick();
-        test::pumpMessagesUntil ([this] { return app.getUnsavedChangesQuestion() == nullptr; });
+        test::pumpMessagesUntil ([&shown] { return shown == nullptr; });
         test::runPostedMessages();
+    }
+
+    /** Another copy of the program holding project A open: another holder of its lock. */
+    void holdAInAnotherCopy()
+    {
+        ASSERT_EQ (otherCopy.tryAcquire (manifestA.getSiblingFile (".bm/open.lock")),
+                   platform::ExclusiveFileLock::Attempt::acquired);
     }
 
     std::vector<std::pair<std::string, std::string>> savedEnvironment;
     test::TemporaryFolder folder;
     juce::File manifestA, manifestB, bmkA, bmkB;
+    platform::ExclusiveFileLock otherCopy;
     RecordingApplication app;
 };
 
@@ -372,6 +395,127 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     answer ("Don't Save");
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() == nullptr; }));
     EXPECT_EQ (app.quits, 0) << "the project manager is still open";
+}
+
+// A project another copy of the program holds open is asked about before any window of it
+// shows, wherever the open comes from; "Don't Open" leaves the user where they were.
+TEST_F (BrindlemoorApplicationTest, OpeningAProjectAnotherCopyHoldsAsksAndDontOpenLeavesEverythingAsItWas)
+{
+    holdAInAnotherCopy();
+    const auto message = [] (const juce::File& file)
+    {
+        return "Project already open. This project is open in another copy of Brindlemoor:\n" + file.getFullPathName()
+               + "\n\nOnly one copy can save it. \"Open Anyway\" opens it here too, but saving it here is refused while "
+                 "the other copy has it open. \"Don't Open\" leaves everything as it is.";
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;         // leaves the application where the user is
+        std::function<void()> open;           // the open that asks
+        juce::File named;                     // the file the question names
+        bool projectManagerAfter;             // Don't Open leaves it, or shows it at start-up
+    };
+    const Case cases[] = {
+        {"at start-up, from the command line", [] {}, [this] { app.initialise (bmkA.getFullPathName().quoted()); },
+         bmkA, true},
+        {"at start-up, from PROJECT_PATH", [] {},
+         [this]
+         {
+             setenv ("PROJECT_PATH", manifestA.getFullPathName().toRawUTF8(), 1);
+             app.initialise ({});
+             unsetenv ("PROJECT_PATH");
+         },
+         manifestA, true},
+        {"from the project manager", [this] { app.initialise ({}); },
+         [this] { app.getProjectManagerWindow()->getProjectManagerComponent().onOpen (manifestA); }, manifestA, true},
+        {"over a running project, from the project manager",
+         [this]
+         {
+             startOn (bmkB);
+             ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2609, false));
+         },
+         [this] { app.getProjectManagerWindow()->getProjectManagerComponent().onOpen (manifestA); }, manifestA, true},
+        {"over a running project, from another start", [this] { startOn (bmkB); },
+         [this] { app.anotherInstanceStarted (bmkA.getFullPathName()); }, bmkA, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.before();
+        auto* mainWindow = app.getMainWindow();
+        auto* projectManager = app.getProjectManagerWindow();
+
+        c.open();
+        test::runPostedMessages();
+        auto* question = openElsewhereQuestion();
+        ASSERT_NE (question, nullptr) << "opened without a word";
+        EXPECT_EQ (question->getDescription(), message (c.named));
+        EXPECT_EQ (question->getNumButtons(), 2);
+        EXPECT_NE (findButton (*question, "Open Anyway"), nullptr);
+        EXPECT_NE (findButton (*question, "Don't Open"), nullptr);
+        EXPECT_EQ (app.getMainWindow(), mainWindow) << "nothing opened before the answer";
+        EXPECT_EQ (app.getProjectManagerWindow(), projectManager);
+
+        answer (question, "Don't Open");
+        EXPECT_EQ (app.getMainWindow(), mainWindow);
+        if (mainWindow != nullptr)
+            EXPECT_TRUE (holdsTrack ("Bravo")) << "the running project stays";
+        EXPECT_EQ (app.getProjectManagerWindow() != nullptr, c.projectManagerAfter);
+        if (projectManager != nullptr)
+            EXPECT_EQ (app.getProjectManagerWindow(), projectManager) << "the same project manager";
+        EXPECT_EQ (app.quits, 0);
+        EXPECT_TRUE (otherCopy.isHeld());
+
+        app.shutdown();
+        test::runPostedMessages();
+    }
+}
+
+// "Open Anyway" opens the project, which cannot be saved over the other copy's work while that
+// copy holds it; once that copy has let go, the project opens again without a word.
+TEST_F (BrindlemoorApplicationTest, OpenAnywayOpensAProjectThatSavesOnlyOnceTheOtherCopyLetsGo)
+{
+    holdAInAnotherCopy();
+    app.initialise ({});
+    app.getProjectManagerWindow()->getProjectManagerComponent().onOpen (bmkA);
+    test::runPostedMessages();
+    answer (openElsewhereQuestion(), "Open Anyway");
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([this] { return app.getMainWindow() != nullptr; }, std::chrono::seconds (30)));
+    EXPECT_TRUE (holdsTrack ("Alpha"));
+    EXPECT_EQ (app.getProjectManagerWindow(), nullptr);
+
+    changeProject();
+    const auto before = manifestA.loadFileAsString();
+    EXPECT_FALSE (project().saveProject());
+    EXPECT_EQ (project().getLastSaveDiagnostic(),
+               juce::String ("The project is open in another copy of Brindlemoor, which alone can save it. Nothing was saved."));
+    EXPECT_EQ (manifestA.loadFileAsString(), before);
+
+    // The other copy quits: this one saves, and holds the project from now on.
+    otherCopy.release();
+    EXPECT_TRUE (project().saveProject()) << project().getLastSaveDiagnostic();
+    EXPECT_NE (manifestA.loadFileAsString(), before);
+
+    // Opened again by this copy, or afresh once nobody holds it, the project asks nothing.
+    for (const bool afresh : {false, true})
+    {
+        SCOPED_TRACE (afresh ? "afresh" : "again in this copy");
+        if (afresh)
+            app.shutdown();
+        juce::Component::SafePointer<juce::Component> old (app.getMainWindow());
+        if (afresh)
+            app.initialise (bmkA.getFullPathName().quoted());
+        else
+            app.openMainWindowFromFile (manifestA);
+        EXPECT_EQ (openElsewhereQuestion(), nullptr);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return old == nullptr && app.getMainWindow() != nullptr; },
+                                              std::chrono::seconds (30)));
+        EXPECT_EQ (openElsewhereQuestion(), nullptr);
+        EXPECT_TRUE (holdsTrack ("Alpha"));
+    }
 }
 
 TEST_F (BrindlemoorApplicationTest, ShutdownTakesTheBarTheWindowsAndTheModelAwayOnceOnly)

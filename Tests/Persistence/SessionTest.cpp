@@ -5,6 +5,8 @@
 #include "Persistence/PersistenceService.h"
 #include "Persistence/ProjectAudioService.h"
 #include "Persistence/Session.h"
+#include "Persistence/TemplateExporter.h"
+#include "Platform/DurableFiles.h"
 #include "LogCapture.h"
 #include "PersistenceTestEdits.h"
 #include "TestSupport.h"
@@ -173,6 +175,140 @@ TEST_F (SessionTest, ASaveAfterAnotherProgramSavedChangesNothing)
     // Reopened, the session saves again.
     ASSERT_TRUE (second.initFromFile (root)) << second.getLastLoadDiagnostic();
     EXPECT_TRUE (second.save()) << second.getLastSaveDiagnostic();
+}
+
+//==============================================================================
+// A copy of the program holds the project it has open, so that another copy opening it is
+// told: the lock (".bm/open.lock" in the persistence root, the same name for every copy) is
+// refused to any other holder until the session lets the project go.
+
+/** Whether another copy (any other holder of the root's lock) would find the project held. */
+bool heldOpen (const juce::File& root)
+{
+    platform::ExclusiveFileLock otherCopy;
+    return otherCopy.tryAcquire (root.getChildFile (".bm/open.lock"))
+           == platform::ExclusiveFileLock::Attempt::heldElsewhere;
+}
+
+TEST_F (SessionTest, AProjectIsHeldOpenFromItsOpenOrFirstSaveUntilTheSessionLetsItGo)
+{
+    const auto a = folder.getChildFile ("A/exports");
+    const auto b = folder.getChildFile ("B/exports");
+    writeProject (a);
+    writeProject (b);
+    const auto templateFile = folder.getChildFile ("Film.bmtemplate");
+    ASSERT_TRUE (TemplateExporter::exportTemplate (*makeEveryKindEdit(), templateFile, "Film", false));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (std::unique_ptr<Session>&)> letGo;
+        juce::File heldAfter; // the project held once A is let go, if any
+    };
+    const Case cases[] = {
+        {"a new empty project", [] (auto& session) { session->initEmpty(); }, {}},
+        {"a new project from a template", [&] (auto& session) { session->initFromTemplate (templateFile, {}); }, {}},
+        {"another project opened",
+         [&] (auto& session) { ASSERT_TRUE (session->initFromFile (b)) << session->getLastLoadDiagnostic(); },
+         b},
+        {"the session closed", [] (auto& session) { session.reset(); }, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto session = std::make_unique<Session>();
+        ASSERT_TRUE (session->initFromFile (a)) << session->getLastLoadDiagnostic();
+        EXPECT_TRUE (heldOpen (a));
+        EXPECT_FALSE (heldOpen (b));
+        EXPECT_FALSE (session->initFromFile (folder.getChildFile ("missing"))) << "a failed open keeps what was held";
+        EXPECT_TRUE (heldOpen (a));
+        ASSERT_TRUE (session->save()) << session->getLastSaveDiagnostic();
+        EXPECT_TRUE (heldOpen (a));
+
+        c.letGo (session);
+        EXPECT_FALSE (heldOpen (a));
+        EXPECT_EQ (heldOpen (b), c.heldAfter == b);
+    }
+
+    // Sessions of one process share the lock: the second open of a project is not another
+    // copy's, and the project stays held until the last of them lets it go.
+    Session first, second;
+    ASSERT_TRUE (first.initFromFile (a)) << first.getLastLoadDiagnostic();
+    ASSERT_TRUE (second.initFromFile (a)) << second.getLastLoadDiagnostic();
+    ASSERT_TRUE (second.save()) << second.getLastSaveDiagnostic();
+    first.initEmpty();
+    EXPECT_TRUE (heldOpen (a));
+    second.initEmpty();
+    EXPECT_FALSE (heldOpen (a));
+
+    // A new project is held from its first save on.
+    const auto project = folder.getChildFile ("New/Film");
+    first.setProjectDirectory (project);
+    ASSERT_TRUE (first.save()) << first.getLastSaveDiagnostic();
+    EXPECT_TRUE (heldOpen (project.getChildFile ("exports")));
+}
+
+// The lock never stands in the way of an open: a project another copy holds opens, and its
+// saves are refused (nothing written) for as long as that copy holds it, so that copy's work
+// can always be saved. Once it lets go (it quit, or died), saves go through again.
+TEST_F (SessionTest, AProjectAnotherCopyHoldsOpensButItsSavesAreRefusedWhileThatCopyHoldsIt)
+{
+    const auto root = folder.getChildFile ("Shared/exports");
+    writeProject (root);
+    platform::ExclusiveFileLock otherCopy;
+    ASSERT_EQ (otherCopy.tryAcquire (root.getChildFile (".bm/open.lock")), platform::ExclusiveFileLock::Attempt::acquired);
+
+    Session session;
+    ASSERT_TRUE (session.initFromFile (root)) << session.getLastLoadDiagnostic();
+    session.getEdit().getEditState().getProjectSettings().setProjectName ("Here");
+    const auto before = bytesOf (root.getParentDirectory());
+    const juce::String refusal (
+        "The project is open in another copy of Brindlemoor, which alone can save it. Nothing was saved.");
+    LogCapture log;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_FALSE (session.save());
+        EXPECT_EQ (session.getLastSaveDiagnostic(), refusal);
+    }
+    EXPECT_EQ (log.count ("Session save failed: " + refusal), 2);
+    EXPECT_EQ (bytesOf (root.getParentDirectory()), before) << "nothing written";
+    EXPECT_TRUE (session.hasUnsavedChanges());
+
+    otherCopy.release();
+    ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
+    EXPECT_TRUE (heldOpen (root)) << "this session holds it now";
+}
+
+// Where the lock cannot be had for another reason, the project opens and saves as it would
+// without it, and one line says so.
+TEST_F (SessionTest, AProjectWhoseLockCannotBeHadOpensAndSavesWithOneLogLine)
+{
+    const auto root = folder.getChildFile ("Locked/exports");
+    writeProject (root);
+    const auto lockFile = root.getChildFile (".bm/open.lock");
+    ASSERT_TRUE (lockFile.createDirectory().wasOk()); // not a file the lock can be taken on
+
+    LogCapture log;
+    Session session;
+    ASSERT_TRUE (session.initFromFile (root)) << session.getLastLoadDiagnostic();
+    session.getEdit().getEditState().getProjectSettings().setProjectName ("Saved");
+    ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
+    ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
+    EXPECT_EQ (log.count ("Session project lock unavailable: "), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (log.count ("Session project lock unavailable: path=" + root.getFullPathName()
+                          + " reason=Lock file is not a regular file: " + lockFile.getFullPathName()),
+               1);
+
+    // A read-only project without ".bm": nowhere to put the lock, and it opens all the same.
+    ASSERT_TRUE (lockFile.getParentDirectory().deleteRecursively());
+    const test::ScopedReadOnlyFolder readOnly (root);
+    if (! readOnly.isReadOnly())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+    Session reader;
+    ASSERT_TRUE (reader.initFromFile (root)) << reader.getLastLoadDiagnostic();
+    EXPECT_EQ (log.count ("Session project lock unavailable: path=" + root.getFullPathName()
+                          + " reason=Failed to create transactional root: " + root.getChildFile (".bm").getFullPathName()),
+               1);
 }
 
 TEST_F (SessionTest, ANewProjectFolderIsMadeByTheFirstSave)

@@ -4,7 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
+#include <thread>
+
+namespace platform
+{
+/** Names an attempt in a failure's text. */
+void PrintTo (ExclusiveFileLock::Attempt attempt, std::ostream* out)
+{
+    constexpr const char* names[] = {"acquired", "heldElsewhere", "notARegularFile", "failed"};
+    *out << names[(int) attempt];
+}
+} // namespace platform
 
 namespace
 {
@@ -61,5 +76,78 @@ TEST (DurableFilesTest, AFailedWriteKeepsItsSystemReason)
     EXPECT_FALSE (platform::replaceFileDurably (folder.getChildFile ("no/such/folder/x"), "x", 1, &errorNumber));
     EXPECT_EQ (errorNumber, ENOENT);
     EXPECT_EQ (platform::describeSystemError (ENOSPC), juce::String (std::strerror (ENOSPC)));
+}
+
+//==============================================================================
+// The lock a copy of the program holds on the project it has open: any other holder, in this
+// process or another, is refused while it is held, and gets it once the holder lets go or
+// dies. Every wait is bounded.
+
+using LockAttempt = platform::ExclusiveFileLock::Attempt;
+
+TEST (ExclusiveFileLockTest, AnotherHandleInThisProcessIsRefusedUntilTheHolderReleases)
+{
+    test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("open.lock");
+    platform::ExclusiveFileLock first, second;
+    ASSERT_EQ (first.tryAcquire (file), LockAttempt::acquired);
+    EXPECT_EQ (second.tryAcquire (file), LockAttempt::heldElsewhere);
+    EXPECT_FALSE (second.isHeld());
+
+    first.release();
+    EXPECT_EQ (second.tryAcquire (file), LockAttempt::acquired);
+    EXPECT_EQ (first.tryAcquire (file), LockAttempt::heldElsewhere);
+}
+
+// The child's part of the test below: takes the lock named by the variable, says so, and
+// never lets go by itself.
+TEST (ExclusiveFileLockChild, HoldsTheLockUntilKilled)
+{
+    const auto* path = std::getenv ("BRINDLEMOOR_LOCK_CHILD_FILE");
+    if (path == nullptr)
+        GTEST_SKIP() << "run by ExclusiveFileLockTest.AnotherProcessHoldingItIsRefusedUntilItIsKilled in a child process";
+    platform::ExclusiveFileLock lock;
+    ASSERT_EQ (lock.tryAcquire (juce::File (juce::String::fromUTF8 (path))), LockAttempt::acquired);
+    std::printf ("held\n");
+    std::fflush (stdout);
+    for (;;)
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+}
+
+TEST (ExclusiveFileLockTest, AnotherProcessHoldingItIsRefusedUntilItIsKilled)
+{
+    test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("open.lock");
+    test::BoundedChildProcess child (test::commandForTest ("ExclusiveFileLockChild.HoldsTheLockUntilKilled"),
+                                     {{"BRINDLEMOOR_LOCK_CHILD_FILE", file.getFullPathName().toStdString()}});
+    ASSERT_TRUE (child.waitForOutput ("held", std::chrono::minutes (2))) << child.getOutput();
+
+    platform::ExclusiveFileLock lock;
+    EXPECT_EQ (lock.tryAcquire (file), LockAttempt::heldElsewhere);
+
+    // A crash: nothing of the child's runs any more, and the system lets its lock go.
+    child.kill();
+    const auto outcome = child.waitForEnd (std::chrono::minutes (1));
+    ASSERT_TRUE (outcome.killedBy (SIGKILL)) << outcome.describe();
+    EXPECT_EQ (lock.acquireWithin (file, 30000), LockAttempt::acquired);
+}
+
+// A program started while the lock is held (a converter, a scanner) gets no copy of its
+// descriptor: once this process lets go, the lock is free while that program still runs.
+TEST (ExclusiveFileLockTest, AProgramStartedWhileItIsHeldDoesNotKeepIt)
+{
+    test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("open.lock");
+    platform::ExclusiveFileLock held;
+    ASSERT_EQ (held.tryAcquire (file), LockAttempt::acquired);
+    test::BoundedChildProcess program (juce::StringArray {"/bin/sleep", "600"});
+    ASSERT_TRUE (program.isStarted());
+
+    held.release();
+    platform::ExclusiveFileLock next;
+    EXPECT_EQ (next.tryAcquire (file), LockAttempt::acquired);
+    EXPECT_TRUE (program.isRunning());
+    program.kill();
+    program.waitForEnd (std::chrono::minutes (1));
 }
 } // namespace

@@ -9,12 +9,14 @@
 // file "command-<n>" (n = 1, 2, ...); the hook runs it on the message thread and writes the
 // answer to "reply-<n>" (through a temporary name, so that a reply is complete once it
 // exists). Commands:
-//   state                  JSON: windows, question, focused component, display scale, the
-//                          framework's default look and feel, project, unsaved changes, the
-//                          main window's message call-out, tracks and clips (with their clip
-//                          gain), cursor, time and clip selection, undo steps, transport, the
-//                          import draft and the File manager (its explorer's root, the
-//                          previewed file, cursor, boundaries, markers, audition)
+//   state                  JSON: windows, question, the title of the alert window showing
+//                          ("alert", any question's, empty without one), focused component,
+//                          display scale, the framework's default look and feel, project,
+//                          unsaved changes, the main window's message call-out, tracks and
+//                          clips (with their clip gain), cursor, time and clip selection,
+//                          undo steps, transport, the import draft and the File manager (its
+//                          explorer's root, the previewed file, cursor, boundaries, markers,
+//                          audition)
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
 //   curve-areas            one line per showing clip view: its screen "x y w h", a tab and the
@@ -628,6 +630,12 @@ private:
         result->setProperty ("mainWindow", app.getMainWindow() != nullptr);
         result->setProperty ("menuBar", app.getMenuBarModel() != nullptr);
         result->setProperty ("question", app.getUnsavedChangesQuestion() != nullptr);
+        juce::String alert;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
+                window != nullptr && window->isShowing())
+                alert = window->getName();
+        result->setProperty ("alert", alert);
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())

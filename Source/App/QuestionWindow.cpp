@@ -1,0 +1,46 @@
+#include "App/QuestionWindow.h"
+
+#include "Platform/WindowShowing.h"
+
+namespace
+{
+namespace questioncolours
+{
+    /** The alert in the application's dark surfaces; the button that answers Return is the
+        accent-coloured primary one, the others secondary. */
+    void apply (juce::AlertWindow& window, const juce::String& primaryText)
+    {
+        window.setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xff1a171c));
+        window.setColour (juce::AlertWindow::textColourId, juce::Colour (0xffe0dde3));
+        window.setColour (juce::AlertWindow::outlineColourId, juce::Colour (0xff453f4a));
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                const auto primary = button->getButtonText() == primaryText;
+                button->setColour (juce::TextButton::buttonColourId, juce::Colour (primary ? 0xffd7a256 : 0xff332e38));
+                button->setColour (juce::TextButton::textColourOffId, juce::Colour (primary ? 0xff0d0b0e : 0xffe0dde3));
+                button->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff453f4a));
+            }
+    }
+} // namespace questioncolours
+} // namespace
+
+juce::Component::SafePointer<juce::AlertWindow> questionwindow::show (std::unique_ptr<juce::AlertWindow> window,
+                                                                      const juce::String& primaryText,
+                                                                      std::function<void (int)> onResult)
+{
+    questioncolours::apply (*window, primaryText);
+    juce::Component::SafePointer<juce::AlertWindow> shown (window.get());
+    // The modal manager owns the window from here and deletes it once dismissed.
+    auto* alert = window.release();
+    auto* callback = juce::ModalCallbackFunction::create (
+        [onResult = std::move (onResult)] (int result)
+        {
+            if (onResult)
+                onResult (result);
+        });
+    // The framework puts an alert on the desktop as it makes it, and sizes and places it
+    // again with each button: it shows where it was laid out last, over the window.
+    platform::showWindowAtItsBounds (*alert, [alert, callback] { alert->enterModalState (true, callback, true); });
+    return shown;
+}
