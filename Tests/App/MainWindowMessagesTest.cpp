@@ -364,6 +364,8 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
     ASSERT_TRUE (tonefit::writeToneFile (monoAt44, 44100.0, 1, 1.0));
     const auto stereoAt48 = sources().getChildFile ("stereo.wav");
     ASSERT_TRUE (tonefit::writeToneFile (stereoAt48, 48000.0, 2, 1.0));
+    const auto quad = sources().getChildFile ("quad.wav");
+    ASSERT_TRUE (tonefit::writeToneFile (quad, 48000.0, 4, 1.0));
 
     const struct
     {
@@ -371,18 +373,22 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
         juce::File imported;
         double fileRate;
         int clipChannels;  ///< of the clip on the track before the import
+        int channelsAfter; ///< the track's: the imported file's
         juce::String says; ///< empty: nothing is said
         const char* screenshot = nullptr;
     } cases[] = {
-        {"a mono file at the project's rate onto a stereo clip's track", monoAt48, 48000.0, 2,
+        {"a mono file at the project's rate onto a stereo clip's track", monoAt48, 48000.0, 2, 1,
          "\"A\" is now Mono, as \"mono.wav\" is: \"rightonly.wav\" (2 channels) now plays its first channel only. "
          "Undo the import to hear all of its channels again.",
          "import-narrows-track"},
-        {"a mono file through a copy at the project's rate", monoAt44, 44100.0, 2,
+        {"a mono file through a copy at the project's rate", monoAt44, 44100.0, 2, 1,
          "\"A\" is now Mono, as \"mono44.wav\" is: \"rightonly.wav\" (2 channels) now plays its first channel only. "
          "Undo the import to hear all of its channels again."},
-        {"a stereo file onto a stereo clip's track", stereoAt48, 48000.0, 2, {}},
-        {"a mono file onto a Stereo track of mono clips", monoAt48, 48000.0, 1, {}},
+        {"a stereo file onto a Quad clip's track", stereoAt48, 48000.0, 4, 2,
+         "\"A\" is now Stereo, as \"stereo.wav\" is: \"quad.wav\" (4 channels) now plays its first 2 channels only. "
+         "Undo the import to hear all of its channels again."},
+        {"a stereo file onto a stereo clip's track", stereoAt48, 48000.0, 2, 2, {}},
+        {"a mono file onto a Stereo track of mono clips", monoAt48, 48000.0, 1, 1, {}},
     };
 
     for (const auto& c : cases)
@@ -390,11 +396,11 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
         SCOPED_TRACE (c.what);
         auto& edit = main->getEdit();
         const auto a = track ("A");
-        const auto onTrack = c.clipChannels == 2 ? rightOnly : monoAt48;
+        const auto onTrack = c.clipChannels == 4 ? quad : c.clipChannels == 2 ? rightOnly : monoAt48;
         auto clip = AudioClip::create (AudioFile::get (onTrack), 0, 0, 48000);
         clip->setName (onTrack.getFileName());
         a->replaceClips ({clip});
-        a->setFormat (ChannelsFormat::Stereo);
+        a->setFormat (c.clipChannels == 4 ? ChannelsFormat::Quad : ChannelsFormat::Stereo);
         edit.getUndoManager().clearUndoHistory();
 
         apptest::clickTrackHeader (*main, a);
@@ -405,8 +411,7 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return a->getClips().size() == 2; }, 60s)) << "not imported";
         test::runPostedMessages();
 
-        EXPECT_EQ (getChannelCount (a->getFormat()), c.imported == stereoAt48 ? 2 : 1)
-            << "the track takes the file's format";
+        EXPECT_EQ (getChannelCount (a->getFormat()), c.channelsAfter) << "the track takes the file's format";
         auto* alert = shownAlert();
         if (c.says.isEmpty())
         {
