@@ -30,6 +30,7 @@ ImportClipFromDraftCommand::Host ImportConversionHost::makeCommandHost()
     host.convert = [this] (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> done)
     { return convert (request, std::move (done)); };
     host.showFailure = [this] (const juce::String& reason) { showFailure (reason); };
+    host.showNotice = [this] (const juce::String& notice) { showNotice (notice); };
     return host;
 }
 
@@ -67,10 +68,20 @@ bool ImportConversionHost::convert (const ImportClipFromDraftCommand::RateConver
 
 void ImportConversionHost::showFailure (const juce::String& reason)
 {
+    say (reason, 2);
+}
+
+void ImportConversionHost::showNotice (const juce::String& notice)
+{
+    say (notice, 1);
+}
+
+void ImportConversionHost::say (const juce::String& message, int severity)
+{
     MessageCallOut::Config alert;
     alert.title = "Import clip";
-    alert.message = reason;
-    alert.severity = 2;
+    alert.message = message;
+    alert.severity = severity;
     if (showAlert != nullptr)
         showAlert (std::move (alert));
     else

@@ -21,6 +21,8 @@ class SampleRateConversionJob;
     window's host, with "Cancel"; a cancelled one places nothing and leaves no copy. A failed
     one closes its call-out and shows its reason in an alert "Import clip"; nothing is placed.
     A completed one closes its call-out and the import goes on (the command's continuation).
+    What a placed import changed that the user would not see (a track narrowed under wider
+    clips) is said in an alert "Import clip" too.
 
     A conversion never takes a call-out from the user: its progress shows only while the host
     shows nothing (a call-out open when the moment comes keeps the progress waiting until it
@@ -49,7 +51,7 @@ public:
     ImportConversionHost (IModalPanelHost& callOuts, ShowAlert showAlert, int progressDelayMs = defaultProgressDelayMs);
     ~ImportConversionHost() override;
 
-    /** The command's host, bound to this object: its convert and showFailure. */
+    /** The command's host, bound to this object: its convert, showFailure and showNotice. */
     ImportClipFromDraftCommand::Host makeCommandHost();
 
     /** Starts the conversion and returns true; while another one runs, refuses: shows why
@@ -57,6 +59,8 @@ public:
     bool convert (const ImportClipFromDraftCommand::RateConversion& request, std::function<void()> onConverted);
     /** An alert "Import clip" with the reason. */
     void showFailure (const juce::String& reason);
+    /** A notice "Import clip" (amber, "OK" only): what a placed import changed. */
+    void showNotice (const juce::String& notice);
     /** Cancels the running conversion, closing its call-out: no copy is left, nothing placed. */
     void cancel();
 
@@ -75,6 +79,8 @@ private:
     void modalPanelClosed (ModalPanel& closedPanel) override;
     void timerCallback() override;
 
+    /** Posts an alert "Import clip" with the message, as the main window posts its alerts. */
+    void say (const juce::String& message, int severity);
     /** The progress, now if the host shows nothing, else once it does. */
     void showProgress();
     void closeProgress();

@@ -6,9 +6,12 @@
 #include "Editing/ClipRangeActions.h"
 #include "Editing/SelectionManager.h"
 #include "Editing/TracksUndoableAction.h"
+#include "Model/AudioTrack.h"
+#include "Model/ChannelsFormat.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/ImportClipAction.h"
+#include "Model/NarrowedClips.h"
 #include "Model/ProjectSettings.h"
 #include "Persistence/ProjectAudioService.h"
 
@@ -257,12 +260,22 @@ bool ImportClipFromDraftCommand::place (const ImportClipDraft& draft, const std:
         __builtin_add_overflow (sessionPosition, length, &end))
         return false;
 
+    std::vector<int> channelsBefore;
+    for (const auto& id : trackIds)
+    {
+        const auto* track = findAudioTrack (edit, id);
+        channelsBefore.push_back (track != nullptr ? getChannelCount (track->getFormat()) : 0);
+    }
+
     auto& undoManager = edit.getUndoManager();
     undoManager.beginNewTransaction ("Delete Clips");
     const bool cleared = undoManager.perform (new DeleteClipsAction (edit, trackIds, sessionPosition, end));
     // The same transaction: one undo takes back the import and the clearing together.
     if (undoManager.perform (new ImportClipFromDraftAction (edit, trackIds, draft, sessionPosition)))
+    {
+        sayWhichClipsNarrowed (trackIds, channelsBefore, sourceName);
         return true;
+    }
 
     // Nothing placed (the file went while the overwrite question was open, say): the clearing
     // is taken back and leaves no step in the history, undo or redo.
@@ -270,4 +283,34 @@ bool ImportClipFromDraftCommand::place (const ImportClipDraft& draft, const std:
         juce::Logger::writeToLog ("[ImportClipFromDraftCommand] the range cleared for an import that placed nothing "
                                   "could not be restored");
     return refuse (importdraft::whyNothingPlaced (edit, draft, trackIds, sourceName, fromCopy));
+}
+
+void ImportClipFromDraftCommand::sayWhichClipsNarrowed (const std::vector<juce::String>& trackIds,
+                                                        const std::vector<int>& channelsBefore,
+                                                        const juce::String& sourceName) const
+{
+    if (host.showNotice == nullptr)
+        return;
+
+    // The track plays only the first channels of a wider clip from now on: heard as a
+    // channel that vanished, and rendered so by the offline processor.
+    for (size_t i = 0; i < trackIds.size() && i < channelsBefore.size(); ++i)
+    {
+        const auto* track = findAudioTrack (edit, trackIds[i]);
+        if (track == nullptr)
+            continue;
+        const auto channels = getChannelCount (track->getFormat());
+        if (channels >= channelsBefore[i])
+            continue;
+        const auto narrowed = NarrowedClips::find (*track, channels);
+        if (narrowed.isEmpty())
+            continue;
+
+        const bool one = narrowed.getNameCount() == 1;
+        host.showNotice (
+            importdraft::quoted (track->getName()) + " is now " + getChannelsFormatDisplayName (track->getFormat()) +
+            ", as " + importdraft::quoted (sourceName) + " is: " + narrowed.describeClips() +
+            (one ? " now plays its " : " now play their ") + NarrowedClips::describeFirstChannels (channels) +
+            " only. Undo the import to hear " + (one ? "all of its" : "all of their") + " channels again.");
+    }
 }

@@ -65,13 +65,16 @@ public:
         the message thread once the copy is complete; when the conversion fails it shows why,
         and when it fails or is cancelled it drops the continuation and leaves no copy. It
         returns false, having said why, when it refuses to start (another conversion runs).
-        showFailure shows why an import placed nothing. explainMissingDraft says why the File
-        manager holds no clip to import (nothing chosen, a file it cannot use), or nothing
-        when it cannot tell (the File manager is closed). Any of them may be empty. */
+        showFailure shows why an import placed nothing. showNotice tells what a placed import
+        changed beyond the clip that the user would not see (see executeImportClipFromDraft).
+        explainMissingDraft says why the File manager holds no clip to import (nothing chosen,
+        a file it cannot use), or nothing when it cannot tell (the File manager is closed).
+        Any of them may be empty. */
     struct Host
     {
         std::function<bool (const RateConversion&, std::function<void()> onConverted)> convert;
         std::function<void (const juce::String& reason)> showFailure;
+        std::function<void (const juce::String& notice)> showNotice;
         std::function<juce::String()> explainMissingDraft;
     };
 
@@ -93,7 +96,10 @@ public:
     /** Clears [position, position + draft length) on the tracks and appends the draft
         there, under one transaction. True when the clip was placed; when it cannot be (the
         file or the tracks went while the overwrite question was open) the range stays as it
-        was, the history holds no new step, and the host is told why (showFailure). */
+        was, the history holds no new step, and the host is told why (showFailure). A track
+        takes the placed file's format: when that leaves it fewer channels than before and
+        than some of its clips have, the host is told which clips now play only their first
+        channels (showNotice), since nothing else says so. */
     bool executeImportClipFromDraft (const ImportClipDraft& draft, const std::vector<juce::String>& trackIds,
                                      int64_t sessionPosition);
 
@@ -120,6 +126,10 @@ private:
     juce::String explainMissingDraft() const;
     /** Shows the reason through the host; returns false, the refusal's result. */
     bool refuse (const juce::String& reason) const;
+    /** Tells the host of each track that the import left with fewer channels than before and
+        than clips it holds; channelsBefore holds each track's count before, in trackIds' order. */
+    void sayWhichClipsNarrowed (const std::vector<juce::String>& trackIds, const std::vector<int>& channelsBefore,
+                                const juce::String& sourceName) const;
 
     Edit& edit;
     ProjectAudioService& projectAudio;

@@ -7,6 +7,7 @@
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
+#include "Model/NarrowedClips.h"
 #include "Persistence/ProjectAudioService.h"
 
 #include <algorithm>
@@ -138,6 +139,31 @@ bool canTake (const Edit& edit, const juce::String& trackId, int64_t start, int6
     return true;
 }
 
+/** Whether the rendered source may replace the clips over [start, end) of the track: false,
+    having said which clips would lose channels, when it has fewer channels than one of them
+    and the user did not agree. */
+bool keepsChannels (const Edit& edit, const juce::String& trackId, const RenderedSource& source, int64_t start,
+                    int64_t end, ChannelLoss channelLoss, juce::String* whyNot)
+{
+    const auto track = findAudioTrack (edit, trackId);
+    if (channelLoss == ChannelLoss::agreed || track == nullptr)
+        return true;
+
+    const auto channels = (int) source.file->getChannelCount();
+    const auto narrowed = NarrowedClips::find (*track, channels, start, end);
+    if (narrowed.isEmpty())
+        return true;
+
+    const auto renderedFile = juce::File (source.file->getFilePath());
+    juce::Logger::writeToLog ("[RenderResultCommands] refused: the rendered file has fewer channels (" +
+                              juce::String (channels) +
+                              ") than a clip it would replace: " + renderedFile.getFullPathName());
+    return fail (whyNot, describe (renderedFile) + " has " + juce::String (channels) +
+                             (channels == 1 ? " channel" : " channels") + ": it would replace " +
+                             narrowed.describeClips() + " with " + (narrowed.getNameCount() == 1 ? "its " : "their ") +
+                             NarrowedClips::describeFirstChannels (channels) + " only");
+}
+
 /** Performs the edit on the one track as a new transaction with the name. */
 bool performOnTrack (Edit& edit, const juce::String& trackId, const juce::String& transactionName,
                      TracksUndoableAction::BoolEditFunction editFunction)
@@ -161,13 +187,13 @@ namespace renderresults
 using SourceOpener = std::function<std::optional<RenderedSource>()>;
 
 bool flatten (Edit& edit, const juce::String& trackId, const SourceOpener& open, int64_t start, int64_t end,
-              double sampleRate, juce::String* whyNot)
+              double sampleRate, ChannelLoss channelLoss, juce::String* whyNot)
 {
     if (! canTake (edit, trackId, start, end, whyNot))
         return false;
 
     const auto source = open();
-    if (! source.has_value())
+    if (! source.has_value() || ! keepsChannels (edit, trackId, *source, start, end, channelLoss, whyNot))
         return false;
 
     return performOnTrack (edit, trackId, "Flatten Track",
@@ -187,21 +213,22 @@ bool flatten (Edit& edit, const juce::String& trackId, const SourceOpener& open,
 
 bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
                                               const juce::String& trackId, const juce::File& renderedFile,
-                                              int64_t start, int64_t end, double sampleRate, juce::String* whyNot)
+                                              int64_t start, int64_t end, double sampleRate, juce::String* whyNot,
+                                              ChannelLoss channelLoss)
 {
     return renderresults::flatten (
-        edit, trackId, [&] { return renderresults::openAndRegister (projectAudio, renderedFile, whyNot); }, start,
-        end, sampleRate, whyNot);
+        edit, trackId, [&] { return renderresults::openAndRegister (projectAudio, renderedFile, whyNot); }, start, end,
+        sampleRate, channelLoss, whyNot);
 }
 
 bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
                                               const juce::String& trackId, const juce::File& renderedFile,
                                               const juce::String& audioFileId, int64_t start, int64_t end,
-                                              double sampleRate, juce::String* whyNot)
+                                              double sampleRate, juce::String* whyNot, ChannelLoss channelLoss)
 {
     return renderresults::flatten (
         edit, trackId, [&] { return renderresults::openWithId (projectAudio, renderedFile, audioFileId, whyNot); },
-        start, end, sampleRate, whyNot);
+        start, end, sampleRate, channelLoss, whyNot);
 }
 
 //==============================================================================
@@ -211,7 +238,7 @@ namespace renderresults
 using ResultSourceOpener = std::function<std::optional<RenderedSource> (const ClipRenderResult&)>;
 
 bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRenderResult>& results,
-              bool renderAppliedClipGain, const ResultSourceOpener& open, juce::String* whyNot)
+              bool renderAppliedClipGain, const ResultSourceOpener& open, ChannelLoss channelLoss, juce::String* whyNot)
 {
     if (findAudioTrack (edit, trackId) == nullptr)
         return fail (whyNot, "the track is gone");
@@ -230,7 +257,8 @@ bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRen
     for (const auto& result : results)
     {
         const auto source = open (result);
-        if (! source.has_value())
+        if (! source.has_value() ||
+            ! keepsChannels (edit, trackId, *source, result.startSample, result.endSample, channelLoss, whyNot))
             return false;
         steps.push_back ({*source, result.sourceOffset, result.startSample, result.endSample});
     }
@@ -288,36 +316,37 @@ bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRen
 
 bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                                const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
-                               juce::String* whyNot)
+                               juce::String* whyNot, ChannelLoss channelLoss)
 {
     return renderresults::rebuild (
         edit, trackId, results, renderAppliedClipGain,
-        [&] (const ClipRenderResult& result) { return renderresults::openAndRegister (projectAudio, result.file, whyNot); },
-        whyNot);
+        [&] (const ClipRenderResult& result)
+        { return renderresults::openAndRegister (projectAudio, result.file, whyNot); },
+        channelLoss, whyNot);
 }
 
 bool RebuildClipsCommand::runWithResultIds (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                                             const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
-                                            juce::String* whyNot)
+                                            juce::String* whyNot, ChannelLoss channelLoss)
 {
-    return renderresults::rebuild (edit, trackId, results, renderAppliedClipGain,
-                                   [&] (const ClipRenderResult& result) {
-                                       return renderresults::openWithId (projectAudio, result.file, result.audioFileId,
-                                                                         whyNot);
-                                   },
-                                   whyNot);
+    return renderresults::rebuild (
+        edit, trackId, results, renderAppliedClipGain,
+        [&] (const ClipRenderResult& result)
+        { return renderresults::openWithId (projectAudio, result.file, result.audioFileId, whyNot); },
+        channelLoss, whyNot);
 }
 
 //==============================================================================
 bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                                     const juce::File& renderedFile, int64_t start, int64_t end, double sampleRate,
-                                    bool fillGaps)
+                                    bool fillGaps, ChannelLoss channelLoss)
 {
     if (findAudioTrack (edit, trackId) == nullptr || ! renderresults::isUsableRange (start, end))
         return false;
 
     const auto source = renderresults::openAndRegister (projectAudio, renderedFile, nullptr);
-    if (! source.has_value())
+    if (! source.has_value() ||
+        ! renderresults::keepsChannels (edit, trackId, *source, start, end, channelLoss, nullptr))
         return false;
 
     return renderresults::performOnTrack (

@@ -19,8 +19,20 @@ struct ClipRenderResult;
 // changes nothing says why in whyNot, when given, as a clause for the user ("the track is
 // gone", "the rendered file "x.wav" cannot be read", ...).
 //
+// A rendered file with fewer channels than a clip it would replace drops the clip's other
+// channels from the project (for good, once the undo history is gone): each command refuses
+// it, saying which clip, unless the caller says the user agreed (ChannelLoss::agreed).
+//
 // Message thread only, after the render job has reported completion; track operations
 // hold the clip lock themselves.
+
+/** Whether the user agreed that rendered files may have fewer channels than the clips they
+    replace. */
+enum class ChannelLoss
+{
+    refused, ///< such a write-back changes nothing and says why
+    agreed   ///< the user was told which clips lose channels, and agreed
+};
 
 /** "Flatten Track": replaces everything in [start, end) of the track by one clip that
     plays the rendered file from its first sample, named after the file. */
@@ -30,14 +42,15 @@ public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate,
-                     juce::String* whyNot = nullptr);
+                     juce::String* whyNot = nullptr, ChannelLoss channelLoss = ChannelLoss::refused);
 
     /** The same with an id the caller has given the file: the file is registered under that
         id and bound to it. False, changing nothing, when the id cannot be registered
         (ProjectAudioService::registerWithId). */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, const juce::String& audioFileId, int64_t startSample,
-                     int64_t endSample, double sampleRate, juce::String* whyNot = nullptr);
+                     int64_t endSample, double sampleRate, juce::String* whyNot = nullptr,
+                     ChannelLoss channelLoss = ChannelLoss::refused);
 };
 
 /** "Rebuild Clips": re-points the clip parts that the results cover to their rendered
@@ -51,14 +64,14 @@ public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
-                     juce::String* whyNot = nullptr);
+                     juce::String* whyNot = nullptr, ChannelLoss channelLoss = ChannelLoss::refused);
 
     /** The same with each result's own audio-file id: each file is registered under its id
         and bound to it. False, changing nothing, when an id cannot be registered
         (ProjectAudioService::registerWithId). */
     static bool runWithResultIds (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                                   const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
-                                  juce::String* whyNot = nullptr);
+                                  juce::String* whyNot = nullptr, ChannelLoss channelLoss = ChannelLoss::refused);
 };
 
 /** "Replace Track Clips": re-points every clip inside [start, end) (after splitting at both
@@ -70,5 +83,5 @@ public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate,
-                     bool fillGaps);
+                     bool fillGaps, ChannelLoss channelLoss = ChannelLoss::refused);
 };

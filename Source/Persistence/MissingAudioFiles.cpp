@@ -1,5 +1,7 @@
 #include "Persistence/MissingAudioFiles.h"
 
+#include "Model/NamedList.h"
+
 namespace
 {
 // A file name or folder can be hundreds of characters long; the call-out that shows the
@@ -7,37 +9,11 @@ namespace
 constexpr int longestFileName = 40;
 constexpr int longestFolderName = 80;
 
-/** The text with its middle replaced by an ellipsis when it is longer than the limit: the
-    start and the end (a file's extension, a folder's last names) say the most. */
-juce::String shortenedInTheMiddle (const juce::String& text, int limit)
-{
-    if (text.length() <= limit)
-        return text;
-    const auto tail = (limit - 1) / 2;
-    const auto head = limit - 1 - tail;
-    return text.substring (0, head) + juce::String::charToString (0x2026) + text.substring (text.length() - tail);
-}
-
-/** "A", "A and B", "A, B and C", or "A, B, C and 2 more" when count is beyond the names. */
-juce::String namedList (const juce::StringArray& names, int count)
-{
-    if (names.isEmpty())
-        return {};
-    const auto rest = count - names.size();
-    if (rest > 0)
-        return names.joinIntoString (", ") + " and " + juce::String (rest) + " more";
-    if (names.size() == 1)
-        return names[0];
-    juce::StringArray allButLast (names);
-    allButLast.removeRange (names.size() - 1, 1);
-    return allButLast.joinIntoString (", ") + " and " + names[names.size() - 1];
-}
-
 juce::StringArray fileNamesOf (const std::vector<juce::File>& files, size_t atMost)
 {
     juce::StringArray names;
     for (size_t i = 0; i < files.size() && i < atMost; ++i)
-        names.add (shortenedInTheMiddle (files[i].getFileName(), longestFileName));
+        names.add (namedlist::shortenedInTheMiddle (files[i].getFileName(), longestFileName));
     return names;
 }
 } // namespace
@@ -81,12 +57,13 @@ juce::String MissingAudioFiles::describe() const
     const auto missingNames = fileNamesOf (notOnDisk.first, namedFiles);
     if (notOnDisk.count > 0)
     {
-        const auto where = notOnDisk.folder != juce::File()
-                               ? " in " + shortenedInTheMiddle (notOnDisk.folder.getFullPathName(), longestFolderName)
-                               : juce::String();
+        const auto where =
+            notOnDisk.folder != juce::File()
+                ? " in " + namedlist::shortenedInTheMiddle (notOnDisk.folder.getFullPathName(), longestFolderName)
+                : juce::String();
         sentences.add (notOnDisk.count == 1 ? missingNames[0] + " was not found" + where + "."
                                             : juce::String (notOnDisk.count) + " audio files were not found" + where +
-                                                  ": " + namedList (missingNames, notOnDisk.count) + ".");
+                                                  ": " + namedlist::join (missingNames, notOnDisk.count) + ".");
     }
     if (unreadable.count > 0)
     {
@@ -98,8 +75,8 @@ juce::String MissingAudioFiles::describe() const
         else if (one)
             sentences.add (names[0] + " is there but cannot be read.");
         else
-            sentences.add (juce::String (unreadable.count) +
-                           " audio files are there but cannot be read: " + namedList (names, unreadable.count) + ".");
+            sentences.add (juce::String (unreadable.count) + " audio files are there but cannot be read: " +
+                           namedlist::join (names, unreadable.count) + ".");
     }
 
     const auto one = notOnDisk.count + unreadable.count == 1;

@@ -1,7 +1,11 @@
 #include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
 #include "Gui/GuiTestSupport.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
+#include "Model/AudioTrack.h"
 #include "Model/EditState.h"
+#include "Persistence/Session.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -238,5 +242,177 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     EXPECT_EQ (describeClips (state), saved);
     EXPECT_EQ (app->command ("quit"), "ok");
     EXPECT_EQ (app->waitForExit(), 0);
+}
+
+// The stereo take on a track that a mono import made Mono, then Apply in the Offline
+// Processor with a plug-in: the import says which clip now plays one channel, Apply asks
+// before it writes a file with fewer channels than the clip it replaces, and declined, no
+// file is made and the clip keeps its stereo audio.
+TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrackAnImportMadeMono)
+{
+    const juce::File plugin ("/usr/lib/vst3/ZamAutoSat.vst3");
+    if (! plugin.exists())
+        GTEST_SKIP() << "zam-plugins is not installed";
+
+    // Left silent, right a 440 Hz sine: all that is heard of it on a Mono track is silence.
+    const auto rightOnly = media.getChildFile ("rightonly.wav");
+    ASSERT_TRUE (test::writeWavFile (rightOnly, 2, 10 * 48000, 48000.0,
+                                     [] (int channel, juce::int64 i)
+                                     { return channel == 0 ? 0.0f : 0.25f * std::sin ((float) i * 0.0576f); }));
+    const auto mono = media.getChildFile ("mono.wav");
+    ASSERT_TRUE (test::writeWavFile (mono, 1, 5 * 48000, 48000.0,
+                                     [] (int, juce::int64 i) { return 0.25f * std::sin ((float) i * 0.03f); }));
+    const auto projectFolder = home.getChildFile ("Documents/Narrowed");
+    juce::File bmk;
+    {
+        Session session;
+        auto& edit = apptest::startProject (session, projectFolder, {"Dialogue"});
+        const auto id =
+            session.getProjectAudioService().promoteForProject (rightOnly, PromoteFailurePolicy::Fail).audioFileId;
+        ASSERT_TRUE (id.isNotEmpty());
+        for (const auto& track : edit.getTracks())
+            if (auto audio = std::dynamic_pointer_cast<AudioTrack> (track))
+            {
+                audio->setFormat (ChannelsFormat::Stereo);
+                auto clip = AudioClip::create (AudioFile::get (rightOnly), 0, 10 * 48000, 20 * 48000);
+                ASSERT_TRUE (clip->setAudioFileId (id));
+                clip->setName (rightOnly.getFileName());
+                audio->replaceClips ({clip});
+            }
+        bmk = apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Narrowed");
+    }
+    ASSERT_TRUE (bmk.existsAsFile());
+    const auto renders = projectFolder.getChildFile ("exports/Media/Audio Files");
+    const auto wavsIn = [] (const juce::File& folder)
+    { return folder.findChildFiles (juce::File::findFiles, false, "*.wav"); };
+    const auto trackOf = [] (const juce::var& state) { return state["tracks"][0]; };
+
+    apptest::AppUnderTestProcess app ({bmk.getFullPathName()}, environment());
+    ASSERT_TRUE (app.isStarted());
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
+    ASSERT_EQ (app.command ("resize-main-window 1440 900"), "ok");
+    app.runPostedMessages();
+
+    // The mono file imported at the cursor (0 s) on the track: the track becomes Mono, and
+    // the import says what that does to the stereo take.
+    click (waitFor (app, "Label", "Dialogue").centre());
+    keys ("ctrl+i");
+    waitFor (app, "ImportClipsWindowContent");
+    ASSERT_EQ (app.command ("import " + mono.getFullPathName()), "ok");
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["draft"].isObject(); }).isObject());
+    keys ("k");
+    auto state =
+        app.waitForState ([] (const juce::var& s) { return s["callOut"]["title"].toString() == "Import clip"; });
+    ASSERT_TRUE (state.isObject()) << "the import said nothing";
+    EXPECT_EQ (state["callOut"]["message"].toString(),
+               "\"Dialogue\" is now Mono, as \"mono.wav\" is: \"rightonly.wav\" (2 channels) now plays its first "
+               "channel only. Undo the import to hear all of its channels again.");
+    EXPECT_EQ (trackOf (state)["format"].toString(), "Mono");
+    ASSERT_EQ (clipsOf (state).size(), 2);
+    EXPECT_EQ (screenshot (app, "import-narrows-track-app"), "ok");
+    // The File manager goes first: without a window manager it stays over the main window,
+    // whose toolkit takes the main window for the front one.
+    EXPECT_EQ (app.command ("close-window File manager"), "ok");
+    app.runPostedMessages();
+    click (waitFor (app, "RoundedButton", "OK").centre());
+    ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return ! s["callOut"].isObject(); }).isObject())
+        << juce::JSON::toString (app.state()["callOut"]);
+
+    // A time selection inside the stereo take, dragged with the time tool.
+    auto clips = apptest::waitForAll (app, "AudioClipComponent", {}, 2);
+    ASSERT_EQ (clips.size(), 2u);
+    const auto take = clips[0].bounds.getX() > clips[1].bounds.getX() ? clips[0] : clips[1];
+    const auto y = take.bounds.getCentreY();
+    drag (app, {take.bounds.getX() + take.bounds.getWidth() / 4, y},
+          {take.bounds.getX() + take.bounds.getWidth() / 2, y});
+    state = app.waitForState (
+        [] (const juce::var& s)
+        { return s["selection"].isArray() && (juce::int64) s["selection"][1] > (juce::int64) s["selection"][0]; });
+    ASSERT_TRUE (state.isObject()) << "no time selection";
+    /** The stereo take as it lies on the track: the clip that starts at 10 s. */
+    const auto takeIn = [] (const juce::var& s)
+    {
+        for (const auto& clip : clipsOf (s))
+            if ((juce::int64) clip["start"] == 10 * 48000)
+                return clip;
+        return juce::var();
+    };
+    EXPECT_EQ (takeIn (state)["file"].toString(), rightOnly.getFullPathName());
+
+    // The Offline Processor with ZamAutoSat in its chain.
+    apptest::focusMainWindow (app);
+    keys ("ctrl+p");
+    const auto window = waitFor (app, "OfflineProcessorWindowContent");
+    const auto inWindow = [&] (const juce::String& type, const juce::String& text)
+    {
+        for (const auto& shown : find (app, type, text))
+            if (window.bounds.contains (shown.bounds))
+                return shown;
+        ADD_FAILURE() << "no " << type << " \"" << text << "\" in the Offline Processor";
+        return Shown();
+    };
+    click (inWindow ("RoundedButton", "+").centre());
+    waitFor (app, "PluginPickerModal");
+    ASSERT_EQ (app.command ("choose-plugin ZamAutoSat"), "ok");
+    click (inWindow ("RoundedButton", "OK").centre());
+    waitFor (app, "PluginChainList::RowComponent");
+
+    // Apply asks, in the window, before anything is made.
+    const auto asked = [&app]
+    {
+        return app.waitForState (
+            [] (const juce::var& s)
+            { return s["offlineProcessor"]["callOut"]["title"].toString() == "Channels would be lost"; });
+    };
+    click (inWindow ("RoundedButton", "Apply").centre());
+    state = asked();
+    ASSERT_TRUE (state.isObject()) << "Apply did not ask";
+    EXPECT_EQ (state["offlineProcessor"]["callOut"]["message"].toString(),
+               "\"Dialogue\" is Mono, so the render writes 1 channel. \"rightonly.wav\" (2 channels) would keep its "
+               "first channel only: only Undo could bring its other channels back. Apply anyway?");
+    EXPECT_FALSE ((bool) state["offlineProcessor"]["rendering"]);
+    EXPECT_EQ (app.command (
+                   "screenshot-window Offline Processor\t" +
+                   guitest::screenshotFolder().getChildFile ("offline-apply-asks-before-narrowing").getFullPathName()),
+               "ok");
+    EXPECT_EQ (screenshot (app, "offline-apply-asks-before-narrowing-all"), "ok");
+
+    // Declined: no file, the take keeps its stereo audio, and the status line says why.
+    const auto inQuestion = [&] (const juce::String& text)
+    {
+        const auto question = waitFor (app, "MessageCallOut");
+        for (const auto& shown : find (app, "RoundedButton", text))
+            if (question.bounds.contains (shown.bounds))
+                return shown;
+        ADD_FAILURE() << "no button \"" << text << "\" in the question";
+        return Shown();
+    };
+    click (inQuestion ("Cancel").centre());
+    state = app.waitForState ([] (const juce::var& s) { return ! s["offlineProcessor"]["callOut"].isObject(); });
+    ASSERT_TRUE (state.isObject());
+    EXPECT_EQ (state["offlineProcessor"]["status"].toString(),
+               "Nothing rendered: \"rightonly.wav\" (2 channels) has more channels than \"Dialogue\" (Mono)");
+    EXPECT_TRUE (wavsIn (renders).isEmpty());
+    EXPECT_EQ (clipsOf (state).size(), 2);
+    EXPECT_EQ (takeIn (state)["file"].toString(), rightOnly.getFullPathName());
+    EXPECT_EQ ((int) takeIn (state)["channels"], 2);
+    EXPECT_EQ ((juce::int64) takeIn (state)["length"], 10 * 48000);
+
+    // Agreed: the render goes ahead and writes the track's one channel.
+    click (inWindow ("RoundedButton", "Apply").centre());
+    ASSERT_TRUE (asked().isObject()) << "asked again";
+    click (inQuestion ("Apply").centre());
+    state = app.waitForState ([] (const juce::var& s)
+                              { return s["offlineProcessor"]["status"].toString() == "Rendered successfully"; });
+    ASSERT_TRUE (state.isObject()) << "the agreed render did not finish: " << app.command ("state");
+    ASSERT_EQ (wavsIn (renders).size(), 1);
+    bool pointsAtTheRender = false;
+    for (const auto& clip : clipsOf (state))
+        if (clip["file"].toString() == wavsIn (renders)[0].getFullPathName())
+        {
+            pointsAtTheRender = true;
+            EXPECT_EQ ((int) clip["channels"], 1);
+        }
+    EXPECT_TRUE (pointsAtTheRender);
 }
 } // namespace

@@ -7,6 +7,8 @@
 #include "Gui/GuiTestSupport.h"
 #include "Gui/Windows/CreateNewTrackCallOut.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
+#include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
 #include "Model/EditState.h"
 #include "Model/ImportClipAction.h"
 #include "Model/PeakCacheManager.h"
@@ -69,6 +71,15 @@ protected:
 
     ModalPanelsManager& callOuts() const { return *guitest::firstChildOfType<ModalPanelsManager> (*main); }
     MessageCallOut* shownAlert() const { return dynamic_cast<MessageCallOut*> (callOuts().getActiveCallOut()); }
+
+    /** The alert painted over black into the screenshot folder, at 1x and 2x. */
+    static void writeScreenshots (MessageCallOut& alert, const juce::String& name)
+    {
+        for (const auto scale : {1.0f, 2.0f})
+            EXPECT_TRUE (guitest::writePng (guitest::paintIntoImageAtScale (alert, scale, juce::Colours::black),
+                                            guitest::screenshotFolder().getChildFile (
+                                                name + (scale > 1.0f ? "-2x.png" : ".png"))));
+    }
 
     /** Runs the command as its key does, and what it posted. */
     void invoke (int commandId)
@@ -226,11 +237,7 @@ TEST_F (MainWindowMessagesTest, EachImportRefusalSaysWhy)
         EXPECT_TRUE (alert->getMessage().startsWith (c.says)) << alert->getMessage();
         EXPECT_TRUE (track ("A")->getClips().empty());
         if (c.screenshot != nullptr)
-            for (const auto scale : {1.0f, 2.0f})
-                EXPECT_TRUE (
-                    guitest::writePng (guitest::paintIntoImageAtScale (*alert, scale, juce::Colours::black),
-                                       guitest::screenshotFolder().getChildFile (juce::String (c.screenshot) +
-                                                                                 (scale > 1.0f ? "-2x.png" : ".png"))));
+            writeScreenshots (*alert, c.screenshot);
         alert->triggerPrimaryAction();
         test::runPostedMessages();
         if (c.fileManagerOpen)
@@ -338,6 +345,88 @@ TEST_F (MainWindowMessagesTest, ACallOutOpenWhileAFileConvertsStaysOpenAndTheFil
         const auto& clip = *track ("A")->getClips()[0];
         EXPECT_TRUE (clip.getName().startsWith (take.getFileNameWithoutExtension())) << clip.getName();
         EXPECT_EQ (clip.getSessionEndSample() - clip.getSessionStartSample(), 48000);
+    }
+}
+// An import onto a track gives the track the file's format. When that leaves the track fewer
+// channels than clips it holds, the user hears a channel vanish: the import says which clips
+// now play only their first channels, by either way in (at the project's rate, or through a
+// copy at it). An import that leaves every clip its channels says nothing.
+TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewerChannels)
+{
+    // Left silent, right a tone: the right channel is the one that vanishes on a Mono track.
+    const auto rightOnly = sources().getChildFile ("rightonly.wav");
+    ASSERT_TRUE (test::writeWavFile (rightOnly, 2, 48000, 48000.0,
+                                     [] (int c, juce::int64 i)
+                                     { return c == 0 ? 0.0f : 0.25f * std::sin ((float) i * 0.0576f); }));
+    const auto monoAt48 = sources().getChildFile ("mono.wav");
+    ASSERT_TRUE (tonefit::writeToneFile (monoAt48, 48000.0, 1, 1.0));
+    const auto monoAt44 = sources().getChildFile ("mono44.wav");
+    ASSERT_TRUE (tonefit::writeToneFile (monoAt44, 44100.0, 1, 1.0));
+    const auto stereoAt48 = sources().getChildFile ("stereo.wav");
+    ASSERT_TRUE (tonefit::writeToneFile (stereoAt48, 48000.0, 2, 1.0));
+    const auto quad = sources().getChildFile ("quad.wav");
+    ASSERT_TRUE (tonefit::writeToneFile (quad, 48000.0, 4, 1.0));
+
+    const struct
+    {
+        const char* what;
+        juce::File imported;
+        double fileRate;
+        int clipChannels;  ///< of the clip on the track before the import
+        int channelsAfter; ///< the track's: the imported file's
+        juce::String says; ///< empty: nothing is said
+        const char* screenshot = nullptr;
+    } cases[] = {
+        {"a mono file at the project's rate onto a stereo clip's track", monoAt48, 48000.0, 2, 1,
+         "\"A\" is now Mono, as \"mono.wav\" is: \"rightonly.wav\" (2 channels) now plays its first channel only. "
+         "Undo the import to hear all of its channels again.",
+         "import-narrows-track"},
+        {"a mono file through a copy at the project's rate", monoAt44, 44100.0, 2, 1,
+         "\"A\" is now Mono, as \"mono44.wav\" is: \"rightonly.wav\" (2 channels) now plays its first channel only. "
+         "Undo the import to hear all of its channels again."},
+        {"a stereo file onto a Quad clip's track", stereoAt48, 48000.0, 4, 2,
+         "\"A\" is now Stereo, as \"stereo.wav\" is: \"quad.wav\" (4 channels) now plays its first 2 channels only. "
+         "Undo the import to hear all of its channels again."},
+        {"a stereo file onto a stereo clip's track", stereoAt48, 48000.0, 2, 2, {}},
+        {"a mono file onto a Stereo track of mono clips", monoAt48, 48000.0, 1, 1, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& edit = main->getEdit();
+        const auto a = track ("A");
+        const auto onTrack = c.clipChannels == 4 ? quad : c.clipChannels == 2 ? rightOnly : monoAt48;
+        auto clip = AudioClip::create (AudioFile::get (onTrack), 0, 0, 48000);
+        clip->setName (onTrack.getFileName());
+        a->replaceClips ({clip});
+        a->setFormat (c.clipChannels == 4 ? ChannelsFormat::Quad : ChannelsFormat::Stereo);
+        edit.getUndoManager().clearUndoHistory();
+
+        apptest::clickTrackHeader (*main, a);
+        edit.getEditState().clearSelectionRange();
+        edit.getEditState().setCursorSample (30 * 48000);
+        ImportClipAction::run (edit, {c.imported, 0, (int64_t) c.fileRate, c.fileRate, {}, false});
+        invoke (ImportClipFromDraftCommand::importClipFromDraftId);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return a->getClips().size() == 2; }, 60s)) << "not imported";
+        test::runPostedMessages();
+
+        EXPECT_EQ (getChannelCount (a->getFormat()), c.channelsAfter) << "the track takes the file's format";
+        auto* alert = shownAlert();
+        if (c.says.isEmpty())
+        {
+            EXPECT_EQ (alert, nullptr) << alert->getMessage();
+            continue;
+        }
+        ASSERT_NE (alert, nullptr) << "nothing said";
+        EXPECT_EQ (alert->getTitle(), "Import clip");
+        EXPECT_EQ (alert->getMessage(), c.says);
+        EXPECT_FALSE (alert->getSecondaryButton().isVisible()) << "a notice, not a question";
+        if (c.screenshot != nullptr)
+            writeScreenshots (*alert, c.screenshot);
+        alert->triggerPrimaryAction();
+        test::runPostedMessages();
+        EXPECT_EQ (callOuts().getActiveCallOut(), nullptr);
     }
 }
 } // namespace

@@ -118,6 +118,7 @@ TEST_F (NewProject, IsWholeBeforeItsFirstSaveAndTheSameAfterAReopen)
     auto track = std::dynamic_pointer_cast<AudioTrack> (
         edittest::addTrack (edit, TrackType::Audio, "Dialogue", edittest::groupFolder (edit)));
     ASSERT_NE (track, nullptr);
+    track->setFormat (ChannelsFormat::Stereo); // as wide as its clip: nothing to ask before the render
     const int64_t start = 3600 * 44100;
     track->replaceClips ({AudioClip::create (AudioFile::get (source), 0, start, start + 44100 * 2)});
     apptest::clickTrackHeader (*main, track);

@@ -386,6 +386,75 @@ TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTh
     }
 }
 
+// A rendered file with fewer channels than a clip it replaces would drop that clip's other
+// channels from the project: refused, naming the clip, unless the user agreed. Agreed, the
+// clip plays the rendered channel on the first output only.
+TEST_F (RenderResultCommandsTest, ARenderNarrowerThanAClipItReplacesNeedsTheUsersAgreement)
+{
+    place (*a, 1000, 5000, 0, 1);
+    place (*a, 6000, 9000, 0, 2); // outside every range below
+    const auto before = editingtest::TrackContent::of (*a);
+    const auto mono = [this] (const juce::String& name)
+    {
+        const auto file = renders().getChildFile (name);
+        EXPECT_TRUE (test::writeFloatWavFile (
+            file, 1, 10000, 48000.0, [] (int, juce::int64 i) { return placementtest::sourceValue (6, 0, i); }));
+        return file;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::File rendered;
+        std::function<bool (const juce::File&, juce::String*, ChannelLoss)> run;
+    } writeBacks[] = {
+        {"flatten", mono ("flat.wav"),
+         [&] (const juce::File& f, juce::String* why, ChannelLoss loss) {
+             return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), f, 2000, 4000, 48000.0, why,
+                                                             loss);
+         }},
+        {"flatten with an id", mono ("flatid.wav"),
+         [&] (const juce::File& f, juce::String* why, ChannelLoss loss)
+         {
+             return FlattenAndReplaceTrackClipsCommand::run (
+                 edit, audio(), a->getId(), f, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 2000, 4000, 48000.0, why, loss);
+         }},
+        {"rebuild", mono ("rebuilt.wav"),
+         [&] (const juce::File& f, juce::String* why, ChannelLoss loss) {
+             return RebuildClipsCommand::run (edit, audio(), a->getId(), {result (f, 0, 2000, 4000)}, false, why, loss);
+         }},
+        {"rebuild with ids", mono ("rebuiltid.wav"),
+         [&] (const juce::File& f, juce::String* why, ChannelLoss loss)
+         {
+             return RebuildClipsCommand::runWithResultIds (edit, audio(), a->getId(),
+                                                           {{"", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", f, 0, 2000, 4000}},
+                                                           false, why, loss);
+         }},
+    };
+
+    for (const auto& w : writeBacks)
+    {
+        SCOPED_TRACE (w.what);
+        juce::String why;
+        EXPECT_FALSE (w.run (w.rendered, &why, ChannelLoss::refused));
+        EXPECT_EQ (why, "the rendered file \"" + w.rendered.getFileName() +
+                            "\" has 1 channel: it would replace \"tag1.wav\" (2 channels) with its first channel only");
+        expectUnchangedSince (before);
+
+        ASSERT_TRUE (w.run (w.rendered, nullptr, ChannelLoss::agreed));
+        juce::AudioBuffer<float> heard (2, 10000);
+        a->renderInto (heard, 0, false);
+        for (int64_t s = 2000; s < 4000; ++s)
+        {
+            ASSERT_EQ (heard.getSample (0, (int) s), placementtest::sourceValue (6, 0, s - 2000)) << s;
+            ASSERT_EQ (heard.getSample (1, (int) s), 0.0f) << s;
+        }
+        ASSERT_TRUE (undo());
+        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
+        edit.getUndoManager().clearUndoHistory();
+    }
+}
+
 //==============================================================================
 // The offline render jobs write the files; the commands apply them; the project keeps them.
 

@@ -8,11 +8,13 @@
 #include "Editing/PluginEditorWindowsManager.h"
 #include "Editing/RenderResultCommands.h"
 #include "Editing/SelectionManager.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 #include "Gui/Components/Common/ui/TextEditTooltip.h"
 #include "Gui/Components/Common/ui/TextInputPolicies.h"
 #include "Gui/Panels/PluginChain/PluginPickerModal.h"
 #include "Model/AudioTrack.h"
+#include "Model/ChannelsFormat.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Persistence/ProjectAudioService.h"
@@ -31,6 +33,11 @@ namespace offlinewindow
     const juce::String noAudioTrack = "Select an audio track to process";
     const juce::String noTimeSelection = "Select a time range on the track to process";
     const juce::String noProjectFolder = "No project is open: there is no folder to render into";
+
+    juce::String channels (int count)
+    {
+        return juce::String (count) + (count == 1 ? " channel" : " channels");
+    }
 } // namespace offlinewindow
 } // namespace
 
@@ -226,6 +233,11 @@ void OfflineProcessorWindowContent::stopPreview()
 //==============================================================================
 void OfflineProcessorWindowContent::apply()
 {
+    applyAgreeing ({});
+}
+
+void OfflineProcessorWindowContent::applyAgreeing (const NarrowedClips& agreed)
+{
     if (isRendering() || ! reaper.isEmpty())
         return;
     juce::String whyNot;
@@ -243,6 +255,13 @@ void OfflineProcessorWindowContent::apply()
         && RebuildClipsRenderJob::buildClipSpecs (*target->track, target->start, target->end, 0.0, true, sampleRate)
                .empty())
         return refuse ("\"" + target->track->getName() + "\" has no clip with audio in the time selection");
+
+    // Asked before anything is made: a file narrower than a clip it replaces drops that
+    // clip's other channels from the project.
+    const int channels = ChannelCount (target->track->getFormat());
+    auto narrowed = NarrowedClips::find (*target->track, channels, target->start, target->end);
+    if (! narrowed.isEmpty() && ! narrowed.isWithin (agreed))
+        return askBeforeNarrowing (*target->track, std::move (narrowed));
     clearRefusal();
 
     // A folder that cannot be made shows as the job's own error.
@@ -256,9 +275,9 @@ void OfflineProcessorWindowContent::apply()
     request.start = target->start;
     request.end = target->end;
     request.sampleRate = sampleRate;
+    request.channelLoss = narrowed.isEmpty() ? ChannelLoss::refused : ChannelLoss::agreed;
 
     const auto processors = chainController.getOrderedProcessors();
-    const int channels = ChannelCount (target->track->getFormat());
     // Every file a render makes is noted before it exists: a first save of the project
     // then knows the media as this session's, even a render's that was cancelled or failed.
     const auto writer = [&audio = projectAudio] {
@@ -293,6 +312,37 @@ void OfflineProcessorWindowContent::apply()
 
     bindCancelButton();
     updateBusyState();
+}
+
+void OfflineProcessorWindowContent::askBeforeNarrowing (const AudioTrack& track, NarrowedClips narrowed)
+{
+    using offlinewindow::channels;
+    const auto count = narrowed.getChannelCount();
+    const auto trackName = "\"" + track.getName() + "\"";
+    const bool one = narrowed.getNameCount() == 1;
+
+    // Said in the status line too: it stays there when the question is declined or closed.
+    refuse ("Nothing rendered: " + narrowed.describeClips() + (one ? " has" : " have") + " more channels than " +
+            trackName + " (" + getChannelsFormatDisplayName (track.getFormat()) + ")");
+
+    MessageCallOut::Config question;
+    question.title = "Channels would be lost";
+    question.message = trackName + " is " + getChannelsFormatDisplayName (track.getFormat()) +
+                       ", so the render writes " + channels (count) + ". " + narrowed.describeClips() +
+                       (one ? " would keep its " : " would keep their ") +
+                       NarrowedClips::describeFirstChannels (count) + " only: only Undo could bring " +
+                       (one ? "its" : "their") + " other channels back. Apply anyway?";
+    question.severity = 2;
+    question.showSecondaryButton = true;
+    question.primaryLabel = "Apply";
+    question.primaryIsDestructive = true;
+    question.primaryCallback =
+        [safe = juce::WeakReference<OfflineProcessorWindowContent> (this), agreed = std::move (narrowed)]
+    {
+        if (auto* content = safe.get())
+            content->applyAgreeing (agreed);
+    };
+    modalLayer.showModalPanel (std::make_unique<MessageCallOut> (std::move (question)));
 }
 
 void OfflineProcessorWindowContent::cancelRender()
@@ -336,11 +386,11 @@ void OfflineProcessorWindowContent::handleFinished (uint64_t job)
     juce::String whyNot;
     if (rebuildMode && rebuildJob != nullptr)
         written = RebuildClipsCommand::runWithResultIds (edit, projectAudio, request.trackId, rebuildJob->results(),
-                                                         request.clipGainApplied, &whyNot);
+                                                         request.clipGainApplied, &whyNot, request.channelLoss);
     else if (! rebuildMode && groupedJob != nullptr)
         written = FlattenAndReplaceTrackClipsCommand::run (edit, projectAudio, request.trackId, request.outputFile,
                                                            request.audioFileId, request.start, request.end,
-                                                           request.sampleRate, &whyNot);
+                                                           request.sampleRate, &whyNot, request.channelLoss);
 
     retireCurrentJob();
     if (written)

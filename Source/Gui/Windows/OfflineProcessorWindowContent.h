@@ -3,12 +3,14 @@
 #include "Audio/IOfflineProcessorListener.h"
 #include "Audio/OfflineJobReaper.h"
 #include "Audio/TrackChainPreviewPlayer.h"
+#include "Editing/RenderResultCommands.h"
 #include "Gui/Components/Common/ui/Checkbox.h"
 #include "Gui/Components/Common/ui/EditableText.h"
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
 #include "Gui/Panels/PluginChain/OfflineProcessorPluginChainListController.h"
 #include "Gui/Panels/PluginChain/PluginChainList.h"
+#include "Model/NarrowedClips.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,6 +38,13 @@ class SelectionManager;
     ("Rebuild Clips"), its gain applied by the render when "Apply Clip Gain" is ticked.
     The preview always plays the clips with their gain: that is how the grouped render
     renders them and how the rebuilt clips sound afterwards.
+
+    A render writes as many channels as the track's format has. When a clip it would replace
+    has more (its source file's count: a stereo clip on a track an import made Mono), Apply
+    first asks in the window, naming the clips, their channels and the track's, and renders
+    only once the user agrees; declined, nothing is made on disk and the status line says
+    why. The write-back itself refuses narrower files than the clips they replace unless
+    the user agreed to those clips.
 
     While a preview plays or a render runs the chain is locked (its processors are in use):
     "+" and the row menus are disabled until both are over. Cancel asks the render's thread
@@ -96,7 +105,8 @@ public:
     /** "Apply": starts the render; nothing while busy. Without a first selected audio track,
         a time selection, a project folder or (when the clips are rebuilt) a clip with audio
         in the selection, the status line says what is missing and nothing is made on disk.
-        A render that cannot be written back says why there too. */
+        When the render would have fewer channels than clips it replaces, it asks first (see
+        above). A render that cannot be written back says why there too. */
     void apply();
 
     /** "Cancel" during a render. */
@@ -148,6 +158,7 @@ private:
         juce::File outputFile;   ///< grouped only
         juce::String audioFileId; ///< grouped only
         bool clipGainApplied = false;
+        ChannelLoss channelLoss = ChannelLoss::refused; ///< agreed when the user said clips may lose channels
     };
 
     /** The first selected track as an audio track, with the time selection; empty when
@@ -159,6 +170,12 @@ private:
         int64_t end = 0;
     };
     std::optional<Target> resolveTarget (juce::String& whyNot) const;
+    /** Apply, with the clips the user has agreed may lose channels: asks again when the
+        render would narrow a clip beyond those (the selection or the clips changed while
+        the question was open). */
+    void applyAgreeing (const NarrowedClips& agreed);
+    /** Asks whether the clips may lose channels; the render starts only on "Apply". */
+    void askBeforeNarrowing (const AudioTrack& track, NarrowedClips narrowed);
     /** Shows why Preview or Apply did nothing, until the next status or a start. */
     void refuse (const juce::String& reason);
     void clearRefusal();

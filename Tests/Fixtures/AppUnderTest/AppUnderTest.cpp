@@ -16,7 +16,8 @@
 //                          clips (with their clip gain), cursor, time and clip selection,
 //                          undo steps, transport, the import draft and the File manager (its
 //                          explorer's root, the previewed file, cursor, boundaries, markers,
-//                          audition)
+//                          audition) and the Offline Processor (its status line, whether it
+//                          renders, the message call-out in its window)
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
 //   curve-areas            one line per showing clip view: its screen "x y w h", a tab and the
@@ -65,27 +66,30 @@
 #include "App/BrindlemoorApplication.h"
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
-#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/NativeParameterKeys.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
 #include "Gui/Components/Track/AudioClip/AudioClipComponent.h"
 #include "Gui/Panels/AuxBus/AuxBusFamilyComponent.h"
 #include "Gui/Panels/Header.h"
 #include "Gui/Panels/Inspector/InsertsComponent.h"
 #include "Gui/Panels/PluginChain/PluginPickerModal.h"
-#include "Model/AuxBusTrack.h"
-#include "Model/AuxBuses.h"
-#include "Model/Video.h"
-#include "Model/VideoTrackState.h"
 #include "Gui/Windows/AddVideoCallOut.h"
 #include "Gui/Windows/ImportClipsWindowContent.h"
+#include "Gui/Windows/OfflineProcessorWindowContent.h"
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Model/AudioClip.h"
+#include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
+#include "Model/AuxBusTrack.h"
+#include "Model/AuxBuses.h"
+#include "Model/ChannelsFormat.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Model/Video.h"
+#include "Model/VideoTrackState.h"
 #include "Platform/WindowShowing.h"
 #include "Video/VideoBackend_FFmpeg.h"
 #include "Video/Views/VideoRenderer.h"
@@ -599,6 +603,29 @@ private:
         return juce::var (result);
     }
 
+    static juce::var messageOf (const MessageCallOut& callOut)
+    {
+        auto* shown = new juce::DynamicObject();
+        shown->setProperty ("title", callOut.getTitle());
+        shown->setProperty ("message", callOut.getMessage());
+        return juce::var (shown);
+    }
+
+    /** The Offline Processor on screen, or void. */
+    static juce::var offlineProcessorState()
+    {
+        auto* content = findShowingOnDesktop<OfflineProcessorWindowContent>();
+        if (content == nullptr)
+            return {};
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("status", content->getStatusLabel().getText());
+        result->setProperty ("rendering", content->isRendering());
+        result->setProperty ("busy", content->isBusy());
+        if (auto* callOut = dynamic_cast<MessageCallOut*> (content->getModalLayer().getActivePanel()))
+            result->setProperty ("callOut", messageOf (*callOut));
+        return juce::var (result);
+    }
+
     /** The transport's position just before and after one tick of the video view, and the
         picture that tick left in its window: what the window shows against the transport,
         however late the message thread runs. */
@@ -649,6 +676,7 @@ private:
                              lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).toString());
 
         result->setProperty ("fileManager", fileManagerState());
+        result->setProperty ("offlineProcessor", offlineProcessorState());
 
         if (auto* window = app.getMainWindow())
         {
@@ -657,12 +685,7 @@ private:
             result->setProperty ("unsaved", content.hasUnsavedChanges());
             if (auto* host = findShowing<ModalPanelsManager> (content))
                 if (auto* callOut = dynamic_cast<MessageCallOut*> (host->getActiveCallOut()))
-                {
-                    auto* shown = new juce::DynamicObject();
-                    shown->setProperty ("title", callOut->getTitle());
-                    shown->setProperty ("message", callOut->getMessage());
-                    result->setProperty ("callOut", juce::var (shown));
-                }
+                    result->setProperty ("callOut", messageOf (*callOut));
             auto& edit = content.getEdit();
             result->setProperty ("playing", edit.getTransport()->playing.load());
             result->setProperty ("position", edit.getTransport()->position.load());
@@ -687,6 +710,7 @@ private:
             {
                 auto* entry = new juce::DynamicObject();
                 entry->setProperty ("name", track->getName());
+                entry->setProperty ("format", getChannelsFormatDisplayName (track->getFormat()));
                 juce::Array<juce::var> clips;
                 if (auto audio = std::dynamic_pointer_cast<AudioTrack> (track))
                     for (auto& clip : audio->getClips())
@@ -697,6 +721,10 @@ private:
                         c->setProperty ("fileStart", (juce::int64) clip->getFileStartSample());
                         c->setProperty ("fadeIn", (juce::int64) clip->getFadeIn().lengthSamples);
                         c->setProperty ("fadeOut", (juce::int64) clip->getFadeOut().lengthSamples);
+                        c->setProperty ("file", clip->getAudioFilePath());
+                        c->setProperty ("channels", clip->getAudioFile() != nullptr
+                                                        ? (int) clip->getAudioFile()->getChannelCount()
+                                                        : 0);
                         juce::Array<juce::var> gain;
                         for (const auto& point : clip->getClipGainEnvelope().getPoints())
                             gain.add (juce::Array<juce::var> {(juce::int64) point.offset, point.value});

@@ -8,15 +8,16 @@
 #include "Audio/TrackChainRenderer.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Editing/SelectionManager.h"
+#include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
-#include "Persistence/PersistenceService.h"
-#include "Persistence/ProjectAudioService.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioTrack.h"
 #include "Model/ClipGainEnvelope.h"
 #include "Model/DeleteTracksRequest.h"
 #include "Model/Edit.h"
 #include "Model/TrackLifecycleService.h"
+#include "Persistence/PersistenceService.h"
+#include "Persistence/ProjectAudioService.h"
 
 #include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"
@@ -80,6 +81,22 @@ protected:
                 processor->prepareToPlay (sampleRate, blockSize); // as the runtime factory does
                 return PluginCreationResult::success (std::move (processor));
             });
+    }
+
+    /** A new window, as at start-up, and no render folder. */
+    void renewContent()
+    {
+        for (auto& state : states)
+            state->release();
+        content.reset();
+        renderFolder().deleteRecursively();
+        makeContent();
+    }
+
+    /** The message the window shows in its own layer, if one shows. */
+    MessageCallOut* shownMessage() const
+    {
+        return dynamic_cast<MessageCallOut*> (content->getModalLayer().getActivePanel());
     }
 
     /** A halving insert in the chain; its state. */
@@ -232,10 +249,7 @@ TEST_F (OfflineProcessorWindowTest, ARebuildWithNoClipToRenderSaysWhyAndMakesNoF
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        for (auto& state : states)
-            state->release();
-        content.reset();
-        makeContent();
+        renewContent();
         addHalving();
         c.arrange();
         const auto before = clipLayout();
@@ -293,11 +307,7 @@ TEST_F (OfflineProcessorWindowTest, AWriteBackThatCannotBeDoneSaysWhy)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        for (auto& state : states)
-            state->release();
-        content.reset();
-        renderFolder().deleteRecursively();
-        makeContent();
+        renewContent();
         const auto halve = addHalving();
         if (c.grouped)
             tick (content->getGroupCheckbox());
@@ -324,6 +334,153 @@ TEST_F (OfflineProcessorWindowTest, AWriteBackThatCannotBeDoneSaysWhy)
         track->replaceClips ({AudioClip::create (source, 48000 * 3, 48000, 48000 * 2),
                               AudioClip::create (source, 48000 * 7, 48000 * 2, 48000 * 3)});
     }
+}
+
+// A render writes as many channels as the track has. Where a clip it would replace has more
+// (a stereo clip on a track an import made Mono, a Quad clip on a Stereo track), Apply asks
+// first, in the window: declined, nothing is made and nothing changes; agreed, the new file
+// carries the clip's first channels through the chain. A clip no wider than its track renders
+// without a question.
+TEST_F (OfflineProcessorWindowTest, ARenderNarrowerThanAClipItReplacesAsksFirstAndWritesNothingUnlessAgreed)
+{
+    // Channel 0 silent, each other channel a 440 Hz sine of its own level: "rightonly.wav" in
+    // its stereo form.
+    const auto value = [] (int channel, juce::int64 i)
+    { return 0.1f * (float) channel * std::sin ((float) i * juce::MathConstants<float>::twoPi * 440.0f / 48000.0f); };
+    const auto sourceOf = [&] (int channels)
+    {
+        const auto file = folder.getChildFile ("wide" + juce::String (channels) + ".wav");
+        if (! file.existsAsFile())
+            EXPECT_TRUE (test::writeFloatWavFile (file, channels, 48000 * 10, 48000.0, value));
+        return AudioFile::get (file);
+    };
+    const auto widthOf = [&] (const std::shared_ptr<AudioFile>& source)
+    { return juce::String ((int) source->getChannelCount()) + " channels"; };
+
+    const struct
+    {
+        const char* what;
+        ChannelsFormat trackFormat;
+        int clipChannels;
+        bool grouped;
+        juce::String question; ///< empty: none is asked
+        juce::String status;   ///< while asked, and once declined
+    } cases[] = {
+        {"a stereo clip on a Mono track, rebuilt", ChannelsFormat::Mono, 2, false,
+         "\"Dialogue\" is Mono, so the render writes 1 channel. \"wide2.wav\" (2 channels) would keep its first "
+         "channel only: only Undo could bring its other channels back. Apply anyway?",
+         "Nothing rendered: \"wide2.wav\" (2 channels) has more channels than \"Dialogue\" (Mono)"},
+        {"a stereo clip on a Mono track, grouped", ChannelsFormat::Mono, 2, true,
+         "\"Dialogue\" is Mono, so the render writes 1 channel. \"wide2.wav\" (2 channels) would keep its first "
+         "channel only: only Undo could bring its other channels back. Apply anyway?",
+         "Nothing rendered: \"wide2.wav\" (2 channels) has more channels than \"Dialogue\" (Mono)"},
+        {"a Quad clip on a Stereo track, rebuilt", ChannelsFormat::Stereo, 4, false,
+         "\"Dialogue\" is Stereo, so the render writes 2 channels. \"wide4.wav\" (4 channels) would keep its first "
+         "2 channels only: only Undo could bring its other channels back. Apply anyway?",
+         "Nothing rendered: \"wide4.wav\" (4 channels) has more channels than \"Dialogue\" (Stereo)"},
+        {"a Quad clip on a Stereo track, grouped", ChannelsFormat::Stereo, 4, true,
+         "\"Dialogue\" is Stereo, so the render writes 2 channels. \"wide4.wav\" (4 channels) would keep its first "
+         "2 channels only: only Undo could bring its other channels back. Apply anyway?",
+         "Nothing rendered: \"wide4.wav\" (4 channels) has more channels than \"Dialogue\" (Stereo)"},
+        {"a stereo clip on a Stereo track", ChannelsFormat::Stereo, 2, false, {}, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        renewContent();
+        edit.getUndoManager().clearUndoHistory();
+        addHalving();
+        if (c.grouped)
+            tick (content->getGroupCheckbox());
+
+        // The clip covers the time selection, its source 2 s further on.
+        const auto source = sourceOf (c.clipChannels);
+        auto clip = AudioClip::create (source, 96000, 48000, 144000);
+        clip->setName (juce::File (source->getFilePath()).getFileName());
+        track->replaceClips ({clip});
+        track->setFormat (c.trackFormat);
+        edit.getEditState().setSelectionRange (48000, 144000);
+        const auto before = clipLayout();
+
+        if (c.question.isNotEmpty())
+        {
+            click (content->getApplyButton());
+            ASSERT_NE (shownMessage(), nullptr) << "no question";
+            EXPECT_EQ (shownMessage()->getTitle(), "Channels would be lost");
+            EXPECT_EQ (shownMessage()->getMessage(), c.question);
+            EXPECT_FALSE (content->isRendering());
+            EXPECT_EQ (content->getStatusLabel().getText(), c.status);
+
+            // Declined: nothing made, nothing changed, and the status line says why.
+            click (shownMessage()->getSecondaryButton());
+            EXPECT_EQ (shownMessage(), nullptr);
+            ASSERT_TRUE (waitUntilIdle());
+            EXPECT_FALSE (renderFolder().exists());
+            EXPECT_EQ (clipLayout(), before);
+            EXPECT_FALSE (edit.getUndoManager().canUndo());
+            EXPECT_EQ (content->getStatusLabel().getText(), c.status);
+        }
+
+        click (content->getApplyButton());
+        if (c.question.isNotEmpty())
+        {
+            ASSERT_NE (shownMessage(), nullptr) << "asked again";
+            click (shownMessage()->getPrimaryButton());
+        }
+        EXPECT_EQ (shownMessage(), nullptr);
+        ASSERT_TRUE (waitUntilIdle());
+        EXPECT_EQ (content->getStatusLabel().getText(), "Rendered successfully");
+        ASSERT_EQ (renderedFiles().size(), 1);
+        ASSERT_EQ (track->getClips().size(), 1u);
+
+        // The clip plays the new file: the track's channels, each the clip's own through the
+        // halving insert.
+        const auto& rendered = *track->getClips()[0];
+        EXPECT_EQ (rendered.getAudioFilePath(), renderedFiles()[0].getFullPathName());
+        const auto channels = getChannelCount (c.trackFormat);
+        ASSERT_EQ ((int) rendered.getAudioFile()->getChannelCount(), channels) << widthOf (rendered.getAudioFile());
+        const auto written = rendered.getAudioFile()->read (rendered.getFileStartSample(), 96000);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 96000; ++i)
+                if (std::abs (written.getSample (ch, i) - 0.5f * value (ch, 96000 + i)) > 1.0e-5f)
+                    FAIL() << "channel " << ch << " sample " << i << ": " << written.getSample (ch, i) << " instead of "
+                           << 0.5f * value (ch, 96000 + i);
+    }
+}
+
+// What the user agreed to covers the clips asked about: a clip that widens the loss while the
+// question is open is asked about again.
+TEST_F (OfflineProcessorWindowTest, AnAgreementCoversOnlyTheClipsAskedAbout)
+{
+    addHalving();
+    track->setFormat (ChannelsFormat::Mono);
+    edit.getEditState().setSelectionRange (48000, 48000 * 4);
+    click (content->getApplyButton());
+    ASSERT_NE (shownMessage(), nullptr);
+    EXPECT_TRUE (shownMessage()->getMessage().startsWith ("\"Dialogue\" is Mono, so the render writes 1 channel. "
+                                                      "\"source.wav\" (2 channels) would keep"))
+        << shownMessage()->getMessage();
+
+    // Meanwhile a Quad clip comes into the time selection.
+    const auto quad = offlinetest::makeSourceFile (folder, "quad.wav", 4, 48000 * 4);
+    auto clips = track->getClips();
+    auto added = AudioClip::create (quad, 0, 48000 * 3, 48000 * 3 + 1000);
+    added->setName ("quad.wav");
+    clips.push_back (added);
+    track->replaceClips (clips);
+    const auto before = clipLayout();
+
+    click (shownMessage()->getPrimaryButton());
+    ASSERT_NE (shownMessage(), nullptr) << "asked again";
+    EXPECT_TRUE (shownMessage()->getMessage().contains ("\"source.wav\" (2 channels) and \"quad.wav\" (4 channels) would "
+                                                    "keep their first channel only"))
+        << shownMessage()->getMessage();
+    EXPECT_FALSE (content->isRendering());
+    click (shownMessage()->getSecondaryButton());
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_FALSE (renderFolder().exists());
+    EXPECT_EQ (clipLayout(), before);
 }
 
 // The chain's controller goes before the layer that hosts its panels: the window may go
