@@ -5,9 +5,6 @@
 #include "Model/ClipGainEnvelope.h"
 #include "Model/Edit.h"
 #include "Model/PeakCacheManager.h"
-#include "Model/Shot.h"
-#include "Model/Video.h"
-#include "Model/VideoFile.h"
 #include "Model/VideoTrackState.h"
 #include "Persistence/ProjectAudioService.h"
 #include "Persistence/Session.h"
@@ -75,15 +72,7 @@ struct MissingAudioOnOpen : ::testing::Test
         }
         track->replaceClips (clips);
         if (videoFile != juce::File())
-        {
-            Video video ("v1", std::make_shared<VideoFile> ("f1", videoFile, "Picture"), 10, 110, 0, 100, 110);
-            auto wide = std::make_shared<Shot> ("v1", 0, 40, "Wide");
-            auto close = std::make_shared<Shot> ("v1", 40, 100, "Close");
-            EXPECT_TRUE (wide->setIdForRestore ("81"));
-            EXPECT_TRUE (close->setIdForRestore ("82"));
-            EXPECT_TRUE (video.setShotsForRestore ({wide, close}));
-            EXPECT_TRUE (edit.getVideoTrackState().setVideos ({std::move (video)}));
-        }
+            mountVideoWithTwoShots (edit, videoFile);
         EXPECT_TRUE (session.save()) << session.getLastSaveDiagnostic();
         return session.getExportDirectory().getChildFile ("brindlemoor.manifest.json");
     }
