@@ -1122,7 +1122,8 @@ void MainComponent::sayHowTheDeviceDiffers()
 
 void MainComponent::sayWhichAudioFilesAreMissing()
 {
-    // Once, at open: the lanes draw the clips empty, and nothing else would tell why.
+    // Once, at open: the lanes draw the clips empty and the video window stays black, and
+    // nothing else would tell why.
     const auto& missing = session.getMissingAudioFiles();
     if (missing.isEmpty())
         return;

@@ -80,7 +80,7 @@ bool TracksUndoableAction::restore (bool toBefore, const juce::String& what)
         return edit.getUndoManager().refuse (reason);
 
     // Only once the content is back: a refused restore changes nothing at all.
-    for (const auto& change : formatChanges)
+    for (auto& change : formatChanges)
         change.restore (edit, toBefore);
     return true;
 }

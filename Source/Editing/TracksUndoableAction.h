@@ -28,7 +28,9 @@ class Edit;
     An edit that gives a track another channel format (a file of other channels laid on it)
     changes with it the track's native parameters, their automation and the lane it shows
     (TrackFormatChange): the action keeps those too, undo puts them back after the content
-    and redo takes them again. A changed format counts as a change. Edits that change no
+    and redo takes them again, each with the values the track held of them when the other
+    one ran (values moved outside the history since the first run are not lost). A changed
+    format counts as a change. Edits that change no
     format pay only for reading the formats.
 
     Message thread only; every write happens under the tracks' clip locks (track operations

@@ -58,41 +58,73 @@ size_t TrackFormatState::estimateBytes() const
 }
 
 //==============================================================================
-void TrackFormatChange::restore (Edit& edit, bool toBefore) const
+TrackFormatChange TrackFormatChange::between (juce::String trackId, TrackFormatState before, TrackFormatState after)
 {
-    const auto& target = toBefore ? before : after;
-    const auto& other = toBefore ? after : before;
+    TrackFormatChange change;
+    change.trackId = std::move (trackId);
+    change.before = std::move (before);
+    change.after = std::move (after);
+
+    const auto noteTouched = [&change] (const TrackFormatState& one, const TrackFormatState& other)
+    {
+        for (const auto& parameter : one.parameters)
+        {
+            const auto* counterpart = other.find (parameter.definition.key);
+            const auto& key = parameter.definition.key;
+            if ((counterpart == nullptr || ! Automation::pointListsEqual (counterpart->points, parameter.points))
+                && std::find (change.touchedKeys.begin(), change.touchedKeys.end(), key) == change.touchedKeys.end())
+                change.touchedKeys.push_back (key);
+        }
+    };
+    noteTouched (change.before, change.after);
+    noteTouched (change.after, change.before);
+    change.movesDisplayMode = change.before.displayMode != change.after.displayMode;
+    change.movesShownParameter = change.before.shownParameter != change.after.shownParameter;
+    return change;
+}
+
+void TrackFormatChange::restore (Edit& edit, bool toBefore)
+{
+    auto& target = toBefore ? before : after;
+    auto& leaving = toBefore ? after : before;
     const auto track = TrackLookup::findTrackById (edit, trackId);
     if (track == nullptr)
         return;
+
+    // What the track holds now is what the way back must give: nothing else keeps it. The
+    // format stays as recorded: it is what the history says the track has on that side.
+    auto now = TrackFormatState::capture (edit, *track);
+    now.format = leaving.format;
+    leaving = std::move (now);
 
     // The follower acts at once: the parameters the format lacks go, the ones it needs come
     // back with a lane holding only their default.
     track->setFormat (target.format);
 
     auto& automation = edit.getAutomationManager();
-    for (const auto& parameter : target.parameters)
+    for (const auto& key : touchedKeys)
     {
-        const auto* counterpart = other.find (parameter.definition.key);
-        if (counterpart != nullptr && Automation::pointListsEqual (counterpart->points, parameter.points))
-            continue; // untouched by the change: it keeps what it holds now
-
-        edit.registerTrackParameter (trackId, parameter.definition);
-        automation.restoreCommittedPoints (ParameterId::fromTrackId (trackId, parameter.definition.key),
-                                           parameter.points);
+        const auto* parameter = target.find (key);
+        if (parameter == nullptr)
+            continue; // the follower took it with the format
+        edit.registerTrackParameter (trackId, parameter->definition);
+        automation.restoreCommittedPoints (ParameterId::fromTrackId (trackId, key), parameter->points);
     }
 
     auto& state = edit.getEditState();
-    if (target.displayMode != other.displayMode)
+    if (movesDisplayMode)
         state.setTrackSelectedDisplayMode (trackId, target.displayMode);
     // The follower only moves a selection away from a removed parameter, never clears one.
-    if (target.shownParameter.has_value() && target.shownParameter != other.shownParameter)
+    if (movesShownParameter && target.shownParameter.has_value())
         state.setTrackSelectedAutomationParameterId (trackId, *target.shownParameter);
 }
 
 size_t TrackFormatChange::estimateBytes() const
 {
-    return stringBytes (trackId) + before.estimateBytes() + after.estimateBytes();
+    size_t bytes = stringBytes (trackId) + before.estimateBytes() + after.estimateBytes();
+    for (const auto& key : touchedKeys)
+        bytes += stringBytes (key);
+    return bytes;
 }
 
 //==============================================================================
@@ -162,8 +194,8 @@ std::vector<TrackFormatChange> TrackFormatRecorder::finish()
             entry.before = TrackFormatState::capture (edit, *entry.track);
             entry.before->format = entry.format;
         }
-        changes.push_back (
-            {entry.track->getId(), std::move (*entry.before), TrackFormatState::capture (edit, *entry.track)});
+        changes.push_back (TrackFormatChange::between (entry.track->getId(), std::move (*entry.before),
+                                                       TrackFormatState::capture (edit, *entry.track)));
     }
     watched.clear();
     index.clear();

@@ -47,22 +47,36 @@ struct TrackFormatState
     size_t estimateBytes() const;
 };
 
-/** One track's format before and after an edit. */
+/** One track's format before and after an edit, and what the format change touched: the
+    parameters it took or gave (missing from one state, or holding other points there) and
+    whether it moved the lane the track shows. What it touched is decided once, from the
+    states the edit left; values set later never widen it. */
 struct TrackFormatChange
 {
     juce::String trackId;
     TrackFormatState before, after;
 
+    /** The change between the two states of the track. */
+    static TrackFormatChange between (juce::String trackId, TrackFormatState before, TrackFormatState after);
+
     /** Puts the track into one of the states (toBefore: as before the edit): the format first,
         so that the edit's follower gives the track that format's parameters, then the
-        definitions and points of each parameter the change touched (missing from the other
-        state, or holding other points there) and the lane shown when the change moved it.
-        Parameters the change left alone keep whatever they hold now. Nothing for a track
-        that is no longer in the edit. */
-    void restore (Edit& edit, bool toBefore) const;
+        definitions and points of each parameter the change touched and the lane shown when
+        the change moved it. Parameters the change left alone keep whatever they hold now.
+        Nothing for a track that is no longer in the edit.
+
+        Before it does, the state it leaves takes what the track holds now: a control moved
+        or a lane written since (an Inspector move in Read mode changes a lane's only point,
+        and leaves no undo step) comes back with the next restore the other way. */
+    void restore (Edit& edit, bool toBefore);
 
     /** An estimate of the bytes it holds. */
     size_t estimateBytes() const;
+
+private:
+    std::vector<juce::String> touchedKeys; ///< parameters the change took or gave
+    bool movesDisplayMode = false;
+    bool movesShownParameter = false;
 };
 
 /** Records what an edit does to the formats of the tracks it watches, while it lives: each

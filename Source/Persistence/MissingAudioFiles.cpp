@@ -9,6 +9,14 @@ namespace
 constexpr int longestFileName = 40;
 constexpr int longestFolderName = 80;
 
+/** " in <folder>" when every file of the group lies in one folder, else nothing. */
+juce::String whereAll (const MissingAudioFiles::Group& group)
+{
+    return group.folder != juce::File()
+               ? " in " + namedlist::shortenedInTheMiddle (group.folder.getFullPathName(), longestFolderName)
+               : juce::String();
+}
+
 juce::StringArray fileNamesOf (const std::vector<juce::File>& files, size_t atMost)
 {
     juce::StringArray names;
@@ -41,6 +49,9 @@ juce::String MissingAudioFiles::getTitle() const
 {
     if (isEmpty())
         return {};
+    if (videoNotOnDisk.count > 0)
+        return missesAudio() ? "Missing audio and video files"
+                             : (videoNotOnDisk.count > 1 ? "Missing video files" : "Missing video file");
     const auto several = notOnDisk.count + unreadable.count + withoutFile.ids > 1;
     if (notOnDisk.count > 0 || withoutFile.clips > 0)
         return several ? "Missing audio files" : "Missing audio file";
@@ -57,10 +68,7 @@ juce::String MissingAudioFiles::describe() const
     const auto missingNames = fileNamesOf (notOnDisk.first, namedFiles);
     if (notOnDisk.count > 0)
     {
-        const auto where =
-            notOnDisk.folder != juce::File()
-                ? " in " + namedlist::shortenedInTheMiddle (notOnDisk.folder.getFullPathName(), longestFolderName)
-                : juce::String();
+        const auto where = whereAll (notOnDisk);
         sentences.add (notOnDisk.count == 1 ? missingNames[0] + " was not found" + where + "."
                                             : juce::String (notOnDisk.count) + " audio files were not found" + where +
                                                   ": " + namedlist::join (missingNames, notOnDisk.count) + ".");
@@ -97,5 +105,17 @@ juce::String MissingAudioFiles::describe() const
         sentences.add (juce::String (withoutFile.clips) +
                        " clips use audio whose file the project has no record of: they stay in place and are "
                        "silent; import their audio again to replace them.");
+
+    // The video files have names of their own to give: a video is seldom more than a few.
+    if (videoNotOnDisk.count == 1)
+        sentences.add ("The video file " + fileNamesOf (videoNotOnDisk.first, 1)[0] + " was not found" +
+                       whereAll (videoNotOnDisk) +
+                       ". Its shots stay on the timeline, without picture, until the file is back where the project "
+                       "expects it.");
+    else if (videoNotOnDisk.count > 1)
+        sentences.add (juce::String (videoNotOnDisk.count) + " video files were not found" + whereAll (videoNotOnDisk) +
+                       ": " + namedlist::join (fileNamesOf (videoNotOnDisk.first, namedFiles), videoNotOnDisk.count) +
+                       ". Their shots stay on the timeline, without picture, until the files are back where the "
+                       "project expects them.");
     return sentences.joinIntoString (" ");
 }

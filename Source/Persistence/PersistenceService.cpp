@@ -2,6 +2,8 @@
 
 #include "Model/AudioFile.h"
 #include "Model/Edit.h"
+#include "Model/VideoFile.h"
+#include "Model/VideoTrackState.h"
 #include "Persistence/AudioBucketPersistenceRepository.h"
 #include "Persistence/AudioFileResolver.h"
 #include "Persistence/AudioPersistenceRepository.h"
@@ -152,6 +154,21 @@ void noteUnopenedAudio (const ResolveAudioFileResult& resolved,
         missing.noteNotOnDisk (resolved.file);
     else
         missing.noteUnreadable (resolved.file);
+}
+
+/** Notes the file of each mounted video that is not on disk, once per file (two mounts may
+    show one file). The videos stay mounted, so that a save keeps them and they show again
+    once the file is back. */
+void noteMissingVideoFiles (const VideoTrackState& videos, MissingAudioFiles& missing)
+{
+    std::unordered_set<juce::String, persistedValues::Utf8Hash> notedPaths;
+    for (const auto& video : videos.getVideos())
+    {
+        const auto& file = video.getFile();
+        if (file != nullptr && ! file->getFile().existsAsFile()
+            && notedPaths.insert (file->getFile().getFullPathName()).second)
+            missing.noteVideoNotOnDisk (file->getFile());
+    }
 }
 
 /** Whether a stored audio id names no file: the project has no record of it (status 1) or
@@ -555,6 +572,7 @@ std::shared_ptr<Edit> PersistenceService::loadEdit (const juce::File& entry, juc
         || ! videoRepository->deserialize (video, *edit, root, error)
         || ! automationRepository->deserialize (automation, *edit, error))
         return failRestoringRecords();
+    noteMissingVideoFiles (edit->getVideoTrackState(), missing);
 
     audioService.bindAllProjectPeakMappings();
     phaseClock.lapInto (phaseTimes.build);

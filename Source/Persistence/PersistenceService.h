@@ -70,7 +70,8 @@ public:
         root as its manifest "brindlemoor.manifest.json" shows it, read under the same lock
         as the buckets (for a ".bmk" entry that is the root's manifest, not the copy), and
         *missingAudio (when given) the audio files the clips refer to that are not on disk or
-        cannot be read, each once. */
+        cannot be read, and the video files of the mounted videos that are not on disk, each
+        once. Videos whose file is missing load mounted as they were saved. */
     std::shared_ptr<Edit> loadEdit (const juce::File& entry, juce::String* error = nullptr,
                                     ProjectClaim* claim = nullptr, MissingAudioFiles* missingAudio = nullptr);
 

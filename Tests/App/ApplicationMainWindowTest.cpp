@@ -5,6 +5,7 @@
 #include "Model/EditState.h"
 #include "OwnDisplay.h"
 #include "TestSupport.h"
+#include "Video/TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,12 @@ protected:
     void chooseProjectMenuItem (size_t index)
     {
         display->click (waitFor ("MenuBarComponent::AccessibleItemComponent").centre());
+        chooseMenuItem (index);
+    }
+
+    /** Picks the item at that index of the menu that is opening, with the real pointer. */
+    void chooseMenuItem (size_t index)
+    {
         const auto items = apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, index + 1);
         ASSERT_GT (items.size(), index);
         display->moveTo (items[index].centre());
@@ -311,6 +318,47 @@ TEST_P (ApplicationOnOwnDisplay, TheExportCallOutFromTheProjectMenuTakesTheKeys)
     EXPECT_TRUE (closedBy ("Return")) << "Return did not reach the call-out";
     EXPECT_TRUE (home.getChildFile ("Documents/My Template.bmtemplate").existsAsFile());
     quitAndExpectExit();
+}
+
+// A call-out that closes leaves the keyboard with its window: the first key after OK in Add
+// video, with no click, is the main window's. The call-out is opened from the shot strip's
+// menu, which leaves the keyboard to nobody as it closes; with and without a window manager
+// (which focuses the video window the add shows).
+TEST_P (ApplicationOnOwnDisplay, KeysWorkAtOnceAfterOkInTheAddVideoCallOut)
+{
+    const auto video = home.getChildFile ("Reel 1.mp4");
+    ASSERT_TRUE (testmedia::writeVideo (video, testmedia::h264 (320, 240, 24, 24, 48)));
+    const auto viewable = [] (const juce::String& state) { return state == "IsViewable"; };
+    const auto notViewable = [] (const juce::String& state) { return state != "IsViewable"; };
+
+    for (const bool windowManager : {false, true})
+    {
+        SCOPED_TRACE (windowManager ? "with a window manager" : "without a window manager");
+        if (windowManager)
+            ASSERT_EQ (display->startWindowManager(), "");
+        start();
+        ASSERT_TRUE (createProject (windowManager ? "Managed Cut" : "Bare Cut").isObject());
+
+        const auto strip = waitFor ("ShotPanel").bounds;
+        display->click ({strip.getRight() - 40, strip.getCentreY()}, 3);
+        chooseMenuItem (3);
+        waitFor ("AddVideoCallOut");
+        ASSERT_EQ (app->command ("choose-video " + video.getFullPathName()), "ok");
+        display->click (waitFor ("TextButton", "Select video file").centre());
+        waitFor ("Label", "Reel 1");
+        display->click (waitFor ("RoundedButton", "OK").centre());
+        ASSERT_TRUE (goneWithin ("AddVideoCallOut", {}, 20s)) << "the video was not added";
+        // The add shows the video's picture in its window, named after the video.
+        ASSERT_TRUE (showsWithin ("WindowPanel", "Reel 1", 20s)) << "the video window did not show the video";
+        ASSERT_TRUE (mapStateWithin ("Reel 1", viewable, 20s)) << "the X server never mapped the video window";
+
+        display->keys ("ctrl+9");
+        EXPECT_TRUE (mapStateWithin ("Reel 1", notViewable, 10s)) << "the first Ctrl+9 after the call-out did nothing";
+        display->keys ("ctrl+9");
+        EXPECT_TRUE (mapStateWithin ("Reel 1", viewable, 10s)) << "the second Ctrl+9 did not show the video window";
+        quitAndExpectExit();
+        app.reset();
+    }
 }
 
 //==============================================================================

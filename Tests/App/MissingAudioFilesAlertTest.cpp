@@ -4,12 +4,16 @@
 #include "Audio/LogCapture.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/GuiTestSupport.h"
+#include "Model/Shot.h"
+#include "Model/Video.h"
+#include "Model/VideoFile.h"
+#include "Model/VideoTrackState.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-// The main window opened on a project whose audio files were deleted after its save: what it
-// says on screen and in the log, once.
+// The main window opened on a project whose audio or video files were deleted or moved after
+// its save: what it says on screen and in the log, once.
 
 namespace
 {
@@ -73,7 +77,7 @@ struct MissingAudioFilesAlert : ::testing::Test
     }
 
     /** Every alert shown after the open, one after the other, each dismissed: its title and
-        message. Those about missing audio are written to the screenshots as "<shot>.png" and
+        message. Those about missing files are written to the screenshots as "<shot>.png" and
         "<shot>-2x.png", and must be amber. */
     juce::StringArray shownAlerts (const juce::String& shot)
     {
@@ -85,7 +89,7 @@ struct MissingAudioFilesAlert : ::testing::Test
             if (alert == nullptr)
                 break;
             shown.add (alert->getTitle() + ": " + alert->getMessage());
-            if (alert->getTitle().startsWith ("Missing audio"))
+            if (alert->getTitle().startsWith ("Missing "))
             {
                 MessageCallOut::Config amber;
                 amber.severity = 1;
@@ -179,5 +183,42 @@ TEST_F (MissingAudioFilesAlert, ClipsWhoseAudioIdHasNoRecordAreCountedOnScreenAn
     EXPECT_TRUE (alerts.contains ("Missing audio file: " + said)) << alerts.joinIntoString (" | ");
     EXPECT_EQ (log.linesContaining (said).size(), 1);
     EXPECT_EQ (log.linesContaining ("Unresolved AudioFileId: " + unknownId + " reason=Unknown AudioFileId").size(), 1);
+}
+
+TEST_F (MissingAudioFilesAlert, AProjectWhoseVideoFileWasMovedNamesItOnceOnScreenAndInTheLog)
+{
+    const auto media = folder.getChildFile ("Picture");
+    ASSERT_TRUE (media.createDirectory().wasOk());
+    ASSERT_LE (media.getFullPathName().length(), 80) << "a shorter temporary folder is needed";
+    const auto picture = media.getChildFile ("Reel 1.mp4");
+    ASSERT_TRUE (picture.replaceWithText ("no picture needed: it goes before the open"));
+    juce::File manifest;
+    {
+        Session session;
+        auto& edit = apptest::startProject (session, folder.getChildFile ("Reel"), {"Dialogue"});
+        Video video ("v1", std::make_shared<VideoFile> ("f1", picture, "Reel 1"), 0, 240, 0, 240, 240);
+        ASSERT_TRUE (video.addInitialShotIfEmpty ("Shot 1"));
+        ASSERT_TRUE (edit.getVideoTrackState().setVideos ({std::move (video)}));
+        manifest = apptest::saveAndGetManifest (session);
+    }
+    ASSERT_TRUE (manifest.existsAsFile());
+    ASSERT_TRUE (picture.moveFileTo (folder.getChildFile ("Reel 1.mp4")));
+
+    audiotest::LogCapture log;
+    open (manifest);
+    const auto alerts = shownAlerts ("missing-video-file");
+    const auto videos = main->getEdit().getVideoTrackState().getVideos().size();
+    main.reset();
+
+    const auto said = "The video file Reel 1.mp4 was not found in " + media.getFullPathName() +
+                      ". Its shots stay on the timeline, without picture, until the file is back where the project "
+                      "expects it.";
+    juce::StringArray aboutMissingFiles;
+    for (const auto& alert : alerts)
+        if (alert.startsWith ("Missing "))
+            aboutMissingFiles.add (alert);
+    EXPECT_EQ (aboutMissingFiles.joinIntoString (" | "), "Missing video file: " + said) << "said once";
+    EXPECT_EQ (log.linesContaining (said).size(), 1) << "the same line, once";
+    EXPECT_EQ (videos, 1u) << "the video stays mounted";
 }
 } // namespace

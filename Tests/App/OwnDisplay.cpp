@@ -213,7 +213,8 @@ void OwnDisplay::type (const juce::String& text) const
 juce::String OwnDisplay::mapStateOf (const juce::String& windowName) const
 {
     // The framework names its windows in UTF-8, which xwininfo's -name does not match: the
-    // window is found in the tree instead.
+    // window is found in the tree instead, the whole tree (a window manager puts each
+    // top-level window into a frame of its own).
     const auto run = [this] (const juce::StringArray& arguments)
     {
         const auto report = dataFolder.getNonexistentChildFile ("xwininfo", ".txt");
@@ -227,7 +228,7 @@ juce::String OwnDisplay::mapStateOf (const juce::String& windowName) const
     };
 
     juce::String id;
-    for (const auto& line : run ({"-root", "-children"}))
+    for (const auto& line : run ({"-root", "-tree"}))
         if (line.trim().startsWith ("0x") && line.contains ("\"" + windowName + "\":"))
             id = line.trim().upToFirstOccurrenceOf (" ", false, false);
     if (id.isEmpty())

@@ -44,7 +44,7 @@ public:
 
     /** What this X server says of the top-level window of that name (xwininfo's "Map State":
         "IsViewable", "IsUnMapped", ...), whatever the application thinks of it; empty when
-        no window has that name. */
+        no window has that name. Found in a window manager's frame too. */
     juce::String mapStateOf (const juce::String& windowName) const;
 
 private:

@@ -43,6 +43,7 @@ struct FormatRecord
     std::vector<Parameter> parameters;
     std::vector<Lane> lanes;
     juce::String displayMode, shownParameter;
+    int userMute = 0;
 
     bool operator== (const FormatRecord&) const = default;
 
@@ -67,6 +68,7 @@ struct FormatRecord
         r.displayMode = state.getTrackSelectedDisplayMode (track.getId());
         const auto shown = state.getTrackSelectedAutomationParameterId (track.getId());
         r.shownParameter = shown.has_value() ? shown->key : juce::String();
+        r.userMute = state.getTrackUserMuteState (track.getId());
         return r;
     }
 };
@@ -84,7 +86,7 @@ void PrintTo (const FormatRecord& r, std::ostream* os)
             *os << " (" << sample << ", " << value << ")";
         *os << " }";
     }
-    *os << "; shows " << r.displayMode << " " << r.shownParameter;
+    *os << "; shows " << r.displayMode << " " << r.shownParameter << "; mute " << r.userMute;
 }
 
 const std::vector<Automation::Point> widthPoints {{0, 0.2f}, {48000, 0.9f}, {96000, 0.4f}, {150000, 0.65f}};
@@ -170,6 +172,22 @@ protected:
     }
 
     juce::File projectRoot() const { return folder.getChildFile ("Project/exports"); }
+
+    /** A control moved in the Inspector (Read mode): a lane that holds one point follows it,
+        outside the history. */
+    void moveInInspector (const std::shared_ptr<AudioTrack>& track, const juce::String& key, float plainValue)
+    {
+        auto& automation = edit.getAutomationManager();
+        const auto id = ParameterId::fromTrackId (track->getId(), key);
+        const auto* definition = edit.getParameterStore().findTrackParameterDefinition (track->getId(), key);
+        ASSERT_NE (definition, nullptr) << key;
+        automation.beginPreviewLaneGesture (id, plainValue);
+        automation.updatePreviewGesture (id, plainValue);
+        automation.endPreviewGesture (id, plainValue);
+        const auto points = automation.getCommittedPoints (id);
+        ASSERT_EQ (points.size(), 1u) << key;
+        ASSERT_EQ (points[0].value, AutomationManager::toNormalizedValue (*definition, plainValue)) << key;
+    }
 
     PersistenceService persistence;
     SelectionManager selection {edit};
@@ -278,5 +296,117 @@ TEST_F (ImportTrackFormatUndoTest, UndoLeavesTheControlsTheFormatChangeDidNotTou
     const auto volumeKept = automation.getCommittedPoints (volume);
     ASSERT_EQ (volumeKept.size(), 1u);
     EXPECT_EQ (volumeKept[0].value, 0.5f);
+}
+// Moves of volume, pan and width in the Inspector and points written on a lane are no undo
+// steps: undoing past an import that gave a track another format, then redoing it, gives
+// back every control as it was when the undo ran, on every track the imports touched.
+TEST_F (ImportTrackFormatUndoTest, UndoThenRedoOfFormatChangesGivesBackTheValuesSetSince)
+{
+    const struct
+    {
+        const char* what;
+        bool automateWidth; ///< several points on the widened track's width, else a move in the Inspector
+    } cases[] = {
+        {"width moved in the Inspector", false},
+        {"width automated with several points", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto widened = addAudioTrack ("Widened");
+        widened->setFormat (ChannelsFormat::Mono);
+        const auto narrowed = addAudioTrack ("Narrowed");
+        narrowed->setFormat (ChannelsFormat::Stereo);
+        const auto unchanged = addAudioTrack ("Unchanged");
+        unchanged->setFormat (ChannelsFormat::Stereo);
+        const std::vector tracks {widened, narrowed, unchanged};
+        edit.getUndoManager().clearUndoHistory();
+
+        import (source (2, 48000.0), 48000.0, 20000, widened);
+        import (source (1, 48000.0), 48000.0, 20000, narrowed);
+        import (source (2, 48000.0), 48000.0, 20000, unchanged);
+        ASSERT_EQ (widened->getFormat(), ChannelsFormat::Stereo);
+        ASSERT_EQ (narrowed->getFormat(), ChannelsFormat::Mono);
+
+        if (c.automateWidth)
+            ASSERT_TRUE (edit.getAutomationManager().restoreCommittedPoints (
+                ParameterId::fromTrackId (widened->getId(), NativeParameterKeys::width), widthPoints));
+        else
+            moveInInspector (widened, NativeParameterKeys::width, 0.464f);
+        for (const auto& track : tracks)
+        {
+            moveInInspector (track, NativeParameterKeys::volume, -7.5f);
+            moveInInspector (track, NativeParameterKeys::pan, -0.25f);
+            edit.getEditState().setTrackUserMuteState (track->getId(), 2);
+        }
+
+        std::vector<FormatRecord> before;
+        for (const auto& track : tracks)
+            before.push_back (FormatRecord::of (edit, *track));
+
+        for (int step = 0; step < 3; ++step)
+            ASSERT_TRUE (undo());
+        EXPECT_EQ (widened->getFormat(), ChannelsFormat::Mono);
+        EXPECT_EQ (narrowed->getFormat(), ChannelsFormat::Stereo);
+        for (int step = 0; step < 3; ++step)
+            ASSERT_TRUE (redo());
+
+        for (size_t i = 0; i < tracks.size(); ++i)
+            EXPECT_EQ (FormatRecord::of (edit, *tracks[i]), before[i]) << tracks[i]->getName();
+    }
+}
+
+// The other way round: the redo of an import that narrowed a track takes width again, and the
+// undo after it gives width back as it was when that redo ran. Volume and pan, which the change
+// did not touch, keep whatever they hold at each step.
+TEST_F (ImportTrackFormatUndoTest, RedoThenUndoOfANarrowingGivesBackTheWidthSetSinceAndLeavesTheRest)
+{
+    const struct
+    {
+        const char* what;
+        bool automateWidth; ///< several points on width after the undo, else a move in the Inspector
+    } cases[] = {
+        {"width moved in the Inspector", false},
+        {"width automated with several points", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto track = addAudioTrack (c.what);
+        track->setFormat (ChannelsFormat::Stereo);
+        auto& automation = edit.getAutomationManager();
+        const auto width = ParameterId::fromTrackId (track->getId(), NativeParameterKeys::width);
+        ASSERT_TRUE (automation.restoreCommittedPoints (width, {{0, 0.8f}}));
+        edit.getUndoManager().clearUndoHistory();
+
+        import (source (1, 48000.0), 48000.0, 20000, track);
+        ASSERT_FALSE (automation.hasAutomationLane (width));
+        ASSERT_TRUE (undo());
+        ASSERT_EQ (automation.getCommittedPoints (width).size(), 1u);
+
+        if (c.automateWidth)
+            ASSERT_TRUE (automation.restoreCommittedPoints (width, widthPoints));
+        else
+            moveInInspector (track, NativeParameterKeys::width, 0.3f);
+        moveInInspector (track, NativeParameterKeys::volume, -3.0f);
+        const auto withWidthSet = FormatRecord::of (edit, *track);
+
+        ASSERT_TRUE (redo());
+        EXPECT_FALSE (automation.hasAutomationLane (width));
+        moveInInspector (track, NativeParameterKeys::volume, -9.0f);
+        moveInInspector (track, NativeParameterKeys::pan, 0.5f);
+        const auto volumeAndPanNow = FormatRecord::of (edit, *track);
+
+        ASSERT_TRUE (undo());
+        auto expected = withWidthSet;
+        // Untouched by the change: as they were just before this undo.
+        for (const auto& lane : volumeAndPanNow.lanes)
+            for (auto& kept : expected.lanes)
+                if (kept.id == lane.id)
+                    kept.points = lane.points;
+        EXPECT_EQ (FormatRecord::of (edit, *track), expected);
+    }
 }
 } // namespace

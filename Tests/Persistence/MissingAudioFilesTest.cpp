@@ -5,6 +5,7 @@
 #include "Model/ClipGainEnvelope.h"
 #include "Model/Edit.h"
 #include "Model/PeakCacheManager.h"
+#include "Model/VideoTrackState.h"
 #include "Persistence/ProjectAudioService.h"
 #include "Persistence/Session.h"
 #include "PersistenceTestEdits.h"
@@ -33,8 +34,9 @@ struct MissingAudioOnOpen : ::testing::Test
 
     /** Saves a project into "Reel" with one audio track whose clips use, in this order,
         the media files named (a name given twice: two clips on one file); the first clip
-        on "Take 1.wav" has fades and a clip gain point. Returns the manifest. */
-    juce::File saveProject (const juce::StringArray& clipFiles)
+        on "Take 1.wav" has fades and a clip gain point; with a video file, that file
+        mounted at frame 0 with two shots. Returns the manifest. */
+    juce::File saveProject (const juce::StringArray& clipFiles, const juce::File& videoFile = {})
     {
         Session session;
         session.initEmpty();
@@ -69,6 +71,8 @@ struct MissingAudioOnOpen : ::testing::Test
             start += 9600;
         }
         track->replaceClips (clips);
+        if (videoFile != juce::File())
+            mountVideoWithTwoShots (edit, videoFile);
         EXPECT_TRUE (session.save()) << session.getLastSaveDiagnostic();
         return session.getExportDirectory().getChildFile ("brindlemoor.manifest.json");
     }
@@ -206,6 +210,45 @@ TEST_F (MissingAudioOnOpen, ClipsWhoseAudioIdNamesNoFileAreCountedKeepingTheirPl
     EXPECT_FALSE (clips[3]->isUnresolvedAudioReference());
 }
 
+TEST_F (MissingAudioOnOpen, AMovedVideoFileIsNamedAndASaveKeepsTheVideoAndItsShots)
+{
+    ASSERT_TRUE (media.createDirectory().wasOk());
+    ASSERT_LE (media.getFullPathName().length(), 80) << "a shorter temporary folder is needed";
+    const auto picture = media.getChildFile ("Reel 1.mp4");
+    ASSERT_TRUE (picture.replaceWithText ("never decoded here"));
+    const auto manifest = saveProject ({"Take 1.wav"}, picture);
+    ASSERT_TRUE (manifest.existsAsFile());
+    const auto videoBefore = bucket ("video.bmjson");
+    ASSERT_TRUE (videoBefore.contains ("Reel 1.mp4"));
+
+    Session session;
+    ASSERT_TRUE (session.initFromFile (manifest)) << session.getLastLoadDiagnostic();
+    EXPECT_TRUE (session.getMissingAudioFiles().isEmpty()) << "nothing is missing yet";
+
+    ASSERT_TRUE (picture.moveFileTo (folder.getChildFile ("Reel 1.mp4")));
+    ASSERT_TRUE (session.initFromFile (manifest)) << session.getLastLoadDiagnostic();
+    const auto& missing = session.getMissingAudioFiles();
+    EXPECT_EQ (missing.getVideoNotOnDisk().count, 1);
+    EXPECT_EQ (pathsOf (missing.getVideoNotOnDisk().first), juce::StringArray (picture.getFullPathName()));
+    EXPECT_EQ (missing.getNotOnDisk().count, 0);
+    EXPECT_EQ (missing.getTitle(), "Missing video file");
+    EXPECT_EQ (missing.describe(), "The video file Reel 1.mp4 was not found in " + media.getFullPathName() +
+                                       ". Its shots stay on the timeline, without picture, until the file is back "
+                                       "where the project expects it.");
+
+    // The video stays mounted with its shots, and a save writes its bucket as it was.
+    const auto& videos = session.getEdit().getVideoTrackState().getVideos();
+    ASSERT_EQ (videos.size(), 1u);
+    EXPECT_EQ (videos[0].getFile()->getFile(), picture);
+    EXPECT_EQ (videos[0].getTimelineInFrame(), 0);
+    EXPECT_EQ (videos[0].getTimelineOutFrame(), 100);
+    ASSERT_EQ (videos[0].getShots().size(), 2u);
+    EXPECT_EQ (videos[0].getShots()[0]->getId(), "81");
+    EXPECT_EQ (videos[0].getShots()[1]->getName(), "Close");
+    ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
+    EXPECT_EQ (bucket ("video.bmjson"), videoBefore);
+}
+
 //==============================================================================
 TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames)
 {
@@ -220,6 +263,7 @@ TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames
         std::vector<juce::File> notOnDisk, unreadable;
         juce::String title, text;
         MissingAudioFiles::WithoutFile withoutFile {}; ///< clips whose audio id names no file
+        std::vector<juce::File> videoNotOnDisk {};
     };
     const auto in = [] (const juce::File& folder, std::initializer_list<const char*> names)
     {
@@ -295,6 +339,24 @@ TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames
          "its place. 3 clips use audio whose file the project has no record of: they stay in place and are silent; "
          "import their audio again to replace them.",
          {2, 3}},
+        {"one video file",
+         {},
+         {},
+         "Missing video file",
+         "The video file Reel 1.mp4 was not found in /media/Reel 3. Its shots stay on the timeline, without picture, "
+         "until the file is back where the project expects it.",
+         {},
+         in (media, {"Reel 1.mp4"})},
+        {"audio and four video files in two folders",
+         in (media, {"A.wav"}),
+         {},
+         "Missing audio and video files",
+         "A.wav was not found in /media/Reel 3. Its clips stay in place and are silent until the file is back where "
+         "the project expects it. 4 video files were not found: R1.mp4, R2.mp4, R3.mp4 and 1 more. Their shots stay "
+         "on the timeline, without picture, until the files are back where the project expects them.",
+         {},
+         {media.getChildFile ("R1.mp4"), media.getChildFile ("R2.mp4"), juce::File ("/elsewhere/R3.mp4"),
+          media.getChildFile ("R4.mp4")}},
     };
     for (const auto& c : cases)
     {
@@ -306,11 +368,15 @@ TEST (MissingAudioFilesText, NamesTheFirstThreeCountsTheRestAndShortensLongNames
             missing.noteUnreadable (file);
         for (int clip = 0; clip < c.withoutFile.clips; ++clip)
             missing.noteClipWithoutFile (clip < c.withoutFile.ids);
+        for (const auto& file : c.videoNotOnDisk)
+            missing.noteVideoNotOnDisk (file);
         EXPECT_EQ (missing.isEmpty(), c.title.isEmpty());
         EXPECT_EQ (missing.getTitle(), c.title);
         EXPECT_EQ (missing.describe(), c.text);
         EXPECT_EQ (missing.getNotOnDisk().count, (int) c.notOnDisk.size());
         EXPECT_LE (missing.getNotOnDisk().first.size(), MissingAudioFiles::namedFiles);
+        EXPECT_EQ (missing.getVideoNotOnDisk().count, (int) c.videoNotOnDisk.size());
+        EXPECT_LE (missing.getVideoNotOnDisk().first.size(), MissingAudioFiles::namedFiles);
     }
 }
 } // namespace

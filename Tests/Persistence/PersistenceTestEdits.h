@@ -136,6 +136,20 @@ inline std::shared_ptr<Edit> makeEveryKindEdit (const juce::String& audioFileId 
     return edit;
 }
 
+/** Mounts source frames 10 .. 110 of the file at frame 0 as video "71", with the shots "Wide"
+    (id "81", frames 0 .. 40) and "Close" (id "82", 40 .. 100). */
+inline void mountVideoWithTwoShots (Edit& edit, const juce::File& file)
+{
+    Video video ("71", std::make_shared<VideoFile> ("v0", file, file.getFileNameWithoutExtension()), 10, 110, 0, 100,
+                 110);
+    auto a = std::make_shared<Shot> ("71", 0, 40, "Wide");
+    auto b = std::make_shared<Shot> ("71", 40, 100, "Close");
+    EXPECT_TRUE (a->setIdForRestore ("81"));
+    EXPECT_TRUE (b->setIdForRestore ("82"));
+    EXPECT_TRUE (video.setShotsForRestore ({a, b}));
+    EXPECT_TRUE (edit.getVideoTrackState().setVideos ({std::move (video)}));
+}
+
 /** Adds automation points to the audio track's volume and a mounted video with two shots. */
 inline void addAutomationAndVideo (Edit& edit)
 {
@@ -143,15 +157,7 @@ inline void addAutomationAndVideo (Edit& edit)
     EXPECT_TRUE (edit.getAutomationManager().restoreCommittedPoints (volume, {{0, 0.25f}, {48000, 0.75f}}));
     const auto threshold = ParameterId::fromPluginId ("e1", "threshold");
     EXPECT_TRUE (edit.getAutomationManager().restoreCommittedPoints (threshold, {{10, 1.0f}}));
-
-    auto file = std::make_shared<VideoFile> ("v0", juce::File ("/media/picture.mov"), "picture");
-    Video video ("71", file, 10, 110, 0, 100, 110);
-    auto a = std::make_shared<Shot> ("71", 0, 40, "Wide");
-    auto b = std::make_shared<Shot> ("71", 40, 100, "Close");
-    EXPECT_TRUE (a->setIdForRestore ("81"));
-    EXPECT_TRUE (b->setIdForRestore ("82"));
-    EXPECT_TRUE (video.setShotsForRestore ({a, b}));
-    EXPECT_TRUE (edit.getVideoTrackState().setVideos ({std::move (video)}));
+    mountVideoWithTwoShots (edit, juce::File ("/media/picture.mov"));
 }
 
 //==============================================================================

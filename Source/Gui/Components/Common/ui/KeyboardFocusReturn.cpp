@@ -1,9 +1,8 @@
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 
-KeyboardFocusReturn::KeyboardFocusReturn (juce::Component* fallback)
+KeyboardFocusReturn::KeyboardFocusReturn (juce::Component* fallbackToUse) : fallback (fallbackToUse)
 {
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    component = focused != nullptr ? focused : fallback;
+    component = juce::Component::getCurrentlyFocusedComponent();
     if (const auto* editor = dynamic_cast<const juce::TextEditor*> (component.getComponent()))
     {
         caret = editor->getCaretPosition();
@@ -11,11 +10,22 @@ KeyboardFocusReturn::KeyboardFocusReturn (juce::Component* fallback)
     }
 }
 
+juce::Component* KeyboardFocusReturn::getComponent() const noexcept
+{
+    return component != nullptr ? component.getComponent() : fallback.getComponent();
+}
+
 void KeyboardFocusReturn::giveBack() const
 {
     auto* target = component.getComponent();
     if (target == nullptr || ! target->isShowing())
+    {
+        // What had the keyboard went with what closed (a menu's item) or nothing had it: the
+        // keys must still go somewhere the user can reach without a click.
+        if (auto* other = fallback.getComponent(); other != nullptr && other->isShowing())
+            giveKeyboardTo (*other);
         return;
+    }
     giveKeyboardTo (*target);
     if (auto* editor = dynamic_cast<juce::TextEditor*> (target))
     {

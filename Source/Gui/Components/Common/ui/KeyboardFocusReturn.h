@@ -14,17 +14,19 @@
 class KeyboardFocusReturn
 {
 public:
-    /** Remembers the component focused now; fallback when none is (may be null). */
+    /** Remembers the component focused now, and the fallback (may be null) for when none is
+        or it has gone by the time the keyboard goes back. */
     explicit KeyboardFocusReturn (juce::Component* fallback = nullptr);
 
-    /** Gives the keyboard back to the remembered component when it still shows; nothing
-        otherwise. A text field gets its caret and selection back as they were
-        (a field that selects all when focused would otherwise have the next key replace
-        what was typed). */
+    /** Gives the keyboard back to the remembered component when it still shows, else to the
+        fallback when that shows; nothing otherwise. A text field gets its caret and
+        selection back as they were (a field that selects all when focused would otherwise
+        have the next key replace what was typed). */
     void giveBack() const;
 
-    /** The component that would get the keyboard back (null when gone). */
-    juce::Component* getComponent() const noexcept { return component.getComponent(); }
+    /** The component that would get the keyboard back (null when neither it nor the fallback
+        is left). */
+    juce::Component* getComponent() const noexcept;
 
     /** Gives the keyboard to the component: its window takes the window system's focus when
         it does not have it (without being raised), then the component takes the focus. */
@@ -37,6 +39,7 @@ public:
 
 private:
     juce::Component::SafePointer<juce::Component> component;
+    juce::Component::SafePointer<juce::Component> fallback;
     int caret = 0;
     juce::Range<int> selection;
 };

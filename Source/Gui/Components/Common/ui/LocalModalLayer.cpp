@@ -118,7 +118,7 @@ void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
     if (activePanel != nullptr)
         removeChildComponent (activePanel.get());
     else
-        focusBefore.emplace();
+        focusBefore.emplace (keysOfWindow());
 
     // The dismiss step runs from inside the panel's own callback: nothing may touch the
     // panel after it.
@@ -139,6 +139,14 @@ void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
     if (canFocus)
         activePanel->grabKeyboardFocus();
     activePanel->focusInitialField();
+}
+
+juce::Component* LocalModalLayer::keysOfWindow()
+{
+    for (auto* above = getParentComponent(); above != nullptr; above = above->getParentComponent())
+        if (above->getWantsKeyboardFocus())
+            return above;
+    return getTopLevelComponent();
 }
 
 void LocalModalLayer::globalFocusChanged (juce::Component* focusedComponent)

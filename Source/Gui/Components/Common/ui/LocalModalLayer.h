@@ -30,7 +30,8 @@ public:
     /** Replaces any active panel (deleting it without its close callback), sizes the new one
         from its contract, centres and clamps it, and gives it the keyboard focus. When the
         last panel closes, the keyboard goes back to the component that had it before the
-        first one showed. */
+        first one showed; when that one has gone, or none had it, to the keys of this layer's
+        window (keysOfWindow), so that what is typed next works without a click. */
     void showModalPanel (std::unique_ptr<ModalPanel> panel) override;
 
     ModalPanel* getActivePanel() const noexcept { return activePanel.get(); }
@@ -62,6 +63,9 @@ public:
 
 private:
     void dismissActivePanel();
+    /** The component that takes the keys of this layer's window: the nearest one above the
+        layer that wants the keyboard (the main window's content), else the window. */
+    juce::Component* keysOfWindow();
     void globalFocusChanged (juce::Component* focusedComponent) override;
     /** Brings this layer's window to the front when another window is the active one,
         remembering that one. */

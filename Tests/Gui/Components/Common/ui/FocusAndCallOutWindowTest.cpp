@@ -409,4 +409,53 @@ TEST_F (WidgetFocusWindow, TwoLayersOfOneWindowEachWithAPanelLeaveTheKeyboardWhe
     content.removeChildComponent (&left);
     content.removeChildComponent (&right);
 }
+
+// A panel closes while nothing of its window holds the keyboard: it was shown while nothing
+// had it (a menu had it, and gives it to nobody as it closes), and its action showed another
+// window, which took the window system's focus as a window manager gives it. Its window takes
+// the keyboard back as the panel closes, as it does for a component that had it before, so
+// that the next key works without a click.
+TEST_F (WidgetFocusWindow, AClosingPanelGivesItsWindowTheKeysWhenNothingThereHadThemBefore)
+{
+    struct Keys : juce::Component
+    {
+        Keys()
+        {
+            setWantsKeyboardFocus (true);
+            addAndMakeVisible (layer);
+            setSize (400, 300);
+        }
+        void resized() override { layer.setBounds (getLocalBounds()); }
+        LocalModalLayer layer;
+    } keys;
+    const auto focusedWindow = [] (juce::Component& window)
+    {
+        return test::pumpMessagesUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); },
+                                        std::chrono::seconds (10));
+    };
+
+    juce::DocumentWindow host ("Host", juce::Colours::black, 0);
+    host.setContentNonOwned (&keys, true);
+    host.setTopLeftPosition (60, 60);
+    host.setVisible (true);
+    host.toFront (true);
+    ASSERT_TRUE (focusedWindow (host));
+    juce::Component::unfocusAllComponents();
+
+    auto panel = std::make_unique<BarePanel>();
+    auto* shown = panel.get();
+    keys.layer.showModalPanel (std::move (panel));
+    ASSERT_TRUE (waitForFocus (*shown));
+
+    juce::DocumentWindow picture ("Picture", juce::Colours::black, 0);
+    picture.setBounds (520, 60, 200, 120);
+    picture.setVisible (true);
+    picture.toFront (true);
+    ASSERT_TRUE (focusedWindow (picture));
+    shown->requestClose();
+
+    EXPECT_TRUE (waitForFocus (keys)) << "nothing holds the keyboard";
+    // The window system's answer: the keys it sends next go to the panel's window.
+    EXPECT_TRUE (focusedWindow (host)) << "the keys go to the other window";
+}
 } // namespace focus_call_out_window_test
