@@ -10,6 +10,9 @@
 // answer to "reply-<n>" (through a temporary name, so that a reply is complete once it
 // exists). Commands:
 //   state                  JSON: windows, question, focused component, display scale, the
+//                          windows whose showing goes on (not mapped yet, or settling
+//                          after their map) and those whose frame changed since the
+//                          program last followed it (by name), the
 //                          framework's default look and feel, project, unsaved changes, the
 //                          main window's message call-out, tracks and clips (with their clip
 //                          gain), cursor, time and clip selection, undo steps, transport, the
@@ -84,6 +87,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Platform/WindowFrameFollowing.h"
 #include "Platform/WindowShowing.h"
 #include "Video/VideoBackend_FFmpeg.h"
 #include "Video/Views/VideoRenderer.h"
@@ -632,6 +636,17 @@ private:
         result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
             result->setProperty ("scale", display->scale);
+        juce::Array<juce::var> showing, framesToFollow;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::TopLevelWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            {
+                if (platform::isBeingShown (*window))
+                    showing.add (window->getName());
+                if (! platform::hasFollowedItsFrame (*window))
+                    framesToFollow.add (window->getName());
+            }
+        result->setProperty ("showing", showing);
+        result->setProperty ("framesToFollow", framesToFollow);
         // What the framework draws its own windows with (dialogs and choosers included).
         auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
         result->setProperty ("lookAndFeel", className (lookAndFeel));
