@@ -2,9 +2,7 @@
 
 #include "Platform/WindowFrameRule.h"
 #include "Platform/WindowManagerProtocol.h"
-
-#include <algorithm>
-#include <vector>
+#include "Platform/WindowWatch.h"
 
 namespace platform
 {
@@ -14,79 +12,25 @@ namespace
     {
         using Frame = windowframe::Frame;
 
-        std::vector<juce::Rectangle<int>> logicalUserAreas()
+        struct Entry
         {
-            std::vector<juce::Rectangle<int>> areas;
-            for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-                areas.push_back (display.userArea);
-            return areas;
-        }
+            juce::Component::SafePointer<juce::TopLevelWindow> window;
+            juce::ComponentPeer* peer = nullptr;
+            std::optional<Frame> frame; ///< the last frame followed, physical pixels
+            std::optional<Frame> seen;  ///< a new frame seen at the last look, not yet followed
+            bool unframed = false;      ///< shown before its frame was known
+            juce::Rectangle<int> shownAt;
+            std::optional<juce::Rectangle<int>> fillArea;
+        };
 
-        /** The windows whose frames are followed, each until it hides, goes or gets another
-            native window. */
-        class FrameFollowing final : private juce::Timer, public juce::DeletedAtShutdown
+        /** The windows whose frames are followed, each for as long as it shows. */
+        class FrameFollowing final : public WindowWatch<Entry>, public juce::DeletedAtShutdown
         {
         public:
-            FrameFollowing() = default;
+            FrameFollowing() : WindowWatch (250) {}
             ~FrameFollowing() override { clearSingletonInstance(); }
 
-            void add (juce::TopLevelWindow& window, std::optional<Frame> placedIn, juce::Rectangle<int> shownAt,
-                      std::optional<juce::Rectangle<int>> fillArea)
-            {
-                remove (window);
-                auto* peer = window.getPeer();
-                if (peer == nullptr)
-                    return;
-                Entry entry;
-                entry.window = &window;
-                entry.peer = peer;
-                entry.unframed = windowmanager::isNone (placedIn);
-                // What the window was placed in, as the window manager gives it.
-                if (! entry.unframed)
-                    entry.frame = windowmanager::physicalFrameOf (*peer);
-                entry.shownAt = shownAt;
-                entry.fillArea = fillArea;
-                entries.push_back (std::move (entry));
-                if (! isTimerRunning())
-                    startTimer (intervalMs);
-            }
-
-            void remove (const juce::TopLevelWindow& window)
-            {
-                entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                               [&window] (const Entry& e) { return e.window == &window; }),
-                               entries.end());
-            }
-
-            bool followed (const juce::TopLevelWindow& window) const
-            {
-                for (const auto& entry : entries)
-                    if (entry.window == &window && isCurrent (entry) && ! upToDate (entry))
-                        return false;
-                return true;
-            }
-
-            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FrameFollowing)
-
-        private:
-            static constexpr int intervalMs = 250;
-
-            struct Entry
-            {
-                juce::Component::SafePointer<juce::TopLevelWindow> window;
-                juce::ComponentPeer* peer = nullptr;
-                std::optional<Frame> frame; ///< the last frame followed, physical pixels
-                std::optional<Frame> seen;  ///< a new frame seen at the last look, not yet followed
-                bool unframed = false;      ///< shown before its frame was known
-                juce::Rectangle<int> shownAt;
-                std::optional<juce::Rectangle<int>> fillArea;
-            };
-
-            static bool isCurrent (const Entry& entry)
-            {
-                return entry.window != nullptr && entry.window->isVisible() && entry.window->getPeer() == entry.peer;
-            }
-
+            /** Whether the frame round the window now is the last one followed. */
             static bool upToDate (const Entry& entry)
             {
                 const auto frame = windowmanager::physicalFrameOf (*entry.peer);
@@ -95,15 +39,13 @@ namespace
                 return ! entry.unframed && frame == entry.frame;
             }
 
-            void timerCallback() override
+            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FrameFollowing)
+
+        private:
+            bool look (Entry& entry) override
             {
-                entries.erase (
-                    std::remove_if (entries.begin(), entries.end(), [] (const Entry& e) { return ! isCurrent (e); }),
-                    entries.end());
-                for (auto& entry : entries)
-                    follow (entry);
-                if (entries.empty())
-                    stopTimer();
+                follow (entry);
+                return true;
             }
 
             static void follow (Entry& entry)
@@ -127,9 +69,9 @@ namespace
                     entry.unframed = false;
                     entry.frame = frame;
                     const auto logical = *windowmanager::frameOf (peer);
-                    const auto placed = entry.fillArea
-                                            ? windowframe::filling (*entry.fillArea, logical)
-                                            : windowframe::keptInUserArea (entry.shownAt, logical, logicalUserAreas());
+                    const auto placed = entry.fillArea ? windowframe::filling (*entry.fillArea, logical)
+                                                       : windowframe::keptInUserArea (entry.shownAt, logical,
+                                                                                      windowmanager::userAreas());
                     if (placed != entry.window->getBounds())
                         entry.window->setBounds (placed);
                     return;
@@ -159,8 +101,6 @@ namespace
                 if (kept != *bounds)
                     windowmanager::moveFrameThroughTheWindowManager (peer, frame->addedTo (kept).getPosition());
             }
-
-            std::vector<Entry> entries;
         };
 
         JUCE_IMPLEMENT_SINGLETON (FrameFollowing)
@@ -170,18 +110,31 @@ namespace
 void followTheFrame (juce::TopLevelWindow& window, std::optional<juce::BorderSize<int>> placedIn,
                      juce::Rectangle<int> shownAt, std::optional<juce::Rectangle<int>> fillArea)
 {
-    framefollowing::FrameFollowing::getInstance()->add (window, placedIn, shownAt, fillArea);
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    framefollowing::Entry entry;
+    entry.window = &window;
+    entry.peer = peer;
+    entry.unframed = windowmanager::isNone (placedIn);
+    // What the window was placed in, as the window manager gives it.
+    if (! entry.unframed)
+        entry.frame = windowmanager::physicalFrameOf (*peer);
+    entry.shownAt = shownAt;
+    entry.fillArea = fillArea;
+    framefollowing::FrameFollowing::getInstance()->watch (std::move (entry));
 }
 
 void stopFollowingTheFrame (juce::TopLevelWindow& window)
 {
     if (auto* following = framefollowing::FrameFollowing::getInstanceWithoutCreating())
-        following->remove (window);
+        following->forget (window);
 }
 
 bool hasFollowedItsFrame (const juce::TopLevelWindow& window)
 {
     auto* following = framefollowing::FrameFollowing::getInstanceWithoutCreating();
-    return following == nullptr || following->followed (window);
+    const auto* entry = following != nullptr ? following->find (window) : nullptr;
+    return entry == nullptr || framefollowing::FrameFollowing::upToDate (*entry);
 }
 } // namespace platform

@@ -49,7 +49,10 @@ bool isMapped (juce::ComponentPeer& peer);
 /** The window itself on the screen, as the server has it now, in physical pixels. */
 std::optional<juce::Rectangle<int>> physicalBoundsOf (juce::ComponentPeer& peer);
 
-/** The user areas of the displays, in physical pixels. */
+/** The user areas of the displays, in logical pixels. */
+std::vector<juce::Rectangle<int>> userAreas();
+
+/** The same in physical pixels. */
 std::vector<juce::Rectangle<int>> physicalUserAreas();
 
 /** Whether the window manager has maximised the window (either way), or made it full

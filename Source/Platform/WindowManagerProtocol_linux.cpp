@@ -175,6 +175,14 @@ std::optional<juce::Rectangle<int>> physicalBoundsOf (juce::ComponentPeer& peer)
     return juce::Rectangle<int> (rootX, rootY, (int) width, (int) height);
 }
 
+std::vector<juce::Rectangle<int>> userAreas()
+{
+    std::vector<juce::Rectangle<int>> areas;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        areas.push_back (display.userArea);
+    return areas;
+}
+
 std::vector<juce::Rectangle<int>> physicalUserAreas()
 {
     std::vector<juce::Rectangle<int>> areas;

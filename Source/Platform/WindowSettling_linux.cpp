@@ -1,10 +1,9 @@
 #include "Platform/WindowSettling.h"
 
 #include "Platform/WindowManagerProtocol.h"
+#include "Platform/WindowWatch.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace platform
 {
@@ -12,73 +11,32 @@ namespace
 {
     namespace windowsettling
     {
-        /** The windows settling, each until its ticks are over, it hides, or it gets another
-            native window. */
-        class Settling final : private juce::Timer, public juce::DeletedAtShutdown
+        struct Entry
+        {
+            juce::Component::SafePointer<juce::TopLevelWindow> window;
+            juce::ComponentPeer* peer = nullptr;
+            juce::Rectangle<int> shownAt;
+            int ticksLeft = 0;
+        };
+
+        /** The windows settling, each until its ticks are over. */
+        class Settling final : public WindowWatch<Entry>, public juce::DeletedAtShutdown
         {
         public:
-            Settling() = default;
+            Settling() : WindowWatch (250) {}
             ~Settling() override { clearSingletonInstance(); }
 
-            void add (juce::TopLevelWindow& window, juce::Rectangle<int> shownAt)
-            {
-                remove (window);
-                if (auto* peer = window.getPeer())
-                {
-                    entries.push_back ({&window, peer, shownAt, tickCount});
-                    if (! isTimerRunning())
-                        startTimer (intervalMs);
-                }
-            }
-
-            void remove (const juce::TopLevelWindow& window)
-            {
-                entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                               [&window] (const Entry& e) { return e.window == &window; }),
-                               entries.end());
-            }
-
-            bool settles (const juce::TopLevelWindow& window) const
-            {
-                return std::any_of (entries.begin(), entries.end(),
-                                    [&window] (const Entry& e) { return e.window == &window && isCurrent (e); });
-            }
+            // Two seconds, counted in ticks: a busy machine that runs them late settles a
+            // window for longer, never for fewer looks.
+            static constexpr int tickCount = 8;
 
             JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Settling)
 
         private:
-            // Two seconds, counted in ticks: a busy machine that runs them late settles a window
-            // for longer, never for fewer looks.
-            static constexpr int intervalMs = 250;
-            static constexpr int tickCount = 8;
-
-            struct Entry
+            bool look (Entry& entry) override
             {
-                juce::Component::SafePointer<juce::TopLevelWindow> window;
-                juce::ComponentPeer* peer = nullptr;
-                juce::Rectangle<int> shownAt;
-                int ticksLeft = 0;
-            };
-
-            static bool isCurrent (const Entry& entry)
-            {
-                return entry.window != nullptr && entry.window->isVisible() && entry.window->getPeer() == entry.peer &&
-                       entry.ticksLeft > 0;
-            }
-
-            void timerCallback() override
-            {
-                for (auto& entry : entries)
-                    if (isCurrent (entry))
-                    {
-                        --entry.ticksLeft;
-                        putBackFromAPassingPlace (entry);
-                    }
-                entries.erase (
-                    std::remove_if (entries.begin(), entries.end(), [] (const Entry& e) { return ! isCurrent (e); }),
-                    entries.end());
-                if (entries.empty())
-                    stopTimer();
+                putBackFromAPassingPlace (entry);
+                return --entry.ticksLeft > 0;
             }
 
             /** A window found at a place it passes through as the window manager maps it goes
@@ -101,8 +59,6 @@ namespace
                 const auto& displays = juce::Desktop::getInstance().getDisplays();
                 windowmanager::moveThroughTheWindowManager (*entry.peer, displays.logicalToPhysical (shownAt));
             }
-
-            std::vector<Entry> entries;
         };
 
         JUCE_IMPLEMENT_SINGLETON (Settling)
@@ -111,18 +67,19 @@ namespace
 
 void settleAfterItsMap (juce::TopLevelWindow& window, juce::Rectangle<int> shownAt)
 {
-    windowsettling::Settling::getInstance()->add (window, shownAt);
+    if (auto* peer = window.getPeer())
+        windowsettling::Settling::getInstance()->watch ({&window, peer, shownAt, windowsettling::Settling::tickCount});
 }
 
 void stopSettling (juce::TopLevelWindow& window)
 {
     if (auto* settling = windowsettling::Settling::getInstanceWithoutCreating())
-        settling->remove (window);
+        settling->forget (window);
 }
 
 bool isSettling (const juce::TopLevelWindow& window)
 {
     auto* settling = windowsettling::Settling::getInstanceWithoutCreating();
-    return settling != nullptr && settling->settles (window);
+    return settling != nullptr && settling->find (window) != nullptr;
 }
 } // namespace platform

@@ -10,8 +10,8 @@
 #include "Platform/WindowFrameRule.h"
 #include "Platform/WindowManagerProtocol.h"
 #include "Platform/WindowSettling.h"
+#include "Platform/WindowWatch.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -40,111 +40,53 @@ namespace
         {
             if (placement.fill)
                 return windowframe::filling (*placement.fill, frame);
-            std::vector<juce::Rectangle<int>> userAreas;
-            for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-                userAreas.push_back (display.userArea);
-            return windowframe::keptInUserArea (bounds, frame, userAreas);
+            return windowframe::keptInUserArea (bounds, frame, windowmanager::userAreas());
         }
+
+        struct Showing
+        {
+            juce::Component::SafePointer<juce::TopLevelWindow> window;
+            juce::ComponentPeer* peer = nullptr;
+            juce::ComponentBoundsConstrainer* limits = nullptr;
+            juce::Rectangle<int> shownAt;
+            std::optional<Frame> frame; ///< the frame it was placed in; none if unknown
+            std::optional<juce::Rectangle<int>> fill;
+        };
 
         /** The windows shown here until the window manager has mapped them: each waits for its
             size limits, which the framework would write over the place the window manager
             reads as it maps the window. Once mapped, the framework reads its bounds from the
             X server again (the last it took may be from a move still in flight, or from the
             window manager framing it), the window settles (WindowSettling.h) and its frame is
-            followed (WindowFrameFollowing.h). */
-        class MapWait final : private juce::Timer, public juce::DeletedAtShutdown
+            followed (WindowFrameFollowing.h). A window that stops waiting before it was mapped
+            keeps its limits. */
+        class MapWait final : public WindowWatch<Showing>, public juce::DeletedAtShutdown
         {
         public:
-            MapWait() = default;
+            MapWait() : WindowWatch (10) {}
             ~MapWait() override { clearSingletonInstance(); }
-
-            struct Showing
-            {
-                juce::Component::SafePointer<juce::TopLevelWindow> window;
-                juce::ComponentPeer* peer = nullptr;
-                juce::ComponentBoundsConstrainer* limits = nullptr;
-                juce::Rectangle<int> shownAt;
-                std::optional<Frame> frame; ///< the frame it was placed in; none if unknown
-                std::optional<juce::Rectangle<int>> fill;
-            };
-
-            /** A window shown again replaces its earlier showing. */
-            void add (Showing showing)
-            {
-                remove (*showing.window);
-                // Limits an earlier showing still held wait for this one's map instead.
-                if (showing.limits == nullptr)
-                    showing.limits = showing.peer->getConstrainer();
-                showing.peer->setConstrainer (nullptr);
-                showings.push_back (std::move (showing));
-                startTimer (intervalMs);
-            }
-
-            /** Ends the window's wait, its limits given back. */
-            void remove (juce::TopLevelWindow& window)
-            {
-                showings.erase (std::remove_if (showings.begin(), showings.end(),
-                                                [&window] (Showing& s)
-                                                {
-                                                    if (s.window != &window)
-                                                        return false;
-                                                    giveBackLimits (s);
-                                                    return true;
-                                                }),
-                                showings.end());
-            }
-
-            bool waits (const juce::TopLevelWindow& window) const
-            {
-                return std::any_of (showings.begin(), showings.end(),
-                                    [&window] (const Showing& s) { return s.window == &window && isCurrent (s); });
-            }
 
             JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (MapWait)
 
         private:
-            static constexpr int intervalMs = 10;
-
-            static bool isCurrent (const Showing& showing)
+            bool look (Showing& showing) override
             {
-                return showing.window != nullptr && showing.window->isVisible() &&
-                       showing.window->getPeer() == showing.peer;
+                if (! windowmanager::isMapped (*showing.peer))
+                    return true;
+                // Its limits come back as it is dropped, before the framework reads its bounds.
+                windowmanager::rereadBounds (*showing.peer);
+                auto& window = *showing.window;
+                settleAfterItsMap (window, showing.shownAt);
+                followTheFrame (window, showing.frame, showing.shownAt, showing.fill);
+                return false;
             }
 
-            /** A window that stops waiting before it was mapped keeps its limits. */
-            static void giveBackLimits (Showing& showing)
+            /** Mapped, or no longer waiting: the window has its limits back. */
+            void dropped (Showing& showing) override
             {
                 if (showing.window != nullptr && showing.window->getPeer() == showing.peer)
                     showing.peer->setConstrainer (showing.limits);
             }
-
-            void timerCallback() override
-            {
-                std::vector<Showing> mapped, waiting;
-                for (auto& showing : showings)
-                {
-                    // Gone, hidden or given another native window: a later showing sees to it.
-                    if (! isCurrent (showing))
-                        giveBackLimits (showing);
-                    else if (windowmanager::isMapped (*showing.peer))
-                        mapped.push_back (showing);
-                    else
-                        waiting.push_back (showing);
-                }
-                showings = std::move (waiting);
-                if (showings.empty())
-                    stopTimer();
-                for (auto& showing : mapped)
-                {
-                    showing.peer->setConstrainer (showing.limits);
-                    windowmanager::rereadBounds (*showing.peer);
-                    auto& window = *showing.window;
-                    settleAfterItsMap (window, showing.shownAt);
-                    followTheFrame (window, showing.frame, showing.shownAt, showing.fill);
-                }
-            }
-
-            std::vector<Showing> showings;
         };
 
         JUCE_IMPLEMENT_SINGLETON (MapWait)
@@ -249,15 +191,20 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     if (auto* peer = window.isOnDesktop() ? window.getPeer() : nullptr)
     {
         auto* limits = peer->getConstrainer();
+        auto& mapWait = *MapWait::getInstance();
+        mapWait.forget (window);
+        // Limits an earlier showing still held wait for this one's map instead.
+        if (limits == nullptr)
+            limits = peer->getConstrainer();
         peer->setConstrainer (nullptr);
-        MapWait::getInstance()->add ({&window, peer, limits, shownAt, frame, std::move (placement.fill)});
+        mapWait.watch ({&window, peer, limits, shownAt, frame, std::move (placement.fill)});
     }
 }
 
 bool isBeingShown (const juce::TopLevelWindow& window)
 {
     auto* mapWait = windowshowing::MapWait::getInstanceWithoutCreating();
-    return (mapWait != nullptr && mapWait->waits (window)) || isSettling (window);
+    return (mapWait != nullptr && mapWait->find (window) != nullptr) || isSettling (window);
 }
 
 void hideWindowKeepingItsPlace (juce::TopLevelWindow& window, const std::function<void()>& hide)

@@ -243,6 +243,13 @@ protected:
         return mainWindowAnswered();
     }
 
+    /** A project of one track, "Dialogue", saved in this test's documents: its project file. */
+    juce::File savedReel()
+    {
+        return apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"),
+                                   "Reel");
+    }
+
     /** Another program saves the project: the next save of the one open here is refused. */
     static void savedElsewhere (const juce::File& manifest)
     {
@@ -530,8 +537,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowItsToolWindowsAndTheUnsavedC
 
 TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserAreaWhateverTheWindowManagersTiming)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
 
     for (const auto& [what, when] : windowManagerTimings)
@@ -692,8 +698,7 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
 // itself) makes that place the window's own: the window goes back to where it showed.
 TEST_P (ApplicationUnderWindowManager, AWindowMovedWhileItMapsGoesBackToWhereItShowed)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     if (const auto problem = newScreen(); problem.isNotEmpty())
         GTEST_SKIP() << problem;
@@ -748,8 +753,7 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedWhileItMapsGoesBackToWhereItS
 // file's conversion with its "Cancel"; once answered, the File manager is in front again.
 TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOverTheFileManager)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     const auto broken = home.getChildFile ("Sources/broken.wav");
     ASSERT_TRUE (broken.getParentDirectory().createDirectory().wasOk());
@@ -933,8 +937,7 @@ TEST_P (ApplicationUnderWindowManager, CallOutsAndMessagesShowOverTheVideoWindow
 // manager maps it go back.
 TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWasPut)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     if (const auto problem = newScreen(); problem.isNotEmpty())
         GTEST_SKIP() << problem;
@@ -1048,8 +1051,7 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWa
 // lie on the screen.
 TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsSizeAndPlace)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     if (const auto problem = newScreen(); problem.isNotEmpty())
         GTEST_SKIP() << problem;
@@ -1109,8 +1111,7 @@ TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsS
 // stays where it was, its title bar on the screen, however often it restarts.
 TEST_P (ApplicationUnderWindowManager, AWindowManagerRestartLeavesEveryWindowWhereItWas)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     if (const auto problem = newScreen(); problem.isNotEmpty())
         GTEST_SKIP() << problem;
