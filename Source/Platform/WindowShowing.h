@@ -6,7 +6,8 @@
 #include <optional>
 
 // A window shows at the size and place the program gave it, whatever the window manager's
-// timing, with its frame on the screen. Each platform has its own implementation file
+// timing, with its frame on the screen. After the map it settles (WindowSettling.h) and its
+// frame is followed (WindowFrameFollowing.h). Each platform has its own implementation file
 // (WindowShowing_<platform>.cpp). Message thread only.
 
 namespace platform
@@ -15,9 +16,11 @@ namespace platform
 struct WindowPlacement
 {
     /** The window fills this area (of the desktop, in logical pixels) with its frame: a
-        window manager's title bar and borders come out of the area, not on top of it. Empty:
-        the window keeps its bounds, moved only as far as its frame needs to lie in the user
-        area of its display (its title bar within reach). */
+        window manager's title bar and borders come out of the area, not on top of it. It
+        applies as the window shows (or, for one shown before its frame was known, once the
+        frame is), not to a frame that changes afterwards. Empty: the window keeps its
+        bounds, moved only as far as its frame needs to lie in the user area of its display
+        (its title bar within reach). */
     std::optional<juce::Rectangle<int>> fill;
 };
 
@@ -30,13 +33,11 @@ struct WindowPlacement
     Under a window manager the window's frame is known before the window is mapped (the
     window manager is asked for it, for a moment at most), so that the window lands where its
     bounds say and its frame goes round it: a window that would put its frame off the user
-    area of its display is moved in (or, with a fill area, sized to it). A frame that comes
-    later (a window manager that starts after the window, or is slow to answer) is seen to
-    while the window shows: a window whose frame then sticks out of the user area is moved or
-    sized in the same way. For a moment after it shows, a window found elsewhere than it showed
-    (a place it passed through as the window manager mapped it, made its own by a resize
-    meanwhile) goes back, until a button is seen held (the user may be moving it). Without a
-    window manager nothing moves.
+    area of its display is moved in (or, with a fill area, sized to it). Once the window
+    manager has mapped it, the window settles (a place it only passed through as it was mapped
+    goes back to where it showed) and its frame is followed for as long as it shows (a frame
+    that comes later, or changes, moves it only as far as the frame needs). Without a window
+    manager nothing moves.
 
     On X under a window manager, JUCE 7 hands each move and resize of a window to the window
     manager, which applies it later, and each time the X server reports one applied, JUCE takes
@@ -51,6 +52,10 @@ struct WindowPlacement
     then reads its bounds from the X server once more. */
 void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<void()>& show,
                             WindowPlacement placement = {});
+
+/** Whether the showing of the window goes on: the window manager has yet to map it, or it
+    settles after its map. */
+bool isBeingShown (const juce::TopLevelWindow& window);
 
 /** Hides a showing window by calling hide (the window's own setVisible (false)), keeping the
     bounds it had: a window manager that lets go of a hidden window moves it (to where its

@@ -6,12 +6,12 @@
 
 #include "Platform/WindowShowing.h"
 
-#include "Platform/ViewModifiers.h"
+#include "Platform/WindowFrameFollowing.h"
+#include "Platform/WindowFrameRule.h"
+#include "Platform/WindowManagerProtocol.h"
+#include "Platform/WindowSettling.h"
+#include "Platform/WindowWatch.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,58 +21,7 @@ namespace
 {
     namespace windowshowing
     {
-        using Frame = juce::BorderSize<int>;
-
-        ::Display* getDisplay()
-        {
-            auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-            return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-        }
-
-        ::Window nativeWindowOf (juce::ComponentPeer& peer)
-        {
-            return (::Window) peer.getNativeHandle();
-        }
-
-        bool hasNativeTitleBar (juce::ComponentPeer& peer)
-        {
-            return (peer.getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0;
-        }
-
-        /** A window manager owns the screen's WM_Sn selection while it runs (ICCCM). */
-        ::Window windowManagerOf (::Display& display)
-        {
-            auto* x = juce::X11Symbols::getInstance();
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            const auto name = "WM_S" + juce::String (x->xDefaultScreen (&display));
-            const auto selection = x->xInternAtom (&display, name.toRawUTF8(), True);
-            return selection != None ? x->xGetSelectionOwner (&display, selection) : (::Window) None;
-        }
-
-        /** The frame the window manager put (or will put) round the window, as the X server has
-            it now (_NET_FRAME_EXTENTS), in the window's logical pixels rounded up: what lies
-            round it on the screen is never less than this. Empty while there is none. */
-        std::optional<Frame> frameOf (juce::ComponentPeer& peer)
-        {
-            auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-            if (windowSystem == nullptr || ! hasNativeTitleBar (peer))
-                return std::nullopt;
-            const auto physical = windowSystem->getBorderSize (nativeWindowOf (peer));
-            if (! physical)
-                return std::nullopt;
-            const auto scale = peer.getPlatformScaleFactor() > 0.0 ? peer.getPlatformScaleFactor() : 1.0;
-            const auto logical = [scale] (int value) { return (int) std::ceil ((double) value / scale); };
-            return Frame (logical (physical->getTop()), logical (physical->getLeft()), logical (physical->getBottom()),
-                          logical (physical->getRight()));
-        }
-
-        /** Whether the framework knows a frame for the window: it places the window inside the
-            frame it knows, and none until it has read one. */
-        bool frameworkKnowsTheFrame (juce::ComponentPeer& peer)
-        {
-            const auto known = peer.getFrameSizeIfPresent();
-            return known && (known->getTopAndBottom() != 0 || known->getLeftAndRight() != 0);
-        }
+        using Frame = windowframe::Frame;
 
         /** The framework reads a window's frame as it moves the window, and from then on places
             the window inside it: a move there and back, while the window is not mapped, makes
@@ -84,360 +33,79 @@ namespace
             window.setBounds (bounds);
         }
 
-        bool isNone (const std::optional<Frame>& frame)
-        {
-            return ! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0);
-        }
-
-        /** Asks the window manager for the frame it would put round the window
-            (_NET_REQUEST_FRAME_EXTENTS) and waits a moment at most for the answer. A window
-            manager that leaves the question unanswered a few times running is not asked
-            again. Whether the frame is known now. */
-        bool askForTheFrameAhead (::Display& display, juce::ComponentPeer& peer)
-        {
-            // A busy machine may keep one answer waiting; one that never answers would hold up
-            // every window that shows.
-            static ::Window askedWindowManager = None;
-            static int unanswered = 0;
-            constexpr int unansweredLimit = 3;
-            const auto windowManager = windowManagerOf (display);
-            if (windowManager == None)
-                return false;
-            if (windowManager != askedWindowManager)
-            {
-                askedWindowManager = windowManager;
-                unanswered = 0;
-            }
-            if (unanswered >= unansweredLimit)
-                return false;
-
-            auto* x = juce::X11Symbols::getInstance();
-            const auto window = nativeWindowOf (peer);
-            {
-                juce::XWindowSystemUtilities::ScopedXLock lock;
-                // A window manager that let go of the window left no frame, or an empty one:
-                // the answer is the property set anew.
-                x->xDeleteProperty (&display, window,
-                                    juce::XWindowSystemUtilities::Atoms::getCreating (&display, "_NET_FRAME_EXTENTS"));
-                XEvent event {};
-                event.xclient.type = ClientMessage;
-                event.xclient.display = &display;
-                event.xclient.window = window;
-                event.xclient.message_type =
-                    juce::XWindowSystemUtilities::Atoms::getCreating (&display, "_NET_REQUEST_FRAME_EXTENTS");
-                event.xclient.format = 32;
-                x->xSendEvent (&display, x->xDefaultRootWindow (&display), False,
-                               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-                x->xFlush (&display);
-            }
-
-            // A window manager answers at once; a busy machine may take it a while. Without an
-            // answer the window still shows, and its frame is seen to once it comes.
-            constexpr auto limit = std::chrono::milliseconds (500);
-            const auto deadline = std::chrono::steady_clock::now() + limit;
-            while (! frameOf (peer))
-            {
-                if (std::chrono::steady_clock::now() >= deadline)
-                {
-                    ++unanswered;
-                    return false;
-                }
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-            unanswered = 0;
-            return true;
-        }
-
-        /** The user area of the display the area lies on most. */
-        juce::Rectangle<int> userAreaFor (juce::Rectangle<int> area)
-        {
-            const auto& displays = juce::Desktop::getInstance().getDisplays();
-            if (const auto* display = displays.getDisplayForRect (area))
-                return display->userArea;
-            if (const auto* display = displays.getPrimaryDisplay())
-                return display->userArea;
-            return area;
-        }
-
-        /** The frame moved inside the area as far as it needs (to its top left when it is
-            larger): its title bar stays within reach. */
-        juce::Rectangle<int> movedInside (juce::Rectangle<int> outer, juce::Rectangle<int> area)
-        {
-            const auto x = std::max (area.getX(), std::min (outer.getX(), area.getRight() - outer.getWidth()));
-            const auto y = std::max (area.getY(), std::min (outer.getY(), area.getBottom() - outer.getHeight()));
-            return outer.withPosition (x, y);
-        }
-
-        /** Where the window goes with that frame round it; its own bounds when nothing needs to
-            move. With forceFill, a fill area is taken whether the frame sticks out or not. */
+        /** Where the window goes as it shows with that frame round it: filling its fill area,
+            or moved as far as the frame needs to lie in the user area of its display. */
         juce::Rectangle<int> placedBounds (juce::Rectangle<int> bounds, const WindowPlacement& placement,
-                                           const Frame& frame, bool forceFill)
+                                           const Frame& frame)
         {
-            const auto outer = frame.addedTo (bounds);
             if (placement.fill)
-            {
-                if (forceFill || ! placement.fill->contains (outer))
-                {
-                    const auto filled = frame.subtractedFrom (*placement.fill);
-                    return filled.withSize (std::max (1, filled.getWidth()), std::max (1, filled.getHeight()));
-                }
-                return bounds;
-            }
-            const auto area = userAreaFor (outer);
-            if (area.contains (outer))
-                return bounds;
-            return frame.subtractedFrom (movedInside (outer, area));
+                return windowframe::filling (*placement.fill, frame);
+            return windowframe::keptInUserArea (bounds, frame, windowmanager::userAreas());
         }
 
-        /** The windows shown here while they show: until the window manager has mapped one, it
-            waits for its limits, and JUCE then reads its bounds from the X server again, in
-            case the last it took were from a move still in flight, or from the window manager
-            framing it (a frame not yet placed, at the top left). From then on its frame is
-            watched: a frame that comes or changes (a window manager started after the window
-            showed) and sticks out of the user area moves the window in, or sizes it to its
-            fill area. */
-        class PlacementWatch final : private juce::Timer, public juce::DeletedAtShutdown
+        struct Showing
         {
-        public:
-            PlacementWatch() = default;
-            ~PlacementWatch() override { clearSingletonInstance(); }
-
-            /** shownAt: the bounds the window showed at. unframed: it showed under a window
-                manager without a frame known, and goes back to them once the frame is. A window
-                shown again replaces what was watched of its earlier showing. */
-            void add (juce::TopLevelWindow& window, juce::ComponentPeer& peer, juce::ComponentBoundsConstrainer* limits,
-                      WindowPlacement placement, std::optional<Frame> frame, juce::Rectangle<int> shownAt,
-                      bool unframed)
-            {
-                // Hidden and shown again between two ticks, a window would otherwise be sent
-                // back to two places in turn.
-                entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                               [&window] (Entry& e)
-                                               {
-                                                   if (e.window != &window)
-                                                       return false;
-                                                   giveBackLimits (e);
-                                                   return true;
-                                               }),
-                               entries.end());
-                // Limits an earlier showing still held wait for this one's map instead.
-                if (limits == nullptr)
-                    limits = peer.getConstrainer();
-                peer.setConstrainer (nullptr);
-                Entry entry;
-                entry.shownAt = shownAt;
-                entry.window = &window;
-                entry.peer = &peer;
-                entry.limits = limits;
-                entry.placement = std::move (placement);
-                entry.frame = frame;
-                entry.unframed = unframed;
-                entries.push_back (std::move (entry));
-                startTimer (mappingIntervalMs);
-            }
-
-            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (PlacementWatch)
-
-        private:
-            static constexpr int mappingIntervalMs = 10;
-            static constexpr int frameIntervalMs = 250;
-            /** How long after it is mapped a window is kept inside the user area, in ticks. */
-            static constexpr int settlingTickCount = 8;
-
-            struct Entry
-            {
-                juce::Component::SafePointer<juce::TopLevelWindow> window;
-                juce::ComponentPeer* peer = nullptr;
-                juce::ComponentBoundsConstrainer* limits = nullptr;
-                WindowPlacement placement;
-                std::optional<Frame> frame; ///< the last frame the window was placed in
-                juce::Rectangle<int> shownAt;
-                bool unframed = false;
-                bool mapped = false;
-                int settlingTicks = settlingTickCount;
-            };
-
-            void timerCallback() override
-            {
-                auto* display = getDisplay();
-                std::vector<Entry> kept;
-                bool waitingForMaps = false;
-                for (auto& entry : entries)
-                {
-                    // Gone, hidden or given another native window: a later showing sees to it.
-                    if (display == nullptr || entry.window == nullptr || ! entry.window->isVisible() ||
-                        entry.window->getPeer() != entry.peer)
-                    {
-                        giveBackLimits (entry);
-                        continue;
-                    }
-                    if (! entry.mapped)
-                    {
-                        if (! isViewable (*display, *entry.peer))
-                        {
-                            waitingForMaps = true;
-                            kept.push_back (entry);
-                            continue;
-                        }
-                        entry.mapped = true;
-                        entry.peer->setConstrainer (entry.limits);
-                        rereadBounds (*display, *entry.peer);
-                    }
-                    else
-                    {
-                        followFrame (entry);
-                    }
-                    kept.push_back (entry);
-                }
-                entries = std::move (kept);
-                if (entries.empty())
-                    stopTimer();
-                else
-                    startTimer (waitingForMaps ? mappingIntervalMs : frameIntervalMs);
-            }
-
-            /** A frame that came or changed since the window was placed, once JUCE has read it
-                too (it places the window inside the frame it knows); and for a moment after
-                the window showed, whatever moved it: JUCE may take bounds from the X server
-                that the window only passes through (a move in flight, a plug-in's editor
-                sizing itself), and a frame that then sticks out of the user area goes back in. */
-            static void followFrame (Entry& entry)
-            {
-                const auto frame = frameOf (*entry.peer);
-                const bool changed = frame != entry.frame;
-                // No frame (the window manager gone, or letting go of the window): nothing moves.
-                if (isNone (frame))
-                {
-                    entry.frame = frame;
-                    return;
-                }
-                if (! frameworkKnowsTheFrame (*entry.peer))
-                    return;
-                // A button held: the user may be moving or sizing the window, which is theirs
-                // from then on.
-                if (entry.settlingTicks > 0 && realtimeModifierKeys().isAnyMouseButtonDown())
-                    entry.settlingTicks = 0;
-                const bool settling = entry.settlingTicks > 0;
-                if (settling)
-                    --entry.settlingTicks;
-                if (! changed && ! settling)
-                    return;
-                entry.frame = frame;
-                auto& window = *entry.window;
-                // Shown before its frame was known, the window manager put the frame where the
-                // window was to go, and the window inside it: it goes where it was to go.
-                auto bounds = std::exchange (entry.unframed, false) ? entry.shownAt : window.getBounds();
-                // A place the window only passed through while it was mapped (the top left, or
-                // its frame's place), which a resize meanwhile (a plug-in's editor sizing itself)
-                // made the window's own: it goes back to where it showed, at the size it has now.
-                bool goingBack = false;
-                if (settling && ! entry.placement.fill)
-                    if (const auto off = bounds.getPosition() - entry.shownAt.getPosition();
-                        std::abs (off.x) > 1 || std::abs (off.y) > 1)
-                    {
-                        bounds.setPosition (entry.shownAt.getPosition());
-                        goingBack = true;
-                    }
-                if (const auto placed = placedBounds (bounds, entry.placement, *frame, false);
-                    placed != window.getBounds())
-                {
-                    if (goingBack && placed == bounds)
-                    {
-                        moveThroughTheWindowManager (*entry.peer, placed.getPosition());
-                        return;
-                    }
-                    // While settling, a pixel is the frame's rounding at a scale, not a window out
-                    // of place: moving it would only close a menu the user has just opened.
-                    const auto shift = placed.getPosition() - window.getBounds().getPosition();
-                    if (! changed && placed.withZeroOrigin() == window.getBounds().withZeroOrigin() &&
-                        std::abs (shift.x) <= 1 && std::abs (shift.y) <= 1)
-                        return;
-                    window.setBounds (placed);
-                }
-            }
-
-            /** Moves a mapped window so that its top left lands on the point (logical pixels),
-                through the window manager (_NET_MOVERESIZE_WINDOW, the window's own place, not
-                its frame's). The framework's move asks for the frame's place, and a window manager
-                may take that for a client asking for the place it is at already, and leave the
-                window where it is: the point the framework asks for is where a window that passed
-                through its frame's place is. The framework reads the place back as the window
-                manager reports it. */
-            static void moveThroughTheWindowManager (juce::ComponentPeer& peer, juce::Point<int> topLeft)
-            {
-                auto* display = getDisplay();
-                if (display == nullptr)
-                    return;
-                const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (topLeft);
-                auto* x = juce::X11Symbols::getInstance();
-                XEvent event {};
-                event.xclient.type = ClientMessage;
-                event.xclient.display = display;
-                event.xclient.window = nativeWindowOf (peer);
-                event.xclient.message_type =
-                    juce::XWindowSystemUtilities::Atoms::getCreating (display, "_NET_MOVERESIZE_WINDOW");
-                event.xclient.format = 32;
-                // The window's own gravity (static), x and y given, asked by the program.
-                event.xclient.data.l[0] = StaticGravity | (1L << 8) | (1L << 9) | (1L << 12);
-                event.xclient.data.l[1] = physical.x;
-                event.xclient.data.l[2] = physical.y;
-                juce::XWindowSystemUtilities::ScopedXLock lock;
-                x->xSendEvent (display, x->xDefaultRootWindow (display), False,
-                               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-                x->xFlush (display);
-            }
-
-            /** A window that stops being watched before it was mapped keeps its limits. */
-            static void giveBackLimits (Entry& entry)
-            {
-                if (! entry.mapped && entry.window != nullptr && entry.window->getPeer() == entry.peer)
-                    entry.peer->setConstrainer (entry.limits);
-            }
-
-            static bool isViewable (::Display& display, juce::ComponentPeer& peer)
-            {
-                juce::XWindowSystemUtilities::ScopedXLock lock;
-                XWindowAttributes attributes {};
-                return juce::X11Symbols::getInstance()->xGetWindowAttributes (&display, nativeWindowOf (peer),
-                                                                              &attributes) != 0 &&
-                       attributes.map_state == IsViewable;
-            }
-
-            /** A configure notice of the window's own, sent to JUCE alone: it reads the window's
-                bounds and writes its limits as for any move. */
-            static void rereadBounds (::Display& display, juce::ComponentPeer& peer)
-            {
-                const auto window = nativeWindowOf (peer);
-                XEvent event {};
-                event.xconfigure.type = ConfigureNotify;
-                event.xconfigure.display = &display;
-                event.xconfigure.event = window;
-                event.xconfigure.window = window;
-                juce::XWindowSystemUtilities::ScopedXLock lock;
-                // No event mask: the event goes to the client that made the window.
-                juce::X11Symbols::getInstance()->xSendEvent (&display, window, False, NoEventMask, &event);
-                juce::X11Symbols::getInstance()->xFlush (&display);
-            }
-
-            std::vector<Entry> entries;
+            juce::Component::SafePointer<juce::TopLevelWindow> window;
+            juce::ComponentPeer* peer = nullptr;
+            juce::ComponentBoundsConstrainer* limits = nullptr;
+            juce::Rectangle<int> shownAt;
+            std::optional<Frame> frame; ///< the frame it was placed in; none if unknown
+            std::optional<juce::Rectangle<int>> fill;
         };
 
-        JUCE_IMPLEMENT_SINGLETON (PlacementWatch)
+        /** The windows shown here until the window manager has mapped them: each waits for its
+            size limits, which the framework would write over the place the window manager
+            reads as it maps the window. Once mapped, the framework reads its bounds from the
+            X server again (the last it took may be from a move still in flight, or from the
+            window manager framing it), the window settles (WindowSettling.h) and its frame is
+            followed (WindowFrameFollowing.h). A window that stops waiting before it was mapped
+            keeps its limits. */
+        class MapWait final : public WindowWatch<Showing>, public juce::DeletedAtShutdown
+        {
+        public:
+            MapWait() : WindowWatch (10) {}
+            ~MapWait() override { clearSingletonInstance(); }
+
+            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (MapWait)
+
+        private:
+            bool look (Showing& showing) override
+            {
+                if (! windowmanager::isMapped (*showing.peer))
+                    return true;
+                // Its limits come back as it is dropped, before the framework reads its bounds.
+                windowmanager::rereadBounds (*showing.peer);
+                auto& window = *showing.window;
+                settleAfterItsMap (window, showing.shownAt);
+                followTheFrame (window, showing.frame, showing.shownAt, showing.fill);
+                return false;
+            }
+
+            /** Mapped, or no longer waiting: the window has its limits back. */
+            void dropped (Showing& showing) override
+            {
+                if (showing.window != nullptr && showing.window->getPeer() == showing.peer)
+                    showing.peer->setConstrainer (showing.limits);
+            }
+        };
+
+        JUCE_IMPLEMENT_SINGLETON (MapWait)
 
         /** Whether the X server has the hidden native window where JUCE last put it: at its
             bounds, less the frame JUCE knows (it places a window inside that frame). */
         bool isAtItsBounds (juce::ComponentPeer& peer)
         {
-            auto* display = getDisplay();
-            if (display == nullptr)
+            const auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+            if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
                 return true;
             ::Window root = 0;
             int x = 0, y = 0;
             unsigned int width = 0, height = 0, border = 0, depth = 0;
             {
                 juce::XWindowSystemUtilities::ScopedXLock lock;
-                if (juce::X11Symbols::getInstance()->xGetGeometry (display, (::Drawable) nativeWindowOf (peer), &root,
-                                                                   &x, &y, &width, &height, &border, &depth) == 0)
+                if (juce::X11Symbols::getInstance()->xGetGeometry (windowSystem->getDisplay(),
+                                                                   (::Drawable) peer.getNativeHandle(), &root, &x, &y,
+                                                                   &width, &height, &border, &depth) == 0)
                     return false;
             }
             auto given = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer.getBounds());
@@ -461,6 +129,10 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
         show();
         return;
     }
+    // Hidden and shown again before its earlier showing was over, the window would otherwise
+    // be sent back to two places in turn.
+    stopSettling (window);
+    stopFollowingTheFrame (window);
 
     // Where it was hidden, whatever the window manager did with it since.
     auto& properties = window.getProperties();
@@ -484,24 +156,21 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     // Its frame, known before the window is mapped, so that the window manager puts the
     // window where its bounds say and the frame round it, and the frame lies on the screen.
     std::optional<Frame> frame;
-    bool underWindowManager = false;
-    if (auto* peer = window.getPeer(); peer != nullptr && hasNativeTitleBar (*peer))
+    if (auto* peer = window.getPeer(); peer != nullptr && windowmanager::isFramed (*peer))
     {
-        auto* display = getDisplay();
-        underWindowManager = display != nullptr && windowManagerOf (*display) != None;
-        if (underWindowManager && isNone (frameOf (*peer)))
-            askForTheFrameAhead (*display, *peer);
-        frame = frameOf (*peer);
-        if (! isNone (frame) && ! frameworkKnowsTheFrame (*peer))
+        if (windowmanager::isNone (windowmanager::frameOf (*peer)) && windowmanager::isRunning())
+            windowmanager::askForTheFrameAhead (*peer);
+        frame = windowmanager::frameOf (*peer);
+        if (! windowmanager::isNone (frame) && ! windowmanager::frameworkKnowsTheFrame (*peer))
             makeTheFrameworkReadTheFrame (window);
         // The framework places the window inside the frame it knows, and none until it has one.
-        if (! isNone (frame) && ! frameworkKnowsTheFrame (*peer))
+        if (windowmanager::isNone (frame) || ! windowmanager::frameworkKnowsTheFrame (*peer))
             frame.reset();
     }
     // Without a window manager's frame a window keeps its bounds; one that fills an area
     // takes it whole.
-    if (! isNone (frame) || placement.fill)
-        if (const auto placed = placedBounds (window.getBounds(), placement, frame.value_or (Frame()), true);
+    if (frame || placement.fill)
+        if (const auto placed = placedBounds (window.getBounds(), placement, frame.value_or (Frame()));
             placed != window.getBounds())
             window.setBounds (placed);
 
@@ -518,14 +187,24 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     show();
 
     // The limits, which showing handed to the native window, would be written over the place
-    // in the hints as the X server reports the window's bounds; they wait until it is placed.
+    // in the hints as the X server reports the window's bounds; they wait until it is mapped.
     if (auto* peer = window.isOnDesktop() ? window.getPeer() : nullptr)
     {
         auto* limits = peer->getConstrainer();
+        auto& mapWait = *MapWait::getInstance();
+        mapWait.forget (window);
+        // Limits an earlier showing still held wait for this one's map instead.
+        if (limits == nullptr)
+            limits = peer->getConstrainer();
         peer->setConstrainer (nullptr);
-        PlacementWatch::getInstance()->add (window, *peer, limits, std::move (placement), frame, shownAt,
-                                            underWindowManager && isNone (frame));
+        mapWait.watch ({&window, peer, limits, shownAt, frame, std::move (placement.fill)});
     }
+}
+
+bool isBeingShown (const juce::TopLevelWindow& window)
+{
+    auto* mapWait = windowshowing::MapWait::getInstanceWithoutCreating();
+    return (mapWait != nullptr && mapWait->find (window) != nullptr) || isSettling (window);
 }
 
 void hideWindowKeepingItsPlace (juce::TopLevelWindow& window, const std::function<void()>& hide)

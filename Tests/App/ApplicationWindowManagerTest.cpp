@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 // Every window of the program opens once, at its own size and in its own place, under a
@@ -138,6 +139,15 @@ juce::String callOutTitle (const juce::var& state)
     return state["callOut"]["title"].toString();
 }
 
+/** Whether the window of that name is in the list of the hook's state: the windows whose
+    showing goes on, not mapped yet or settling after their map ("showing"), or those whose
+    frame changed since the program last followed it ("framesToFollow"). */
+bool listed (const juce::var& state, const char* list, const juce::String& title)
+{
+    const auto* names = state[list].getArray();
+    return names != nullptr && names->contains (title);
+}
+
 /** When the window manager starts, beside the program. */
 enum class Start
 {
@@ -234,6 +244,13 @@ protected:
         return mainWindowAnswered();
     }
 
+    /** A project of one track, "Dialogue", saved in this test's documents: its project file. */
+    juce::File savedReel()
+    {
+        return apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"),
+                                   "Reel");
+    }
+
     /** Another program saves the project, one that does not look whether a copy of this one
         holds it open (a session would be refused): the next save of the one open here is
         refused. */
@@ -325,6 +342,60 @@ protected:
                 return ! window || ! window->viewable;
             },
             30s);
+    }
+
+    /** Waits, 30 s at most, until the program has done with the windows of those names
+        what the window manager's last doings ask of it (their settling after the map is
+        over, their frames followed), and the window manager with what the program asked in
+        turn: nothing moves them after this but the user or the window manager. */
+    ::testing::AssertionResult settled (const juce::StringArray& titles)
+    {
+        if (! screen->watch.windowManagerCaughtUp())
+            return ::testing::AssertionFailure() << "the window manager did not answer";
+        const auto done = app->waitForState (
+            [&] (const juce::var& s)
+            {
+                for (const auto& title : titles)
+                    if (listed (s, "showing", title) || listed (s, "framesToFollow", title))
+                        return false;
+                return true;
+            },
+            30s);
+        if (! done.isObject())
+            return ::testing::AssertionFailure() << "the program still settles " << titles.joinIntoString (", ")
+                                                 << " or follows their frames after 30 s";
+        if (! screen->watch.windowManagerCaughtUp())
+            return ::testing::AssertionFailure() << "the window manager did not answer";
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Presses the keys one run after the other (xdotool's names, each run one argument of
+        names separated by spaces), each run once the window manager has taken the one
+        before: a menu it opens, or a move it starts, takes the keys only once it holds the
+        keyboard. */
+    ::testing::AssertionResult pressForTheWindowManager (const juce::StringArray& runs)
+    {
+        for (const auto& run : runs)
+        {
+            juce::StringArray command {"key", "--clearmodifiers"};
+            command.addTokens (run, " ", {});
+            if (! screen->display.xdotool (command))
+                return ::testing::AssertionFailure() << "xdotool failed on " << run;
+            if (! screen->watch.windowManagerCaughtUp())
+                return ::testing::AssertionFailure() << "the window manager did not answer";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Asks the window manager to move the window's frame there, at that size when one is
+        given (logical pixels), as a command (xdotool) would. */
+    void moveAsked (const Window& window, juce::Point<int> to, std::optional<juce::Point<int>> size = {})
+    {
+        const auto id = juce::String (window.id);
+        const auto physical = [this] (int logical) { return juce::String (logical * scale()); };
+        if (size)
+            EXPECT_TRUE (screen->display.xdotool ({"windowsize", id, physical (size->x), physical (size->y)}));
+        EXPECT_TRUE (screen->display.xdotool ({"windowmove", id, physical (to.x), physical (to.y)}));
     }
 
     test::TemporaryFolder home;
@@ -471,8 +542,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowItsToolWindowsAndTheUnsavedC
 
 TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserAreaWhateverTheWindowManagersTiming)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
 
     for (const auto& [what, when] : windowManagerTimings)
@@ -633,8 +703,7 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
 // itself) makes that place the window's own: the window goes back to where it showed.
 TEST_P (ApplicationUnderWindowManager, AWindowMovedWhileItMapsGoesBackToWhereItShowed)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     if (const auto problem = newScreen(); problem.isNotEmpty())
         GTEST_SKIP() << problem;
@@ -689,8 +758,7 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedWhileItMapsGoesBackToWhereItS
 // file's conversion with its "Cancel"; once answered, the File manager is in front again.
 TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOverTheFileManager)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     const auto broken = home.getChildFile ("Sources/broken.wav");
     ASSERT_TRUE (broken.getParentDirectory().createDirectory().wasOk());
@@ -866,6 +934,238 @@ TEST_P (ApplicationUnderWindowManager, CallOutsAndMessagesShowOverTheVideoWindow
     ASSERT_NO_FATAL_FAILURE (failedSaveSeenAndAnswered (*main));
     EXPECT_TRUE (apptest::pollUntil ([&] { return uncovered (watch, *video, "Video", video->client); }, 30s))
         << "the picture stayed behind";
+}
+
+// A window the user or the window manager moves as soon as it shows stays where it was put,
+// whether a keyboard move from the window manager's menu, a move asked of the window manager
+// or a quick drag of the title bar: only the places a window passes through as the window
+// manager maps it go back.
+TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWasPut)
+{
+    const auto bmk = savedReel();
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    ASSERT_TRUE (openUnderWindowManager (bmk).has_value());
+
+    struct Move
+    {
+        const char* what;
+        std::function<void (const Window& shown)> make;
+    };
+    const Move moves[] = {
+        {"a keyboard move",
+         [&] (const Window&)
+         {
+             // Alt+Space, Move, Right x 20, Return.
+             juce::String rights;
+             for (int i = 0; i < 20; ++i)
+                 rights << "Right ";
+             EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "m", rights + "Return"}));
+         }},
+        {"a move asked of the window manager",
+         [&] (const Window& shown) {
+             moveAsked (shown, {200, 150});
+         }},
+        {"a quick drag of the title bar",
+         [&] (const Window& shown)
+         {
+             const auto grip = juce::Point<int> (shown.client.getX() + shown.client.getWidth() / 3,
+                                                 (shown.outer.getY() + shown.client.getY()) / 2) /
+                               scale();
+             display.drag (grip, grip + juce::Point<int> (60, 40));
+         }},
+    };
+
+    struct Shown
+    {
+        juce::String title;
+        std::function<std::optional<Window>()> show;
+        std::function<void()> hide;
+    };
+    const Shown windows[] = {
+        {"Offline Processor",
+         [&]
+         {
+             display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+             display.keys ("ctrl+p");
+             return shownAt (watch, "Offline Processor", std::nullopt, true);
+         },
+         [&]
+         {
+             EXPECT_EQ (app->command ("close-window Offline Processor"), "ok");
+             EXPECT_TRUE (hiddenWithin (watch, "Offline Processor"));
+         }},
+        // A new main window, as the project opens again.
+        {"Brindlemoor",
+         [&]() -> std::optional<Window>
+         {
+             const auto before = watch.find ("Brindlemoor");
+             EXPECT_EQ (app->command ("open " + bmk.getFullPathName()), "ok");
+             std::optional<Window> main;
+             apptest::pollUntil (
+                 [&]
+                 {
+                     main = watch.find ("Brindlemoor");
+                     return main && (! before || main->id != before->id) && main->viewable && framed (*main);
+                 },
+                 30s);
+             return main && (! before || main->id != before->id) ? main : std::nullopt;
+         },
+         [] {}},
+    };
+
+    for (const auto& window : windows)
+        for (const auto& move : moves)
+        {
+            SCOPED_TRACE (window.title + ", " + move.what);
+            std::optional<Window> shown, put;
+            // Moved while the program still settles the window: a machine too busy for that
+            // shows it again.
+            bool movedWhileSettling = false;
+            for (int attempt = 0; attempt < 3 && ! movedWhileSettling; ++attempt)
+            {
+                if (attempt > 0)
+                    window.hide();
+                shown = window.show();
+                ASSERT_TRUE (shown.has_value());
+                move.make (*shown);
+                ASSERT_TRUE (watch.windowManagerCaughtUp());
+                movedWhileSettling = listed (app->state(), "showing", window.title);
+                put = watch.find (window.title);
+                ASSERT_TRUE (put.has_value());
+            }
+            EXPECT_TRUE (movedWhileSettling) << "the window was never moved before its settling ended";
+            EXPECT_FALSE (samePlace (put->client, shown->client, scale()))
+                << "it is where it showed, at " << shown->client.toString();
+
+            EXPECT_TRUE (settled ({window.title}));
+            const auto now = watch.find (window.title);
+            ASSERT_TRUE (now.has_value());
+            EXPECT_TRUE (samePlace (now->client, put->client, scale()))
+                << "it went to " << now->client.toString() << " from where it was put, at " << put->client.toString()
+                << " (it showed at " << shown->client.toString() << ")";
+            window.hide();
+        }
+}
+
+// Un/Decorate from the window manager's menu, twice: the main window keeps the size the user
+// gave it, and its place, or, partly off the screen, goes only as far as its frame needs to
+// lie on the screen.
+TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsSizeAndPlace)
+{
+    const auto bmk = savedReel();
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    ASSERT_TRUE (openUnderWindowManager (bmk).has_value());
+    const auto area = watch.getScreen();
+    const juce::String title ("Brindlemoor");
+    ASSERT_TRUE (settled ({title}));
+
+    struct Case
+    {
+        const char* what;
+        juce::Point<int> frameAt; ///< where the user put the frame (logical pixels)
+    };
+    // The window, 900 x 600, rises to where its title bar was as it loses it.
+    const Case cases[] = {{"near the top of the screen", {300, 10}}, {"partly off the right edge", {1000, 100}}};
+    const juce::Point<int> size (900 * scale(), 600 * scale());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto main = watch.find (title);
+        ASSERT_TRUE (main.has_value());
+        moveAsked (*main, c.frameAt, size / scale());
+        ASSERT_TRUE (settled ({title}));
+        const auto put = watch.find (title);
+        ASSERT_TRUE (put.has_value());
+        ASSERT_EQ (put->client.getWidth(), size.x);
+        ASSERT_EQ (put->client.getHeight(), size.y);
+
+        for (const auto* toggle : {"undecorated", "decorated again"})
+        {
+            SCOPED_TRACE (toggle);
+            const auto before = watch.find (title);
+            ASSERT_TRUE (before.has_value());
+            EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "d"}));
+            ASSERT_TRUE (settled ({title}));
+            const auto now = watch.find (title);
+            ASSERT_TRUE (now.has_value());
+            EXPECT_TRUE (now->frameExtents != before->frameExtents) << "the decorations did not change";
+            EXPECT_EQ (now->client.getWidth(), size.x);
+            EXPECT_EQ (now->client.getHeight(), size.y);
+        }
+        const auto after = watch.find (title);
+        ASSERT_TRUE (after.has_value());
+        // Where the user put it, or moved left as far as its frame needs.
+        const auto expected = put->outer.withX (std::min (put->outer.getX(), area.getRight() - put->outer.getWidth()));
+        EXPECT_TRUE (after->outer == expected && after->client.getPosition() - after->outer.getPosition() ==
+                                                     put->client.getPosition() - put->outer.getPosition())
+            << "it is at " << after->client.toString() << " (frame " << after->outer.toString() << "), not at "
+            << expected.toString() << " with the frame the user put at " << put->outer.toString() << " (window "
+            << put->client.toString() << ")";
+        EXPECT_TRUE (frameInside (*after, area));
+    }
+}
+
+// The window manager restarted (it lets go of every window and frames them anew): each window
+// stays where it was, its title bar on the screen, however often it restarts.
+TEST_P (ApplicationUnderWindowManager, AWindowManagerRestartLeavesEveryWindowWhereItWas)
+{
+    const auto bmk = savedReel();
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    ASSERT_TRUE (openUnderWindowManager (bmk).has_value());
+    const auto area = watch.getScreen();
+    const juce::StringArray titles {"Brindlemoor", "Video", "Offline Processor"};
+    for (const auto* keys : {"ctrl+9", "ctrl+p"})
+    {
+        display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+        display.keys (keys);
+    }
+    for (const auto& title : titles)
+        ASSERT_TRUE (shownAt (watch, title, std::nullopt, true).has_value()) << title;
+    ASSERT_TRUE (settled (titles));
+    std::map<juce::String, Window> places;
+    for (const auto& title : titles)
+    {
+        const auto window = watch.find (title);
+        ASSERT_TRUE (window.has_value());
+        // The Offline Processor showing over it moved nothing of the main window's.
+        EXPECT_TRUE (frameInside (*window, area)) << title;
+        places[title] = *window;
+    }
+
+    for (int restart = 1; restart <= 3; ++restart)
+    {
+        SCOPED_TRACE ("restart " + std::to_string (restart));
+        const auto check = watch.windowManagerCheck();
+        ASSERT_NE (check, 0u);
+        ASSERT_EQ (display.restartWindowManager(), "");
+        ASSERT_TRUE (
+            apptest::pollUntil ([&] { return watch.destroyed (check) && watch.windowManagerCheck() != 0; }, 30s))
+            << "openbox did not restart";
+        for (const auto& title : titles)
+            ASSERT_TRUE (shownAt (watch, title, std::nullopt, true).has_value()) << title;
+        ASSERT_TRUE (settled (titles));
+        for (const auto& title : titles)
+        {
+            const auto now = watch.find (title);
+            ASSERT_TRUE (now.has_value());
+            const auto& was = places[title];
+            EXPECT_TRUE (samePlace (now->client, was.client, scale()))
+                << title << " is at " << now->client.toString() << " (frame " << now->outer.toString()
+                << "), not where it was, at " << was.client.toString();
+            EXPECT_TRUE (frameInside (*now, area)) << title;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Scale, ApplicationUnderWindowManager, ::testing::Values (1, 2),

@@ -158,6 +158,20 @@ juce::String OwnDisplay::startWindowManager()
     return "openbox did not take the screen within 20 s";
 }
 
+juce::String OwnDisplay::restartWindowManager()
+{
+    if (windowManager <= 0)
+        return "no window manager runs";
+    const auto pid = spawnChild ({"/usr/bin/openbox", "--restart"},
+                                 {{"DISPLAY", name},
+                                  {"XDG_CONFIG_HOME", dataFolder.getFullPathName()},
+                                  {"XDG_CACHE_HOME", dataFolder.getFullPathName()}},
+                                 "/dev/null", "/dev/null");
+    if (pid <= 0 || waitForChild (pid, std::chrono::seconds (20)) != 0)
+        return "openbox --restart failed";
+    return {};
+}
+
 std::map<juce::String, juce::String> OwnDisplay::environment() const
 {
     // Without a desktop's settings the framework takes the scale from the screen's density;

@@ -29,6 +29,11 @@ public:
         when it runs; else why not. */
     juce::String startWindowManager();
 
+    /** Asks the running window manager to restart (openbox --restart: it lets go of every
+        window, starts again with the settings it has and frames them anew); it restarts on
+        its own time. Empty when asked; else why not. */
+    juce::String restartWindowManager();
+
     /** The variables a child needs to open its windows here at this scale. */
     std::map<juce::String, juce::String> environment() const;
 

@@ -7,7 +7,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <set>
+#include <thread>
 #include <utility>
 
 namespace apptest
@@ -20,6 +23,10 @@ struct ScreenWatch::Connection
         configured. */
     std::map<::Window, juce::Rectangle<int>> bounds;
     std::vector<juce::Rectangle<int>> mapped;
+    std::set<::Window> destroyed;
+    /** A window of the watch's own, never mapped, whose frame the window manager is asked
+        for: its answer comes after whatever it had to do before. */
+    ::Window probe = 0;
 
     juce::Rectangle<int> boundsNow (::Window window) const
     {
@@ -59,6 +66,7 @@ struct ScreenWatch::Connection
                     break;
                 case DestroyNotify:
                     bounds.erase (event.xdestroywindow.window);
+                    destroyed.insert (event.xdestroywindow.window);
                     break;
                 case MapNotify:
                     // Override-redirect windows are the ones no window manager places.
@@ -179,6 +187,7 @@ std::optional<ScreenWatch::Window> ScreenWatch::find (const juce::String& name)
     XTranslateCoordinates (c.display, window, c.root, 0, 0, &x, &y, &child);
 
     Window result;
+    result.id = window;
     result.client = {x, y, attributes.width, attributes.height};
     result.viewable = attributes.map_state == IsViewable;
     const auto outer = c.outerOf (window);
@@ -215,6 +224,85 @@ std::optional<ScreenWatch::Window> ScreenWatch::find (const juce::String& name)
             result.maximumSize = juce::Point<int> (hints.max_width, hints.max_height);
     }
     return result;
+}
+
+unsigned long ScreenWatch::windowManagerCheck()
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return 0;
+    const auto atom = XInternAtom (c.display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window check = 0;
+    if (XGetWindowProperty (c.display, c.root, atom, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && format == 32 && count == 1)
+        check = (::Window) * reinterpret_cast<const long*> (data);
+    if (data != nullptr)
+        XFree (data);
+    // A window manager that ended leaves its last word on the root: its window tells.
+    XWindowAttributes attributes {};
+    return check != 0 && XGetWindowAttributes (c.display, check, &attributes) != 0 ? check : 0;
+}
+
+bool ScreenWatch::destroyed (unsigned long window)
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return false;
+    XSync (c.display, False);
+    c.read();
+    return c.destroyed.count ((::Window) window) > 0;
+}
+
+bool ScreenWatch::windowManagerCaughtUp()
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return false;
+    if (c.probe == 0)
+        c.probe = XCreateSimpleWindow (c.display, c.root, -10, -10, 1, 1, 0, 0, 0);
+    const auto extents = XInternAtom (c.display, "_NET_FRAME_EXTENTS", False);
+    XDeleteProperty (c.display, c.probe, extents);
+    const auto ask = [&]
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = c.probe;
+        event.xclient.message_type = XInternAtom (c.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        event.xclient.format = 32;
+        XSendEvent (c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync (c.display, False);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    auto askedLast = std::chrono::steady_clock::now();
+    ask();
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        // A window manager that was starting meanwhile may not have heard the question: asked
+        // again, an answer still comes after all that was asked before the first.
+        if (std::chrono::steady_clock::now() - askedLast > std::chrono::seconds (1))
+        {
+            askedLast = std::chrono::steady_clock::now();
+            ask();
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const auto answered = XGetWindowProperty (c.display, c.probe, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                                  &count, &after, &data) == Success &&
+                              data != nullptr && count == 4;
+        if (data != nullptr)
+            XFree (data);
+        if (answered)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return false;
 }
 
 std::vector<juce::Rectangle<int>> ScreenWatch::viewableAbove (const juce::String& name,

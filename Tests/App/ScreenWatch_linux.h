@@ -29,6 +29,7 @@ public:
 
     struct Window
     {
+        unsigned long id = 0;        ///< the X server's name for the window
         juce::Rectangle<int> client; ///< the window itself, on the screen
         juce::Rectangle<int> outer;  ///< with the frame round it (the client itself without one)
         /** _NET_FRAME_EXTENTS, which a window manager sets once it has framed the window. */
@@ -46,6 +47,19 @@ public:
         several windows of that name, the newest, or the one whose client is at that place. */
     std::vector<juce::Rectangle<int>> viewableAbove (const juce::String& name,
                                                      std::optional<juce::Rectangle<int>> client = {});
+
+    /** The window that stands for the running window manager on the screen
+        (_NET_SUPPORTING_WM_CHECK); 0 while none runs. */
+    unsigned long windowManagerCheck();
+
+    /** Whether the window was destroyed since the watch began: a window manager's check
+        window goes as the window manager ends or restarts. */
+    bool destroyed (unsigned long window);
+
+    /** Waits, 20 s at most, until the window manager has handled every request and input
+        it had before this call (a question of its own goes through it after them): a move
+        asked for, a key it took. Whether it has. */
+    bool windowManagerCaughtUp();
 
     /** The screen's bounds. */
     juce::Rectangle<int> getScreen() const noexcept { return screen; }

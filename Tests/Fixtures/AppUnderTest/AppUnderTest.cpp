@@ -11,13 +11,15 @@
 // exists). Commands:
 //   state                  JSON: windows, question, the title of the alert window showing
 //                          ("alert", any question's, empty without one), focused component,
-//                          display scale, the framework's default look and feel, project,
-//                          unsaved changes, the main window's message call-out, tracks and
-//                          clips (with their clip gain), cursor, time and clip selection,
-//                          undo steps, transport, the import draft and the File manager (its
-//                          explorer's root, the previewed file, cursor, boundaries, markers,
-//                          audition) and the Offline Processor (its status line, whether it
-//                          renders, the message call-out in its window)
+//                          display scale, the windows whose showing goes on (not mapped yet,
+//                          or settling after their map) and those whose frame changed since
+//                          the program last followed it (by name), the framework's default
+//                          look and feel, project, unsaved changes, the main window's message
+//                          call-out, tracks and clips (with their clip gain), cursor, time and
+//                          clip selection, undo steps, transport, the import draft and the
+//                          File manager (its explorer's root, the previewed file, cursor,
+//                          boundaries, markers, audition) and the Offline Processor (its
+//                          status line, whether it renders, the message call-out in its window)
 //   components             one line per showing component: class, text, screen "x y w h" and
 //                          its kind ("editor", "button" or "-"), separated by tabs
 //   curve-areas            one line per showing clip view: its screen "x y w h", a tab and the
@@ -90,6 +92,7 @@
 #include "Model/EditState.h"
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
+#include "Platform/WindowFrameFollowing.h"
 #include "Platform/WindowShowing.h"
 #include "Video/VideoBackend_FFmpeg.h"
 #include "Video/Views/VideoRenderer.h"
@@ -667,6 +670,17 @@ private:
         result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
             result->setProperty ("scale", display->scale);
+        juce::Array<juce::var> showing, framesToFollow;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::TopLevelWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            {
+                if (platform::isBeingShown (*window))
+                    showing.add (window->getName());
+                if (! platform::hasFollowedItsFrame (*window))
+                    framesToFollow.add (window->getName());
+            }
+        result->setProperty ("showing", showing);
+        result->setProperty ("framesToFollow", framesToFollow);
         // What the framework draws its own windows with (dialogs and choosers included).
         auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
         result->setProperty ("lookAndFeel", className (lookAndFeel));

@@ -1,0 +1,54 @@
+#include "Platform/WindowFrameRule.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace platform::windowframe
+{
+juce::Rectangle<int> userAreaOf (juce::Rectangle<int> outer, const std::vector<juce::Rectangle<int>>& userAreas)
+{
+    if (userAreas.empty())
+        return outer;
+    const auto overlap = [&outer] (juce::Rectangle<int> area)
+    {
+        const auto common = area.getIntersection (outer);
+        return (int64_t) common.getWidth() * common.getHeight();
+    };
+    const auto most = std::max_element (userAreas.begin(), userAreas.end(),
+                                        [&] (auto a, auto b) { return overlap (a) < overlap (b); });
+    if (overlap (*most) > 0)
+        return *most;
+    // Off every display (a display gone, a frame of no size): the one it is nearest to.
+    const auto distance = [&outer] (juce::Rectangle<int> area)
+    {
+        const auto dx = std::max ({0, area.getX() - outer.getRight(), outer.getX() - area.getRight()});
+        const auto dy = std::max ({0, area.getY() - outer.getBottom(), outer.getY() - area.getBottom()});
+        return (int64_t) dx * dx + (int64_t) dy * dy;
+    };
+    return *std::min_element (userAreas.begin(), userAreas.end(),
+                              [&] (auto a, auto b) { return distance (a) < distance (b); });
+}
+
+juce::Rectangle<int> keptInUserArea (juce::Rectangle<int> bounds, const Frame& frame,
+                                     const std::vector<juce::Rectangle<int>>& userAreas, WindowManagerState state)
+{
+    if (state.maximised || state.fullScreen || userAreas.empty())
+        return bounds;
+    const auto outer = frame.addedTo (bounds);
+    const auto area = userAreaOf (outer, userAreas);
+    if (area.contains (outer))
+        return bounds;
+    // The right and bottom first, then the left and top: of a frame larger than the area,
+    // the title bar is what must stay in reach.
+    const auto x = std::max (area.getX(), std::min (outer.getX(), area.getRight() - outer.getWidth()));
+    const auto y = std::max (area.getY(), std::min (outer.getY(), area.getBottom() - outer.getHeight()));
+    return frame.subtractedFrom (outer.withPosition (x, y));
+}
+
+juce::Rectangle<int> filling (juce::Rectangle<int> area, const Frame& frame)
+{
+    const auto filled = frame.subtractedFrom (area);
+    return filled.withSize (std::max (1, filled.getWidth()), std::max (1, filled.getHeight()));
+}
+} // namespace platform::windowframe

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// Where a window goes so that the frame a window manager puts round it (title bar and
+// borders) lies where the user can reach it. One rule for the showing of a window and for a
+// frame that changes while it shows. Pure functions of their arguments, in whatever units
+// the caller gives them all in: any thread.
+
+namespace platform::windowframe
+{
+using Frame = juce::BorderSize<int>;
+
+/** What the window manager has made of a window (_NET_WM_STATE). */
+struct WindowManagerState
+{
+    bool maximised = false;  ///< maximised either way: the window manager sizes and places it
+    bool fullScreen = false; ///< likewise
+};
+
+/** The user area of the display the frame (the window with its frame) lies on most; of
+    none, the one nearest to it. The frame itself when there are no displays. */
+juce::Rectangle<int> userAreaOf (juce::Rectangle<int> outer, const std::vector<juce::Rectangle<int>>& userAreas);
+
+/** The window's bounds, with that frame round it, moved only as far as the frame needs to
+    lie in the user area of the display it is on, at the size the window has; a frame larger
+    than the area goes to its top left, so that the title bar stays within reach. The bounds
+    themselves when the frame lies there already, and when the window manager sizes the
+    window (maximised, full screen): what it does then is its own. */
+juce::Rectangle<int> keptInUserArea (juce::Rectangle<int> bounds, const Frame& frame,
+                                     const std::vector<juce::Rectangle<int>>& userAreas, WindowManagerState state = {});
+
+/** The bounds with which a window fills the area, its frame included (1 x 1 at least). */
+juce::Rectangle<int> filling (juce::Rectangle<int> area, const Frame& frame);
+} // namespace platform::windowframe

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Platform/WindowFrameRule.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+// What a top-level window asks of the window manager that frames it, and what it reads of
+// what the window manager did: the pieces that show a window, settle it after its map and
+// follow its frame share these. Each platform has its own implementation file
+// (WindowManagerProtocol_<platform>.cpp). Without a window manager, or for a window without
+// the native title bar, there is no frame, no state, and nothing moves. Message thread only.
+
+namespace platform::windowmanager
+{
+using Frame = windowframe::Frame;
+
+/** Whether a window manager runs on the window's screen. */
+bool isRunning();
+
+/** Whether the window manager frames the window (it has the native title bar). */
+bool isFramed (juce::ComponentPeer& peer);
+
+/** The frame the window manager put (or will put) round the window, as it says now, in
+    physical pixels. Empty while there is none. */
+std::optional<Frame> physicalFrameOf (juce::ComponentPeer& peer);
+
+/** The same in the window's logical pixels, rounded up: what lies round the window on the
+    screen is never less than this. */
+std::optional<Frame> frameOf (juce::ComponentPeer& peer);
+
+/** Whether the frame is none or empty (a window manager letting go of the window). */
+bool isNone (const std::optional<Frame>& frame);
+
+/** Asks the window manager for the frame it would put round the window, before the window
+    is mapped, and waits a moment at most (half a second) for the answer; a window manager
+    that leaves the question unanswered a few times running is not asked again. Whether the
+    frame is known now. */
+bool askForTheFrameAhead (juce::ComponentPeer& peer);
+
+/** Whether the framework knows a frame for the window: it places the window inside the
+    frame it knows (the first it read), and none until it has read one. */
+bool frameworkKnowsTheFrame (juce::ComponentPeer& peer);
+
+/** Whether the window is mapped and so are the windows holding it (its frame). */
+bool isMapped (juce::ComponentPeer& peer);
+
+/** The window itself on the screen, as the server has it now, in physical pixels. */
+std::optional<juce::Rectangle<int>> physicalBoundsOf (juce::ComponentPeer& peer);
+
+/** The user areas of the displays, in logical pixels. */
+std::vector<juce::Rectangle<int>> userAreas();
+
+/** The same in physical pixels. */
+std::vector<juce::Rectangle<int>> physicalUserAreas();
+
+/** Whether the window manager has maximised the window (either way), or made it full
+    screen. */
+windowframe::WindowManagerState stateOf (juce::ComponentPeer& peer);
+
+/** Moves a mapped window so that its own top left (not its frame's) lands on the point, in
+    physical pixels, through the window manager. The framework's moves ask for the place of
+    the frame it first read, which is wrong once the frame changed, and a window manager may
+    take a move to where the window's frame is for a client asking for the place it is at
+    already. The framework reads the place back as the window manager reports it. */
+void moveThroughTheWindowManager (juce::ComponentPeer& peer, juce::Point<int> physicalTopLeft);
+
+/** Moves a mapped window through the window manager so that its frame's top left lands on
+    the point, in physical pixels: the window manager keeps the frame there, and the window
+    at the frame's own place inside it, as the frame changes later (its decorations toggled). */
+void moveFrameThroughTheWindowManager (juce::ComponentPeer& peer, juce::Point<int> physicalFrameTopLeft);
+
+/** Makes the framework read the window's bounds from the server again (as for a move the
+    server reports), and write its size limits with them. */
+void rereadBounds (juce::ComponentPeer& peer);
+} // namespace platform::windowmanager
