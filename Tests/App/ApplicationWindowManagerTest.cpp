@@ -881,3 +881,83 @@ INSTANTIATE_TEST_SUITE_P (WindowManagerAfterTheFirstWindow, WindowsThatHideUnder
                           ::testing::Values (HiddenWindowsCase {Start::after, 1}, HiddenWindowsCase {Start::after, 2}),
                           hiddenWindowsName);
 } // namespace applicationwindowmanagertest
+
+//==============================================================================
+// The windows the program keeps above the others: they stay there, each time they show.
+
+namespace applicationwindowmanagertest
+{
+/** Whether the window manager keeps the window above the others. */
+bool keptAbove (const Window& window)
+{
+    return window.states.contains ("_NET_WM_STATE_ABOVE");
+}
+
+/** Nothing the X server shows over the window of that name, as it is now, covers the area
+    (physical pixels); a window that does not show is not seen. */
+::testing::AssertionResult uncoveredNow (apptest::ScreenWatch& watch, const juce::String& name,
+                                         juce::Rectangle<int> area)
+{
+    const auto window = watch.find (name);
+    if (! window || ! window->viewable)
+        return ::testing::AssertionFailure() << "\"" << name << "\" does not show";
+    return uncovered (watch, *window, name, area);
+}
+
+/** A point of the main window's title bar (logical), right of the middle, where none of the
+    windows kept on top lies at its own place: a click there makes the main window the
+    active one and presses nothing in it. */
+juce::Point<int> titleBarPoint (const Window& main, int scale)
+{
+    return {(main.client.getRight() - 200 * scale) / scale, (main.outer.getY() + main.client.getY()) / 2 / scale};
+}
+
+TEST_P (ApplicationUnderWindowManager, TheWindowsKeptOnTopAreOnTopEachTimeTheyShow)
+{
+    const auto bmk =
+        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto main = openUnderWindowManager (bmk);
+    ASSERT_TRUE (main.has_value());
+
+    struct Kept
+    {
+        const char* title;
+        const char* keys;
+    };
+    for (const auto& kept : {Kept {"Offline Processor", "ctrl+p"}, Kept {"Debug Watch", "ctrl+shift+d"}})
+    {
+        SCOPED_TRACE (kept.title);
+        for (int time = 1; time <= 5; ++time)
+        {
+            SCOPED_TRACE ("showing " + std::to_string (time));
+            display.click (titleBarPoint (*main, scale()));
+            display.keys (kept.keys);
+            const auto shown = shownAt (watch, kept.title, std::nullopt, true);
+            ASSERT_TRUE (shown.has_value());
+            std::optional<Window> now;
+            EXPECT_TRUE (apptest::pollUntil (
+                [&]
+                {
+                    now = watch.find (kept.title);
+                    return now && keptAbove (*now);
+                },
+                30s))
+                << "_NET_WM_STATE holds " << (now ? now->states.joinIntoString (" ") : juce::String ("nothing"));
+
+            // A click in the main window brings it to the front, under the kept window.
+            display.click (titleBarPoint (*main, scale()));
+            ASSERT_TRUE (apptest::pollUntil ([&] { return watch.activeWindowName() == "Brindlemoor"; }, 30s))
+                << "the main window did not become the active one";
+            EXPECT_TRUE (uncoveredNow (watch, kept.title, shown->client));
+
+            EXPECT_EQ (app->command (juce::String ("close-window ") + kept.title), "ok");
+            ASSERT_TRUE (hiddenWithin (watch, kept.title)) << "it did not hide";
+        }
+    }
+}
+} // namespace applicationwindowmanagertest

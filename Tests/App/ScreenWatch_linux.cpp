@@ -203,6 +203,28 @@ std::optional<ScreenWatch::Window> ScreenWatch::find (const juce::String& name)
             XFree (data);
     }
 
+    if (const auto stateAtom = XInternAtom (c.display, "_NET_WM_STATE", True); stateAtom != 0)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (c.display, window, stateAtom, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                                &data) == Success &&
+            data != nullptr && format == 32)
+        {
+            const auto* atoms = reinterpret_cast<const Atom*> (data);
+            for (unsigned long i = 0; i < count; ++i)
+                if (char* atomName = XGetAtomName (c.display, atoms[i]); atomName != nullptr)
+                {
+                    result.states.add (atomName);
+                    XFree (atomName);
+                }
+        }
+        if (data != nullptr)
+            XFree (data);
+    }
+
     XSizeHints hints {};
     long supplied = 0;
     if (XGetWMNormalHints (c.display, window, &hints, &supplied) != 0)
@@ -215,6 +237,28 @@ std::optional<ScreenWatch::Window> ScreenWatch::find (const juce::String& name)
             result.maximumSize = juce::Point<int> (hints.max_width, hints.max_height);
     }
     return result;
+}
+
+juce::String ScreenWatch::activeWindowName()
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return {};
+    const auto active = XInternAtom (c.display, "_NET_ACTIVE_WINDOW", True);
+    if (active == 0)
+        return {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window window = 0;
+    if (XGetWindowProperty (c.display, c.root, active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && format == 32 && count == 1)
+        window = *reinterpret_cast<const ::Window*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return window != 0 ? c.nameOf (window) : juce::String();
 }
 
 std::vector<juce::Rectangle<int>> ScreenWatch::viewableAbove (const juce::String& name,

@@ -36,6 +36,9 @@ public:
         bool viewable = false;                                    ///< mapped, and so are the windows holding it
         std::optional<juce::Point<int>> hintedSize;               ///< WM_NORMAL_HINTS: the size asked for
         std::optional<juce::Point<int>> minimumSize, maximumSize; ///< WM_NORMAL_HINTS
+        /** _NET_WM_STATE: the states the window manager keeps the window in, by name
+            ("_NET_WM_STATE_ABOVE" for a window kept above the others). */
+        juce::StringArray states;
     };
 
     /** The last window made with that name (WM_NAME), if one exists now. */
@@ -46,6 +49,10 @@ public:
         several windows of that name, the newest, or the one whose client is at that place. */
     std::vector<juce::Rectangle<int>> viewableAbove (const juce::String& name,
                                                      std::optional<juce::Rectangle<int>> client = {});
+
+    /** The name of the window the window manager has made the active one (_NET_ACTIVE_WINDOW);
+        empty for none. */
+    juce::String activeWindowName();
 
     /** The screen's bounds. */
     juce::Rectangle<int> getScreen() const noexcept { return screen; }
