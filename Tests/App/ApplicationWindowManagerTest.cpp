@@ -1,5 +1,6 @@
 #include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
+#include "Gui/GuiTestSupport.h"
 #include "Model/ChannelsFormat.h"
 #include "OwnDisplay.h"
 #include "ScreenWatch_linux.h"
@@ -883,7 +884,9 @@ INSTANTIATE_TEST_SUITE_P (WindowManagerAfterTheFirstWindow, WindowsThatHideUnder
 } // namespace applicationwindowmanagertest
 
 //==============================================================================
-// The windows the program keeps above the others: they stay there, each time they show.
+// The windows the program keeps above the others: they stay there, each time they show;
+// what the main window says, which the user must see and answer, shows over them all the
+// same.
 
 namespace applicationwindowmanagertest
 {
@@ -904,12 +907,35 @@ bool keptAbove (const Window& window)
     return uncovered (watch, *window, name, area);
 }
 
+/** Nothing the X server shows over the message call-out of that title covers its area
+    (physical pixels), in whichever window it shows: the main window, or a window of its own
+    named after it. */
+::testing::AssertionResult messageSeen (apptest::ScreenWatch& watch, const juce::String& title,
+                                        juce::Rectangle<int> area)
+{
+    if (const auto own = watch.find (title); own && own->viewable)
+        return uncovered (watch, *own, title, area);
+    return uncoveredNow (watch, "Brindlemoor", area);
+}
+
 /** A point of the main window's title bar (logical), right of the middle, where none of the
     windows kept on top lies at its own place: a click there makes the main window the
     active one and presses nothing in it. */
 juce::Point<int> titleBarPoint (const Window& main, int scale)
 {
     return {(main.client.getRight() - 200 * scale) / scale, (main.outer.getY() + main.client.getY()) / 2 / scale};
+}
+
+/** What the screen shows now, as the X server stacks the windows, into the run's screenshot
+    folder. */
+::testing::AssertionResult screenCaptured (apptest::ScreenWatch& watch, const juce::String& name)
+{
+    const auto shot = watch.capture();
+    if (! shot.isValid())
+        return ::testing::AssertionFailure() << "the X server gave no picture of the screen";
+    if (! guitest::writePng (shot, guitest::screenshotFolder().getChildFile (name + ".png")))
+        return ::testing::AssertionFailure() << "could not write " << name << ".png";
+    return ::testing::AssertionSuccess();
 }
 
 TEST_P (ApplicationUnderWindowManager, TheWindowsKeptOnTopAreOnTopEachTimeTheyShow)
@@ -958,6 +984,111 @@ TEST_P (ApplicationUnderWindowManager, TheWindowsKeptOnTopAreOnTopEachTimeTheySh
             EXPECT_EQ (app->command (juce::String ("close-window ") + kept.title), "ok");
             ASSERT_TRUE (hiddenWithin (watch, kept.title)) << "it did not hide";
         }
+    }
+}
+
+// "k" with no clip chosen, in the main window, says why nothing was imported: over the
+// Offline Processor and over a plug-in's editor, each at the place it first shows at, the
+// message is seen and answered with the real pointer, which reaches its button only where
+// it is seen; the window stays above the main window, which is not left kept above.
+TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsKeptOnTop)
+{
+    const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
+    juce::File bmk;
+    {
+        Session session;
+        auto& edit = apptest::startProject (session, home.getChildFile ("Documents/Reel"), {"Dialogue"});
+        // A stereo track, for a stereo plug-in's editor.
+        for (const auto& track : edit.getTracks())
+            track->setFormat (ChannelsFormat::Stereo);
+        bmk = apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Reel");
+    }
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto main = openUnderWindowManager (bmk);
+    ASSERT_TRUE (main.has_value());
+
+    struct Kept
+    {
+        const char* what;
+        /** Shows the window; its title. */
+        std::function<juce::String()> show;
+        std::function<void (const juce::String&)> hide;
+    };
+    std::vector<Kept> windows {{"offline-processor",
+                                [&]
+                                {
+                                    display.click (titleBarPoint (*main, scale()));
+                                    display.keys ("ctrl+p");
+                                    return juce::String ("Offline Processor");
+                                },
+                                [&] (const juce::String& title)
+                                { EXPECT_EQ (app->command ("close-window " + title), "ok"); }}};
+    if (zam.exists())
+        windows.push_back ({"plug-in-editor",
+                            [&]
+                            {
+                                display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
+                                display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
+                                apptest::waitFor (*app, "PluginPickerModal");
+                                EXPECT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
+                                display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
+                                display.click (apptest::waitFor (*app, "PluginChainList::RowComponent").centre());
+                                return apptest::waitFor (*app, "PluginEditorWindow").text;
+                            },
+                            [&] (const juce::String&)
+                            { display.click (apptest::waitFor (*app, "PluginChainList::RowComponent").centre()); }});
+
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (window.what);
+        const auto title = window.show();
+        ASSERT_TRUE (title.isNotEmpty());
+        const auto kept = shownAt (watch, title, std::nullopt, true);
+        ASSERT_TRUE (kept.has_value());
+        app->runPostedMessages();
+
+        display.click (titleBarPoint (*main, scale()));
+        ASSERT_TRUE (apptest::pollUntil ([&] { return watch.activeWindowName() == "Brindlemoor"; }, 30s))
+            << "the main window did not become the active one";
+        display.keys ("k");
+        ASSERT_TRUE (
+            app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Import clip"; }).isObject());
+        const auto message = apptest::waitFor (*app, "MessageCallOut");
+        const auto seen = [&] { return messageSeen (watch, "Import clip", message.bounds * scale()); };
+        ASSERT_TRUE (apptest::pollUntil (seen, 30s)) << seen().message();
+        EXPECT_TRUE (screenCaptured (watch, "import-reason-over-the-" + juce::String (window.what) + "-at-scale-" +
+                                                juce::String (scale())));
+
+        display.click (apptest::waitFor (*app, "button", "OK").centre());
+        ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+        // Shown again, it has the keyboard: Return answers it.
+        display.keys ("k");
+        ASSERT_TRUE (
+            app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Import clip"; }).isObject());
+        display.keys ("Return");
+        ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+
+        // The kept window is above the main window, as before.
+        std::optional<Window> after;
+        std::optional<Window> mainAfter;
+        const auto stillOnTop = [&]
+        {
+            after = watch.find (title);
+            mainAfter = watch.find ("Brindlemoor");
+            return after && mainAfter && keptAbove (*after) && ! keptAbove (*mainAfter) &&
+                   uncoveredNow (watch, title, after->client);
+        };
+        EXPECT_TRUE (apptest::pollUntil (stillOnTop, 30s))
+            << uncoveredNow (watch, title, after ? after->client : juce::Rectangle<int>()).message() << "; "
+            << title << ": " << (after ? after->states.joinIntoString (" ") : juce::String()) << "; main window: "
+            << (mainAfter ? mainAfter->states.joinIntoString (" ") : juce::String());
+
+        window.hide (title);
+        ASSERT_TRUE (hiddenWithin (watch, title)) << "it did not hide";
     }
 }
 } // namespace applicationwindowmanagertest

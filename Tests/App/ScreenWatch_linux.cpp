@@ -261,6 +261,44 @@ juce::String ScreenWatch::activeWindowName()
     return window != 0 ? c.nameOf (window) : juce::String();
 }
 
+juce::Image ScreenWatch::capture()
+{
+    auto& c = *connection;
+    if (c.display == nullptr || screen.isEmpty())
+        return {};
+    XSync (c.display, False);
+    XImage* shot =
+        XGetImage (c.display, c.root, 0, 0, (unsigned int) screen.getWidth(), (unsigned int) screen.getHeight(), AllPlanes,
+                   ZPixmap);
+    if (shot == nullptr)
+        return {};
+    // Each channel's place and width in a pixel, from its mask.
+    const auto channel = [] (unsigned long mask, unsigned long pixel)
+    {
+        if (mask == 0)
+            return (juce::uint8) 0;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        const auto top = mask >> shift;
+        return (juce::uint8) (((pixel & mask) >> shift) * 255 / top);
+    };
+    juce::Image image (juce::Image::RGB, screen.getWidth(), screen.getHeight(), false);
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < screen.getHeight(); ++y)
+            for (int x = 0; x < screen.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (shot, x, y);
+                pixels.setPixelColour (x, y,
+                                       juce::Colour (channel (shot->red_mask, pixel), channel (shot->green_mask, pixel),
+                                                     channel (shot->blue_mask, pixel)));
+            }
+    }
+    XDestroyImage (shot);
+    return image;
+}
+
 std::vector<juce::Rectangle<int>> ScreenWatch::viewableAbove (const juce::String& name,
                                                               std::optional<juce::Rectangle<int>> client)
 {

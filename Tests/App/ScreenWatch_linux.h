@@ -54,6 +54,9 @@ public:
         empty for none. */
     juce::String activeWindowName();
 
+    /** What the screen shows now, as the X server has it: the windows as they are stacked. */
+    juce::Image capture();
+
     /** The screen's bounds. */
     juce::Rectangle<int> getScreen() const noexcept { return screen; }
 
