@@ -886,7 +886,7 @@ INSTANTIATE_TEST_SUITE_P (WindowManagerAfterTheFirstWindow, WindowsThatHideUnder
 //==============================================================================
 // The windows the program keeps above the others: they stay there, each time they show;
 // what the main window says, which the user must see and answer, shows over them all the
-// same.
+// same; and the main window's menus open at the first click from them.
 
 namespace applicationwindowmanagertest
 {
@@ -1090,5 +1090,43 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsK
         window.hide (title);
         ASSERT_TRUE (hiddenWithin (watch, title)) << "it did not hide";
     }
+}
+
+// A menu of the main window opens at the first click on it from a tool window that has the
+// keyboard (that click makes the main window the active one), and an item of it is chosen.
+TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickFromAToolWindow)
+{
+    const auto bmk =
+        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto main = openUnderWindowManager (bmk);
+    ASSERT_TRUE (main.has_value());
+
+    display.click (titleBarPoint (*main, scale()));
+    display.keys ("ctrl+p");
+    ASSERT_TRUE (shownAt (watch, "Offline Processor", std::nullopt, true).has_value());
+    ASSERT_TRUE (apptest::pollUntil ([&] { return watch.activeWindowName() == "Offline Processor"; }, 30s))
+        << "the Offline Processor did not become the active window";
+    app->runPostedMessages();
+
+    // "Project", the first of the bar's two menus.
+    const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
+    ASSERT_EQ (menus.size(), 2u);
+    display.click (menus[0].centre());
+    ASSERT_TRUE (apptest::pollUntil ([&] { return watch.activeWindowName() == "Brindlemoor"; }, 30s))
+        << "the main window did not become the active one";
+    // Once the program has taken the change of active window, the menu is open.
+    app->runPostedMessages();
+    EXPECT_FALSE (app->find ("HelperClasses::ItemComponent").empty()) << "the menu is not open";
+    // Its first item, "Project Manager", chosen with the keys.
+    display.keys ("Down");
+    display.keys ("Return");
+    EXPECT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; },
+                                    std::chrono::seconds (30))
+                     .isObject());
 }
 } // namespace applicationwindowmanagertest
