@@ -259,6 +259,32 @@ protected:
         ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
     }
 
+    /** A project of one stereo track, "Dialogue" (for a stereo plug-in's editor), as its
+        ".bmk" copy. */
+    juce::File stereoTrackProject()
+    {
+        Session session;
+        auto& edit = apptest::startProject (session, home.getChildFile ("Documents/Reel"), {"Dialogue"});
+        for (const auto& track : edit.getTracks())
+            track->setFormat (ChannelsFormat::Stereo);
+        return apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Reel");
+    }
+
+    /** The plug-in of that name inserted on "Dialogue" through the inspector's picker, and its
+        row clicked, which opens its editor; the row. */
+    apptest::ShownComponent insertAndOpenItsEditor (const juce::String& plugin)
+    {
+        auto& display = screen->display;
+        display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
+        display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
+        apptest::waitFor (*app, "PluginPickerModal");
+        EXPECT_EQ (app->command ("choose-plugin " + plugin), "ok");
+        display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
+        const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
+        display.click (row.centre());
+        return row;
+    }
+
     /** The window of that name once the X server shows it, at that size (physical pixels)
         when one is given, framed by the window manager when asked; polled, 30 s at most.
         Empty otherwise. */
@@ -500,15 +526,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserArea
 TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleBarOnTheScreen)
 {
     const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
-    juce::File bmk;
-    {
-        Session session;
-        auto& edit = apptest::startProject (session, home.getChildFile ("Documents/Reel"), {"Dialogue"});
-        // A stereo track, for a stereo plug-in's editor.
-        for (const auto& track : edit.getTracks())
-            track->setFormat (ChannelsFormat::Stereo);
-        bmk = apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Reel");
-    }
+    const auto bmk = stereoTrackProject();
     ASSERT_TRUE (bmk.existsAsFile());
 
     if (const auto problem = newScreen(); problem.isNotEmpty())
@@ -568,13 +586,7 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
     // opens it and closes it again.
     if (zam.exists())
     {
-        display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
-        display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
-        apptest::waitFor (*app, "PluginPickerModal");
-        ASSERT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
-        display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
-        const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
-        display.click (row.centre());
+        const auto row = insertAndOpenItsEditor ("ZamCompX2");
         const auto editor = apptest::waitFor (*app, "PluginEditorWindow");
         ASSERT_TRUE (editor.text.isNotEmpty());
         const auto toggle = [&, at = row.centre()] { display.click (at); };
@@ -926,6 +938,16 @@ juce::Point<int> titleBarPoint (const Window& main, int scale)
     return {(main.client.getRight() - 200 * scale) / scale, (main.outer.getY() + main.client.getY()) / 2 / scale};
 }
 
+/** Whether the window manager makes the window of that name the active one within 30 s
+    (polled): it has then handled the click or request that activates it. */
+::testing::AssertionResult becomesActive (apptest::ScreenWatch& watch, const juce::String& name)
+{
+    if (apptest::pollUntil ([&] { return watch.activeWindowName() == name; }, 30s))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << name << "\" did not become the active window (\""
+                                         << watch.activeWindowName() << "\" is)";
+}
+
 /** What the screen shows now, as the X server stacks the windows, into the run's screenshot
     folder. */
 ::testing::AssertionResult screenCaptured (apptest::ScreenWatch& watch, const juce::String& name)
@@ -977,8 +999,7 @@ TEST_P (ApplicationUnderWindowManager, TheWindowsKeptOnTopAreOnTopEachTimeTheySh
 
             // A click in the main window brings it to the front, under the kept window.
             display.click (titleBarPoint (*main, scale()));
-            ASSERT_TRUE (apptest::pollUntil ([&] { return watch.activeWindowName() == "Brindlemoor"; }, 30s))
-                << "the main window did not become the active one";
+            ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
             EXPECT_TRUE (uncoveredNow (watch, kept.title, shown->client));
 
             EXPECT_EQ (app->command (juce::String ("close-window ") + kept.title), "ok");
@@ -994,15 +1015,7 @@ TEST_P (ApplicationUnderWindowManager, TheWindowsKeptOnTopAreOnTopEachTimeTheySh
 TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsKeptOnTop)
 {
     const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
-    juce::File bmk;
-    {
-        Session session;
-        auto& edit = apptest::startProject (session, home.getChildFile ("Documents/Reel"), {"Dialogue"});
-        // A stereo track, for a stereo plug-in's editor.
-        for (const auto& track : edit.getTracks())
-            track->setFormat (ChannelsFormat::Stereo);
-        bmk = apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Reel");
-    }
+    const auto bmk = stereoTrackProject();
     ASSERT_TRUE (bmk.existsAsFile());
     if (const auto problem = newScreen(); problem.isNotEmpty())
         GTEST_SKIP() << problem;
@@ -1031,12 +1044,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsK
         windows.push_back ({"plug-in-editor",
                             [&]
                             {
-                                display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
-                                display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
-                                apptest::waitFor (*app, "PluginPickerModal");
-                                EXPECT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
-                                display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
-                                display.click (apptest::waitFor (*app, "PluginChainList::RowComponent").centre());
+                                insertAndOpenItsEditor ("ZamCompX2");
                                 return apptest::waitFor (*app, "PluginEditorWindow").text;
                             },
                             [&] (const juce::String&)
@@ -1052,8 +1060,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsK
         app->runPostedMessages();
 
         display.click (titleBarPoint (*main, scale()));
-        ASSERT_TRUE (apptest::pollUntil ([&] { return watch.activeWindowName() == "Brindlemoor"; }, 30s))
-            << "the main window did not become the active one";
+        ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
         display.keys ("k");
         ASSERT_TRUE (
             app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Import clip"; }).isObject());
@@ -1109,16 +1116,14 @@ TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickF
     display.click (titleBarPoint (*main, scale()));
     display.keys ("ctrl+p");
     ASSERT_TRUE (shownAt (watch, "Offline Processor", std::nullopt, true).has_value());
-    ASSERT_TRUE (apptest::pollUntil ([&] { return watch.activeWindowName() == "Offline Processor"; }, 30s))
-        << "the Offline Processor did not become the active window";
+    ASSERT_TRUE (becomesActive (watch, "Offline Processor"));
     app->runPostedMessages();
 
     // "Project", the first of the bar's two menus.
     const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
     ASSERT_EQ (menus.size(), 2u);
     display.click (menus[0].centre());
-    ASSERT_TRUE (apptest::pollUntil ([&] { return watch.activeWindowName() == "Brindlemoor"; }, 30s))
-        << "the main window did not become the active one";
+    ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
     // Once the program has taken the change of active window, the menu is open.
     app->runPostedMessages();
     EXPECT_FALSE (app->find ("HelperClasses::ItemComponent").empty()) << "the menu is not open";
