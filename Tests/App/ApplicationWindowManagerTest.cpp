@@ -1,5 +1,6 @@
 #include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
+#include "Gui/GuiTestSupport.h"
 #include "Model/ChannelsFormat.h"
 #include "OwnDisplay.h"
 #include "Persistence/PersistenceService.h"
@@ -278,6 +279,32 @@ protected:
             EXPECT_EQ (apptest::screenshot (*app, screenshotName + "-at-scale-" + juce::String (scale())), "ok");
         screen->display.click (apptest::waitFor (*app, "button", "OK").centre());
         ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+    }
+
+    /** A project of one stereo track, "Dialogue" (for a stereo plug-in's editor), as its
+        ".bmk" copy. */
+    juce::File stereoTrackProject()
+    {
+        Session session;
+        auto& edit = apptest::startProject (session, home.getChildFile ("Documents/Reel"), {"Dialogue"});
+        for (const auto& track : edit.getTracks())
+            track->setFormat (ChannelsFormat::Stereo);
+        return apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Reel");
+    }
+
+    /** The plug-in of that name inserted on "Dialogue" through the inspector's picker, and its
+        row clicked, which opens its editor; the row. */
+    apptest::ShownComponent insertAndOpenItsEditor (const juce::String& plugin)
+    {
+        auto& display = screen->display;
+        display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
+        display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
+        apptest::waitFor (*app, "PluginPickerModal");
+        EXPECT_EQ (app->command ("choose-plugin " + plugin), "ok");
+        display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
+        const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
+        display.click (row.centre());
+        return row;
     }
 
     /** The window of that name once the X server shows it, at that size (physical pixels)
@@ -574,15 +601,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserArea
 TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleBarOnTheScreen)
 {
     const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
-    juce::File bmk;
-    {
-        Session session;
-        auto& edit = apptest::startProject (session, home.getChildFile ("Documents/Reel"), {"Dialogue"});
-        // A stereo track, for a stereo plug-in's editor.
-        for (const auto& track : edit.getTracks())
-            track->setFormat (ChannelsFormat::Stereo);
-        bmk = apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Reel");
-    }
+    const auto bmk = stereoTrackProject();
     ASSERT_TRUE (bmk.existsAsFile());
 
     if (const auto problem = newScreen(); problem.isNotEmpty())
@@ -642,13 +661,7 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
     // opens it and closes it again.
     if (zam.exists())
     {
-        display.click (apptest::waitFor (*app, "Label", "Dialogue").centre());
-        display.click (apptest::waitFor (*app, "RoundedButton", "+").centre());
-        apptest::waitFor (*app, "PluginPickerModal");
-        ASSERT_EQ (app->command ("choose-plugin ZamCompX2"), "ok");
-        display.click (apptest::waitFor (*app, "RoundedButton", "OK").centre());
-        const auto row = apptest::waitFor (*app, "PluginChainList::RowComponent");
-        display.click (row.centre());
+        const auto row = insertAndOpenItsEditor ("ZamCompX2");
         const auto editor = apptest::waitFor (*app, "PluginEditorWindow");
         ASSERT_TRUE (editor.text.isNotEmpty());
         const auto toggle = [&, at = row.centre()] { display.click (at); };
@@ -1185,4 +1198,245 @@ INSTANTIATE_TEST_SUITE_P (WindowManagerAtOnce, WindowsThatHideUnderWindowManager
 INSTANTIATE_TEST_SUITE_P (WindowManagerAfterTheFirstWindow, WindowsThatHideUnderWindowManager,
                           ::testing::Values (HiddenWindowsCase {Start::after, 1}, HiddenWindowsCase {Start::after, 2}),
                           hiddenWindowsName);
+} // namespace applicationwindowmanagertest
+
+//==============================================================================
+// The windows the program keeps above the others: they stay there, each time they show;
+// what the main window says, which the user must see and answer, shows over them all the
+// same; and the main window's menus open at the first click from them.
+
+namespace applicationwindowmanagertest
+{
+/** Whether the window manager keeps the window above the others. */
+bool keptAbove (const Window& window)
+{
+    return window.states.contains ("_NET_WM_STATE_ABOVE");
+}
+
+/** Nothing the X server shows over the window of that name, as it is now, covers the area
+    (physical pixels); a window that does not show is not seen. */
+::testing::AssertionResult uncoveredNow (apptest::ScreenWatch& watch, const juce::String& name,
+                                         juce::Rectangle<int> area)
+{
+    const auto window = watch.find (name);
+    if (! window || ! window->viewable)
+        return ::testing::AssertionFailure() << "\"" << name << "\" does not show";
+    return uncovered (watch, *window, name, area);
+}
+
+/** Nothing the X server shows over the message call-out of that title covers its area
+    (physical pixels), in whichever window it shows: the main window, or a window of its own
+    named after it. */
+::testing::AssertionResult messageSeen (apptest::ScreenWatch& watch, const juce::String& title,
+                                        juce::Rectangle<int> area)
+{
+    if (const auto own = watch.find (title); own && own->viewable)
+        return uncovered (watch, *own, title, area);
+    return uncoveredNow (watch, "Brindlemoor", area);
+}
+
+/** A point of the main window's title bar (logical), right of the middle, where none of the
+    windows kept on top lies at its own place: a click there makes the main window the
+    active one and presses nothing in it. */
+juce::Point<int> titleBarPoint (const Window& main, int scale)
+{
+    return {(main.client.getRight() - 200 * scale) / scale, (main.outer.getY() + main.client.getY()) / 2 / scale};
+}
+
+/** Whether the window manager makes the window of that name the active one within 30 s
+    (polled): it has then handled the click or request that activates it. */
+::testing::AssertionResult becomesActive (apptest::ScreenWatch& watch, const juce::String& name)
+{
+    if (apptest::pollUntil ([&] { return watch.activeWindowName() == name; }, 30s))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << name << "\" did not become the active window (\""
+                                         << watch.activeWindowName() << "\" is)";
+}
+
+/** What the screen shows now, as the X server stacks the windows, into the run's screenshot
+    folder. */
+::testing::AssertionResult screenCaptured (apptest::ScreenWatch& watch, const juce::String& name)
+{
+    const auto shot = watch.capture();
+    if (! shot.isValid())
+        return ::testing::AssertionFailure() << "the X server gave no picture of the screen";
+    if (! guitest::writePng (shot, guitest::screenshotFolder().getChildFile (name + ".png")))
+        return ::testing::AssertionFailure() << "could not write " << name << ".png";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P (ApplicationUnderWindowManager, TheWindowsKeptOnTopAreOnTopEachTimeTheyShow)
+{
+    const auto bmk =
+        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto main = openUnderWindowManager (bmk);
+    ASSERT_TRUE (main.has_value());
+
+    struct Kept
+    {
+        const char* title;
+        const char* keys;
+    };
+    for (const auto& kept : {Kept {"Offline Processor", "ctrl+p"}, Kept {"Debug Watch", "ctrl+shift+d"}})
+    {
+        SCOPED_TRACE (kept.title);
+        for (int time = 1; time <= 5; ++time)
+        {
+            SCOPED_TRACE ("showing " + std::to_string (time));
+            display.click (titleBarPoint (*main, scale()));
+            display.keys (kept.keys);
+            const auto shown = shownAt (watch, kept.title, std::nullopt, true);
+            ASSERT_TRUE (shown.has_value());
+            std::optional<Window> now;
+            EXPECT_TRUE (apptest::pollUntil (
+                [&]
+                {
+                    now = watch.find (kept.title);
+                    return now && keptAbove (*now);
+                },
+                30s))
+                << "_NET_WM_STATE holds " << (now ? now->states.joinIntoString (" ") : juce::String ("nothing"));
+
+            // A click in the main window brings it to the front, under the kept window.
+            display.click (titleBarPoint (*main, scale()));
+            ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+            EXPECT_TRUE (uncoveredNow (watch, kept.title, shown->client));
+
+            EXPECT_EQ (app->command (juce::String ("close-window ") + kept.title), "ok");
+            ASSERT_TRUE (hiddenWithin (watch, kept.title)) << "it did not hide";
+        }
+    }
+}
+
+// "k" with no clip chosen, in the main window, says why nothing was imported: over the
+// Offline Processor and over a plug-in's editor, each at the place it first shows at, the
+// message is seen and answered with the real pointer, which reaches its button only where
+// it is seen; the window stays above the main window, which is not left kept above.
+TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsKeptOnTop)
+{
+    const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
+    const auto bmk = stereoTrackProject();
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto main = openUnderWindowManager (bmk);
+    ASSERT_TRUE (main.has_value());
+
+    struct Kept
+    {
+        const char* what;
+        /** Shows the window; its title. */
+        std::function<juce::String()> show;
+        std::function<void (const juce::String&)> hide;
+    };
+    std::vector<Kept> windows {{"offline-processor",
+                                [&]
+                                {
+                                    display.click (titleBarPoint (*main, scale()));
+                                    display.keys ("ctrl+p");
+                                    return juce::String ("Offline Processor");
+                                },
+                                [&] (const juce::String& title)
+                                { EXPECT_EQ (app->command ("close-window " + title), "ok"); }}};
+    if (zam.exists())
+        windows.push_back ({"plug-in-editor",
+                            [&]
+                            {
+                                insertAndOpenItsEditor ("ZamCompX2");
+                                return apptest::waitFor (*app, "PluginEditorWindow").text;
+                            },
+                            [&] (const juce::String&)
+                            { display.click (apptest::waitFor (*app, "PluginChainList::RowComponent").centre()); }});
+
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (window.what);
+        const auto title = window.show();
+        ASSERT_TRUE (title.isNotEmpty());
+        const auto kept = shownAt (watch, title, std::nullopt, true);
+        ASSERT_TRUE (kept.has_value());
+        app->runPostedMessages();
+
+        display.click (titleBarPoint (*main, scale()));
+        ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+        display.keys ("k");
+        ASSERT_TRUE (
+            app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Import clip"; }).isObject());
+        const auto message = apptest::waitFor (*app, "MessageCallOut");
+        const auto seen = [&] { return messageSeen (watch, "Import clip", message.bounds * scale()); };
+        ASSERT_TRUE (apptest::pollUntil (seen, 30s)) << seen().message();
+        EXPECT_TRUE (screenCaptured (watch, "import-reason-over-the-" + juce::String (window.what) + "-at-scale-" +
+                                                juce::String (scale())));
+
+        display.click (apptest::waitFor (*app, "button", "OK").centre());
+        ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+        // Shown again, it has the keyboard: Return answers it.
+        display.keys ("k");
+        ASSERT_TRUE (
+            app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Import clip"; }).isObject());
+        display.keys ("Return");
+        ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
+
+        // The kept window is above the main window, as before.
+        std::optional<Window> after;
+        std::optional<Window> mainAfter;
+        const auto stillOnTop = [&]
+        {
+            after = watch.find (title);
+            mainAfter = watch.find ("Brindlemoor");
+            return after && mainAfter && keptAbove (*after) && ! keptAbove (*mainAfter) &&
+                   uncoveredNow (watch, title, after->client);
+        };
+        EXPECT_TRUE (apptest::pollUntil (stillOnTop, 30s))
+            << uncoveredNow (watch, title, after ? after->client : juce::Rectangle<int>()).message() << "; "
+            << title << ": " << (after ? after->states.joinIntoString (" ") : juce::String()) << "; main window: "
+            << (mainAfter ? mainAfter->states.joinIntoString (" ") : juce::String());
+
+        window.hide (title);
+        ASSERT_TRUE (hiddenWithin (watch, title)) << "it did not hide";
+    }
+}
+
+// A menu of the main window opens at the first click on it from a tool window that has the
+// keyboard (that click makes the main window the active one), and an item of it is chosen.
+TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickFromAToolWindow)
+{
+    const auto bmk =
+        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    ASSERT_TRUE (bmk.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto main = openUnderWindowManager (bmk);
+    ASSERT_TRUE (main.has_value());
+
+    display.click (titleBarPoint (*main, scale()));
+    display.keys ("ctrl+p");
+    ASSERT_TRUE (shownAt (watch, "Offline Processor", std::nullopt, true).has_value());
+    ASSERT_TRUE (becomesActive (watch, "Offline Processor"));
+    app->runPostedMessages();
+
+    // "Project", the first of the bar's two menus.
+    const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
+    ASSERT_EQ (menus.size(), 2u);
+    display.click (menus[0].centre());
+    ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+    // Once the program has taken the change of active window, the menu is open.
+    app->runPostedMessages();
+    EXPECT_FALSE (app->find ("HelperClasses::ItemComponent").empty()) << "the menu is not open";
+    // Its first item, "Project Manager", chosen with the keys.
+    display.keys ("Down");
+    display.keys ("Return");
+    EXPECT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; },
+                                    std::chrono::seconds (30))
+                     .isObject());
+}
 } // namespace applicationwindowmanagertest

@@ -93,6 +93,30 @@ struct ScreenWatch::Connection
         return name;
     }
 
+    /** The 32-bit items of the window's property of that name and type, at most that many
+        (Xlib hands them over as longs); none without the property. */
+    std::vector<unsigned long> property (::Window window, const char* name, Atom type, long most) const
+    {
+        std::vector<unsigned long> items;
+        const auto atom = XInternAtom (display, name, True);
+        if (atom == 0)
+            return items;
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, window, atom, 0, most, False, type, &actualType, &format, &count, &after,
+                                &data) == Success &&
+            data != nullptr && format == 32)
+        {
+            const auto* values = reinterpret_cast<const unsigned long*> (data);
+            items.assign (values, values + count);
+        }
+        if (data != nullptr)
+            XFree (data);
+        return items;
+    }
+
     /** The windows of that name among the root's children, their children and theirs. */
     void collect (::Window window, const juce::String& name, int depth, std::vector<::Window>& found) const
     {
@@ -193,24 +217,16 @@ std::optional<ScreenWatch::Window> ScreenWatch::find (const juce::String& name)
     const auto outer = c.outerOf (window);
     result.outer = outer == window ? result.client : c.boundsNow (outer);
 
-    if (const auto extents = XInternAtom (c.display, "_NET_FRAME_EXTENTS", True); extents != 0)
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty (c.display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                                &data) == Success &&
-            data != nullptr && format == 32 && count == 4)
+    // left, right, top, bottom
+    if (const auto extents = c.property (window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4); extents.size() == 4)
+        result.frameExtents =
+            juce::BorderSize<int> ((int) extents[2], (int) extents[0], (int) extents[3], (int) extents[1]);
+    for (const auto state : c.property (window, "_NET_WM_STATE", XA_ATOM, 64))
+        if (char* stateName = XGetAtomName (c.display, (Atom) state); stateName != nullptr)
         {
-            // left, right, top, bottom
-            const auto* values = reinterpret_cast<const long*> (data);
-            result.frameExtents =
-                juce::BorderSize<int> ((int) values[2], (int) values[0], (int) values[3], (int) values[1]);
+            result.states.add (stateName);
+            XFree (stateName);
         }
-        if (data != nullptr)
-            XFree (data);
-    }
 
     XSizeHints hints {};
     long supplied = 0;
@@ -303,6 +319,54 @@ bool ScreenWatch::windowManagerCaughtUp()
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     return false;
+}
+
+juce::String ScreenWatch::activeWindowName()
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return {};
+    const auto active = c.property (c.root, "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    const auto window = active.size() == 1 ? (::Window) active[0] : (::Window) 0;
+    return window != 0 ? c.nameOf (window) : juce::String();
+}
+
+juce::Image ScreenWatch::capture()
+{
+    auto& c = *connection;
+    if (c.display == nullptr || screen.isEmpty())
+        return {};
+    XSync (c.display, False);
+    XImage* shot =
+        XGetImage (c.display, c.root, 0, 0, (unsigned int) screen.getWidth(), (unsigned int) screen.getHeight(), AllPlanes,
+                   ZPixmap);
+    if (shot == nullptr)
+        return {};
+    // Each channel's place and width in a pixel, from its mask.
+    const auto channel = [] (unsigned long mask, unsigned long pixel)
+    {
+        if (mask == 0)
+            return (juce::uint8) 0;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        const auto top = mask >> shift;
+        return (juce::uint8) (((pixel & mask) >> shift) * 255 / top);
+    };
+    juce::Image image (juce::Image::RGB, screen.getWidth(), screen.getHeight(), false);
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < screen.getHeight(); ++y)
+            for (int x = 0; x < screen.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (shot, x, y);
+                pixels.setPixelColour (x, y,
+                                       juce::Colour (channel (shot->red_mask, pixel), channel (shot->green_mask, pixel),
+                                                     channel (shot->blue_mask, pixel)));
+            }
+    }
+    XDestroyImage (shot);
+    return image;
 }
 
 std::vector<juce::Rectangle<int>> ScreenWatch::viewableAbove (const juce::String& name,

@@ -37,6 +37,9 @@ public:
         bool viewable = false;                                    ///< mapped, and so are the windows holding it
         std::optional<juce::Point<int>> hintedSize;               ///< WM_NORMAL_HINTS: the size asked for
         std::optional<juce::Point<int>> minimumSize, maximumSize; ///< WM_NORMAL_HINTS
+        /** _NET_WM_STATE: the states the window manager keeps the window in, by name
+            ("_NET_WM_STATE_ABOVE" for a window kept above the others). */
+        juce::StringArray states;
     };
 
     /** The last window made with that name (WM_NAME), if one exists now. */
@@ -60,6 +63,13 @@ public:
         it had before this call (a question of its own goes through it after them): a move
         asked for, a key it took. Whether it has. */
     bool windowManagerCaughtUp();
+
+    /** The name of the window the window manager has made the active one (_NET_ACTIVE_WINDOW);
+        empty for none. */
+    juce::String activeWindowName();
+
+    /** What the screen shows now, as the X server has it: the windows as they are stacked. */
+    juce::Image capture();
 
     /** The screen's bounds. */
     juce::Rectangle<int> getScreen() const noexcept { return screen; }

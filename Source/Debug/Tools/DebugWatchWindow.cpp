@@ -4,6 +4,7 @@
 #include "Debug/DebugWatchRegistry.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Platform/WindowShowing.h"
+#include "Platform/WindowStacking.h"
 
 DebugWatchWindow::DebugWatchWindow (EditState& editState)
     : juce::DocumentWindow ("Debug Watch", juce::Colour (0xff000000), juce::DocumentWindow::allButtons, false)
@@ -29,7 +30,9 @@ void DebugWatchWindow::closeButtonPressed()
 void DebugWatchWindow::setVisible (bool shouldBeVisible)
 {
     if (shouldBeVisible)
-        platform::showWindowAtItsBounds (*this, [this] { juce::DocumentWindow::setVisible (true); });
+        platform::showWindowAtItsBounds (
+            *this,
+            [this] { platform::showInItsLayer (*this, [this] { juce::DocumentWindow::setVisible (true); }); });
     else
         platform::hideWindowKeepingItsPlace (*this, [this] { juce::DocumentWindow::setVisible (false); });
 }

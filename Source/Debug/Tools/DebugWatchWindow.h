@@ -27,7 +27,7 @@ public:
 
     /** Hides the window. */
     void closeButtonPressed() override;
-    /** Shows the window where it was hidden, its frame on the screen. */
+    /** Shows the window where it was hidden, its frame on the screen, above the other windows. */
     void setVisible (bool shouldBeVisible) override;
 
     //==============================================================================

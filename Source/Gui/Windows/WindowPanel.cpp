@@ -2,6 +2,7 @@
 
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Platform/WindowShowing.h"
+#include "Platform/WindowStacking.h"
 
 #include <utility>
 
@@ -36,7 +37,9 @@ void WindowPanel::setVisible (bool shouldBeVisible)
         platform::WindowPlacement placement;
         placement.fill = std::exchange (fillArea, std::nullopt);
         platform::showWindowAtItsBounds (
-            *this, [this] { juce::DocumentWindow::setVisible (true); }, placement);
+            *this,
+            [this] { platform::showInItsLayer (*this, [this] { juce::DocumentWindow::setVisible (true); }); },
+            placement);
         return;
     }
 

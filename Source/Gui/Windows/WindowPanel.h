@@ -37,7 +37,7 @@ public:
 
     /** Showing shows the window at the size and place it has then, however often it was moved
         or resized while hidden, and shows a window hidden here again where it was hidden,
-        with its frame on the screen. Hiding the window while it holds the keyboard hands the
+        with its frame on the screen; a window kept on top is above the others each time. Hiding the window while it holds the keyboard hands the
         keyboard to the return target, at once: without a window manager nothing else would. */
     void setVisible (bool shouldBeVisible) override;
 

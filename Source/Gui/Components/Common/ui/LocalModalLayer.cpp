@@ -35,6 +35,8 @@ void LocalModalLayer::dismissActivePanel()
     // of them may show the next panel. The closed one lives until they are done.
     const auto closed = std::move (activePanel);
     removeChildComponent (closed.get());
+    if (closed->isOnDesktop())
+        closed->removeFromDesktop();
     setInterceptsMouseClicks (false, true);
     repaint();
     if (const auto focus = std::exchange (focusBefore, std::nullopt))
@@ -111,6 +113,54 @@ void LocalModalLayer::giveTheFrontBackWhenIdle()
         });
 }
 
+bool LocalModalLayer::coveredByAWindowKeptOnTop (juce::Rectangle<int> screenArea) const
+{
+    const auto* window = getTopLevelComponent();
+    // A window kept on top itself comes to the front over the others kept so.
+    if (window == nullptr || window->isAlwaysOnTop())
+        return false;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* other = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i));
+        if (other == nullptr || other == window || ! other->isShowing() || ! other->isAlwaysOnTop())
+            continue;
+        // With the window manager's frame round it.
+        auto area = other->getScreenBounds();
+        if (auto* peer = other->getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                area = frame->addedTo (area);
+        if (area.intersects (screenArea))
+            return true;
+    }
+    return false;
+}
+
+void LocalModalLayer::liftPanelOverEveryWindow()
+{
+    // A window of the framework's own that the window manager leaves alone (as a menu's): it
+    // is shown over every window, and the framework, which gives a click to the window it has
+    // in front, has it in front of those kept on top. It keeps its place on the screen.
+    activePanel->setAlwaysOnTop (true);
+    activePanel->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    activePanel->setVisible (true);
+    // Named as the panel is titled, for whatever reads the windows on the screen.
+    if (auto* peer = activePanel->getPeer())
+        peer->setTitle (activePanel->getTitle());
+}
+
+juce::Point<int> LocalModalLayer::panelPosition() const
+{
+    if (activePanel->isOnDesktop())
+        return getLocalPoint (nullptr, activePanel->getScreenPosition());
+    return activePanel->getPosition();
+}
+
+void LocalModalLayer::setPanelPosition (juce::Point<int> topLeft)
+{
+    activePanel->setTopLeftPosition (activePanel->isOnDesktop() ? localPointToGlobal (topLeft) : topLeft);
+}
+
 void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
 {
     if (panel == nullptr)
@@ -133,7 +183,9 @@ void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
     juce::Desktop::getInstance().addFocusChangeListener (this);
     // A layer not on screen yet (built before its window shows) cannot take the focus.
     const bool canFocus = activePanel->isShowing();
-    if (canFocus)
+    if (canFocus && coveredByAWindowKeptOnTop (activePanel->getScreenBounds()))
+        liftPanelOverEveryWindow();
+    else if (canFocus)
         bringWindowToFront();
     activePanel->toFront (canFocus);
     if (canFocus)
@@ -158,6 +210,16 @@ void LocalModalLayer::globalFocusChanged (juce::Component* focusedComponent)
         return;
     if (focusedComponent == activePanel.get() || activePanel->isParentOf (focusedComponent))
         return;
+    if (activePanel->isOnDesktop())
+    {
+        // A menu open meanwhile (of the main window's bar) keeps the keyboard: a window of the
+        // panel's own that took it, or came to the front, would close the menu.
+        if (juce::Component::getCurrentlyModalComponent() != nullptr)
+            return;
+        // In front of a window kept on top that the user went to: the framework gives the
+        // clicks to the window it has in front.
+        activePanel->toFront (false);
+    }
     if (focusedComponent->getTopLevelComponent() != getTopLevelComponent())
         return;
     // Another layer's panel in the same window keeps what it took: two layers that each
@@ -172,15 +234,16 @@ void LocalModalLayer::globalFocusChanged (juce::Component* focusedComponent)
 void LocalModalLayer::clampToHostBounds()
 {
     if (activePanel != nullptr)
-        activePanel->setTopLeftPosition (clampedPosition (activePanel->getBounds(), getWidth(), getHeight()));
+        setPanelPosition (
+            clampedPosition (activePanel->getBounds().withPosition (panelPosition()), getWidth(), getHeight()));
 }
 
 void LocalModalLayer::resized()
 {
     if (activePanel == nullptr)
         return;
-    const auto topLeft = activePanel->getPosition();
+    const auto topLeft = panelPosition();
     activePanel->refreshSizeFromContract (getHeight());
-    activePanel->setTopLeftPosition (topLeft);
+    setPanelPosition (topLeft);
     clampToHostBounds();
 }

@@ -18,7 +18,11 @@
 // A panel is shown where the user looks: a window of the program's that is not the active
 // one, or not in front, comes to the front with the panel, over the window the user was in
 // or that was in front (which may cover it); once the layer is idle again, that window comes
-// back to the front, unless the user went elsewhere meanwhile.
+// back to the front, unless the user went elsewhere meanwhile. A window of the program's kept
+// on top (the Offline Processor, a plug-in's editor, the diagnostics' windows) stays over any
+// window that comes to the front, and the framework gives it the clicks where it lies: a
+// panel one of them would cover shows in a window of its own over them all, where the layer
+// would show it, until it closes.
 // Message thread only.
 
 class LocalModalLayer : public juce::Component, public IModalPanelHost, private juce::FocusChangeListener
@@ -73,6 +77,16 @@ private:
     /** Once the layer is still idle after the messages posted so far: the window the user
         was in, back in front, if this layer's window is still the active one. */
     void giveTheFrontBackWhenIdle();
+    /** Whether a showing window kept on top, other than this layer's, lies over any of the
+        area of the screen. */
+    bool coveredByAWindowKeptOnTop (juce::Rectangle<int> screenArea) const;
+    /** The active panel, out of the layer into a window of its own over every other, where
+        it was. */
+    void liftPanelOverEveryWindow();
+    /** Where the active panel is, and goes, in the layer's coordinates, in the layer or in a
+        window of its own. */
+    juce::Point<int> panelPosition() const;
+    void setPanelPosition (juce::Point<int> topLeft);
 
     std::unique_ptr<ModalPanel> activePanel;
     std::optional<KeyboardFocusReturn> focusBefore;
