@@ -1,5 +1,5 @@
-#include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
+#include "AppTestProjects.h"
 #include "OwnDisplay.h"
 #include "TestSupport.h"
 
@@ -35,8 +35,8 @@ TEST (ApplicationUnderTestThreads, EachThreadsStackIsPrintedWithAPluginLoaded)
     ASSERT_TRUE (app.isStarted());
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["mainWindow"]; }).isObject());
     const auto maps = juce::File ("/proc/" + juce::String (app.getPid()) + "/maps");
-    ASSERT_TRUE (apptest::pollUntil ([&] { return maps.loadFileAsString().contains (home.getChildFile (".vst3").getFullPathName()); },
-                                     90s))
+    ASSERT_TRUE (apptest::pollUntil (
+        [&] { return maps.loadFileAsString().contains (home.getChildFile (".vst3").getFullPathName()); }, 90s))
         << "the test plug-in's library was never loaded";
 
     ::testing::internal::CaptureStderr();

@@ -163,8 +163,8 @@ TEST (LoadedLibrary, TheLoadersNameForACheckedLibraryNamesItsFileFromAnotherProc
     ASSERT_EQ (::stat (real.getFullPathName().toRawUTF8(), &file), 0);
     test::BoundedChildProcess reader ({"/usr/bin/stat", "--dereference", "--format=%d:%i", name});
     const auto outcome = reader.waitForEnd (std::chrono::minutes (1));
-    EXPECT_TRUE (outcome.exitedWith (0) &&
-                 outcome.output.trim() == juce::String (std::to_string (file.st_dev) + ":" + std::to_string (file.st_ino)))
+    const auto identity = std::to_string (file.st_dev) + ":" + std::to_string (file.st_ino);
+    EXPECT_TRUE (outcome.exitedWith (0) && outcome.output.trim() == juce::String (identity))
         << "the loader knows the library as " << name << "; another process reading that name: " << outcome.describe();
 }
 } // namespace
