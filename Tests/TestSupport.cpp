@@ -409,12 +409,21 @@ bool hasThreadNamed (const juce::String& name)
 //==============================================================================
 namespace
 {
-    /** Runs gdb on the process (this one by default) to print every thread's stack; whether
-        it did, within a minute. */
+    /** Runs gdb on the process (this one by default) to print every thread's stack to
+        standard error; whether it printed them, within two minutes. gdb that cannot attach
+        (the process gone, or not to be traced) still ends well, having printed nothing but
+        why: its output is shown either way, and only stacks count. */
     bool printStacksWithGdb (pid_t process = getpid())
     {
         // Where Yama lets a process be traced only by its ancestors, allow the child.
         prctl (PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+
+        // gdb writes to a file of its own, read back once it ended.
+        char outputPath[] = "/tmp/brindlemoor-gdb-XXXXXX";
+        const auto output = mkstemp (outputPath);
+        if (output < 0)
+            return false;
+        unlink (outputPath);
 
         const auto pid = std::to_string (process);
         std::vector<std::string> arguments {"gdb",  "-nx", "-batch", "-p", pid, "-ex", "set pagination off",
@@ -424,26 +433,41 @@ namespace
             argv.push_back (argument.data());
         argv.push_back (nullptr);
 
-        // gdb's own output goes where the test's errors go.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, STDERR_FILENO, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, output, STDERR_FILENO);
         pid_t child = -1;
         const auto spawned = posix_spawnp (&child, "gdb", &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
-        if (spawned != 0)
-            return false;
 
+        bool ended = false;
         int status = 0;
-        for (int waited = 0; waited < 600; ++waited)
+        for (int waited = 0; spawned == 0 && waited < 1200 && ! ended; ++waited)
         {
-            if (waitpid (child, &status, WNOHANG) == child)
-                return WIFEXITED (status) && WEXITSTATUS (status) == 0;
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            ended = waitpid (child, &status, WNOHANG) == child;
+            if (! ended)
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
-        kill (child, SIGKILL);
-        waitpid (child, &status, 0);
-        return false;
+        if (spawned == 0 && ! ended)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            // Killed while attached, gdb leaves the process stopped.
+            if (process != getpid())
+                kill (process, SIGCONT);
+        }
+
+        std::string text;
+        char buffer[4096];
+        lseek (output, 0, SEEK_SET);
+        for (ssize_t n; (n = read (output, buffer, sizeof (buffer))) > 0;)
+            text.append (buffer, (size_t) n);
+        close (output);
+        (void) ! write (STDERR_FILENO, text.data(), text.size());
+
+        const auto printedStacks = text.rfind ("Thread ", 0) == 0 || text.find ("\nThread ") != std::string::npos;
+        return ended && WIFEXITED (status) && WEXITSTATUS (status) == 0 && printedStacks;
     }
 
     std::atomic<pid_t> threadPrinted {0};
@@ -500,12 +524,14 @@ void printEveryThreadsStack()
     std::fflush (stderr);
 }
 
-void printEveryThreadsStackOf (int childPid)
+bool printEveryThreadsStackOf (int childPid)
 {
     std::fflush (stdout);
-    if (! printStacksWithGdb ((pid_t) childPid))
+    const auto printed = printStacksWithGdb ((pid_t) childPid);
+    if (! printed)
         std::fprintf (stderr, "gdb could not print the stacks of process %d\n", childPid);
     std::fflush (stderr);
+    return printed;
 }
 
 ScopedWatchdog::ScopedWatchdog (std::chrono::seconds timeout, const juce::String& what)

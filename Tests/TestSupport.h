@@ -211,8 +211,8 @@ bool hasThreadNamed (const juce::String& name);
 void printEveryThreadsStack();
 
 /** Prints the stack of every thread of a child process of this one to stderr, through gdb
-    (a minute at most); says so when gdb cannot. Any thread. */
-void printEveryThreadsStackOf (int childPid);
+    (two minutes at most); whether it did (it says so, and gdb why, when not). Any thread. */
+bool printEveryThreadsStackOf (int childPid);
 
 /** While it lives, a process still running `timeout` after its construction is ended:
     the running test, what the watchdog guards and every thread's stack are printed, then

@@ -31,7 +31,8 @@ enum class LibraryLoad
       a symbolic link (a link is refused);
     - it must be a regular file whose path, as the kernel reports it for the descriptor, is
       still libraryPath;
-    - it is loaded through "/proc/self/fd/<n>", so the loader maps the checked inode;
+    - it is loaded through "/proc/<pid>/fd/<n>", so the loader maps the checked inode, and
+      the name it keeps names that file from any process (a debugger reading it too);
     - the loader, asked for loadPath without loading anything, must answer with that same
       library: loadPath is then one of the library's names, and the loader no longer
       looks at the disk for it.

@@ -77,9 +77,23 @@ private:
     int fd;
 };
 
+/** This process's own folder in /proc, by its number there: "/proc/self" names whoever reads
+    it, and a debugger or symboliser reading the loader's names from another process would
+    open a descriptor of its own. The number as this /proc mount has it (getpid() may differ
+    in another pid namespace), read each time: a forked child has a number of its own. */
+std::string ownProcFolder()
+{
+    std::string number (32, '\0');
+    const auto length = readlink ("/proc/self", number.data(), number.size());
+    if (length <= 0 || (size_t) length >= number.size())
+        return "/proc/self";
+    number.resize ((size_t) length);
+    return "/proc/" + number;
+}
+
 std::string procPathOf (int descriptor)
 {
-    return "/proc/self/fd/" + std::to_string (descriptor);
+    return ownProcFolder() + "/fd/" + std::to_string (descriptor);
 }
 
 /** Where the open file is now, as the kernel tells it; empty when it cannot be told. */
@@ -135,7 +149,7 @@ platform::LibraryLoad openBelow (const std::string& root, const std::string& rel
 }
 
 /** The libraries loaded through a descriptor of their own, which stays open for the life of
-    the process: the loader knows each by its "/proc/self/fd/<n>" name, and a descriptor
+    the process: the loader knows each by its "/proc/<pid>/fd/<n>" name, and a descriptor
     number reused by another file would make that name find the wrong library. */
 struct DescriptorLoads
 {

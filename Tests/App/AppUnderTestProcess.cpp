@@ -80,22 +80,27 @@ AppUnderTestProcess::AppUnderTestProcess (const juce::StringArray& arguments,
 
 AppUnderTestProcess::~AppUnderTestProcess()
 {
+    if (pid <= 0 || exited)
+        return;
     // A child still running (a test that stopped early) is asked to end by itself first: one
     // killed with its audio client open would hold up the test run's audio server for every
-    // later test.
-    if (pid > 0 && ! exited && command ("exit", std::chrono::seconds (5)) == "ok")
-        waitForExit (std::chrono::seconds (20));
-    if (pid > 0 && ! exited)
-    {
-        // One that does not end when asked is stuck (in its audio device, say): where, is
-        // what the failure needs.
-        std::fprintf (stderr, "The application under test (process %d) did not end when asked; its threads:\n", pid);
-        test::printEveryThreadsStackOf (pid);
-        ::kill (pid, SIGKILL);
-        // A killed process ends at once; the wait for it is bounded all the same.
-        for (int attempt = 0; attempt < 1000 && ::waitpid (pid, nullptr, WNOHANG) != pid; ++attempt)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
+    // later test. It answers from its message loop, which a busy machine may keep at other
+    // work a long while (building a main window, say): the limits are those of any command
+    // and of any end, there for a child that hangs.
+    const auto agreed = command ("exit") == "ok";
+    if (agreed)
+        waitForExit();
+    if (exited)
+        return;
+    // One that does not end when asked is stuck (in its audio device, say): where, is what
+    // the failure needs.
+    std::fprintf (stderr, "The application under test (process %d) %s; its threads:\n", pid,
+                  agreed ? "agreed to end but did not" : "did not answer when asked to end");
+    test::printEveryThreadsStackOf (pid);
+    ::kill (pid, SIGKILL);
+    // A killed process ends at once; the wait for it is bounded all the same.
+    for (int attempt = 0; attempt < 1000 && ::waitpid (pid, nullptr, WNOHANG) != pid; ++attempt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 
 juce::String AppUnderTestProcess::command (const juce::String& text, std::chrono::seconds timeout)

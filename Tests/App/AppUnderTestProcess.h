@@ -43,6 +43,7 @@ public:
     ~AppUnderTestProcess();
 
     bool isStarted() const noexcept { return pid > 0; }
+    pid_t getPid() const noexcept { return pid; }
 
     /** Sends a command to the hook and returns its reply; empty when none came in time. */
     juce::String command (const juce::String& text, std::chrono::seconds timeout = std::chrono::seconds (90));

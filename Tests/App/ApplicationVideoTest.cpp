@@ -204,34 +204,22 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
     // Playing: each sampled tick shows the transport's frame, or at most the one before it.
     // The first pictures of a play come from the reader after its seek, and the first ones a
     // process decodes can fall behind a busy machine's transport (the view then shows the
-    // newest decoded frame): sampling starts once the picture has caught up, however long
-    // that took.
+    // newest decoded frame); so can those after the picture of the window held the message
+    // thread. Sampling goes on once the picture has caught up, however long that took: a
+    // play that runs past what is left to sample first plays the picture again from its start.
     apptest::focusMainWindow (app);
     keys ("space");
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
-    Sample sample;
-    const auto caughtUp = [&] { return sample.shown.value_or (0) > 0 && *sample.shown >= sample.earliest - 1; };
-    const auto catchUp = [&]
-    {
-        for (int attempt = 0; attempt < 300 && ! caughtUp(); ++attempt)
-        {
-            if (sample.shown.has_value())
-                EXPECT_LE (*sample.shown, sample.latest) << "ahead of the transport while catching up";
-            sample = sampleTick (app);
-        }
-        return caughtUp();
-    };
-    ASSERT_TRUE (catchUp()) << "playback never showed the transport's frame";
-
+    auto sample = sampleTick (app);
+    bool inStep = false;
     int samples = 0, exact = 0, plays = 1;
     bool wroteScreenshot = false;
-    // Until nine of the twelve seconds have played, and five ticks were sampled: a busy
-    // machine that samples fewer in one play plays the picture again from its start.
+    // Until nine of the twelve seconds have played, and five ticks were sampled in step.
     while (sample.latest < 9 * 24 || samples < 5)
     {
         if (sample.latest >= 10 * 24)
         {
-            ASSERT_LT (plays, 10) << "too few ticks sampled in " << plays << " plays: " << samples;
+            ASSERT_LT (plays, 10) << "fewer than five ticks sampled in step in " << plays << " plays: " << samples;
             keys ("space");
             ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return ! (bool) s["playing"]; }).isObject());
             // Return is the main window's: the video window passes on only the transport's keys.
@@ -243,8 +231,17 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
             keys ("space");
             ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return (bool) s["playing"]; }).isObject());
             ++plays;
+            inStep = false;
             sample = sampleTick (app);
-            ASSERT_TRUE (catchUp()) << "playback never showed the transport's frame in play " << plays;
+            continue;
+        }
+        if (! inStep)
+            inStep = sample.shown.value_or (0) > 0 && *sample.shown >= sample.earliest - 1;
+        if (! inStep)
+        {
+            if (sample.shown.has_value())
+                EXPECT_LE (*sample.shown, sample.latest) << "ahead of the transport while catching up";
+            sample = sampleTick (app);
             continue;
         }
         ++samples;
@@ -256,10 +253,8 @@ TEST_F (ApplicationVideo, MountedVideoPlaysInStepWithTheTransportAndTheStripCuts
         if (! wroteScreenshot && sample.latest > 3 * 24)
         {
             wroteScreenshot = screenshotWindow (app, "Reel 1", "video-playing") == "ok";
-            // The picture held the application's message thread a while: the view catches up
-            // again, as at the start, before the sampling goes on.
+            inStep = false;
             sample = sampleTick (app);
-            ASSERT_TRUE (catchUp()) << "playback never caught up after the picture of its window";
             continue;
         }
         // The next sample a fifth of a second on, by the transport's clock: sampled back to

@@ -308,13 +308,17 @@ protected:
     }
 
     /** The window of that name once the X server shows it, at that size (physical pixels)
-        when one is given, framed by the window manager when asked; polled, 30 s at most.
-        Empty otherwise. */
-    static std::optional<Window> shownAt (apptest::ScreenWatch& watch, const juce::String& name,
-                                          std::optional<juce::Point<int>> size, bool inFrame = false)
+        when one is given, framed by the window manager when asked. The program first runs
+        what it was asked to do (however long a busy machine keeps it: it answers once it
+        has), then the X server is polled, a minute at most, for what the window manager
+        does with the window. Empty otherwise. */
+    std::optional<Window> shownAt (apptest::ScreenWatch& watch, const juce::String& name,
+                                   std::optional<juce::Point<int>> size, bool inFrame = false)
     {
+        if (app != nullptr)
+            app->runPostedMessages();
         std::optional<Window> window;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         do
         {
             window = watch.find (name);
@@ -583,7 +587,9 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserArea
         ASSERT_NO_FATAL_FAILURE (startUnderWindowManager (when, {bmk.getFullPathName()}));
 
         // The frame, however late it came, lies on the screen: the window fills the user area
-        // with it, and the program knows where the window is.
+        // with it, and the program knows where the window is. The program has built its
+        // window first, however long that took.
+        app->runPostedMessages();
         std::optional<Window> main;
         const auto filled = apptest::pollUntil (
             [&]
@@ -591,7 +597,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowWithItsFrameFillsTheUserArea
                 main = watch.find ("Brindlemoor");
                 return main && main->viewable && fillsWithItsFrame (*main, area, scale());
             },
-            30s);
+            60s);
         ASSERT_TRUE (main.has_value());
         EXPECT_TRUE (filled) << fillsWithItsFrame (*main, area, scale()).message();
         EXPECT_TRUE (programKnowsWhere ("MainWindow", "Brindlemoor", *main));

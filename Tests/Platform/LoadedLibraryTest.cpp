@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <dlfcn.h>
+#include <link.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -136,5 +140,31 @@ TEST (LoadedLibrary, ALoadPathBoundToTheCheckedLibraryIgnoresALaterSwap)
         dlclose (handle);
     }
     EXPECT_FALSE (ran (folders.outside));
+}
+
+// Debuggers, symbolisers and crash reports read a library's file from the name the loader
+// keeps for it, in a process of their own: for a checked library that name names the same
+// file there. (A name through "/proc/self" would name the reader's own descriptor: gdb then
+// waits for ever on a pipe of its own instead of printing the stacks.)
+TEST (LoadedLibrary, TheLoadersNameForACheckedLibraryNamesItsFileFromAnotherProcess)
+{
+    const LibraryFolders folders;
+    const auto real = folders.copyInside ("Named/Lib.so");
+    ASSERT_EQ (folders.load ("Named/Lib.so", "Named/Lib.so"), platform::LibraryLoad::loaded);
+
+    auto* handle = dlopen (real.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE (handle, nullptr) << dlerror();
+    link_map* map = nullptr;
+    ASSERT_EQ (dlinfo (handle, RTLD_DI_LINKMAP, &map), 0) << dlerror();
+    const juce::String name (map->l_name);
+    dlclose (handle);
+
+    struct stat file = {};
+    ASSERT_EQ (::stat (real.getFullPathName().toRawUTF8(), &file), 0);
+    test::BoundedChildProcess reader ({"/usr/bin/stat", "--dereference", "--format=%d:%i", name});
+    const auto outcome = reader.waitForEnd (std::chrono::minutes (1));
+    const auto identity = std::to_string (file.st_dev) + ":" + std::to_string (file.st_ino);
+    EXPECT_TRUE (outcome.exitedWith (0) && outcome.output.trim() == juce::String (identity))
+        << "the loader knows the library as " << name << "; another process reading that name: " << outcome.describe();
 }
 } // namespace

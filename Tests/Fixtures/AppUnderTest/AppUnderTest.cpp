@@ -101,6 +101,7 @@
 #include <csignal>
 #include <cxxabi.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -769,6 +770,9 @@ public:
             // Ends with the test that drives it, whatever ends that (its watchdog aborts it):
             // left running, it would keep the test's output open and ctest waiting for it.
             prctl (PR_SET_PDEATHSIG, SIGKILL);
+            // Its test prints its threads' stacks with gdb when it stops answering: where Yama
+            // lets only a process's ancestors trace it, the test and what it starts may.
+            prctl (PR_SET_PTRACER, getppid(), 0, 0, 0);
             hook = std::make_unique<TestHook> (*this, juce::File (folder));
         }
         BrindlemoorApplication::initialise (commandLine);
