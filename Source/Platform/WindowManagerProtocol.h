@@ -74,4 +74,13 @@ void moveFrameThroughTheWindowManager (juce::ComponentPeer& peer, juce::Point<in
 /** Makes the framework read the window's bounds from the server again (as for a move the
     server reports), and write its size limits with them. */
 void rereadBounds (juce::ComponentPeer& peer);
+
+/** From now on, a move the framework asks of a window that the window manager has let go of
+    (the window shows, with no frame round it, a window manager restarting) asks for the
+    window's own place. The framework places a window inside the frame it read first, which
+    it keeps, and it writes a window's bounds to the server again as it paints the window
+    into a new image (the image of a window it has not painted for a while is let go): as the
+    window shows again, unframed, that would move it by the frame, and the next window
+    manager frames it there. Once asked, for as long as the process runs. */
+void keepWindowsLetGoInPlace();
 } // namespace platform::windowmanager

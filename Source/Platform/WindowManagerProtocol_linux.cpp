@@ -55,6 +55,33 @@ namespace
                        SubstructureRedirectMask | SubstructureNotifyMask, &event);
         x->xFlush (&display);
     }
+
+    juce::ComponentPeer* peerOf (::Window window)
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && nativeWindowOf (*peer) == window)
+                return peer;
+        return nullptr;
+    }
+
+    // The framework's one move of a window, which it asks for the place of the window's frame:
+    // its bounds less the frame it knows, in physical pixels.
+    juce::X11Symbols::XMoveResizeWindow frameworksMove = nullptr;
+
+    void moveKeepingWindowsLetGoInPlace (::Display* display, ::Window window, int x, int y, unsigned int width,
+                                         unsigned int height)
+    {
+        // Only a showing window with no frame round it: a hidden one is framed as it is mapped,
+        // where the framework asks for its frame.
+        if (auto* peer = peerOf (window); peer != nullptr && frameworkKnowsTheFrame (*peer) &&
+                                          isNone (physicalFrameOf (*peer)) && isMapped (*peer))
+        {
+            const auto known = peer->getFrameSizeIfPresent()->multipliedBy (peer->getPlatformScaleFactor());
+            x += known.getLeft();
+            y += known.getTop();
+        }
+        frameworksMove (display, window, x, y, width, height);
+    }
 } // namespace
 
 bool isRunning()
@@ -255,5 +282,14 @@ void rereadBounds (juce::ComponentPeer& peer)
     // No event mask: the event goes to the client that made the window.
     juce::X11Symbols::getInstance()->xSendEvent (display, window, False, NoEventMask, &event);
     juce::X11Symbols::getInstance()->xFlush (display);
+}
+
+void keepWindowsLetGoInPlace()
+{
+    auto* symbols = juce::X11Symbols::getInstance();
+    if (symbols->xMoveResizeWindow == &moveKeepingWindowsLetGoInPlace)
+        return;
+    frameworksMove = symbols->xMoveResizeWindow;
+    symbols->xMoveResizeWindow = &moveKeepingWindowsLetGoInPlace;
 }
 } // namespace platform::windowmanager
