@@ -73,8 +73,8 @@ namespace
     {
         // Only a showing window with no frame round it: a hidden one is framed as it is mapped,
         // where the framework asks for its frame.
-        if (auto* peer = peerOf (window); peer != nullptr && frameworkKnowsTheFrame (*peer) &&
-                                          isNone (physicalFrameOf (*peer)) && isMapped (*peer))
+        if (auto* peer = peerOf (window);
+            peer != nullptr && frameworkKnowsTheFrame (*peer) && isNone (physicalFrameOf (*peer)) && isMapped (*peer))
         {
             const auto known = peer->getFrameSizeIfPresent()->multipliedBy (peer->getPlatformScaleFactor());
             x += known.getLeft();
