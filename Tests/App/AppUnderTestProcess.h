@@ -43,6 +43,7 @@ public:
     ~AppUnderTestProcess();
 
     bool isStarted() const noexcept { return pid > 0; }
+    /** The child's process id; -1 when it did not start. */
     pid_t getPid() const noexcept { return pid; }
 
     /** Sends a command to the hook and returns its reply; empty when none came in time. */

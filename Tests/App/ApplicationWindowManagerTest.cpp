@@ -134,6 +134,15 @@ bool samePlace (juce::Rectangle<int> a, juce::Rectangle<int> b, int scale)
            std::abs (a.getY() - b.getY()) <= slack;
 }
 
+/** Whether the process holds none of the images the framework paints its windows into: it lets
+    a window's image go a while after the window's last paint, and the window's next paint
+    makes a new one (shared with the X server: it shows in the process's memory map). */
+bool holdsNoWindowImage (pid_t pid)
+{
+    const auto map = juce::File ("/proc/" + juce::String (pid) + "/maps").loadFileAsString();
+    return map.isNotEmpty() && ! map.contains ("/SYSV");
+}
+
 /** The title of the message call-out the main window shows in the hook's state; empty for none. */
 juce::String callOutTitle (const juce::var& state)
 {
@@ -1132,7 +1141,10 @@ TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsS
 }
 
 // The window manager restarted (it lets go of every window and frames them anew): each window
-// stays where it was, its title bar on the screen, however often it restarts.
+// stays where it was, its title bar on the screen, however often it restarts. Each restart
+// comes once the windows' images are let go, so that the windows are painted into new ones
+// while no window manager holds them (the framework writes a window's bounds to the X server
+// as it makes a window's image).
 TEST_P (ApplicationUnderWindowManager, AWindowManagerRestartLeavesEveryWindowWhereItWas)
 {
     const auto bmk = savedReel();
@@ -1165,6 +1177,8 @@ TEST_P (ApplicationUnderWindowManager, AWindowManagerRestartLeavesEveryWindowWhe
     for (int restart = 1; restart <= 3; ++restart)
     {
         SCOPED_TRACE ("restart " + std::to_string (restart));
+        ASSERT_TRUE (apptest::pollUntil ([&] { return holdsNoWindowImage (app->getPid()); }, 30s))
+            << "the program still holds the images of its windows after 30 s";
         const auto check = watch.windowManagerCheck();
         ASSERT_NE (check, 0u);
         ASSERT_EQ (display.restartWindowManager(), "");
