@@ -43,6 +43,8 @@ public:
     ~AppUnderTestProcess();
 
     bool isStarted() const noexcept { return pid > 0; }
+    /** The child's process id; -1 when it did not start. */
+    pid_t getPid() const noexcept { return pid; }
 
     /** Sends a command to the hook and returns its reply; empty when none came in time. */
     juce::String command (const juce::String& text, std::chrono::seconds timeout = std::chrono::seconds (90));
