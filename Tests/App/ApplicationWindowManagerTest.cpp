@@ -1477,6 +1477,9 @@ TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickF
         notices += watch.takeNotices (main->id);
         EXPECT_EQ (notices.configured, 0) << "configure notices reached the main window, which did not move";
         EXPECT_TRUE (menuOpen()) << "the menu is not open";
+        EXPECT_TRUE (screenCaptured (watch, "project-menu-from-" +
+                                                juce::String (keyboardIn).toLowerCase().replace (" ", "-") +
+                                                "-at-scale-" + juce::String (scale())));
 
         display.keys ("Escape");
         ASSERT_TRUE (apptest::pollUntil ([&] { return ! menuOpen(); }, 30s));
