@@ -12,6 +12,7 @@
 #include "Persistence/OpenProjectLock.h"
 #include "Persistence/PersistenceService.h"
 #include "Platform/ProcessMemory.h"
+#include "Platform/RepeatedWindowBounds.h"
 #include "Platform/WindowEventQueueDrain.h"
 #include "Platform/WindowMenuBar.h"
 #include "Platform/WindowShowing.h"
@@ -53,6 +54,9 @@ void BrindlemoorApplication::initialise (const juce::String& commandLine)
     }
     if (windowEvents == nullptr)
         windowEvents = std::make_unique<platform::WindowEventQueueDrain>();
+    // Before any window shows: a menu opened by the first click in windows left unpainted for
+    // a while stays open.
+    platform::keepRepeatedBoundsFromTheWindowManager();
 
     userPreferences = std::make_unique<UserPreferences>();
     deviceSettings = std::make_unique<DeviceSettings>();

@@ -1424,9 +1424,14 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsK
     }
 }
 
-// A menu of the main window opens at the first click on it from a tool window that has the
-// keyboard (that click makes the main window the active one), and an item of it is chosen.
-TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickFromAToolWindow)
+// A menu of the main window opens at the first click on it, from whichever window has the
+// keyboard (a click from a tool window makes the main window the active one), once the windows
+// have not been painted for a while: the framework has let go of the images it paints them
+// into, and as it paints the main window into a new one it writes the window's bounds to the X
+// server again. The window manager must find nothing to answer in that: the framework takes a
+// configure notice of a window with a title bar for a drag of the title bar, and closes the
+// menu. An item of the menu is then chosen.
+TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickFromAnyOfItsWindows)
 {
     const auto bmk =
         apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
@@ -1437,26 +1442,67 @@ TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickF
     auto& display = screen->display;
     const auto main = openUnderWindowManager (bmk);
     ASSERT_TRUE (main.has_value());
-
-    display.click (titleBarPoint (*main, scale()));
-    display.keys ("ctrl+p");
-    ASSERT_TRUE (shownAt (watch, "Offline Processor", std::nullopt, true).has_value());
-    ASSERT_TRUE (becomesActive (watch, "Offline Processor"));
-    app->runPostedMessages();
+    // The watch listens to what reaches the main window from now on.
+    watch.takeNotices (main->id);
 
     // "Project", the first of the bar's two menus.
     const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
     ASSERT_EQ (menus.size(), 2u);
-    display.click (menus[0].centre());
-    ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
-    // Once the program has taken the change of active window, the menu is open.
-    app->runPostedMessages();
-    EXPECT_FALSE (app->find ("HelperClasses::ItemComponent").empty()) << "the menu is not open";
+    const auto project = menus[0].centre();
+    const auto menuOpen = [&] { return ! app->find ("HelperClasses::ItemComponent").empty(); };
+
+    for (const auto* keyboardIn : {"Offline Processor", "Brindlemoor"})
+    {
+        SCOPED_TRACE (keyboardIn);
+        display.click (titleBarPoint (*main, scale()));
+        if (juce::String (keyboardIn) == "Offline Processor")
+        {
+            display.keys ("ctrl+p");
+            ASSERT_TRUE (shownAt (watch, keyboardIn, std::nullopt, true).has_value());
+        }
+        ASSERT_TRUE (becomesActive (watch, keyboardIn));
+
+        // The pointer waits on "Project" until no window holds its image: what moving there
+        // painted is painted before, and the click moves nothing.
+        display.moveTo (project);
+        ASSERT_TRUE (apptest::pollUntil ([&] { return holdsNoWindowImage (app->getPid()); }, 30s))
+            << "the program still holds the images of its windows after 30 s";
+        watch.takeNotices (main->id);
+        display.click (project);
+        ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+
+        // The main window, painted with its menu open, has written its bounds to the X server
+        // (its size hints with them), the window manager has handled that, and the program
+        // whatever the window manager answered.
+        apptest::ScreenWatch::Notices notices;
+        ASSERT_TRUE (apptest::pollUntil (
+            [&]
+            {
+                notices += watch.takeNotices (main->id);
+                return notices.hintsWritten > 0;
+            },
+            30s))
+            << "the main window did not write its size hints";
+        ASSERT_TRUE (watch.windowManagerCaughtUp());
+        app->runPostedMessages();
+        notices += watch.takeNotices (main->id);
+        EXPECT_EQ (notices.configured, 0) << "configure notices reached the main window, which did not move";
+        EXPECT_TRUE (menuOpen()) << "the menu is not open";
+        EXPECT_TRUE (screenCaptured (watch, "project-menu-from-" +
+                                                juce::String (keyboardIn).toLowerCase().replace (" ", "-") +
+                                                "-at-scale-" + juce::String (scale())));
+
+        display.keys ("Escape");
+        ASSERT_TRUE (apptest::pollUntil ([&] { return ! menuOpen(); }, 30s));
+    }
+
     // Its first item, "Project Manager", chosen with the keys.
+    display.click (project);
+    ASSERT_TRUE (apptest::pollUntil (menuOpen, 30s)) << "the menu did not open";
     display.keys ("Down");
     display.keys ("Return");
-    EXPECT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; },
-                                    std::chrono::seconds (30))
-                     .isObject());
+    EXPECT_TRUE (
+        app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }, std::chrono::seconds (30))
+            .isObject());
 }
 } // namespace applicationwindowmanagertest

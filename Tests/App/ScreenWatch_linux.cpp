@@ -24,6 +24,8 @@ struct ScreenWatch::Connection
     std::map<::Window, juce::Rectangle<int>> bounds;
     std::vector<juce::Rectangle<int>> mapped;
     std::set<::Window> destroyed;
+    /** The windows listened to (takeNotices), with what reached each since it was last asked. */
+    std::map<::Window, Notices> notices;
     /** A window of the watch's own, never mapped, whose frame the window manager is asked
         for: its answer comes after whatever it had to do before. */
     ::Window probe = 0;
@@ -44,6 +46,16 @@ struct ScreenWatch::Connection
         {
             XEvent event;
             XNextEvent (display, &event);
+            // A window listened to has its own events; those of the screen come to the root.
+            if (event.xany.window != root)
+                if (const auto listened = notices.find (event.xany.window); listened != notices.end())
+                {
+                    if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NORMAL_HINTS)
+                        ++listened->second.hintsWritten;
+                    if (event.type == ConfigureNotify)
+                        ++listened->second.configured;
+                    continue;
+                }
             switch (event.type)
             {
                 case CreateNotify:
@@ -319,6 +331,24 @@ bool ScreenWatch::windowManagerCaughtUp()
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     return false;
+}
+
+ScreenWatch::Notices ScreenWatch::takeNotices (unsigned long window)
+{
+    auto& c = *connection;
+    if (c.display == nullptr)
+        return {};
+    const auto id = (::Window) window;
+    if (c.notices.count (id) == 0)
+    {
+        c.notices[id] = {};
+        XSelectInput (c.display, id, StructureNotifyMask | PropertyChangeMask);
+        XSync (c.display, False);
+        return {};
+    }
+    XSync (c.display, False);
+    c.read();
+    return std::exchange (c.notices[id], {});
 }
 
 juce::String ScreenWatch::activeWindowName()

@@ -64,6 +64,24 @@ public:
         asked for, a key it took. Whether it has. */
     bool windowManagerCaughtUp();
 
+    /** What reached one window (a client, not its frame) since it was last asked for. */
+    struct Notices
+    {
+        int hintsWritten = 0; ///< WM_NORMAL_HINTS written, by its program
+        int configured = 0;   ///< configure notices: the X server's, or sent by a window manager
+
+        Notices& operator+= (const Notices& other)
+        {
+            hintsWritten += other.hintsWritten;
+            configured += other.configured;
+            return *this;
+        }
+    };
+
+    /** What reached the window since the last call for it (since the first, nothing: that
+        call starts the listening). */
+    Notices takeNotices (unsigned long window);
+
     /** The name of the window the window manager has made the active one (_NET_ACTIVE_WINDOW);
         empty for none. */
     juce::String activeWindowName();

@@ -1,0 +1,24 @@
+#pragma once
+
+// The framework's requests that repeat a framed window's bounds, kept from the window
+// manager. Each platform has its own implementation file (RepeatedWindowBounds_<platform>.cpp).
+// Message thread only.
+
+namespace platform
+{
+/** From now on, a request the framework makes to move and size a window that the window
+    manager frames and shows, to the bounds the framework holds for it and reads back from
+    the window as it is, is not sent: the window stays as it is, and so does the framework's
+    account of it.
+
+    JUCE 7 on X lets go of the image it paints a window into a few seconds after the window's
+    last paint, and as it paints the window into a new one it writes the window's bounds to
+    the X server again. A window manager answers a request that leaves a window where it is
+    with a configure notice, and the framework takes every configure notice of a window with
+    a title bar for a drag of that title bar: it closes the menu that is open. The first click
+    that opened a menu in windows left unpainted for a while, and painted them, closed it.
+
+    Once, before the first window shows (the framework's table of X calls may be wrapped
+    again after this one); it lasts as long as the process. */
+void keepRepeatedBoundsFromTheWindowManager();
+} // namespace platform

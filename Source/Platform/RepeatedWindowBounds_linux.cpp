@@ -1,0 +1,84 @@
+// JUCE's X11 declarations come with the X headers; the shared precompiled header has
+// already included the module without them, so this file is compiled on its own
+// (Source/CMakeLists.txt).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Platform/RepeatedWindowBounds.h"
+
+#include "Platform/WindowManagerProtocol.h"
+
+// JUCE moves and sizes a window through one entry of its table of X calls, XMoveResizeWindow,
+// having set the window's bounds in its own account and written its size hints: that entry
+// points at a call that first looks whether the request changes anything. It runs on the
+// message thread, under JUCE's display lock (Xlib's lock nests, so it may ask the server).
+
+namespace platform
+{
+namespace
+{
+    namespace repeatedbounds
+    {
+        juce::X11Symbols::XMoveResizeWindow frameworksMoveResize = nullptr;
+
+        juce::ComponentPeer* peerOf (::Window window)
+        {
+            for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+                if (auto* peer = juce::ComponentPeer::getPeer (i);
+                    peer != nullptr && (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == window)
+                    return peer;
+            return nullptr;
+        }
+
+        /** Whether the window manager frames and shows the window, and the framework, reading
+            the window's bounds from the server as it does for a configure notice, would find
+            the bounds it holds: at a scale, a window a physical pixel from where the framework
+            would put it (a frame's odd border) reads back the same. */
+        bool repeatsItsBounds (juce::ComponentPeer& peer)
+        {
+            if (! windowmanager::isFramed (peer) || windowmanager::isNone (windowmanager::physicalFrameOf (peer)) ||
+                ! windowmanager::isMapped (peer))
+                return false;
+            const auto physical = windowmanager::physicalBoundsOf (peer);
+            return physical &&
+                   juce::Desktop::getInstance().getDisplays().physicalToLogical (*physical) == peer.getBounds();
+        }
+
+        /** The framework writes a resizable window's size limits on each configure notice, and
+            its moves write hints without them: the window manager's answer to a repeated move
+            brought them back. */
+        bool hasLimitsRewrittenOnEachNotice (juce::ComponentPeer& peer)
+        {
+            constexpr int framedAndResizable =
+                juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable;
+            return peer.getConstrainer() != nullptr &&
+                   (peer.getStyleFlags() & framedAndResizable) == framedAndResizable &&
+                   juce::Desktop::getInstance().getKioskModeComponent() != &peer.getComponent();
+        }
+
+        void moveResizeUnlessRepeated (::Display* display, ::Window window, int x, int y, unsigned int width,
+                                       unsigned int height)
+        {
+            if (auto* peer = peerOf (window); peer != nullptr && repeatsItsBounds (*peer))
+            {
+                if (hasLimitsRewrittenOnEachNotice (*peer))
+                    juce::XWindowSystem::getInstance()->updateConstraints (window);
+                return;
+            }
+            frameworksMoveResize (display, window, x, y, width, height);
+        }
+    } // namespace repeatedbounds
+} // namespace
+
+void keepRepeatedBoundsFromTheWindowManager()
+{
+    using namespace repeatedbounds;
+    // The window system loads the table as it starts: it starts first, so that the entry
+    // kept here is the one it uses.
+    if (frameworksMoveResize != nullptr || juce::XWindowSystem::getInstance()->getDisplay() == nullptr)
+        return;
+    auto* symbols = juce::X11Symbols::getInstance();
+    frameworksMoveResize = symbols->xMoveResizeWindow;
+    symbols->xMoveResizeWindow = &moveResizeUnlessRepeated;
+}
+} // namespace platform
