@@ -356,12 +356,14 @@ void rereadBounds (juce::ComponentPeer& peer)
 void keepWindowsLetGoInPlace()
 {
     auto* symbols = juce::X11Symbols::getInstance();
-    if (symbols->xTranslateCoordinates != &translateNotingWhatTheFrameworkSaw)
+    // Once: the table's entries may be wrapped again after these (RepeatedWindowBounds.h),
+    // and wrapped twice, a call would come back here for ever.
+    if (frameworksTranslate == nullptr)
     {
         frameworksTranslate = symbols->xTranslateCoordinates;
         symbols->xTranslateCoordinates = &translateNotingWhatTheFrameworkSaw;
     }
-    if (symbols->xMoveResizeWindow != &moveNotingWhatTheFrameworkSaw)
+    if (frameworksMove == nullptr)
     {
         frameworksMove = symbols->xMoveResizeWindow;
         symbols->xMoveResizeWindow = &moveNotingWhatTheFrameworkSaw;
