@@ -10,6 +10,7 @@
 #include "Platform/WindowFrameRule.h"
 #include "Platform/WindowManagerProtocol.h"
 #include "Platform/WindowSettling.h"
+#include "Platform/WindowStacking.h"
 #include "Platform/WindowWatch.h"
 
 #include <utility>
@@ -60,11 +61,25 @@ namespace
             window manager framing it), the window settles (WindowSettling.h) and its frame is
             followed (WindowFrameFollowing.h). A window that stops waiting before it was mapped
             keeps its limits. */
-        class MapWait final : public WindowWatch<Showing>, public juce::DeletedAtShutdown
+        class MapWait final : public WindowWatch<Showing>,
+                              private juce::ComponentListener,
+                              public juce::DeletedAtShutdown
         {
         public:
             MapWait() : WindowWatch (10) {}
-            ~MapWait() override { clearSingletonInstance(); }
+            ~MapWait() override
+            {
+                forgetAll();
+                clearSingletonInstance();
+            }
+
+            /** Waits for the window's map, its limits off until then. */
+            void waitFor (Showing showing)
+            {
+                auto& window = *showing.window;
+                watch (std::move (showing));
+                window.addComponentListener (this);
+            }
 
             JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (MapWait)
 
@@ -84,9 +99,26 @@ namespace
             /** Mapped, or no longer waiting: the window has its limits back. */
             void dropped (Showing& showing) override
             {
-                if (showing.window != nullptr && showing.window->getPeer() == showing.peer)
+                if (showing.window == nullptr)
+                    return;
+                showing.window->removeComponentListener (this);
+                if (showing.window->getPeer() == showing.peer)
                     showing.peer->setConstrainer (showing.limits);
             }
+
+            /** A resizable window hands its limits to its native window again each time it
+                moves, resizes or shows, and the next configure notice would write them into
+                the hints without the place, where the window manager then places the window
+                on its own: until the window is mapped they are taken off again at once. */
+            void keepLimitsOff (juce::Component& component)
+            {
+                if (auto* window = dynamic_cast<juce::TopLevelWindow*> (&component))
+                    if (const auto* showing = find (*window))
+                        showing->peer->setConstrainer (nullptr);
+            }
+
+            void componentMovedOrResized (juce::Component& c, bool, bool) override { keepLimitsOff (c); }
+            void componentVisibilityChanged (juce::Component& c) override { keepLimitsOff (c); }
         };
 
         JUCE_IMPLEMENT_SINGLETON (MapWait)
@@ -186,7 +218,8 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     }
 
     const auto shownAt = window.getBounds();
-    show();
+    // A window kept on top goes over the others each time it shows, not only the first.
+    showInItsLayer (window, show);
 
     // The limits, which showing handed to the native window, would be written over the place
     // in the hints as the X server reports the window's bounds; they wait until it is mapped.
@@ -199,7 +232,7 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
         if (limits == nullptr)
             limits = peer->getConstrainer();
         peer->setConstrainer (nullptr);
-        mapWait.watch ({&window, peer, limits, shownAt, frame, std::move (placement.fill)});
+        mapWait.waitFor ({&window, peer, limits, shownAt, frame, std::move (placement.fill)});
     }
 }
 

@@ -33,6 +33,12 @@ public:
         drop ([&window] (const Entry& e) { return e.window == &window; });
     }
 
+    /** Stops watching every window. */
+    void forgetAll()
+    {
+        drop ([] (const Entry&) { return true; });
+    }
+
     /** The window's entry while it is watched; null otherwise. */
     const Entry* find (const juce::TopLevelWindow& window) const
     {

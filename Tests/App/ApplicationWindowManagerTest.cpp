@@ -113,6 +113,27 @@ bool framed (const Window& window)
     return ::testing::AssertionSuccess();
 }
 
+/** Every window the screen mapped (since the maps were last taken) was this window where it
+    shows now, framed or not, give or take a physical pixel the program's coordinates cannot
+    name at the scale: the window manager never placed it elsewhere first. */
+::testing::AssertionResult mappedOnlyWhereItShows (const std::vector<juce::Rectangle<int>>& maps, const Window& window,
+                                                   int scale)
+{
+    if (maps.empty())
+        return ::testing::AssertionFailure() << "the X server mapped no window";
+    const auto same = [scale] (juce::Rectangle<int> a, juce::Rectangle<int> b)
+    {
+        return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() &&
+               std::abs (a.getX() - b.getX()) < scale && std::abs (a.getY() - b.getY()) < scale;
+    };
+    for (const auto& mapped : maps)
+        if (! same (mapped, window.outer) && ! same (mapped, window.client))
+            return ::testing::AssertionFailure()
+                   << "a window was mapped at " << mapped.toString() << " before the window showed at "
+                   << window.client.toString() << " (frame " << window.outer.toString() << ")";
+    return ::testing::AssertionSuccess();
+}
+
 /** Nothing the X server shows over the window (of that name, at that place) covers any of
     the area (physical pixels): what is drawn there is seen. */
 ::testing::AssertionResult uncovered (apptest::ScreenWatch& watch, const Window& window, const juce::String& windowName,
@@ -479,7 +500,12 @@ TEST_P (ApplicationUnderWindowManager, TheProjectManagerShowsOnceAtItsSizeInTheM
 
         ASSERT_NO_FATAL_FAILURE (startUnderWindowManager (when));
 
-        const auto window = shownAt (watch, "Brindlemoor", size, true);
+        auto window = shownAt (watch, "Brindlemoor", size, true);
+        ASSERT_TRUE (window.has_value());
+        // A window manager that frames it late moves it as it does; the program may move it
+        // back: what holds is where it is once both are done.
+        ASSERT_TRUE (settled ({"Brindlemoor"}));
+        window = watch.find ("Brindlemoor");
         ASSERT_TRUE (window.has_value());
         EXPECT_TRUE (mappedOnlyAtItsSize (watch.takeMapped(), *window));
         EXPECT_TRUE (centredOn (*window, watch.getScreen()));
@@ -547,7 +573,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowItsToolWindowsAndTheUnsavedC
         display.keys (tool.key);
         const auto window = shownAt (watch, tool.title, tool.size * scale(), true);
         ASSERT_TRUE (window.has_value());
-        EXPECT_TRUE (mappedOnlyAtItsSize (watch.takeMapped(), *window));
+        EXPECT_TRUE (mappedOnlyWhereItShows (watch.takeMapped(), *window, scale()));
         EXPECT_TRUE (centredOn (*window, area));
         EXPECT_TRUE (hintsFit (*window));
         EXPECT_TRUE (programKnowsWhere ("WindowPanel", tool.title, *window));
@@ -842,8 +868,9 @@ TEST_P (ApplicationUnderWindowManager, WhatAnImportInTheFileManagerSaysShowsOver
     app->runPostedMessages();
     const auto reason = apptest::waitFor (*app, "MessageCallOut");
     EXPECT_TRUE (uncovered (watch, *main, "Brindlemoor", physical (reason.bounds)));
-    EXPECT_EQ (apptest::screenshot (*app, "import-clip-reason-over-the-file-manager-at-scale-" + juce::String (scale())),
-               "ok");
+    EXPECT_EQ (
+        apptest::screenshot (*app, "import-clip-reason-over-the-file-manager-at-scale-" + juce::String (scale())),
+        "ok");
     // Answered with the real pointer, which reaches the button only where it is seen.
     display.click (apptest::waitFor (*app, "button", "OK").centre());
     ASSERT_TRUE (app->waitForState ([&] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
@@ -1287,8 +1314,7 @@ juce::Point<int> titleBarPoint (const Window& main, int scale)
 
 TEST_P (ApplicationUnderWindowManager, TheWindowsKeptOnTopAreOnTopEachTimeTheyShow)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     if (const auto problem = newScreen(); problem.isNotEmpty())
         GTEST_SKIP() << problem;
@@ -1415,9 +1441,9 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsK
                    uncoveredNow (watch, title, after->client);
         };
         EXPECT_TRUE (apptest::pollUntil (stillOnTop, 30s))
-            << uncoveredNow (watch, title, after ? after->client : juce::Rectangle<int>()).message() << "; "
-            << title << ": " << (after ? after->states.joinIntoString (" ") : juce::String()) << "; main window: "
-            << (mainAfter ? mainAfter->states.joinIntoString (" ") : juce::String());
+            << uncoveredNow (watch, title, after ? after->client : juce::Rectangle<int>()).message() << "; " << title
+            << ": " << (after ? after->states.joinIntoString (" ") : juce::String())
+            << "; main window: " << (mainAfter ? mainAfter->states.joinIntoString (" ") : juce::String());
 
         window.hide (title);
         ASSERT_TRUE (hiddenWithin (watch, title)) << "it did not hide";
@@ -1433,8 +1459,7 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsK
 // menu. An item of the menu is then chosen.
 TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickFromAnyOfItsWindows)
 {
-    const auto bmk =
-        apptest::bmkCopyOf (apptest::saveProjectWithTrack (home.getChildFile ("Documents/Reel"), "Dialogue"), "Reel");
+    const auto bmk = savedReel();
     ASSERT_TRUE (bmk.existsAsFile());
     if (const auto problem = newScreen(); problem.isNotEmpty())
         GTEST_SKIP() << problem;
