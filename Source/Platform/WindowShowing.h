@@ -37,8 +37,9 @@ struct WindowPlacement
     manager has mapped it, the window settles (a place it only passed through as it was mapped
     goes back to where it showed) and its frame is followed for as long as it shows (a frame
     that comes later, or changes, moves it only as far as the frame needs). A window manager
-    that lets go of the window and frames it again (restarting) leaves it where it was. Without
-    a window manager nothing moves.
+    that lets go of the window and frames it again (restarting) leaves it where it was. A
+    window kept on top shows above the others each time (WindowStacking.h). Without a window
+    manager nothing moves.
 
     On X under a window manager, JUCE 7 hands each move and resize of a window to the window
     manager, which applies it later, and each time the X server reports one applied, JUCE takes

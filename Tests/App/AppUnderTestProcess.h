@@ -22,7 +22,7 @@ struct ShownComponent
     juce::String type; ///< the class name
     juce::String text;
     juce::Rectangle<int> bounds; ///< on screen
-    juce::String kind; ///< "editor", "button" or "-"
+    juce::String kind;           ///< "editor", "button" or "-"
 
     juce::Point<int> centre() const { return bounds.getCentre(); }
 };

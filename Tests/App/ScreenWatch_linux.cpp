@@ -367,9 +367,8 @@ juce::Image ScreenWatch::capture()
     if (c.display == nullptr || screen.isEmpty())
         return {};
     XSync (c.display, False);
-    XImage* shot =
-        XGetImage (c.display, c.root, 0, 0, (unsigned int) screen.getWidth(), (unsigned int) screen.getHeight(), AllPlanes,
-                   ZPixmap);
+    XImage* shot = XGetImage (c.display, c.root, 0, 0, (unsigned int) screen.getWidth(),
+                              (unsigned int) screen.getHeight(), AllPlanes, ZPixmap);
     if (shot == nullptr)
         return {};
     // Each channel's place and width in a pixel, from its mask.

@@ -4,7 +4,6 @@
 #include "Debug/DebugWatchRegistry.h"
 #include "Gui/Components/Common/ui/Fonts.h"
 #include "Platform/WindowShowing.h"
-#include "Platform/WindowStacking.h"
 
 DebugWatchWindow::DebugWatchWindow (EditState& editState)
     : juce::DocumentWindow ("Debug Watch", juce::Colour (0xff000000), juce::DocumentWindow::allButtons, false)
@@ -30,9 +29,7 @@ void DebugWatchWindow::closeButtonPressed()
 void DebugWatchWindow::setVisible (bool shouldBeVisible)
 {
     if (shouldBeVisible)
-        platform::showWindowAtItsBounds (
-            *this,
-            [this] { platform::showInItsLayer (*this, [this] { juce::DocumentWindow::setVisible (true); }); });
+        platform::showWindowAtItsBounds (*this, [this] { juce::DocumentWindow::setVisible (true); });
     else
         platform::hideWindowKeepingItsPlace (*this, [this] { juce::DocumentWindow::setVisible (false); });
 }
@@ -62,10 +59,8 @@ void DebugWatchWindow::DebugWatchContent::resized()
 //==============================================================================
 DebugWatchWindow::DebugWatchView::DebugWatchView (EditState& editState)
 {
-    timerBinding = std::make_unique<DebugTimerBinding> (
-        editState, "DebugWatchWindow",
-        DebugTimerBinding::switching (*this, 1000 / 10),
-        true);
+    timerBinding = std::make_unique<DebugTimerBinding> (editState, "DebugWatchWindow",
+                                                        DebugTimerBinding::switching (*this, 1000 / 10), true);
 }
 
 DebugWatchWindow::DebugWatchView::~DebugWatchView()

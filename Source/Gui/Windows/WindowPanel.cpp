@@ -2,7 +2,6 @@
 
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
 #include "Platform/WindowShowing.h"
-#include "Platform/WindowStacking.h"
 
 #include <utility>
 
@@ -37,9 +36,7 @@ void WindowPanel::setVisible (bool shouldBeVisible)
         platform::WindowPlacement placement;
         placement.fill = std::exchange (fillArea, std::nullopt);
         platform::showWindowAtItsBounds (
-            *this,
-            [this] { platform::showInItsLayer (*this, [this] { juce::DocumentWindow::setVisible (true); }); },
-            placement);
+            *this, [this] { juce::DocumentWindow::setVisible (true); }, placement);
         return;
     }
 
