@@ -72,8 +72,8 @@ protected:
     static void swapToolTo (apptest::AppUnderTestProcess& app, const juce::String& toolId)
     {
         keys ("e");
-        ASSERT_TRUE (app.waitForState ([&toolId] (const juce::var& s) { return s["tool"].toString() == toolId; })
-                         .isObject())
+        ASSERT_TRUE (
+            app.waitForState ([&toolId] (const juce::var& s) { return s["tool"].toString() == toolId; }).isObject())
             << "the tool did not become " << toolId;
     }
 
@@ -159,7 +159,8 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     EXPECT_EQ ((juce::int64) clipsOf (state)[0]["length"], 20 * 48000);
     // The file manager goes again and hands the keyboard back to the main window.
     keys ("ctrl+i");
-    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return s["focus"].toString() == "MainComponent"; }).isObject());
+    ASSERT_TRUE (
+        app->waitForState ([] (const juce::var& s) { return s["focus"].toString() == "MainComponent"; }).isObject());
 
     // Playback through the JACK device: the position moves on, and stops again.
     keys ("space");
@@ -244,23 +245,47 @@ TEST_F (ApplicationEndToEnd, NewProjectTracksImportPlayEditSaveQuitAndReopen)
     EXPECT_EQ (app->waitForExit(), 0);
 }
 
-// The stereo take on a track that a mono import made Mono, then Apply in the Offline
-// Processor with a plug-in: the import says which clip now plays one channel, Apply asks
-// before it writes a file with fewer channels than the clip it replaces, and declined, no
-// file is made and the clip keeps its stereo audio.
-TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrackAnImportMadeMono)
+/** A take on a track that an import of a narrower file narrowed: the take's file and the
+    track's format before, the imported file, and what is said and written. */
+struct NarrowingCase
 {
+    const char* name;
+    ChannelsFormat trackFormat;
+    const char* takeName;
+    int takeChannels;
+    const char* importName;
+    int importChannels;
+    const char* narrowedFormat;
+    const char* importSays;
+    const char* applyAsks;
+    const char* declinedSays;
+};
+
+class ApplicationEndToEndNarrowing : public ApplicationEndToEnd, public ::testing::WithParamInterface<NarrowingCase>
+{
+};
+
+// The wide take on a track that a narrower import narrowed, then Apply in the Offline
+// Processor with a plug-in: the import says which clip now plays fewer channels, Apply asks
+// before it writes a file with fewer channels than the clip it replaces, and declined, no
+// file is made and the clip keeps all its audio.
+TEST_P (ApplicationEndToEndNarrowing, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrackAnImportNarrowed)
+{
+    const auto& c = GetParam();
     const juce::File plugin ("/usr/lib/vst3/ZamAutoSat.vst3");
     if (! plugin.exists())
         GTEST_SKIP() << "zam-plugins is not installed";
 
-    // Left silent, right a 440 Hz sine: all that is heard of it on a Mono track is silence.
-    const auto rightOnly = media.getChildFile ("rightonly.wav");
-    ASSERT_TRUE (test::writeWavFile (rightOnly, 2, 10 * 48000, 48000.0,
-                                     [] (int channel, juce::int64 i)
-                                     { return channel == 0 ? 0.0f : 0.25f * std::sin ((float) i * 0.0576f); }));
-    const auto mono = media.getChildFile ("mono.wav");
-    ASSERT_TRUE (test::writeWavFile (mono, 1, 5 * 48000, 48000.0,
+    // Only the last channel sounds, a 440 Hz sine: all that is heard of it on the narrowed
+    // track is silence.
+    const auto take = media.getChildFile (c.takeName);
+    ASSERT_TRUE (test::writeWavFile (take, c.takeChannels, 10 * 48000, 48000.0,
+                                     [&c] (int channel, juce::int64 i) {
+                                         return channel < c.takeChannels - 1 ? 0.0f
+                                                                             : 0.25f * std::sin ((float) i * 0.0576f);
+                                     }));
+    const auto narrower = media.getChildFile (c.importName);
+    ASSERT_TRUE (test::writeWavFile (narrower, c.importChannels, 5 * 48000, 48000.0,
                                      [] (int, juce::int64 i) { return 0.25f * std::sin ((float) i * 0.03f); }));
     const auto projectFolder = home.getChildFile ("Documents/Narrowed");
     juce::File bmk;
@@ -268,15 +293,15 @@ TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrack
         Session session;
         auto& edit = apptest::startProject (session, projectFolder, {"Dialogue"});
         const auto id =
-            session.getProjectAudioService().promoteForProject (rightOnly, PromoteFailurePolicy::Fail).audioFileId;
+            session.getProjectAudioService().promoteForProject (take, PromoteFailurePolicy::Fail).audioFileId;
         ASSERT_TRUE (id.isNotEmpty());
         for (const auto& track : edit.getTracks())
             if (auto audio = std::dynamic_pointer_cast<AudioTrack> (track))
             {
-                audio->setFormat (ChannelsFormat::Stereo);
-                auto clip = AudioClip::create (AudioFile::get (rightOnly), 0, 10 * 48000, 20 * 48000);
+                audio->setFormat (c.trackFormat);
+                auto clip = AudioClip::create (AudioFile::get (take), 0, 10 * 48000, 20 * 48000);
                 ASSERT_TRUE (clip->setAudioFileId (id));
-                clip->setName (rightOnly.getFileName());
+                clip->setName (take.getFileName());
                 audio->replaceClips ({clip});
             }
         bmk = apptest::bmkCopyOf (apptest::saveAndGetManifest (session), "Narrowed");
@@ -286,6 +311,7 @@ TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrack
     const auto wavsIn = [] (const juce::File& folder)
     { return folder.findChildFiles (juce::File::findFiles, false, "*.wav"); };
     const auto trackOf = [] (const juce::var& state) { return state["tracks"][0]; };
+    const auto shot = [&c] (const char* name) { return juce::String (name) + "-" + c.name; };
 
     apptest::AppUnderTestProcess app ({bmk.getFullPathName()}, environment());
     ASSERT_TRUE (app.isStarted());
@@ -293,23 +319,21 @@ TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrack
     ASSERT_EQ (app.command ("resize-main-window 1440 900"), "ok");
     app.runPostedMessages();
 
-    // The mono file imported at the cursor (0 s) on the track: the track becomes Mono, and
-    // the import says what that does to the stereo take.
+    // The narrower file imported at the cursor (0 s) on the track: the track takes its
+    // format, and the import says what that does to the wide take.
     click (waitFor (app, "Label", "Dialogue").centre());
     keys ("ctrl+i");
     waitFor (app, "ImportClipsWindowContent");
-    ASSERT_EQ (app.command ("import " + mono.getFullPathName()), "ok");
+    ASSERT_EQ (app.command ("import " + narrower.getFullPathName()), "ok");
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return s["draft"].isObject(); }).isObject());
     keys ("k");
     auto state =
         app.waitForState ([] (const juce::var& s) { return s["callOut"]["title"].toString() == "Import clip"; });
     ASSERT_TRUE (state.isObject()) << "the import said nothing";
-    EXPECT_EQ (state["callOut"]["message"].toString(),
-               "\"Dialogue\" is now Mono, as \"mono.wav\" is: \"rightonly.wav\" (2 channels) now plays its first "
-               "channel only. Undo the import to hear all of its channels again.");
-    EXPECT_EQ (trackOf (state)["format"].toString(), "Mono");
+    EXPECT_EQ (state["callOut"]["message"].toString(), c.importSays);
+    EXPECT_EQ (trackOf (state)["format"].toString(), c.narrowedFormat);
     ASSERT_EQ (clipsOf (state).size(), 2);
-    EXPECT_EQ (screenshot (app, "import-narrows-track-app"), "ok");
+    EXPECT_EQ (screenshot (app, shot ("import-narrows-track-app")), "ok");
     // The File manager goes first: without a window manager it stays over the main window,
     // whose toolkit takes the main window for the front one.
     EXPECT_EQ (app.command ("close-window File manager"), "ok");
@@ -318,18 +342,18 @@ TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrack
     ASSERT_TRUE (app.waitForState ([] (const juce::var& s) { return ! s["callOut"].isObject(); }).isObject())
         << juce::JSON::toString (app.state()["callOut"]);
 
-    // A time selection inside the stereo take, dragged with the time tool.
+    // A time selection inside the wide take, dragged with the time tool.
     auto clips = apptest::waitForAll (app, "AudioClipComponent", {}, 2);
     ASSERT_EQ (clips.size(), 2u);
-    const auto take = clips[0].bounds.getX() > clips[1].bounds.getX() ? clips[0] : clips[1];
-    const auto y = take.bounds.getCentreY();
-    drag (app, {take.bounds.getX() + take.bounds.getWidth() / 4, y},
-          {take.bounds.getX() + take.bounds.getWidth() / 2, y});
+    const auto takeShown = clips[0].bounds.getX() > clips[1].bounds.getX() ? clips[0] : clips[1];
+    const auto y = takeShown.bounds.getCentreY();
+    drag (app, {takeShown.bounds.getX() + takeShown.bounds.getWidth() / 4, y},
+          {takeShown.bounds.getX() + takeShown.bounds.getWidth() / 2, y});
     state = app.waitForState (
         [] (const juce::var& s)
         { return s["selection"].isArray() && (juce::int64) s["selection"][1] > (juce::int64) s["selection"][0]; });
     ASSERT_TRUE (state.isObject()) << "no time selection";
-    /** The stereo take as it lies on the track: the clip that starts at 10 s. */
+    /** The wide take as it lies on the track: the clip that starts at 10 s. */
     const auto takeIn = [] (const juce::var& s)
     {
         for (const auto& clip : clipsOf (s))
@@ -337,7 +361,7 @@ TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrack
                 return clip;
         return juce::var();
     };
-    EXPECT_EQ (takeIn (state)["file"].toString(), rightOnly.getFullPathName());
+    EXPECT_EQ (takeIn (state)["file"].toString(), take.getFullPathName());
 
     // The Offline Processor with ZamAutoSat in its chain.
     apptest::focusMainWindow (app);
@@ -367,17 +391,16 @@ TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrack
     click (inWindow ("RoundedButton", "Apply").centre());
     state = asked();
     ASSERT_TRUE (state.isObject()) << "Apply did not ask";
-    EXPECT_EQ (state["offlineProcessor"]["callOut"]["message"].toString(),
-               "\"Dialogue\" is Mono, so the render writes 1 channel. \"rightonly.wav\" (2 channels) would keep its "
-               "first channel only: only Undo could bring its other channels back. Apply anyway?");
+    EXPECT_EQ (state["offlineProcessor"]["callOut"]["message"].toString(), c.applyAsks);
     EXPECT_FALSE ((bool) state["offlineProcessor"]["rendering"]);
-    EXPECT_EQ (app.command (
-                   "screenshot-window Offline Processor\t" +
-                   guitest::screenshotFolder().getChildFile ("offline-apply-asks-before-narrowing").getFullPathName()),
-               "ok");
-    EXPECT_EQ (screenshot (app, "offline-apply-asks-before-narrowing-all"), "ok");
+    EXPECT_EQ (
+        app.command (
+            "screenshot-window Offline Processor\t" +
+            guitest::screenshotFolder().getChildFile (shot ("offline-apply-asks-before-narrowing")).getFullPathName()),
+        "ok");
+    EXPECT_EQ (screenshot (app, shot ("offline-apply-asks-before-narrowing-all")), "ok");
 
-    // Declined: no file, the take keeps its stereo audio, and the status line says why.
+    // Declined: no file, the take keeps all its audio, and the status line says why.
     const auto inQuestion = [&] (const juce::String& text)
     {
         const auto question = waitFor (app, "MessageCallOut");
@@ -390,15 +413,14 @@ TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrack
     click (inQuestion ("Cancel").centre());
     state = app.waitForState ([] (const juce::var& s) { return ! s["offlineProcessor"]["callOut"].isObject(); });
     ASSERT_TRUE (state.isObject());
-    EXPECT_EQ (state["offlineProcessor"]["status"].toString(),
-               "Nothing rendered: \"rightonly.wav\" (2 channels) has more channels than \"Dialogue\" (Mono)");
+    EXPECT_EQ (state["offlineProcessor"]["status"].toString(), c.declinedSays);
     EXPECT_TRUE (wavsIn (renders).isEmpty());
     EXPECT_EQ (clipsOf (state).size(), 2);
-    EXPECT_EQ (takeIn (state)["file"].toString(), rightOnly.getFullPathName());
-    EXPECT_EQ ((int) takeIn (state)["channels"], 2);
+    EXPECT_EQ (takeIn (state)["file"].toString(), take.getFullPathName());
+    EXPECT_EQ ((int) takeIn (state)["channels"], c.takeChannels);
     EXPECT_EQ ((juce::int64) takeIn (state)["length"], 10 * 48000);
 
-    // Agreed: the render goes ahead and writes the track's one channel.
+    // Agreed: the render goes ahead and writes the track's channels.
     click (inWindow ("RoundedButton", "Apply").centre());
     ASSERT_TRUE (asked().isObject()) << "asked again";
     click (inQuestion ("Apply").centre());
@@ -411,8 +433,31 @@ TEST_F (ApplicationEndToEnd, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrack
         if (clip["file"].toString() == wavsIn (renders)[0].getFullPathName())
         {
             pointsAtTheRender = true;
-            EXPECT_EQ ((int) clip["channels"], 1);
+            EXPECT_EQ ((int) clip["channels"], c.importChannels);
         }
     EXPECT_TRUE (pointsAtTheRender);
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Narrowed, ApplicationEndToEndNarrowing,
+    ::testing::Values (
+        NarrowingCase {"stereo-made-mono", ChannelsFormat::Stereo, "rightonly.wav", 2, "mono.wav", 1, "Mono",
+                       "\"Dialogue\" is now Mono, as \"mono.wav\" is: \"rightonly.wav\" (2 channels) now plays its "
+                       "first channel only. Undo the import to hear all of its channels again.",
+                       "\"Dialogue\" is Mono, so the render writes 1 channel. \"rightonly.wav\" (2 channels) would "
+                       "keep its first channel only: only Undo could bring its other channels back. Apply anyway?",
+                       "Nothing rendered: \"rightonly.wav\" (2 channels) has more channels than \"Dialogue\" (Mono)"},
+        NarrowingCase {"quad-made-stereo", ChannelsFormat::Quad, "fourthonly.wav", 4, "stereo.wav", 2, "Stereo",
+                       "\"Dialogue\" is now Stereo, as \"stereo.wav\" is: \"fourthonly.wav\" (4 channels) now plays "
+                       "its first 2 channels only. Undo the import to hear all of its channels again.",
+                       "\"Dialogue\" is Stereo, so the render writes 2 channels. \"fourthonly.wav\" (4 channels) "
+                       "would keep its first 2 channels only: only Undo could bring its other channels back. Apply "
+                       "anyway?",
+                       "Nothing rendered: \"fourthonly.wav\" (4 channels) has more channels than \"Dialogue\" "
+                       "(Stereo)"}),
+    [] (const ::testing::TestParamInfo<NarrowingCase>& info)
+    {
+        auto name = juce::String (info.param.name).replace ("-", "_");
+        return name.toStdString();
+    });
 } // namespace
