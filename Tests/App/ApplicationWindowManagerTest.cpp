@@ -275,6 +275,28 @@ protected:
         return mainWindowAnswered();
     }
 
+    /** savedReel opened on a screen of its own under a window manager that runs first: its
+        main window; empty when it never showed. Skips the test when there is no screen. */
+    std::optional<Window> openSavedReelUnderWindowManager()
+    {
+        reel = savedReel();
+        if (! reel.existsAsFile())
+        {
+            ADD_FAILURE() << "the project was not saved";
+            return std::nullopt;
+        }
+        if (const auto problem = newScreen(); problem.isNotEmpty())
+        {
+            // The skip returns from the function it is written in.
+            [&problem] { GTEST_SKIP() << problem; }();
+            return std::nullopt;
+        }
+        return openUnderWindowManager (reel);
+    }
+
+    /** The project file openSavedReelUnderWindowManager opened. */
+    juce::File reel;
+
     /** A project of one track, "Dialogue", saved in this test's documents: its project file. */
     juce::File savedReel()
     {
@@ -757,13 +779,12 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
 // itself) makes that place the window's own: the window goes back to where it showed.
 TEST_P (ApplicationUnderWindowManager, AWindowMovedWhileItMapsGoesBackToWhereItShowed)
 {
-    const auto bmk = savedReel();
-    ASSERT_TRUE (bmk.existsAsFile());
-    if (const auto problem = newScreen(); problem.isNotEmpty())
-        GTEST_SKIP() << problem;
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
     auto& watch = screen->watch;
     auto& display = screen->display;
-    ASSERT_TRUE (openUnderWindowManager (bmk).has_value());
     const auto area = watch.getScreen();
     const juce::String title ("Offline Processor");
 
@@ -997,13 +1018,12 @@ TEST_P (ApplicationUnderWindowManager, CallOutsAndMessagesShowOverTheVideoWindow
 // manager maps it go back.
 TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWasPut)
 {
-    const auto bmk = savedReel();
-    ASSERT_TRUE (bmk.existsAsFile());
-    if (const auto problem = newScreen(); problem.isNotEmpty())
-        GTEST_SKIP() << problem;
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
     auto& watch = screen->watch;
     auto& display = screen->display;
-    ASSERT_TRUE (openUnderWindowManager (bmk).has_value());
 
     struct Move
     {
@@ -1058,7 +1078,7 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWa
          [&]() -> std::optional<Window>
          {
              const auto before = watch.find ("Brindlemoor");
-             EXPECT_EQ (app->command ("open " + bmk.getFullPathName()), "ok");
+             EXPECT_EQ (app->command ("open " + reel.getFullPathName()), "ok");
              std::optional<Window> main;
              apptest::pollUntil (
                  [&]
@@ -1111,12 +1131,11 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWa
 // lie on the screen.
 TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsSizeAndPlace)
 {
-    const auto bmk = savedReel();
-    ASSERT_TRUE (bmk.existsAsFile());
-    if (const auto problem = newScreen(); problem.isNotEmpty())
-        GTEST_SKIP() << problem;
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
     auto& watch = screen->watch;
-    ASSERT_TRUE (openUnderWindowManager (bmk).has_value());
     const auto area = watch.getScreen();
     const juce::String title ("Brindlemoor");
     ASSERT_TRUE (settled ({title}));
@@ -1174,13 +1193,12 @@ TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsS
 // as it makes a window's image).
 TEST_P (ApplicationUnderWindowManager, AWindowManagerRestartLeavesEveryWindowWhereItWas)
 {
-    const auto bmk = savedReel();
-    ASSERT_TRUE (bmk.existsAsFile());
-    if (const auto problem = newScreen(); problem.isNotEmpty())
-        GTEST_SKIP() << problem;
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
     auto& watch = screen->watch;
     auto& display = screen->display;
-    ASSERT_TRUE (openUnderWindowManager (bmk).has_value());
     const auto area = watch.getScreen();
     const juce::StringArray titles {"Brindlemoor", "Video", "Offline Processor"};
     for (const auto* keys : {"ctrl+9", "ctrl+p"})
@@ -1314,14 +1332,12 @@ juce::Point<int> titleBarPoint (const Window& main, int scale)
 
 TEST_P (ApplicationUnderWindowManager, TheWindowsKeptOnTopAreOnTopEachTimeTheyShow)
 {
-    const auto bmk = savedReel();
-    ASSERT_TRUE (bmk.existsAsFile());
-    if (const auto problem = newScreen(); problem.isNotEmpty())
-        GTEST_SKIP() << problem;
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
     auto& watch = screen->watch;
     auto& display = screen->display;
-    const auto main = openUnderWindowManager (bmk);
-    ASSERT_TRUE (main.has_value());
 
     struct Kept
     {
@@ -1459,14 +1475,12 @@ TEST_P (ApplicationUnderWindowManager, TheMainWindowsMessagesShowOverTheWindowsK
 // menu. An item of the menu is then chosen.
 TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickFromAnyOfItsWindows)
 {
-    const auto bmk = savedReel();
-    ASSERT_TRUE (bmk.existsAsFile());
-    if (const auto problem = newScreen(); problem.isNotEmpty())
-        GTEST_SKIP() << problem;
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
     auto& watch = screen->watch;
     auto& display = screen->display;
-    const auto main = openUnderWindowManager (bmk);
-    ASSERT_TRUE (main.has_value());
     // The watch listens to what reaches the main window from now on.
     watch.takeNotices (main->id);
 
