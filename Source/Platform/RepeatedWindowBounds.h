@@ -18,6 +18,13 @@ namespace platform
     a title bar for a drag of that title bar: it closes the menu that is open. The first click
     that opened a menu in windows left unpainted for a while, and painted them, closed it.
 
+    So too, once a window is mapped, the write of its bounds JUCE makes as it paints the
+    window into a new image. JUCE last read those bounds as the X server reported the window
+    moved or reparented, perhaps before the window manager framed it or let go of it (a
+    window manager that restarts lets go of every window, putting each where its frame was):
+    written less the frame, they would move the window by it, and the next window manager
+    would frame it there, each restart a frame further.
+
     Once, before the first window shows (the framework's table of X calls may be wrapped
     again after this one); it lasts as long as the process. */
 void keepRepeatedBoundsFromTheWindowManager();

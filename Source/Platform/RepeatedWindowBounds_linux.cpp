@@ -12,6 +12,10 @@
 // having set the window's bounds in its own account and written its size hints: that entry
 // points at a call that first looks whether the request changes anything. It runs on the
 // message thread, under JUCE's display lock (Xlib's lock nests, so it may ask the server).
+// JUCE makes the image it paints a window into through two other entries (XShmCreateImage,
+// or XInitImage without shared memory), and writes the window's bounds again right after
+// making one in place of an image it had let go: those entries note that the next move is
+// such a write.
 
 namespace platform
 {
@@ -20,6 +24,53 @@ namespace
     namespace repeatedbounds
     {
         juce::X11Symbols::XMoveResizeWindow frameworksMoveResize = nullptr;
+        juce::X11Symbols::XShmCreateImage frameworksShmCreateImage = nullptr;
+        juce::X11Symbols::XInitImage frameworksInitImage = nullptr;
+
+        /** An image was made in the message thread's current callback: a move there is the
+            framework writing the bounds of the window it paints again. */
+        bool imageJustMade = false;
+
+        void noteImageMade()
+        {
+            if (imageJustMade)
+                return;
+            imageJustMade = true;
+            juce::MessageManager::callAsync ([] { imageJustMade = false; });
+        }
+
+        XImage* shmCreateImageNoting (::Display* display, Visual* visual, unsigned int depth, int format,
+                                      const char* data, XShmSegmentInfo* info, unsigned int width, unsigned int height)
+        {
+            noteImageMade();
+            return frameworksShmCreateImage (display, visual, depth, format, data, info, width, height);
+        }
+
+        Status initImageNoting (XImage* image)
+        {
+            noteImageMade();
+            return frameworksInitImage (image);
+        }
+
+        /** Whether the window is mapped, framed or not: the window manager placed it, or let
+            go of it where its frame was. */
+        bool isMappedItself (::Display& display, ::Window window)
+        {
+            XWindowAttributes attributes {};
+            return juce::X11Symbols::getInstance()->xGetWindowAttributes (&display, window, &attributes) != 0 &&
+                   attributes.map_state != IsUnmapped;
+        }
+
+        /** The framework writes a window's bounds again as it paints it into a new image, in
+            case the X server reports a place of its own making as the window is first made.
+            Once the window is mapped the bounds it writes are those it last read, perhaps read
+            before the window manager framed the window or let go of it (restarting): written
+            less the frame, they would move the window by it, and the next window manager
+            would frame it there. */
+        bool rewritesAMappedWindowsBounds (::Display& display, ::Window window, juce::ComponentPeer& peer)
+        {
+            return imageJustMade && windowmanager::isFramed (peer) && isMappedItself (display, window);
+        }
 
         juce::ComponentPeer* peerOf (::Window window)
         {
@@ -59,8 +110,10 @@ namespace
         void moveResizeUnlessRepeated (::Display* display, ::Window window, int x, int y, unsigned int width,
                                        unsigned int height)
         {
-            if (auto* peer = peerOf (window); peer != nullptr && repeatsItsBounds (*peer))
+            if (auto* peer = peerOf (window);
+                peer != nullptr && (rewritesAMappedWindowsBounds (*display, window, *peer) || repeatsItsBounds (*peer)))
             {
+                imageJustMade = false;
                 if (hasLimitsRewrittenOnEachNotice (*peer))
                     juce::XWindowSystem::getInstance()->updateConstraints (window);
                 return;
@@ -80,5 +133,9 @@ void keepRepeatedBoundsFromTheWindowManager()
     auto* symbols = juce::X11Symbols::getInstance();
     frameworksMoveResize = symbols->xMoveResizeWindow;
     symbols->xMoveResizeWindow = &moveResizeUnlessRepeated;
+    frameworksShmCreateImage = symbols->xShmCreateImage;
+    symbols->xShmCreateImage = &shmCreateImageNoting;
+    frameworksInitImage = symbols->xInitImage;
+    symbols->xInitImage = &initImageNoting;
 }
 } // namespace platform

@@ -74,15 +74,4 @@ void moveFrameThroughTheWindowManager (juce::ComponentPeer& peer, juce::Point<in
 /** Makes the framework read the window's bounds from the server again (as for a move the
     server reports), and write its size limits with them. */
 void rereadBounds (juce::ComponentPeer& peer);
-
-/** From now on, a window the window manager has let go of (restarting) stays where it is. The
-    framework places a window inside the frame it read first, which it keeps: it asks for the
-    place of that frame, its bounds less the frame. And it writes a window's bounds to the
-    server again, as they were when it last read them, as it paints the window into a new
-    image (the image of a window it has not painted for a while is let go). Bounds read while
-    no frame held the window are the window's own place: written back less the frame, they
-    would move the window by it, and the next window manager would frame it there. A move
-    the framework asks with such bounds asks for the window's own place, where the next window
-    manager puts the frame. Once asked, for as long as the process runs. */
-void keepWindowsLetGoInPlace();
 } // namespace platform::windowmanager

@@ -55,100 +55,6 @@ namespace
                        SubstructureRedirectMask | SubstructureNotifyMask, &event);
         x->xFlush (&display);
     }
-
-    juce::ComponentPeer* peerOf (::Window window)
-    {
-        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-            if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && nativeWindowOf (*peer) == window)
-                return peer;
-        return nullptr;
-    }
-
-    /** Whether the window itself is mapped: it shows, or a frame holds it that does not show yet. */
-    bool isMappedItself (::Display& display, ::Window window)
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        XWindowAttributes attributes {};
-        return juce::X11Symbols::getInstance()->xGetWindowAttributes (&display, window, &attributes) != 0 &&
-               attributes.map_state != IsUnmapped;
-    }
-
-    /** Whether the window is mapped straight on the root, with no frame holding it: a window
-        manager let go of it. */
-    bool isLetGo (::Display& display, ::Window window)
-    {
-        auto* x = juce::X11Symbols::getInstance();
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            if (x->xQueryTree (&display, window, &root, &parent, &children, &count) == 0)
-                return false;
-            if (children != nullptr)
-                x->xFree (children);
-        }
-        return parent == root && isMappedItself (display, window);
-    }
-
-    // The framework reads a window's place as the X server reports the window moved or
-    // reparented, and writes it back as it paints the window into a new image: what it saw
-    // as it last read each window's place is noted here, for its moves.
-    juce::X11Symbols::XTranslateCoordinates frameworksTranslate = nullptr;
-    juce::X11Symbols::XMoveResizeWindow frameworksMove = nullptr;
-
-    struct LastRead
-    {
-        ::Window window = 0;
-        bool letGo = false; ///< the window manager had let go of the window then
-    };
-    std::vector<LastRead> lastReads;
-
-    LastRead* lastReadOf (::Window window)
-    {
-        const auto found = std::find_if (lastReads.begin(), lastReads.end(),
-                                         [window] (const LastRead& read) { return read.window == window; });
-        return found != lastReads.end() ? &*found : nullptr;
-    }
-
-    /** The framework's way to the server's XTranslateCoordinates. */
-    Bool translateNotingWhatTheFrameworkSaw (::Display* display, ::Window from, ::Window to, int fromX, int fromY,
-                                             int* toX, int* toY, ::Window* child)
-    {
-        const auto translated = frameworksTranslate (display, from, to, fromX, fromY, toX, toY, child);
-        // Its read of a window's place: the window's top left on the root.
-        if (translated && fromX == 0 && fromY == 0 &&
-            to == juce::X11Symbols::getInstance()->xDefaultRootWindow (display))
-            if (auto* peer = peerOf (from); peer != nullptr && isFramed (*peer))
-            {
-                // Windows gone since are forgotten.
-                lastReads.erase (std::remove_if (lastReads.begin(), lastReads.end(),
-                                                 [] (const LastRead& read) { return peerOf (read.window) == nullptr; }),
-                                 lastReads.end());
-                if (lastReadOf (from) == nullptr)
-                    lastReads.push_back ({from});
-                lastReadOf (from)->letGo = isLetGo (*display, from);
-            }
-        return translated;
-    }
-
-    /** The framework's way to the server's XMoveResizeWindow. It asks for the place of the
-        window's frame: the bounds less the frame it knows, in physical pixels. Bounds it read
-        while the window manager had let go of the window are the window's own place, which
-        it keeps while no frame holds it, and where the next window manager puts the frame. */
-    void moveNotingWhatTheFrameworkSaw (::Display* display, ::Window window, int x, int y, unsigned int width,
-                                        unsigned int height)
-    {
-        const auto* read = lastReadOf (window);
-        // A hidden window is framed as it is mapped, where the framework asks for its frame.
-        if (auto* peer = peerOf (window); peer != nullptr && read != nullptr && read->letGo &&
-                                          frameworkKnowsTheFrame (*peer) && isMappedItself (*display, window))
-        {
-            const auto known = peer->getFrameSizeIfPresent()->multipliedBy (peer->getPlatformScaleFactor());
-            x += known.getLeft();
-            y += known.getTop();
-        }
-        frameworksMove (display, window, x, y, width, height);
-    }
 } // namespace
 
 bool isRunning()
@@ -263,10 +169,8 @@ std::optional<juce::Rectangle<int>> physicalBoundsOf (juce::ComponentPeer& peer)
     int left = 0, top = 0, rootX = 0, rootY = 0;
     unsigned int width = 0, height = 0, border = 0, depth = 0;
     const auto window = nativeWindowOf (peer);
-    // Not the framework's read of the window's place, which it notes.
-    const auto translate = frameworksTranslate != nullptr ? frameworksTranslate : x->xTranslateCoordinates;
     if (x->xGetGeometry (display, (::Drawable) window, &root, &left, &top, &width, &height, &border, &depth) == 0 ||
-        ! translate (display, window, root, 0, 0, &rootX, &rootY, &child))
+        ! x->xTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child))
         return std::nullopt;
     return juce::Rectangle<int> (rootX, rootY, (int) width, (int) height);
 }
@@ -351,22 +255,5 @@ void rereadBounds (juce::ComponentPeer& peer)
     // No event mask: the event goes to the client that made the window.
     juce::X11Symbols::getInstance()->xSendEvent (display, window, False, NoEventMask, &event);
     juce::X11Symbols::getInstance()->xFlush (display);
-}
-
-void keepWindowsLetGoInPlace()
-{
-    auto* symbols = juce::X11Symbols::getInstance();
-    // Once: the table's entries may be wrapped again after these (RepeatedWindowBounds.h),
-    // and wrapped twice, a call would come back here for ever.
-    if (frameworksTranslate == nullptr)
-    {
-        frameworksTranslate = symbols->xTranslateCoordinates;
-        symbols->xTranslateCoordinates = &translateNotingWhatTheFrameworkSaw;
-    }
-    if (frameworksMove == nullptr)
-    {
-        frameworksMove = symbols->xMoveResizeWindow;
-        symbols->xMoveResizeWindow = &moveNotingWhatTheFrameworkSaw;
-    }
 }
 } // namespace platform::windowmanager

@@ -156,8 +156,6 @@ namespace
 void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<void()>& show, WindowPlacement placement)
 {
     using namespace windowshowing;
-    // A window manager that lets go of the window later (restarting) leaves it where it is.
-    windowmanager::keepWindowsLetGoInPlace();
     if (window.isVisible())
     {
         show();
