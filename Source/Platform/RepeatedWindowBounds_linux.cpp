@@ -14,8 +14,8 @@
 // message thread, under JUCE's display lock (Xlib's lock nests, so it may ask the server).
 // JUCE makes the image it paints a window into through two other entries (XShmCreateImage,
 // or XInitImage without shared memory), and writes the window's bounds again right after
-// making one in place of an image it had let go: those entries note that the next move is
-// such a write.
+// making one in place of an image it had let go, before it puts the image on the window
+// (XShmPutImage or XPutImage): those entries note when a move is such a write.
 
 namespace platform
 {
@@ -26,9 +26,13 @@ namespace
         juce::X11Symbols::XMoveResizeWindow frameworksMoveResize = nullptr;
         juce::X11Symbols::XShmCreateImage frameworksShmCreateImage = nullptr;
         juce::X11Symbols::XInitImage frameworksInitImage = nullptr;
+        juce::X11Symbols::XShmPutImage frameworksShmPutImage = nullptr;
+        juce::X11Symbols::XPutImage frameworksPutImage = nullptr;
 
-        /** An image was made in the message thread's current callback: a move there is the
-            framework writing the bounds of the window it paints again. */
+        /** An image was made and nothing painted with it yet: the framework writes the bounds
+            of the window it paints between the two. Nothing else should ever find it set; in
+            case an image is made for another end, it is cleared once the message thread's
+            current callback is over too. */
         bool imageJustMade = false;
 
         void noteImageMade()
@@ -37,6 +41,20 @@ namespace
                 return;
             imageJustMade = true;
             juce::MessageManager::callAsync ([] { imageJustMade = false; });
+        }
+
+        Bool shmPutImageNoting (::Display* display, ::Drawable drawable, GC gc, XImage* image, int sx, int sy, int dx,
+                                int dy, unsigned int width, unsigned int height, bool sendEvent)
+        {
+            imageJustMade = false;
+            return frameworksShmPutImage (display, drawable, gc, image, sx, sy, dx, dy, width, height, sendEvent);
+        }
+
+        void putImageNoting (::Display* display, ::Drawable drawable, GC gc, XImage* image, int sx, int sy, int dx,
+                             int dy, unsigned int width, unsigned int height)
+        {
+            imageJustMade = false;
+            frameworksPutImage (display, drawable, gc, image, sx, sy, dx, dy, width, height);
         }
 
         XImage* shmCreateImageNoting (::Display* display, Visual* visual, unsigned int depth, int format,
@@ -52,13 +70,14 @@ namespace
             return frameworksInitImage (image);
         }
 
-        /** Whether the window is mapped, framed or not: the window manager placed it, or let
-            go of it where its frame was. */
-        bool isMappedItself (::Display& display, ::Window window)
+        /** Whether the window is mapped, framed or not (the window manager placed it, or let
+            go of it where its frame was), at that size. */
+        bool isMappedAtItsSize (::Display& display, ::Window window, unsigned int width, unsigned int height)
         {
             XWindowAttributes attributes {};
             return juce::X11Symbols::getInstance()->xGetWindowAttributes (&display, window, &attributes) != 0 &&
-                   attributes.map_state != IsUnmapped;
+                   attributes.map_state != IsUnmapped && (unsigned int) attributes.width == width &&
+                   (unsigned int) attributes.height == height;
         }
 
         /** The framework writes a window's bounds again as it paints it into a new image, in
@@ -66,10 +85,12 @@ namespace
             Once the window is mapped the bounds it writes are those it last read, perhaps read
             before the window manager framed the window or let go of it (restarting): written
             less the frame, they would move the window by it, and the next window manager
-            would frame it there. */
-        bool rewritesAMappedWindowsBounds (::Display& display, ::Window window, juce::ComponentPeer& peer)
+            would frame it there. Such a write never sizes the window. */
+        bool rewritesAMappedWindowsBounds (::Display& display, ::Window window, juce::ComponentPeer& peer,
+                                           unsigned int width, unsigned int height)
         {
-            return imageJustMade && windowmanager::isFramed (peer) && isMappedItself (display, window);
+            return imageJustMade && windowmanager::isFramed (peer) &&
+                   isMappedAtItsSize (display, window, width, height);
         }
 
         juce::ComponentPeer* peerOf (::Window window)
@@ -111,7 +132,8 @@ namespace
                                        unsigned int height)
         {
             if (auto* peer = peerOf (window);
-                peer != nullptr && (rewritesAMappedWindowsBounds (*display, window, *peer) || repeatsItsBounds (*peer)))
+                peer != nullptr &&
+                (rewritesAMappedWindowsBounds (*display, window, *peer, width, height) || repeatsItsBounds (*peer)))
             {
                 imageJustMade = false;
                 if (hasLimitsRewrittenOnEachNotice (*peer))
@@ -137,5 +159,9 @@ void keepRepeatedBoundsFromTheWindowManager()
     symbols->xShmCreateImage = &shmCreateImageNoting;
     frameworksInitImage = symbols->xInitImage;
     symbols->xInitImage = &initImageNoting;
+    frameworksShmPutImage = symbols->xShmPutImage;
+    symbols->xShmPutImage = &shmPutImageNoting;
+    frameworksPutImage = symbols->xPutImage;
+    symbols->xPutImage = &putImageNoting;
 }
 } // namespace platform
