@@ -8,10 +8,12 @@
 # output (ctest --output-on-failure); <timeout> is per suite, in seconds. The suites whose
 # ctest names are in the list <jack_tests> share the run's JACK server
 # (brindlemoor_jack_tests in Tests/CMakeLists.txt); when <jack_alone> is true, they also run
-# beside no other test (RUN_SERIAL).
+# beside no other test (RUN_SERIAL). The suites whose ctest names are in <one_by_one> run one
+# ctest test per GoogleTest test instead, named <target>.<suite>.<test>, still one at a time:
+# each has the whole <timeout> to itself.
 set(BRINDLEMOOR_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/BrindlemoorTestSuitesAdd.cmake")
 
-function(brindlemoor_add_test_suites target filter timeout jack_tests jack_alone)
+function(brindlemoor_add_test_suites target filter timeout jack_tests jack_alone one_by_one)
     if(NOT filter STREQUAL "*" AND NOT filter MATCHES "^-")
         message(FATAL_ERROR "brindlemoor_add_test_suites: the filter of ${target} must be \"*\" or negative")
     endif()
@@ -25,7 +27,7 @@ if(EXISTS \"\${executable}\")
      NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${BRINDLEMOOR_TEST_SUITES_SCRIPT}]==])
     include([==[${BRINDLEMOOR_TEST_SUITES_SCRIPT}]==])
     brindlemoor_write_test_suites([==[${target}]==] \"\${executable}\" [==[${filter}]==] ${timeout}
-      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}_tests.cmake]==] [==[${jack_tests}]==] ${jack_alone})
+      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${base}_tests.cmake]==] [==[${jack_tests}]==] ${jack_alone} [==[${one_by_one}]==])
   endif()
   include([==[${base}_tests.cmake]==])
 else()
