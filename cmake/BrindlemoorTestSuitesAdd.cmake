@@ -82,7 +82,9 @@ macro(_brindlemoor_add_suite_test test_name gtest_filter lock)
             string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES RUN_SERIAL TRUE)\n")
         endif()
     endif()
-    if(suite MATCHES "^DISABLED_")
+    # A suite, or a test of one run test by test (<target>.<suite>.<test>), that GoogleTest
+    # would leave out.
+    if(suite MATCHES "^DISABLED_" OR "${test_name}" MATCHES "^[^.]+\\.[^.]+\\.DISABLED_")
         string(APPEND script "set_tests_properties([==[${test_name}]==] PROPERTIES DISABLED TRUE)\n")
     endif()
 endmacro()
