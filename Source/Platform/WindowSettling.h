@@ -6,10 +6,12 @@
 // a window, the framework may take for the window's own a place the window only passes
 // through: the top left, where a window is made, or the place of its frame, before the
 // window is inside it. A resize meanwhile (a plug-in's editor sizing itself) then moves the
-// window there. For a moment after the map (two seconds), a window found at such a place
-// goes back to where it showed. Every other move, the user's (a drag, the window manager's
-// keyboard move) or the window manager's own, is left alone. Each platform has its own
-// implementation file (WindowSettling_<platform>.cpp). Message thread only.
+// window there. For a moment after the map (two seconds), a window the X server has at such
+// a place goes back to where it showed; the framework's own account is not asked, as it may
+// still hold such a place while the window is where it showed. Every other move, the user's
+// (a drag, the window manager's keyboard move) or the window manager's own, is left alone.
+// Each platform has its own implementation file (WindowSettling_<platform>.cpp). Message
+// thread only.
 
 namespace platform
 {

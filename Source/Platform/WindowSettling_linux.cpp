@@ -44,7 +44,13 @@ namespace
                 itself). */
             static void putBackFromAPassingPlace (Entry& entry)
             {
-                const auto at = entry.window->getBounds().getPosition();
+                // Where the X server has it: the framework's own account may still hold a place
+                // it read as the window manager framed the window, and a window put back from
+                // there, where it is not, lands a frame lower.
+                const auto& displays = juce::Desktop::getInstance().getDisplays();
+                const auto server = windowmanager::physicalBoundsOf (*entry.peer);
+                const auto at = server ? displays.physicalToLogical (*server).getPosition()
+                                       : entry.window->getBounds().getPosition();
                 const auto shownAt = entry.shownAt.getPosition();
                 // A pixel is a frame's rounding at a scale, not a window out of place.
                 const auto near = [] (juce::Point<int> a, juce::Point<int> b)
@@ -56,7 +62,6 @@ namespace
                     passing = passing || near (at, shownAt - juce::Point<int> (frame->getLeft(), frame->getTop()));
                 if (! passing)
                     return;
-                const auto& displays = juce::Desktop::getInstance().getDisplays();
                 windowmanager::moveThroughTheWindowManager (*entry.peer, displays.logicalToPhysical (shownAt));
             }
         };
