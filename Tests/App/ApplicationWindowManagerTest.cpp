@@ -827,6 +827,112 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedWhileItMapsGoesBackToWhereItS
     EXPECT_EQ (app->waitForExit(), 0);
 }
 
+// A window manager too busy to tell a window its frame before the window maps (a loaded
+// machine) frames it where the window itself was to go: the window, shown first or shown
+// again, goes back to where it was to go, not a frame lower. A plug-in's editor, which the
+// program shows again in a native window of its own, too.
+TEST_P (ApplicationUnderWindowManager, AWindowShownWhileTheWindowManagerIsBusyLandsWhereItShows)
+{
+    const auto zam = juce::File ("/usr/lib/vst3/ZamCompX2.vst3");
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto area = watch.getScreen();
+    const juce::String title ("Offline Processor");
+    const auto focusMainWindow = [&]
+    { display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds)); };
+
+    // Where it shows with a window manager that answers at once.
+    focusMainWindow();
+    display.keys ("ctrl+p");
+    ASSERT_TRUE (shownAt (watch, title, std::nullopt, true).has_value());
+    app->runPostedMessages();
+    const auto first = watch.find (title)->client;
+    EXPECT_EQ (app->command ("close-window " + title), "ok");
+    ASSERT_TRUE (hiddenWithin (watch, title));
+
+    // Shown with the window manager stopped as the program shows it: the program has shown it
+    // (having waited what it waits for an answer) once it says so.
+    const auto busyShowing = [&] (const juce::String& name, juce::Rectangle<int> place,
+                                  const std::function<void()>& show, const std::function<bool()>& shown)
+    {
+        ASSERT_EQ (display.pauseWindowManager(), "");
+        struct Resume
+        {
+            apptest::OwnDisplay& display;
+            ~Resume() { display.resumeWindowManager(); }
+        } resume {display};
+        show();
+        ASSERT_TRUE (shown());
+        display.resumeWindowManager();
+        ASSERT_TRUE (shownAt (watch, name, std::nullopt, true).has_value());
+        std::optional<Window> again;
+        apptest::pollUntil (
+            [&]
+            {
+                again = watch.find (name);
+                return again && again->viewable && samePlace (again->client, place, scale());
+            },
+            10s);
+        ASSERT_TRUE (again.has_value());
+        EXPECT_TRUE (samePlace (again->client, place, scale()))
+            << "it showed at " << again->client.toString() << ", not at " << place.toString();
+        EXPECT_TRUE (frameInside (*again, area));
+    };
+    const auto pressForProcessor = [&] { display.keys ("ctrl+p"); };
+    const auto processorShows = [&]
+    { return app->waitForState ([] (const juce::var& s) { return s["offlineProcessor"].isObject(); }).isObject(); };
+    {
+        SCOPED_TRACE ("shown again");
+        focusMainWindow();
+        ASSERT_NO_FATAL_FAILURE (busyShowing (title, first, pressForProcessor, processorShows));
+        EXPECT_EQ (app->command ("close-window " + title), "ok");
+        ASSERT_TRUE (hiddenWithin (watch, title));
+    }
+    if (zam.exists())
+    {
+        SCOPED_TRACE ("a plug-in's editor shown again");
+        const auto row = insertAndOpenItsEditor ("ZamCompX2");
+        const auto editor = apptest::waitFor (*app, "PluginEditorWindow").text;
+        ASSERT_TRUE (editor.isNotEmpty());
+        ASSERT_TRUE (shownAt (watch, editor, std::nullopt, true).has_value());
+        // Shown again once, by then at the size it keeps: the program moves it no more.
+        display.click (row.centre());
+        ASSERT_TRUE (hiddenWithin (watch, editor));
+        display.click (row.centre());
+        ASSERT_TRUE (shownAt (watch, editor, std::nullopt, true).has_value());
+        app->runPostedMessages();
+        const auto place = watch.find (editor)->client;
+        display.click (row.centre());
+        ASSERT_TRUE (hiddenWithin (watch, editor));
+        // The stopped window manager holds a click the X server gives it first: the click is
+        // sent to the main window itself, where the pointer is, on the row.
+        display.moveTo (row.centre());
+        const auto clickSentToTheMainWindow = [&] {
+            display.xdotool ({"click", "--window", juce::String (main->id), "1"});
+        };
+        ASSERT_NO_FATAL_FAILURE (
+            busyShowing (editor, place, clickSentToTheMainWindow,
+                         [&] { return apptest::waitFor (*app, "PluginEditorWindow").text == editor; }));
+    }
+
+    {
+        SCOPED_TRACE ("shown first");
+        // A plug-in unloaded at the end leaves what the leak check reports: the program is
+        // ended here, not asked to quit.
+        app.reset();
+        ASSERT_NO_FATAL_FAILURE (start ({reel.getFullPathName()}));
+        ASSERT_TRUE (mainWindowAnswered().has_value());
+        focusMainWindow();
+        ASSERT_NO_FATAL_FAILURE (busyShowing (title, first, pressForProcessor, processorShows));
+        EXPECT_EQ (app->command ("quit"), "ok");
+        EXPECT_EQ (app->waitForExit(), 0);
+    }
+}
+
 // What the user must see or answer shows where the user looks, whichever of the program's
 // windows they acted in: "k" pressed in the File manager, which lies over the middle of the
 // main window, shows why nothing was imported over everything, and then the progress of a

@@ -113,6 +113,8 @@ OwnDisplay::~OwnDisplay()
 {
     if (windowManager > 0)
     {
+        // A stopped process takes its SIGTERM only once it runs again.
+        ::kill (windowManager, SIGCONT);
         ::kill (windowManager, SIGTERM);
         waitForChild (windowManager, std::chrono::seconds (10));
     }
@@ -170,6 +172,21 @@ juce::String OwnDisplay::restartWindowManager()
     if (pid <= 0 || waitForChild (pid, std::chrono::seconds (20)) != 0)
         return "openbox --restart failed";
     return {};
+}
+
+juce::String OwnDisplay::pauseWindowManager()
+{
+    if (windowManager <= 0)
+        return "no window manager runs";
+    if (::kill (windowManager, SIGSTOP) != 0)
+        return "the window manager could not be stopped";
+    return {};
+}
+
+void OwnDisplay::resumeWindowManager()
+{
+    if (windowManager > 0)
+        ::kill (windowManager, SIGCONT);
 }
 
 std::map<juce::String, juce::String> OwnDisplay::environment() const

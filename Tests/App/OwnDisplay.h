@@ -34,6 +34,12 @@ public:
         its own time. Empty when asked; else why not. */
     juce::String restartWindowManager();
 
+    /** Stops the running window manager where it is (SIGSTOP), as a busy machine would keep
+        it from answering, until resumeWindowManager; it answers what it was asked meanwhile
+        once it runs again. Empty when stopped; else why not. */
+    juce::String pauseWindowManager();
+    void resumeWindowManager();
+
     /** The variables a child needs to open its windows here at this scale. */
     std::map<juce::String, juce::String> environment() const;
 
