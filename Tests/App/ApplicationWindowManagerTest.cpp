@@ -415,6 +415,30 @@ protected:
                << window.client.toString() << " (scale " << scale() << ")";
     }
 
+    /** Whether the window of that name comes to rest at the place (its own bounds, physical
+        pixels) with its frame inside the area: the X server is polled, 10 s at most, while
+        the window manager frames it and the program settles it (or a plug-in's editor sizes
+        itself). */
+    ::testing::AssertionResult showsAt (apptest::ScreenWatch& watch, const juce::String& name,
+                                        juce::Rectangle<int> place, juce::Rectangle<int> area)
+    {
+        std::optional<Window> window;
+        apptest::pollUntil (
+            [&]
+            {
+                window = watch.find (name);
+                return window && window->viewable && samePlace (window->client, place, scale()) &&
+                       frameInside (*window, area);
+            },
+            10s);
+        if (! window || ! window->viewable)
+            return ::testing::AssertionFailure() << "it does not show";
+        if (! samePlace (window->client, place, scale()))
+            return ::testing::AssertionFailure()
+                   << "it is at " << window->client.toString() << ", not at " << place.toString();
+        return frameInside (*window, area);
+    }
+
     /** Whether the window of that name is gone or hidden within 30 s (polled). */
     static bool hiddenWithin (apptest::ScreenWatch& watch, const juce::String& name)
     {
@@ -754,20 +778,7 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
             ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
             window.show();
             ASSERT_TRUE (shownAt (watch, window.title, std::nullopt, true).has_value());
-            std::optional<Window> again;
-            apptest::pollUntil (
-                [&]
-                {
-                    again = watch.find (window.title);
-                    // The window manager frames it anew as a plug-in's editor sizes itself.
-                    return again && again->viewable && samePlace (again->client, place, scale()) &&
-                           frameInside (*again, area);
-                },
-                10s);
-            ASSERT_TRUE (again.has_value());
-            EXPECT_TRUE (samePlace (again->client, place, scale()))
-                << "it showed at " << again->client.toString() << ", not where it was, at " << place.toString();
-            EXPECT_TRUE (frameInside (*again, area));
+            EXPECT_TRUE (showsAt (watch, window.title, place, area)) << "where it was";
         }
         window.hide();
         ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
@@ -808,18 +819,7 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedWhileItMapsGoesBackToWhereItS
                                  juce::String (at.y)),
                    "ok");
         ASSERT_TRUE (shownAt (watch, title, std::nullopt, true).has_value());
-        std::optional<Window> again;
-        apptest::pollUntil (
-            [&]
-            {
-                again = watch.find (title);
-                return again && again->viewable && samePlace (again->client, place, scale());
-            },
-            10s);
-        ASSERT_TRUE (again.has_value());
-        EXPECT_TRUE (samePlace (again->client, place, scale()))
-            << "it stayed at " << again->client.toString() << ", not where it showed, at " << place.toString();
-        EXPECT_TRUE (frameInside (*again, area));
+        EXPECT_TRUE (showsAt (watch, title, place, area)) << "where it showed";
         EXPECT_EQ (app->command ("close-window " + title), "ok");
         ASSERT_TRUE (hiddenWithin (watch, title));
     }
@@ -869,18 +869,7 @@ TEST_P (ApplicationUnderWindowManager, AWindowShownWhileTheWindowManagerIsBusyLa
         ASSERT_TRUE (shown());
         display.resumeWindowManager();
         ASSERT_TRUE (shownAt (watch, name, std::nullopt, true).has_value());
-        std::optional<Window> again;
-        apptest::pollUntil (
-            [&]
-            {
-                again = watch.find (name);
-                return again && again->viewable && samePlace (again->client, place, scale());
-            },
-            10s);
-        ASSERT_TRUE (again.has_value());
-        EXPECT_TRUE (samePlace (again->client, place, scale()))
-            << "it showed at " << again->client.toString() << ", not at " << place.toString();
-        EXPECT_TRUE (frameInside (*again, area));
+        EXPECT_TRUE (showsAt (watch, name, place, area));
     };
     const auto pressForProcessor = [&] { display.keys ("ctrl+p"); };
     const auto processorShows = [&]
