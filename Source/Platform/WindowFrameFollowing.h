@@ -10,7 +10,8 @@
 // as far as its new frame needs to lie in the user area of the display it is on, at the size
 // it has (WindowFrameRule.h); a window the window manager maximised or made full screen is
 // left to it. A window shown before its frame was known goes, once it is, where it was to
-// go: its bounds as shown, or filling its fill area. Each platform has its own
+// go: its place as shown (at the size it has then, where the X server has it), or filling
+// its fill area. Each platform has its own
 // implementation file (WindowFrameFollowing_<platform>.cpp). Message thread only.
 
 namespace platform

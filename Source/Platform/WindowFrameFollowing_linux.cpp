@@ -4,6 +4,8 @@
 #include "Platform/WindowManagerProtocol.h"
 #include "Platform/WindowWatch.h"
 
+#include <cstdlib>
+
 namespace platform
 {
 namespace
@@ -62,18 +64,45 @@ namespace
                 if (entry.unframed)
                 {
                     // The window manager put the frame where the window was to go and the window
-                    // inside it: it goes where it was to go, through the framework, once it
-                    // places the window inside the frame it knows.
-                    if (! windowmanager::frameworkKnowsTheFrame (peer))
+                    // inside it: it goes where it was to go, at the size it has now (a plug-in's
+                    // editor sizes itself), or filling its fill area.
+                    auto& window = *entry.window;
+                    const auto logical = *windowmanager::frameOf (peer);
+                    const auto placed = entry.fillArea
+                                            ? windowframe::filling (*entry.fillArea, logical)
+                                            : windowframe::keptInUserArea (
+                                                  entry.shownAt.withSize (window.getWidth(), window.getHeight()),
+                                                  logical, windowmanager::userAreas());
+                    const auto resized =
+                        placed.getWidth() != window.getWidth() || placed.getHeight() != window.getHeight();
+                    // A size goes through the framework, once it places the window inside the
+                    // frame it knows.
+                    if (resized && ! windowmanager::frameworkKnowsTheFrame (peer))
                         return;
                     entry.unframed = false;
                     entry.frame = frame;
-                    const auto logical = *windowmanager::frameOf (peer);
-                    const auto placed = entry.fillArea ? windowframe::filling (*entry.fillArea, logical)
-                                                       : windowframe::keptInUserArea (entry.shownAt, logical,
-                                                                                      windowmanager::userAreas());
-                    if (placed != entry.window->getBounds())
-                        entry.window->setBounds (placed);
+                    if (resized)
+                    {
+                        window.setBounds (placed);
+                        return;
+                    }
+                    // A place only, read from the X server and asked of the window manager: the
+                    // framework's own account may say the window is where it was to go while it
+                    // is a frame lower, and it writes a place as the frame's until it knows the
+                    // frame. A pixel off is a frame's rounding at a scale.
+                    const auto& displays = juce::Desktop::getInstance().getDisplays();
+                    const auto server = windowmanager::physicalBoundsOf (peer);
+                    const auto offBy = server
+                                           ? displays.physicalToLogical (*server).getPosition() - placed.getPosition()
+                                           : juce::Point<int>();
+                    if (std::abs (offBy.x) > 1 || std::abs (offBy.y) > 1)
+                    {
+                        // Its frame's place is asked: a window manager may take a window's own
+                        // place, a frame off, for where its frame is already.
+                        const auto to = displays.logicalToPhysical (placed.getPosition());
+                        windowmanager::moveFrameThroughTheWindowManager (
+                            peer, {to.x - frame->getLeft(), to.y - frame->getTop()});
+                    }
                     return;
                 }
                 if (frame == entry.frame)
