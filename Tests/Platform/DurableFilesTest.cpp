@@ -144,8 +144,10 @@ TEST (ExclusiveFileLockTest, AProgramStartedWhileItIsHeldDoesNotKeepIt)
     ASSERT_TRUE (program.isStarted());
 
     held.release();
+    // Until the program has replaced itself (a busy machine may take a while), its copy of this
+    // process holds every descriptor; a program that kept one would hold the lock for minutes.
     platform::ExclusiveFileLock next;
-    EXPECT_EQ (next.tryAcquire (file), LockAttempt::acquired);
+    EXPECT_EQ (next.acquireWithin (file, 30000), LockAttempt::acquired);
     EXPECT_TRUE (program.isRunning());
     program.kill();
     program.waitForEnd (std::chrono::minutes (1));
