@@ -275,7 +275,8 @@ void OfflineProcessorWindowContent::applyAgreeing (const NarrowedClips& agreed)
     request.start = target->start;
     request.end = target->end;
     request.sampleRate = sampleRate;
-    request.channelLoss = narrowed.isEmpty() ? ChannelLoss::refused : ChannelLoss::agreed;
+    // What the user was asked about and agreed to, and nothing else.
+    request.channelLoss = narrowed.isEmpty() ? ChannelLoss::refused() : ChannelLoss::agreedFor (agreed);
 
     const auto processors = chainController.getOrderedProcessors();
     // Every file a render makes is noted before it exists: a first save of the project

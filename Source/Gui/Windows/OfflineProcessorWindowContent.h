@@ -158,7 +158,7 @@ private:
         juce::File outputFile;   ///< grouped only
         juce::String audioFileId; ///< grouped only
         bool clipGainApplied = false;
-        ChannelLoss channelLoss = ChannelLoss::refused; ///< agreed when the user said clips may lose channels
+        ChannelLoss channelLoss; ///< the clips the user agreed may lose channels, if any
     };
 
     /** The first selected track as an audio track, with the time selection; empty when
