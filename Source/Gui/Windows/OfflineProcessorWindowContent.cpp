@@ -132,11 +132,16 @@ OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit& editToUse, P
     addAndMakeVisible (modalLayer);
 
     chainController.refresh();
+    selection.addListener (this);
+    edit.getUndoManager().addChangeListener (this);
+    judgeChainForSelection();
     setSize (480, 500);
 }
 
 OfflineProcessorWindowContent::~OfflineProcessorWindowContent()
 {
+    edit.getUndoManager().removeChangeListener (this);
+    selection.removeListener (this);
     handleField.removeMouseListener (this);
     previewPlayer.onFinished = nullptr;
     previewPlayer.stop();
@@ -193,6 +198,37 @@ void OfflineProcessorWindowContent::clearRefusal()
         setStatus (StatusKind::none);
 }
 
+juce::String OfflineProcessorWindowContent::judgeChainFor (const AudioTrack& track)
+{
+    chainController.judgeFor (track.getFormat());
+    return chainController.whyCannotProcess();
+}
+
+void OfflineProcessorWindowContent::judgeChainForSelection()
+{
+    const auto ids = selection.getSelectedTrackIds();
+    const auto track =
+        ids.empty() ? nullptr : std::dynamic_pointer_cast<AudioTrack> (TrackLookup::findTrackById (edit, ids.front()));
+    chainController.judgeFor (track != nullptr ? std::optional (track->getFormat()) : std::nullopt);
+}
+
+void OfflineProcessorWindowContent::trackSelectionChanged()
+{
+    judgeChainForSelection();
+}
+
+void OfflineProcessorWindowContent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // An import or its undo may have changed the track's format.
+    judgeChainForSelection();
+
+    // The write-back was undone: what the status says is no longer what the track holds.
+    auto& undoManager = edit.getUndoManager();
+    if (statusKind == StatusKind::finished && appliedStep.isNotEmpty() && undoManager.canRedo() &&
+        undoManager.getRedoDescription() == appliedStep)
+        setStatus (StatusKind::none);
+}
+
 //==============================================================================
 void OfflineProcessorWindowContent::togglePreview()
 {
@@ -210,6 +246,8 @@ void OfflineProcessorWindowContent::startPreview()
     const auto target = resolveTarget (whyNot);
     if (! target.has_value())
         return refuse (whyNot);
+    if (const auto why = judgeChainFor (*target->track); why.isNotEmpty())
+        return refuse (why);
     clearRefusal();
 
     // With clip gain in both modes: the grouped render applies it, and rebuilt clips either
@@ -255,6 +293,11 @@ void OfflineProcessorWindowContent::applyAgreeing (const NarrowedClips& agreed)
         && RebuildClipsRenderJob::buildClipSpecs (*target->track, target->start, target->end, 0.0, true, sampleRate)
                .empty())
         return refuse ("\"" + target->track->getName() + "\" has no clip with audio in the time selection");
+
+    // Judged against this track, whichever was chosen when the plug-ins were added: a plug-in
+    // that cannot take its channels would be skipped.
+    if (const auto why = judgeChainFor (*target->track); why.isNotEmpty())
+        return refuse ("Nothing rendered: " + why);
 
     // Asked before anything is made: a file narrower than a clip it replaces drops that
     // clip's other channels from the project.
@@ -395,7 +438,10 @@ void OfflineProcessorWindowContent::handleFinished (uint64_t job)
 
     retireCurrentJob();
     if (written)
+    {
         setStatus (StatusKind::finished);
+        appliedStep = rebuildMode ? "Rebuild Clips" : "Flatten Track";
+    }
     else
         setStatus (StatusKind::error, 0.0f,
                    whyNot.isEmpty() ? offlinewindow::writeBackFailed : "Could not apply the render: " + whyNot);
@@ -415,6 +461,8 @@ void OfflineProcessorWindowContent::handleError (uint64_t job, const juce::Strin
 
 void OfflineProcessorWindowContent::setStatus (StatusKind kind, float progress, const juce::String& message)
 {
+    if (kind != StatusKind::finished)
+        appliedStep.clear();
     statusIsRefusal = false;
     statusKind = kind;
     statusProgress = progress;
