@@ -526,6 +526,9 @@ void OfflineProcessorWindowContent::updateBusyState()
 
 void OfflineProcessorWindowContent::refreshList()
 {
+    // A refusal may name a plug-in, or judge a track, that the rows no longer show: the next
+    // click says it again if it still holds.
+    clearRefusal();
     chainList.setRows (chainController.getRows());
     chainList.setCanAddPlugin (chainController.canAddPlugin());
     resized();

@@ -586,6 +586,7 @@ TEST_F (OfflineProcessorWindowTest, AChainBuiltOnOneTrackIsJudgedAgainstTheTrack
     // A stereo-only one added on the Stereo track runs on the Mono one, its outputs heard as
     // their mean (as ZamVerb): 0.5 then (0.5 + 0.75) / 2.
     ASSERT_TRUE (chain.addPlugin (chaintest::entry ("StereoOnly")));
+    EXPECT_EQ (content->getStatusLabel().getText(), "") << "the refusal spoke of the chain as it was";
     expectAppliedOnVoice (0.5f * 0.625f);
 
     // One refused when added on the Stereo track is made again for the Mono one.
