@@ -42,6 +42,13 @@ void OfflineRenderJob::run()
     // and read and converted on other cores ahead of the render.
     const SequentialAudioFileReads sequentialReads (SequentialAudioFileReads::readAheadThreadsForOfflineJobs());
 
+    // A processor that cannot take the channels would be skipped: refused before a file exists.
+    if (const auto why = TrackChainRenderer::whyNotSupported (processors, numChannels); why.isNotEmpty())
+    {
+        notifier.postError (why);
+        return;
+    }
+
     if (writer == nullptr)
     {
         notifier.postError ("Could not open output file");
@@ -68,6 +75,14 @@ void OfflineRenderJob::run()
         const auto n = (int) std::min<int64_t> (maxBlockSize, endSample - position);
         block.setSize (numChannels, n, false, false, true);
         renderer.renderBlock (block, position);
+
+        // A block without one of the chain's processors is not the render asked for.
+        if (renderer.hasSkipped())
+        {
+            file.abort();
+            notifier.postError (renderer.describeSkip());
+            return;
+        }
 
         if (! file.write (block, n))
         {

@@ -18,11 +18,16 @@ class IOfflineProcessorListener;
     chain of plug-in processors, in blocks of at most 512 samples into one file through an
     IAudioWriter, on a thread of its own named "OfflineRenderJob".
 
+    Every processor runs on every block. One that cannot take the channel count is refused
+    before any file is made (onRenderError with PluginInsertChannels' unsupported-format
+    text, naming it); one that is skipped on a block all the same fails the job with the
+    reason (TrackChainRenderer::describeSkip), its file discarded.
+
     Reports go to the listener on the message thread: progress at least every 2048
     samples, then exactly one of onRenderFinished (the file is complete at its target) or
-    onRenderError ("Could not open output file", "Write failed" or "Could not finish
-    output file"; no file is left then). A cancelled job discards its file and reports
-    nothing more.
+    onRenderError ("Could not open output file", "Write failed", "Could not finish
+    output file" or a processor's refusal or skip; no file is left then). A cancelled job
+    discards its file and reports nothing more.
 
     Threads: construct, startThread, cancelAndWait and destroy on the message thread. The
     processors belong to the caller, who keeps them (and uses them on no other thread)

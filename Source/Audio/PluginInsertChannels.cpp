@@ -1,6 +1,7 @@
 #include "Audio/PluginInsertChannels.h"
 
 #include "Debug/PluginCallScope.h"
+#include "Model/ChannelsFormat.h"
 
 #include <algorithm>
 
@@ -24,6 +25,14 @@ juce::String PluginInsertChannels::makeUnsupportedFormatMessage (const juce::Str
     return "Plug-in does not support this track's channel format: " + pluginName + " (" + format + ")";
 }
 
+juce::String PluginInsertChannels::whyNotSupported (const juce::AudioProcessor& processor, int trackChannels)
+{
+    if (supportsTrackChannels (processor, trackChannels))
+        return {};
+    const auto format = formatForChannelCount ((uint32_t) std::max (1, trackChannels));
+    return makeUnsupportedFormatMessage (processor.getName(), ChannelsFormatToToken (format));
+}
+
 bool PluginInsertChannels::runsInPlace (const juce::AudioProcessor& processor, int trackChannels)
 {
     return processor.getTotalNumInputChannels() == trackChannels &&
@@ -38,24 +47,29 @@ void PluginInsertChannels::prepare (int numChannels, int maxSamples)
     channelPointers.assign ((size_t) numChannels, nullptr);
 }
 
-void PluginInsertChannels::process (juce::AudioProcessor& processor, juce::AudioBuffer<float>& trackBuffer,
-                                    juce::MidiBuffer& midi)
+PluginInsertChannels::Outcome PluginInsertChannels::process (juce::AudioProcessor& processor,
+                                                             juce::AudioBuffer<float>& trackBuffer,
+                                                             juce::MidiBuffer& midi)
 {
     // Render path: no allocation, no lock.
     const int trackChannels = trackBuffer.getNumChannels();
     const int inputs = processor.getTotalNumInputChannels();
     const int outputs = processor.getTotalNumOutputChannels();
 
+    // Run, it would process some channels and pass (or silence) the others.
+    if (! supportsTrackChannels (processor, trackChannels))
+        return Outcome::tooWide;
+
     const int channels = std::max ({trackChannels, inputs, outputs});
     if (runsInPlace (processor, trackChannels))
     {
         const Debug::PluginCallScope pluginCall;
         processor.processBlock (trackBuffer, midi);
-        return;
+        return Outcome::processed;
     }
 
     if (channels > scratch.getNumChannels())
-        return;
+        return Outcome::notPrepared;
 
     const int numSamples = trackBuffer.getNumSamples();
     const int chunkLength = scratch.getNumSamples();
@@ -103,4 +117,5 @@ void PluginInsertChannels::process (juce::AudioProcessor& processor, juce::Audio
                 trackBuffer.copyFrom (channel, start, channelPointers[(size_t) channel], length);
         }
     }
+    return Outcome::processed;
 }

@@ -37,6 +37,19 @@ public:
     /** The failure text for a plug-in the track is too wide for. */
     static juce::String makeUnsupportedFormatMessage (const juce::String& pluginName, const juce::String& format);
 
+    /** That text for the plug-in on a track of that many channels (1 to 8, named by the
+        format of that count); empty when it can run on such a track. It allocates: not on
+        a device or render-worker thread. */
+    static juce::String whyNotSupported (const juce::AudioProcessor& processor, int trackChannels);
+
+    /** What process did with a plug-in. */
+    enum class Outcome
+    {
+        processed,   ///< the plug-in processed the block
+        notPrepared, ///< it needs more channels than were prepared: skipped, the block unchanged
+        tooWide      ///< the block has more channels than the plug-in has inputs or outputs: skipped, unchanged
+    };
+
     //==============================================================================
     /** Allocates room for plug-ins handed up to numChannels channels, processed in chunks
         of up to maxSamples samples. */
@@ -49,8 +62,11 @@ public:
         whose inputs equal the track's channels and whose outputs are no more processes the
         buffer in place; any other runs on the prepared scratch, in chunks of the prepared
         length, and gives back its first outputs (a mono track: their mean). A plug-in that
-        needs more channels than prepared leaves the buffer unchanged. Allocation-free. */
-    void process (juce::AudioProcessor& processor, juce::AudioBuffer<float>& trackBuffer, juce::MidiBuffer& midi);
+        needs more channels than prepared, or would drop some of the buffer's channels, is
+        not run: the buffer is left unchanged and the outcome says why, for the caller to
+        act on (a skipped insert must never pass for a processed one). Allocation-free. */
+    [[nodiscard]] Outcome process (juce::AudioProcessor& processor, juce::AudioBuffer<float>& trackBuffer,
+                                   juce::MidiBuffer& midi);
 
 private:
     //==============================================================================

@@ -125,6 +125,13 @@ void RebuildClipsRenderJob::run()
     // and read and converted on other cores ahead of the render.
     const SequentialAudioFileReads sequentialReads (SequentialAudioFileReads::readAheadThreadsForOfflineJobs());
 
+    // A processor that cannot take the channels would be skipped: refused before a file exists.
+    if (const auto why = TrackChainRenderer::whyNotSupported (processors, numChannels); why.isNotEmpty())
+    {
+        notifier.postError (why);
+        return;
+    }
+
     const auto items = track != nullptr
                            ? buildClipSpecs (*track, startSample, endSample, handleSeconds, wholeFile, sampleRate)
                            : std::vector<ClipSpec> {};
@@ -183,6 +190,8 @@ RebuildClipsRenderJob::ItemOutcome RebuildClipsRenderJob::renderItem (const Clip
     const auto sourceChannels = (int) item.source->getChannelCount();
     TrackChainRenderer chain;
     chain.prepare (nullptr, item.readStart, false, processors);
+    // Plug-ins of another width than the track run on a scratch of their own, made here.
+    chain.prepareBuffers (numChannels, maxBlockSize);
 
     for (auto position = item.readStart; position < item.readEnd && ! threadShouldExit();)
     {
@@ -205,7 +214,13 @@ RebuildClipsRenderJob::ItemOutcome RebuildClipsRenderJob::renderItem (const Clip
             if (const auto gain = clipGainForBlock (item, position, n); gain != 1.0f)
                 block.applyGain (gain);
 
-        chain.processChain (block);
+        // A block without one of the chain's processors is not the render asked for.
+        if (! chain.processChain (block))
+        {
+            file.abort();
+            notifier.postError (chain.describeSkip());
+            return ItemOutcome::Failed;
+        }
 
         if (! file.write (block, n))
         {

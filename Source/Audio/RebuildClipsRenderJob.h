@@ -63,10 +63,15 @@ struct ClipSpec
     digits, on a thread of its own named "RebuildClipsRenderJob", and lists for each clip
     where its new audio lies (results).
 
+    Every processor runs on every block, as in the flatten job (OfflineRenderJob): one
+    that cannot take the channel count is refused before any file is made, and one skipped
+    on a block all the same fails the job with the reason.
+
     Reports go to the listener on the message thread: progress at least every 2048
     samples, then exactly one of onRenderFinished (every listed file is complete) or
-    onRenderError ("Could not open output file", "Write failed" or "Could not finish
-    output file"). Files finished before a failure stay in the output directory, unlisted.
+    onRenderError ("Could not open output file", "Write failed", "Could not finish
+    output file" or a processor's refusal or skip). Files finished before a failure stay in
+    the output directory, unlisted.
     A cancelled job discards its current file and reports nothing more.
 
     Threads: construct, startThread, cancelAndWait, results and destroy on the message

@@ -14,6 +14,7 @@ void TrackChainRenderer::prepare (const AudioTrack* trackToRender, int64_t, bool
     track = trackToRender;
     applyClipGain = clipGain;
     processors = std::move (chain);
+    skippedIndex = -1;
 }
 
 void TrackChainRenderer::renderBlock (juce::AudioBuffer<float>& buffer, int64_t sessionSample)
@@ -63,18 +64,54 @@ void TrackChainRenderer::prepareInsertChannels (int trackChannels, int maxSample
         insertChannels.prepare (channels, std::max (maxSamples, 512));
 }
 
-void TrackChainRenderer::processChain (juce::AudioBuffer<float>& buffer)
+bool TrackChainRenderer::processChain (juce::AudioBuffer<float>& buffer)
 {
-    for (auto* processor : processors)
+    // Render path: no allocation; a skip is only noted, described later off this path.
+    bool everyProcessorRan = true;
+    for (size_t index = 0; index < processors.size(); ++index)
     {
+        auto* processor = processors[index];
         if (processor == nullptr)
             continue;
 
         // Processors expect their callback lock held while they process, as a graph holds it.
         const juce::ScopedLock processLock (processor->getCallbackLock());
         midi.clear();
-        insertChannels.process (*processor, buffer, midi);
+        const auto outcome = insertChannels.process (*processor, buffer, midi);
+        if (outcome == PluginInsertChannels::Outcome::processed)
+            continue;
+
+        everyProcessorRan = false;
+        if (skippedIndex < 0)
+        {
+            skippedIndex = (int) index;
+            skippedBecause = outcome;
+            skippedChannels = buffer.getNumChannels();
+        }
     }
+    return everyProcessorRan;
+}
+
+juce::String TrackChainRenderer::describeSkip() const
+{
+    if (skippedIndex < 0 || (size_t) skippedIndex >= processors.size() || processors[(size_t) skippedIndex] == nullptr)
+        return {};
+
+    const auto& processor = *processors[(size_t) skippedIndex];
+    if (skippedBecause == PluginInsertChannels::Outcome::tooWide)
+        return PluginInsertChannels::whyNotSupported (processor, skippedChannels);
+    return processor.getName() + " did not process the audio: it needs " +
+           juce::String (PluginInsertChannels::getBufferChannels (processor, skippedChannels)) +
+           " channels and the render had room for " + juce::String (insertChannels.getPreparedChannels());
+}
+
+juce::String TrackChainRenderer::whyNotSupported (const std::vector<juce::AudioProcessor*>& chain, int numChannels)
+{
+    for (const auto* processor : chain)
+        if (processor != nullptr)
+            if (auto why = PluginInsertChannels::whyNotSupported (*processor, numChannels); why.isNotEmpty())
+                return why;
+    return {};
 }
 
 //==============================================================================

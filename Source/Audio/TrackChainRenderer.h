@@ -25,7 +25,9 @@ std::vector<juce::AudioProcessor*> asProcessorChain (const std::vector<Plugin*>&
     processor in order.
 
     Plug-ins whose layout differs from the track's are handed their own width
-    (PluginInsertChannels), as on the live path.
+    (PluginInsertChannels), as on the live path. A processor that cannot be run on a block
+    (hasSkipped) is never passed over quietly: offline jobs check whyNotSupported before
+    they write anything and fail when a block was rendered without one of their processors.
 
     renderBlock waits for the track's clip lock rather than trying it, so no block is ever
     rendered silent because of an edit made at the same time: for offline render threads,
@@ -43,7 +45,8 @@ public:
     ~TrackChainRenderer();
 
     /** Keeps the track (may be null), the clip-gain flag and the processors (null entries
-        are skipped). The start sample is not used: rendering is positioned per block. */
+        are left out), and forgets any processor skipped before. The start sample is not
+        used: rendering is positioned per block. */
     void prepare (const AudioTrack* track, int64_t startSample, bool applyClipGain,
                   std::vector<juce::AudioProcessor*> processors);
 
@@ -71,8 +74,25 @@ public:
 
     /** Lets every processor process the buffer in order, whose channels are the track's
         (PluginInsertChannels: a plug-in of another width is handed its own). Holds each
-        processor's callback lock while it processes, as a graph does. */
-    void processChain (juce::AudioBuffer<float>& buffer);
+        processor's callback lock while it processes, as a graph does. False when one of
+        them was not run on this block (too narrow for the buffer's channels, or wider than
+        the buffers were prepared for: prepareBuffers first when the block is not rendered
+        through renderBlock); the first such processor is kept for describeSkip. */
+    bool processChain (juce::AudioBuffer<float>& buffer);
+
+    //==============================================================================
+    /** Whether a processor was not run on some block since prepare. Its render is not what
+        the chain makes of the track: an offline job must fail rather than keep it. */
+    bool hasSkipped() const noexcept { return skippedIndex >= 0; }
+
+    /** The first processor not run and why, for the user ("<plug-in> did not process the
+        audio: ..."); empty when none was skipped. It allocates: not on a device thread. */
+    juce::String describeSkip() const;
+
+    /** Why the chain cannot run on numChannels channels: the unsupported-format text of its
+        first processor that has fewer inputs or outputs (PluginInsertChannels); empty when
+        every processor can. Null entries are skipped. It allocates. */
+    static juce::String whyNotSupported (const std::vector<juce::AudioProcessor*>& processors, int numChannels);
 
 private:
     //==============================================================================
@@ -85,6 +105,9 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
     PluginInsertChannels insertChannels;
+    int skippedIndex = -1; ///< the first processor not run since prepare, -1 none
+    PluginInsertChannels::Outcome skippedBecause = PluginInsertChannels::Outcome::processed;
+    int skippedChannels = 0; ///< the channels of the block it was not run on
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackChainRenderer)
 };

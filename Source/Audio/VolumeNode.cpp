@@ -502,7 +502,10 @@ bool VolumeNode::runInserts (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         const auto wallStart = std::chrono::steady_clock::now();
         sampleThreadCpuClock (wallStart);
 
-        insertChannels.process (*processor, pluginProcessingBuffer, midi);
+        // Never skipped here: the graph refuses inserts narrower than the track and the
+        // scratch was prepared for the widest one at construction.
+        [[maybe_unused]] const auto outcome = insertChannels.process (*processor, pluginProcessingBuffer, midi);
+        jassert (outcome == PluginInsertChannels::Outcome::processed);
 
         const auto wallMs = elapsedMilliseconds (wallStart, std::chrono::steady_clock::now());
         if (! isSlowPluginCall (wallMs))

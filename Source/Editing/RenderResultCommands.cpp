@@ -11,11 +11,27 @@
 #include "Persistence/ProjectAudioService.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
+ChannelLoss ChannelLoss::agreedFor (NarrowedClips clipsAskedAbout)
+{
+    ChannelLoss loss;
+    loss.agreed = std::move (clipsAskedAbout);
+    return loss;
+}
+
+NarrowedClips ChannelLoss::notCovered (const NarrowedClips& narrowedNow, int trackChannelsNow) const
+{
+    // The user agreed for a track of the render's channels: once its format has changed (an
+    // import undone), its clips are heard otherwise than they were when asked.
+    if (! agreed.has_value() || trackChannelsNow != agreed->getChannelCount())
+        return narrowedNow;
+    return narrowedNow.notWithin (*agreed);
+}
+
+//==============================================================================
 namespace renderresults
 {
 /** A rendered file, opened and registered with the project. */
@@ -77,40 +93,51 @@ std::optional<RenderedSource> bindId (std::shared_ptr<AudioFile> file, const juc
     return RenderedSource {std::move (file), audioFileId};
 }
 
-/** Opens the file and registers it under the given id, then binds the id to it; empty when
-    any of the three fails. */
-std::optional<RenderedSource> openWithId (ProjectAudioService& projectAudio, const juce::File& renderedFile,
-                                          const juce::String& audioFileId, juce::String* whyNot)
+/** The records a write-back made in the project's audio identities: taken back when it
+    goes unless the write-back kept them, so that one that changes nothing leaves none. */
+class Registrations
 {
-    auto file = openRendered (renderedFile, whyNot);
-    if (file == nullptr)
-        return std::nullopt;
+public:
+    explicit Registrations (ProjectAudioService& service) : projectAudio (service) {}
 
-    if (const auto registered = projectAudio.registerWithId (renderedFile, audioFileId); registered.audioFileId.isEmpty())
+    ~Registrations()
     {
-        failRegistration (renderedFile, registered.message, whyNot);
-        return std::nullopt;
-    }
-    return bindId (std::move (file), audioFileId, whyNot);
-}
-
-/** Opens the file and registers it; empty when it cannot be read or registered. */
-std::optional<RenderedSource> openAndRegister (ProjectAudioService& projectAudio, const juce::File& renderedFile,
-                                               juce::String* whyNot)
-{
-    auto file = openRendered (renderedFile, whyNot);
-    if (file == nullptr)
-        return std::nullopt;
-
-    const auto promoted = projectAudio.promoteForProject (renderedFile, PromoteFailurePolicy::Fail);
-    if (promoted.audioFileId.isEmpty())
-    {
-        failRegistration (renderedFile, promoted.message, whyNot);
-        return std::nullopt;
+        if (kept)
+            return;
+        for (const auto& id : made)
+            if (! projectAudio.unregister (id))
+                juce::Logger::writeToLog ("[RenderResultCommands] record " + id + " could not be taken back");
     }
 
-    return bindId (std::move (file), promoted.audioFileId, whyNot);
-}
+    /** Registers the opened file under the id given (none: the project's id for the file)
+        and binds that id to it; empty, having said why, when either fails. */
+    std::optional<RenderedSource> add (std::shared_ptr<AudioFile> file, const std::optional<juce::String>& audioFileId,
+                                       juce::String* whyNot)
+    {
+        const juce::File renderedFile (file->getFilePath());
+        const auto registered = audioFileId.has_value()
+                                    ? projectAudio.registerWithId (renderedFile, *audioFileId)
+                                    : projectAudio.promoteForProject (renderedFile, PromoteFailurePolicy::Fail);
+        if (registered.audioFileId.isEmpty())
+        {
+            failRegistration (renderedFile, registered.message, whyNot);
+            return std::nullopt;
+        }
+        if (registered.newRecord)
+            made.push_back (registered.audioFileId);
+        return bindId (std::move (file), registered.audioFileId, whyNot);
+    }
+
+    /** The write-back changed the track: its records stay. */
+    void keep() noexcept { kept = true; }
+
+private:
+    ProjectAudioService& projectAudio;
+    std::vector<juce::String> made;
+    bool kept = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Registrations)
+};
 
 /** Appends a clip of the rendered file over [start, end) from fileStart, named after it. */
 void appendRenderedClip (AudioTrack::ClipWriter& writer, const RenderedSource& source, int64_t fileStart, int64_t start,
@@ -139,25 +166,26 @@ bool canTake (const Edit& edit, const juce::String& trackId, int64_t start, int6
     return true;
 }
 
-/** Whether the rendered source may replace the clips over [start, end) of the track: false,
-    having said which clips would lose channels, when it has fewer channels than one of them
-    and the user did not agree. */
-bool keepsChannels (const Edit& edit, const juce::String& trackId, const RenderedSource& source, int64_t start,
-                    int64_t end, ChannelLoss channelLoss, juce::String* whyNot)
+/** Whether the rendered file may replace the clips over [start, end) of the track: false,
+    having named the clips, when it has fewer channels than some of them and the user did
+    not agree to the loss for those clips as they are now. */
+bool keepsChannels (const Edit& edit, const juce::String& trackId, const AudioFile& rendered, int64_t start,
+                    int64_t end, const ChannelLoss& channelLoss, juce::String* whyNot)
 {
     const auto track = findAudioTrack (edit, trackId);
-    if (channelLoss == ChannelLoss::agreed || track == nullptr)
+    if (track == nullptr)
         return true;
 
-    const auto channels = (int) source.file->getChannelCount();
-    const auto narrowed = NarrowedClips::find (*track, channels, start, end);
+    const auto channels = (int) rendered.getChannelCount();
+    const auto narrowed = channelLoss.notCovered (NarrowedClips::find (*track, channels, start, end),
+                                                  getChannelCount (track->getFormat()));
     if (narrowed.isEmpty())
         return true;
 
-    const auto renderedFile = juce::File (source.file->getFilePath());
+    const auto renderedFile = juce::File (rendered.getFilePath());
     juce::Logger::writeToLog ("[RenderResultCommands] refused: the rendered file has fewer channels (" +
                               juce::String (channels) +
-                              ") than a clip it would replace: " + renderedFile.getFullPathName());
+                              ") than a clip it would replace, not agreed to: " + renderedFile.getFullPathName());
     return fail (whyNot, describe (renderedFile) + " has " + juce::String (channels) +
                              (channels == 1 ? " channel" : " channels") + ": it would replace " +
                              narrowed.describeClips() + " with " + (narrowed.getNameCount() == 1 ? "its " : "their ") +
@@ -183,67 +211,85 @@ void splitLogged (AudioTrack::ClipWriter& writer, int64_t sample)
 //==============================================================================
 namespace renderresults
 {
-/** The source of the render, opened when the track and the range can take it. */
-using SourceOpener = std::function<std::optional<RenderedSource>()>;
-
-bool flatten (Edit& edit, const juce::String& trackId, const SourceOpener& open, int64_t start, int64_t end,
-              double sampleRate, ChannelLoss channelLoss, juce::String* whyNot)
+/** Flattens with the file registered under the id given (none: the project's id for it). */
+bool flatten (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+              const juce::File& renderedFile, const std::optional<juce::String>& audioFileId, int64_t start,
+              int64_t end, double sampleRate, const ChannelLoss& channelLoss, juce::String* whyNot)
 {
     if (! canTake (edit, trackId, start, end, whyNot))
         return false;
 
-    const auto source = open();
-    if (! source.has_value() || ! keepsChannels (edit, trackId, *source, start, end, channelLoss, whyNot))
+    // Checked before anything is registered: a refusal leaves no record behind.
+    auto file = openRendered (renderedFile, whyNot);
+    if (file == nullptr || ! keepsChannels (edit, trackId, *file, start, end, channelLoss, whyNot))
         return false;
 
-    return performOnTrack (edit, trackId, "Flatten Track",
-                           [source = *source, start, end, sampleRate] (AudioTrack& track)
-                           {
-                               // One commit: a block hears the old range or the flat clip.
-                               track.writeClips (
-                                   [&] (AudioTrack::ClipWriter& writer)
-                                   {
-                                       writer.deleteClipsInRange (start, end);
-                                       renderresults::appendRenderedClip (writer, source, 0, start, end, sampleRate);
-                                   });
-                               return true;
-                           });
+    Registrations registrations (projectAudio);
+    const auto source = registrations.add (std::move (file), audioFileId, whyNot);
+    if (! source.has_value())
+        return false;
+
+    const bool changed =
+        performOnTrack (edit, trackId, "Flatten Track",
+                        [source = *source, start, end, sampleRate] (AudioTrack& track)
+                        {
+                            // One commit: a block hears the old range or the flat clip.
+                            track.writeClips (
+                                [&] (AudioTrack::ClipWriter& writer)
+                                {
+                                    writer.deleteClipsInRange (start, end);
+                                    renderresults::appendRenderedClip (writer, source, 0, start, end, sampleRate);
+                                });
+                            return true;
+                        });
+    if (changed)
+        registrations.keep();
+    return changed;
 }
 } // namespace renderresults
 
 bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
                                               const juce::String& trackId, const juce::File& renderedFile,
                                               int64_t start, int64_t end, double sampleRate, juce::String* whyNot,
-                                              ChannelLoss channelLoss)
+                                              const ChannelLoss& channelLoss)
 {
-    return renderresults::flatten (
-        edit, trackId, [&] { return renderresults::openAndRegister (projectAudio, renderedFile, whyNot); }, start, end,
-        sampleRate, channelLoss, whyNot);
+    return renderresults::flatten (edit, projectAudio, trackId, renderedFile, std::nullopt, start, end, sampleRate,
+                                   channelLoss, whyNot);
 }
 
 bool FlattenAndReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio,
                                               const juce::String& trackId, const juce::File& renderedFile,
                                               const juce::String& audioFileId, int64_t start, int64_t end,
-                                              double sampleRate, juce::String* whyNot, ChannelLoss channelLoss)
+                                              double sampleRate, juce::String* whyNot, const ChannelLoss& channelLoss)
 {
-    return renderresults::flatten (
-        edit, trackId, [&] { return renderresults::openWithId (projectAudio, renderedFile, audioFileId, whyNot); },
-        start, end, sampleRate, channelLoss, whyNot);
+    return renderresults::flatten (edit, projectAudio, trackId, renderedFile, audioFileId, start, end, sampleRate,
+                                   channelLoss, whyNot);
 }
 
 //==============================================================================
 namespace renderresults
 {
-/** The source of one result, opened in result order. */
-using ResultSourceOpener = std::function<std::optional<RenderedSource> (const ClipRenderResult&)>;
-
-bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRenderResult>& results,
-              bool renderAppliedClipGain, const ResultSourceOpener& open, ChannelLoss channelLoss, juce::String* whyNot)
+/** Rebuilds with each file registered under its result's id (withResultIds) or the
+    project's id for it. */
+bool rebuild (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
+              const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain, bool withResultIds,
+              const ChannelLoss& channelLoss, juce::String* whyNot)
 {
     if (findAudioTrack (edit, trackId) == nullptr)
         return fail (whyNot, "the track is gone");
     if (results.empty())
         return fail (whyNot, "nothing was rendered");
+
+    // Every file is opened and checked before any is registered: a refusal leaves no record.
+    std::vector<std::shared_ptr<AudioFile>> files;
+    for (const auto& result : results)
+    {
+        auto file = openRendered (result.file, whyNot);
+        if (file == nullptr ||
+            ! keepsChannels (edit, trackId, *file, result.startSample, result.endSample, channelLoss, whyNot))
+            return false;
+        files.push_back (std::move (file));
+    }
 
     struct Step
     {
@@ -253,12 +299,14 @@ bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRen
         int64_t end = 0;
     };
 
+    Registrations registrations (projectAudio);
     std::vector<Step> steps;
-    for (const auto& result : results)
+    for (size_t i = 0; i < results.size(); ++i)
     {
-        const auto source = open (result);
-        if (! source.has_value() ||
-            ! keepsChannels (edit, trackId, *source, result.startSample, result.endSample, channelLoss, whyNot))
+        const auto& result = results[i];
+        const auto source = registrations.add (
+            std::move (files[i]), withResultIds ? std::optional (result.audioFileId) : std::nullopt, whyNot);
+        if (! source.has_value())
             return false;
         steps.push_back ({*source, result.sourceOffset, result.startSample, result.endSample});
     }
@@ -310,46 +358,45 @@ bool rebuild (Edit& edit, const juce::String& trackId, const std::vector<ClipRen
     if (missedStart->has_value())
         return fail (whyNot, "the track's clips changed since the render (none starts at sample " +
                                  juce::String (**missedStart) + " now)");
+    if (changed)
+        registrations.keep();
     return changed;
 }
 } // namespace renderresults
 
 bool RebuildClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                                const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
-                               juce::String* whyNot, ChannelLoss channelLoss)
+                               juce::String* whyNot, const ChannelLoss& channelLoss)
 {
-    return renderresults::rebuild (
-        edit, trackId, results, renderAppliedClipGain,
-        [&] (const ClipRenderResult& result)
-        { return renderresults::openAndRegister (projectAudio, result.file, whyNot); },
-        channelLoss, whyNot);
+    return renderresults::rebuild (edit, projectAudio, trackId, results, renderAppliedClipGain, false, channelLoss,
+                                   whyNot);
 }
 
 bool RebuildClipsCommand::runWithResultIds (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                                             const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
-                                            juce::String* whyNot, ChannelLoss channelLoss)
+                                            juce::String* whyNot, const ChannelLoss& channelLoss)
 {
-    return renderresults::rebuild (
-        edit, trackId, results, renderAppliedClipGain,
-        [&] (const ClipRenderResult& result)
-        { return renderresults::openWithId (projectAudio, result.file, result.audioFileId, whyNot); },
-        channelLoss, whyNot);
+    return renderresults::rebuild (edit, projectAudio, trackId, results, renderAppliedClipGain, true, channelLoss,
+                                   whyNot);
 }
 
 //==============================================================================
 bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                                     const juce::File& renderedFile, int64_t start, int64_t end, double sampleRate,
-                                    bool fillGaps, ChannelLoss channelLoss)
+                                    bool fillGaps, const ChannelLoss& channelLoss)
 {
     if (findAudioTrack (edit, trackId) == nullptr || ! renderresults::isUsableRange (start, end))
         return false;
 
-    const auto source = renderresults::openAndRegister (projectAudio, renderedFile, nullptr);
-    if (! source.has_value() ||
-        ! renderresults::keepsChannels (edit, trackId, *source, start, end, channelLoss, nullptr))
+    auto file = renderresults::openRendered (renderedFile, nullptr);
+    if (file == nullptr || ! renderresults::keepsChannels (edit, trackId, *file, start, end, channelLoss, nullptr))
+        return false;
+    renderresults::Registrations registrations (projectAudio);
+    const auto source = registrations.add (std::move (file), std::nullopt, nullptr);
+    if (! source.has_value())
         return false;
 
-    return renderresults::performOnTrack (
+    const bool changed = renderresults::performOnTrack (
         edit, trackId, "Replace Track Clips",
         [source = *source, start, end, sampleRate, fillGaps] (AudioTrack& track)
         {
@@ -395,4 +442,7 @@ bool ReplaceTrackClipsCommand::run (Edit& edit, ProjectAudioService& projectAudi
                 });
             return true;
         });
+    if (changed)
+        registrations.keep();
+    return changed;
 }

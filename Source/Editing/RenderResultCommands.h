@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Model/NarrowedClips.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class Edit;
@@ -10,28 +13,48 @@ class ProjectAudioService;
 struct ClipRenderResult;
 
 // The commands that write the files of an offline render back into an audio track, each as
-// one undo step that restores the whole track. Every rendered file is opened and checked,
-// and registered with the project's audio identities (so that its clips resolve after a
-// save and reopen; the forms given ids register the files under those), before the track
-// is touched: a file that cannot be used leaves the
-// track and the undo history as they were. A registration stays even when a later step
-// gives up; the rendered files stay on disk whatever happens to the edit. A command that
-// changes nothing says why in whyNot, when given, as a clause for the user ("the track is
-// gone", "the rendered file "x.wav" cannot be read", ...).
+// one undo step that restores the whole track. Every rendered file is opened and checked
+// before anything is registered or changed, and registered with the project's audio
+// identities (so that its clips resolve after a save and reopen; the forms given ids
+// register the files under those) before the track is touched. A command that changes
+// nothing leaves the track, the undo history and the project's audio records as they were
+// (a record it made is taken back) and says why in whyNot, when given, as a clause for the
+// user ("the track is gone", "the rendered file "x.wav" cannot be read", ...). The rendered
+// files stay on disk whatever happens to the edit.
 //
 // A rendered file with fewer channels than a clip it would replace drops the clip's other
 // channels from the project (for good, once the undo history is gone): each command refuses
-// it, saying which clip, unless the caller says the user agreed (ChannelLoss::agreed).
+// it, naming the clips, unless the user agreed to the loss for exactly those clips
+// (ChannelLoss).
 //
 // Message thread only, after the render job has reported completion; track operations
 // hold the clip lock themselves.
 
-/** Whether the user agreed that rendered files may have fewer channels than the clips they
-    replace. */
-enum class ChannelLoss
+/** What the user agreed a write-back may do to clips with more channels than its files.
+    By default nothing: every such clip is refused. agreedFor keeps the clips the user was
+    asked about, each with the channel count it had then, for files of the channel count
+    asked about (a render of a track of that many channels). The agreement covers those
+    clips only, and only while they have those channels and the track still has that many:
+    a clip added meanwhile, or one on a track whose format changed since (an import undone),
+    was never agreed to. */
+class ChannelLoss
 {
-    refused, ///< such a write-back changes nothing and says why
-    agreed   ///< the user was told which clips lose channels, and agreed
+public:
+    /** Nothing agreed: the same as refused. */
+    ChannelLoss() = default;
+
+    static ChannelLoss refused() { return {}; }
+
+    /** The clips the user agreed may lose channels, found for the render's channel count. */
+    static ChannelLoss agreedFor (NarrowedClips clipsAskedAbout);
+
+    /** The clips of narrowedNow (found for a rendered file's channel count on a track that
+        has trackChannelsNow channels) that the agreement does not cover; all of them
+        without one. */
+    NarrowedClips notCovered (const NarrowedClips& narrowedNow, int trackChannelsNow) const;
+
+private:
+    std::optional<NarrowedClips> agreed;
 };
 
 /** "Flatten Track": replaces everything in [start, end) of the track by one clip that
@@ -42,7 +65,7 @@ public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate,
-                     juce::String* whyNot = nullptr, ChannelLoss channelLoss = ChannelLoss::refused);
+                     juce::String* whyNot = nullptr, const ChannelLoss& channelLoss = {});
 
     /** The same with an id the caller has given the file: the file is registered under that
         id and bound to it. False, changing nothing, when the id cannot be registered
@@ -50,7 +73,7 @@ public:
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, const juce::String& audioFileId, int64_t startSample,
                      int64_t endSample, double sampleRate, juce::String* whyNot = nullptr,
-                     ChannelLoss channelLoss = ChannelLoss::refused);
+                     const ChannelLoss& channelLoss = {});
 };
 
 /** "Rebuild Clips": re-points the clip parts that the results cover to their rendered
@@ -64,14 +87,14 @@ public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
-                     juce::String* whyNot = nullptr, ChannelLoss channelLoss = ChannelLoss::refused);
+                     juce::String* whyNot = nullptr, const ChannelLoss& channelLoss = {});
 
     /** The same with each result's own audio-file id: each file is registered under its id
         and bound to it. False, changing nothing, when an id cannot be registered
         (ProjectAudioService::registerWithId). */
     static bool runWithResultIds (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                                   const std::vector<ClipRenderResult>& results, bool renderAppliedClipGain,
-                                  juce::String* whyNot = nullptr, ChannelLoss channelLoss = ChannelLoss::refused);
+                                  juce::String* whyNot = nullptr, const ChannelLoss& channelLoss = {});
 };
 
 /** "Replace Track Clips": re-points every clip inside [start, end) (after splitting at both
@@ -83,5 +106,5 @@ public:
     /** True when the track changed. */
     static bool run (Edit& edit, ProjectAudioService& projectAudio, const juce::String& trackId,
                      const juce::File& renderedFile, int64_t startSample, int64_t endSample, double sampleRate,
-                     bool fillGaps, ChannelLoss channelLoss = ChannelLoss::refused);
+                     bool fillGaps, const ChannelLoss& channelLoss = {});
 };

@@ -6,6 +6,7 @@
 #include "Model/NamedList.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace narrowedclips
@@ -16,9 +17,8 @@ constexpr int longestName = 40;
 
 NarrowedClips NarrowedClips::find (const AudioTrack& track, int channels, int64_t start, int64_t end)
 {
-    NarrowedClips found;
-    found.channelCount = channels;
-    std::set<juce::String> names;
+    NarrowedClips narrowed;
+    narrowed.channelCount = channels;
 
     for (const auto& clip : track.getClips())
     {
@@ -30,26 +30,51 @@ NarrowedClips NarrowedClips::find (const AudioTrack& track, int channels, int64_
         if (clip->getSessionEndSample() <= start || clip->getSessionStartSample() >= end)
             continue;
 
-        found.clipIds.push_back (clip->getId());
         const auto name =
             clip->getName().isNotEmpty() ? clip->getName() : juce::File (file->getFilePath()).getFileName();
-        if (! names.insert (name).second)
-            continue;
-        if (found.named.size() < namedClips)
-            found.named.push_back ({name, (int) file->getChannelCount()});
+        narrowed.found.push_back ({clip->getId(), name, (int) file->getChannelCount()});
     }
 
-    found.nameCount = (int) names.size();
-    return found;
+    narrowed.nameClips();
+    return narrowed;
+}
+
+void NarrowedClips::nameClips()
+{
+    clipIds.clear();
+    named.clear();
+    std::set<juce::String> names;
+    for (const auto& clip : found)
+    {
+        clipIds.push_back (clip.id);
+        if (names.insert (clip.name).second && named.size() < namedClips)
+            named.push_back ({clip.name, clip.channels});
+    }
+    nameCount = (int) names.size();
 }
 
 bool NarrowedClips::isWithin (const NarrowedClips& other) const
 {
-    auto mine = clipIds;
-    auto theirs = other.clipIds;
-    std::sort (mine.begin(), mine.end());
-    std::sort (theirs.begin(), theirs.end());
-    return std::includes (theirs.begin(), theirs.end(), mine.begin(), mine.end());
+    return notWithin (other).isEmpty();
+}
+
+NarrowedClips NarrowedClips::notWithin (const NarrowedClips& other) const
+{
+    NarrowedClips outside;
+    outside.channelCount = channelCount;
+
+    // Log-linear in the clips of both: the other's are looked up by id.
+    std::map<juce::String, int> agreed;
+    if (other.channelCount == channelCount)
+        for (const auto& clip : other.found)
+            agreed.emplace (clip.id, clip.channels);
+
+    for (const auto& clip : found)
+        if (const auto match = agreed.find (clip.id); match == agreed.end() || match->second != clip.channels)
+            outside.found.push_back (clip);
+
+    outside.nameClips();
+    return outside;
 }
 
 juce::String NarrowedClips::describeClips() const

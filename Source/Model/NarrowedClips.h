@@ -10,9 +10,9 @@ class AudioTrack;
 
 /** The clips of an audio track whose source files have more channels than a channel count:
     a track's, whose playback hears only their first channels, or an offline render's, whose
-    files would keep only their first channels. Every such clip is kept by id (to compare
-    what a user agreed to with what is there later); the first few of them by name, with
-    their channel counts, for a message.
+    files would keep only their first channels. Every such clip is kept by id with its
+    channel count (to compare what a user agreed to with what is there later); the first few
+    of them by name, with their channel counts, for a message.
 
     A plain value. find reads the track's clips without their lock: message thread only,
     where they are changed. */
@@ -48,8 +48,14 @@ public:
     /** The distinct names among the clips found. */
     int getNameCount() const noexcept { return nameCount; }
 
-    /** True when every clip found here was found in the other too. */
+    /** True when every clip found here was found in the other too, with the same channel
+        count, for the same count compared with (nothing found is within anything). */
     bool isWithin (const NarrowedClips& other) const;
+
+    /** The clips found here that the other does not hold with the same channel count (all of
+        them when the other was found for another count compared with), named afresh.
+        Log-linear in the clips of both. */
+    NarrowedClips notWithin (const NarrowedClips& other) const;
 
     /** The clips for a sentence: "\"a.wav\" (2 channels)", "\"a.wav\" (2 channels) and
         \"b.wav\" (4 channels)", up to three names and "and N more"; long names shortened in
@@ -60,7 +66,19 @@ public:
     static juce::String describeFirstChannels (int channelCount);
 
 private:
+    /** One clip found. */
+    struct Found
+    {
+        juce::String id;
+        juce::String name;
+        int channels = 0;
+    };
+
+    /** The ids and names of the clips found, in their order. */
+    void nameClips();
+
     int channelCount = 0;
+    std::vector<Found> found;
     std::vector<juce::String> clipIds;
     std::vector<Named> named;
     int nameCount = 0;

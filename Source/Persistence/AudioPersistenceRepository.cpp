@@ -42,6 +42,22 @@ bool AudioPersistenceRepository::upsertRecord (const AudioFileRecord& record)
     return true;
 }
 
+bool AudioPersistenceRepository::removeRecord (const juce::String& id)
+{
+    const auto found = indexById.find (id);
+    if (found == indexById.end())
+        return false;
+
+    const auto index = found->second;
+    if (const auto key = idByIdentity.find (records[index].identityKey); key != idByIdentity.end() && key->second == id)
+        idByIdentity.erase (key);
+    indexById.erase (found);
+    records.erase (records.begin() + (std::ptrdiff_t) index);
+    for (auto i = index; i < records.size(); ++i)
+        indexById[records[i].audioFileId] = i;
+    return true;
+}
+
 AudioRepositorySnapshot AudioPersistenceRepository::createSnapshot() const
 {
     return records;

@@ -20,6 +20,9 @@ public:
         frees the old one. */
     bool upsertRecord (const AudioFileRecord& record) override;
 
+    /** The others keep their order. Linear in the records. */
+    bool removeRecord (const juce::String& id) override;
+
     /** Every record once, in registration order. */
     AudioRepositorySnapshot createSnapshot() const override;
 

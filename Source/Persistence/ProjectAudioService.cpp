@@ -51,7 +51,7 @@ PromoteForProjectResult ProjectAudioService::promoteForProject (const juce::File
     {
         const auto record = createRecord (source, identity, true);
         if (registerRecord (record, &failure))
-            return {record.audioFileId, false, {}};
+            return {record.audioFileId, false, {}, true};
         if (failHard)
             return {{}, false, failure};
     }
@@ -63,7 +63,8 @@ PromoteForProjectResult ProjectAudioService::promoteForProject (const juce::File
     unresolved.displayName = source.getFileName();
     if (! registerRecord (unresolved, &failure))
         return {{}, true, failure};
-    return {unresolved.audioFileId, true, "Failed to promote source file with canonical identity; imported as unresolved"};
+    return {unresolved.audioFileId, true,
+            "Failed to promote source file with canonical identity; imported as unresolved", true};
 }
 
 PromoteForProjectResult ProjectAudioService::registerWithId (const juce::File& source,
@@ -93,7 +94,12 @@ PromoteForProjectResult ProjectAudioService::registerWithId (const juce::File& s
     juce::String failure;
     if (! registerRecord (record, &failure))
         return {{}, false, failure};
-    return {audioFileId, false, {}};
+    return {audioFileId, false, {}, true};
+}
+
+bool ProjectAudioService::unregister (const juce::String& audioFileId) const
+{
+    return repository != nullptr && repository->removeRecord (audioFileId);
 }
 
 AudioFileRecord ProjectAudioService::createRecord (const juce::File& source, const juce::String& identityKey,

@@ -24,7 +24,8 @@ struct PromoteForProjectResult
 {
     juce::String audioFileId; ///< empty when nothing was registered
     bool importedAsUnresolved = false;
-    juce::String message; ///< empty on a plain success
+    juce::String message;   ///< empty on a plain success
+    bool newRecord = false; ///< the id's record was made by this call (not known before)
 };
 
 /** Gives every audio file that enters the project a stable id and keeps one record per
@@ -61,6 +62,11 @@ public:
         stored id, one that already names another file, or a file the project already knows
         under another id. */
     PromoteForProjectResult registerWithId (const juce::File& source, const juce::String& audioFileId) const;
+
+    /** Removes the record of the id, made by a call whose result said newRecord, when what
+        it was made for was given up: a refused write-back of an offline render leaves no
+        record behind. False when no record has the id. */
+    bool unregister (const juce::String& audioFileId) const;
 
     /** A new record with a new id; with probe, the file's length, channels and rate when it
         opens (else 0). */

@@ -259,6 +259,7 @@ struct NarrowingCase
     const char* importSays;
     const char* applyAsks;
     const char* declinedSays;
+    const char* plugin; ///< in the chain: one that takes the narrowed track's channels
 };
 
 class ApplicationEndToEndNarrowing : public ApplicationEndToEnd, public ::testing::WithParamInterface<NarrowingCase>
@@ -272,7 +273,7 @@ class ApplicationEndToEndNarrowing : public ApplicationEndToEnd, public ::testin
 TEST_P (ApplicationEndToEndNarrowing, ApplyAsksBeforeANarrowerRenderReplacesAClipOfATrackAnImportNarrowed)
 {
     const auto& c = GetParam();
-    const juce::File plugin ("/usr/lib/vst3/ZamAutoSat.vst3");
+    const auto plugin = juce::File ("/usr/lib/vst3").getChildFile (juce::String (c.plugin) + ".vst3");
     if (! plugin.exists())
         GTEST_SKIP() << "zam-plugins is not installed";
 
@@ -363,7 +364,8 @@ TEST_P (ApplicationEndToEndNarrowing, ApplyAsksBeforeANarrowerRenderReplacesACli
     };
     EXPECT_EQ (takeIn (state)["file"].toString(), take.getFullPathName());
 
-    // The Offline Processor with ZamAutoSat in its chain.
+    // The Offline Processor with the plug-in in its chain (ZamAutoSat, mono only, on the
+    // track made Mono; ZamCompX2, stereo only, on the one made Stereo).
     apptest::focusMainWindow (app);
     keys ("ctrl+p");
     const auto window = waitFor (app, "OfflineProcessorWindowContent");
@@ -377,7 +379,7 @@ TEST_P (ApplicationEndToEndNarrowing, ApplyAsksBeforeANarrowerRenderReplacesACli
     };
     click (inWindow ("RoundedButton", "+").centre());
     waitFor (app, "PluginPickerModal");
-    ASSERT_EQ (app.command ("choose-plugin ZamAutoSat"), "ok");
+    ASSERT_EQ (app.command ("choose-plugin " + juce::String (c.plugin)), "ok");
     click (inWindow ("RoundedButton", "OK").centre());
     waitFor (app, "PluginChainList::RowComponent");
 
@@ -446,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P (
                        "first channel only. Undo the import to hear all of its channels again.",
                        "\"Dialogue\" is Mono, so the render writes 1 channel. \"rightonly.wav\" (2 channels) would "
                        "keep its first channel only: only Undo could bring its other channels back. Apply anyway?",
-                       "Nothing rendered: \"rightonly.wav\" (2 channels) has more channels than \"Dialogue\" (Mono)"},
+                       "Nothing rendered: \"rightonly.wav\" (2 channels) has more channels than \"Dialogue\" (Mono)",
+                       "ZamAutoSat"},
         NarrowingCase {"quad-made-stereo", ChannelsFormat::Quad, "fourthonly.wav", 4, "stereo.wav", 2, "Stereo",
                        "\"Dialogue\" is now Stereo, as \"stereo.wav\" is: \"fourthonly.wav\" (4 channels) now plays "
                        "its first 2 channels only. Undo the import to hear all of its channels again.",
@@ -454,7 +457,8 @@ INSTANTIATE_TEST_SUITE_P (
                        "would keep its first 2 channels only: only Undo could bring its other channels back. Apply "
                        "anyway?",
                        "Nothing rendered: \"fourthonly.wav\" (4 channels) has more channels than \"Dialogue\" "
-                       "(Stereo)"}),
+                       "(Stereo)",
+                       "ZamCompX2"}),
     [] (const ::testing::TestParamInfo<NarrowingCase>& info)
     {
         auto name = juce::String (info.param.name).replace ("-", "_");

@@ -323,6 +323,14 @@ TEST_F (PluginChannelLayoutTest, OfflineJobsRenderWhatThePluginMakesOnItsOwnLayo
 class ModeProbe final : public ParameterOnlyProcessor
 {
 public:
+    // Stereo in and out: a processor without enabled channels could not take the track's.
+    ModeProbe()
+        : ParameterOnlyProcessor (BusesProperties()
+                                      .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                      .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
     std::atomic<int> nonRealtimeBlocks {0}, realtimeBlocks {0};
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override

@@ -10,6 +10,7 @@
 #include "Model/EditState.h"
 #include "Model/ImportClipAction.h"
 #include "Model/PeakCacheManager.h"
+#include "Persistence/AudioPersistenceRepository.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/ProjectAudioService.h"
 #include "Persistence/Session.h"
@@ -283,8 +284,9 @@ TEST_F (RenderResultCommandsTest, ReplaceRePointsTheClipsInsideAndFillsTheGaps)
     }
 }
 
-// Each says why, for the offline processor to show.
-TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTheyWere)
+// Each says why, for the offline processor to show, and leaves no record in the project's
+// audio files: a later result that fails takes back what an earlier one registered.
+TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackHistoryAndAudioRecordsAsTheyWere)
 {
     const auto placedId = place (*a, 0, 4000, 0, 1)->getAudioFileId();
     place (*a, 6000, 10000, 0, 2);
@@ -373,6 +375,7 @@ TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTh
          "the track is gone"},
     };
 
+    const auto records = persistence.getAudioRepository().createSnapshot();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -380,20 +383,28 @@ TEST_F (RenderResultCommandsTest, AFileThatCannotBeUsedLeavesTrackAndHistoryAsTh
         EXPECT_FALSE (c.run (&why));
         EXPECT_TRUE (c.says.isEmpty() ? why.isEmpty() : why.startsWith (c.says)) << why;
         expectUnchangedSince (before);
+        EXPECT_EQ (persistence.getAudioRepository().createSnapshot(), records);
         // Without a place for the reason, the same refusal.
         EXPECT_FALSE (c.run (nullptr));
         expectUnchangedSince (before);
+        EXPECT_EQ (persistence.getAudioRepository().createSnapshot(), records);
     }
 }
 
 // A rendered file with fewer channels than a clip it replaces would drop that clip's other
-// channels from the project: refused, naming the clip, unless the user agreed. Agreed, the
-// clip plays the rendered channel on the first output only.
-TEST_F (RenderResultCommandsTest, ARenderNarrowerThanAClipItReplacesNeedsTheUsersAgreement)
+// channels from the project: refused, naming the clip, unless the user agreed for that clip
+// as it is now, on a track of the channels it had when asked. Agreed, the clip plays the
+// rendered channel on the first output only. A refusal leaves no record in the project.
+TEST_F (RenderResultCommandsTest, ARenderNarrowerThanAClipItReplacesNeedsTheUsersAgreementForThatClip)
 {
-    place (*a, 1000, 5000, 0, 1);
-    place (*a, 6000, 9000, 0, 2); // outside every range below
-    const auto before = editingtest::TrackContent::of (*a);
+    // The wide clip and one outside every range below, placed afresh for each case.
+    std::shared_ptr<AudioClip> wide;
+    const auto placeClips = [&]
+    {
+        a->replaceClips ({});
+        wide = place (*a, 1000, 5000, 0, 1);
+        place (*a, 6000, 9000, 0, 2);
+    };
     const auto mono = [this] (const juce::String& name)
     {
         const auto file = renders().getChildFile (name);
@@ -401,30 +412,32 @@ TEST_F (RenderResultCommandsTest, ARenderNarrowerThanAClipItReplacesNeedsTheUser
             file, 1, 10000, 48000.0, [] (int, juce::int64 i) { return placementtest::sourceValue (6, 0, i); }));
         return file;
     };
+    const auto quad = folder.getChildFile ("quad.wav");
+    ASSERT_TRUE (test::writeFloatWavFile (quad, 4, 10000, 48000.0, [] (int, juce::int64) { return 0.25f; }));
 
     const struct
     {
         const char* what;
         juce::File rendered;
-        std::function<bool (const juce::File&, juce::String*, ChannelLoss)> run;
+        std::function<bool (const juce::File&, juce::String*, const ChannelLoss&)> run;
     } writeBacks[] = {
         {"flatten", mono ("flat.wav"),
-         [&] (const juce::File& f, juce::String* why, ChannelLoss loss) {
+         [&] (const juce::File& f, juce::String* why, const ChannelLoss& loss) {
              return FlattenAndReplaceTrackClipsCommand::run (edit, audio(), a->getId(), f, 2000, 4000, 48000.0, why,
                                                              loss);
          }},
         {"flatten with an id", mono ("flatid.wav"),
-         [&] (const juce::File& f, juce::String* why, ChannelLoss loss)
+         [&] (const juce::File& f, juce::String* why, const ChannelLoss& loss)
          {
              return FlattenAndReplaceTrackClipsCommand::run (
                  edit, audio(), a->getId(), f, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 2000, 4000, 48000.0, why, loss);
          }},
         {"rebuild", mono ("rebuilt.wav"),
-         [&] (const juce::File& f, juce::String* why, ChannelLoss loss) {
+         [&] (const juce::File& f, juce::String* why, const ChannelLoss& loss) {
              return RebuildClipsCommand::run (edit, audio(), a->getId(), {result (f, 0, 2000, 4000)}, false, why, loss);
          }},
         {"rebuild with ids", mono ("rebuiltid.wav"),
-         [&] (const juce::File& f, juce::String* why, ChannelLoss loss)
+         [&] (const juce::File& f, juce::String* why, const ChannelLoss& loss)
          {
              return RebuildClipsCommand::runWithResultIds (edit, audio(), a->getId(),
                                                            {{"", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", f, 0, 2000, 4000}},
@@ -432,26 +445,80 @@ TEST_F (RenderResultCommandsTest, ARenderNarrowerThanAClipItReplacesNeedsTheUser
          }},
     };
 
+    const juce::String tag1Refused {
+        "\" has 1 channel: it would replace \"tag1.wav\" (2 channels) with its first channel "
+        "only"};
+    // What changes after the user agreed (the track made Mono by an import, asked about
+    // "tag1.wav" in stereo), before the write-back.
+    const struct
+    {
+        const char* what;
+        std::function<void()> meanwhile;
+        juce::String refusal; ///< after the rendered file's name; empty: written back
+    } changes[] = {
+        {"nothing", [] {}, {}},
+        {"a quad clip pasted into the range",
+         [&]
+         {
+             auto clips = a->getClips();
+             auto pasted = AudioClip::create (AudioFile::get (quad), 0, 3000, 3500);
+             pasted->setName ("quad.wav");
+             clips.push_back (pasted);
+             a->replaceClips (clips);
+         },
+         "\" has 1 channel: it would replace \"quad.wav\" (4 channels) with its first channel only"},
+        {"the agreed clip playing a wider file now (named after it)",
+         [&] { ASSERT_TRUE (a->replaceClipAudioFile (wide->getId(), AudioFile::get (quad), {}, 0)); },
+         "\" has 1 channel: it would replace \"quad.wav\" (4 channels) with its first channel only"},
+        {"the track's format undone", [&] { a->setFormat (ChannelsFormat::Stereo); }, tag1Refused},
+    };
+
     for (const auto& w : writeBacks)
     {
         SCOPED_TRACE (w.what);
+        placeClips();
+        a->setFormat (ChannelsFormat::Stereo);
+        const auto before = editingtest::TrackContent::of (*a);
+        const auto records = persistence.getAudioRepository().createSnapshot();
         juce::String why;
-        EXPECT_FALSE (w.run (w.rendered, &why, ChannelLoss::refused));
-        EXPECT_EQ (why, "the rendered file \"" + w.rendered.getFileName() +
-                            "\" has 1 channel: it would replace \"tag1.wav\" (2 channels) with its first channel only");
+        EXPECT_FALSE (w.run (w.rendered, &why, ChannelLoss::refused()));
+        EXPECT_EQ (why, "the rendered file \"" + w.rendered.getFileName() + tag1Refused);
         expectUnchangedSince (before);
+        EXPECT_EQ (persistence.getAudioRepository().createSnapshot(), records);
 
-        ASSERT_TRUE (w.run (w.rendered, nullptr, ChannelLoss::agreed));
-        juce::AudioBuffer<float> heard (2, 10000);
-        a->renderInto (heard, 0, false);
-        for (int64_t s = 2000; s < 4000; ++s)
+        for (const auto& c : changes)
         {
-            ASSERT_EQ (heard.getSample (0, (int) s), placementtest::sourceValue (6, 0, s - 2000)) << s;
-            ASSERT_EQ (heard.getSample (1, (int) s), 0.0f) << s;
+            SCOPED_TRACE (c.what);
+            placeClips();
+            a->setFormat (ChannelsFormat::Mono);
+            const auto agreed = ChannelLoss::agreedFor (NarrowedClips::find (*a, 1, 2000, 4000));
+            const auto recordsBefore = persistence.getAudioRepository().createSnapshot();
+            c.meanwhile();
+            const auto changed = editingtest::TrackContent::of (*a);
+
+            if (c.refusal.isNotEmpty())
+            {
+                EXPECT_FALSE (w.run (w.rendered, &why, agreed));
+                EXPECT_EQ (why, "the rendered file \"" + w.rendered.getFileName() + c.refusal);
+                EXPECT_EQ (editingtest::TrackContent::of (*a), changed);
+                EXPECT_FALSE (edit.getUndoManager().canUndo());
+                EXPECT_EQ (persistence.getAudioRepository().createSnapshot(), recordsBefore);
+            }
+            else
+            {
+                ASSERT_TRUE (w.run (w.rendered, nullptr, agreed));
+                juce::AudioBuffer<float> heard (2, 10000);
+                a->renderInto (heard, 0, false);
+                for (int64_t s = 2000; s < 4000; ++s)
+                {
+                    ASSERT_EQ (heard.getSample (0, (int) s), placementtest::sourceValue (6, 0, s - 2000)) << s;
+                    ASSERT_EQ (heard.getSample (1, (int) s), 0.0f) << s;
+                }
+                ASSERT_TRUE (undo());
+                EXPECT_EQ (editingtest::TrackContent::of (*a), changed);
+                edit.getUndoManager().clearUndoHistory();
+            }
         }
-        ASSERT_TRUE (undo());
-        EXPECT_EQ (editingtest::TrackContent::of (*a), before);
-        edit.getUndoManager().clearUndoHistory();
     }
 }
 

@@ -95,5 +95,12 @@ TEST_F (NarrowedClipsTest, FindsTheWiderClipsInTheRangeAndNamesTheFirstThreeOnce
     EXPECT_TRUE (fewer.isWithin (many));
     EXPECT_FALSE (many.isWithin (fewer));
     EXPECT_TRUE (NarrowedClips().isWithin (fewer));
+
+    // ... with the same channel count each, found for the same count compared with.
+    EXPECT_EQ (many.notWithin (fewer).describeClips(), "\"a.wav\" (2 channels), \"b.wav\" (3 channels) and "
+                                                       "\"c.wav\" (2 channels)");
+    EXPECT_FALSE (NarrowedClips::find (track, 2, 0, 2000).isWithin (many)) << "found for another count";
+    ASSERT_TRUE (track.replaceClipAudioFile (track.getClips()[0]->getId(), quad, {}, 0)); // the same clip, wider
+    EXPECT_FALSE (NarrowedClips::find (track, 1, 0, 2000).isWithin (fewer));
 }
 } // namespace

@@ -64,6 +64,18 @@ TEST (AudioPersistenceRepository, UpsertKeepsIdsAndKeysConsistentAndOrderStable)
     EXPECT_FALSE (repo.findById ("").has_value());
     EXPECT_FALSE (repo.findByIdentityKey ("").has_value());
 
+    // A removal frees the id and the key; the records after it keep their order and ids.
+    EXPECT_FALSE (repo.removeRecord ("none"));
+    ASSERT_TRUE (repo.removeRecord ("b"));
+    EXPECT_FALSE (repo.findById ("b").has_value());
+    EXPECT_FALSE (repo.findByIdentityKey ("/b2").has_value());
+    EXPECT_EQ (repo.findById ("c")->identityKey, "/b");
+    EXPECT_EQ (repo.findByIdentityKey ("/a")->audioFileId, "a");
+    ASSERT_EQ (repo.createSnapshot().size(), 2u);
+    EXPECT_EQ (repo.createSnapshot()[1].audioFileId, "c");
+    ASSERT_TRUE (repo.upsertRecord (audioRecord ("b", "/b2", "/b2")));
+    EXPECT_EQ (repo.createSnapshot()[2].audioFileId, "b");
+
     repo.restoreSnapshot ({audioRecord ("x", "/x"), audioRecord ("", "/y"), audioRecord ("y", "/x"), audioRecord ("x", "/x3")});
     const auto restored = repo.createSnapshot();
     ASSERT_EQ (restored.size(), 2u); // later records replace earlier ones with the same id or key

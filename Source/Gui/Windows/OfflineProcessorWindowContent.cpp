@@ -132,11 +132,16 @@ OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit& editToUse, P
     addAndMakeVisible (modalLayer);
 
     chainController.refresh();
+    selection.addListener (this);
+    edit.getUndoManager().addChangeListener (this);
+    judgeChainForSelection();
     setSize (480, 500);
 }
 
 OfflineProcessorWindowContent::~OfflineProcessorWindowContent()
 {
+    edit.getUndoManager().removeChangeListener (this);
+    selection.removeListener (this);
     handleField.removeMouseListener (this);
     previewPlayer.onFinished = nullptr;
     previewPlayer.stop();
@@ -193,6 +198,37 @@ void OfflineProcessorWindowContent::clearRefusal()
         setStatus (StatusKind::none);
 }
 
+juce::String OfflineProcessorWindowContent::judgeChainFor (const AudioTrack& track)
+{
+    chainController.judgeFor (track.getFormat());
+    return chainController.whyCannotProcess();
+}
+
+void OfflineProcessorWindowContent::judgeChainForSelection()
+{
+    const auto ids = selection.getSelectedTrackIds();
+    const auto track =
+        ids.empty() ? nullptr : std::dynamic_pointer_cast<AudioTrack> (TrackLookup::findTrackById (edit, ids.front()));
+    chainController.judgeFor (track != nullptr ? std::optional (track->getFormat()) : std::nullopt);
+}
+
+void OfflineProcessorWindowContent::trackSelectionChanged()
+{
+    judgeChainForSelection();
+}
+
+void OfflineProcessorWindowContent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // An import or its undo may have changed the track's format.
+    judgeChainForSelection();
+
+    // The write-back was undone: what the status says is no longer what the track holds.
+    auto& undoManager = edit.getUndoManager();
+    if (statusKind == StatusKind::finished && appliedStep.isNotEmpty() && undoManager.canRedo() &&
+        undoManager.getRedoDescription() == appliedStep)
+        setStatus (StatusKind::none);
+}
+
 //==============================================================================
 void OfflineProcessorWindowContent::togglePreview()
 {
@@ -210,6 +246,8 @@ void OfflineProcessorWindowContent::startPreview()
     const auto target = resolveTarget (whyNot);
     if (! target.has_value())
         return refuse (whyNot);
+    if (const auto why = judgeChainFor (*target->track); why.isNotEmpty())
+        return refuse (why);
     clearRefusal();
 
     // With clip gain in both modes: the grouped render applies it, and rebuilt clips either
@@ -256,6 +294,11 @@ void OfflineProcessorWindowContent::applyAgreeing (const NarrowedClips& agreed)
                .empty())
         return refuse ("\"" + target->track->getName() + "\" has no clip with audio in the time selection");
 
+    // Judged against this track, whichever was chosen when the plug-ins were added: a plug-in
+    // that cannot take its channels would be skipped.
+    if (const auto why = judgeChainFor (*target->track); why.isNotEmpty())
+        return refuse ("Nothing rendered: " + why);
+
     // Asked before anything is made: a file narrower than a clip it replaces drops that
     // clip's other channels from the project.
     const int channels = ChannelCount (target->track->getFormat());
@@ -275,7 +318,8 @@ void OfflineProcessorWindowContent::applyAgreeing (const NarrowedClips& agreed)
     request.start = target->start;
     request.end = target->end;
     request.sampleRate = sampleRate;
-    request.channelLoss = narrowed.isEmpty() ? ChannelLoss::refused : ChannelLoss::agreed;
+    // What the user was asked about and agreed to, and nothing else.
+    request.channelLoss = narrowed.isEmpty() ? ChannelLoss::refused() : ChannelLoss::agreedFor (agreed);
 
     const auto processors = chainController.getOrderedProcessors();
     // Every file a render makes is noted before it exists: a first save of the project
@@ -394,7 +438,10 @@ void OfflineProcessorWindowContent::handleFinished (uint64_t job)
 
     retireCurrentJob();
     if (written)
+    {
         setStatus (StatusKind::finished);
+        appliedStep = rebuildMode ? "Rebuild Clips" : "Flatten Track";
+    }
     else
         setStatus (StatusKind::error, 0.0f,
                    whyNot.isEmpty() ? offlinewindow::writeBackFailed : "Could not apply the render: " + whyNot);
@@ -414,6 +461,8 @@ void OfflineProcessorWindowContent::handleError (uint64_t job, const juce::Strin
 
 void OfflineProcessorWindowContent::setStatus (StatusKind kind, float progress, const juce::String& message)
 {
+    if (kind != StatusKind::finished)
+        appliedStep.clear();
     statusIsRefusal = false;
     statusKind = kind;
     statusProgress = progress;
@@ -477,6 +526,9 @@ void OfflineProcessorWindowContent::updateBusyState()
 
 void OfflineProcessorWindowContent::refreshList()
 {
+    // A refusal may name a plug-in, or judge a track, that the rows no longer show: the next
+    // click says it again if it still holds.
+    clearRefusal();
     chainList.setRows (chainController.getRows());
     chainList.setCanAddPlugin (chainController.canAddPlugin());
     resized();

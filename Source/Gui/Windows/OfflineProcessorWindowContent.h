@@ -4,6 +4,7 @@
 #include "Audio/OfflineJobReaper.h"
 #include "Audio/TrackChainPreviewPlayer.h"
 #include "Editing/RenderResultCommands.h"
+#include "Editing/SelectionManager.h"
 #include "Gui/Components/Common/ui/Checkbox.h"
 #include "Gui/Components/Common/ui/EditableText.h"
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
@@ -24,7 +25,6 @@ class PluginCatalog;
 class PluginEditorWindowsManager;
 class ProjectAudioService;
 class RebuildClipsRenderJob;
-class SelectionManager;
 
 /** The content of the "Offline Processor" tool window: a chain of plug-ins of its own that
     processes the time selection of the first selected audio track.
@@ -39,12 +39,25 @@ class SelectionManager;
     The preview always plays the clips with their gain: that is how the grouped render
     renders them and how the rebuilt clips sound afterwards.
 
+    Every plug-in of the chain processes every block. The chain is judged against the first
+    selected audio track as it is when Preview or Apply is clicked (and shown so in its rows
+    whenever the selection or the edit changes), not against the track chosen when a
+    plug-in was added: a plug-in that cannot take that track's channels, or could not be
+    made, keeps either from starting, and the status line names it and says why. A render
+    whose processor was skipped all the same fails with the reason; it is never reported
+    as rendered.
+
     A render writes as many channels as the track's format has. When a clip it would replace
     has more (its source file's count: a stereo clip on a track an import made Mono), Apply
     first asks in the window, naming the clips, their channels and the track's, and renders
     only once the user agrees; declined, nothing is made on disk and the status line says
-    why. The write-back itself refuses narrower files than the clips they replace unless
-    the user agreed to those clips.
+    why. The agreement covers those clips only, at the channels they had when asked, on a
+    track of the channels it had then: the write-back refuses any other clip the files would
+    narrow (one pasted into the range, or the track's format undone, during the render),
+    naming it, and leaves nothing registered with the project's audio identities.
+
+    "Rendered successfully" stays until the next render, or until an Undo takes the
+    write-back back: the status line is cleared then.
 
     While a preview plays or a render runs the chain is locked (its processors are in use):
     "+" and the row menus are disabled until both are over. Cancel asks the render's thread
@@ -56,7 +69,9 @@ class SelectionManager;
     Message thread only, except the preview's device callback (TrackChainPreviewPlayer).
     The window lives until shutdown (closing it hides it); it goes before the audio engine.
 */
-class OfflineProcessorWindowContent : public juce::Component
+class OfflineProcessorWindowContent : public juce::Component,
+                                      private SelectionManager::Listener,
+                                      private juce::ChangeListener
 {
 public:
     enum class StatusKind
@@ -98,13 +113,15 @@ public:
     //==============================================================================
     /** "Preview": plays the first selected audio track's time selection through the chain;
         nothing while rendering or while a render's thread is still ending. Without an audio
-        track or a time selection the status line says what is missing. */
+        track or a time selection, or with a plug-in that cannot process the track, the
+        status line says what is missing. */
     void startPreview();
     void stopPreview();
 
     /** "Apply": starts the render; nothing while busy. Without a first selected audio track,
         a time selection, a project folder or (when the clips are rebuilt) a clip with audio
-        in the selection, the status line says what is missing and nothing is made on disk.
+        in the selection, or with a plug-in that cannot process the track, the status line
+        says what is missing and nothing is made on disk.
         When the render would have fewer channels than clips it replaces, it asks first (see
         above). A render that cannot be written back says why there too. */
     void apply();
@@ -158,7 +175,7 @@ private:
         juce::File outputFile;   ///< grouped only
         juce::String audioFileId; ///< grouped only
         bool clipGainApplied = false;
-        ChannelLoss channelLoss = ChannelLoss::refused; ///< agreed when the user said clips may lose channels
+        ChannelLoss channelLoss; ///< the clips the user agreed may lose channels, if any
     };
 
     /** The first selected track as an audio track, with the time selection; empty when
@@ -179,6 +196,13 @@ private:
     /** Shows why Preview or Apply did nothing, until the next status or a start. */
     void refuse (const juce::String& reason);
     void clearRefusal();
+    /** Judges the chain against the target's track; why it cannot process it, if it cannot. */
+    juce::String judgeChainFor (const AudioTrack& track);
+    /** Judges the chain against the first selected audio track, for its rows. */
+    void judgeChainForSelection();
+
+    void trackSelectionChanged() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void handleProgress (uint64_t job, float progress);
     void handleFinished (uint64_t job);
@@ -225,6 +249,7 @@ private:
     juce::String statusError;
 
     RenderRequest request;
+    juce::String appliedStep; ///< the undo step of the last write-back while its status shows
     bool rebuildMode = false;
     uint64_t currentJob = 0;
     uint64_t lastJob = 0;

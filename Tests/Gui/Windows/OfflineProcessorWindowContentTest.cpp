@@ -1,10 +1,12 @@
 #include "../../Audio/InProcessTestProcessor.h"
+#include "../../Audio/LayoutTestProcessor.h"
 #include "../../Audio/OfflineRenderTestSupport.h"
 #include "../../Model/EditTestSupport.h"
 #include "../Components/Track/Automation/PluginEditorTestSupport.h"
 #include "../Panels/PluginChain/PluginChainTestSupport.h"
 
 #include "Audio/PluginCatalog.h"
+#include "Audio/PluginInsertChannels.h"
 #include "Audio/TrackChainRenderer.h"
 #include "Automation/VolumeDbCurve.h"
 #include "Editing/SelectionManager.h"
@@ -16,6 +18,7 @@
 #include "Model/DeleteTracksRequest.h"
 #include "Model/Edit.h"
 #include "Model/TrackLifecycleService.h"
+#include "Persistence/AudioPersistenceRepository.h"
 #include "Persistence/PersistenceService.h"
 #include "Persistence/ProjectAudioService.h"
 
@@ -74,8 +77,22 @@ protected:
         content = std::make_unique<OfflineProcessorWindowContent> (edit, persistence.getProjectAudioService(), windows,
                                                                    selection, nullptr, &catalog);
         content->getChainController().setProcessorMaker (
-            [this] (const TrackPluginInstance&, double sampleRate, int blockSize)
+            [this] (const TrackPluginInstance& instance, double sampleRate, int blockSize)
             {
+                // Plug-ins of one layout, as the runtime factory makes them: "MonoOnly" is
+                // refused for any other format (as ZamAutoSat is), "StereoOnly" keeps its
+                // stereo layout on any track (as ZamVerb does).
+                const auto& name = instance.getEntry().name;
+                if (name == "MonoOnly" || name == "StereoOnly")
+                {
+                    const int channels = name == "MonoOnly" ? 1 : 2;
+                    if (channels == 1 && instance.getInputFormat() != ChannelsFormat::Mono)
+                        return PluginCreationResult::failure (PluginInsertChannels::makeUnsupportedFormatMessage (
+                            name, ChannelsFormatToToken (instance.getInputFormat())));
+                    auto processor = std::make_unique<test::LayoutTestProcessor> (name, channels, channels);
+                    processor->prepareToPlay (sampleRate, blockSize);
+                    return PluginCreationResult::success (std::move (processor));
+                }
                 states.push_back (std::make_shared<test::InProcessProcessorState>());
                 auto processor = std::make_unique<test::InProcessTestProcessor> (states.back(), 0.5f);
                 processor->prepareToPlay (sampleRate, blockSize); // as the runtime factory does
@@ -481,6 +498,205 @@ TEST_F (OfflineProcessorWindowTest, AnAgreementCoversOnlyTheClipsAskedAbout)
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_FALSE (renderFolder().exists());
     EXPECT_EQ (clipLayout(), before);
+}
+
+/** The first sample that differs from gain × the mono source, or none: the file a clip of the
+    track plays, from its first file sample on, for length samples. */
+::testing::AssertionResult playsProcessedMono (const AudioClip& clip, float gain, int length)
+{
+    const auto written = clip.getAudioFile()->read (clip.getFileStartSample(), length);
+    if (written.getNumChannels() != 1)
+        return ::testing::AssertionFailure() << written.getNumChannels() << " channels";
+    for (int i = 0; i < length; ++i)
+    {
+        const auto expected = gain * offlinetest::sourceValue (0, clip.getFileStartSample() + i);
+        if (std::abs (written.getSample (0, i) - expected) > 1.0e-5f)
+            return ::testing::AssertionFailure()
+                   << "sample " << i << ": " << written.getSample (0, i) << " instead of " << expected
+                   << " (the source: " << offlinetest::sourceValue (0, clip.getFileStartSample() + i) << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The chain is judged against the track it processes when Preview or Apply is clicked, not
+// the one chosen when a plug-in was added, and its rows follow the selection. A plug-in of
+// one layout runs on a track of other channels as the live insert chain runs it, or nothing
+// starts and the status line names it.
+TEST_F (OfflineProcessorWindowTest, AChainBuiltOnOneTrackIsJudgedAgainstTheTrackItIsAppliedTo)
+{
+    // A Mono track beside the Stereo one, its clip over the time selection from file sample 0.
+    const auto voiceSource = offlinetest::makeSourceFile (folder, "voice.wav", 1, 48000 * 4);
+    auto voice = std::dynamic_pointer_cast<AudioTrack> (
+        edittest::addTrack (edit, TrackType::Audio, "Voice", edittest::groupFolder (edit)));
+    voice->setFormat (ChannelsFormat::Mono);
+    voice->replaceClips ({AudioClip::create (voiceSource, 0, 48000, 48000 * 3)});
+    const juce::String monoOnStereo = "Plug-in does not support this track's channel format: MonoOnly (Stereo)";
+    auto& chain = content->getChainController();
+    const auto reasons = [this]
+    {
+        std::vector<juce::String> shown;
+        for (const auto& row : content->getChainList().getRows())
+            shown.push_back (row.unavailableReason);
+        return shown;
+    };
+    const auto expectNothingStartsOnTheStereoTrack = [&] (const juce::String& why)
+    {
+        for (const bool grouped : {false, true})
+        {
+            SCOPED_TRACE (grouped ? "grouped" : "rebuilt");
+            content->getGroupCheckbox().setToggleState (grouped, juce::sendNotificationSync);
+            click (content->getApplyButton());
+            EXPECT_FALSE (content->isRendering());
+            EXPECT_EQ (content->getStatusLabel().getText(), "Nothing rendered: " + why);
+        }
+        click (content->getPreviewButton());
+        EXPECT_FALSE (content->isPreviewing());
+        EXPECT_EQ (content->getStatusLabel().getText(), why);
+        ASSERT_TRUE (waitUntilIdle());
+        EXPECT_FALSE (renderFolder().exists());
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+    };
+    // Applied on the Mono track in both modes, each undone after: what its clip plays.
+    const auto expectAppliedOnVoice = [&] (float gain)
+    {
+        selection.setSelection ({voice->getId()});
+        EXPECT_EQ (reasons(), std::vector<juce::String> (chain.getRows().size()));
+        for (const bool grouped : {false, true})
+        {
+            SCOPED_TRACE (grouped ? "grouped" : "rebuilt");
+            content->getGroupCheckbox().setToggleState (grouped, juce::sendNotificationSync);
+            click (content->getApplyButton());
+            ASSERT_TRUE (waitUntilIdle());
+            EXPECT_EQ (content->getStatusLabel().getText(), "Rendered successfully");
+            ASSERT_EQ (voice->getClips().size(), 1u);
+            EXPECT_TRUE (playsProcessedMono (*voice->getClips()[0], gain, 48000 * 2));
+            ASSERT_TRUE (edit.getUndoManager().undo());
+        }
+        edit.getUndoManager().clearUndoHistory();
+    };
+
+    // A mono-only plug-in added on the Mono track cannot take the Stereo one (as ZamAutoSat).
+    selection.setSelection ({voice->getId()});
+    ASSERT_TRUE (chain.addPlugin (chaintest::entry ("MonoOnly")));
+    EXPECT_EQ (reasons(), std::vector<juce::String> {""});
+    selection.setSelection ({track->getId()});
+    EXPECT_EQ (reasons(), std::vector<juce::String> {monoOnStereo});
+    expectNothingStartsOnTheStereoTrack (monoOnStereo);
+
+    // A stereo-only one added on the Stereo track runs on the Mono one, its outputs heard as
+    // their mean (as ZamVerb): 0.5 then (0.5 + 0.75) / 2.
+    ASSERT_TRUE (chain.addPlugin (chaintest::entry ("StereoOnly")));
+    EXPECT_EQ (content->getStatusLabel().getText(), "") << "the refusal spoke of the chain as it was";
+    expectAppliedOnVoice (0.5f * 0.625f);
+
+    // One refused when added on the Stereo track is made again for the Mono one.
+    selection.setSelection ({track->getId()});
+    ASSERT_TRUE (chain.addPlugin (chaintest::entry ("MonoOnly")));
+    EXPECT_EQ (reasons(), (std::vector<juce::String> {monoOnStereo, "", monoOnStereo}));
+    EXPECT_EQ (chain.getOrderedProcessors().size(), 2u);
+    expectAppliedOnVoice (0.5f * 0.625f * 0.5f);
+    EXPECT_EQ (chain.getOrderedProcessors().size(), 3u);
+}
+
+// "Rendered successfully" says what the track holds: an Undo of the write-back clears it; an
+// Undo of a later edit does not.
+TEST_F (OfflineProcessorWindowTest, AnUndoOfTheWriteBackClearsRenderedSuccessfully)
+{
+    struct Nothing final : juce::UndoableAction
+    {
+        bool perform() override { return true; }
+        bool undo() override { return true; }
+    };
+    addHalving();
+    for (const bool grouped : {true, false})
+    {
+        SCOPED_TRACE (grouped ? "grouped" : "rebuilt");
+        content->getGroupCheckbox().setToggleState (grouped, juce::sendNotificationSync);
+        click (content->getApplyButton());
+        ASSERT_TRUE (waitUntilIdle());
+        ASSERT_EQ (content->getStatusLabel().getText(), "Rendered successfully");
+
+        auto& undoManager = edit.getUndoManager();
+        undoManager.beginNewTransaction ("Later Edit");
+        ASSERT_TRUE (undoManager.perform (new Nothing()));
+        ASSERT_TRUE (undoManager.undo());
+        ASSERT_TRUE (test::runPostedMessages());
+        EXPECT_EQ (content->getStatusLabel().getText(), "Rendered successfully");
+
+        ASSERT_TRUE (undoManager.undo());
+        EXPECT_TRUE (test::pumpMessagesUntil ([this] { return content->getStatusLabel().getText().isEmpty(); }, 20s))
+            << content->getStatusLabel().getText();
+        EXPECT_EQ (content->getStatusKind(), OfflineProcessorWindowContent::StatusKind::none);
+        ASSERT_TRUE (undoManager.redo());
+        ASSERT_TRUE (test::runPostedMessages());
+        EXPECT_EQ (content->getStatusLabel().getText(), "");
+        ASSERT_TRUE (undoManager.undo());
+        undoManager.clearUndoHistory();
+    }
+}
+
+// The user agreed that the clips asked about may lose channels on the track as it was. What
+// changes while the render runs is not covered: a wider clip pasted into the range, or the
+// track's format undone. The write-back is refused naming the clip, the track stays as the
+// user left it, and no rendered file is left in the project's audio records.
+TEST_F (OfflineProcessorWindowTest, AnAgreementDoesNotCoverWhatChangesDuringTheRender)
+{
+    const auto clips = track->getClips();
+    const auto quad = offlinetest::makeSourceFile (folder, "quad.wav", 4, 48000 * 4);
+    const auto pasteQuad = [&]
+    {
+        auto withQuad = track->getClips();
+        auto pasted = AudioClip::create (quad, 0, 100000, 101000);
+        pasted->setName ("quad.wav");
+        withQuad.push_back (pasted);
+        track->replaceClips (withQuad);
+    };
+    const auto undoFormat = [&] { track->setFormat (ChannelsFormat::Stereo); };
+    const struct
+    {
+        const char* what;
+        bool grouped;
+        std::function<void()> meanwhile;
+        const char* named;
+    } cases[] = {
+        {"a quad clip pasted, rebuilt", false, pasteQuad, "\"quad.wav\" (4 channels)"},
+        {"a quad clip pasted, grouped", true, pasteQuad, "\"quad.wav\" (4 channels)"},
+        {"the format undone, rebuilt", false, undoFormat, "\"source.wav\" (2 channels)"},
+        {"the format undone, grouped", true, undoFormat, "\"source.wav\" (2 channels)"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        renewContent();
+        track->replaceClips (clips);
+        track->setFormat (ChannelsFormat::Mono); // as a narrowing import leaves it
+        const auto halve = addHalving();
+        content->getGroupCheckbox().setToggleState (c.grouped, juce::sendNotificationSync);
+        const auto records = persistence.getAudioRepository().createSnapshot();
+
+        click (content->getApplyButton());
+        ASSERT_NE (shownMessage(), nullptr) << "no question";
+        halve->hold();
+        click (shownMessage()->getPrimaryButton());
+        ASSERT_TRUE (halve->waitUntilInside());
+        c.meanwhile();
+        const auto before = clipLayout();
+        halve->release();
+        ASSERT_TRUE (waitUntilIdle());
+
+        const auto status = content->getStatusLabel().getText();
+        EXPECT_TRUE (status.startsWith ("Could not apply the render: the rendered file \"")) << status;
+        EXPECT_TRUE (status.contains (juce::String ("it would replace ") + c.named)) << status;
+        EXPECT_EQ (content->getStatusKind(), OfflineProcessorWindowContent::StatusKind::error);
+        EXPECT_EQ (clipLayout(), before);
+        EXPECT_FALSE (edit.getUndoManager().canUndo());
+        EXPECT_EQ (persistence.getAudioRepository().createSnapshot(), records);
+        EXPECT_FALSE (renderedFiles().isEmpty());
+        for (const auto& file : renderedFiles())
+            EXPECT_NE (persistence.getProjectAudioService().resolveById (file.getFileNameWithoutExtension()).status, 0)
+                << file.getFileName();
+    }
 }
 
 // The chain's controller goes before the layer that hosts its panels: the window may go

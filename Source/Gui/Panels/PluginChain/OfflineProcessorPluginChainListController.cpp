@@ -1,6 +1,7 @@
 #include "Gui/Panels/PluginChain/OfflineProcessorPluginChainListController.h"
 
 #include "Audio/OfflineRenderJob.h"
+#include "Audio/PluginInsertChannels.h"
 #include "Audio/PluginRuntimeFactory.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
@@ -46,7 +47,7 @@ bool OfflineProcessorPluginChainListController::canAddPlugin() const
     return ! chainLocked;
 }
 
-void OfflineProcessorPluginChainListController::refresh()
+std::vector<PluginChainListController::InternalRow> OfflineProcessorPluginChainListController::buildRows() const
 {
     std::vector<InternalRow> rows;
     const auto& instances = plugins.getInstances();
@@ -61,12 +62,16 @@ void OfflineProcessorPluginChainListController::refresh()
         row.presentation.canOpen = true;
         row.presentation.canRemove = ! chainLocked;
         row.position = i;
-        if (const auto reason = unavailableReasons.find (instance.getInstanceId()); reason != unavailableReasons.end())
-            row.presentation.unavailableReason = reason->second;
+        row.presentation.unavailableReason = whyCannotProcess (instance);
         row.refs.push_back ({chainId, instance.getInstanceId()});
         rows.push_back (std::move (row));
     }
-    setRows (std::move (rows), ! chainLocked);
+    return rows;
+}
+
+void OfflineProcessorPluginChainListController::refresh()
+{
+    setRows (buildRows(), ! chainLocked);
 }
 
 void OfflineProcessorPluginChainListController::requestAddPlugin (const juce::Rectangle<int>& anchor)
@@ -92,29 +97,98 @@ bool OfflineProcessorPluginChainListController::addPlugin (const PluginCatalogEn
     if (! plugins.append (entry, format))
         return false;
 
-    const auto instanceId = plugins.getInstances().back().getInstanceId();
-    auto made = processorMaker (plugins.getInstances().back(), edit.getEditState().getProjectSampleRate(),
-                                getPreparedBlockSize());
+    const auto instance = plugins.getInstances().back();
+    auto made = processorMaker (instance, edit.getEditState().getProjectSampleRate(), getPreparedBlockSize());
     if (! made.wasSuccessful())
     {
-        unavailableReasons[instanceId] = made.errorMessage;
+        unavailableReasons[instance.getInstanceId()] = made.errorMessage;
+        triedFormats[instance.getInstanceId()] = format;
     }
     else
     {
         // The registration takes the processor: a refused one is gone by the time it returns,
         // so its pointer is kept only once the engine holds it.
         auto* processor = made.processor.get();
-        if (! windows.registerAdHocProcessor (instanceId, std::move (made.processor)))
+        if (! windows.registerAdHocProcessor (instance.getInstanceId(), std::move (made.processor)))
         {
-            plugins.remove (instanceId);
+            plugins.remove (instance.getInstanceId());
             showMessage ("Plug-in not added",
                          entry.name + " was not added: the audio engine is not running, so nothing can host it.");
             return false;
         }
-        processors[instanceId] = processor;
+        processors[instance.getInstanceId()] = processor;
     }
     refresh();
     return true;
+}
+
+bool OfflineProcessorPluginChainListController::makeProcessor (const TrackPluginInstance& instance,
+                                                               ChannelsFormat format)
+{
+    const auto& id = instance.getInstanceId();
+    triedFormats[id] = format;
+    auto made = processorMaker (TrackPluginInstance (id, instance.getEntry(), format, format),
+                                edit.getEditState().getProjectSampleRate(), getPreparedBlockSize());
+    if (! made.wasSuccessful())
+    {
+        unavailableReasons[id] = made.errorMessage;
+        return false;
+    }
+
+    auto* processor = made.processor.get();
+    if (! windows.registerAdHocProcessor (id, std::move (made.processor)))
+    {
+        unavailableReasons[id] = "the audio engine is not running, so nothing can host it";
+        return false;
+    }
+    processors[id] = processor;
+    unavailableReasons.erase (id);
+    triedFormats.erase (id);
+    return true;
+}
+
+void OfflineProcessorPluginChainListController::judgeFor (std::optional<ChannelsFormat> trackFormat)
+{
+    judgedFormat = trackFormat;
+
+    // A plug-in refused for the track chosen when it was added may take this one. Never
+    // while locked: the processors are in use.
+    if (trackFormat.has_value() && ! chainLocked)
+        for (const auto& instance : plugins.getInstances())
+            if (const auto tried = triedFormats.find (instance.getInstanceId());
+                tried != triedFormats.end() && tried->second != *trackFormat)
+                makeProcessor (instance, *trackFormat);
+
+    // Judged on every selection and edit: the list is told only when a row changed.
+    setRowsIfChanged (buildRows(), ! chainLocked);
+}
+
+juce::String OfflineProcessorPluginChainListController::whyCannotProcess() const
+{
+    for (const auto& instance : plugins.getInstances())
+    {
+        const auto why = whyCannotProcess (instance);
+        if (why.isEmpty())
+            continue;
+        // A row stands under its plug-in's name; a message must name it.
+        const auto& name = instance.getEntry().name;
+        return why.contains (name) ? why : name + " is unavailable: " + why;
+    }
+    return {};
+}
+
+juce::String OfflineProcessorPluginChainListController::whyCannotProcess (const TrackPluginInstance& instance) const
+{
+    if (const auto reason = unavailableReasons.find (instance.getInstanceId()); reason != unavailableReasons.end())
+        return reason->second;
+
+    const auto processor = processors.find (instance.getInstanceId());
+    if (! judgedFormat.has_value() || processor == processors.end() || processor->second == nullptr)
+        return {};
+    if (PluginInsertChannels::supportsTrackChannels (*processor->second, getChannelCount (*judgedFormat)))
+        return {};
+    return PluginInsertChannels::makeUnsupportedFormatMessage (instance.getEntry().name,
+                                                               ChannelsFormatToToken (*judgedFormat));
 }
 
 bool OfflineProcessorPluginChainListController::performRemove (const std::vector<TrackPluginRef>& refs)
@@ -125,6 +199,7 @@ bool OfflineProcessorPluginChainListController::performRemove (const std::vector
     const auto id = refs.front().pluginId;
     processors.erase (id);
     unavailableReasons.erase (id);
+    triedFormats.erase (id);
     windows.unregisterAdHocProcessor (id);
     return plugins.remove (id);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +22,13 @@ class TrackPluginInstance;
 
     A plug-in that cannot be made stays in the chain as a row without a processor, marked
     unavailable with the reason. One whose processor the editor access refuses (no audio
-    graph to keep it) is not added at all, and the message host says so. While
+    graph to keep it) is not added at all, and the message host says so.
+
+    The chain is judged against the track it is to process (judgeFor), whatever track was
+    chosen when its plug-ins were added: an insert whose processor cannot take that track's
+    channels is marked unavailable for it, and one whose plug-in could not be made for
+    another format is made again for this one. Preview and Apply ask whyCannotProcess
+    first and start nothing while it says why. While
     the chain is locked (a preview plays or a render runs with its processors) it refuses
     every change: "+" and every row menu entry are disabled, and a plug-in chosen in a
     picker opened before is not added.
@@ -62,6 +69,20 @@ public:
         the offline jobs' block. */
     int getPreparedBlockSize() const;
 
+    /** Judges the chain against a track of that format (none: no track to process, nothing
+        judged) and shows the outcome in the rows. Unless the chain is locked, each insert
+        without a processor whose plug-in was last tried for another format is made again
+        for this one (its processor registered as when it was added). */
+    void judgeFor (std::optional<ChannelsFormat> trackFormat);
+
+    /** Why the chain cannot process a track of the format last judged for: its first
+        insert, in chain order, without a processor ("<name> is unavailable: <reason>", or
+        the unsupported-format text when that is the reason) or whose processor has fewer
+        inputs or outputs than the track has channels ("Plug-in does not support this
+        track's channel format: <name> (<format>)"). Empty when every insert can, or when
+        nothing was judged. */
+    juce::String whyCannotProcess() const;
+
     //==============================================================================
     /** True unless the chain is locked. */
     bool canAddPlugin() const override;
@@ -76,12 +97,23 @@ public:
     bool addPlugin (const PluginCatalogEntry& entry);
 
 private:
+    //==============================================================================
+    std::vector<InternalRow> buildRows() const;
+    /** Why the insert cannot process a track of the judged format, as its row says it;
+        empty when it can. */
+    juce::String whyCannotProcess (const TrackPluginInstance& instance) const;
+    /** Makes the insert's processor for the format and registers it; false, with the
+        reason kept, when either fails. */
+    bool makeProcessor (const TrackPluginInstance& instance, ChannelsFormat format);
+
     Edit& edit;
     ProcessorMaker processorMaker;
     juce::String chainId;
     TrackPluginList plugins;
     std::unordered_map<juce::String, juce::AudioPluginInstance*> processors;
     std::unordered_map<juce::String, juce::String> unavailableReasons; ///< inserts whose processor could not be made
+    std::unordered_map<juce::String, ChannelsFormat> triedFormats;     ///< the format each of those was last tried for
+    std::optional<ChannelsFormat> judgedFormat;                        ///< the track format the chain is judged for
     std::function<ChannelsFormat()> channelsFormatProvider;
     bool chainLocked = false;
 

@@ -197,4 +197,58 @@ TEST_F (OfflineProcessorChainControllerTest, ALockedChainRefusesEveryChange)
     EXPECT_TRUE (controller.canAddPlugin());
     EXPECT_TRUE (controller.getRows()[0].canMoveDown);
 }
+// Judged against a track: an insert without a processor names itself and its reason; one
+// whose processor has fewer channels than the track is refused for that track's format
+// only; nothing is judged without a track. A plug-in refused for one format is made again
+// for another, but never while the chain is locked.
+TEST_F (OfflineProcessorChainControllerTest, TheChainIsJudgedAgainstTheTrackItIsToProcess)
+{
+    controller.setProcessorMaker (
+        [this, fallback = makeProcessors()] (const TrackPluginInstance& instance, double rate, int block)
+        {
+            if (instance.getEntry().name != "Mono")
+                return fallback (instance, rate, block);
+            if (instance.getInputFormat() != ChannelsFormat::Mono)
+                return PluginCreationResult::failure ("Plug-in does not support this track's channel format: Mono (" +
+                                                      ChannelsFormatToToken (instance.getInputFormat()) + ")");
+            auto processor =
+                std::make_unique<test::InProcessTestProcessor> (state, 1.0f, juce::AudioChannelSet::mono());
+            return PluginCreationResult::success (std::move (processor));
+        });
+    controller.setChannelsFormatProvider ([] { return ChannelsFormat::Stereo; });
+    ASSERT_TRUE (controller.addPlugin (entry ("Comp"))); // stereo
+    ASSERT_TRUE (controller.addPlugin (entry ("Broken")));
+    ASSERT_TRUE (controller.addPlugin (entry ("Mono"))); // refused for Stereo
+    const auto reasons = [this]
+    {
+        std::vector<std::string> shown;
+        for (const auto& row : controller.getRows())
+            shown.push_back (row.unavailableReason.toStdString());
+        return shown;
+    };
+    const juce::String broken = "Unable to create plugin instance: no";
+
+    controller.judgeFor (std::nullopt);
+    EXPECT_EQ (controller.whyCannotProcess(), "Broken is unavailable: " + broken);
+    ASSERT_TRUE (controller.performRemove ({{controller.getChainId(), idAt (1)}}));
+    EXPECT_EQ (controller.whyCannotProcess(), "Plug-in does not support this track's channel format: Mono (Stereo)");
+
+    controller.judgeFor (ChannelsFormat::FiveOne); // tried again, and refused again
+    EXPECT_EQ (reasons(),
+               (std::vector<std::string> {"Plug-in does not support this track's channel format: Comp (FiveOne)",
+                                          "Plug-in does not support this track's channel format: Mono (FiveOne)"}));
+    EXPECT_EQ (controller.whyCannotProcess(), "Plug-in does not support this track's channel format: Comp (FiveOne)");
+
+    controller.setChainLocked (true);
+    controller.judgeFor (ChannelsFormat::Mono);
+    EXPECT_EQ (controller.getOrderedProcessors().size(), 1u) << "nothing made while locked";
+    controller.setChainLocked (false);
+    controller.judgeFor (ChannelsFormat::Mono);
+    EXPECT_EQ (reasons(), (std::vector<std::string> {"", ""}));
+    EXPECT_EQ (controller.whyCannotProcess(), "");
+    ASSERT_EQ (controller.getOrderedProcessors().size(), 2u);
+    EXPECT_EQ (controller.getOrderedProcessors()[1], access.get (idAt (1))) << "registered with the editor access";
+    EXPECT_EQ (controller.getOrderedProcessors()[1]->getTotalNumInputChannels(), 1);
+}
+
 } // namespace offlineprocessorchaincontrollertest
