@@ -100,9 +100,17 @@ float evaluateClipRenderGain (const AudioClip& clip, const ClipCrossfadeContext&
 
     auto gain = 1.0f;
 
-    // Clip gain and the clip's own fades belong to its own range; outside it the clip sounds
-    // only inside its crossfades, with their gain alone.
-    if (sessionSample >= start && sessionSample < end)
+    // The clip's own fades belong to its own range. Outside it the clip sounds only inside
+    // its crossfades, at the clip gain of its nearest end held: a crossfade exists to hide
+    // its cut, so the level moves there only as the crossfade moves it.
+    if (sessionSample < start || sessionSample >= end)
+    {
+        const auto* crossfade = sessionSample < start ? context.incoming : context.outgoing;
+        if (applyClipGain && crossfade != nullptr && sessionSample >= crossfade->getStartSample() &&
+            sessionSample < crossfade->getEndSample())
+            gain = clip.getClipGainLinearAtSessionSample (sessionSample < start ? start : end - 1);
+    }
+    else
     {
         if (applyClipGain)
             gain = clip.getClipGainLinearAtSessionSample (sessionSample);

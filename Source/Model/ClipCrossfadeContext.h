@@ -64,7 +64,10 @@ float evaluateFadeOutFactor (const Fade& fadeOut, int64_t clipLength, int64_t sa
 /** The gain of a clip at a session sample while its track renders, never negative.
     Inside the clip's own range: the clip gain (when `applyClipGain`), times the fade-in
     unless there is an incoming crossfade, times the fade-out unless there is an outgoing
-    crossfade. Everywhere: times the incoming crossfade's rising side and the outgoing
-    crossfade's falling side. Call it under the track's clip lock. */
+    crossfade. Before its start inside its incoming crossfade, and after its end inside its
+    outgoing one: the clip gain at its first or last sample, held (when `applyClipGain`), so
+    that the crossfade's cut brings no step. Everywhere: times the incoming crossfade's
+    rising side and the outgoing crossfade's falling side. Call it under the track's clip
+    lock. */
 float evaluateClipRenderGain (const AudioClip& clip, const ClipCrossfadeContext& context, int64_t sessionSample,
                               bool applyClipGain) noexcept;
