@@ -93,7 +93,7 @@ float evaluateFadeOutFactor (const Fade& fadeOut, int64_t clipLength, int64_t sa
 }
 
 float evaluateClipRenderGain (const AudioClip& clip, const ClipCrossfadeContext& context, int64_t sessionSample,
-                              bool applyClipGain) noexcept
+                              bool applyClipGain, HeldClipGains* held) noexcept
 {
     const auto start = clip.getSessionStartSample();
     const auto end = clip.getSessionEndSample();
@@ -108,7 +108,20 @@ float evaluateClipRenderGain (const AudioClip& clip, const ClipCrossfadeContext&
         const auto* crossfade = sessionSample < start ? context.incoming : context.outgoing;
         if (applyClipGain && crossfade != nullptr && sessionSample >= crossfade->getStartSample() &&
             sessionSample < crossfade->getEndSample())
-            gain = clip.getClipGainLinearAtSessionSample (sessionSample < start ? start : end - 1);
+        {
+            const auto endSample = sessionSample < start ? start : end - 1;
+            if (held == nullptr)
+            {
+                gain = clip.getClipGainLinearAtSessionSample (endSample);
+            }
+            else
+            {
+                auto& kept = sessionSample < start ? held->atStart : held->atEnd;
+                if (! kept.has_value())
+                    kept = clip.getClipGainLinearAtSessionSample (endSample);
+                gain = *kept;
+            }
+        }
     }
     else
     {
