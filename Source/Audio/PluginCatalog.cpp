@@ -27,7 +27,8 @@ PluginCatalog::PluginCatalog (PluginFileFormat formatToList, std::vector<PluginC
 
 void PluginCatalog::takeSorted (std::vector<std::pair<PluginCatalogEntry, std::optional<ChannelLayout>>> listed)
 {
-    std::sort (listed.begin(), listed.end(), [] (const auto& a, const auto& b) { return sortsBefore (a.first, b.first); });
+    std::sort (listed.begin(), listed.end(),
+               [] (const auto& a, const auto& b) { return sortsBefore (a.first, b.first); });
     entries.clear();
     layouts.clear();
     for (auto& [entry, layout] : listed)
@@ -99,10 +100,10 @@ void PluginCatalog::scan()
         // read here once, so that no picker has to make an instance to learn them.
         for (const auto* description : descriptions)
             scanned.emplace_back (PluginCatalogEntry {makeCatalogEntryId (*description), description->name,
-                                                     description->manufacturerName, description->fileOrIdentifier,
-                                                     format},
-                                 ChannelLayout {std::max (0, description->numInputChannels),
-                                                std::max (0, description->numOutputChannels)});
+                                                      description->manufacturerName, description->fileOrIdentifier,
+                                                      format},
+                                  ChannelLayout {std::max (0, description->numInputChannels),
+                                                 std::max (0, description->numOutputChannels)});
     }
 
     takeSorted (std::move (scanned));

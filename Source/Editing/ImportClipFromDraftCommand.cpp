@@ -50,9 +50,9 @@ namespace importdraft
 
         const std::vector<Automation::Point> fresh {
             {0, AutomationManager::toNormalizedValue (*definition, definition->defaultValue)}};
-        return ! Automation::pointListsEqual (
-            edit.getAutomationManager().getCommittedPoints (ParameterId::fromTrackId (trackId, NativeParameterKeys::width)),
-            fresh);
+        return ! Automation::pointListsEqual (edit.getAutomationManager().getCommittedPoints (
+                                                  ParameterId::fromTrackId (trackId, NativeParameterKeys::width)),
+                                              fresh);
     }
 
     const juce::String noAudioTrack {
@@ -324,9 +324,8 @@ void ImportClipFromDraftCommand::sayWhatNarrowingTook (const std::vector<juce::S
         if (channels >= before[i].channels)
             continue;
         const auto narrowed = NarrowedClips::find (*track, channels);
-        const bool widthTaken =
-            before[i].widthSet &&
-            edit.getParameterStore().findTrackParameterDefinition (track->getId(), NativeParameterKeys::width) == nullptr;
+        const bool widthTaken = before[i].widthSet && edit.getParameterStore().findTrackParameterDefinition (
+                                                          track->getId(), NativeParameterKeys::width) == nullptr;
         if (narrowed.isEmpty() && ! widthTaken)
             continue;
 

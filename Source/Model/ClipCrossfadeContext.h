@@ -81,4 +81,3 @@ struct HeldClipGains
     crossfade's falling side. Call it under the track's clip lock. */
 float evaluateClipRenderGain (const AudioClip& clip, const ClipCrossfadeContext& context, int64_t sessionSample,
                               bool applyClipGain, HeldClipGains* held = nullptr) noexcept;
-

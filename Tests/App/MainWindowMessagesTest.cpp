@@ -421,7 +421,8 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
         if (c.widthSet)
         {
             edit.getAutomationManager().restoreCommittedPoints (width, widthPoints); // false when already so
-            ASSERT_TRUE (Automation::pointListsEqual (edit.getAutomationManager().getCommittedPoints (width), widthPoints));
+            ASSERT_TRUE (
+                Automation::pointListsEqual (edit.getAutomationManager().getCommittedPoints (width), widthPoints));
         }
         edit.getUndoManager().clearUndoHistory();
 
@@ -453,10 +454,13 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
         if (c.widthSet)
         {
             // As the notice says: Undo brings Width back with its points.
-            EXPECT_FALSE (edit.getParameterStore().findTrackParameter (a->getId(), NativeParameterKeys::width).has_value());
+            EXPECT_FALSE (
+                edit.getParameterStore().findTrackParameter (a->getId(), NativeParameterKeys::width).has_value());
             ASSERT_TRUE (edit.getUndoManager().undo());
-            ASSERT_TRUE (edit.getParameterStore().findTrackParameter (a->getId(), NativeParameterKeys::width).has_value());
-            EXPECT_TRUE (Automation::pointListsEqual (edit.getAutomationManager().getCommittedPoints (width), widthPoints));
+            ASSERT_TRUE (
+                edit.getParameterStore().findTrackParameter (a->getId(), NativeParameterKeys::width).has_value());
+            EXPECT_TRUE (
+                Automation::pointListsEqual (edit.getAutomationManager().getCommittedPoints (width), widthPoints));
         }
     }
 }

@@ -541,7 +541,8 @@ TEST (OfflineRenderJob, FlattensACrossfadeOverClipGainWithoutAStepAtTheCut)
         right->setClipGainEnvelope (rightGain);
         auto track = std::make_shared<AudioTrack> ("Dialogue");
         track->replaceClips ({left, right});
-        ASSERT_TRUE (track->addOrUpdateCrossfade (TrackCrossfade (left->getId(), right->getId(), 1000, 100, curve, 2.0f)));
+        ASSERT_TRUE (
+            track->addOrUpdateCrossfade (TrackCrossfade (left->getId(), right->getId(), 1000, 100, curve, 2.0f)));
 
         const auto run = flattenWithFakeWriter (track, 0, 2000, true, {}, {}, folder.getChildFile ("flat.wav"));
         ASSERT_EQ (run.listenerLog->finished, 1);
@@ -566,8 +567,8 @@ TEST (OfflineRenderJob, FlattensACrossfadeOverClipGainWithoutAStepAtTheCut)
             for (int s = 900; s < 1100; ++s)
             {
                 const auto x = (float) (s - 900) / 200.0f;
-                const auto expected =
-                    0.5f * leftEnd * fadeFallingGain (curve, x, 2.0f) + 0.25f * rightStart * fadeRisingGain (curve, x, 2.0f);
+                const auto expected = 0.5f * leftEnd * fadeFallingGain (curve, x, 2.0f) +
+                                      0.25f * rightStart * fadeRisingGain (curve, x, 2.0f);
                 ASSERT_NEAR (run.writerLog->audio[(size_t) c][(size_t) s], expected, 1.0e-3f)
                     << "channel " << c << " sample " << s;
             }

@@ -342,9 +342,9 @@ TEST (ClipRenderGain, OutsideItsRangeAClipKeepsTheClipGainOfItsNearestEndInsideI
         {900, 0.0f},
         {950, 0.25f}, // before the start: the start's gain, held
         {999, 99.0f / 200.0f},
-        {1000, 0.5f}, // the clip's first sample
+        {1000, 0.5f},            // the clip's first sample
         {1999, 101.0f / 200.0f}, // its last
-        {2000, 0.5f}, // after the end: the end's gain, held
+        {2000, 0.5f},            // after the end: the end's gain, held
         {2050, 0.25f},
         {2099, 1.0f / 200.0f},
     };
@@ -352,7 +352,8 @@ TEST (ClipRenderGain, OutsideItsRangeAClipKeepsTheClipGainOfItsNearestEndInsideI
     {
         const auto clipGain = c.sample < 1500 ? atStart : atEnd;
         EXPECT_NEAR (evaluateClipRenderGain (*clip, context, c.sample, true), clipGain * c.side, 1e-6f) << c.sample;
-        EXPECT_NEAR (evaluateClipRenderGain (*clip, context, c.sample, false), c.side, 1e-6f) << c.sample << " no clip gain";
+        EXPECT_NEAR (evaluateClipRenderGain (*clip, context, c.sample, false), c.side, 1e-6f)
+            << c.sample << " no clip gain";
     }
 
     // Held inside a crossfade only: the renderer plays a clip nowhere else outside its range.

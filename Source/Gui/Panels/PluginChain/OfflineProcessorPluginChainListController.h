@@ -44,7 +44,10 @@ public:
     void setChannelsFormatProvider (std::function<ChannelsFormat()> provider) { channelsFormatProvider = std::move (provider); }
 
     /** The format the next insert gets (what the picker marks plug-ins against). */
-    ChannelsFormat getInsertFormat() const { return channelsFormatProvider ? channelsFormatProvider() : ChannelsFormat::Stereo; }
+    ChannelsFormat getInsertFormat() const
+    {
+        return channelsFormatProvider ? channelsFormatProvider() : ChannelsFormat::Stereo;
+    }
 
     /** Replaces how processors are made (tests give in-process ones). */
     void setProcessorMaker (ProcessorMaker maker) { processorMaker = std::move (maker); }

@@ -63,9 +63,8 @@ juce::String PluginPickerModal::labelOf (const PluginCatalogEntry& entry) const
 
     // Known from the scan, so that opening the picker makes no instance of any plug-in.
     const auto layout = catalog.getChannelLayout (entry.id);
-    if (! layout.has_value() ||
-        PluginInsertChannels::layoutSupportsTrackChannels (layout->inputs, layout->outputs,
-                                                           getChannelCount (*trackFormat)))
+    if (! layout.has_value() || PluginInsertChannels::layoutSupportsTrackChannels (layout->inputs, layout->outputs,
+                                                                                   getChannelCount (*trackFormat)))
         return entry.name;
 
     return entry.name + " (" + describePluginLayout (*layout) + "; track is " +

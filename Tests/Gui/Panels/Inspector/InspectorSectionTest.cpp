@@ -201,7 +201,8 @@ TEST_F (InspectorSectionTest, APluginPickedGoesToEveryTargetAndGrowsTheBox)
 // marked for a Mono and a Stereo target together, not for the Mono target alone.
 TEST_F (InspectorSectionTest, ThePickerMarksPlugInsNarrowerThanTheWidestTarget)
 {
-    const PluginCatalog scanned (PluginFileFormat::VST3, {chaintest::entry ("Comp", "Zam"), chaintest::entry ("CompX2", "Zam")},
+    const PluginCatalog scanned (PluginFileFormat::VST3,
+                                 {chaintest::entry ("Comp", "Zam"), chaintest::entry ("CompX2", "Zam")},
                                  {{1, 1}, {2, 2}});
     section = std::make_unique<InspectorSection> (edit, graph, windows, host, selection, gestures, &scanned);
     section->setBounds (0, 0, 300, 700);

@@ -246,8 +246,8 @@ TEST (PluginChainListWindow, RestingOnAnUnavailableRowShowsItsWholeReason)
     {
         for (auto* component : guitest::desktopComponents())
             if (auto* tip = dynamic_cast<juce::TooltipWindow*> (component);
-                tip != nullptr && tip->isVisible() && tip->getPeer() != nullptr
-                && screencapture::isViewable (tip->getPeer()->getNativeHandle()))
+                tip != nullptr && tip->isVisible() && tip->getPeer() != nullptr &&
+                screencapture::isViewable (tip->getPeer()->getNativeHandle()))
                 return tip;
         return nullptr;
     };

@@ -150,8 +150,8 @@ TEST (PluginPickerModal, MarksThePlugInsWhoseLayoutIsNarrowerThanTheTrack)
     {
         SCOPED_TRACE (c.track.has_value() ? getChannelsFormatDisplayName (*c.track) : juce::String ("no track"));
         std::vector<juce::String> chosen;
-        PluginPickerModal picker (catalog, [&chosen] (const PluginCatalogEntry& e) { chosen.push_back (e.name); },
-                                  c.track);
+        PluginPickerModal picker (
+            catalog, [&chosen] (const PluginCatalogEntry& e) { chosen.push_back (e.name); }, c.track);
         EXPECT_EQ (shownItems (picker.getPluginList()), c.labels);
 
         // The first, marked or not, is the one OK hands over.
