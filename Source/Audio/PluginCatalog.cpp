@@ -14,10 +14,28 @@ std::atomic<int> catalogScans {0};
 
 PluginCatalog::PluginCatalog (PluginFileFormat formatToList) : format (formatToList) {}
 
-PluginCatalog::PluginCatalog (PluginFileFormat formatToList, std::vector<PluginCatalogEntry> given)
-    : format (formatToList), entries (std::move (given))
+PluginCatalog::PluginCatalog (PluginFileFormat formatToList, std::vector<PluginCatalogEntry> given,
+                              std::vector<ChannelLayout> givenLayouts)
+    : format (formatToList)
 {
-    std::sort (entries.begin(), entries.end(), sortsBefore);
+    std::vector<std::pair<PluginCatalogEntry, std::optional<ChannelLayout>>> listed;
+    for (size_t i = 0; i < given.size(); ++i)
+        listed.emplace_back (std::move (given[i]),
+                             i < givenLayouts.size() ? std::optional<ChannelLayout> (givenLayouts[i]) : std::nullopt);
+    takeSorted (std::move (listed));
+}
+
+void PluginCatalog::takeSorted (std::vector<std::pair<PluginCatalogEntry, std::optional<ChannelLayout>>> listed)
+{
+    std::sort (listed.begin(), listed.end(),
+               [] (const auto& a, const auto& b) { return sortsBefore (a.first, b.first); });
+    entries.clear();
+    layouts.clear();
+    for (auto& [entry, layout] : listed)
+    {
+        entries.push_back (std::move (entry));
+        layouts.push_back (layout);
+    }
 }
 
 const PluginCatalog& PluginCatalog::getShared()
@@ -37,6 +55,7 @@ void PluginCatalog::scan()
 {
     ++catalogScans;
     entries.clear();
+    layouts.clear();
 
     const auto formatName = getJuceFormatName();
     if (formatName.isEmpty())
@@ -63,6 +82,7 @@ void PluginCatalog::scan()
     // Nested search locations list a file twice; a bundle or library linked out of a
     // location is never loaded, so it is not offered either.
     juce::StringArray seen;
+    std::vector<std::pair<PluginCatalogEntry, std::optional<ChannelLayout>>> scanned;
     for (const auto& file : found)
     {
         if (seen.contains (file) || PluginSearchLocations::loadPluginLibrary (file) != platform::LibraryLoad::loaded)
@@ -76,13 +96,17 @@ void PluginCatalog::scan()
         }
         if (! PluginSearchLocations::isLoadedPluginInside (file))
             continue;
+        // The description's channels are those the scan found the plug-in's buses to have:
+        // read here once, so that no picker has to make an instance to learn them.
         for (const auto* description : descriptions)
-            entries.emplace_back (PluginCatalogEntry {makeCatalogEntryId (*description), description->name,
+            scanned.emplace_back (PluginCatalogEntry {makeCatalogEntryId (*description), description->name,
                                                       description->manufacturerName, description->fileOrIdentifier,
-                                                      format});
+                                                      format},
+                                  ChannelLayout {std::max (0, description->numInputChannels),
+                                                 std::max (0, description->numOutputChannels)});
     }
 
-    std::sort (entries.begin(), entries.end(), sortsBefore);
+    takeSorted (std::move (scanned));
 }
 
 const PluginCatalogEntry* PluginCatalog::get (const juce::String& id) const
@@ -90,6 +114,14 @@ const PluginCatalogEntry* PluginCatalog::get (const juce::String& id) const
     const auto found = std::find_if (entries.begin(), entries.end(),
                                      [&id] (const PluginCatalogEntry& entry) { return entry.id == id; });
     return found != entries.end() ? &*found : nullptr;
+}
+
+std::optional<PluginCatalog::ChannelLayout> PluginCatalog::getChannelLayout (const juce::String& id) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].id == id)
+            return layouts[i];
+    return std::nullopt;
 }
 
 juce::String PluginCatalog::getJuceFormatName (PluginFileFormat format)

@@ -10,8 +10,22 @@ bool PluginInsertChannels::supportsTrackChannels (const juce::AudioProcessor& pr
     if (processor.getBusCount (true) == 0 || processor.getBusCount (false) == 0)
         return true;
 
-    return processor.getTotalNumInputChannels() >= trackChannels &&
-           processor.getTotalNumOutputChannels() >= trackChannels;
+    return fitsTrackChannels (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels(),
+                              trackChannels);
+}
+
+bool PluginInsertChannels::layoutSupportsTrackChannels (int pluginInputs, int pluginOutputs, int trackChannels)
+{
+    // A scan lists a plug-in without buses on one side as no channels there.
+    if (pluginInputs <= 0 || pluginOutputs <= 0)
+        return true;
+
+    return fitsTrackChannels (pluginInputs, pluginOutputs, trackChannels);
+}
+
+bool PluginInsertChannels::fitsTrackChannels (int pluginInputs, int pluginOutputs, int trackChannels)
+{
+    return pluginInputs >= trackChannels && pluginOutputs >= trackChannels;
 }
 
 int PluginInsertChannels::getBufferChannels (const juce::AudioProcessor& processor, int trackChannels)

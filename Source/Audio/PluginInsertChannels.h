@@ -27,6 +27,11 @@ public:
         are fewer than the track's channels. */
     static bool supportsTrackChannels (const juce::AudioProcessor& processor, int trackChannels);
 
+    /** The same rule for a plug-in known only by the channels of its layout (a catalog's
+        scan): without input or output channels it is handed the track's; otherwise it takes
+        the track when neither its inputs nor its outputs are fewer than the track's channels. */
+    static bool layoutSupportsTrackChannels (int pluginInputs, int pluginOutputs, int trackChannels);
+
     /** The channels the plug-in is handed for a track of that many channels. */
     static int getBufferChannels (const juce::AudioProcessor& processor, int trackChannels);
 
@@ -70,6 +75,9 @@ public:
 
 private:
     //==============================================================================
+    /** Neither side has fewer channels than the track. */
+    static bool fitsTrackChannels (int pluginInputs, int pluginOutputs, int trackChannels);
+
     juce::AudioBuffer<float> scratch;
     std::vector<float*> channelPointers;
     juce::AudioBuffer<float> view; ///< refers to the scratch, sized per chunk

@@ -2,6 +2,9 @@
 
 #include "Audio/ProjectMedia.h"
 #include "Audio/RateConvertedCopy.h"
+#include "Automation/AutomationManager.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/ParameterId.h"
 #include "Editing/ClipCreationActions.h"
 #include "Editing/ClipRangeActions.h"
 #include "Editing/SelectionManager.h"
@@ -34,6 +37,22 @@ namespace importdraft
     juce::String quoted (const juce::String& name)
     {
         return "\"" + name + "\"";
+    }
+
+    /** Whether the track's Width holds what a user set: a value or points other than the
+        one point at its default that a fresh lane holds. A narrowing import takes them. */
+    bool widthHoldsUserValues (const Edit& edit, const juce::String& trackId)
+    {
+        const auto* definition =
+            edit.getParameterStore().findTrackParameterDefinition (trackId, NativeParameterKeys::width);
+        if (definition == nullptr)
+            return false;
+
+        const std::vector<Automation::Point> fresh {
+            {0, AutomationManager::toNormalizedValue (*definition, definition->defaultValue)}};
+        return ! Automation::pointListsEqual (edit.getAutomationManager().getCommittedPoints (
+                                                  ParameterId::fromTrackId (trackId, NativeParameterKeys::width)),
+                                              fresh);
     }
 
     const juce::String noAudioTrack {
@@ -260,11 +279,12 @@ bool ImportClipFromDraftCommand::place (const ImportClipDraft& draft, const std:
         __builtin_add_overflow (sessionPosition, length, &end))
         return false;
 
-    std::vector<int> channelsBefore;
+    std::vector<TrackBefore> before;
     for (const auto& id : trackIds)
     {
         const auto* track = findAudioTrack (edit, id);
-        channelsBefore.push_back (track != nullptr ? getChannelCount (track->getFormat()) : 0);
+        before.push_back ({track != nullptr ? getChannelCount (track->getFormat()) : 0,
+                           track != nullptr && importdraft::widthHoldsUserValues (edit, id)});
     }
 
     auto& undoManager = edit.getUndoManager();
@@ -273,7 +293,7 @@ bool ImportClipFromDraftCommand::place (const ImportClipDraft& draft, const std:
     // The same transaction: one undo takes back the import and the clearing together.
     if (undoManager.perform (new ImportClipFromDraftAction (edit, trackIds, draft, sessionPosition)))
     {
-        sayWhichClipsNarrowed (trackIds, channelsBefore, sourceName);
+        sayWhatNarrowingTook (trackIds, before, sourceName);
         return true;
     }
 
@@ -285,32 +305,46 @@ bool ImportClipFromDraftCommand::place (const ImportClipDraft& draft, const std:
     return refuse (importdraft::whyNothingPlaced (edit, draft, trackIds, sourceName, fromCopy));
 }
 
-void ImportClipFromDraftCommand::sayWhichClipsNarrowed (const std::vector<juce::String>& trackIds,
-                                                        const std::vector<int>& channelsBefore,
-                                                        const juce::String& sourceName) const
+void ImportClipFromDraftCommand::sayWhatNarrowingTook (const std::vector<juce::String>& trackIds,
+                                                       const std::vector<TrackBefore>& before,
+                                                       const juce::String& sourceName) const
 {
     if (host.showNotice == nullptr)
         return;
 
     // The track plays only the first channels of a wider clip from now on: heard as a
-    // channel that vanished, and rendered so by the offline processor.
-    for (size_t i = 0; i < trackIds.size() && i < channelsBefore.size(); ++i)
+    // channel that vanished, and rendered so by the offline processor. A track made mono
+    // loses its Width with the lane's points, which a save then leaves out for good.
+    for (size_t i = 0; i < trackIds.size() && i < before.size(); ++i)
     {
         const auto* track = findAudioTrack (edit, trackIds[i]);
         if (track == nullptr)
             continue;
         const auto channels = getChannelCount (track->getFormat());
-        if (channels >= channelsBefore[i])
+        if (channels >= before[i].channels)
             continue;
         const auto narrowed = NarrowedClips::find (*track, channels);
-        if (narrowed.isEmpty())
+        const bool widthTaken = before[i].widthSet && edit.getParameterStore().findTrackParameterDefinition (
+                                                          track->getId(), NativeParameterKeys::width) == nullptr;
+        if (narrowed.isEmpty() && ! widthTaken)
             continue;
 
-        const bool one = narrowed.getNameCount() == 1;
-        host.showNotice (
-            importdraft::quoted (track->getName()) + " is now " + getChannelsFormatDisplayName (track->getFormat()) +
-            ", as " + importdraft::quoted (sourceName) + " is: " + narrowed.describeClips() +
-            (one ? " now plays its " : " now play their ") + NarrowedClips::describeFirstChannels (channels) +
-            " only. Undo the import to hear " + (one ? "all of its" : "all of their") + " channels again.");
+        auto notice = importdraft::quoted (track->getName()) + " is now " +
+                      getChannelsFormatDisplayName (track->getFormat()) + ", as " + importdraft::quoted (sourceName) +
+                      " is";
+        if (! narrowed.isEmpty())
+        {
+            const bool one = narrowed.getNameCount() == 1;
+            notice += ": " + narrowed.describeClips() + (one ? " now plays its " : " now play their ") +
+                      NarrowedClips::describeFirstChannels (channels) + " only. Undo the import to hear " +
+                      (one ? "all of its" : "all of their") + " channels again.";
+        }
+        else
+        {
+            notice += ".";
+        }
+        if (widthTaken)
+            notice += " Width and its points are removed; Undo the import to bring them back.";
+        host.showNotice (notice);
     }
 }

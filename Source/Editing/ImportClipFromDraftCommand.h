@@ -126,10 +126,18 @@ private:
     juce::String explainMissingDraft() const;
     /** Shows the reason through the host; returns false, the refusal's result. */
     bool refuse (const juce::String& reason) const;
-    /** Tells the host of each track that the import left with fewer channels than before and
-        than clips it holds; channelsBefore holds each track's count before, in trackIds' order. */
-    void sayWhichClipsNarrowed (const std::vector<juce::String>& trackIds, const std::vector<int>& channelsBefore,
-                                const juce::String& sourceName) const;
+    /** What a target track was before the import. */
+    struct TrackBefore
+    {
+        int channels = 0;      ///< its channel count
+        bool widthSet = false; ///< its Width held a value or points a user set
+    };
+
+    /** Tells the host of each track that the import left with fewer channels: which clips it
+        holds now play fewer channels, and that its Width went with what was set there.
+        before holds each track's state, in trackIds' order. */
+    void sayWhatNarrowingTook (const std::vector<juce::String>& trackIds, const std::vector<TrackBefore>& before,
+                               const juce::String& sourceName) const;
 
     Edit& edit;
     ProjectAudioService& projectAudio;

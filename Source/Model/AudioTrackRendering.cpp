@@ -92,7 +92,7 @@ public:
         const auto s = first + offset;
 
         if (! clipGainFlat || ! isPlain (s))
-            return evaluateClipRenderGain (clip, context, s, applyClipGain);
+            return evaluateClipRenderGain (clip, context, s, applyClipGain, &heldClipGains);
 
         if (! plainGainKnown)
         {
@@ -133,6 +133,7 @@ private:
     const bool clipGainFlat;
     bool plainGainKnown = false;
     float plainGain = 0.0f;
+    HeldClipGains heldClipGains; ///< over the crossfades outside the clip's range
 };
 
 /** dest[i] = source[i] * gains[i] + dest[i], fused (one rounding per sample). */

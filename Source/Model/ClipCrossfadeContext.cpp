@@ -93,16 +93,37 @@ float evaluateFadeOutFactor (const Fade& fadeOut, int64_t clipLength, int64_t sa
 }
 
 float evaluateClipRenderGain (const AudioClip& clip, const ClipCrossfadeContext& context, int64_t sessionSample,
-                              bool applyClipGain) noexcept
+                              bool applyClipGain, HeldClipGains* held) noexcept
 {
     const auto start = clip.getSessionStartSample();
     const auto end = clip.getSessionEndSample();
 
     auto gain = 1.0f;
 
-    // Clip gain and the clip's own fades belong to its own range; outside it the clip sounds
-    // only inside its crossfades, with their gain alone.
-    if (sessionSample >= start && sessionSample < end)
+    // The clip's own fades belong to its own range. Outside it the clip sounds only inside
+    // its crossfades, at the clip gain of its nearest end held: a crossfade exists to hide
+    // its cut, so the level moves there only as the crossfade moves it.
+    if (sessionSample < start || sessionSample >= end)
+    {
+        const auto* crossfade = sessionSample < start ? context.incoming : context.outgoing;
+        if (applyClipGain && crossfade != nullptr && sessionSample >= crossfade->getStartSample() &&
+            sessionSample < crossfade->getEndSample())
+        {
+            const auto endSample = sessionSample < start ? start : end - 1;
+            if (held == nullptr)
+            {
+                gain = clip.getClipGainLinearAtSessionSample (endSample);
+            }
+            else
+            {
+                auto& kept = sessionSample < start ? held->atStart : held->atEnd;
+                if (! kept.has_value())
+                    kept = clip.getClipGainLinearAtSessionSample (endSample);
+                gain = *kept;
+            }
+        }
+    }
+    else
     {
         if (applyClipGain)
             gain = clip.getClipGainLinearAtSessionSample (sessionSample);

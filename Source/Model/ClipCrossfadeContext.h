@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class AudioClip;
@@ -61,10 +62,22 @@ float evaluateFadeInFactor (const Fade& fadeIn, int64_t samplesFromClipStart) no
     not above 0 gives 1, except for ConstantPower, which ignores the exponent. */
 float evaluateFadeOutFactor (const Fade& fadeOut, int64_t clipLength, int64_t samplesToClipEnd) noexcept;
 
+/** The clip gains a clip holds at its two ends over its crossfades, found on first use: a
+    renderer that evaluates many samples of one clip's span passes one, so that each is
+    computed once instead of every 25 samples. Valid while the clip is unchanged. */
+struct HeldClipGains
+{
+    std::optional<float> atStart; ///< the clip gain at the clip's first sample
+    std::optional<float> atEnd;   ///< the clip gain at its last sample
+};
+
 /** The gain of a clip at a session sample while its track renders, never negative.
     Inside the clip's own range: the clip gain (when `applyClipGain`), times the fade-in
     unless there is an incoming crossfade, times the fade-out unless there is an outgoing
-    crossfade. Everywhere: times the incoming crossfade's rising side and the outgoing
+    crossfade. Before its start inside its incoming crossfade, and after its end inside its
+    outgoing one: the clip gain at its first or last sample, held (when `applyClipGain`), so
+    that the crossfade's cut brings no step; held, when given, keeps those two gains between
+    calls. Everywhere: times the incoming crossfade's rising side and the outgoing
     crossfade's falling side. Call it under the track's clip lock. */
 float evaluateClipRenderGain (const AudioClip& clip, const ClipCrossfadeContext& context, int64_t sessionSample,
-                              bool applyClipGain) noexcept;
+                              bool applyClipGain, HeldClipGains* held = nullptr) noexcept;

@@ -2,6 +2,9 @@
 #include "App/MainComponent.h"
 #include "App/ModalPanelsManager.h"
 #include "AppTestProjects.h"
+#include "Automation/AutomationManager.h"
+#include "Automation/NativeParameterKeys.h"
+#include "Automation/ParameterId.h"
 #include "Editing/ImportClipFromDraftCommand.h"
 #include "Gui/Components/Common/ui/MessageCallOut.h"
 #include "Gui/GuiTestSupport.h"
@@ -9,6 +12,7 @@
 #include "Gui/Windows/ImportClipsWindowContent.h"
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
+#include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/ImportClipAction.h"
 #include "Model/PeakCacheManager.h"
@@ -376,6 +380,7 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
         int channelsAfter; ///< the track's: the imported file's
         juce::String says; ///< empty: nothing is said
         const char* screenshot = nullptr;
+        bool widthSet = false; ///< the track's Width automated before the import
     } cases[] = {
         {"a mono file at the project's rate onto a stereo clip's track", monoAt48, 48000.0, 2, 1,
          "\"A\" is now Mono, as \"mono.wav\" is: \"rightonly.wav\" (2 channels) now plays its first channel only. "
@@ -389,6 +394,16 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
          "Undo the import to hear all of its channels again."},
         {"a stereo file onto a stereo clip's track", stereoAt48, 48000.0, 2, 2, {}},
         {"a mono file onto a Stereo track of mono clips", monoAt48, 48000.0, 1, 1, {}},
+        // A Stereo track made Mono loses its Width and the lane's points with it.
+        {"a mono file onto a stereo clip's track with Width automated", monoAt48, 48000.0, 2, 1,
+         "\"A\" is now Mono, as \"mono.wav\" is: \"rightonly.wav\" (2 channels) now plays its first channel only. "
+         "Undo the import to hear all of its channels again. Width and its points are removed; Undo the import to "
+         "bring them back.",
+         "import-narrows-track-width", true},
+        {"a mono file onto a Stereo track of mono clips with Width automated", monoAt48, 48000.0, 1, 1,
+         "\"A\" is now Mono, as \"mono.wav\" is. Width and its points are removed; Undo the import to bring them "
+         "back.",
+         nullptr, true},
     };
 
     for (const auto& c : cases)
@@ -401,6 +416,14 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
         clip->setName (onTrack.getFileName());
         a->replaceClips ({clip});
         a->setFormat (c.clipChannels == 4 ? ChannelsFormat::Quad : ChannelsFormat::Stereo);
+        const auto width = ParameterId::fromTrackId (a->getId(), NativeParameterKeys::width);
+        const std::vector<Automation::Point> widthPoints {{0, 0.5f}, {24000, 0.2f}};
+        if (c.widthSet)
+        {
+            edit.getAutomationManager().restoreCommittedPoints (width, widthPoints); // false when already so
+            ASSERT_TRUE (
+                Automation::pointListsEqual (edit.getAutomationManager().getCommittedPoints (width), widthPoints));
+        }
         edit.getUndoManager().clearUndoHistory();
 
         apptest::clickTrackHeader (*main, a);
@@ -427,6 +450,18 @@ TEST_F (MainWindowMessagesTest, AnImportThatNarrowsATrackSaysWhichClipsPlayFewer
         alert->triggerPrimaryAction();
         test::runPostedMessages();
         EXPECT_EQ (callOuts().getActiveCallOut(), nullptr);
+
+        if (c.widthSet)
+        {
+            // As the notice says: Undo brings Width back with its points.
+            EXPECT_FALSE (
+                edit.getParameterStore().findTrackParameter (a->getId(), NativeParameterKeys::width).has_value());
+            ASSERT_TRUE (edit.getUndoManager().undo());
+            ASSERT_TRUE (
+                edit.getParameterStore().findTrackParameter (a->getId(), NativeParameterKeys::width).has_value());
+            EXPECT_TRUE (
+                Automation::pointListsEqual (edit.getAutomationManager().getCommittedPoints (width), widthPoints));
+        }
     }
 }
 } // namespace

@@ -513,6 +513,68 @@ TEST (OfflineRenderJob, ClipGainFlagDecidesWhetherTheEnvelopeApplies)
     EXPECT_NEAR (with / without, std::pow (10.0f, -6.0f / 20.0f), 1.0e-5f);
 }
 
+// "Group and write new clip" flattens a crossfade over clips with clip gain as it plays:
+// each clip keeps the clip gain of its nearest end over the crossfade region outside its own
+// range, so the level crosses the cut as the crossfade moves it, without a step.
+TEST (OfflineRenderJob, FlattensACrossfadeOverClipGainWithoutAStepAtTheCut)
+{
+    test::TemporaryFolder folder;
+    const auto dcFile = [&folder] (const juce::String& name, float value)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (test::writeFloatWavFile (file, 2, 4000, 48000.0, [value] (int, juce::int64) { return value; }));
+        return AudioFile::get (file);
+    };
+    const auto v = [] (float db) { return VolumeDbCurve::dbToNormalized (db); };
+
+    for (const auto curve : {FadeCurveType::Linear, FadeCurveType::ConstantPower})
+    {
+        SCOPED_TRACE (FadeCurveTypeToToken (curve));
+        // As a split at 1000 leaves them, the left clip's gain dragged down to -28 dB and the
+        // right clip's to -9 dB: each curve back at 0 dB just beyond its clip.
+        auto left = AudioClip::create (dcFile ("left.wav", 0.5f), 1000, 0, 1000);
+        auto right = AudioClip::create (dcFile ("right.wav", 0.25f), 1000, 1000, 2000);
+        ClipGainEnvelope leftGain, rightGain;
+        leftGain.setInternalPoints ({{0, v (-28.0f)}, {999, v (-28.0f)}, {1000, v (0.0f)}});
+        rightGain.setInternalPoints ({{-1, v (0.0f)}, {0, v (-9.0f)}, {999, v (-9.0f)}});
+        left->setClipGainEnvelope (leftGain);
+        right->setClipGainEnvelope (rightGain);
+        auto track = std::make_shared<AudioTrack> ("Dialogue");
+        track->replaceClips ({left, right});
+        ASSERT_TRUE (
+            track->addOrUpdateCrossfade (TrackCrossfade (left->getId(), right->getId(), 1000, 100, curve, 2.0f)));
+
+        const auto run = flattenWithFakeWriter (track, 0, 2000, true, {}, {}, folder.getChildFile ("flat.wav"));
+        ASSERT_EQ (run.listenerLog->finished, 1);
+
+        // As playback renders it, in blocks of 512 from the same start.
+        Buffer played (2, 2000), block, scratch;
+        for (int64_t position = 0; position < 2000; position += 512)
+        {
+            const auto n = (int) std::min<int64_t> (512, 2000 - position);
+            block.setSize (2, n);
+            track->renderInto (block, scratch, position, true);
+            for (int c = 0; c < 2; ++c)
+                played.copyFrom (c, (int) position, block, c, 0, n);
+        }
+        expectEqualAudio (run.writerLog->audio, played);
+
+        // By value across the region: the curve at each clip's end gain, within what the
+        // 25-sample gain steps leave of it, on both channels.
+        const auto leftEnd = std::pow (10.0f, -28.0f / 20.0f);
+        const auto rightStart = std::pow (10.0f, -9.0f / 20.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int s = 900; s < 1100; ++s)
+            {
+                const auto x = (float) (s - 900) / 200.0f;
+                const auto expected = 0.5f * leftEnd * fadeFallingGain (curve, x, 2.0f) +
+                                      0.25f * rightStart * fadeRisingGain (curve, x, 2.0f);
+                ASSERT_NEAR (run.writerLog->audio[(size_t) c][(size_t) s], expected, 1.0e-3f)
+                    << "channel " << c << " sample " << s;
+            }
+    }
+}
+
 TEST (OfflineRenderJob, AppliesThePluginChainExactly)
 {
     TrackFixture fixture;

@@ -128,6 +128,15 @@ TEST (PluginCatalog, ScanListsTheSearchLocationsSortedAndNothingReachedThroughLi
                1);
 
     EXPECT_EQ (catalog.get ("VST3:/nowhere.vst3"), nullptr);
+
+    // The channels of each plug-in's own layout, read by the scan without an instance: what
+    // a picker marks plug-ins by.
+    using Layout = PluginCatalog::ChannelLayout;
+    EXPECT_EQ (catalog.getChannelLayout (fixture->id), (Layout {2, 2}));
+    EXPECT_EQ (catalog.getChannelLayout (comp->id), (Layout {1, 1}));
+    if (const auto* stereoComp = findByPath (catalog, juce::File ("/usr/lib/vst3/ZamCompX2.vst3")))
+        EXPECT_EQ (catalog.getChannelLayout (stereoComp->id), (Layout {2, 2}));
+    EXPECT_EQ (catalog.getChannelLayout ("VST3:/nowhere.vst3"), std::nullopt);
 }
 
 TEST (PluginCatalog, GivenEntriesAreSortedAndTheSharedCatalogueScansOncePerProcess)
@@ -138,6 +147,14 @@ TEST (PluginCatalog, GivenEntriesAreSortedAndTheSharedCatalogueScansOncePerProce
     EXPECT_EQ (given.getEntries()[0].manufacturer, "");
     EXPECT_EQ (given.getEntries()[1].manufacturer, "A");
     EXPECT_EQ (given.get (given.getEntries()[2].id), &given.getEntries()[2]);
+    EXPECT_EQ (given.getChannelLayout (given.getEntries()[0].id), std::nullopt) << "no layout given";
+
+    // Given layouts stay with their entries through the sort.
+    const PluginCatalog withLayouts (PluginFileFormat::VST3, {makeEntry ("b", "Z", "/z"), makeEntry ("A", "Y", "/y")},
+                                     {{1, 1}, {6, 6}});
+    EXPECT_EQ (withLayouts.getEntries()[0].path, "/y");
+    EXPECT_EQ (withLayouts.getChannelLayout ("VST3:/y"), (PluginCatalog::ChannelLayout {6, 6}));
+    EXPECT_EQ (withLayouts.getChannelLayout ("VST3:/z"), (PluginCatalog::ChannelLayout {1, 1}));
 
     const auto scansBefore = PluginCatalog::getScanCount();
     test::scanSharedPluginCatalogue();

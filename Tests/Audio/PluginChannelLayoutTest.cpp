@@ -1,6 +1,7 @@
 #include "Audio/GraphModule.h"
 #include "Audio/OfflineRenderJob.h"
 #include "Audio/ParameterOnlyProcessor.h"
+#include "Audio/PluginCatalog.h"
 #include "Audio/PluginInsertChannels.h"
 #include "Audio/PluginRuntimeFactory.h"
 #include "Audio/TrackChainRenderer.h"
@@ -9,6 +10,7 @@
 #include "LogCapture.h"
 #include "Model/TrackGroupFolder.h"
 #include "OfflineRenderTestSupport.h"
+#include "SharedCatalogueSupport.h"
 #include "TestPluginCountersAccess.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +236,28 @@ TEST_F (PluginChannelLayoutTest, PluginsNarrowerThanTheTrackAreRefusedWithTheFor
             graphtest::makeInsert ("x", zamBundle (c.plugin), c.trackFormat, c.trackFormat), 48000.0, layoutBlock);
         EXPECT_EQ (created.wasSuccessful(), c.supported) << describeLayout (c);
         EXPECT_EQ (created.errorMessage, c.supported ? juce::String() : refusalMessage (c)) << describeLayout (c);
+    }
+}
+
+// A picker marks a plug-in by the layout the catalogue's scan read, without making one: for
+// these plug-ins, which take only their own layout, it says what the factory finds.
+TEST_F (PluginChannelLayoutTest, TheScannedLayoutTellsWhatTheFactoryRefuses)
+{
+    test::scanSharedPluginCatalogue();
+    const auto& catalog = PluginCatalog::getShared();
+    for (const auto& c : layoutCases)
+    {
+        const auto bundle = zamBundle (c.plugin);
+        const auto found = std::find_if (catalog.getEntries().begin(), catalog.getEntries().end(),
+                                         [&] (const PluginCatalogEntry& e) { return juce::File (e.path) == bundle; });
+        ASSERT_NE (found, catalog.getEntries().end()) << c.plugin;
+        const auto layout = catalog.getChannelLayout (found->id);
+        ASSERT_TRUE (layout.has_value()) << c.plugin;
+        EXPECT_EQ (layout->outputs, getChannelCount (c.ownFormat)) << c.plugin;
+        EXPECT_EQ (PluginInsertChannels::layoutSupportsTrackChannels (layout->inputs, layout->outputs,
+                                                                      getChannelCount (c.trackFormat)),
+                   c.supported)
+            << describeLayout (c);
     }
 }
 

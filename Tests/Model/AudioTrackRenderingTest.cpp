@@ -247,6 +247,121 @@ TEST_F (AudioTrackRendering, CrossfadeCurvesMatchTheReferenceAtAnyBlockAlignment
     }
 }
 
+// A crossfade hides its cut: over the part of the region outside its own range a clip keeps
+// the clip gain of its nearest end, so the level moves at the cut only as the crossfade
+// moves it. The envelopes hold what a split, a drag of the whole clip's gain and a head trim
+// leave: the left clip's curve back at 0 dB one sample after its end, the right clip's
+// curve at 0 dB before its start.
+TEST_F (AudioTrackRendering, ClipGainHoldsAtEachEndAcrossTheCrossfadeRegion)
+{
+    const auto v = [] (float db) { return VolumeDbCurve::dbToNormalized (db); };
+
+    for (const auto curve : {FadeCurveType::Linear, FadeCurveType::ConstantPower})
+    {
+        SCOPED_TRACE (FadeCurveTypeToToken (curve));
+        AudioTrack track ("Audio");
+        const auto [left, right] = addCrossfadedPair (track, curve, 0.5f, 0.25f);
+
+        ClipGainEnvelope leftGain;
+        leftGain.setInternalPoints ({{0, v (-12.0f)}, {800, v (-28.0f)}, {999, v (-28.0f)}, {1000, v (0.0f)}});
+        left->setClipGainEnvelope (leftGain);
+        ClipGainEnvelope rightGain;
+        rightGain.setInternalPoints ({{-100, v (0.0f)}, {0, v (-9.0f)}, {200, v (-9.0f)}, {999, v (-3.0f)}});
+        right->setClipGainEnvelope (rightGain);
+
+        const auto leftEnd = left->getClipGainLinearAtSessionSample (999);
+        const auto rightStart = right->getClipGainLinearAtSessionSample (1000);
+        ASSERT_NEAR (leftEnd, std::pow (10.0f, -28.0f / 20.0f), 1e-6f);
+        ASSERT_NEAR (rightStart, std::pow (10.0f, -9.0f / 20.0f), 1e-6f);
+
+        // Region [900, 1100): evaluated every 25 samples from 900, the cut 1000 among them,
+        // ramps between; each clip at its end's gain on both sides of the cut.
+        const auto side = [curve] (int64_t s, bool rising)
+        {
+            const auto x = (float) (s - 900) / 200.0f;
+            return rising ? fadeRisingGain (curve, x, 2.0f) : fadeFallingGain (curve, x, 2.0f);
+        };
+        const auto ramped = [] (int i, auto&& g)
+        {
+            const auto key = i - i % 25;
+            const auto step = (g (key + 25) - g (key)) / 25.0f;
+            auto gain = g (key);
+            for (int k = key; k < i; ++k)
+                gain += step;
+            return gain;
+        };
+        const auto expected = [&] (int i)
+        {
+            const auto leftGainAt = ramped (i, [&] (int k) { return leftEnd * side (900 + k, false); });
+            const auto rightGainAt = ramped (i, [&] (int k) { return rightStart * side (900 + k, true); });
+            return 0.5f * leftGainAt + 0.25f * rightGainAt;
+        };
+
+        const auto out = render (track, 900, 2, 256);
+        for (int i = 50; i <= 150; ++i) // 950 to 1050: a whole gain step either side of the cut
+            ASSERT_NEAR (out.getSample (0, i), expected (i), 1e-6f) << "sample " << 900 + i;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (out.getSample (1, i), 0.0f) << "a mono pair feeds channel 0 only";
+
+        // At the cut the level takes one step of the crossfade's ramp, nothing more.
+        const auto stepAtCut = std::abs (out.getSample (0, 100) - out.getSample (0, 99));
+        const auto stepBefore = std::abs (out.getSample (0, 99) - out.getSample (0, 98));
+        EXPECT_LT (stepAtCut, 2.0f * stepBefore + 1e-6f) << "a jump at the cut";
+
+        // Without the clip-gain flag both clips play at unity over the whole region.
+        const auto plain = render (track, 900, 1, 256, false);
+        for (int i = 50; i <= 150; ++i)
+            ASSERT_NEAR (plain.getSample (0, i),
+                         0.5f * ramped (i, [&] (int k) { return side (900 + k, false); }) +
+                             0.25f * ramped (i, [&] (int k) { return side (900 + k, true); }),
+                         1e-6f)
+                << "sample " << 900 + i;
+    }
+}
+
+TEST (ClipRenderGain, OutsideItsRangeAClipKeepsTheClipGainOfItsNearestEndInsideItsCrossfades)
+{
+    const auto v = [] (float db) { return VolumeDbCurve::dbToNormalized (db); };
+    auto clip = AudioClip::create (nullptr, 0, 1000, 2000);
+    ClipGainEnvelope gain;
+    gain.setInternalPoints ({{-50, v (0.0f)}, {0, v (-6.0f)}, {999, v (-20.0f)}, {1000, v (0.0f)}});
+    clip->setClipGainEnvelope (gain);
+    const auto atStart = clip->getClipGainLinearAtSessionSample (1000);
+    const auto atEnd = clip->getClipGainLinearAtSessionSample (1999);
+
+    const TrackCrossfade incoming ("a", clip->getId(), 1000, 100, FadeCurveType::Linear, 2.0f);
+    const TrackCrossfade outgoing (clip->getId(), "b", 2000, 100, FadeCurveType::Linear, 2.0f);
+    const ClipCrossfadeContext context {&incoming, &outgoing};
+
+    // The crossfades' sides: rising over [900, 1100), falling over [1900, 2100).
+    const struct
+    {
+        int64_t sample;
+        float side;
+    } cases[] = {
+        {900, 0.0f},
+        {950, 0.25f}, // before the start: the start's gain, held
+        {999, 99.0f / 200.0f},
+        {1000, 0.5f},            // the clip's first sample
+        {1999, 101.0f / 200.0f}, // its last
+        {2000, 0.5f},            // after the end: the end's gain, held
+        {2050, 0.25f},
+        {2099, 1.0f / 200.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const auto clipGain = c.sample < 1500 ? atStart : atEnd;
+        EXPECT_NEAR (evaluateClipRenderGain (*clip, context, c.sample, true), clipGain * c.side, 1e-6f) << c.sample;
+        EXPECT_NEAR (evaluateClipRenderGain (*clip, context, c.sample, false), c.side, 1e-6f)
+            << c.sample << " no clip gain";
+    }
+
+    // Held inside a crossfade only: the renderer plays a clip nowhere else outside its range.
+    const ClipCrossfadeContext none;
+    EXPECT_EQ (evaluateClipRenderGain (*clip, none, 999, true), 1.0f);
+    EXPECT_EQ (evaluateClipRenderGain (*clip, none, 2000, true), 1.0f);
+}
+
 TEST_F (AudioTrackRendering, ChannelMapping)
 {
     AudioTrack track ("Audio");

@@ -92,7 +92,7 @@ OfflineProcessorWindowContent::OfflineProcessorWindowContent (Edit& editToUse, P
         });
     chainController.setRequestPluginPickerFn (
         [this] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> onChosen)
-        { showPluginPickerModal (modalLayer, catalog, std::move (onChosen)); });
+        { showPluginPickerModal (modalLayer, catalog, std::move (onChosen), chainController.getInsertFormat()); });
     chainController.setRowsChangedFn ([this] { refreshList(); });
     chainController.setMessageHost (&modalLayer);
     chainController.setOpenProjectedRowFn ([this] (const std::vector<TrackPluginRef>& refs) { toggleEditorFor (refs); });

@@ -46,7 +46,8 @@
 //   choose-video <file>    the add-video call-out on screen gets the file from its file dialog:
 //                          its "Select video file" button then hands over this file
 //   choose-plugin <name>   the plug-in picker on screen selects the plug-in of that name, its
-//                          vendor first, as the arrow keys would
+//                          vendor first, as the arrow keys would (whatever mark its label
+//                          carries)
 //   video-reader           JSON: whether the video view's reader has readied its file ("primed")
 //                          and how many opening frames that decoded ("primedFrames")
 //   video-frame <file>     a tick of the video view now, then the video window's picture as
@@ -309,13 +310,14 @@ private:
             for (int group = 0; group < groups.getNumItems(); ++group)
             {
                 groups.setSelectedItemIndex (group, juce::sendNotificationSync);
+                // By the plug-in's name: its label may carry a mark after it.
                 auto& plugins = picker->getPluginList().comboBox;
                 for (int plugin = 0; plugin < plugins.getNumItems(); ++plugin)
-                    if (plugins.getItemText (plugin) == argument)
-                    {
-                        plugins.setSelectedItemIndex (plugin, juce::sendNotificationSync);
+                {
+                    plugins.setSelectedItemIndex (plugin, juce::sendNotificationSync);
+                    if (const auto* entry = picker->getSelectedPlugin(); entry != nullptr && entry->name == argument)
                         return "ok";
-                    }
+                }
             }
             return "not listed";
         }

@@ -15,7 +15,7 @@ AuxBusFamilyInsertsController::AuxBusFamilyInsertsController (Edit& edit, AuxBus
 {
     chain.setRequestPluginPickerFn (
         [this] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> onChosen)
-        { showPluginPickerModal (modalPanels, catalog, std::move (onChosen)); });
+        { showPluginPickerModal (modalPanels, catalog, std::move (onChosen), chain.getWidestAttachedFormat()); });
     chain.setRowsChangedFn ([this] { refreshListFromController(); });
     chain.setMessageHost (&modalPanels);
     chain.setOpenProjectedRowFn ([this] (const std::vector<TrackPluginRef>& refs) { toggleDisplay.run (refs); });

@@ -16,7 +16,7 @@ InsertsComponent::InsertsComponent (Edit& edit, IRuntimeGraphActions& graphActio
 
     controller.setRequestPluginPickerFn (
         [this] (const juce::Rectangle<int>&, std::function<void (const PluginCatalogEntry&)> onChosen)
-        { showPluginPickerModal (modalPanels, catalog, std::move (onChosen)); });
+        { showPluginPickerModal (modalPanels, catalog, std::move (onChosen), controller.getWidestAttachedFormat()); });
     controller.setRowsChangedFn ([this] { refreshListFromController(); });
     controller.setMessageHost (&modalPanels);
     controller.setOpenProjectedRowFn ([this] (const std::vector<TrackPluginRef>& refs)

@@ -93,8 +93,7 @@ bool OfflineProcessorPluginChainListController::addPlugin (const PluginCatalogEn
     if (chainLocked)
         return false;
 
-    const auto format = channelsFormatProvider ? channelsFormatProvider() : ChannelsFormat::Stereo;
-    if (! plugins.append (entry, format))
+    if (! plugins.append (entry, getInsertFormat()))
         return false;
 
     const auto instance = plugins.getInstances().back();

@@ -50,6 +50,12 @@ public:
     /** The format of the next insert; Stereo without one. */
     void setChannelsFormatProvider (std::function<ChannelsFormat()> provider) { channelsFormatProvider = std::move (provider); }
 
+    /** The format the next insert gets (what the picker marks plug-ins against). */
+    ChannelsFormat getInsertFormat() const
+    {
+        return channelsFormatProvider ? channelsFormatProvider() : ChannelsFormat::Stereo;
+    }
+
     /** Replaces how processors are made (tests give in-process ones). */
     void setProcessorMaker (ProcessorMaker maker) { processorMaker = std::move (maker); }
 

@@ -48,6 +48,7 @@ void PluginChainList::RowComponent::paint (juce::Graphics& g)
     {
         g.setColour (unavailableText);
         g.setFont (Fonts::p (11.0f, Fonts::regular));
+        // One line, cut with an ellipsis: the tooltip holds the whole reason.
         g.drawFittedText ("Unavailable: " + row.unavailableReason, text, juce::Justification::centredLeft, 1);
     }
     else if (row.detail.isNotEmpty())
@@ -94,6 +95,11 @@ void PluginChainList::RowComponent::mouseUp (const juce::MouseEvent& event)
     if (row.canOpen)
         if (auto open = onOpen)
             open (rowId);
+}
+
+juce::String PluginChainList::RowComponent::getTooltip()
+{
+    return row.unavailableReason.isNotEmpty() ? "Unavailable: " + row.unavailableReason : juce::String();
 }
 
 //==============================================================================

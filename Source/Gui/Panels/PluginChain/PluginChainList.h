@@ -14,7 +14,8 @@
     controller (see PluginChainListController for the wiring).
 
     Rows are 36 px high with 8 px between them, the "+" button takes the next slot. A row
-    whose insert does not run reads "Unavailable: " and the reason on its second line. A left
+    whose insert does not run reads "Unavailable: " and the reason on its second line, cut
+    to the row's width; resting the mouse on the row shows the whole reason as its tooltip. A left
     click on a row that can open asks to open it (the owner shows an unavailable row's
     reason instead), a right click asks for its menu (also on
     a row that cannot open), a click on an enabled "+" asks to add; every click is acted on
@@ -44,7 +45,7 @@ public:
     };
 
     /** One row on screen; made by the list only. */
-    class RowComponent : public juce::Component
+    class RowComponent : public juce::Component, public juce::TooltipClient
     {
     public:
         RowComponent (const RowPresentation& row, std::function<void (const juce::String&)> onOpen,
@@ -57,6 +58,10 @@ public:
         void mouseEnter (const juce::MouseEvent& event) override;
         void mouseExit (const juce::MouseEvent& event) override;
         void mouseUp (const juce::MouseEvent& event) override;
+
+        /** "Unavailable: " and the whole reason for a row whose insert does not run (the
+            row itself has room for one line of it); empty otherwise. */
+        juce::String getTooltip() override;
 
     private:
         RowPresentation row;
@@ -112,6 +117,9 @@ private:
     std::vector<std::unique_ptr<RowComponent>> rowComponents;
     bool addEnabled = false;
     bool showAddButton = true;
+    // The application has no tooltip window of its own: the lists share one, on the
+    // desktop, for as long as any list exists, so that a reason cut short can be read.
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     RoundedButton addButton {"+", RoundedButton::State::normal, RoundedButton::ButtonType::secondary, 12.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginChainList)

@@ -1,15 +1,32 @@
 #include "Gui/Panels/PluginChain/PluginPickerModal.h"
 
 #include "Audio/PluginCatalog.h"
+#include "Audio/PluginInsertChannels.h"
 #include "Gui/Components/Common/ui/IModalPanelHost.h"
 #include "Gui/Components/Common/ui/PrimaryContainer.h"
 
 #include <algorithm>
 #include <set>
 
+namespace
+{
+/** "mono", "stereo", "6 channels", or "1 in, 2 out" when the two sides differ. */
+juce::String describePluginLayout (const PluginCatalog::ChannelLayout& layout)
+{
+    if (layout.inputs != layout.outputs)
+        return juce::String (layout.inputs) + " in, " + juce::String (layout.outputs) + " out";
+    if (layout.inputs == 1)
+        return "mono";
+    if (layout.inputs == 2)
+        return "stereo";
+    return juce::String (layout.inputs) + " channels";
+}
+} // namespace
+
 PluginPickerModal::PluginPickerModal (const PluginCatalog& catalogToList,
-                                      std::function<void (const PluginCatalogEntry&)> onChosen)
-    : catalog (catalogToList), onPluginChosen (std::move (onChosen))
+                                      std::function<void (const PluginCatalogEntry&)> onChosen,
+                                      std::optional<ChannelsFormat> formatOfTrack)
+    : catalog (catalogToList), onPluginChosen (std::move (onChosen)), trackFormat (formatOfTrack)
 {
     for (auto* list : {&groupList, &pluginList})
     {
@@ -37,6 +54,21 @@ PluginPickerModal::~PluginPickerModal() = default;
 juce::String PluginPickerModal::vendorKeyOf (const PluginCatalogEntry& entry)
 {
     return entry.manufacturer.isEmpty() ? juce::String ("Unknown") : entry.manufacturer;
+}
+
+juce::String PluginPickerModal::labelOf (const PluginCatalogEntry& entry) const
+{
+    if (! trackFormat.has_value())
+        return entry.name;
+
+    // Known from the scan, so that opening the picker makes no instance of any plug-in.
+    const auto layout = catalog.getChannelLayout (entry.id);
+    if (! layout.has_value() || PluginInsertChannels::layoutSupportsTrackChannels (layout->inputs, layout->outputs,
+                                                                                   getChannelCount (*trackFormat)))
+        return entry.name;
+
+    return entry.name + " (" + describePluginLayout (*layout) + "; track is " +
+           getChannelsFormatDisplayName (*trackFormat) + ")";
 }
 
 const PluginCatalogEntry* PluginPickerModal::getSelectedPlugin() const
@@ -71,7 +103,7 @@ void PluginPickerModal::rebuildPluginItems()
     pluginItems.clear();
     for (const auto& entry : catalog.getEntries())
         if (vendorKeyOf (entry) == group)
-            pluginItems.push_back ({entry.id, entry.name});
+            pluginItems.push_back ({entry.id, labelOf (entry)});
 
     pluginList.setItems (pluginItems);
     if (! pluginItems.empty())
@@ -136,7 +168,8 @@ bool PluginPickerModal::keyPressed (const juce::KeyPress& key)
 
 //==============================================================================
 void showPluginPickerModal (IModalPanelHost& host, const PluginCatalog& catalog,
-                            std::function<void (const PluginCatalogEntry&)> onPluginChosen)
+                            std::function<void (const PluginCatalogEntry&)> onPluginChosen,
+                            std::optional<ChannelsFormat> trackFormat)
 {
-    host.showModalPanel (std::make_unique<PluginPickerModal> (catalog, std::move (onPluginChosen)));
+    host.showModalPanel (std::make_unique<PluginPickerModal> (catalog, std::move (onPluginChosen), trackFormat));
 }

@@ -4,10 +4,12 @@
 #include "Gui/Components/Common/ui/ModalPanel.h"
 #include "Gui/Components/Common/ui/RoundedButton.h"
 #include "Gui/Components/Common/ui/SelectableList.h"
+#include "Model/ChannelsFormat.h"
 #include "Model/PluginCatalogEntry.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IModalPanelHost;
@@ -20,12 +22,20 @@ class PluginCatalog;
     closes. Cancel and Escape close without a call; Tab and Shift+Tab move between the two
     dropdowns, wrapping around.
 
+    Opened for a track, it marks each plug-in that would not take the track's channels, by
+    what the catalog's scan read of the plug-in's own layout (no instance is made): its
+    label reads, for example, "ZamComp (mono; track is Stereo)". Such a plug-in can still be
+    chosen; a plug-in that takes a wider layout only when asked is marked too.
+
     The catalog must outlive the panel; the panel never rescans it. Message thread only.
 */
 class PluginPickerModal : public ModalPanel
 {
 public:
-    PluginPickerModal (const PluginCatalog& catalog, std::function<void (const PluginCatalogEntry&)> onPluginChosen);
+    /** trackFormat: the format of the track the chosen plug-in goes on (of several, the
+        widest); empty for none, and nothing is marked. */
+    PluginPickerModal (const PluginCatalog& catalog, std::function<void (const PluginCatalogEntry&)> onPluginChosen,
+                       std::optional<ChannelsFormat> trackFormat = std::nullopt);
     ~PluginPickerModal() override;
 
     /** The catalog entry the plug-in dropdown shows, or null. */
@@ -46,6 +56,10 @@ public:
     /** A catalog entry's vendor key: its manufacturer, or "Unknown" without one. */
     static juce::String vendorKeyOf (const PluginCatalogEntry& entry);
 
+    /** The label of an entry in the plug-in dropdown: its name, with the mark when its
+        scanned layout is known and narrower than the track's channels. */
+    juce::String labelOf (const PluginCatalogEntry& entry) const;
+
     //==============================================================================
     juce::String getTitle() const override { return "Select plugin"; }
     int getMinWidth() const override { return 360; }
@@ -65,6 +79,7 @@ private:
 
     const PluginCatalog& catalog;
     std::function<void (const PluginCatalogEntry&)> onPluginChosen;
+    std::optional<ChannelsFormat> trackFormat;
     std::vector<SelectableList::Item> groupItems;
     std::vector<SelectableList::Item> pluginItems;
     SelectableList groupList;
@@ -77,6 +92,7 @@ private:
 };
 
 /** Shows a picker over the catalog in the host (the main window's call-out host or a tool
-    window's layer), which owns it until it closes. */
+    window's layer), which owns it until it closes; trackFormat as for the panel. */
 void showPluginPickerModal (IModalPanelHost& host, const PluginCatalog& catalog,
-                            std::function<void (const PluginCatalogEntry&)> onPluginChosen);
+                            std::function<void (const PluginCatalogEntry&)> onPluginChosen,
+                            std::optional<ChannelsFormat> trackFormat = std::nullopt);

@@ -129,6 +129,15 @@ void TrackPluginChainListController::graphRebuilt()
     setRowsIfChanged (buildRows());
 }
 
+std::optional<ChannelsFormat> TrackPluginChainListController::getWidestAttachedFormat() const
+{
+    std::optional<ChannelsFormat> widest;
+    for (const auto& track : nonNullTracks())
+        if (! widest.has_value() || getChannelCount (track->getFormat()) > getChannelCount (*widest))
+            widest = track->getFormat();
+    return widest;
+}
+
 std::vector<PluginChainListController::InternalRow> TrackPluginChainListController::buildRows() const
 {
     std::vector<InternalRow> newRows;

@@ -2,6 +2,7 @@
 
 #include "Editing/PluginChainCommands.h"
 #include "Gui/Panels/PluginChain/PluginChainListController.h"
+#include "Model/ChannelsFormat.h"
 #include "Model/IRuntimeGraphActions.h"
 
 #include <memory>
@@ -47,6 +48,10 @@ public:
 
     /** The ids of the non-null attached tracks, in order. */
     std::vector<juce::String> getAttachedTrackIds() const;
+
+    /** The format of the attached track with the most channels (an insert has to take every
+        track's channels); empty without a track. */
+    std::optional<ChannelsFormat> getWidestAttachedFormat() const;
 
     /** Whether two inserts hold the same plug-in: equal format, path and name. */
     static bool isSamePlugin (const TrackPluginInstance& a, const TrackPluginInstance& b);

@@ -197,6 +197,36 @@ TEST_F (InspectorSectionTest, APluginPickedGoesToEveryTargetAndGrowsTheBox)
     EXPECT_FALSE (windows.getShownSession().has_value());
 }
 
+// "+" opens the picker for the targets' widest format: a plug-in the scan found mono is
+// marked for a Mono and a Stereo target together, not for the Mono target alone.
+TEST_F (InspectorSectionTest, ThePickerMarksPlugInsNarrowerThanTheWidestTarget)
+{
+    const PluginCatalog scanned (PluginFileFormat::VST3,
+                                 {chaintest::entry ("Comp", "Zam"), chaintest::entry ("CompX2", "Zam")},
+                                 {{1, 1}, {2, 2}});
+    section = std::make_unique<InspectorSection> (edit, graph, windows, host, selection, gestures, &scanned);
+    section->setBounds (0, 0, 300, 700);
+    a->setFormat (ChannelsFormat::Mono);
+
+    const auto pickerLabels = [this]
+    {
+        auto& list = section->getInserts().getList();
+        list.onAddPluginRequested (list.getAddButton().getScreenBounds());
+        std::vector<juce::String> labels;
+        if (auto* picker = dynamic_cast<PluginPickerModal*> (host.shown.get()))
+            for (int i = 0; i < picker->getPluginList().comboBox.getNumItems(); ++i)
+                labels.push_back (picker->getPluginList().comboBox.getItemText (i));
+        host.shown.reset();
+        return labels;
+    };
+
+    selection.setSelection ({a->getId(), b->getId()});
+    EXPECT_EQ (pickerLabels(), (std::vector<juce::String> {"Comp (mono; track is Stereo)", "CompX2"}));
+    selection.setSelection ({a->getId()});
+    EXPECT_EQ (pickerLabels(), (std::vector<juce::String> {"Comp", "CompX2"}));
+    section.reset();
+}
+
 //==============================================================================
 // The targets' model changes under the inspector while the selection stays: the header and
 // the sections follow on the next pass of the message loop, without a reselection.

@@ -1,6 +1,8 @@
 #include "Gui/Panels/PluginChain/PluginChainList.h"
 
 #include "Gui/GuiTestSupport.h"
+#include "Gui/ScreenCapture_linux.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,10 @@ TEST (PluginChainList, AnUnavailableRowReadsUnavailableWithItsReasonUnderADimmed
         EXPECT_FALSE (holds (b, 20, 32, amber, scale)) << scale << "x";
     }
 
+    // The row has room for one line of the reason; its tooltip holds the whole of it.
+    EXPECT_EQ (wired.list.getRowComponent (0).getTooltip(), "Unavailable: " + unavailable.unavailableReason);
+    EXPECT_EQ (wired.list.getRowComponent (1).getTooltip(), "");
+
     const auto shot = [&wired] (float scale)
     { return wired.list.createComponentSnapshot (wired.list.getLocalBounds(), true, scale); };
     EXPECT_TRUE (guitest::writePng (shot (1.0f), guitest::screenshotFolder().getChildFile ("chain-unavailable.png")));
@@ -210,5 +216,64 @@ TEST (PluginChainList, RowsKeepTheCallbacksTheyWereBuiltWithAndHoverOnlyClosedRo
     EXPECT_EQ (later.menus[0].first, "c");
     EXPECT_EQ (wired.requests.opened.size(), 1u);
     EXPECT_EQ (wired.requests.menus.size(), 1u);
+}
+
+//==============================================================================
+// The real pointer resting on an unavailable row in a real window: the X server shows a
+// tooltip as wide as the whole reason asks, where the row cuts it to its width. Focus and
+// pointer are one per display: these run alone. Writes chain-unavailable-tooltip.png.
+TEST (PluginChainListWindow, RestingOnAnUnavailableRowShowsItsWholeReason)
+{
+    Row unavailable = row ("a", true);
+    unavailable.name = "ZamComp";
+    unavailable.unavailableReason = "Plug-in does not support this track's channel format: ZamComp (Stereo)";
+    WiredList wired ({unavailable});
+    wired.list.setSize (200, wired.list.getPreferredHeight());
+
+    juce::DocumentWindow window ("chain", juce::Colour (0xff0d0b0e), 0);
+    window.setContentNonOwned (&wired.list, true);
+    window.setUsingNativeTitleBar (true);
+    window.setTopLeftPosition (60, 60);
+    window.addToDesktop();
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&] { return window.isActiveWindow() && screencapture::isViewable (window.getWindowHandle()); },
+        std::chrono::seconds (20)))
+        << "the window never showed";
+
+    const auto shownTooltip = []() -> juce::TooltipWindow*
+    {
+        for (auto* component : guitest::desktopComponents())
+            if (auto* tip = dynamic_cast<juce::TooltipWindow*> (component);
+                tip != nullptr && tip->isVisible() && tip->getPeer() != nullptr &&
+                screencapture::isViewable (tip->getPeer()->getNativeHandle()))
+                return tip;
+        return nullptr;
+    };
+    ASSERT_EQ (shownTooltip(), nullptr);
+
+    const auto rowCentre = wired.list.getRowComponent (0).getScreenBounds().getCentre();
+    test::runXdotool ({"mousemove", juce::String (rowCentre.x), juce::String (rowCentre.y)});
+    juce::TooltipWindow* tip = nullptr;
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return (tip = shownTooltip()) != nullptr; }, std::chrono::seconds (20)))
+        << "no tooltip";
+
+    const auto whole = "Unavailable: " + unavailable.unavailableReason;
+    const auto display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (rowCentre)->userArea;
+    EXPECT_EQ (tip->getWidth(), tip->getLookAndFeel().getTooltipBounds (whole, rowCentre, display).getWidth());
+    EXPECT_GT (tip->getWidth(), wired.list.getWidth()) << "the reason is wider than the row";
+
+    const auto area = window.getScreenBounds().getUnion (tip->getScreenBounds()).expanded (4);
+    const auto pixels = screencapture::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) y * (size_t) area.getWidth() + (size_t) x]));
+    EXPECT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("chain-unavailable-tooltip.png")));
+
+    test::runXdotool ({"mousemove", "0", "0"});
+    window.clearContentComponent();
 }
 } // namespace pluginchainlisttest

@@ -119,6 +119,60 @@ TEST (PluginPickerModal, AnEmptyCatalogueOrAnEntryNoLongerListedLeavesOkDisabled
     EXPECT_EQ (calls, 1);
 }
 
+// Opened for a track, the picker marks each plug-in whose own layout, as the scan read it, is
+// narrower than the track (the rule the graph applies once the plug-in is made); one without
+// audio input, or whose layout the catalogue was not given, is not marked. A marked plug-in
+// can still be chosen. Writes plugin-picker-marks.png (and -2x).
+TEST (PluginPickerModal, MarksThePlugInsWhoseLayoutIsNarrowerThanTheTrack)
+{
+    const PluginCatalog catalog (PluginFileFormat::VST3,
+                                 {entry ("Comp", "Zam"), entry ("CompX2", "Zam"), entry ("Split", "Zam"),
+                                  entry ("Surround", "Zam"), entry ("Synth", "Zam")},
+                                 {{1, 1}, {2, 2}, {1, 2}, {6, 6}, {0, 2}});
+
+    const struct
+    {
+        std::optional<ChannelsFormat> track;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {std::nullopt, {"Comp", "CompX2", "Split", "Surround", "Synth"}},
+        {ChannelsFormat::Mono, {"Comp", "CompX2", "Split", "Surround", "Synth"}},
+        {ChannelsFormat::Stereo,
+         {"Comp (mono; track is Stereo)", "CompX2", "Split (1 in, 2 out; track is Stereo)", "Surround", "Synth"}},
+        {ChannelsFormat::FiveOne,
+         {"Comp (mono; track is 5.1)", "CompX2 (stereo; track is 5.1)", "Split (1 in, 2 out; track is 5.1)", "Surround",
+          "Synth"}},
+        {ChannelsFormat::SevenOne,
+         {"Comp (mono; track is 7.1)", "CompX2 (stereo; track is 7.1)", "Split (1 in, 2 out; track is 7.1)",
+          "Surround (6 channels; track is 7.1)", "Synth"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.track.has_value() ? getChannelsFormatDisplayName (*c.track) : juce::String ("no track"));
+        std::vector<juce::String> chosen;
+        PluginPickerModal picker (
+            catalog, [&chosen] (const PluginCatalogEntry& e) { chosen.push_back (e.name); }, c.track);
+        EXPECT_EQ (shownItems (picker.getPluginList()), c.labels);
+
+        // The first, marked or not, is the one OK hands over.
+        EXPECT_EQ (picker.getOkButton().getState(), RoundedButton::State::normal);
+        ASSERT_NE (picker.getSelectedPlugin(), nullptr);
+        EXPECT_EQ (picker.getSelectedPlugin()->name, "Comp");
+    }
+
+    // A catalogue handed its entries without layouts marks nothing.
+    const PluginCatalog unknown (PluginFileFormat::VST3, {entry ("Comp", "Zam")});
+    EXPECT_EQ (shownItems (PluginPickerModal (unknown, {}, ChannelsFormat::FiveOne).getPluginList()),
+               std::vector<std::string> {"Comp"});
+
+    PluginPickerModal shown (catalog, {}, ChannelsFormat::Stereo);
+    shown.refreshSizeFromContract (0);
+    for (const auto scale : {1.0f, 2.0f})
+        EXPECT_TRUE (guitest::writePng (shown.createComponentSnapshot (shown.getLocalBounds(), true, scale),
+                                        guitest::screenshotFolder().getChildFile (
+                                            scale == 1.0f ? "plugin-picker-marks.png" : "plugin-picker-marks-2x.png")));
+}
+
 TEST (PluginPickerModal, LayoutSplitsTheDropdownsAndRightAlignsTheFooterButtons)
 {
     const PluginCatalog catalog (PluginFileFormat::VST3, {entry ("Comp", "Zam")});
