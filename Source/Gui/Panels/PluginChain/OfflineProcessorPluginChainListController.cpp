@@ -93,7 +93,8 @@ bool OfflineProcessorPluginChainListController::addPlugin (const PluginCatalogEn
     if (chainLocked)
         return false;
 
-    if (! plugins.append (entry, getInsertFormat()))
+    const auto format = getInsertFormat();
+    if (! plugins.append (entry, format))
         return false;
 
     const auto instance = plugins.getInstances().back();
