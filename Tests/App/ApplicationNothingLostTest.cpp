@@ -116,7 +116,9 @@ TEST_F (ApplicationNothingLost, ASecondCopyIsToldTheProjectIsOpenBeforeItsUserWo
     ASSERT_TRUE (refused.isObject()) << "the refused save said nothing";
     EXPECT_EQ (refused["callOut"]["title"].toString(), "Could not save project");
     EXPECT_EQ (refused["callOut"]["message"].toString(),
-               juce::String ("The project is open in another copy of Brindlemoor, which alone can save it. Nothing was saved."));
+               juce::String ("The project is open in another copy of Brindlemoor. While it is open there, only that copy "
+                             "can save it. Nothing was saved here: close the project in the other copy, then save "
+                             "again."));
     EXPECT_TRUE ((bool) refused["unsaved"]);
     EXPECT_EQ (apptest::screenshot (second, "save-refused-project-open-in-another-copy"), "ok");
     apptest::click (apptest::waitFor (second, "button", "OK").centre());

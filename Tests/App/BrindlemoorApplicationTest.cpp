@@ -491,7 +491,9 @@ TEST_F (BrindlemoorApplicationTest, OpenAnywayOpensAProjectThatSavesOnlyOnceTheO
     const auto before = manifestA.loadFileAsString();
     EXPECT_FALSE (project().saveProject());
     EXPECT_EQ (project().getLastSaveDiagnostic(),
-               juce::String ("The project is open in another copy of Brindlemoor, which alone can save it. Nothing was saved."));
+               juce::String ("The project is open in another copy of Brindlemoor. While it is open there, only that copy "
+                             "can save it. Nothing was saved here: close the project in the other copy, then save "
+                             "again."));
     EXPECT_EQ (manifestA.loadFileAsString(), before);
 
     // The other copy quits: this one saves, and holds the project from now on.
