@@ -551,13 +551,17 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
              main.reset();
              ProjectSettingsDto dto;
              dto.projectName = "Unwritable";
-             dto.projectDirectory = juce::File ("/proc/brindlemoor-unwritable/Unwritable");
+             // A file where a folder of its path should be: it cannot be made, for any user,
+             // while the folder above it can be written.
+             const auto inTheWay = folder.getChildFile ("In the way");
+             EXPECT_TRUE (inTheWay.replaceWithText ("a file"));
+             dto.projectDirectory = inTheWay.getChildFile ("Unwritable");
              show (std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, nullptr));
              edittest::addTrack (edit(), TrackType::Audio, "Kept", edittest::groupFolder (edit()));
              return *main;
          },
          [] { return std::shared_ptr<void>(); },
-         "Failed to create folder: /proc/brindlemoor-unwritable/Unwritable/exports"},
+         "Failed to create folder: "},
         {"too large", [&]() -> MainComponent& { return openWithChange ("large"); },
          [&]
          {
