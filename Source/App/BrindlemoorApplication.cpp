@@ -283,13 +283,19 @@ void BrindlemoorApplication::afterUnsavedChangesSettled (std::function<void()> p
 
             auto& app = **owner;
             if (answer == UnsavedChangesQuestion::Answer::save)
-            {
-                // A save that fails says why in the project's window, as Save Session does,
-                // and the project stays open.
-                auto* project = app.getMainComponent();
-                if (project != nullptr && ! project->saveProject())
+                if (auto* project = app.getMainComponent())
+                {
+                    // A save that fails says why in the project's window, as Save Session does,
+                    // and the project stays open; one that asks first (to replace another
+                    // program's save) goes on once the user has agreed and it has saved.
+                    project->saveProjectThen (
+                        [alive, proceed]
+                        {
+                            if (alive.lock() != nullptr)
+                                proceed();
+                        });
                     return;
-            }
+                }
             proceed();
         });
 }

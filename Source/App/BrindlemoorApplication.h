@@ -103,7 +103,8 @@ private:
     void closeMainWindow();
     void deleteProjectManager();
     /** Runs proceed now when nothing is unsaved; otherwise asks, and runs it after "Don't
-        Save" or a successful "Save". While the question is open, further requests only bring
+        Save" or a successful "Save" (when that save asks to replace another program's save,
+        after "Replace" has saved). While the question is open, further requests only bring
         it to the front. */
     void afterUnsavedChangesSettled (std::function<void()> proceed);
     /** Runs open now, with the project's lock held for the window about to be built, unless

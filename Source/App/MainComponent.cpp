@@ -554,10 +554,66 @@ bool MainComponent::hasUnsavedChanges() const
 
 bool MainComponent::saveProject()
 {
+    return saveProjectThen ({});
+}
+
+bool MainComponent::saveProjectThen (std::function<void()> onSaved)
+{
     if (commandCenter == nullptr)
         return false;
-    return commandCenter->getCommandManager().invokeDirectly (saveSessionCommandId, false)
-           && commandCenter->getLastSaveDiagnostic().isEmpty();
+    // As the command runs from its key, but with what follows a save the user agrees to.
+    commandCenter->perform (juce::ApplicationCommandTarget::InvocationInfo (saveSessionCommandId));
+    if (commandCenter->getLastSaveDiagnostic().isNotEmpty())
+    {
+        answerFailedSave (std::move (onSaved));
+        return false;
+    }
+    if (onSaved)
+        onSaved();
+    return true;
+}
+
+void MainComponent::answerFailedSave (std::function<void()> onSaved)
+{
+    MessageCallOut::Config message;
+    message.severity = 2;
+    if (! session.canReplaceOtherSave())
+    {
+        message.title = "Could not save project";
+        message.message = session.getLastSaveDiagnostic();
+        postAlert (std::move (message));
+        return;
+    }
+
+    // The other save is lost only when the user says so, having been told which it is.
+    message.title = "Project saved elsewhere";
+    message.message = "Another copy of Brindlemoor, or another program, saved this project after this window opened it "
+                      "or last saved it:\n"
+                      + session.getBaseWorkingDirectory().getFullPathName()
+                      + "\n\n\"Replace\" saves the work of this window over that save, which is then lost. \"Cancel\" "
+                        "saves nothing: the work stays here, unsaved.";
+    message.primaryLabel = "Replace";
+    message.primaryIsDestructive = true;
+    message.primaryCallback = [this, onSaved = std::move (onSaved)]
+    {
+        if (! session.saveReplacingOtherSave())
+        {
+            // Saved again elsewhere meanwhile, or held by a copy now: said, or asked anew.
+            answerFailedSave (onSaved);
+            return;
+        }
+        if (onSaved)
+            onSaved();
+    };
+    // The answer to the user's own save, over any message waiting its turn; shown from the
+    // message loop, as a posted message is: once the question whose "Save" this answers has
+    // gone, so that this window comes to the front over the one the user was in.
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<MainComponent> (this), message]
+        {
+            if (safe != nullptr && ! safe->isShutDown && safe->modalPanelsManager != nullptr)
+                safe->modalPanelsManager->showConfirmationCallOut (message);
+        });
 }
 
 juce::String MainComponent::getLastSaveDiagnostic() const
@@ -941,10 +997,14 @@ bool MainComponent::perform (const juce::ApplicationCommandTarget::InvocationInf
         return false;
     const bool done = commandCenter->perform (info);
     // A command that ran and failed says why on screen.
+    if (info.commandID == saveSessionCommandId)
+    {
+        if (commandCenter->getLastSaveDiagnostic().isNotEmpty())
+            answerFailedSave ({});
+        return done;
+    }
     const auto failure = [&]() -> std::pair<juce::String, juce::String>
     {
-        if (info.commandID == saveSessionCommandId)
-            return {"Could not save project", commandCenter->getLastSaveDiagnostic()};
         if (info.commandID == undoCommandId || info.commandID == redoCommandId)
             return {info.commandID == undoCommandId ? "Could not undo" : "Could not redo",
                     commandCenter->getLastUndoRefusal()};

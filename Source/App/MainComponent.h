@@ -108,8 +108,14 @@ public:
         a serialisation of the edit. */
     bool hasUnsavedChanges() const;
     /** Runs "Save Session"; false on failure, with the reason in getLastSaveDiagnostic and
-        on screen ("Could not save project", as for every failed save). */
+        on screen ("Could not save project", as for every failed save). A save refused because
+        another program saved the project since it was opened here asks instead whether to
+        replace that save ("Project saved elsewhere"); false meanwhile. */
     bool saveProject();
+    /** saveProject, then onSaved once the project is saved: at once, or after the user
+        chose to replace another program's save and that save succeeded. Never when the
+        project stays unsaved. */
+    bool saveProjectThen (std::function<void()> onSaved);
     /** Why the last save failed; empty after a successful one. */
     juce::String getLastSaveDiagnostic() const;
 
@@ -177,6 +183,10 @@ private:
         message before it has been answered; one posted before the host exists waits for it.
         Nothing after shutdown. */
     void postAlert (MessageCallOut::Config config);
+    /** Says why the last save failed, or, when it can replace another program's save of the
+        project, asks whether to ("Project saved elsewhere"): "Replace" saves over it, then
+        runs onSaved when that worked. */
+    void answerFailedSave (std::function<void()> onSaved);
     /** Says on screen and in the log how the running device differs from the project (its
         rate, too few outputs), each once. */
     void sayHowTheDeviceDiffers();

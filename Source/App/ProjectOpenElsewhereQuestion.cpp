@@ -5,8 +5,9 @@
 juce::String ProjectOpenElsewhereQuestion::messageFor (const juce::File& project)
 {
     return "This project is open in another copy of Brindlemoor:\n" + project.getFullPathName()
-           + "\n\nOnly one copy can save it. \"Open Anyway\" opens it here too, but saving it here is refused while "
-             "the other copy has it open. \"Don't Open\" leaves everything as it is.";
+           + "\n\nOnly one copy at a time can save it. \"Open Anyway\" opens it here too: saving it here is refused "
+             "while the other copy has it open, and once that copy has closed it, a save here asks before it replaces "
+             "what that copy saved meanwhile. \"Don't Open\" leaves everything as it is.";
 }
 
 juce::Component::SafePointer<juce::AlertWindow> ProjectOpenElsewhereQuestion::ask (const juce::File& project,

@@ -5,9 +5,10 @@
 #include <functional>
 
 // The question asked before a project opens that another copy of the program holds open
-// ("Project already open"), with "Open Anyway" and "Don't Open": only one copy can save a
-// project, so the user learns of the other copy before doing any work here. It never blocks:
-// the answer arrives through a callback. Message thread only.
+// ("Project already open"), with "Open Anyway" and "Don't Open": only one copy at a time can
+// save a project, so the user learns of the other copy before doing any work here, and what
+// its saves here will do. It never blocks: the answer arrives through a callback. Message
+// thread only.
 
 class ProjectOpenElsewhereQuestion
 {
@@ -15,7 +16,8 @@ public:
     enum class Answer
     {
         dontOpen,  ///< leave the project to the other copy; nothing changes
-        openAnyway ///< open it here too; its saves are refused while the other copy holds it
+        openAnyway ///< open it here too; its saves are refused while the other copy holds it, and ask
+                   ///< before they replace what that copy saved
     };
 
     /** The question's buttons in the order they are shown, left to right. */

@@ -25,6 +25,7 @@
 #include "Persistence/UnsavedProjectFolder.h"
 #include "Persistence/VideoBucketPreflight.h"
 #include "Persistence/VideoPersistenceRepository.h"
+#include "Platform/DurableFiles.h"
 #include "Platform/ThreadCpuClock.h"
 
 #include <spdlog/spdlog.h>
@@ -122,16 +123,25 @@ ManifestOnDisk readManifestOnDisk (const PersistenceAdapter& adapter, const juce
     return found;
 }
 
-/** Why a save under this claim may not replace what the root holds; empty when it may. */
+/** Why a save under this claim may not replace what the root holds; empty when it may. When
+    another program saved the claimed project since, *changedSince (when given) holds the
+    root as it shows now, if it can be read: the claim a save replacing that save is made
+    under. */
 juce::String refusalFor (const ProjectClaim& claim, const juce::File& root, const ManifestOnDisk& onDisk,
-                         const UnsavedProjectFolder::MadeBySession& madeBySession)
+                         const UnsavedProjectFolder::MadeBySession& madeBySession,
+                         std::optional<ProjectClaim>* changedSince)
 {
     if (claim.holds (root))
     {
         const bool unchanged = claim.hasManifest ? onDisk.data.has_value() && onDisk.data->projectId == claim.projectId
                                                        && onDisk.data->generation == claim.generation
                                                  : ! onDisk.exists;
-        return unchanged ? juce::String() : juce::String ("The project was changed by another program since it was opened");
+        if (unchanged)
+            return {};
+        if (changedSince != nullptr && (onDisk.data.has_value() || ! onDisk.exists))
+            *changedSince = onDisk.data ? ProjectClaim {root, true, onDisk.data->projectId, onDisk.data->generation}
+                                        : ProjectClaim {root, false, {}, 0};
+        return "The project was changed by another program since it was opened";
     }
     if (UnsavedProjectFolder::holdsNoProject (root, madeBySession))
         return {};
@@ -219,13 +229,31 @@ AudioPersistenceRepository& PersistenceService::getAudioRepository()
 //==============================================================================
 bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirectory, juce::String* error)
 {
-    return save (edit, rootDirectory, nullptr, error);
+    return save (edit, rootDirectory, nullptr, error, nullptr);
 }
 
 bool PersistenceService::saveEdit (const Edit& edit, const juce::File& rootDirectory, ProjectClaim& claim,
-                                   juce::String* error)
+                                   juce::String* error, std::optional<ProjectClaim>* changedSince)
 {
-    return save (edit, rootDirectory, &claim, error);
+    return save (edit, rootDirectory, &claim, error, changedSince);
+}
+
+std::optional<juce::String> PersistenceService::describeUnwritableFolder (const juce::File& rootDirectory)
+{
+    // A folder the save would make is as writable as the one it would be made in.
+    auto folder = rootDirectory;
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+    const auto transactional = PersistenceAdapter::transactionalRootOf (rootDirectory);
+    const auto unwritable = ! platform::canWriteInto (folder) ? folder
+                            : transactional.isDirectory() && ! platform::canWriteInto (transactional)
+                                ? transactional
+                                : juce::File();
+    if (unwritable == juce::File())
+        return std::nullopt;
+    return "The folder " + unwritable.getFullPathName()
+           + " cannot be written, so the project was not saved. Nothing of the project was changed. Make the folder "
+             "writable, then save again.";
 }
 
 bool PersistenceService::usePeakPlacesOf (const juce::File& rootDirectory, juce::String* error)
@@ -244,8 +272,11 @@ bool PersistenceService::usePeakPlaces (const juce::File& portableRoot, const ju
     return false;
 }
 
-bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory, ProjectClaim* claim, juce::String* error)
+bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory, ProjectClaim* claim, juce::String* error,
+                               std::optional<ProjectClaim>* changedSince)
 {
+    if (changedSince != nullptr)
+        changedSince->reset();
     using namespace persistenceServiceSteps;
     const std::lock_guard<std::recursive_mutex> guard (mutex);
     phaseTimes = {};
@@ -262,9 +293,15 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
     { return getProjectAudioService().isMediaOfThisSession (file); };
     if (claim != nullptr)
         if (const auto refusal = refusalFor (*claim, rootDirectory,
-                                             readManifestOnDisk (*adapter, router.getManifestFile()), madeBySession);
+                                             readManifestOnDisk (*adapter, router.getManifestFile()), madeBySession,
+                                             changedSince);
             refusal.isNotEmpty())
             return failWith (error, refusal);
+
+    // A folder that cannot be written is named before anything is made, locked or moved
+    // there: the transaction would fail later with a text about its own workings.
+    if (const auto unwritable = describeUnwritableFolder (rootDirectory))
+        return failWith (error, *unwritable);
 
     // The transaction takes the root's lock first, so another process never sees this save
     // half-way, even while the caches are being prepared.
@@ -274,7 +311,8 @@ bool PersistenceService::save (const Edit& edit, const juce::File& rootDirectory
 
     const auto onDisk = readManifestOnDisk (*adapter, router.getManifestFile());
     if (claim != nullptr)
-        if (const auto refusal = refusalFor (*claim, rootDirectory, onDisk, madeBySession); refusal.isNotEmpty())
+        if (const auto refusal = refusalFor (*claim, rootDirectory, onDisk, madeBySession, changedSince);
+            refusal.isNotEmpty())
         {
             adapter->commitStagedWrites (transaction, {}); // removes the empty draft, releases the lock
             return failWith (error, refusal);

@@ -58,9 +58,21 @@ public:
         "Refusing to save into ..."); when it holds this root, the root's manifest must
         show the claim's id and generation ("The project was changed by another program since
         it was opened"). Checked under the root's lock before anything is staged; a refused
-        save changes nothing. On success the claim holds this root at its new generation. */
+        save changes nothing. On success the claim holds this root at its new generation.
+        When refused for that last reason, *changedSince (when given) holds the root as its
+        manifest shows it then (without a manifest: as holding none), the claim a save that
+        replaces that other save is made under; it stays empty for every other outcome and
+        for a manifest that cannot be read. */
     bool saveEdit (const Edit& edit, const juce::File& rootDirectory, ProjectClaim& claim,
-                   juce::String* error = nullptr);
+                   juce::String* error = nullptr, std::optional<ProjectClaim>* changedSince = nullptr);
+
+    /** Why a save into the root cannot write there, before anything is tried: the root (while
+        it is missing, the nearest folder above it that exists) or its ".bm" cannot be
+        written. "The folder <path> cannot be written, so the project was not saved. Nothing
+        of the project was changed. Make the folder writable, then save again."; empty when
+        both can be. Every save checks it first (after the claim), so a save refused for it
+        creates, moves and leaves nothing. */
+    static std::optional<juce::String> describeUnwritableFolder (const juce::File& rootDirectory);
 
     /** Opens a project from its persistence folder, its manifest, a ".bmk" copy of the
         manifest (its folder is the root) or a "brindlemoor.json" beside the manifest.
@@ -114,7 +126,8 @@ public:
     PeakPersistenceRepository& getPeakRepository() { return *peakRepository; }
 
 private:
-    bool save (const Edit& edit, const juce::File& rootDirectory, ProjectClaim* claim, juce::String* error);
+    bool save (const Edit& edit, const juce::File& rootDirectory, ProjectClaim* claim, juce::String* error,
+               std::optional<ProjectClaim>* changedSince);
     /** The four buckets' values in the order SessionCore, Automation, Audio, Video. */
     bool serializeBuckets (const Edit& edit, std::array<juce::var, 4>& values, juce::String* error = nullptr);
     bool usePeakPlaces (const juce::File& portableRoot, const juce::File& localRoot, juce::String* error);

@@ -28,6 +28,7 @@ void Session::initEmpty()
     edit = std::make_shared<Edit>();
     projectFile = juce::File();
     claim = {};
+    replaceableSave.reset();
     releaseProjectLock();
     missingAudioFiles = {};
     adoptWorkingDirectory();
@@ -54,6 +55,7 @@ bool Session::initFromFile (const juce::File& entry)
 
     edit = std::move (loaded);
     claim = loadedClaim;
+    replaceableSave.reset();
     holdProjectLock (claim.root);
     missingAudioFiles = std::move (missing);
     lastLoadDiagnostic = {};
@@ -76,6 +78,7 @@ void Session::initFromTemplate (const juce::File& templateFile, const ProjectSet
         edit = std::move (loaded);
         projectFile = juce::File();
         claim = {};
+        replaceableSave.reset();
         releaseProjectLock();
         missingAudioFiles = {};
         adoptWorkingDirectory();
@@ -206,6 +209,20 @@ void Session::markUnchanged()
 
 bool Session::save()
 {
+    return saveOver (claim);
+}
+
+bool Session::saveReplacingOtherSave()
+{
+    if (! replaceableSave.has_value())
+        return save();
+    const auto replaced = *replaceableSave;
+    return saveOver (replaced);
+}
+
+bool Session::saveOver (const ProjectClaim& over)
+{
+    replaceableSave.reset();
     const auto fail = [this] (const juce::String& diagnostic)
     {
         lastSaveDiagnostic = diagnostic;
@@ -218,30 +235,49 @@ bool Session::save()
         return fail ("No project is open, so there is nowhere to save. Create or open a project in the Project "
                      "Manager first.");
 
-    // The copy that opened the project first is the one that saves it, until it lets it go:
-    // a save from here would make all of its unsaved work unsaveable.
+    // The lock as it is now: a save that fails leaves it so. A copy opened next must not be
+    // told that this one holds the project when it could not save it.
+    const auto lockBefore = openLock;
+    const bool elsewhereBefore = openInAnotherCopy;
+    const auto failKeepingTheLock = [&] (const juce::String& diagnostic)
+    {
+        openLock = lockBefore;
+        openInAnotherCopy = elsewhereBefore;
+        return fail (diagnostic);
+    };
+
+    // The copy that has the project open is the one that saves it, until it lets it go: a
+    // save from here would make all of its unsaved work unsaveable.
     const bool firstSave = ! claim.holds (root);
     if (! firstSave && openInAnotherCopy)
     {
         holdProjectLock (root);
         if (openInAnotherCopy)
-            return fail ("The project is open in another copy of Brindlemoor, which alone can save it. Nothing was "
-                         "saved.");
+            return failKeepingTheLock ("The project is open in another copy of Brindlemoor. While it is open there, "
+                                       "only that copy can save it. Nothing was saved here: close the project in the "
+                                       "other copy, then save again.");
     }
 
     // The root the session holds is never made again: a folder gone since it was opened is
     // the service's to refuse.
     if (firstSave && ! root.isDirectory() && ! root.createDirectory().wasOk())
-        return fail ("Failed to create folder: " + root.getFullPathName());
+        return failKeepingTheLock (PersistenceService::describeUnwritableFolder (root).value_or (
+            "Failed to create folder: " + root.getFullPathName()));
 
     adoptWorkingDirectory();
     juce::String diagnostic;
-    if (! getPersistenceService().saveEdit (*edit, root, claim, &diagnostic))
-        return fail (diagnostic);
+    auto saved = over;
+    std::optional<ProjectClaim> changedSince;
+    if (! getPersistenceService().saveEdit (*edit, root, saved, &diagnostic, &changedSince))
+    {
+        replaceableSave = changedSince;
+        return failKeepingTheLock (diagnostic);
+    }
+    claim = saved;
     if (firstSave)
         holdProjectLock (root);
     lastSaveDiagnostic = {};
-    if (const auto saved = getPersistenceService().getLastSavedFingerprint())
-        unchangedFingerprint = *saved;
+    if (const auto fingerprint = getPersistenceService().getLastSavedFingerprint())
+        unchangedFingerprint = *fingerprint;
     return true;
 }

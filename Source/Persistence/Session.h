@@ -29,8 +29,15 @@ class ProjectAudioService;
     While it holds a project it holds the project's OpenProjectLock too, so that another copy
     of the program opening it is told. A project that another copy holds still opens (the
     shell asked the user first), but its saves are refused for as long as that copy holds
-    it: that copy's work is never overwritten from here. A lock that cannot be had for
-    another reason (a read-only folder) stands in the way of nothing; it is logged once.
+    it: that copy's work is never overwritten from here. Once that copy has let go, a save
+    takes the lock and keeps it only when it succeeds: a refused save leaves the lock as it
+    was. A lock that cannot be had for another reason (a read-only folder) stands in the way
+    of nothing; it is logged once.
+
+    A save refused because another program saved the project since the session opened or
+    last saved it can be made all the same, over that save, when the user asks for it
+    (saveReplacingOtherSave): the work here is never stuck unsaveable, and another program's
+    save is never overwritten without a word.
 
     It also tells whether the project has unsaved changes, by comparing what a save would
     write with what the last save wrote (or the project held when it was opened): any change
@@ -95,10 +102,26 @@ public:
         with the reason in getLastSaveDiagnostic and the log line "Session save failed: "
         with it, when no project is open (nothing is written anywhere), when another copy
         of the program holds the project open ("The project is open in another copy of
-        Brindlemoor, which alone can save it. Nothing was saved."), when the folder holds
-        another project or was saved by another program since, or when the save fails. A
-        first save takes the new project's lock. */
+        Brindlemoor. While it is open there, only that copy can save it. Nothing was saved
+        here: close the project in the other copy, then save again."), when a folder it
+        writes cannot be written ("The folder <path> cannot be written, so the project was
+        not saved. Nothing of the project was changed. Make the folder writable, then save
+        again."), when the folder holds another project or was saved by another program
+        since (then canReplaceOtherSave), or when the save fails. A successful save holds
+        the project's lock; a failed one leaves the lock as it was. */
     bool save();
+
+    /** True when the last save was refused only because another program saved the project
+        since the session opened or last saved it: saveReplacingOtherSave can replace that
+        save. */
+    bool canReplaceOtherSave() const noexcept { return replaceableSave.has_value(); }
+
+    /** Saves as save does, over the other program's save that the last refused save found
+        (canReplaceOtherSave), which is lost: the user asked for it. Refused as save is when
+        another copy holds the project open, or when the project was saved again since that
+        refusal (a save the user was not told of; canReplaceOtherSave then tells of the new
+        one). Without such a refusal it is save. */
+    bool saveReplacingOtherSave();
 
     //==============================================================================
     /** True when the project holds changes since it was opened, last saved successfully or
@@ -136,6 +159,7 @@ private:
     juce::String lastSaveDiagnostic;
     MissingAudioFiles missingAudioFiles;
     std::optional<uint64_t> unchangedFingerprint;
+    std::optional<ProjectClaim> replaceableSave; ///< the other program's save the last refusal found
 
     /** Takes the root's lock (or keeps it); logs one line when it cannot be had for another
         reason than another copy holding it. */
@@ -144,6 +168,8 @@ private:
     void releaseProjectLock();
     /** Gives the edit the project's folder (the base working directory) when there is one. */
     void adoptWorkingDirectory();
+    /** Saves over the project as `over` shows it (the claim, or the save to replace). */
+    bool saveOver (const ProjectClaim& over);
     /** What a save would write of the edit now; empty when the edit cannot be written. */
     std::optional<uint64_t> fingerprint() const;
 

@@ -1,6 +1,7 @@
 #include "AppTestProjects.h"
 #include "AppUnderTestProcess.h"
 #include "ScreenWatch_linux.h"
+#include "Platform/DurableFiles.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,14 @@ protected:
     static void focus (apptest::AppUnderTestProcess& app)
     {
         apptest::click (apptest::headerTitlePoint (apptest::waitFor (app, "Header").bounds));
+    }
+
+    /** Brings the copy's main window above the other copy's, as a click on it would with a
+        window manager: without one, the window that opened last covers it. */
+    static void raise (apptest::AppUnderTestProcess& app)
+    {
+        test::runXdotool ({"search", "--onlyvisible", "--pid", juce::String (app.getPid()), "--name", "^Brindlemoor$",
+                           "windowraise"});
     }
 
     /** Adds a track through the create-tracks call-out (Ctrl+Shift+N, OK). */
@@ -116,7 +125,9 @@ TEST_F (ApplicationNothingLost, ASecondCopyIsToldTheProjectIsOpenBeforeItsUserWo
     ASSERT_TRUE (refused.isObject()) << "the refused save said nothing";
     EXPECT_EQ (refused["callOut"]["title"].toString(), "Could not save project");
     EXPECT_EQ (refused["callOut"]["message"].toString(),
-               juce::String ("The project is open in another copy of Brindlemoor, which alone can save it. Nothing was saved."));
+               juce::String ("The project is open in another copy of Brindlemoor. While it is open there, only that copy "
+                             "can save it. Nothing was saved here: close the project in the other copy, then save "
+                             "again."));
     EXPECT_TRUE ((bool) refused["unsaved"]);
     EXPECT_EQ (apptest::screenshot (second, "save-refused-project-open-in-another-copy"), "ok");
     apptest::click (apptest::waitFor (second, "button", "OK").centre());
@@ -141,6 +152,101 @@ TEST_F (ApplicationNothingLost, ASecondCopyIsToldTheProjectIsOpenBeforeItsUserWo
     EXPECT_TRUE ((bool) opened["mainWindow"]);
     EXPECT_EQ (opened["alert"].toString(), juce::String());
     EXPECT_EQ (trackCount (openedWith (third, "No audio device")), trackCount (saved));
+    EXPECT_EQ (third.command ("quit"), "ok");
+    EXPECT_EQ (third.waitForExit(), 0);
+}
+
+// A copy opened anyway keeps its work once the first copy has saved and quit: its save, which
+// would overwrite that save without a word, asks instead whether to replace it, and so does
+// the save the quit asks for. "Cancel" keeps the work unsaved and the project free for any copy;
+// "Replace" saves it, and what the project holds in the end is the second copy's work.
+TEST_F (ApplicationNothingLost, ACopyOpenedAnywayKeepsItsWorkAfterTheOtherCopySavedAndQuit)
+{
+    const auto manifest = apptest::saveProjectWithTrack (home.getChildFile ("Documents/Shared"), "Alpha");
+    ASSERT_TRUE (manifest.existsAsFile());
+    const auto bmk = apptest::bmkCopyOf (manifest, "Shared");
+    const auto lockFile = manifest.getSiblingFile (".bm/open.lock");
+    const auto heldByACopy = [&lockFile]
+    {
+        platform::ExclusiveFileLock probe;
+        return probe.tryAcquire (lockFile) == platform::ExclusiveFileLock::Attempt::heldElsewhere;
+    };
+
+    apptest::AppUnderTestProcess first ({bmk.getFullPathName()}, deviceless());
+    openedWith (first, "No audio device");
+    apptest::AppUnderTestProcess second ({bmk.getFullPathName()}, deviceless());
+    apptest::click (apptest::waitFor (second, "button", "Open Anyway").centre());
+    openedWith (second, "No audio device");
+    focus (second);
+    addTrack (second);
+    addTrack (second); // two, where the first copy adds one: the project tells whose work it holds
+    const auto secondTracks = trackCount (second.state());
+
+    // While the first copy has the project open, a save here is refused and says what to do.
+    apptest::pressKeys ("ctrl+s");
+    const auto refused = second.waitForState ([] (const juce::var& s) { return s.hasProperty ("callOut"); });
+    ASSERT_TRUE (refused.isObject()) << "the refused save said nothing";
+    EXPECT_EQ (refused["callOut"]["message"].toString(),
+               "The project is open in another copy of Brindlemoor. While it is open there, only that copy can save "
+               "it. Nothing was saved here: close the project in the other copy, then save again.");
+    apptest::click (apptest::waitFor (second, "button", "OK").centre());
+    ASSERT_TRUE (second.waitForState ([] (const juce::var& s) { return ! s.hasProperty ("callOut"); }).isObject());
+
+    // The first copy saves its own work and quits.
+    raise (first);
+    focus (first);
+    addTrack (first);
+    apptest::pressKeys ("ctrl+s");
+    ASSERT_TRUE (first.waitForState ([] (const juce::var& s) { return ! (bool) s["unsaved"]; }).isObject())
+        << "the first copy's save failed";
+    apptest::pressKeys ("ctrl+q");
+    ASSERT_EQ (first.waitForExit(), 0);
+    ASSERT_FALSE (heldByACopy());
+
+    const juce::String title ("Project saved elsewhere");
+    const auto message = "Another copy of Brindlemoor, or another program, saved this project after this window opened "
+                         "it or last saved it:\n"
+                         + manifest.getParentDirectory().getParentDirectory().getFullPathName()
+                         + "\n\n\"Replace\" saves the work of this window over that save, which is then lost. "
+                           "\"Cancel\" saves nothing: the work stays here, unsaved.";
+    const auto asksToReplace = [&] (const char* screenshot)
+    {
+        const auto asked = second.waitForState ([&title] (const juce::var& s)
+                                                { return s["callOut"]["title"].toString() == title; });
+        ASSERT_TRUE (asked.isObject()) << "the save did not ask to replace the other copy's save";
+        EXPECT_EQ (asked["callOut"]["message"].toString(), message);
+        apptest::waitFor (second, "button", "Cancel");
+        apptest::waitFor (second, "button", "Replace");
+        EXPECT_EQ (apptest::screenshot (second, screenshot), "ok");
+    };
+
+    // Ctrl+S: Cancel keeps the work unsaved, and the project free for the next copy.
+    focus (second);
+    apptest::pressKeys ("ctrl+s");
+    asksToReplace ("replace-other-copys-save");
+    apptest::click (apptest::waitFor (second, "button", "Cancel").centre());
+    const auto kept = second.waitForState ([] (const juce::var& s) { return ! s.hasProperty ("callOut"); });
+    ASSERT_TRUE (kept.isObject());
+    EXPECT_TRUE ((bool) kept["unsaved"]);
+    EXPECT_EQ (trackCount (kept), secondTracks);
+    EXPECT_FALSE (heldByACopy()) << "a refused save took the project";
+
+    // Quitting: "Unsaved changes", "Save", the same question; "Replace" saves, then quits.
+    focus (second);
+    apptest::pressKeys ("ctrl+q");
+    ASSERT_TRUE (second.waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
+    apptest::click (apptest::waitFor (second, "button", "Save").centre());
+    asksToReplace ("replace-other-copys-save-at-quit");
+    apptest::click (apptest::waitFor (second, "button", "Replace").centre());
+    EXPECT_EQ (second.waitForExit(), 0) << "the quit did not go on once the work was saved";
+
+    // The project holds the second copy's work, and opens without a question.
+    apptest::AppUnderTestProcess third ({bmk.getFullPathName()}, deviceless());
+    const auto opened = third.waitForState ([] (const juce::var& s)
+                                            { return (bool) s["mainWindow"] || s["alert"].toString().isNotEmpty(); });
+    ASSERT_TRUE (opened.isObject());
+    EXPECT_EQ (opened["alert"].toString(), juce::String());
+    EXPECT_EQ (trackCount (openedWith (third, "No audio device")), secondTracks);
     EXPECT_EQ (third.command ("quit"), "ok");
     EXPECT_EQ (third.waitForExit(), 0);
 }

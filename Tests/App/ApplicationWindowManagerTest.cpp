@@ -316,20 +316,20 @@ protected:
         ASSERT_TRUE (elsewhere.saveEdit (*edit, manifest.getParentDirectory(), &error)) << error;
     }
 
-    /** "Could not save project" shows over everything of the main window's, is screenshot
-        (when named), and is answered with the real pointer, which reaches its button only
-        where it is seen. */
+    /** The refused save's question ("Project saved elsewhere", after savedElsewhere) shows
+        over everything of the main window's, is screenshot (when named), and is answered
+        "Cancel" with the real pointer, which reaches its button only where it is seen. */
     void failedSaveSeenAndAnswered (const Window& main, const juce::String& screenshotName = {})
     {
         ASSERT_TRUE (
-            app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Could not save project"; })
+            app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Project saved elsewhere"; })
                 .isObject());
         app->runPostedMessages();
         const auto message = apptest::waitFor (*app, "MessageCallOut");
         EXPECT_TRUE (uncovered (screen->watch, main, "Brindlemoor", message.bounds * scale()));
         if (screenshotName.isNotEmpty())
             EXPECT_EQ (apptest::screenshot (*app, screenshotName + "-at-scale-" + juce::String (scale())), "ok");
-        screen->display.click (apptest::waitFor (*app, "button", "OK").centre());
+        screen->display.click (apptest::waitFor (*app, "button", "Cancel").centre());
         ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }).isObject());
     }
 

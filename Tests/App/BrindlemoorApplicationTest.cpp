@@ -359,42 +359,70 @@ TEST_F (BrindlemoorApplicationTest, ClosingOrReplacingAChangedProjectAsksAndAFai
     EXPECT_EQ (app.getMainWindow(), mainWindow);
     EXPECT_NE (app.getProjectManagerWindow(), nullptr);
 
-    // Another program saves the project meanwhile: "Save" fails, says why, and nothing closes.
+    // Another program saves the project meanwhile: "Save" asks whether to replace that save,
+    // in the project's window, and closes nothing until the project is saved.
+    const auto otherProgramSaves = [this]
     {
         Session other;
         ASSERT_TRUE (other.initFromFile (manifestA));
         ASSERT_TRUE (other.save()) << other.getLastSaveDiagnostic();
-    }
-    app.getMainWindow()->closeButtonPressed();
-    auto* question = app.getUnsavedChangesQuestion();
-    ASSERT_NE (question, nullptr);
-    findButton (*question, "Save")->triggerClick();
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getUnsavedChangesQuestion() == nullptr; }));
-    test::runPostedMessages();
-    EXPECT_EQ (app.getMainWindow(), mainWindow);
-    EXPECT_EQ (app.quits, 0);
-    const auto diagnostic = project().getLastSaveDiagnostic();
-    EXPECT_EQ (diagnostic, "The project was changed by another program since it was opened");
-    // The same call-out as a failed Save Session, in the project's window.
-    auto* failure = findCallOut (project());
-    // Without a device the window told of that first: the save's call-out comes next.
-    while (failure != nullptr && failure->getTitle() == "No audio device")
+    };
+    const auto saveAsked = [this]
     {
-        failure->triggerPrimaryAction();
+        app.getMainWindow()->closeButtonPressed();
+        answer ("Save");
+        auto* shown = findCallOut (project());
+        // Without a device the window told of that first: the save's call-out comes next.
+        while (shown != nullptr && shown->getTitle() == "No audio device")
+        {
+            shown->triggerPrimaryAction();
+            test::runPostedMessages();
+            shown = findCallOut (project());
+        }
+        return shown;
+    };
+    const auto message = "Another copy of Brindlemoor, or another program, saved this project after this window "
+                         "opened it or last saved it:\n"
+                         + manifestA.getParentDirectory().getParentDirectory().getFullPathName()
+                         + "\n\n\"Replace\" saves the work of this window over that save, which is then lost. "
+                           "\"Cancel\" saves nothing: the work stays here, unsaved.";
+    otherProgramSaves();
+    for (const auto* how : {"Cancel", "Replace after another save"})
+    {
+        SCOPED_TRACE (how);
+        auto* asked = saveAsked();
+        ASSERT_NE (asked, nullptr) << "the refused save is shown";
+        EXPECT_EQ (asked->getTitle(), "Project saved elsewhere");
+        EXPECT_EQ (asked->getMessage(), message);
+        EXPECT_EQ (project().getLastSaveDiagnostic(), "The project was changed by another program since it was opened");
+        if (juce::String (how) == "Cancel")
+            asked->triggerSecondaryAction();
+        else
+        {
+            // A save the question did not tell of is not replaced: it asks again.
+            otherProgramSaves();
+            asked->triggerPrimaryAction();
+        }
         test::runPostedMessages();
-        failure = findCallOut (project());
+        EXPECT_EQ (app.getMainWindow(), mainWindow);
+        EXPECT_TRUE (project().hasUnsavedChanges());
+        EXPECT_EQ (app.quits, 0);
     }
-    ASSERT_NE (failure, nullptr) << "the failed save is shown";
-    EXPECT_EQ (failure->getTitle(), "Could not save project");
-    EXPECT_EQ (failure->getMessage(), diagnostic);
-    failure->triggerPrimaryAction();
+    auto* askedAgain = findCallOut (project());
+    ASSERT_NE (askedAgain, nullptr) << "asked again";
+    EXPECT_EQ (askedAgain->getTitle(), "Project saved elsewhere");
+    askedAgain->triggerSecondaryAction();
     test::runPostedMessages();
 
-    // "Don't Save" closes it.
-    app.getMainWindow()->closeButtonPressed();
-    answer ("Don't Save");
+    // "Replace" saves this window's work, then the window closes.
+    auto* replace = saveAsked();
+    ASSERT_NE (replace, nullptr);
+    replace->triggerPrimaryAction();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return app.getMainWindow() == nullptr; }));
     EXPECT_EQ (app.quits, 0) << "the project manager is still open";
+    Session reopened;
+    ASSERT_TRUE (reopened.initFromFile (manifestA)) << reopened.getLastLoadDiagnostic();
+    EXPECT_EQ (reopened.getEdit().getEditState().getProjectSettings().getFrameRate(), ProjectSettings::FrameRate::Fps25);
 }
 
 // A project another copy of the program holds open is asked about before any window of it
@@ -405,8 +433,9 @@ TEST_F (BrindlemoorApplicationTest, OpeningAProjectAnotherCopyHoldsAsksAndDontOp
     const auto message = [] (const juce::File& file)
     {
         return "Project already open. This project is open in another copy of Brindlemoor:\n" + file.getFullPathName()
-               + "\n\nOnly one copy can save it. \"Open Anyway\" opens it here too, but saving it here is refused while "
-                 "the other copy has it open. \"Don't Open\" leaves everything as it is.";
+               + "\n\nOnly one copy at a time can save it. \"Open Anyway\" opens it here too: saving it here is refused "
+                 "while the other copy has it open, and once that copy has closed it, a save here asks before it "
+                 "replaces what that copy saved meanwhile. \"Don't Open\" leaves everything as it is.";
     };
 
     struct Case
@@ -491,7 +520,9 @@ TEST_F (BrindlemoorApplicationTest, OpenAnywayOpensAProjectThatSavesOnlyOnceTheO
     const auto before = manifestA.loadFileAsString();
     EXPECT_FALSE (project().saveProject());
     EXPECT_EQ (project().getLastSaveDiagnostic(),
-               juce::String ("The project is open in another copy of Brindlemoor, which alone can save it. Nothing was saved."));
+               juce::String ("The project is open in another copy of Brindlemoor. While it is open there, only that copy "
+                             "can save it. Nothing was saved here: close the project in the other copy, then save "
+                             "again."));
     EXPECT_EQ (manifestA.loadFileAsString(), before);
 
     // The other copy quits: this one saves, and holds the project from now on.
@@ -548,12 +579,10 @@ TEST_F (BrindlemoorApplicationTest, TheQuitQuestionsFailedSaveIsSaidAfterACovere
         test::runPostedMessages();
     }
 
-    // Another program saves the project: every save from here on is refused.
-    {
-        Session other;
-        ASSERT_TRUE (other.initFromFile (manifestA));
-        ASSERT_TRUE (other.save()) << other.getLastSaveDiagnostic();
-    }
+    // The project's folder cannot be written: every save from here on fails.
+    const test::ScopedReadOnlyFolder readOnly (manifestA.getParentDirectory());
+    if (! readOnly.isReadOnly())
+        GTEST_SKIP() << "no way to make a folder read-only here";
     ASSERT_TRUE (project().getCommandManager().invokeDirectly (0x2400, false));
     test::runPostedMessages();
     ASSERT_NE (findCallOut (project()), nullptr);
@@ -571,7 +600,9 @@ TEST_F (BrindlemoorApplicationTest, TheQuitQuestionsFailedSaveIsSaidAfterACovere
     answer ("Save");
     EXPECT_EQ (app.quits, 0) << "the project stays open";
     const auto diagnostic = project().getLastSaveDiagnostic();
-    EXPECT_EQ (diagnostic, "The project was changed by another program since it was opened");
+    EXPECT_EQ (diagnostic, "The folder " + manifestA.getParentDirectory().getFullPathName()
+                               + " cannot be written, so the project was not saved. Nothing of the project was "
+                                 "changed. Make the folder writable, then save again.");
 
     for (const auto* which : {"the covered message", "the quit question's failed save"})
     {

@@ -128,7 +128,9 @@ TEST_F (MainWindowMessagesTest, ACoveredMessageComesBackAndEveryLaterOneShowsInT
 
     EXPECT_FALSE (main->saveProject());
     const auto diagnostic = main->getLastSaveDiagnostic();
-    ASSERT_TRUE (diagnostic.isNotEmpty());
+    EXPECT_EQ (diagnostic, "The folder " + exports().getFullPathName()
+                               + " cannot be written, so the project was not saved. Nothing of the project was "
+                                 "changed. Make the folder writable, then save again.");
     test::runPostedMessages();
     ASSERT_NE (shownAlert(), nullptr) << "the failed save is on screen";
     EXPECT_EQ (shownAlert()->getTitle(), "Could not save project");

@@ -526,6 +526,7 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
         std::function<std::shared_ptr<void>()> failNextSave; ///< held while the save runs
         const char* reasonStart;
         std::function<void()> afterwards {};
+        bool asksToReplace = false; ///< a refusal the user may overrule: asked, answered "Cancel"
     };
     const auto openWithChange = [this] (const juce::String& name) -> MainComponent&
     {
@@ -543,20 +544,24 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
              EXPECT_TRUE (other.save()) << other.getLastSaveDiagnostic();
              return std::shared_ptr<void>();
          },
-         "The project was changed by another program since it was opened"},
-        {"a folder that cannot be written",
+         "The project was changed by another program since it was opened", {}, true},
+        {"a folder that cannot be made",
          [&]() -> MainComponent&
          {
              main.reset();
              ProjectSettingsDto dto;
              dto.projectName = "Unwritable";
-             dto.projectDirectory = juce::File ("/proc/brindlemoor-unwritable/Unwritable");
+             // A file where a folder of its path should be: it cannot be made, for any user,
+             // while the folder above it can be written.
+             const auto inTheWay = folder.getChildFile ("In the way");
+             EXPECT_TRUE (inTheWay.replaceWithText ("a file"));
+             dto.projectDirectory = inTheWay.getChildFile ("Unwritable");
              show (std::make_unique<MainComponent> (preferences, deviceSettings, dto, std::nullopt, nullptr));
              edittest::addTrack (edit(), TrackType::Audio, "Kept", edittest::groupFolder (edit()));
              return *main;
          },
          [] { return std::shared_ptr<void>(); },
-         "Failed to create folder: /proc/brindlemoor-unwritable/Unwritable/exports"},
+         "Failed to create folder: "},
         {"too large", [&]() -> MainComponent& { return openWithChange ("large"); },
          [&]
          {
@@ -609,11 +614,22 @@ TEST_F (UnsavedChangesTest, EveryFailedSaveShowsWhyAndKeepsTheChangesUnsaved)
         test::runPostedMessages();
         auto* shown = dynamic_cast<MessageCallOut*> (callOuts().getActiveCallOut());
         ASSERT_NE (shown, nullptr) << "the failed save is on screen";
-        EXPECT_EQ (shown->getTitle(), "Could not save project");
-        EXPECT_EQ (shown->getMessage(), diagnostic);
         MessageCallOut::Config red;
         red.severity = 2;
         EXPECT_EQ (shown->getSeverityColour(), MessageCallOut (red).getSeverityColour());
+        if (failure.asksToReplace)
+        {
+            EXPECT_EQ (shown->getTitle(), "Project saved elsewhere");
+            EXPECT_TRUE (shown->getMessage().startsWith ("Another copy of Brindlemoor, or another program, saved this "
+                                                         "project"))
+                << shown->getMessage();
+            shown->triggerSecondaryAction();
+            test::runPostedMessages();
+            EXPECT_TRUE (component.hasUnsavedChanges()) << "\"Cancel\" saved nothing";
+            continue;
+        }
+        EXPECT_EQ (shown->getTitle(), "Could not save project");
+        EXPECT_EQ (shown->getMessage(), diagnostic);
         shown->triggerPrimaryAction();
         if (failure.afterwards)
             failure.afterwards();

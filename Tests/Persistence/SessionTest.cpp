@@ -262,8 +262,9 @@ TEST_F (SessionTest, AProjectAnotherCopyHoldsOpensButItsSavesAreRefusedWhileThat
     ASSERT_TRUE (session.initFromFile (root)) << session.getLastLoadDiagnostic();
     session.getEdit().getEditState().getProjectSettings().setProjectName ("Here");
     const auto before = bytesOf (root.getParentDirectory());
-    const juce::String refusal (
-        "The project is open in another copy of Brindlemoor, which alone can save it. Nothing was saved.");
+    const juce::String refusal ("The project is open in another copy of Brindlemoor. While it is open there, only that "
+                                "copy can save it. Nothing was saved here: close the project in the other copy, then "
+                                "save again.");
     LogCapture log;
     for (int attempt = 0; attempt < 2; ++attempt)
     {
@@ -277,6 +278,155 @@ TEST_F (SessionTest, AProjectAnotherCopyHoldsOpensButItsSavesAreRefusedWhileThat
     otherCopy.release();
     ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
     EXPECT_TRUE (heldOpen (root)) << "this session holds it now";
+}
+
+// The other copy saved and closed the project before this one, opened anyway, saved: the
+// save is refused, as it would overwrite that copy's work without a word, and the lock stays
+// as it was (nobody's): a copy opened next is not told that this one can save it. The work is
+// kept by a save that replaces that other save, which the user asks for (the shell says what
+// is replaced); it replaces only the save the refusal found, and never while another copy has
+// the project open.
+TEST_F (SessionTest, ASaveRefusedAfterAnotherCopySavedLeavesTheLockAndCanReplaceThatSave)
+{
+    const auto root = folder.getChildFile ("Shared/exports");
+    writeProject (root);
+    auto otherCopy = std::make_unique<platform::ExclusiveFileLock>();
+    ASSERT_EQ (otherCopy->tryAcquire (root.getChildFile (".bm/open.lock")), platform::ExclusiveFileLock::Attempt::acquired);
+
+    Session session;
+    ASSERT_TRUE (session.initFromFile (root)) << session.getLastLoadDiagnostic();
+    session.getEdit().getEditState().getProjectSettings().setProjectName ("Here");
+    EXPECT_FALSE (session.canReplaceOtherSave());
+
+    // The other copy saves, then quits.
+    PersistenceService other;
+    const auto otherSave = [&]
+    {
+        EXPECT_TRUE (other.saveEdit (*makeEveryKindEdit(), root));
+        return bytesOf (root.getParentDirectory());
+    };
+    auto theirs = otherSave();
+    otherCopy.reset();
+
+    const juce::String changed ("The project was changed by another program since it was opened");
+    const juce::String held ("The project is open in another copy of Brindlemoor. While it is open there, only that "
+                             "copy can save it. Nothing was saved here: close the project in the other copy, then save "
+                             "again.");
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        EXPECT_FALSE (session.save());
+        EXPECT_EQ (session.getLastSaveDiagnostic(), changed);
+        EXPECT_FALSE (heldOpen (root)) << "a refused save leaves the lock as it was";
+        EXPECT_EQ (bytesOf (root.getParentDirectory()), theirs);
+        EXPECT_TRUE (session.canReplaceOtherSave());
+        EXPECT_TRUE (session.hasUnsavedChanges());
+    }
+
+    // Saved elsewhere again after the refusal: the replace is refused, for it would replace a
+    // save the user was not told of; the new refusal can replace that one.
+    theirs = otherSave();
+    EXPECT_FALSE (session.saveReplacingOtherSave());
+    EXPECT_EQ (session.getLastSaveDiagnostic(), changed);
+    EXPECT_EQ (bytesOf (root.getParentDirectory()), theirs);
+    EXPECT_FALSE (heldOpen (root));
+    EXPECT_TRUE (session.canReplaceOtherSave());
+
+    // Another copy has the project open now: nothing is replaced, its lock stays its own.
+    platform::ExclusiveFileLock thirdCopy;
+    ASSERT_EQ (thirdCopy.tryAcquire (root.getChildFile (".bm/open.lock")), platform::ExclusiveFileLock::Attempt::acquired);
+    EXPECT_FALSE (session.saveReplacingOtherSave());
+    EXPECT_EQ (session.getLastSaveDiagnostic(), held);
+    EXPECT_EQ (bytesOf (root.getParentDirectory()), theirs);
+    EXPECT_FALSE (session.canReplaceOtherSave()) << "the refusal found no save to replace";
+    thirdCopy.release();
+
+    EXPECT_FALSE (session.save());
+    ASSERT_TRUE (session.canReplaceOtherSave());
+    ASSERT_TRUE (session.saveReplacingOtherSave()) << session.getLastSaveDiagnostic();
+    EXPECT_TRUE (heldOpen (root)) << "the copy that saved holds the project";
+    EXPECT_FALSE (session.hasUnsavedChanges());
+    EXPECT_FALSE (session.canReplaceOtherSave());
+    Session reopened;
+    ASSERT_TRUE (reopened.initFromFile (root)) << reopened.getLastLoadDiagnostic();
+    EXPECT_EQ (reopened.getEdit().getEditState().getProjectSettings().getProjectName(), "Here");
+    reopened.initEmpty();
+
+    session.getEdit().getEditState().getProjectSettings().setProjectName ("Here again");
+    EXPECT_TRUE (session.save()) << "later saves go on as usual: " << session.getLastSaveDiagnostic();
+}
+
+// A save into a folder that cannot be written says which folder, that nothing of the project
+// was changed and what to do, and all of it holds: nothing is written or left behind, the
+// project still opens, and once the folder can be written the same session saves.
+TEST_F (SessionTest, ASaveIntoAFolderThatCannotBeWrittenSaysWhichAndChangesNothing)
+{
+    const auto opened = folder.getChildFile ("Opened");
+    writeProject (opened.getChildFile ("exports"));
+    const auto fresh = folder.getChildFile ("Fresh");
+    ASSERT_TRUE (fresh.createDirectory().wasOk());
+
+    const struct
+    {
+        const char* what;
+        juce::File project, readOnly;
+    } cases[] = {
+        {"an opened project's folder", opened, opened.getChildFile ("exports")},
+        {"its transactions' folder", opened, opened.getChildFile ("exports/.bm")},
+        {"a new project's folder", fresh, fresh},
+    };
+    const auto treeOf = [] (const juce::File& top)
+    {
+        juce::StringArray entries;
+        for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*", juce::File::findFilesAndDirectories))
+            entries.add (entry.getFile().getFullPathName() + "="
+                         + (entry.isDirectory() ? juce::String ("folder") : entry.getFile().loadFileAsString()));
+        entries.sort (false);
+        return entries.joinIntoString ("\n");
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const bool isNew = c.project == fresh;
+        Session session;
+        std::optional<test::ScopedReadOnlyFolder> readOnly;
+        if (isNew)
+        {
+            readOnly.emplace (c.readOnly); // before the session makes anything in it
+            session.initEmpty();
+            session.setProjectDirectory (c.project);
+        }
+        else
+        {
+            ASSERT_TRUE (session.initFromFile (c.project.getChildFile ("exports"))) << session.getLastLoadDiagnostic();
+            readOnly.emplace (c.readOnly);
+        }
+        if (! readOnly->isReadOnly())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        session.getEdit().getEditState().getProjectSettings().setProjectName ("Kept");
+        const auto before = treeOf (c.project);
+
+        LogCapture log;
+        EXPECT_FALSE (session.save());
+        const auto expected = "The folder " + c.readOnly.getFullPathName()
+                              + " cannot be written, so the project was not saved. Nothing of the project was "
+                                "changed. Make the folder writable, then save again.";
+        EXPECT_EQ (session.getLastSaveDiagnostic(), expected);
+        EXPECT_EQ (log.count ("Session save failed: " + expected), 1);
+        EXPECT_EQ (treeOf (c.project), before) << "nothing written, nothing left behind";
+        EXPECT_TRUE (session.hasUnsavedChanges());
+        if (! isNew)
+        {
+            Session reader;
+            EXPECT_TRUE (reader.initFromFile (c.project.getChildFile ("exports"))) << reader.getLastLoadDiagnostic();
+        }
+
+        readOnly.reset();
+        ASSERT_TRUE (session.save()) << session.getLastSaveDiagnostic();
+        Session reopened;
+        ASSERT_TRUE (reopened.initFromFile (c.project.getChildFile ("exports"))) << reopened.getLastLoadDiagnostic();
+        EXPECT_EQ (reopened.getEdit().getEditState().getProjectSettings().getProjectName(), "Kept");
+    }
 }
 
 // Where the lock cannot be had for another reason, the project opens and saves as it would
