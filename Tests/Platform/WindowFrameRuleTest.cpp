@@ -16,9 +16,10 @@ const Frame undecorated (1, 1, 1, 1);
 const Frame maximisedFrame (20, 0, 0, 0);
 } // namespace
 
-// A frame that changes moves a window only as far as the frame needs to lie in the user area
-// of the display it is on, at the size it has; what the window manager sizes is its own.
-TEST (WindowFrameRule, AFrameMovesTheWindowOnlyAsFarAsItMustOnItsOwnDisplay)
+// A window that shows (first, or again after it was hidden) moves only as far as its frame
+// needs to lie in the user area of the display it is on, at the size it has; what the window
+// manager sizes is its own.
+TEST (WindowFrameRule, AShowingWindowMovesOnlyAsFarAsItsFrameMustOnItsOwnDisplay)
 {
     struct Case
     {
@@ -68,6 +69,120 @@ TEST (WindowFrameRule, AFrameMovesTheWindowOnlyAsFarAsItMustOnItsOwnDisplay)
     for (const auto& c : cases)
         EXPECT_EQ (platform::windowframe::keptInUserArea (c.bounds, c.frame, twoMonitors, c.state), c.expected)
             << c.what;
+}
+
+// A frame that changes while the window shows moves the window only back from what the change
+// did: out of the user area the window lay in, only as far as the new frame needs. Where the
+// user put it, partly off a display or across two, it stays; so does a window the window
+// manager sizes, or sized before the change (it restores a window to where it was).
+TEST (WindowFrameRule, AFrameThatChangesMovesTheWindowOnlyBackFromWhatTheChangeDid)
+{
+    const WindowManagerState maximised {true, false}, fullScreen {false, true}, normal {};
+    struct Case
+    {
+        const char* what;
+        Rect outerBefore;
+        WindowManagerState stateBefore;
+        Rect bounds; ///< the window now, with its new frame round it
+        Frame frame;
+        WindowManagerState state;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"decorated again at the bottom of the main monitor: the title bar pushed it into the panel",
+         {100, 650, 602, 400},
+         normal,
+         {101, 670, 600, 399},
+         titled,
+         normal,
+         {101, 1050 - 404, 600, 399}},
+        {"decorated again at the right edge of the second monitor",
+         {3238, 100, 602, 402},
+         normal,
+         {3240, 120, 600, 400},
+         Frame (20, 1, 5, 3),
+         normal,
+         {3840 - 604 + 1, 120, 600, 400}},
+        {"undecorated inside: it stays",
+         {300, 10, 902, 626},
+         normal,
+         {301, 11, 900, 600},
+         undecorated,
+         normal,
+         {301, 11, 900, 600}},
+        {"decorated again inside: it stays",
+         {300, 10, 902, 602},
+         normal,
+         {301, 30, 900, 600},
+         titled,
+         normal,
+         {301, 30, 900, 600}},
+        {"put partly past the main monitor's right and bottom edges, undecorated",
+         {1000, 300, 1202, 826},
+         normal,
+         {1001, 301, 1200, 800},
+         undecorated,
+         normal,
+         {1001, 301, 1200, 800}},
+        {"put partly past the main monitor's right and bottom edges, decorated again",
+         {1000, 300, 1202, 802},
+         normal,
+         {1001, 320, 1200, 800},
+         titled,
+         normal,
+         {1001, 320, 1200, 800}},
+        {"put across both monitors, after a restart",
+         {1500, 150, 602, 425},
+         normal,
+         {1501, 170, 600, 400},
+         titled,
+         normal,
+         {1501, 170, 600, 400}},
+        {"put off the top of the second monitor, decorated again",
+         {2500, -30, 602, 402},
+         normal,
+         {2501, -10, 600, 400},
+         titled,
+         normal,
+         {2501, -10, 600, 400}},
+        {"maximised on the second monitor",
+         {2000, 30, 602, 425},
+         normal,
+         {1920, 20, 1920, 1060},
+         maximisedFrame,
+         maximised,
+         {1920, 20, 1920, 1060}},
+        {"restored from maximised, where the window manager put it back",
+         {1920, 0, 1920, 1080},
+         maximised,
+         {1921, 20, 1918, 1055},
+         titled,
+         normal,
+         {1921, 20, 1918, 1055}},
+        {"restored from maximised to a place partly off the second monitor",
+         {1920, 0, 1920, 1080},
+         maximised,
+         {3500, 100, 600, 400},
+         titled,
+         normal,
+         {3500, 100, 600, 400}},
+        {"restored from full screen",
+         {0, 0, 1920, 1080},
+         fullScreen,
+         {1800, 900, 600, 400},
+         titled,
+         normal,
+         {1800, 900, 600, 400}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (platform::windowframe::afterAFrameChange (c.bounds, c.frame, {c.outerBefore, c.stateBefore},
+                                                             twoMonitors, c.state),
+                   c.expected)
+            << c.what;
+    EXPECT_EQ (
+        platform::windowframe::afterAFrameChange ({100, 1000, 600, 400}, titled, {{99, 600, 602, 402}, normal}, {}),
+        Rect (100, 1000, 600, 400))
+        << "no display: nothing moves";
 }
 
 TEST (WindowFrameRule, NoDisplayMovesNothingAndAFillTakesTheAreaLessTheFrame)
