@@ -1310,6 +1310,85 @@ TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsS
     }
 }
 
+// Maximised and restored from the window manager's menu: the main window has the size and place
+// the user gave it back, its frame on the screen, at every scale. On the right one of two
+// monitors it fills that monitor while maximised and is restored there.
+TEST_P (ApplicationUnderWindowManager, RestoredAfterMaximisedTheMainWindowHasTheUsersSizeAndPlaceBack)
+{
+    struct Case
+    {
+        const char* what;
+        int monitors;
+        juce::Point<int> frameAt; ///< where the user puts the frame (logical pixels)
+    };
+    const Case cases[] = {{"one screen", 1, {300, 150}}, {"the right one of two monitors", 2, {1440 + 300, 150}}};
+    const juce::Point<int> size (900, 600);
+    const juce::String title ("Brindlemoor");
+    const auto maximised = [] (const std::optional<Window>& window)
+    {
+        return window && window->states.contains ("_NET_WM_STATE_MAXIMIZED_VERT") &&
+               window->states.contains ("_NET_WM_STATE_MAXIMIZED_HORZ");
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The framework draws at a scale of 1 on two monitors (OwnDisplay.h), where the test's
+        // clicks would miss.
+        if (c.monitors > 1 && scale() > 1)
+            continue;
+        const auto main = openSavedReelUnderWindowManager (c.monitors);
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE (main.has_value());
+        auto& watch = screen->watch;
+        const auto monitor = screen->display.getMonitors().back();
+        ASSERT_TRUE (settled ({title}));
+        moveAsked (*main, c.frameAt, size);
+        ASSERT_TRUE (settled ({title}));
+        const auto put = watch.find (title);
+        ASSERT_TRUE (put.has_value());
+        ASSERT_EQ (put->client.getWidth(), size.x * scale());
+        ASSERT_EQ (put->client.getHeight(), size.y * scale());
+        ASSERT_TRUE (frameInside (*put, monitor));
+
+        // Each time once the program has let go of its windows' images, while the window is
+        // maximised: it paints the window into a new one as it is restored, and writes the
+        // window's bounds as it last read them, perhaps before the restore.
+        for (int time = 1; time <= 3; ++time)
+        {
+            SCOPED_TRACE ("time " + std::to_string (time));
+            EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "x"}));
+            std::optional<Window> now;
+            ASSERT_TRUE (apptest::pollUntil (
+                [&]
+                {
+                    now = watch.find (title);
+                    return maximised (now);
+                },
+                30s))
+                << "it was not maximised";
+            ASSERT_TRUE (settled ({title}));
+            now = watch.find (title);
+            ASSERT_TRUE (now.has_value());
+            EXPECT_TRUE (fillsWithItsFrame (*now, monitor, scale())) << "maximised";
+            ASSERT_TRUE (apptest::pollUntil ([&] { return holdsNoWindowImage (app->getPid()); }, 30s))
+                << "the program still holds the images of its windows after 30 s";
+
+            EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "e"}));
+            ASSERT_TRUE (apptest::pollUntil (
+                [&]
+                {
+                    now = watch.find (title);
+                    return now && ! maximised (now);
+                },
+                30s))
+                << "it was not restored";
+            ASSERT_TRUE (settled ({title}));
+            EXPECT_TRUE (showsAt (watch, title, put->client, monitor)) << "restored";
+        }
+    }
+}
+
 // A window the user put partly off the screen, or across two monitors, stays there as its
 // decorations are toggled from the window manager's menu and as the window manager restarts;
 // only a window shown again after it was hidden comes back with its frame on the screen.
