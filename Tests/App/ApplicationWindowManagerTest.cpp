@@ -1495,6 +1495,46 @@ TEST_P (ApplicationUnderWindowManager, AWindowPutPartlyOffTheScreenOrAcrossTwoMo
     }
 }
 
+// On two monitors, a tool window first shows centred on the monitor the main window is on,
+// not on the primary one: the Offline Processor, and the File manager, made anew at each
+// showing.
+TEST_P (ApplicationUnderWindowManager, AToolWindowFirstShowsOnTheMonitorOfTheMainWindow)
+{
+    // The framework draws at a scale of 1 on two monitors (OwnDisplay.h), where the test's
+    // clicks would miss.
+    if (scale() > 1)
+        GTEST_SKIP() << "two monitors draw at a scale of 1";
+    const auto main = openSavedReelUnderWindowManager (2);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto right = display.getMonitors().back();
+    ASSERT_TRUE (settled ({"Brindlemoor"}));
+    moveAsked (*main, {1440 + 100, 50}, juce::Point<int> (1200, 800));
+    ASSERT_TRUE (settled ({"Brindlemoor"}));
+    ASSERT_TRUE (frameInside (*watch.find ("Brindlemoor"), right));
+
+    struct Tool
+    {
+        const char* key;
+        const char* title;
+    };
+    for (const auto& tool : {Tool {"ctrl+p", "Offline Processor"}, Tool {"ctrl+i", "File manager"}})
+    {
+        SCOPED_TRACE (tool.title);
+        display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+        display.keys (tool.key);
+        const auto window = shownAt (watch, tool.title, std::nullopt, true);
+        ASSERT_TRUE (window.has_value());
+        EXPECT_TRUE (centredOn (*window, right));
+        EXPECT_TRUE (frameInside (*window, right));
+        EXPECT_EQ (app->command (juce::String ("close-window ") + tool.title), "ok");
+        ASSERT_TRUE (hiddenWithin (watch, tool.title)) << "it did not close";
+    }
+}
+
 // The window manager restarted (it lets go of every window and frames them anew): each window
 // stays where it was, its title bar on the screen, however often it restarts. Each restart
 // comes once the windows' images are let go, so that the windows are painted into new ones
