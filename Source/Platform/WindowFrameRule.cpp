@@ -60,8 +60,12 @@ juce::Rectangle<int> afterAFrameChange (juce::Rectangle<int> bounds, const Frame
 {
     if (state.sizedByTheWindowManager() || before.state.sizedByTheWindowManager())
         return bounds;
+    const auto outer = frame.addedTo (bounds);
+    const juce::Rectangle<int> outerBefore (outer.getX(), outer.getY(),
+                                            bounds.getWidth() + before.frame.getLeftAndRight(),
+                                            bounds.getHeight() + before.frame.getTopAndBottom());
     const auto lay = std::find_if (userAreas.begin(), userAreas.end(),
-                                   [&before] (juce::Rectangle<int> area) { return area.contains (before.outer); });
+                                   [&outerBefore] (juce::Rectangle<int> area) { return area.contains (outerBefore); });
     if (lay == userAreas.end())
         return bounds;
     return movedInto (*lay, bounds, frame);

@@ -35,22 +35,24 @@ juce::Rectangle<int> userAreaOf (juce::Rectangle<int> outer, const std::vector<j
 juce::Rectangle<int> keptInUserArea (juce::Rectangle<int> bounds, const Frame& frame,
                                      const std::vector<juce::Rectangle<int>>& userAreas, WindowManagerState state = {});
 
-/** The window as it was while the frame round it was the one before: its bounds with that
-    frame (the frame's own rectangle), and what the window manager had made of it. */
+/** What a window had round it before its frame changed: that frame, and what the window
+    manager had made of the window. */
 struct BeforeAFrameChange
 {
-    juce::Rectangle<int> outer;
+    Frame frame;
     WindowManagerState state;
 };
 
 /** Where a showing window goes once the frame round it changed (its decorations toggled, the
     window manager restarted, maximised or restored it): only back from what that change did.
-    A window whose frame lay in the user area of a display, and which the change took out of
-    it (a frame that grew past the area's edge), goes back into that area, only as far as its
-    new frame needs, at the size it has. Every other window stays as it is: one the user put
-    partly off a display or across two, and one the window manager sizes, or sized before the
-    change (maximised, full screen, or restored from either: it puts such a window where it
-    was). */
+    The window manager keeps a window's frame where it was as the frame changes, and the window
+    inside it (the frame's top left is the reference point of a window's default gravity, north
+    west): the frame before lay there at the window's size. A window whose frame then lay in the
+    user area of a display, and which the change took out of it (a frame that grew past the
+    area's edge), goes back into that area, only as far as its new frame needs, at the size it
+    has. Every other window stays as it is: one the user put partly off a display or across
+    two, and one the window manager sizes, or sized before the change (maximised, full screen,
+    or restored from either: it puts such a window where it was). */
 juce::Rectangle<int> afterAFrameChange (juce::Rectangle<int> bounds, const Frame& frame,
                                         const BeforeAFrameChange& before,
                                         const std::vector<juce::Rectangle<int>>& userAreas,

@@ -5,6 +5,7 @@
 #include "Platform/WindowWatch.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace platform
 {
@@ -24,9 +25,11 @@ namespace
             bool unframed = false;      ///< shown before its frame was known
             std::optional<Frame> frame; ///< the last frame followed, physical pixels
             std::optional<Frame> seen;  ///< a new frame seen at the last look, not yet followed
-            /** The window with the last frame followed, as last seen (physical pixels): what a
-                frame that changes is measured against. None until it was seen framed. */
-            std::optional<windowframe::BeforeAFrameChange> before;
+            /** The last frame followed that was one (physical pixels), and what the window
+                manager had made of the window at the last look with it: what a frame that
+                changes is measured against. No frame until the window was seen framed. */
+            windowframe::BeforeAFrameChange before;
+            bool framedBefore = false;
         };
 
         /** A pixel is a frame's rounding at a scale, not a window out of place. */
@@ -53,16 +56,6 @@ namespace
                 if (windowmanager::isNone (frame))
                     return windowmanager::isNone (entry.frame);
                 return ! entry.unframed && frame == entry.frame;
-            }
-
-            /** The window as it is now with that frame round it; none when the X server does
-                not say where it is. */
-            static std::optional<windowframe::BeforeAFrameChange> asItIs (juce::ComponentPeer& peer, const Frame& frame)
-            {
-                const auto bounds = windowmanager::physicalBoundsOf (peer);
-                if (! bounds)
-                    return std::nullopt;
-                return windowframe::BeforeAFrameChange {frame.addedTo (*bounds), windowmanager::stateOf (peer)};
             }
 
             JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Placing)
@@ -123,8 +116,7 @@ namespace
                 if (frame == entry.frame)
                 {
                     entry.seen.reset();
-                    if (const auto now = asItIs (peer, *frame))
-                        entry.before = now;
+                    entry.before.state = windowmanager::stateOf (peer);
                     return false;
                 }
                 // A new frame is followed once it was seen twice: the window manager may have
@@ -140,12 +132,13 @@ namespace
                 // In physical pixels, as the window manager has the window and its frame: the
                 // framework's moves place a window inside the frame it read first.
                 const auto bounds = windowmanager::physicalBoundsOf (peer);
-                if (! bounds || ! entry.before)
-                    return false;
                 const auto state = windowmanager::stateOf (peer);
-                const auto placed = windowframe::afterAFrameChange (*bounds, *frame, *entry.before,
-                                                                    windowmanager::physicalUserAreas(), state);
-                entry.before = windowframe::BeforeAFrameChange {frame->addedTo (placed), state};
+                const auto before = std::exchange (entry.before, {*frame, state});
+                const auto framedBefore = std::exchange (entry.framedBefore, true);
+                if (! bounds || ! framedBefore)
+                    return false;
+                const auto placed =
+                    windowframe::afterAFrameChange (*bounds, *frame, before, windowmanager::physicalUserAreas(), state);
                 if (placed == *bounds)
                     return false;
                 windowmanager::moveFrameThroughTheWindowManager (peer, frame->addedTo (placed).getPosition());
@@ -173,6 +166,8 @@ namespace
                     return false;
                 entry.unframed = false;
                 entry.frame = frame;
+                entry.before = {frame, windowmanager::stateOf (peer)};
+                entry.framedBefore = true;
                 if (resized)
                 {
                     window.setBounds (placed);
@@ -211,13 +206,15 @@ void placeAfterItsMap (juce::TopLevelWindow& window, juce::Rectangle<int> shownA
     entry.fillArea = fillArea;
     entry.settlingLooksLeft = Placing::settlingLooks;
     entry.unframed = windowmanager::isNone (placedIn);
-    // What the window was placed in, as the window manager gives it, and the window in it as
-    // the window manager mapped it.
+    // What the window was placed in, as the window manager gives it.
     if (! entry.unframed)
     {
         entry.frame = windowmanager::physicalFrameOf (*peer);
         if (! windowmanager::isNone (entry.frame))
-            entry.before = Placing::asItIs (*peer, *entry.frame);
+        {
+            entry.before = {*entry.frame, windowmanager::stateOf (*peer)};
+            entry.framedBefore = true;
+        }
     }
     Placing::getInstance()->watch (std::move (entry));
 }
