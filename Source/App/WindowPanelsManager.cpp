@@ -14,16 +14,35 @@ namespace toolwindows
     const juce::Colour background {0xff0d0b0e};
     constexpr int maximumSize = 100000;
 
-    /** Builds a kept window: content, on-top state, centred at its size, keys to the key
-        function, the close button hiding it. */
+    /** Centres the window at that size on the user area of the display the main window (the
+        window of that content) lies on most: the user works there, whichever display is the
+        primary one. On the primary display without a main window. */
+    void centreWhereTheMainWindowIs (WindowPanel& window, int width, int height, const juce::Component* mainContent)
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* main = mainContent != nullptr ? mainContent->getTopLevelComponent() : nullptr;
+        const auto* display = main != nullptr && main->isOnDesktop()
+                                  ? displays.getDisplayForRect (main->getScreenBounds())
+                                  : displays.getPrimaryDisplay();
+        if (display == nullptr)
+        {
+            window.centreWithSize (width, height);
+            return;
+        }
+        window.setBounds (juce::Rectangle<int> (width, height).withCentre (display->userArea.getCentre()));
+    }
+
+    /** Builds a kept window: content, on-top state, centred at its size where the main window
+        is, keys to the key function, the close button hiding it. */
     template <typename Window, typename Content>
     std::unique_ptr<Window> makeKeptWindow (const juce::String& title, std::unique_ptr<Content> content, int width,
-                                            int height, WindowPanelsManager::KeyFunction forwardKey)
+                                            int height, const juce::Component* mainContent,
+                                            WindowPanelsManager::KeyFunction forwardKey)
     {
         auto window = std::make_unique<Window> (title, background);
         window->setContentOwned (content.release(), true);
         window->setAlwaysOnTop (window->shouldStayOnTop());
-        window->centreWithSize (width, height);
+        centreWhereTheMainWindowIs (*window, width, height, mainContent);
         window->setOnUnhandledKeyPress ([forwardKey = std::move (forwardKey)] (const juce::KeyPress& key)
                                         { return forwardKey ? forwardKey (key) : false; });
         auto* raw = window.get();
@@ -111,7 +130,7 @@ void WindowPanelsManager::toggleImportClipsWindow (Edit& edit, juce::AudioDevice
     const int width = content->getPreferredWidth();
     const int height = content->getPreferredHeight();
     window->setResizeLimits (width, height, toolwindows::maximumSize, toolwindows::maximumSize);
-    window->centreWithSize (width, height);
+    toolwindows::centreWhereTheMainWindowIs (*window, width, height, keyboardReturnTarget.getComponent());
     window->setOnCloseRequested ([this] { closeImportClipsWindow(); });
     window->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     window->setVisible (true);
@@ -138,8 +157,9 @@ void WindowPanelsManager::toggleOfflineProcessorWindow (Edit& edit, ProjectAudio
     if (offlineProcessorWindow == nullptr)
         offlineProcessorWindow = toolwindows::makeKeptWindow<OfflineProcessorWindowPanel> (
             "Offline Processor",
-            std::make_unique<OfflineProcessorWindowContent> (edit, projectAudio, pluginEditors, selection, deviceManager),
-            480, 500, std::move (forwardKey));
+            std::make_unique<OfflineProcessorWindowContent> (edit, projectAudio, pluginEditors, selection,
+                                                             deviceManager),
+            480, 500, keyboardReturnTarget.getComponent(), std::move (forwardKey));
     offlineProcessorWindow->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     toolwindows::toggleVisible (*offlineProcessorWindow);
 }
@@ -151,7 +171,8 @@ void WindowPanelsManager::toggleUserPreferencesWindow (UserPreferences& preferen
         auto content = std::make_unique<UserPreferencesWindowContent> (preferences, PluginCatalog::getShared());
         const int width = content->getPreferredWidth(), height = content->getPreferredHeight();
         userPreferencesWindow = toolwindows::makeKeptWindow<UserPreferencesWindowPanel> (
-            "User Preferences", std::move (content), width, height, std::move (forwardKey));
+            "User Preferences", std::move (content), width, height, keyboardReturnTarget.getComponent(),
+            std::move (forwardKey));
     }
     userPreferencesWindow->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     toolwindows::toggleVisible (*userPreferencesWindow);
@@ -164,7 +185,8 @@ void WindowPanelsManager::toggleProjectSettingsWindow (ProjectSettings& settings
         auto content = std::make_unique<ProjectSettingsWindowContent> (settings);
         const int width = content->getPreferredWidth(), height = content->getPreferredHeight();
         projectSettingsWindow = toolwindows::makeKeptWindow<ProjectSettingsWindowPanel> (
-            "Project Settings", std::move (content), width, height, std::move (forwardKey));
+            "Project Settings", std::move (content), width, height, keyboardReturnTarget.getComponent(),
+            std::move (forwardKey));
     }
     projectSettingsWindow->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     toolwindows::toggleVisible (*projectSettingsWindow);
@@ -179,7 +201,8 @@ void WindowPanelsManager::toggleDeviceConfigurationWindow (DeviceSettings& setti
         auto content = std::make_unique<DeviceConfigurationWindowContent> (settings, deviceManager);
         const int width = content->getPreferredWidth(), height = content->getPreferredHeight();
         deviceConfigurationWindow = toolwindows::makeKeptWindow<DeviceConfigurationWindowPanel> (
-            "Device Configuration", std::move (content), width, height, std::move (forwardKey));
+            "Device Configuration", std::move (content), width, height, keyboardReturnTarget.getComponent(),
+            std::move (forwardKey));
     }
     deviceConfigurationWindow->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     toolwindows::toggleVisible (*deviceConfigurationWindow);

@@ -35,8 +35,9 @@ public:
 
     ~WindowPanelsManager();
 
-    /** The component that takes the keyboard back when a tool window closes while it holds
-        it (the main window's content); given to each window as it is shown. */
+    /** The main window's content: it takes the keyboard back when a tool window closes while
+        it holds it (given to each window as it is shown), and a tool window first shows
+        centred on the display the main window lies on. */
     void setKeyboardReturnTarget (juce::Component* target) { keyboardReturnTarget = target; }
 
     void toggleImportClipsWindow (Edit& edit, juce::AudioDeviceManager* deviceManager, KeyFunction forwardKey);

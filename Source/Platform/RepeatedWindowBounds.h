@@ -23,7 +23,9 @@ namespace platform
     moved or reparented, perhaps before the window manager framed it or let go of it (a
     window manager that restarts lets go of every window, putting each where its frame was):
     written less the frame, they would move the window by it, and the next window manager
-    would frame it there, each restart a frame further.
+    would frame it there, each restart a frame further. Nor need they be of the window's
+    size: a window manager that sized the window meanwhile (restored it from maximised) would
+    have it sized back.
 
     Once, before the first window shows (the framework's table of X calls may be wrapped
     again after this one); it lasts as long as the process. */

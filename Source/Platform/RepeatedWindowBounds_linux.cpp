@@ -70,27 +70,17 @@ namespace
             return frameworksInitImage (image);
         }
 
-        /** Whether the window is mapped, framed or not (the window manager placed it, or let
-            go of it where its frame was), at that size. */
-        bool isMappedAtItsSize (::Display& display, ::Window window, unsigned int width, unsigned int height)
-        {
-            XWindowAttributes attributes {};
-            return juce::X11Symbols::getInstance()->xGetWindowAttributes (&display, window, &attributes) != 0 &&
-                   attributes.map_state != IsUnmapped && (unsigned int) attributes.width == width &&
-                   (unsigned int) attributes.height == height;
-        }
-
         /** The framework writes a window's bounds again as it paints it into a new image, in
             case the X server reports a place of its own making as the window is first made.
             Once the window is mapped the bounds it writes are those it last read, perhaps read
             before the window manager framed the window or let go of it (restarting): written
             less the frame, they would move the window by it, and the next window manager
-            would frame it there. Such a write never sizes the window. */
-        bool rewritesAMappedWindowsBounds (::Display& display, ::Window window, juce::ComponentPeer& peer,
-                                           unsigned int width, unsigned int height)
+            would frame it there. Nor are they always of the window's size: the window manager
+            may have sized the window since (restored it from maximised) while the framework
+            has yet to read the notice, and the write would size it back. */
+        bool rewritesAMappedWindowsBounds (juce::ComponentPeer& peer)
         {
-            return imageJustMade && windowmanager::isFramed (peer) &&
-                   isMappedAtItsSize (display, window, width, height);
+            return imageJustMade && windowmanager::isFramed (peer) && windowmanager::isMappedItself (peer);
         }
 
         juce::ComponentPeer* peerOf (::Window window)
@@ -132,8 +122,7 @@ namespace
                                        unsigned int height)
         {
             if (auto* peer = peerOf (window);
-                peer != nullptr &&
-                (rewritesAMappedWindowsBounds (*display, window, *peer, width, height) || repeatsItsBounds (*peer)))
+                peer != nullptr && (rewritesAMappedWindowsBounds (*peer) || repeatsItsBounds (*peer)))
             {
                 imageJustMade = false;
                 if (hasLimitsRewrittenOnEachNotice (*peer))

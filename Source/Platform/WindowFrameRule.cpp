@@ -6,6 +6,22 @@
 
 namespace platform::windowframe
 {
+namespace
+{
+    /** The bounds moved only as far as their frame needs to lie in the area; the right and
+        bottom first, then the left and top: of a frame larger than the area, the title bar is
+        what must stay in reach. */
+    juce::Rectangle<int> movedInto (juce::Rectangle<int> area, juce::Rectangle<int> bounds, const Frame& frame)
+    {
+        const auto outer = frame.addedTo (bounds);
+        if (area.contains (outer))
+            return bounds;
+        const auto x = std::max (area.getX(), std::min (outer.getX(), area.getRight() - outer.getWidth()));
+        const auto y = std::max (area.getY(), std::min (outer.getY(), area.getBottom() - outer.getHeight()));
+        return frame.subtractedFrom (outer.withPosition (x, y));
+    }
+} // namespace
+
 juce::Rectangle<int> userAreaOf (juce::Rectangle<int> outer, const std::vector<juce::Rectangle<int>>& userAreas)
 {
     if (userAreas.empty())
@@ -33,17 +49,26 @@ juce::Rectangle<int> userAreaOf (juce::Rectangle<int> outer, const std::vector<j
 juce::Rectangle<int> keptInUserArea (juce::Rectangle<int> bounds, const Frame& frame,
                                      const std::vector<juce::Rectangle<int>>& userAreas, WindowManagerState state)
 {
-    if (state.maximised || state.fullScreen || userAreas.empty())
+    if (state.sizedByTheWindowManager() || userAreas.empty())
+        return bounds;
+    return movedInto (userAreaOf (frame.addedTo (bounds), userAreas), bounds, frame);
+}
+
+juce::Rectangle<int> afterAFrameChange (juce::Rectangle<int> bounds, const Frame& frame,
+                                        const BeforeAFrameChange& before,
+                                        const std::vector<juce::Rectangle<int>>& userAreas, WindowManagerState state)
+{
+    if (state.sizedByTheWindowManager() || before.state.sizedByTheWindowManager())
         return bounds;
     const auto outer = frame.addedTo (bounds);
-    const auto area = userAreaOf (outer, userAreas);
-    if (area.contains (outer))
+    const juce::Rectangle<int> outerBefore (outer.getX(), outer.getY(),
+                                            bounds.getWidth() + before.frame.getLeftAndRight(),
+                                            bounds.getHeight() + before.frame.getTopAndBottom());
+    const auto lay = std::find_if (userAreas.begin(), userAreas.end(),
+                                   [&outerBefore] (juce::Rectangle<int> area) { return area.contains (outerBefore); });
+    if (lay == userAreas.end())
         return bounds;
-    // The right and bottom first, then the left and top: of a frame larger than the area,
-    // the title bar is what must stay in reach.
-    const auto x = std::max (area.getX(), std::min (outer.getX(), area.getRight() - outer.getWidth()));
-    const auto y = std::max (area.getY(), std::min (outer.getY(), area.getBottom() - outer.getHeight()));
-    return frame.subtractedFrom (outer.withPosition (x, y));
+    return movedInto (*lay, bounds, frame);
 }
 
 juce::Rectangle<int> filling (juce::Rectangle<int> area, const Frame& frame)

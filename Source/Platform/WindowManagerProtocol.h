@@ -7,8 +7,8 @@
 #include <optional>
 
 // What a top-level window asks of the window manager that frames it, and what it reads of
-// what the window manager did: the pieces that show a window, settle it after its map and
-// follow its frame share these. Each platform has its own implementation file
+// what the window manager did: the pieces that show a window, place it after its map and
+// keep its repeated bounds from the window manager share these. Each platform has its own implementation file
 // (WindowManagerProtocol_<platform>.cpp). Without a window manager, or for a window without
 // the native title bar, there is no frame, no state, and nothing moves. Message thread only.
 
@@ -74,4 +74,12 @@ void moveFrameThroughTheWindowManager (juce::ComponentPeer& peer, juce::Point<in
 /** Makes the framework read the window's bounds from the server again (as for a move the
     server reports), and write its size limits with them. */
 void rereadBounds (juce::ComponentPeer& peer);
+
+//==============================================================================
+// What the keeping of repeated bounds from the window manager asks (RepeatedWindowBounds.h).
+
+/** Whether the window is mapped itself, framed or not (the window manager placed it, or let
+    go of it where its frame was), whether or not the windows holding it are. Asked while the
+    framework holds its display lock too. */
+bool isMappedItself (juce::ComponentPeer& peer);
 } // namespace platform::windowmanager

@@ -256,4 +256,15 @@ void rereadBounds (juce::ComponentPeer& peer)
     juce::X11Symbols::getInstance()->xSendEvent (display, window, False, NoEventMask, &event);
     juce::X11Symbols::getInstance()->xFlush (display);
 }
+//==============================================================================
+bool isMappedItself (juce::ComponentPeer& peer)
+{
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes attributes {};
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, nativeWindowOf (peer), &attributes) != 0 &&
+           attributes.map_state != IsUnmapped;
+}
 } // namespace platform::windowmanager

@@ -6,8 +6,8 @@
 #include <optional>
 
 // A window shows at the size and place the program gave it, whatever the window manager's
-// timing, with its frame on the screen. After the map it settles (WindowSettling.h) and its
-// frame is followed (WindowFrameFollowing.h). Each platform has its own implementation file
+// timing, with its frame on the screen. After the map, where it goes is WindowPlacing's: it
+// settles, and its frame is followed. Each platform has its own implementation file
 // (WindowShowing_<platform>.cpp). Message thread only.
 
 namespace platform
@@ -36,8 +36,9 @@ struct WindowPlacement
     area of its display is moved in (or, with a fill area, sized to it). Once the window
     manager has mapped it, the window settles (a place it only passed through as it was mapped
     goes back to where it showed) and its frame is followed for as long as it shows (a frame
-    that comes later, or changes, moves it only as far as the frame needs). A window manager
-    that lets go of the window and frames it again (restarting) leaves it where it was. A
+    that comes later puts it where it was to go; one that changes moves it only back from what
+    the change did, WindowPlacing.h). A window manager that lets go of the window and frames it
+    again (restarting) leaves it where it was. A
     window kept on top shows above the others each time (WindowStacking.h). Without a window
     manager nothing moves.
 

@@ -6,10 +6,9 @@
 
 #include "Platform/WindowShowing.h"
 
-#include "Platform/WindowFrameFollowing.h"
 #include "Platform/WindowFrameRule.h"
 #include "Platform/WindowManagerProtocol.h"
-#include "Platform/WindowSettling.h"
+#include "Platform/WindowPlacing.h"
 #include "Platform/WindowStacking.h"
 #include "Platform/WindowWatch.h"
 
@@ -58,9 +57,8 @@ namespace
             size limits, which the framework would write over the place the window manager
             reads as it maps the window. Once mapped, the framework reads its bounds from the
             X server again (the last it took may be from a move still in flight, or from the
-            window manager framing it), the window settles (WindowSettling.h) and its frame is
-            followed (WindowFrameFollowing.h). A window that stops waiting before it was mapped
-            keeps its limits. */
+            window manager framing it), and where it goes from then on is WindowPlacing's. A
+            window that stops waiting before it was mapped keeps its limits. */
         class MapWait final : public WindowWatch<Showing>,
                               private juce::ComponentListener,
                               public juce::DeletedAtShutdown
@@ -90,9 +88,7 @@ namespace
                     return true;
                 // Its limits come back as it is dropped, before the framework reads its bounds.
                 windowmanager::rereadBounds (*showing.peer);
-                auto& window = *showing.window;
-                settleAfterItsMap (window, showing.shownAt);
-                followTheFrame (window, showing.frame, showing.shownAt, showing.fill);
+                placeAfterItsMap (*showing.window, showing.shownAt, showing.frame, showing.fill);
                 return false;
             }
 
@@ -163,8 +159,7 @@ void showWindowAtItsBounds (juce::TopLevelWindow& window, const std::function<vo
     }
     // Hidden and shown again before its earlier showing was over, the window would otherwise
     // be sent back to two places in turn.
-    stopSettling (window);
-    stopFollowingTheFrame (window);
+    stopPlacing (window);
 
     // Where it was hidden, whatever the window manager did with it since.
     auto& properties = window.getProperties();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -28,7 +29,7 @@ using Window = apptest::ScreenWatch::Window;
 /** The display, and the X server's watch over it from before any window opens. */
 struct Screen
 {
-    explicit Screen (int scale) : display (scale), watch (display.environment().at ("DISPLAY")) {}
+    Screen (int scale, int monitors) : display (scale, monitors), watch (display.environment().at ("DISPLAY")) {}
 
     apptest::OwnDisplay display;
     apptest::ScreenWatch watch;
@@ -210,13 +211,13 @@ protected:
         screen.reset();
     }
 
-    /** A new display, with the X server's watch over it, for the next application; empty
-        when the display cannot run, with the reason. */
-    juce::String newScreen()
+    /** A new display of one screen, or of monitors side by side, with the X server's watch over
+        it, for the next application; empty when the display cannot run, with the reason. */
+    juce::String newScreen (int monitors = 1)
     {
         app.reset();
         screen.reset();
-        screen = std::make_unique<Screen> (scale());
+        screen = std::make_unique<Screen> (scale(), monitors);
         if (screen->display.getProblem().isNotEmpty())
             return screen->display.getProblem();
         return screen->watch.getProblem();
@@ -275,17 +276,20 @@ protected:
         return mainWindowAnswered();
     }
 
-    /** savedReel opened on a screen of its own under a window manager that runs first: its
-        main window; empty when it never showed. Skips the test when there is no screen. */
-    std::optional<Window> openSavedReelUnderWindowManager()
+    /** savedReel, saved once for the test, opened on a screen of its own (of monitors side by
+        side, when more than one) under a window manager that runs first: its main window;
+        empty when it never showed. Skips the test when there is no screen. */
+    std::optional<Window> openSavedReelUnderWindowManager (int monitors = 1)
     {
-        reel = savedReel();
+        // Saved once for the test: a second save into its folder would be refused.
+        if (! reel.existsAsFile())
+            reel = savedReel();
         if (! reel.existsAsFile())
         {
             ADD_FAILURE() << "the project was not saved";
             return std::nullopt;
         }
-        if (const auto problem = newScreen(); problem.isNotEmpty())
+        if (const auto problem = newScreen (monitors); problem.isNotEmpty())
         {
             // The skip returns from the function it is written in.
             [&problem] { GTEST_SKIP() << problem; }();
@@ -1222,8 +1226,9 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWa
 }
 
 // Un/Decorate from the window manager's menu, twice: the main window keeps the size the user
-// gave it, and its place, or, partly off the screen, goes only as far as its frame needs to
-// lie on the screen.
+// gave it, and its place, near the top of the screen or partly off it. Put at the bottom of the
+// screen undecorated, and decorated again, it rises only as far as its frame, which grew past
+// the screen's edge, needs.
 TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsSizeAndPlace)
 {
     const auto main = openSavedReelUnderWindowManager();
@@ -1241,8 +1246,22 @@ TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsS
         juce::Point<int> frameAt; ///< where the user put the frame (logical pixels)
     };
     // The window, 900 x 600, rises to where its title bar was as it loses it.
-    const Case cases[] = {{"near the top of the screen", {300, 10}}, {"partly off the right edge", {1000, 100}}};
+    const Case cases[] = {{"near the top of the screen", {300, 10}},
+                          {"partly off the right edge", {1000, 100}},
+                          {"partly off the right and bottom edges", {1000, 300}}};
     const juce::Point<int> size (900 * scale(), 600 * scale());
+    const auto toggleDecorations = [&]
+    {
+        const auto before = watch.find (title);
+        ASSERT_TRUE (before.has_value());
+        EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "d"}));
+        ASSERT_TRUE (settled ({title}));
+        const auto now = watch.find (title);
+        ASSERT_TRUE (now.has_value());
+        EXPECT_TRUE (now->frameExtents != before->frameExtents) << "the decorations did not change";
+        EXPECT_EQ (now->client.getWidth(), size.x);
+        EXPECT_EQ (now->client.getHeight(), size.y);
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -1258,26 +1277,261 @@ TEST_P (ApplicationUnderWindowManager, DecorationsToggledTwiceLeaveTheWindowItsS
         for (const auto* toggle : {"undecorated", "decorated again"})
         {
             SCOPED_TRACE (toggle);
-            const auto before = watch.find (title);
-            ASSERT_TRUE (before.has_value());
-            EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "d"}));
-            ASSERT_TRUE (settled ({title}));
-            const auto now = watch.find (title);
-            ASSERT_TRUE (now.has_value());
-            EXPECT_TRUE (now->frameExtents != before->frameExtents) << "the decorations did not change";
-            EXPECT_EQ (now->client.getWidth(), size.x);
-            EXPECT_EQ (now->client.getHeight(), size.y);
+            ASSERT_NO_FATAL_FAILURE (toggleDecorations());
         }
+        // Where the user put it.
         const auto after = watch.find (title);
         ASSERT_TRUE (after.has_value());
-        // Where the user put it, or moved left as far as its frame needs.
-        const auto expected = put->outer.withX (std::min (put->outer.getX(), area.getRight() - put->outer.getWidth()));
-        EXPECT_TRUE (after->outer == expected && after->client.getPosition() - after->outer.getPosition() ==
-                                                     put->client.getPosition() - put->outer.getPosition())
+        EXPECT_TRUE (after->outer == put->outer && after->client == put->client)
             << "it is at " << after->client.toString() << " (frame " << after->outer.toString() << "), not at "
-            << expected.toString() << " with the frame the user put at " << put->outer.toString() << " (window "
-            << put->client.toString() << ")";
+            << put->client.toString() << " (frame " << put->outer.toString() << "), where the user put it";
+    }
+
+    {
+        SCOPED_TRACE ("undecorated at the bottom of the screen, decorated again");
+        ASSERT_NO_FATAL_FAILURE (toggleDecorations());
+        const auto undecorated = watch.find (title);
+        ASSERT_TRUE (undecorated.has_value());
+        // Its frame's bottom on the screen's, or a physical pixel above at the scale.
+        moveAsked (*undecorated, {300, (area.getBottom() - undecorated->outer.getHeight()) / scale()});
+        ASSERT_TRUE (settled ({title}));
+        const auto put = watch.find (title);
+        ASSERT_TRUE (put.has_value());
+        ASSERT_TRUE (frameInside (*put, area));
+        ASSERT_GT (put->outer.getBottom(), area.getBottom() - scale())
+            << "not at the bottom: " << put->outer.toString();
+
+        ASSERT_NO_FATAL_FAILURE (toggleDecorations());
+        const auto after = watch.find (title);
+        ASSERT_TRUE (after.has_value());
         EXPECT_TRUE (frameInside (*after, area));
+        EXPECT_EQ (after->outer.getX(), put->outer.getX());
+        EXPECT_GE (after->outer.getBottom(), area.getBottom() - scale()) << "it rose further than its frame needs";
+    }
+}
+
+// Maximised and restored from the window manager's menu: the main window has the size and place
+// the user gave it back, its frame on the screen, at every scale. On the right one of two
+// monitors it fills that monitor while maximised and is restored there.
+TEST_P (ApplicationUnderWindowManager, RestoredAfterMaximisedTheMainWindowHasTheUsersSizeAndPlaceBack)
+{
+    struct Case
+    {
+        const char* what;
+        int monitors;
+        juce::Point<int> frameAt; ///< where the user puts the frame (logical pixels)
+    };
+    const Case cases[] = {{"one screen", 1, {300, 150}}, {"the right one of two monitors", 2, {1440 + 300, 150}}};
+    const juce::Point<int> size (900, 600);
+    const juce::String title ("Brindlemoor");
+    const auto maximised = [] (const std::optional<Window>& window)
+    {
+        return window && window->states.contains ("_NET_WM_STATE_MAXIMIZED_VERT") &&
+               window->states.contains ("_NET_WM_STATE_MAXIMIZED_HORZ");
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The framework draws at a scale of 1 on two monitors (OwnDisplay.h), where the test's
+        // clicks would miss.
+        if (c.monitors > 1 && scale() > 1)
+            continue;
+        const auto main = openSavedReelUnderWindowManager (c.monitors);
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE (main.has_value());
+        auto& watch = screen->watch;
+        const auto monitor = screen->display.getMonitors().back();
+        ASSERT_TRUE (settled ({title}));
+        moveAsked (*main, c.frameAt, size);
+        ASSERT_TRUE (settled ({title}));
+        const auto put = watch.find (title);
+        ASSERT_TRUE (put.has_value());
+        ASSERT_EQ (put->client.getWidth(), size.x * scale());
+        ASSERT_EQ (put->client.getHeight(), size.y * scale());
+        ASSERT_TRUE (frameInside (*put, monitor));
+
+        // Each time once the program has let go of its windows' images, while the window is
+        // maximised: it paints the window into a new one as it is restored, and writes the
+        // window's bounds as it last read them, perhaps before the restore.
+        for (int time = 1; time <= 3; ++time)
+        {
+            SCOPED_TRACE ("time " + std::to_string (time));
+            EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "x"}));
+            std::optional<Window> now;
+            ASSERT_TRUE (apptest::pollUntil (
+                [&]
+                {
+                    now = watch.find (title);
+                    return maximised (now);
+                },
+                30s))
+                << "it was not maximised";
+            ASSERT_TRUE (settled ({title}));
+            now = watch.find (title);
+            ASSERT_TRUE (now.has_value());
+            EXPECT_TRUE (fillsWithItsFrame (*now, monitor, scale())) << "maximised";
+            ASSERT_TRUE (apptest::pollUntil ([&] { return holdsNoWindowImage (app->getPid()); }, 30s))
+                << "the program still holds the images of its windows after 30 s";
+
+            EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "e"}));
+            ASSERT_TRUE (apptest::pollUntil (
+                [&]
+                {
+                    now = watch.find (title);
+                    return now && ! maximised (now);
+                },
+                30s))
+                << "it was not restored";
+            ASSERT_TRUE (settled ({title}));
+            EXPECT_TRUE (showsAt (watch, title, put->client, monitor)) << "restored";
+        }
+    }
+}
+
+// A window the user put partly off the screen, or across two monitors, stays there as its
+// decorations are toggled from the window manager's menu and as the window manager restarts;
+// only a window shown again after it was hidden comes back with its frame on the screen.
+TEST_P (ApplicationUnderWindowManager, AWindowPutPartlyOffTheScreenOrAcrossTwoMonitorsStaysWhereItWasPut)
+{
+    struct Case
+    {
+        const char* what;
+        int monitors;
+        juce::Point<int> frameAt; ///< where the user puts the frame (logical pixels)
+    };
+    const Case cases[] = {{"partly past the right and bottom edges of the screen", 1, {1000, 300}},
+                          {"across two monitors", 2, {1200, 150}}};
+    const juce::Point<int> size (900, 600);
+    const juce::String title ("Brindlemoor");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The framework draws at a scale of 1 on two monitors (OwnDisplay.h), where the test's
+        // clicks would miss.
+        if (c.monitors > 1 && scale() > 1)
+            continue;
+        const auto main = openSavedReelUnderWindowManager (c.monitors);
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE (main.has_value());
+        auto& watch = screen->watch;
+        auto& display = screen->display;
+        const auto area = watch.getScreen();
+        ASSERT_TRUE (settled ({title}));
+        moveAsked (*main, c.frameAt, size);
+        ASSERT_TRUE (settled ({title}));
+        const auto put = watch.find (title);
+        ASSERT_TRUE (put.has_value());
+        ASSERT_EQ (put->client.getWidth(), size.x * scale());
+        const auto monitors = display.getMonitors();
+        ASSERT_TRUE (std::none_of (monitors.begin(), monitors.end(),
+                                   [&] (juce::Rectangle<int> monitor) { return monitor.contains (put->outer); }))
+            << "the window lies on one monitor: " << put->outer.toString();
+        const auto whereItWasPut = [&]() -> ::testing::AssertionResult
+        {
+            const auto now = watch.find (title);
+            if (! now)
+                return ::testing::AssertionFailure() << "it does not show";
+            if (! samePlace (now->client, put->client, scale()))
+                return ::testing::AssertionFailure()
+                       << "it is at " << now->client.toString() << " (frame " << now->outer.toString()
+                       << "), not where the user put it, at " << put->client.toString() << " (frame "
+                       << put->outer.toString() << ")";
+            return ::testing::AssertionSuccess();
+        };
+
+        {
+            SCOPED_TRACE ("Un/Decorate twice");
+            for (int time = 0; time < 2; ++time)
+            {
+                EXPECT_TRUE (pressForTheWindowManager ({"alt+space", "d"}));
+                ASSERT_TRUE (settled ({title}));
+            }
+            EXPECT_TRUE (whereItWasPut());
+        }
+        {
+            SCOPED_TRACE ("openbox --restart");
+            // Once the program has let go of its windows' images, so that it paints them into new
+            // ones while no window manager holds them.
+            ASSERT_TRUE (apptest::pollUntil ([&] { return holdsNoWindowImage (app->getPid()); }, 30s));
+            const auto check = watch.windowManagerCheck();
+            ASSERT_NE (check, 0u);
+            ASSERT_EQ (display.restartWindowManager(), "");
+            ASSERT_TRUE (
+                apptest::pollUntil ([&] { return watch.destroyed (check) && watch.windowManagerCheck() != 0; }, 30s))
+                << "openbox did not restart";
+            ASSERT_TRUE (shownAt (watch, title, std::nullopt, true).has_value());
+            ASSERT_TRUE (settled ({title}));
+            EXPECT_TRUE (whereItWasPut());
+        }
+        if (c.monitors == 1)
+        {
+            SCOPED_TRACE ("the Offline Processor put partly past the right edge, shown again");
+            const juce::String processor ("Offline Processor");
+            display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+            display.keys ("ctrl+p");
+            const auto shown = shownAt (watch, processor, std::nullopt, true);
+            ASSERT_TRUE (shown.has_value());
+            ASSERT_TRUE (settled ({processor}));
+            moveAsked (*shown, {1440 - 200, 200});
+            ASSERT_TRUE (settled ({processor}));
+            const auto moved = watch.find (processor);
+            ASSERT_TRUE (moved.has_value());
+            ASSERT_FALSE (area.contains (moved->outer)) << moved->outer.toString();
+            EXPECT_EQ (app->command ("close-window " + processor), "ok");
+            ASSERT_TRUE (hiddenWithin (watch, processor));
+            display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+            display.keys ("ctrl+p");
+            ASSERT_TRUE (shownAt (watch, processor, std::nullopt, true).has_value());
+            ASSERT_TRUE (settled ({processor}));
+            const auto again = watch.find (processor);
+            ASSERT_TRUE (again.has_value());
+            EXPECT_TRUE (frameInside (*again, area)) << "shown again";
+            EXPECT_EQ (again->client.getY(), moved->client.getY()) << "it moved further than its frame needs";
+        }
+        EXPECT_EQ (app->command ("quit"), "ok");
+        EXPECT_EQ (app->waitForExit(), 0);
+    }
+}
+
+// On two monitors, a tool window first shows centred on the monitor the main window is on,
+// not on the primary one: the Offline Processor, and the File manager, made anew at each
+// showing.
+TEST_P (ApplicationUnderWindowManager, AToolWindowFirstShowsOnTheMonitorOfTheMainWindow)
+{
+    // The framework draws at a scale of 1 on two monitors (OwnDisplay.h), where the test's
+    // clicks would miss.
+    if (scale() > 1)
+        GTEST_SKIP() << "two monitors draw at a scale of 1";
+    const auto main = openSavedReelUnderWindowManager (2);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto right = display.getMonitors().back();
+    ASSERT_TRUE (settled ({"Brindlemoor"}));
+    moveAsked (*main, {1440 + 100, 50}, juce::Point<int> (1200, 800));
+    ASSERT_TRUE (settled ({"Brindlemoor"}));
+    ASSERT_TRUE (frameInside (*watch.find ("Brindlemoor"), right));
+
+    struct Tool
+    {
+        const char* key;
+        const char* title;
+    };
+    for (const auto& tool : {Tool {"ctrl+p", "Offline Processor"}, Tool {"ctrl+i", "File manager"}})
+    {
+        SCOPED_TRACE (tool.title);
+        display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+        display.keys (tool.key);
+        const auto window = shownAt (watch, tool.title, std::nullopt, true);
+        ASSERT_TRUE (window.has_value());
+        EXPECT_TRUE (centredOn (*window, right));
+        EXPECT_TRUE (frameInside (*window, right));
+        EXPECT_EQ (app->command (juce::String ("close-window ") + tool.title), "ok");
+        ASSERT_TRUE (hiddenWithin (watch, tool.title)) << "it did not close";
     }
 }
 

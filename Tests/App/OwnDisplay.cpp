@@ -44,8 +44,9 @@ pid_t spawnOnDisplay (const juce::StringArray& command, const juce::String& disp
 }
 } // namespace
 
-OwnDisplay::OwnDisplay (int scaleToUse)
+OwnDisplay::OwnDisplay (int scaleToUse, int monitorCount)
     : scale (scaleToUse),
+      monitors (monitorCount),
       dataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getChildFile ("brindlemoor-xdg-" + juce::Uuid().toDashedString()))
 {
@@ -53,6 +54,11 @@ OwnDisplay::OwnDisplay (int scaleToUse)
         ! juce::File ("/usr/bin/xprop").existsAsFile() || ! juce::File ("/usr/bin/xwininfo").existsAsFile())
     {
         problem = "scripts/setup installs Xvfb, xdotool, xprop and xwininfo";
+        return;
+    }
+    if (monitors > 1 && ! juce::File ("/usr/bin/xrandr").existsAsFile())
+    {
+        problem = "scripts/setup installs xrandr";
         return;
     }
     dataFolder.createDirectory();
@@ -64,7 +70,8 @@ OwnDisplay::OwnDisplay (int scaleToUse)
         problem = "no pipe for Xvfb";
         return;
     }
-    const auto size = juce::String (logicalWidth * scale) + "x" + juce::String (logicalHeight * scale) + "x24";
+    const auto width = logicalWidth * scale * monitors, height = logicalHeight * scale;
+    const auto size = juce::String (width) + "x" + juce::String (height) + "x24";
     server = spawnOnDisplay ({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", size, "-dpi", juce::String (96 * scale),
                               "-nolisten", "tcp", "-noreset"},
                              {}, pipeEnds[1]);
@@ -100,13 +107,48 @@ OwnDisplay::OwnDisplay (int scaleToUse)
                           std::chrono::seconds (20))
             != 0)
             problem = "xprop failed";
-    const auto area = "0,0," + juce::String (logicalWidth * scale) + "," + juce::String (logicalHeight * scale);
+    const auto area = "0,0," + juce::String (width) + "," + juce::String (height);
     if (waitForChild (spawnOnDisplay ({"/usr/bin/xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
                                        "_NET_WORKAREA", area},
                                       name),
                       std::chrono::seconds (20))
         != 0)
         problem = "xprop failed";
+
+    // Monitors side by side: RandR monitors, which the X server lists through Xinerama, and the
+    // one output of Xvfb off, so that the framework too takes the displays from Xinerama (it
+    // would take that output for the one display). The screen keeps its size.
+    if (monitors > 1 && problem.isEmpty())
+    {
+        const auto run = [this] (const juce::StringArray& arguments)
+        {
+            auto command = arguments;
+            command.insert (0, "/usr/bin/xrandr");
+            return waitForChild (spawnOnDisplay (command, name), std::chrono::seconds (20)) == 0;
+        };
+        for (const auto& monitor : getMonitors())
+        {
+            // Its size in pixels and, after the slash, in millimetres: at 96 dots per inch a
+            // scale.
+            const auto millimetres = [this] (int pixels) { return juce::String (pixels * 254 / (96 * scale * 10)); };
+            const auto geometry = juce::String (monitor.getWidth()) + "/" + millimetres (monitor.getWidth()) + "x" +
+                                  juce::String (monitor.getHeight()) + "/" + millimetres (monitor.getHeight()) + "+" +
+                                  juce::String (monitor.getX()) + "+" + juce::String (monitor.getY());
+            if (! run ({"--setmonitor", "monitor-" + juce::String (monitor.getX()), geometry, "none"}))
+                problem = "xrandr could not set the monitors";
+        }
+        if (problem.isEmpty() &&
+            ! run ({"--fb", juce::String (width) + "x" + juce::String (height), "--output", "screen", "--off"}))
+            problem = "xrandr could not turn the output off";
+    }
+}
+
+std::vector<juce::Rectangle<int>> OwnDisplay::getMonitors() const
+{
+    std::vector<juce::Rectangle<int>> areas;
+    for (int i = 0; i < monitors; ++i)
+        areas.emplace_back (i * logicalWidth * scale, 0, logicalWidth * scale, logicalHeight * scale);
+    return areas;
 }
 
 OwnDisplay::~OwnDisplay()

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace apptest
 {
@@ -13,16 +14,23 @@ namespace apptest
     scale of 1 or 2: the application started on it sees a 1440 x 900 desktop, drawn on
     1440 x 900 or 2880 x 1800 pixels. Its pointer and keyboard focus belong to this test alone.
     xdotool runs against it; points are given in the application's (logical) coordinates and
-    scaled here. Test thread. */
+    scaled here. Test thread.
+
+    With two monitors, the desktop is two such monitors side by side, the first one the
+    primary, as the X server lists them (Xinerama) to the window manager and the framework. The
+    framework then draws at a scale of 1 whatever the density: it takes the scale only from
+    the displays RandR lists, and Xvfb's one output cannot be split. */
 class OwnDisplay
 {
 public:
-    explicit OwnDisplay (int scale);
+    explicit OwnDisplay (int scale, int monitors = 1);
     ~OwnDisplay();
 
     /** Empty when the server runs; else why not. */
     const juce::String& getProblem() const noexcept { return problem; }
     int getScale() const noexcept { return scale; }
+    /** Each monitor of the screen, in physical pixels, left to right. */
+    std::vector<juce::Rectangle<int>> getMonitors() const;
 
     /** Starts a window manager (openbox, with its default settings) on this display and
         waits, 20 s at most, until it has taken the screen; it ends before the display. Empty
@@ -60,6 +68,7 @@ public:
 
 private:
     int scale = 1;
+    int monitors = 1;
     pid_t server = -1;
     pid_t windowManager = -1;
     juce::String name; // ":N"

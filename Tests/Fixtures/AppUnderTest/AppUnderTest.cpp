@@ -93,7 +93,7 @@
 #include "Model/EditState.h"
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
-#include "Platform/WindowFrameFollowing.h"
+#include "Platform/WindowPlacing.h"
 #include "Platform/WindowShowing.h"
 #include "Video/VideoBackend_FFmpeg.h"
 #include "Video/Views/VideoRenderer.h"
