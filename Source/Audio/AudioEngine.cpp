@@ -11,13 +11,11 @@
 #include "Audio/PluginParameterValueAccessor.h"
 #include "Audio/PluginProcessorDisposal.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
-#include "Audio/PluginStateTransfer.h"
 #include "Audio/TrackMeteringStore.h"
 #include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
 #include "Automation/PluginAutomationLifecycle.h"
 #include "Model/Edit.h"
-#include "Model/Track.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -249,23 +247,8 @@ void AudioEngine::storeInsertStates (Scope scope)
     const auto lockedEdit = edit.lock();
     auto* manager = graphInstance != nullptr ? graphInstance->getGraphManager() : nullptr;
     auto* store = manager != nullptr ? manager->getPluginRuntimeInstanceStore() : nullptr;
-    if (lockedEdit == nullptr || store == nullptr)
-        return;
-
-    for (auto* instance : store->collectForStateCapture (scope == Scope::reportedChanges))
-    {
-        const auto track = TrackLookup::findTrackById (*lockedEdit, instance->trackId);
-        if (track == nullptr)
-            continue;
-        const auto record = track->getPlugins().get (instance->pluginInstanceId);
-        if (! record)
-            continue; // the insert was removed; its plug-in stays in the store until the graph goes
-
-        auto state = pluginStateTransfer::capture (*instance->processor);
-        if (state == nullptr || (record->getState() != nullptr && *record->getState() == *state))
-            continue;
-        track->getPlugins().setState (instance->pluginInstanceId, std::move (state));
-    }
+    if (lockedEdit != nullptr && store != nullptr)
+        store->storeStatesInto (*lockedEdit, scope == Scope::reportedChanges);
 }
 
 std::vector<InsertStateProblem> AudioEngine::takeInsertStateProblems()

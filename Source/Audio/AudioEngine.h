@@ -64,10 +64,9 @@ public:
 
     //==============================================================================
     // IInsertStateSource
-    /** Copies each insert's plug-in state (pluginStateTransfer::capture) into the edit's
-        record of the insert, asking every plug-in or only those that reported a change.
-        A record whose plug-in gives the state it holds already is left as it is. Costs one
-        state read per plug-in asked. */
+    /** Copies each insert's plug-in state into the edit's record of the insert, asking
+        every plug-in of the graph or only those that reported a change
+        (PluginRuntimeInstanceStore::storeStatesInto). Costs one state read per plug-in asked. */
     void storeInsertStates (Scope scope) override;
 
     /** The inserts that were made at their defaults because their settings could not be

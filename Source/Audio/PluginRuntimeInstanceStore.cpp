@@ -2,6 +2,8 @@
 
 #include "Audio/PluginProcessorDisposal.h"
 #include "Audio/PluginStateTransfer.h"
+#include "Model/Edit.h"
+#include "Model/Track.h"
 
 #include <algorithm>
 #include <utility>
@@ -81,6 +83,27 @@ std::vector<PluginRuntimeInstance*> PluginRuntimeInstanceStore::collectForStateC
             collected.push_back (&instance);
     }
     return collected;
+}
+
+int PluginRuntimeInstanceStore::storeStatesInto (Edit& edit, bool onlyReportedChanges)
+{
+    int asked = 0;
+    for (auto* instance : collectForStateCapture (onlyReportedChanges))
+    {
+        const auto track = TrackLookup::findTrackById (edit, instance->trackId);
+        if (track == nullptr)
+            continue;
+        const auto record = track->getPlugins().get (instance->pluginInstanceId);
+        if (! record)
+            continue; // the insert was removed; its plug-in stays here until the graph goes
+
+        ++asked;
+        auto state = pluginStateTransfer::capture (*instance->processor);
+        if (state == nullptr || (record->getState() != nullptr && *record->getState() == *state))
+            continue;
+        track->getPlugins().setState (instance->pluginInstanceId, std::move (state));
+    }
+    return asked;
 }
 
 void PluginRuntimeInstanceStore::prepareTrackInstances (double sampleRate, int blockSize)

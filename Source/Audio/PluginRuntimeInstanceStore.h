@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+class Edit;
+
 /** The live plug-in processors of the graph, one per plug-in instance id: the track
     inserts the graph's insert chains run, and processors registered from outside the
     graph (ad hoc, e.g. the offline processor's chain). Kept across graph rebuilds, so a
@@ -79,6 +81,13 @@ public:
         last handed out here. The reports of those handed out are cleared. Pointers as for
         get(). */
     std::vector<PluginRuntimeInstance*> collectForStateCapture (bool onlyReportedChanges);
+
+    /** Copies the state of each collected instance's plug-in (pluginStateTransfer::capture)
+        into the edit's record of its insert; a record that holds that state already, an
+        insert no longer in the edit and a plug-in that gives none are left alone. Returns
+        how many plug-ins were asked: each costs a call into the plug-in, which builds its
+        state. */
+    int storeStatesInto (Edit& edit, bool onlyReportedChanges);
 
     //==============================================================================
     /** Takes over a processor under the key, after removing the ad-hoc instances already
