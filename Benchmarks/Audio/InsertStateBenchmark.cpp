@@ -5,6 +5,7 @@
 #include "Model/AudioTrack.h"
 #include "Model/CreateTrackRequest.h"
 #include "Model/Edit.h"
+#include "Model/TrackGroupFolder.h"
 #include "Model/TrackLifecycleService.h"
 
 #include <benchmark/benchmark.h>

@@ -3,6 +3,10 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <map>
+#include <optional>
+#include <vector>
+
 namespace
 {
 namespace pluginStateParts
@@ -55,6 +59,82 @@ juce::MemoryBlock readPart (const juce::XmlElement& state, const juce::Identifie
             bytes.reset();
     return bytes;
 }
+
+//==============================================================================
+// The parameter values' layout: for each parameter, the length of its ID (16 bits), the
+// ID's UTF-8 bytes and its normalised value (a 32-bit float), all little-endian.
+constexpr int longestParameterId = 256;
+
+struct ParameterValue
+{
+    juce::String id;
+    float value = 0.0f;
+};
+
+/** The parameters a user can set: a plug-in keeps the others read-only (meters, the rate
+    it runs at), and nothing is to be given back to them. */
+template <typename Visit>
+void forEachSettableParameter (juce::AudioPluginInstance& processor, Visit&& visit)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+        if (hosted == nullptr || ! hosted->isAutomatable())
+            continue;
+        if (const auto id = hosted->getParameterID(); id.isNotEmpty() && id.getNumBytesAsUTF8() <= longestParameterId)
+            visit (id, *hosted);
+    }
+}
+
+juce::MemoryBlock writeParameterValues (juce::AudioPluginInstance& processor)
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream out (bytes, false);
+    forEachSettableParameter (processor,
+                              [&out] (const juce::String& id, juce::AudioProcessorParameter& parameter)
+                              {
+                                  out.writeShort ((short) id.getNumBytesAsUTF8());
+                                  out.write (id.toRawUTF8(), id.getNumBytesAsUTF8());
+                                  out.writeFloat (parameter.getValue());
+                              });
+    out.flush();
+    return bytes;
+}
+
+/** The values, or none when the bytes do not hold them in the layout (an ID empty or too
+    long, a value that is not a number from 0 to 1, bytes cut short). */
+std::optional<std::vector<ParameterValue>> readParameterValues (const juce::MemoryBlock& bytes)
+{
+    std::vector<ParameterValue> values;
+    juce::MemoryInputStream in (bytes, false);
+    while (! in.isExhausted())
+    {
+        if (in.getNumBytesRemaining() < 2)
+            return std::nullopt;
+        const auto length = (int) (unsigned short) in.readShort();
+        if (length < 1 || length > longestParameterId || in.getNumBytesRemaining() < length + 4)
+            return std::nullopt;
+        juce::HeapBlock<char> id ((size_t) length);
+        in.read (id.get(), length);
+        const auto value = in.readFloat();
+        if (! (value >= 0.0f && value <= 1.0f))
+            return std::nullopt;
+        values.push_back ({juce::String::fromUTF8 (id.get(), length), value});
+    }
+    return values;
+}
+
+/** Sets each value that the plug-in, given its state, does not hold: as a host sets a
+    parameter, so that its processing part takes it with its first block. */
+void setParameterValues (juce::AudioPluginInstance& processor, const std::vector<ParameterValue>& values)
+{
+    std::map<juce::String, juce::AudioProcessorParameter*> byId;
+    forEachSettableParameter (processor, [&byId] (const juce::String& id, juce::AudioProcessorParameter& parameter)
+                              { byId.emplace (id, &parameter); });
+    for (const auto& [id, value] : values)
+        if (const auto found = byId.find (id); found != byId.end() && found->second->getValue() != value)
+            found->second->setValue (value);
+}
 } // namespace pluginStateParts
 } // namespace
 
@@ -75,6 +155,7 @@ std::shared_ptr<const PluginState> pluginStateTransfer::capture (juce::AudioPlug
     auto state = std::make_shared<PluginState>();
     state->component = readPart (*xml, componentPart);
     state->controller = readPart (*xml, controllerPart);
+    state->parameters = writeParameterValues (processor);
     if (state->getTotalSize() == 0)
         return nullptr; // nothing to give back
     return state;
@@ -87,6 +168,10 @@ PluginStateProblem pluginStateTransfer::restore (juce::AudioPluginInstance& proc
         return PluginStateProblem::tooLarge;
     if (state.getTotalSize() == 0)
         return PluginStateProblem::none;
+
+    const auto parameterValues = readParameterValues (state.parameters);
+    if (! parameterValues)
+        return PluginStateProblem::damaged;
 
     const ComponentOf component (processor);
     if (component.get() == nullptr)
@@ -103,9 +188,13 @@ PluginStateProblem pluginStateTransfer::restore (juce::AudioPluginInstance& proc
         appendPart (xml, componentPart, state.component);
     if (! state.controller.isEmpty())
         appendPart (xml, controllerPart, state.controller);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    processor.setStateInformation (block.getData(), (int) block.getSize());
+    if (xml.getNumChildElements() > 0)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+    setParameterValues (processor, *parameterValues);
     return PluginStateProblem::none;
 }
 

@@ -7,25 +7,30 @@
 
 // The settings an insert's plug-in keeps of itself. Plain data; any thread.
 
-/** A VST3 insert's settings as its plug-in wrote them: the state of its processing
-    component and, when it gives one, of its edit controller. Opaque bytes that only the
-    plug-in reads: copied from the running plug-in, or read from a project file (untrusted,
-    bounded by maxBytes). */
+/** A VST3 insert's settings: the state of its processing component and, when it gives one,
+    of its edit controller, as the plug-in wrote them, and the values of its parameters as
+    the host last set them. Opaque bytes: copied from the running plug-in, or read from a
+    project file (untrusted, bounded by maxBytes). */
 struct PluginState
 {
-    /** The most a state may hold, both parts together: plug-ins keep kilobytes of settings,
+    /** The most a state may hold, its parts together: plug-ins keep kilobytes of settings,
         a few keep an impulse or a sample of some megabytes; a project file holding more for
         one insert is damaged. */
     static constexpr size_t maxBytes = (size_t) 16 * 1024 * 1024;
 
     juce::MemoryBlock component;  ///< the processing component's state
     juce::MemoryBlock controller; ///< the edit controller's own state; empty when it gave none
+    /** The values the host last set of the plug-in's automatable parameters, in
+        pluginStateTransfer's layout. A VST3 plug-in's processing part learns of a value only
+        when it next processes a block, so its own state lags behind a move in its editor
+        for as long as nothing plays; these values do not. */
+    juce::MemoryBlock parameters;
 
-    size_t getTotalSize() const noexcept { return component.getSize() + controller.getSize(); }
+    size_t getTotalSize() const noexcept { return component.getSize() + controller.getSize() + parameters.getSize(); }
 
     bool operator== (const PluginState& other) const noexcept
     {
-        return component == other.component && controller == other.controller;
+        return component == other.component && controller == other.controller && parameters == other.parameters;
     }
 };
 

@@ -10,6 +10,7 @@ namespace pluginStateKeys
 {
 const juce::Identifier component ("component");
 const juce::Identifier controller ("controller");
+const juce::Identifier parameters ("parameters");
 const juce::Identifier checksum ("checksum");
 
 /** The longest base64 text of a part that can hold maxBytes. */
@@ -56,9 +57,10 @@ juce::String pluginStateRecord::checksumOf (const PluginState& state)
     const auto hashOf = [] (const juce::MemoryBlock& bytes)
     { return cityHash64 (static_cast<const char*> (bytes.getData()), bytes.getSize()); };
 
-    // Order matters: the same bytes moved from one part to the other are another state.
+    // Order matters: the same bytes moved from one part to another are other settings.
     auto hash = hashOf (state.component);
-    hash ^= hashOf (state.controller) + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    for (const auto* part : {&state.controller, &state.parameters})
+        hash ^= hashOf (*part) + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
     return juce::String::formatted ("%016llx", (unsigned long long) hash);
 }
 
@@ -68,6 +70,7 @@ juce::var pluginStateRecord::write (const PluginState& state)
     auto* record = new juce::DynamicObject();
     record->setProperty (component, juce::Base64::toBase64 (state.component.getData(), state.component.getSize()));
     record->setProperty (controller, juce::Base64::toBase64 (state.controller.getData(), state.controller.getSize()));
+    record->setProperty (parameters, juce::Base64::toBase64 (state.parameters.getData(), state.parameters.getSize()));
     record->setProperty (checksum, checksumOf (state));
     return juce::var (record);
 }
@@ -86,8 +89,9 @@ void pluginStateRecord::read (const juce::var& pluginRecord, TrackPluginInstance
     }
 
     auto state = std::make_shared<PluginState>();
-    for (const auto& [part, bytes] :
-         {std::pair {&component, &state->component}, std::pair {&controller, &state->controller}})
+    for (const auto& [part, bytes] : {std::pair {&component, &state->component},
+                                      std::pair {&controller, &state->controller},
+                                      std::pair {&parameters, &state->parameters}})
     {
         switch (readPart (stored, *part, *bytes))
         {

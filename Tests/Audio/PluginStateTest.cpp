@@ -63,23 +63,11 @@ int indexOf (juce::AudioPluginInstance& processor, const juce::String& name)
     return 0;
 }
 
-/** One block of silence through the plug-in, as the render worker lets it through while
-    the device runs. */
-void letABlockThrough (juce::AudioPluginInstance& processor)
-{
-    const auto channels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, processor.getBlockSize());
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-}
-
-/** Moves a parameter as the plug-in's editor does (the host is told), then lets a block
-    through: a VST3 plug-in's processing part learns of a parameter only in its processing. */
+/** Moves a parameter as the plug-in's editor does (the host is told) while nothing plays:
+    the plug-in's processing part has not been given the change. */
 void moveAsTheEditorDoes (juce::AudioPluginInstance& processor, int index, float value)
 {
     processor.getParameters()[index]->setValueNotifyingHost (value);
-    letABlockThrough (processor);
 }
 
 class PluginStateTest : public ::testing::Test
@@ -248,6 +236,15 @@ TEST (PluginStateTransfer, AStateIsGivenOnlyWhenTheComponentTakesItAndThenWhole)
     ASSERT_TRUE (controller.fromBase64Encoding (xml->getChildByName ("IEditController")->getAllSubText()));
     EXPECT_EQ (component, state.component);
     EXPECT_EQ (controller, state.controller);
+
+    // Parameter values not in their layout (an ID's length beyond its bytes): nothing given.
+    HostedDouble spared (true);
+    auto damaged = state;
+    const char lengthBeyondTheBytes[] = {0x20, 0x00, 'a', 'b'};
+    damaged.parameters.append (lengthBeyondTheBytes, sizeof (lengthBeyondTheBytes));
+    EXPECT_EQ (pluginStateTransfer::restore (spared, damaged), PluginStateProblem::damaged);
+    EXPECT_TRUE (spared.component.given.isEmpty());
+    EXPECT_EQ (spared.statesSet, 0);
 
     // Too large: nothing is asked of the plug-in at all.
     HostedDouble untouched (true);

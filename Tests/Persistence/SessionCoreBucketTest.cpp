@@ -862,8 +862,8 @@ juce::MemoryBlock stateBytes (size_t size, int seed)
 {
     juce::MemoryBlock bytes (size);
     juce::Random random (seed);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (char) (i < 256 ? i : (size_t) random.nextInt (256)); // every byte value first
+    for (size_t i = 0; i < size; ++i) // every byte value first
+        bytes[i] = (char) (i < 256 ? (i + (size_t) seed) % 256 : (size_t) random.nextInt (256));
     return bytes;
 }
 
@@ -872,6 +872,7 @@ std::shared_ptr<const PluginState> makeSettings (size_t componentBytes, size_t c
     auto state = std::make_shared<PluginState>();
     state->component = stateBytes (componentBytes, seed);
     state->controller = stateBytes (controllerBytes, seed + 1);
+    state->parameters = stateBytes (60, seed + 2);
     return state;
 }
 
@@ -902,7 +903,7 @@ TEST (SessionCoreBucketInsertSettings, AreWrittenAfterTheInsertsOtherKeysAndRead
     const auto plugin = value["tracks"][0]["plugins"][0];
     EXPECT_EQ (memberNamesOf (plugin).joinIntoString (","),
                "instanceId,catalogEntryId,name,manufacturer,path,format,state");
-    EXPECT_EQ (memberNamesOf (plugin["state"]).joinIntoString (","), "component,controller,checksum");
+    EXPECT_EQ (memberNamesOf (plugin["state"]).joinIntoString (","), "component,controller,parameters,checksum");
     EXPECT_EQ (plugin["state"]["component"].toString(), juce::Base64::toBase64 (stored->component.getData(), 4000));
     EXPECT_EQ (plugin["state"]["checksum"].toString().length(), 16);
 
@@ -959,6 +960,7 @@ TEST (SessionCoreBucketInsertSettings, UnusableOnesLeaveTheInsertWithoutThemAndS
         {"cut mid-character", with ("component", component.dropLastCharacters (3)), PluginStateProblem::damaged},
         {"random bytes", with ("component", randomText), PluginStateProblem::damaged},
         {"another state's bytes", with ("component", good["component"]), PluginStateProblem::damaged},
+        {"parameters from another state", with ("parameters", good["parameters"]), PluginStateProblem::damaged},
         {"no checksum", with ("checksum", {}), PluginStateProblem::damaged},
         {"a part longer than a state",
          with ("controller", juce::String::repeatedString ("AAAA", (int) (PluginState::maxBytes / 3 + 1))),
@@ -995,7 +997,7 @@ TEST (SessionCoreBucketInsertSettings, UnusableOnesLeaveTheInsertWithoutThemAndS
     }
 }
 
-TEST (SessionCoreBucketInsertSettings, BothPartsTogetherAreBoundedAndAnEmptyStateIsNone)
+TEST (SessionCoreBucketInsertSettings, ThePartsTogetherAreBoundedAndAnEmptyStateIsNone)
 {
     const auto read = [] (const PluginState& state, const juce::String& checksum)
     {
@@ -1009,10 +1011,11 @@ TEST (SessionCoreBucketInsertSettings, BothPartsTogetherAreBoundedAndAnEmptyStat
         return insert;
     };
 
-    // Each part within the bound, both together beyond it.
+    // Each part within the bound, the parts together beyond it.
     PluginState large;
     large.component = stateBytes (PluginState::maxBytes / 2 + 1, 1);
-    large.controller = stateBytes (PluginState::maxBytes / 2, 2);
+    large.controller = stateBytes (PluginState::maxBytes / 2 - 8, 2);
+    large.parameters = stateBytes (8, 3);
     const auto tooLarge = read (large, pluginStateRecord::checksumOf (large));
     EXPECT_EQ (tooLarge.getState(), nullptr);
     EXPECT_EQ (tooLarge.getStateProblem(), PluginStateProblem::tooLarge);

@@ -89,7 +89,8 @@ struct OpenProject
         return instance != nullptr ? instance->processor.get() : nullptr;
     }
 
-    /** Moves the insert's parameter as its editor does: the host is told. */
+    /** Moves the insert's parameter as its editor does while nothing plays: the host is
+        told, the plug-in's processing part is not given the change yet. */
     void move (const juce::String& instanceId, const juce::String& parameterName, float value) const
     {
         for (auto* parameter : processorOf (instanceId)->getParameters())
@@ -172,7 +173,6 @@ TEST_F (SessionInsertSettingsTest, SettingsChangedInTheEditorSurviveSaveQuitAndR
         project.move ("a1", "Gain", 0.625f);
         project.move ("b2", "Attack", 0.9f);
         project.move ("b2", "Ratio", 0.33f);
-        project.renderABlock();
 
         // Nothing else changed: quitting now must ask, and the save must keep the settings.
         EXPECT_TRUE (project.session.hasUnsavedChanges());
@@ -220,7 +220,6 @@ TEST_F (SessionInsertSettingsTest, DamagedSettingsOpenTheProjectWithTheInsertAtI
         zamDefaults = valuesOf (*project.processorOf ("b2"));
         project.move ("a1", "Gain", 0.625f);
         project.move ("b2", "Attack", 0.9f);
-        project.renderABlock();
         ASSERT_TRUE (project.session.save());
         ownSaved = valuesOf (*project.processorOf ("a1"));
     }
