@@ -4,9 +4,10 @@
 
 #include <atomic>
 
-/** Notes that a plug-in reported a change of its settings: a parameter set from its editor
-    or by the host, or a state of its own changed (VST3's setDirty and restarts). A save
-    that is only asked whether anything changed copies just these plug-ins' states.
+/** Notes that a plug-in reported a change of its settings: a parameter moved in its editor
+    (or set by anyone who tells the host), or a state of its own changed (VST3's setDirty
+    and restarts). Plug-in automation sets parameters without telling, and is no change. A
+    save that is only asked whether anything changed copies just these plug-ins' states.
 
     Listens from construction to destruction, which must come before the processor goes.
     The callbacks come on whichever thread the plug-in reports from, the render worker

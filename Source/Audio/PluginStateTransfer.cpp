@@ -64,6 +64,8 @@ juce::MemoryBlock readPart (const juce::XmlElement& state, const juce::Identifie
 // The parameter values' layout: for each parameter, the length of its ID (16 bits), the
 // ID's UTF-8 bytes and its normalised value (a 32-bit float), all little-endian.
 constexpr int longestParameterId = 256;
+// Plug-ins have some thousands of parameters at most; a file may claim millions.
+constexpr size_t mostParameters = 65536;
 
 struct ParameterValue
 {
@@ -102,14 +104,15 @@ juce::MemoryBlock writeParameterValues (juce::AudioPluginInstance& processor)
 }
 
 /** The values, or none when the bytes do not hold them in the layout (an ID empty or too
-    long, a value that is not a number from 0 to 1, bytes cut short). */
+    long, a value that is not a number from 0 to 1, bytes cut short, more than
+    mostParameters values). */
 std::optional<std::vector<ParameterValue>> readParameterValues (const juce::MemoryBlock& bytes)
 {
     std::vector<ParameterValue> values;
     juce::MemoryInputStream in (bytes, false);
     while (! in.isExhausted())
     {
-        if (in.getNumBytesRemaining() < 2)
+        if (in.getNumBytesRemaining() < 2 || values.size() == mostParameters)
             return std::nullopt;
         const auto length = (int) (unsigned short) in.readShort();
         if (length < 1 || length > longestParameterId || in.getNumBytesRemaining() < length + 4)
