@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The settings an insert's plug-in keeps of itself. Plain data; any thread.
 
@@ -30,7 +31,15 @@ struct PluginState
 
     bool operator== (const PluginState& other) const noexcept
     {
-        return component == other.component && controller == other.controller && parameters == other.parameters;
+        return sameBytes (component, other.component) && sameBytes (controller, other.controller)
+               && sameBytes (parameters, other.parameters);
+    }
+
+private:
+    // The framework's own comparison hands the null data of an empty block to memcmp.
+    static bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b) noexcept
+    {
+        return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
     }
 };
 
