@@ -1,10 +1,11 @@
 // A session core bucket file's bytes parsed and read, as opening a project does, into a new
 // edit (clips resolve to nothing, as when their audio is missing), then a save of what was
-// read, which must read back.
+// read, which must read back, the inserts' settings byte for byte.
 
 #include "FuzzSupport.h"
 
 #include "Model/Edit.h"
+#include "Model/Track.h"
 #include "Persistence/PersistedJsonWriter.h"
 #include "Persistence/SessionCorePersistenceRepository.h"
 
@@ -37,5 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     std::shared_ptr<Edit> second;
     if (! reread || ! repository.deserialize (*reread, unresolved, second))
         __builtin_trap();
+
+    // Every insert's settings read back byte for byte.
+    for (const auto& track : edit->getTracks())
+    {
+        const auto other = TrackLookup::findTrackById (*second, track->getId());
+        if (other == nullptr || other->getPlugins().size() != track->getPlugins().size())
+            __builtin_trap();
+        for (int i = 0; i < track->getPlugins().size(); ++i)
+        {
+            const auto& a = track->getPlugins().getInstances()[(size_t) i].getState();
+            const auto& b = other->getPlugins().getInstances()[(size_t) i].getState();
+            if ((a == nullptr) != (b == nullptr) || (a != nullptr && ! (*a == *b)))
+                __builtin_trap();
+        }
+    }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "Audio/AudioOutputEngine.h"
 #include "Audio/DeviceDifferences.h"
 #include "Audio/GraphInstance.h"
+#include "Audio/InsertStateProblems.h"
 #include "Audio/RecordSession.h"
 #include "Audio/RenderGraph.h"
 #include "Audio/Transport.h"
@@ -318,6 +319,9 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     }
     if (auto* output = engine->getOutputEngine())
         output->getOutputManager().setOnDeviceStarted ([this] { sayHowTheDeviceDiffers(); });
+    // The engine made every insert's plug-in with its settings: what it could not give back
+    // is known now.
+    sayWhichInsertsRunAtDefaults();
 
     // Takes go beside the project's saves; with no project there is nowhere to record.
     if (auto* graph = engine->getGraphInstance(); graph != nullptr && graph->getRecordSession() != nullptr)
@@ -1191,6 +1195,21 @@ void MainComponent::sayWhichAudioFilesAreMissing()
     juce::Logger::writeToLog (text);
     MessageCallOut::Config alert;
     alert.title = missing.getTitle();
+    alert.message = text;
+    alert.severity = 1;
+    postAlert (std::move (alert));
+}
+
+void MainComponent::sayWhichInsertsRunAtDefaults()
+{
+    // The plug-ins sound at their defaults, and nothing else would tell why.
+    const auto problems = engine != nullptr ? engine->takeInsertStateProblems() : std::vector<InsertStateProblem> {};
+    if (problems.empty())
+        return;
+    const auto text = insertStateProblems::describe (problems, session.getEdit());
+    juce::Logger::writeToLog (text);
+    MessageCallOut::Config alert;
+    alert.title = insertStateProblems::getTitle (problems);
     alert.message = text;
     alert.severity = 1;
     postAlert (std::move (alert));

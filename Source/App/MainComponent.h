@@ -192,6 +192,9 @@ private:
     void sayHowTheDeviceDiffers();
     /** Says on screen and in the log which audio files the opened project misses. */
     void sayWhichAudioFilesAreMissing();
+    /** Once, when the project opens: the inserts whose saved settings could not be given
+        back, which play at their defaults. */
+    void sayWhichInsertsRunAtDefaults();
     void onTracksAdded (const std::vector<juce::String>& ids);
     void deleteTracks (const std::vector<juce::String>& trackIds, int folderChildrenPolicy);
     int getScrollBarHeight() const;

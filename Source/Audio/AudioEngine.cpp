@@ -10,6 +10,7 @@
 #include "Audio/PluginExternalDriveRegistry.h"
 #include "Audio/PluginParameterValueAccessor.h"
 #include "Audio/PluginProcessorDisposal.h"
+#include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/TrackMeteringStore.h"
 #include "Audio/Transport.h"
 #include "Automation/AutomationManager.h"
@@ -87,6 +88,8 @@ AudioEngine::AudioEngine (std::weak_ptr<Edit> editToUse) : edit (std::move (edit
         cursorPrewarmBridge =
             std::make_unique<AutomationCursorPrewarmBridge> (edit, lockedEdit->getEditState().getRoot());
         lockedEdit->getAutomationManager().getRtBridge().refreshAllFromLane();
+
+        lockedEdit->setInsertStateSource (this);
     }
 
     // 4. The device output sees the graph through our member, so it always finds the
@@ -113,8 +116,11 @@ AudioEngine::~AudioEngine()
 //==============================================================================
 void AudioEngine::shutdown()
 {
-    // 1. No more curve refreshes from cursor moves.
+    // 1. No more curve refreshes from cursor moves; the plug-ins' settings go with the graph,
+    //    what a save writes is what the insert records hold.
     cursorPrewarmBridge.reset();
+    if (const auto lockedEdit = edit.lock(); lockedEdit != nullptr && lockedEdit->getInsertStateSource() == this)
+        lockedEdit->setInsertStateSource (nullptr);
 
     // 2. No more callbacks; and the render worker no longer reaches the graph (a block in
     //    progress has finished when this returns), so what follows may free it.
@@ -233,6 +239,23 @@ juce::String AudioEngine::getInsertUnavailableReason (const juce::String& trackI
     auto* manager = graphInstance != nullptr ? graphInstance->getGraphManager() : nullptr;
     auto* module = manager != nullptr ? manager->getGraphModuleByTrackId (trackId) : nullptr;
     return module != nullptr ? module->getInsertError (pluginInstanceId) : juce::String();
+}
+
+//==============================================================================
+void AudioEngine::storeInsertStates (Scope scope)
+{
+    const auto lockedEdit = edit.lock();
+    auto* manager = graphInstance != nullptr ? graphInstance->getGraphManager() : nullptr;
+    auto* store = manager != nullptr ? manager->getPluginRuntimeInstanceStore() : nullptr;
+    if (lockedEdit != nullptr && store != nullptr)
+        store->storeStatesInto (*lockedEdit, scope == Scope::reportedChanges);
+}
+
+std::vector<InsertStateProblem> AudioEngine::takeInsertStateProblems()
+{
+    auto* manager = graphInstance != nullptr ? graphInstance->getGraphManager() : nullptr;
+    auto* store = manager != nullptr ? manager->getPluginRuntimeInstanceStore() : nullptr;
+    return store != nullptr ? store->takeStateProblems() : std::vector<InsertStateProblem> {};
 }
 
 //==============================================================================

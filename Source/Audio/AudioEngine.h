@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Audio/IPluginEditorAccess.h"
+#include "Audio/InsertStateProblems.h"
 #include "Audio/Transport.h"
+#include "Model/IInsertStateSource.h"
 #include "Model/IRuntimeGraphActions.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <vector>
 
 class AudioOutputEngine;
 class Edit;
@@ -26,11 +29,15 @@ struct PluginAutomationBinding;
     Without a live edit at construction it is a shell: no graph, no plug-in automation, but
     the device output is opened (Stereo, 48000 Hz, 512 samples) and renders silence.
 
+    Its graph's plug-ins hold the settings of the edit's inserts while they run: it is the
+    edit's insert state source from construction to shutdown, so that a save copies them
+    into the insert records first.
+
     Message thread only. The render worker reaches the graph instance, the plug-in
     automation runtime and its queue while the device runs; shutdown closes the device and
     waits for a block in progress before it frees them.
 */
-class AudioEngine final : public IRuntimeGraphActions, public IPluginEditorAccess
+class AudioEngine final : public IRuntimeGraphActions, public IPluginEditorAccess, public IInsertStateSource
 {
 public:
     /** Builds and prepares the graph, attaches the plug-in automation, then opens the device
@@ -54,6 +61,18 @@ public:
     void unregisterAdHocProcessor (const juce::String& id) override;
     juce::String getInsertUnavailableReason (const juce::String& trackId,
                                              const juce::String& pluginInstanceId) const override;
+
+    //==============================================================================
+    // IInsertStateSource
+    /** Copies each insert's plug-in state into the edit's record of the insert, asking
+        every plug-in of the graph or only those that reported a change
+        (PluginRuntimeInstanceStore::storeStatesInto). Costs one state read per plug-in asked. */
+    void storeInsertStates (Scope scope) override;
+
+    /** The inserts that were made at their defaults because their settings could not be
+        read or given back since the last call (the graph made at construction is the
+        project opening), each insert once for the engine's life; then forgets them. */
+    std::vector<InsertStateProblem> takeInsertStateProblems();
 
     //==============================================================================
     /** The graph's metering store, or null without a graph; valid until shutdown. */

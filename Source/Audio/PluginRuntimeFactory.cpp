@@ -5,6 +5,7 @@
 #include "Audio/PluginOutputCapture.h"
 #include "Audio/PluginProcessorDisposal.h"
 #include "Audio/PluginSearchLocations.h"
+#include "Audio/PluginStateTransfer.h"
 #include "Debug/DiagnosticLog.h"
 
 #include <array>
@@ -103,13 +104,34 @@ PluginCreationResult PluginRuntimeFactory::createProcessor (const TrackPluginIns
         }
     }
 
+    // The insert's settings go back before the plug-in is prepared, let alone played.
+    auto stateProblem = PluginStateProblem::none;
+    if (const auto& state = instance.getState())
+    {
+        stateProblem = pluginStateTransfer::restore (*processor, *state);
+        if (stateProblem == PluginStateProblem::refused)
+        {
+            // A plug-in that refused may have taken part of the state: made afresh, it runs
+            // at its defaults.
+            PluginProcessorDisposal::dispose (std::move (processor));
+            pluginOutput.reset();
+            auto withoutState = instance;
+            withoutState.setState (nullptr);
+            auto fresh = createProcessor (withoutState, sampleRate, blockSize);
+            fresh.stateProblem = stateProblem;
+            return fresh;
+        }
+    }
+
     processor->prepareToPlay (sampleRate, blockSize);
     pluginOutput.reset();
 
     debug::writeDiagnostic ("[PluginLatency] name=" + entry.name + " instanceId=" + instance.getInstanceId() +
                               " latencySamples=" + juce::String (processor->getLatencySamples()));
 
-    return PluginCreationResult::success (std::move (processor));
+    auto result = PluginCreationResult::success (std::move (processor));
+    result.stateProblem = stateProblem;
+    return result;
 }
 
 const juce::AudioChannelSet& PluginRuntimeFactory::GetAudioChannelSet (ChannelsFormat format)

@@ -41,6 +41,10 @@ public:
         input format, output bus 0 to its output format and every other bus is disabled,
         but only when the plug-in reports that layout supported; otherwise it keeps its own,
         which must not be narrower than the input format (see above).
+        The insert's settings (TrackPluginInstance::getState), when it has any, are given
+        back before the plug-in is prepared (pluginStateTransfer::restore). Settings it
+        cannot take leave it at its defaults, with the reason in the result's stateProblem:
+        a plug-in that refused them is made afresh.
         Logs "[PluginLatency] name=... instanceId=... latencySamples=..." on success. */
     PluginCreationResult createProcessor (const TrackPluginInstance& instance, double sampleRate, int blockSize) const;
 

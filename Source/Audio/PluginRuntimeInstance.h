@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/PluginStateChangeWatch.h"
 #include "Model/PluginCatalogEntry.h"
 #include "Model/PluginProcessorHandle.h"
 
@@ -17,4 +18,7 @@ struct PluginRuntimeInstance
     PluginCatalogEntry entry;      ///< the insert's catalog entry; empty texts and VST3 for an ad-hoc instance
     PluginProcessorHandle processor;
     bool isAdHoc = false; ///< registered with registerAdHoc rather than made for an insert
+    /** A track insert's: what its plug-in reported changed. Declared after the processor,
+        so it stops listening before the processor goes. */
+    std::unique_ptr<PluginStateChangeWatch> stateWatch;
 };

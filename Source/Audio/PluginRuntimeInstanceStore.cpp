@@ -1,6 +1,9 @@
 #include "Audio/PluginRuntimeInstanceStore.h"
 
 #include "Audio/PluginProcessorDisposal.h"
+#include "Audio/PluginStateTransfer.h"
+#include "Model/Edit.h"
+#include "Model/Track.h"
 
 #include <algorithm>
 #include <utility>
@@ -31,13 +34,76 @@ PluginRuntimeInstance* PluginRuntimeInstanceStore::getOrCreate (const juce::Stri
     if (auto* existing = get (instanceId))
         return existing;
 
+    // Settings that could not be read are told of whether or not the plug-in can be made.
+    if (instance.getStateProblem() != PluginStateProblem::none)
+        noteStateProblem (trackId, instance, instance.getStateProblem());
+
     auto created = factory.createProcessor (instance, sampleRate, blockSize);
     if (created.processor == nullptr)
         return fail (created.errorMessage.isNotEmpty() ? created.errorMessage
                                                        : "Plugin runtime creation returned a null processor");
+    if (created.stateProblem != PluginStateProblem::none)
+        noteStateProblem (trackId, instance, created.stateProblem);
 
-    instances.push_back ({trackId, instanceId, instance.getEntry(), std::move (created.processor), false});
-    return &instances.back();
+    auto& added = instances.emplace_back();
+    added.trackId = trackId;
+    added.pluginInstanceId = instanceId;
+    added.entry = instance.getEntry();
+    added.processor = std::move (created.processor);
+    // From here on: what the plug-in reported while its settings went back is not a change.
+    added.stateWatch = std::make_unique<PluginStateChangeWatch> (*added.processor);
+    return &added;
+}
+
+void PluginRuntimeInstanceStore::noteStateProblem (const juce::String& trackId, const TrackPluginInstance& instance,
+                                                   PluginStateProblem problem)
+{
+    juce::Logger::writeToLog ("[PluginState] defaults track=" + trackId + " instanceId=" + instance.getInstanceId()
+                              + " plugin={" + instance.getEntry().name + "} reason={"
+                              + pluginStateTransfer::describe (problem) + "}");
+    if (stateProblemIds.insert (instance.getInstanceId()).second)
+        stateProblems.push_back ({trackId, instance.getInstanceId(), instance.getEntry().name, problem});
+}
+
+std::vector<InsertStateProblem> PluginRuntimeInstanceStore::takeStateProblems()
+{
+    return std::exchange (stateProblems, {});
+}
+
+std::vector<PluginRuntimeInstance*> PluginRuntimeInstanceStore::collectForStateCapture (bool onlyReportedChanges)
+{
+    std::vector<PluginRuntimeInstance*> collected;
+    for (auto& instance : instances)
+    {
+        if (instance.isAdHoc || instance.processor == nullptr || instance.stateWatch == nullptr)
+            continue;
+        // Taken before the state is read: a change reported meanwhile is reported again.
+        const bool changed = instance.stateWatch->takeChanged();
+        if (changed || ! onlyReportedChanges)
+            collected.push_back (&instance);
+    }
+    return collected;
+}
+
+int PluginRuntimeInstanceStore::storeStatesInto (Edit& edit, bool onlyReportedChanges)
+{
+    int asked = 0;
+    for (auto* instance : collectForStateCapture (onlyReportedChanges))
+    {
+        const auto track = TrackLookup::findTrackById (edit, instance->trackId);
+        if (track == nullptr)
+            continue;
+        const auto record = track->getPlugins().get (instance->pluginInstanceId);
+        if (! record)
+            continue; // the insert was removed; its plug-in stays here until the graph goes
+
+        ++asked;
+        auto state = pluginStateTransfer::capture (*instance->processor);
+        if (state == nullptr || (record->getState() != nullptr && *record->getState() == *state))
+            continue;
+        track->getPlugins().setState (instance->pluginInstanceId, std::move (state));
+    }
+    return asked;
 }
 
 void PluginRuntimeInstanceStore::prepareTrackInstances (double sampleRate, int blockSize)
@@ -87,7 +153,10 @@ PluginRuntimeInstanceStore::purgeUnused (const std::set<juce::String>& pluginIns
 PluginRuntimeInstanceStore::~PluginRuntimeInstanceStore()
 {
     for (auto& instance : instances)
+    {
+        instance.stateWatch.reset();
         PluginProcessorDisposal::dispose (std::move (instance.processor));
+    }
 }
 
 void PluginRuntimeInstanceStore::deleteEditor (juce::AudioProcessor& processor)
@@ -110,6 +179,7 @@ PluginRuntimeInstanceStore::RetiredProcessors PluginRuntimeInstanceStore::remove
     for (auto& instance : instances)
         if (shouldRemove (instance) && instance.processor != nullptr)
         {
+            instance.stateWatch.reset();
             deleteEditor (*instance.processor);
             retired.push_back (std::move (instance.processor));
         }

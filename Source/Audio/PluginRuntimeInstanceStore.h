@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/InsertStateProblems.h"
 #include "Audio/PluginRuntimeFactory.h"
 #include "Audio/PluginRuntimeInstance.h"
 #include "Model/TrackPluginInstance.h"
@@ -9,6 +10,8 @@
 #include <memory>
 #include <set>
 #include <vector>
+
+class Edit;
 
 /** The live plug-in processors of the graph, one per plug-in instance id: the track
     inserts the graph's insert chains run, and processors registered from outside the
@@ -47,11 +50,16 @@ public:
         Allocation-free; safe on the render thread only while the store does not change. */
     PluginRuntimeInstance* get (const juce::String& pluginInstanceId);
 
-    /** The instance with the insert's instance id, created and prepared when absent. An
-        existing instance is returned unchanged, whatever track, entry, rate or block size
-        is given now. Returns null with the reason in errorMessage when the id is empty
-        ("Track plugin instance id must not be empty") or the processor cannot be made (the
-        factory's messages, or "Plugin runtime creation returned a null processor"). */
+    /** The instance with the insert's instance id, created and prepared when absent, with
+        the insert's settings given back (PluginRuntimeFactory). An existing instance is
+        returned unchanged, whatever track, entry, settings, rate or block size is given
+        now. Returns null with the reason in errorMessage when the id is empty ("Track
+        plugin instance id must not be empty") or the processor cannot be made (the
+        factory's messages, or "Plugin runtime creation returned a null processor").
+
+        An insert whose settings could not be read or given back runs at its defaults; the
+        first time that happens to an instance id, it is noted for takeStateProblems, also
+        when its plug-in cannot be made at all. */
     PluginRuntimeInstance* getOrCreate (const juce::String& trackId, const TrackPluginInstance& instance,
                                         double sampleRate, int blockSize, juce::String* errorMessage = nullptr);
 
@@ -63,6 +71,23 @@ public:
     /** The editor of the instance's processor: its active editor, or a new one. Null when
         there is no such instance, it has no processor or the processor has no editor. */
     juce::AudioProcessorEditor* getOrCreatePluginEditor (const juce::String& pluginInstanceId);
+
+    //==============================================================================
+    /** The problems noted since the last call, in the order they arose; then forgets them. */
+    std::vector<InsertStateProblem> takeStateProblems();
+
+    /** The track instances whose settings a copy into the edit is to take: every one, or
+        only those whose plug-in reported a change (PluginStateChangeWatch) since it was
+        last handed out here. The reports of those handed out are cleared. Pointers as for
+        get(). */
+    std::vector<PluginRuntimeInstance*> collectForStateCapture (bool onlyReportedChanges);
+
+    /** Copies the state of each collected instance's plug-in (pluginStateTransfer::capture)
+        into the edit's record of its insert; a record that holds that state already, an
+        insert no longer in the edit and a plug-in that gives none are left alone. Returns
+        how many plug-ins were asked: each costs a call into the plug-in, which builds its
+        state. */
+    int storeStatesInto (Edit& edit, bool onlyReportedChanges);
 
     //==============================================================================
     /** Takes over a processor under the key, after removing the ad-hoc instances already
@@ -88,8 +113,14 @@ private:
     /** Deletes the processor's editor, if it has one. Message thread. */
     static void deleteEditor (juce::AudioProcessor& processor);
 
+    /** Notes the problem once per instance id (logged each time it is noted). */
+    void noteStateProblem (const juce::String& trackId, const TrackPluginInstance& instance,
+                           PluginStateProblem problem);
+
     PluginRuntimeFactory factory;
     std::vector<PluginRuntimeInstance> instances;
+    std::vector<InsertStateProblem> stateProblems;
+    std::set<juce::String> stateProblemIds; ///< instance ids whose problem was noted once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginRuntimeInstanceStore)
 };

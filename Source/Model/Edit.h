@@ -26,6 +26,7 @@ class AuxBuses;
 class PluginAutomationLifecycle;
 class Shot;
 class IEditClipboard;
+class IInsertStateSource;
 class Track;
 class TrackDisplayController;
 class TrackFormatRecorder;
@@ -124,6 +125,12 @@ public:
         project rates, after a load or a new project wrote them. Message thread, while
         nothing plays. */
     void followEditStateRates();
+
+    /** What holds the settings of the inserts' running plug-ins (the audio engine playing
+        the edit), or null. Whatever writes the edit asks it first. The source detaches
+        itself (null) before it goes. */
+    IInsertStateSource* getInsertStateSource() const noexcept { return insertStateSource; }
+    void setInsertStateSource (IInsertStateSource* source) noexcept { insertStateSource = source; }
 
     /** The project folder path; empty until project persistence sets it. */
     const juce::String& getWorkingDirectory() const noexcept { return workingDirectory; }
@@ -254,6 +261,7 @@ private:
     std::unique_ptr<RenderedContentWatcher> renderedContentWatcher;
     std::unique_ptr<TrackFormatFollower> trackFormatFollower;
     TrackFormatRecorder* trackFormatRecorder = nullptr;
+    IInsertStateSource* insertStateSource = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
 };

@@ -16,3 +16,15 @@ bool TrackPluginInstance::setInstanceIdForRestore (const juce::String& storedIns
     instanceId = storedInstanceId;
     return true;
 }
+
+void TrackPluginInstance::setState (std::shared_ptr<const PluginState> newState)
+{
+    state = std::move (newState);
+    stateProblem = PluginStateProblem::none;
+}
+
+void TrackPluginInstance::setStateProblem (PluginStateProblem problem)
+{
+    state = nullptr;
+    stateProblem = problem;
+}

@@ -47,6 +47,16 @@ bool TrackPluginList::appendRestored (const TrackPluginInstance& instance)
     return true;
 }
 
+bool TrackPluginList::setState (const juce::String& instanceId, std::shared_ptr<const PluginState> state)
+{
+    const auto index = indexOf (instanceId);
+    if (! index)
+        return false;
+
+    instances[(size_t) *index].setState (std::move (state));
+    return true;
+}
+
 bool TrackPluginList::remove (const juce::String& instanceId)
 {
     const auto index = indexOf (instanceId);

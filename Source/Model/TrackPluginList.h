@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     /** Appends a copy of a stored instance, keeping its id and layouts. False when its id
         is empty or already in the list. */
     bool appendRestored (const TrackPluginInstance& instance);
+
+    /** Gives the first instance with that id the settings (TrackPluginInstance::setState);
+        false when there is none. */
+    bool setState (const juce::String& instanceId, std::shared_ptr<const PluginState> state);
 
     /** Removes the first instance with that id; false when there is none. */
     bool remove (const juce::String& instanceId);

@@ -3,6 +3,7 @@
 #include "Debug/DiagnosticLog.h"
 #include "Model/Edit.h"
 #include "Model/EditState.h"
+#include "Model/IInsertStateSource.h"
 #include "Model/ProjectSettingsDto.h"
 #include "Persistence/OpenProjectLock.h"
 #include "Persistence/PersistenceManifest.h"
@@ -193,6 +194,10 @@ std::optional<uint64_t> Session::fingerprint() const
     // The buckets hold every project setting too: what they would write is the project.
     if (edit == nullptr)
         return std::nullopt;
+    // Only the plug-ins that reported a change are asked for their settings: reading every
+    // plug-in's state costs a call into each, and no other change needs one.
+    if (auto* source = edit->getInsertStateSource())
+        source->storeInsertStates (IInsertStateSource::Scope::reportedChanges);
     return getPersistenceService().fingerprintOf (*edit);
 }
 
@@ -265,6 +270,9 @@ bool Session::saveOver (const ProjectClaim& over)
             "Failed to create folder: " + root.getFullPathName()));
 
     adoptWorkingDirectory();
+    // Every plug-in is asked: a save keeps its settings whether or not it reported a change.
+    if (auto* source = edit->getInsertStateSource())
+        source->storeInsertStates (IInsertStateSource::Scope::everyInsert);
     juce::String diagnostic;
     auto saved = over;
     std::optional<ProjectClaim> changedSince;

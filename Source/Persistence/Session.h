@@ -42,7 +42,9 @@ class ProjectAudioService;
     It also tells whether the project has unsaved changes, by comparing what a save would
     write with what the last save wrote (or the project held when it was opened): any change
     counts, made by any command or panel, and undoing back to the saved state makes it quiet
-    again.
+    again. The settings of the inserts' running plug-ins are part of it: a save copies every
+    plug-in's state into the edit first (Edit::getInsertStateSource), the comparison only
+    those of the plug-ins that reported a change since.
 
     Message thread only; takes no lock (the persistence service locks its own operations).
 */

@@ -344,7 +344,8 @@ juce::var SessionCorePersistenceRepository::serialize (const Edit& edit, juce::S
         }
         record->setProperty ("clips", clips);
         record->setProperty ("crossFades", crossfades);
-        trackRecords::appendInsertsAndSends (*record, *track, true);
+        trackRecords::appendInsertsAndSends (*record, *track, trackRecords::InsertContent::identitiesAndSettings,
+                                             error);
         tracks.add (juce::var (record.get()));
     }
     root->setProperty ("tracks", tracks);
@@ -437,7 +438,8 @@ bool SessionCorePersistenceRepository::deserialize (const juce::var& value, cons
             if (auto crossfades = readCrossfades (crossfadeRecords); ! crossfades.empty())
                 audioTrack.replaceCrossfades (std::move (crossfades));
         }
-        if (! trackRecords::applyInsertsAndSends (*track, record, read, *newEdit, error))
+        if (! trackRecords::applyInsertsAndSends (*track, record, read, *newEdit,
+                                                 trackRecords::InsertContent::identitiesAndSettings, error))
             return false;
     }
 

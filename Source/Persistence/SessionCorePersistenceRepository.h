@@ -3,8 +3,9 @@
 #include "Persistence/SessionCoreRepository.h"
 
 /** The session core bucket "session_core.bmjson" (schema 3): tracks with their clips,
-    crossfades, inserts and sends, aux bus families, the hierarchy, the project settings,
-    the registered plug-in parameters and the working directory. Stateless.
+    crossfades, inserts (with the settings their records hold, pluginStateRecord) and sends,
+    aux bus families, the hierarchy, the project settings, the registered plug-in parameters
+    and the working directory. Stateless.
 
     Message thread only (it reads and builds edits). Writing and reading cost O(N) in the
     clips, except the clip list of a track, which is sorted once per track.
@@ -16,8 +17,10 @@ public:
 
     /** The whole value. A clip without an audio-file id is left out and the first such clip
         sets "Clip missing AudioFileId"; a hierarchy that does not list every track exactly
-        once writes no tracks and sets "Hierarchy does not account for every track". Any
-        error text means the value must not be saved. */
+        once writes no tracks and sets "Hierarchy does not account for every track"; an
+        insert's settings larger than a reader takes are left out and set "Plug-in settings
+        are larger than ..." (trackRecords::appendInsertsAndSends). Any error text means the
+        value must not be saved. */
     juce::var serialize (const Edit& edit, juce::String* error = nullptr) const override;
 
     /** Builds a new edit and hands it over on success; the edit given stays untouched on
@@ -29,7 +32,9 @@ public:
         beyond 2^53 samples: <clip id>"): either would otherwise be dropped, and lost at the
         next save. Clips whose audio does not resolve load unresolved with one log line
         each. Values that cannot be used are skipped and logged: a clip with an empty or
-        inverted range or a negative file start; a repeated clip id gets a fresh id. */
+        inverted range or a negative file start; a repeated clip id gets a fresh id. An
+        insert's settings that cannot be used leave the insert without them, the reason noted
+        on it (pluginStateRecord::read). */
     bool deserialize (const juce::var& value, const AudioIdResolver& resolver, std::shared_ptr<Edit>& edit,
                       juce::String* error = nullptr) const override;
 };

@@ -23,7 +23,9 @@ juce::var TemplateExporter::toVar (const Edit& edit, const juce::String& templat
         auto record = trackRecords::writeTrackHead (*track, trackRecords::IdPosition::first);
         record->setProperty ("clips", juce::Array<juce::var>());
         record->setProperty ("crossFades", juce::Array<juce::var>());
-        trackRecords::appendInsertsAndSends (*record, *track, includePlugins);
+        trackRecords::appendInsertsAndSends (*record, *track,
+                                            includePlugins ? trackRecords::InsertContent::identities
+                                                           : trackRecords::InsertContent::none);
         tracks.add (juce::var (record.get()));
     }
     root->setProperty ("tracks", tracks);

@@ -80,7 +80,8 @@ std::shared_ptr<Edit> TemplateLoader::loadFromVar (const juce::var& value, juce:
     for (const auto& [track, record] : read.tracks)
     {
         trackRecords::applyOutput (*track, record, read);
-        if (! trackRecords::applyInsertsAndSends (*track, record, read, *edit, error))
+        if (! trackRecords::applyInsertsAndSends (*track, record, read, *edit, trackRecords::InsertContent::identities,
+                                                 error))
             return {};
     }
 

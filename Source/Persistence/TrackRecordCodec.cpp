@@ -14,6 +14,7 @@
 #include "Model/TrackLifecycleService.h"
 #include "Persistence/PersistedValueReader.h"
 #include "Persistence/PersistenceError.h"
+#include "Persistence/PluginStateRecord.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -139,10 +140,11 @@ juce::DynamicObject::Ptr writeTrackHead (const Track& track, IdPosition idPositi
     return record;
 }
 
-void appendInsertsAndSends (juce::DynamicObject& record, const Track& track, bool includeInserts)
+void appendInsertsAndSends (juce::DynamicObject& record, const Track& track, InsertContent inserts,
+                            juce::String* error)
 {
     juce::Array<juce::var> plugins;
-    if (includeInserts)
+    if (inserts != InsertContent::none)
     {
         for (const auto& instance : track.getPlugins().getInstances())
         {
@@ -154,6 +156,17 @@ void appendInsertsAndSends (juce::DynamicObject& record, const Track& track, boo
             plugin->setProperty ("manufacturer", entry.manufacturer);
             plugin->setProperty ("path", entry.path);
             plugin->setProperty ("format", "VST3");
+            // Last, so that every key a reader of inserts knows keeps its place.
+            const auto& state = instance.getState();
+            if (state != nullptr && inserts == InsertContent::identitiesAndSettings)
+            {
+                if (state->getTotalSize() <= PluginState::maxBytes)
+                    plugin->setProperty (pluginStateRecord::key, pluginStateRecord::write (*state));
+                else if (error != nullptr && error->isEmpty())
+                    *error = "Plug-in settings are larger than "
+                             + juce::String ((int) (PluginState::maxBytes / (1024 * 1024)))
+                             + " MB, the most a project keeps of a plug-in: " + entry.name + " on " + track.getName();
+            }
             plugins.add (juce::var (plugin));
         }
     }
@@ -292,7 +305,7 @@ void applyOutput (Track& track, const juce::var& record, const ReadTracks& read)
 }
 
 bool applyInsertsAndSends (Track& track, const juce::var& record, const ReadTracks& read, Edit& edit,
-                           juce::String* error)
+                           InsertContent inserts, juce::String* error)
 {
     const juce::var* plugins = nullptr;
     const juce::var* sends = nullptr;
@@ -311,8 +324,10 @@ bool applyInsertsAndSends (Track& track, const juce::var& record, const ReadTrac
                                             readStringProperty (plugin, "name", {}),
                                             readStringProperty (plugin, "manufacturer", {}),
                                             readStringProperty (plugin, "path", {}), PluginFileFormat::VST3};
-            const TrackPluginInstance instance (readStringProperty (plugin, "instanceId", {}), entry,
-                                                track.getFormat(), track.getFormat());
+            TrackPluginInstance instance (readStringProperty (plugin, "instanceId", {}), entry, track.getFormat(),
+                                          track.getFormat());
+            if (inserts == InsertContent::identitiesAndSettings)
+                pluginStateRecord::read (plugin, instance);
             track.getPlugins().appendRestored (instance);
         }
     }

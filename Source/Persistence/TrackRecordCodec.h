@@ -38,8 +38,20 @@ bool collectTracksInHierarchyOrder (const Edit& edit, std::vector<std::shared_pt
     "crossFades", then calls appendInsertsAndSends. */
 juce::DynamicObject::Ptr writeTrackHead (const Track& track, IdPosition idPosition);
 
-/** Appends "plugins" (empty unless includeInserts) and "sends". */
-void appendInsertsAndSends (juce::DynamicObject& record, const Track& track, bool includeInserts);
+/** What a file keeps of a track's inserts. */
+enum class InsertContent
+{
+    none,                 ///< an empty "plugins" list
+    identities,           ///< each insert's identity and catalog entry (templates)
+    identitiesAndSettings ///< and, after those keys, the settings its record holds ("state", pluginStateRecord)
+};
+
+/** Appends "plugins" and "sends". Settings larger than a reader takes fail the writing,
+    with "Plug-in settings are larger than <n> MB, the most a project keeps of a plug-in: "
+    and the plug-in and track names in *error (when it is still empty); the record is
+    written without them. */
+void appendInsertsAndSends (juce::DynamicObject& record, const Track& track, InsertContent inserts,
+                            juce::String* error = nullptr);
 
 /** The "auxBusFamilies" array. */
 juce::var writeAuxBusFamilies (const Edit& edit);
@@ -76,11 +88,12 @@ bool readTracks (const juce::var& root, const juce::String& owner, Edit& edit, R
 void applyOutput (Track& track, const juce::var& record, const ReadTracks& read);
 
 /** Second pass: the inserts (as stored, catalog entries unchecked: the engine instantiates
-    only what the plug-in search locations hold) and then the sends, registering each
-    send's volume parameter. False with "Track plugins must be an array: <id>" (or sends)
-    when the record holds either in another shape. */
+    only what the plug-in search locations hold) with their settings when the content says
+    so (pluginStateRecord::read), and then the sends, registering each send's volume
+    parameter. False with "Track plugins must be an array: <id>" (or sends) when the record
+    holds either in another shape. */
 bool applyInsertsAndSends (Track& track, const juce::var& record, const ReadTracks& read, Edit& edit,
-                           juce::String* error);
+                           InsertContent inserts, juce::String* error);
 
 /** Appends the families of the root's "auxBusFamilies" that the edit accepts. */
 bool readAuxBusFamilies (const juce::var& root, const juce::String& owner, Edit& edit, juce::String* error);

@@ -231,6 +231,11 @@ inline void expectEditsEqual (const Edit& a, const Edit& b)
                        y.getPlugins().getInstances()[(size_t) p].getInstanceId());
             EXPECT_EQ (x.getPlugins().getInstances()[(size_t) p].getEntry(),
                        y.getPlugins().getInstances()[(size_t) p].getEntry());
+            const auto& stateX = x.getPlugins().getInstances()[(size_t) p].getState();
+            const auto& stateY = y.getPlugins().getInstances()[(size_t) p].getState();
+            ASSERT_EQ (stateX != nullptr, stateY != nullptr);
+            if (stateX != nullptr)
+                EXPECT_TRUE (*stateX == *stateY);
         }
         if (const auto* folder = dynamic_cast<const TrackGroupFolder*> (&x))
         {

@@ -3,6 +3,7 @@
 #include "Model/TrackHierarchyController.h"
 #include "Persistence/GuardedJsonReader.h"
 #include "Persistence/PersistedJsonWriter.h"
+#include "Persistence/PluginStateRecord.h"
 #include "Persistence/SessionCorePersistenceRepository.h"
 #include "LogCapture.h"
 #include "PersistenceTestEdits.h"
@@ -852,5 +853,192 @@ TEST (SessionCoreBucketReader, LoadingPublishesTheHierarchyInfosAsOftenForManyTr
     const auto few = revisionAfterLoading (2);
     EXPECT_GT (few, 0);
     EXPECT_EQ (revisionAfterLoading (12), few);
+}
+
+//==============================================================================
+// An insert's settings: the "state" member of its plug-in record.
+
+juce::MemoryBlock stateBytes (size_t size, int seed)
+{
+    juce::MemoryBlock bytes (size);
+    juce::Random random (seed);
+    for (size_t i = 0; i < size; ++i) // every byte value first
+        bytes[i] = (char) (i < 256 ? (i + (size_t) seed) % 256 : (size_t) random.nextInt (256));
+    return bytes;
+}
+
+std::shared_ptr<const PluginState> makeSettings (size_t componentBytes, size_t controllerBytes, int seed = 1)
+{
+    auto state = std::make_shared<PluginState>();
+    state->component = stateBytes (componentBytes, seed);
+    state->controller = stateBytes (controllerBytes, seed + 1);
+    state->parameters = stateBytes (60, seed + 2);
+    return state;
+}
+
+juce::StringArray memberNamesOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    if (auto* o = object.getDynamicObject())
+        for (const auto& property : o->getProperties())
+            keys.add (property.name.toString());
+    return keys;
+}
+
+const TrackPluginInstance& storedInsert (const Edit& edit, const juce::String& trackId, int index)
+{
+    return TrackLookup::findTrackById (edit, trackId)->getPlugins().getInstances()[(size_t) index];
+}
+
+TEST (SessionCoreBucketInsertSettings, AreWrittenAfterTheInsertsOtherKeysAndReadBackByteForByte)
+{
+    const auto original = makeEveryKindEdit();
+    const auto stored = makeSettings (4000, 300);
+    ASSERT_TRUE (TrackLookup::findTrackById (*original, "b1")->getPlugins().setState ("e1", stored));
+
+    juce::String error;
+    const auto value = SessionCorePersistenceRepository().serialize (*original, &error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    // A reader that knows only an insert's identity finds every key of it where it was.
+    const auto plugin = value["tracks"][0]["plugins"][0];
+    EXPECT_EQ (memberNamesOf (plugin).joinIntoString (","),
+               "instanceId,catalogEntryId,name,manufacturer,path,format,state");
+    EXPECT_EQ (memberNamesOf (plugin["state"]).joinIntoString (","), "component,controller,parameters,checksum");
+    EXPECT_EQ (plugin["state"]["component"].toString(), juce::Base64::toBase64 (stored->component.getData(), 4000));
+    EXPECT_EQ (plugin["state"]["checksum"].toString().length(), 16);
+
+    // As a save writes it and an open reads it: through the text.
+    const auto loaded = load (parse (PersistedJsonWriter::toText (value)));
+    ASSERT_NE (loaded, nullptr);
+    expectEditsEqual (*original, *loaded);
+    EXPECT_EQ (storedInsert (*loaded, "b1", 0).getStateProblem(), PluginStateProblem::none);
+}
+
+TEST (SessionCoreBucketInsertSettings, AProjectSavedWithoutThemOpensAndSavesAsItWas)
+{
+    const auto loaded = load (parse (everyKindGolden));
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (storedInsert (*loaded, "b1", 0).getState(), nullptr);
+    EXPECT_EQ (storedInsert (*loaded, "b1", 0).getStateProblem(), PluginStateProblem::none);
+
+    juce::String error;
+    EXPECT_EQ (lf (PersistedJsonWriter::toText (SessionCorePersistenceRepository().serialize (*loaded, &error))),
+               juce::String (everyKindGolden));
+    EXPECT_TRUE (error.isEmpty()) << error;
+}
+
+TEST (SessionCoreBucketInsertSettings, UnusableOnesLeaveTheInsertWithoutThemAndSayWhy)
+{
+    // Two inserts on one track: the first one's settings are spoilt, the second's are fine.
+    const auto good = pluginStateRecord::write (*makeSettings (600, 40, 7));
+    const auto spoilt = pluginStateRecord::write (*makeSettings (600, 40, 3));
+    const auto component = spoilt["component"].toString();
+    const auto with = [&] (const juce::Identifier& key, const juce::var& value)
+    {
+        auto copy = spoilt.clone();
+        if (value.isVoid())
+            copy.getDynamicObject()->removeProperty (key);
+        else
+            copy.getDynamicObject()->setProperty (key, value);
+        return copy;
+    };
+    juce::Random random (5);
+    juce::String randomText;
+    for (int i = 0; i < component.length(); ++i)
+        randomText << juce::String::charToString ((juce::juce_wchar) (1 + random.nextInt (0x2ff)));
+
+    const struct
+    {
+        const char* what;
+        juce::var state;
+        PluginStateProblem problem;
+    } cases[] = {
+        {"not an object", juce::var ("abc"), PluginStateProblem::damaged},
+        {"an array", juce::var (juce::Array<juce::var> {1, 2}), PluginStateProblem::damaged},
+        {"a part that is no text", with ("component", 12), PluginStateProblem::damaged},
+        {"cut short", with ("component", component.dropLastCharacters (8)), PluginStateProblem::damaged},
+        {"cut mid-character", with ("component", component.dropLastCharacters (3)), PluginStateProblem::damaged},
+        {"random bytes", with ("component", randomText), PluginStateProblem::damaged},
+        {"another state's bytes", with ("component", good["component"]), PluginStateProblem::damaged},
+        {"parameters from another state", with ("parameters", good["parameters"]), PluginStateProblem::damaged},
+        {"no checksum", with ("checksum", {}), PluginStateProblem::damaged},
+        {"a part longer than a state",
+         with ("controller", juce::String::repeatedString ("AAAA", (int) (PluginState::maxBytes / 3 + 1))),
+         PluginStateProblem::tooLarge},
+    };
+    for (const auto& c : cases)
+    {
+        auto* first = new juce::DynamicObject();
+        first->setProperty ("instanceId", "e1");
+        first->setProperty ("name", "Comp");
+        first->setProperty ("state", c.state);
+        auto* second = new juce::DynamicObject();
+        second->setProperty ("instanceId", "e2");
+        second->setProperty ("name", "EQ");
+        second->setProperty ("state", good);
+        auto* track = new juce::DynamicObject();
+        track->setProperty ("type", "Audio");
+        track->setProperty ("id", "b1");
+        track->setProperty ("plugins", juce::Array<juce::var> {juce::var (first), juce::var (second)});
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("schemaVersion", 3);
+        root->setProperty ("tracks", juce::Array<juce::var> {juce::var (track)});
+
+        juce::String error;
+        const auto edit = load (juce::var (root), &error);
+        ASSERT_NE (edit, nullptr) << c.what << ": " << error;
+        const auto& spoiltInsert = storedInsert (*edit, "b1", 0);
+        EXPECT_EQ (spoiltInsert.getInstanceId(), "e1") << c.what;
+        EXPECT_EQ (spoiltInsert.getState(), nullptr) << c.what;
+        EXPECT_EQ (spoiltInsert.getStateProblem(), c.problem) << c.what;
+        const auto& goodInsert = storedInsert (*edit, "b1", 1);
+        ASSERT_NE (goodInsert.getState(), nullptr) << c.what;
+        EXPECT_TRUE (*goodInsert.getState() == *makeSettings (600, 40, 7)) << c.what;
+    }
+}
+
+TEST (SessionCoreBucketInsertSettings, ThePartsTogetherAreBoundedAndAnEmptyStateIsNone)
+{
+    const auto read = [] (const PluginState& state, const juce::String& checksum)
+    {
+        auto record = pluginStateRecord::write (state);
+        record.getDynamicObject()->setProperty ("checksum", checksum);
+        auto* plugin = new juce::DynamicObject();
+        plugin->setProperty ("state", record);
+        TrackPluginInstance insert ("e1", pluginEntry ("/plugins/Comp.vst3"), ChannelsFormat::Stereo,
+                                    ChannelsFormat::Stereo);
+        pluginStateRecord::read (juce::var (plugin), insert);
+        return insert;
+    };
+
+    // Each part within the bound, the parts together beyond it.
+    PluginState large;
+    large.component = stateBytes (PluginState::maxBytes / 2 + 1, 1);
+    large.controller = stateBytes (PluginState::maxBytes / 2 - 8, 2);
+    large.parameters = stateBytes (8, 3);
+    const auto tooLarge = read (large, pluginStateRecord::checksumOf (large));
+    EXPECT_EQ (tooLarge.getState(), nullptr);
+    EXPECT_EQ (tooLarge.getStateProblem(), PluginStateProblem::tooLarge);
+
+    large.component.setSize (PluginState::maxBytes / 2);
+    const auto atTheBound = read (large, pluginStateRecord::checksumOf (large));
+    ASSERT_NE (atTheBound.getState(), nullptr);
+    EXPECT_EQ (atTheBound.getState()->getTotalSize(), PluginState::maxBytes);
+
+    const auto empty = read (PluginState {}, pluginStateRecord::checksumOf (PluginState {}));
+    EXPECT_EQ (empty.getState(), nullptr);
+    EXPECT_EQ (empty.getStateProblem(), PluginStateProblem::none);
+}
+
+TEST (SessionCoreBucketInsertSettings, OnesLargerThanAProjectKeepsFailTheSaveNamingTheInsert)
+{
+    const auto edit = makeEveryKindEdit();
+    auto& inserts = TrackLookup::findTrackById (*edit, "b1")->getPlugins();
+    ASSERT_TRUE (inserts.setState ("e1", makeSettings (PluginState::maxBytes, 1)));
+
+    juce::String error;
+    const auto value = SessionCorePersistenceRepository().serialize (*edit, &error);
+    EXPECT_EQ (error, "Plug-in settings are larger than 16 MB, the most a project keeps of a plug-in: Comp on Dialog");
+    EXPECT_FALSE (value["tracks"][0]["plugins"][0].hasProperty ("state"));
 }
 } // namespace

@@ -52,7 +52,12 @@ protected:
 
 TEST_F (TemplateTest, ExportsEveryKeyInOrder)
 {
-    const auto value = exported (*makeEveryKindEdit(), true);
+    // A template carries an insert's identity, never its settings.
+    const auto edit = makeEveryKindEdit();
+    auto settings = std::make_shared<PluginState>();
+    settings->component.append ("threshold=-20", 13);
+    ASSERT_TRUE (TrackLookup::findTrackById (*edit, "b1")->getPlugins().setState ("e1", settings));
+    const auto value = exported (*edit, true);
     EXPECT_EQ (keysOf (value).joinIntoString (","),
                "schemaVersion,templateName,tracks,auxBusFamilies,rootOrderTrackIds,childrenOrderByFolderId,"
                "registeredPluginParameters");
@@ -72,6 +77,8 @@ TEST_F (TemplateTest, ExportsEveryKeyInOrder)
                    + tail + "\nStems:" + common + tail);
     EXPECT_EQ ((*tracks)[1]["color"].toString(), "#1A2B3C");
     EXPECT_EQ ((*tracks)[0]["plugins"][0]["format"].toString(), "VST3");
+    EXPECT_EQ (keysOf ((*tracks)[0]["plugins"][0]).joinIntoString (","),
+               "instanceId,catalogEntryId,name,manufacturer,path,format");
     EXPECT_EQ ((*tracks)[0]["clips"].size(), 0);
     EXPECT_EQ ((*tracks)[4]["outputTrackId"].toString(), "b1");
     EXPECT_EQ (value["registeredPluginParameters"].size(), 1);
