@@ -64,6 +64,7 @@
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
 #include "Platform/ViewModifiers.h"
+#include "Platform/WindowStacking.h"
 #include "Video/VideoTimecode.h"
 #include "Video/Views/ShotPanel.h"
 #include "Video/Views/VideoView.h"
@@ -196,7 +197,7 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
             return;
         }
         debugWatchWindow->setVisible (true);
-        debugWatchWindow->toFront (true);
+        platform::bringUpForTheUser (*debugWatchWindow);
     };
     callbacks.logAudioGraph = [this] { logAudioGraph(); };
     callbacks.showCreateNewTrack = [this]
@@ -1005,7 +1006,7 @@ void MainComponent::setVideoWindowVisible (bool visible, bool bringToFront)
     const KeyboardFocusReturn keys;
     videoWindow->setVisible (visible);
     if (visible && bringToFront)
-        videoWindow->toFront (false);
+        platform::bringToFront (*videoWindow, false);
     if (visible)
         keys.giveBack();
 }

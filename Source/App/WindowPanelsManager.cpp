@@ -6,6 +6,7 @@
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
 #include "Gui/Windows/ProjectSettingsWindowContent.h"
 #include "Gui/Windows/UserPreferencesWindowContent.h"
+#include "Platform/WindowStacking.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ namespace toolwindows
             return;
         }
         window.setVisible (true);
-        window.toFront (true);
+        platform::bringUpForTheUser (window);
     }
 
     void hide (WindowPanel* window)
@@ -115,7 +116,7 @@ void WindowPanelsManager::toggleImportClipsWindow (Edit& edit, juce::AudioDevice
     window->setOnCloseRequested ([this] { closeImportClipsWindow(); });
     window->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     window->setVisible (true);
-    window->toFront (true);
+    platform::bringUpForTheUser (*window);
     importClipsKeyFilter = std::make_unique<platform::LocalKeyEventFilter> (
         *window, [content] (const platform::RawKeyEvent& event) { return routeImportClipsRawKey (*content, event); });
     importClipsWindow = std::move (window);
