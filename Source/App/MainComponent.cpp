@@ -191,7 +191,8 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     {
         if (debugWatchWindow == nullptr)
             return;
-        if (debugWatchWindow->isVisible())
+        // Hidden only while the user sees it: under another window it comes to the front.
+        if (debugWatchWindow->isVisible() && platform::isSeen (*debugWatchWindow))
         {
             debugWatchWindow->setVisible (false);
             return;
@@ -259,8 +260,9 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     callbacks.importHost.explainMissingDraft = [this]
     {
         auto* window = windowPanelsManager != nullptr ? windowPanelsManager->getImportClipsWindow() : nullptr;
-        auto* content =
-            window != nullptr ? dynamic_cast<ImportClipsWindowContent*> (window->getContentComponent()) : nullptr;
+        auto* content = window != nullptr && window->isVisible()
+                            ? dynamic_cast<ImportClipsWindowContent*> (window->getContentComponent())
+                            : nullptr;
         return content != nullptr ? content->explainMissingDraft() : juce::String();
     };
     callbacks.deleteTracks =
@@ -1015,6 +1017,13 @@ void MainComponent::toggleVideoWindowVisibility()
 {
     if (videoWindow == nullptr)
         return;
+    // The window shows but lies under another one: its key brings it up for the user, with
+    // the keys, rather than hiding what the user cannot see.
+    if (videoWindow->isVisible() && ! platform::isSeen (*videoWindow))
+    {
+        platform::bringUpForTheUser (*videoWindow);
+        return;
+    }
     setVideoWindowVisible (! videoWindow->isVisible(), true);
 }
 

@@ -32,9 +32,11 @@ namespace toolwindows
         return window;
     }
 
+    /** A window's key: hides the window the user sees; shows a hidden one, and brings one
+        that shows but lies under another window to the front, with the keys. */
     void toggleVisible (WindowPanel& window)
     {
-        if (window.isVisible())
+        if (window.isVisible() && platform::isSeen (window))
         {
             window.setVisible (false);
             return;
@@ -99,7 +101,11 @@ void WindowPanelsManager::toggleImportClipsWindow (Edit& edit, juce::AudioDevice
 {
     if (importClipsWindow != nullptr)
     {
-        closeImportClipsWindow();
+        // Hidden by its key, it keeps what it browsed and showed: only its audition stops.
+        if (importClipsWindow->isVisible() && platform::isSeen (*importClipsWindow))
+            if (auto* content = dynamic_cast<ImportClipsWindowContent*> (importClipsWindow->getContentComponent()))
+                content->getExtractor().getPreviewPlayer().stop();
+        toolwindows::toggleVisible (*importClipsWindow);
         return;
     }
 

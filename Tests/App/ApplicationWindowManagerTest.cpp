@@ -1644,8 +1644,9 @@ TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickF
 //==============================================================================
 // Which of the program's windows lies over which, and which takes the keys: a question is
 // framed and listed, and shows over every window with the keys, the other copy's too, until
-// it is answered; the windows the program opens show over its windows kept on top; and a
-// call-out lifted over those takes the keys.
+// it is answered; the windows the program opens show over its windows kept on top; a call-out
+// lifted over those takes the keys; and a window's key brings up a window that shows under
+// another one rather than hiding what the user cannot see.
 
 namespace applicationwindowmanagertest
 {
@@ -1720,6 +1721,70 @@ TEST_P (ApplicationUnderWindowManager, TheSecondOfTwoCopiesStartedAtOnceAsksOver
     // Its keys: Escape answers it.
     screen->display.keys ("Escape");
     EXPECT_TRUE (hiddenWithin (watch, "Project already open")) << "the question did not take the key";
+}
+
+// The File manager and the Video window under the main window, which the user
+// brought up: their key brings them to the front with the keys; seen, their key
+// hides them. The File manager, hidden by its key, shows again with what it
+// browsed.
+TEST_P (ApplicationUnderWindowManager, AWindowsKeyBringsItUpUnderAnotherWindowAndHidesItOnlyWhenSeen)
+{
+    const auto elsewhere = home.getChildFile ("Elsewhere/tone.wav");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (test::writeWavFile (elsewhere, 2, 48000, 48000.0, [] (int, juce::int64) { return 0.0f; }));
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto fileManagerRoot = [this] { return app->state()["fileManager"]["root"].toString(); };
+
+    struct Keyed
+    {
+        const char* title;
+        const char* key;
+    };
+    for (const auto& keyed : {Keyed {"File manager", "ctrl+i"}, Keyed {"Video", "ctrl+9"}})
+    {
+        SCOPED_TRACE (keyed.title);
+        display.click (titleBarPoint (*main, scale()));
+        ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+        display.keys (keyed.key);
+        const auto shown = shownAt (watch, keyed.title, std::nullopt, true);
+        ASSERT_TRUE (shown.has_value());
+        ASSERT_TRUE (settled ({keyed.title}));
+        if (juce::String (keyed.title) == "File manager")
+            ASSERT_EQ (app->command ("import " + elsewhere.getFullPathName()), "ok");
+
+        // The main window, brought up as from a taskbar, covers it.
+        ASSERT_TRUE (display.xdotool ({"windowactivate", juce::String (main->id)}));
+        ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+        ASSERT_TRUE (watch.windowManagerCaughtUp());
+        ASSERT_FALSE (uncoveredNow (watch, keyed.title, shown->client)) << "the main window does not cover it";
+
+        display.keys (keyed.key);
+        EXPECT_TRUE (becomesActive (watch, keyed.title)) << "its key did not bring it up";
+        const auto seen = [&] { return uncoveredNow (watch, keyed.title, shown->client); };
+        EXPECT_TRUE (apptest::pollUntil (seen, 30s)) << seen().message();
+        EXPECT_TRUE (screenCaptured (watch, "brought-up-by-its-key-" +
+                                                juce::String (keyed.title).toLowerCase().replace (" ", "-") +
+                                                "-at-scale-" + juce::String (scale())));
+
+        // Seen, its key (typed in it) hides it.
+        display.keys (keyed.key);
+        ASSERT_TRUE (hiddenWithin (watch, keyed.title)) << "its key did not hide it";
+        if (juce::String (keyed.title) == "File manager")
+        {
+            ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+            display.keys (keyed.key);
+            ASSERT_TRUE (shownAt (watch, keyed.title, std::nullopt, true).has_value());
+            EXPECT_EQ (fileManagerRoot(), elsewhere.getParentDirectory().getFullPathName())
+                << "it did not keep the folder it browsed";
+            display.keys (keyed.key);
+            ASSERT_TRUE (hiddenWithin (watch, keyed.title));
+        }
+    }
 }
 
 // With the Offline Processor showing, which is kept on top, the windows the program opens
