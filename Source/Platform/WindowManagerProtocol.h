@@ -96,9 +96,9 @@ void joinTheProgramsGroup (juce::ComponentPeer& peer);
     the program's group, whichever of them comes to the front. */
 void makeDialogOfTheProgram (juce::ComponentPeer& peer);
 
-/** Whether a window the X server shows (another program's too, or a menu) lies over any of
-    the window's own area. */
-bool isCovered (juce::ComponentPeer& peer);
+/** Whether the windows the X server shows over the window (other programs' too, or a menu)
+    cover all of its own area: none of it is seen. */
+bool isEntirelyCovered (juce::ComponentPeer& peer);
 
 /** A window on the screen as the X server names it; 0 for none. */
 using WindowId = std::uint64_t;

@@ -444,7 +444,7 @@ void makeDialogOfTheProgram (juce::ComponentPeer& peer)
     x->xDeleteProperty (display, window, XA_WM_TRANSIENT_FOR);
 }
 
-bool isCovered (juce::ComponentPeer& peer)
+bool isEntirelyCovered (juce::ComponentPeer& peer)
 {
     auto* display = getDisplay();
     const auto own = physicalBoundsOf (peer);
@@ -460,8 +460,9 @@ bool isCovered (juce::ComponentPeer& peer)
         x->xQueryTree (display, x->xDefaultRootWindow (display), &rootReturned, &parent, &children, &count) == 0)
         return false;
     // Bottom to top: what comes after the window's own lies over it.
-    bool seenItself = false, covered = false;
-    for (unsigned int i = 0; i < count && ! covered; ++i)
+    bool seenItself = false;
+    juce::RectangleList<int> uncovered (*own);
+    for (unsigned int i = 0; i < count && ! uncovered.isEmpty(); ++i)
     {
         if (children[i] == topLevel)
         {
@@ -474,11 +475,11 @@ bool isCovered (juce::ComponentPeer& peer)
             continue;
         const juce::Rectangle<int> area (attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
                                          attributes.height + 2 * attributes.border_width);
-        covered = area.intersects (*own);
+        uncovered.subtract (area);
     }
     if (children != nullptr)
         x->xFree (children);
-    return covered;
+    return uncovered.isEmpty();
 }
 
 WindowId activeWindow()

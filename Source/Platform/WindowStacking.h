@@ -42,8 +42,9 @@ void bringToFront (juce::TopLevelWindow& window, bool withTheKeys);
     among the windows not kept on top again. */
 void bringUpForTheUser (juce::TopLevelWindow& window);
 
-/** Whether the user sees the window: it shows, the X server has it mapped, and no window lies
-    over any part of it. */
+/** Whether the user sees the window: it shows, the X server has it mapped, and the windows
+    over it leave some of it uncovered (without a window manager, which alone brings windows
+    to the front, any window the X server shows). */
 bool isSeen (juce::TopLevelWindow& window);
 
 /** Whether a question of the program's, of this copy or another, holds the keys. */

@@ -164,8 +164,11 @@ void bringUpForTheUser (juce::TopLevelWindow& window)
 bool isSeen (juce::TopLevelWindow& window)
 {
     auto* peer = windowstacking::peerOf (window);
-    return peer != nullptr && window.isShowing() && windowmanager::isMapped (*peer) &&
-           ! windowmanager::isCovered (*peer);
+    if (peer == nullptr || ! window.isShowing() || ! windowmanager::isMapped (*peer))
+        return false;
+    // Without a window manager the windows lie as they were made, not as the user brought them
+    // up (nothing brings a window to the front): a shown window counts as seen.
+    return ! windowmanager::isRunning() || ! windowmanager::isEntirelyCovered (*peer);
 }
 
 bool isCoveredByAWindowKeptOnTop (const juce::Component& component, juce::Rectangle<int> screenArea)
