@@ -57,8 +57,8 @@ bool aQuestionHoldsTheKeys();
 bool isCoveredByAWindowKeptOnTop (const juce::Component& component, juce::Rectangle<int> screenArea);
 
 /** Puts the component (a call-out taken out of its window) on the desktop in a window of its
-    own over every window, where it is on the screen, named after the title, and gives it the
-    keys: a window the window manager leaves alone (as a menu's), which the framework has in
-    front of those kept on top, and so gives the clicks where it lies. */
+    own over every window, where it is on the screen, named after the title: a window the
+    window manager leaves alone (as a menu's), which the framework has in front of those kept
+    on top, and so gives the clicks where it lies. Its owner gives it the keys. */
 void liftOverEveryWindow (juce::Component& component, const juce::String& title);
 } // namespace platform
