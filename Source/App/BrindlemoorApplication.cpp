@@ -16,6 +16,7 @@
 #include "Platform/WindowEventQueueDrain.h"
 #include "Platform/WindowMenuBar.h"
 #include "Platform/WindowShowing.h"
+#include "Platform/WindowStacking.h"
 
 BrindlemoorApplication::BrindlemoorApplication() : lifetime (std::make_shared<BrindlemoorApplication*> (this)) {}
 
@@ -220,18 +221,17 @@ void BrindlemoorApplication::buildMainWindow (ProjectSettingsDto settings, std::
 
     // The video window, made by the main component, takes the display too: the main window
     // comes to the front and keeps the keyboard focus.
-    mainWindow->toFront (true);
+    platform::bringToFront (*mainWindow, true);
     mainWindow->getContentComponent()->grabKeyboardFocus();
 }
 
 void BrindlemoorApplication::showProjectManagerFromRunningProject()
 {
-    if (projectManagerWindow != nullptr)
-    {
-        projectManagerWindow->toFront (true);
-        return;
-    }
-    openProjectManager();
+    // Over the project's windows kept on top (the Offline Processor) too, for as long as the
+    // user is in it.
+    if (projectManagerWindow == nullptr)
+        openProjectManager();
+    platform::bringUpForTheUser (*projectManagerWindow);
 }
 
 void BrindlemoorApplication::projectManagerClosed()

@@ -65,6 +65,7 @@
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
 #include "Platform/ViewModifiers.h"
+#include "Platform/WindowStacking.h"
 #include "Video/VideoTimecode.h"
 #include "Video/Views/ShotPanel.h"
 #include "Video/Views/VideoView.h"
@@ -191,13 +192,14 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     {
         if (debugWatchWindow == nullptr)
             return;
-        if (debugWatchWindow->isVisible())
+        // Hidden only while the user sees it: under another window it comes to the front.
+        if (debugWatchWindow->isVisible() && platform::isSeen (*debugWatchWindow))
         {
             debugWatchWindow->setVisible (false);
             return;
         }
         debugWatchWindow->setVisible (true);
-        debugWatchWindow->toFront (true);
+        platform::bringUpForTheUser (*debugWatchWindow);
     };
     callbacks.logAudioGraph = [this] { logAudioGraph(); };
     callbacks.showCreateNewTrack = [this]
@@ -259,8 +261,9 @@ MainComponent::MainComponent (UserPreferences& preferencesIn, DeviceSettings& de
     callbacks.importHost.explainMissingDraft = [this]
     {
         auto* window = windowPanelsManager != nullptr ? windowPanelsManager->getImportClipsWindow() : nullptr;
-        auto* content =
-            window != nullptr ? dynamic_cast<ImportClipsWindowContent*> (window->getContentComponent()) : nullptr;
+        auto* content = window != nullptr && window->isVisible()
+                            ? dynamic_cast<ImportClipsWindowContent*> (window->getContentComponent())
+                            : nullptr;
         return content != nullptr ? content->explainMissingDraft() : juce::String();
     };
     callbacks.deleteTracks =
@@ -1069,7 +1072,7 @@ void MainComponent::setVideoWindowVisible (bool visible, bool bringToFront)
     const KeyboardFocusReturn keys;
     videoWindow->setVisible (visible);
     if (visible && bringToFront)
-        videoWindow->toFront (false);
+        platform::bringToFront (*videoWindow, false);
     if (visible)
         keys.giveBack();
 }
@@ -1078,6 +1081,13 @@ void MainComponent::toggleVideoWindowVisibility()
 {
     if (videoWindow == nullptr)
         return;
+    // The window shows but lies under another one: its key brings it up for the user, with
+    // the keys, rather than hiding what the user cannot see.
+    if (videoWindow->isVisible() && ! platform::isSeen (*videoWindow))
+    {
+        platform::bringUpForTheUser (*videoWindow);
+        return;
+    }
     setVideoWindowVisible (! videoWindow->isVisible(), true);
 }
 

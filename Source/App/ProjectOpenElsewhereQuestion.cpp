@@ -14,8 +14,8 @@ juce::Component::SafePointer<juce::AlertWindow> ProjectOpenElsewhereQuestion::as
                                                                                    juce::Component* over,
                                                                                    std::function<void (Answer)> onAnswer)
 {
-    auto window = std::make_unique<juce::AlertWindow> (getTitle(), messageFor (project),
-                                                       juce::MessageBoxIconType::NoIcon, over);
+    auto window = std::make_unique<questionwindow::QuestionAlertWindow> (getTitle(), messageFor (project),
+                                                                         juce::MessageBoxIconType::NoIcon, over);
     const auto texts = getButtonTexts();
     window->addButton (texts[0], (int) Answer::openAnyway);
     // Either key leaves the other copy's project alone: opening it is the choice to make.

@@ -1,6 +1,7 @@
 #include "App/QuestionWindow.h"
 
 #include "Platform/WindowShowing.h"
+#include "Platform/WindowStacking.h"
 
 namespace
 {
@@ -40,7 +41,14 @@ juce::Component::SafePointer<juce::AlertWindow> questionwindow::show (std::uniqu
                 onResult (result);
         });
     // The framework puts an alert on the desktop as it makes it, and sizes and places it
-    // again with each button: it shows where it was laid out last, over the window.
+    // again with each button: it shows where it was laid out last, over the window. It is
+    // a question: above every window, the keys its own, until it is answered. Its native
+    // window, made before the window knew it had a title bar, is made anew as it shows.
+    platform::makeQuestion (*alert);
+    if (auto* peer = alert->getPeer(); peer != nullptr &&
+                                       (peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) == 0 &&
+                                       ! alert->isVisible())
+        alert->removeFromDesktop();
     platform::showWindowAtItsBounds (*alert, [alert, callback] { alert->enterModalState (true, callback, true); });
     return shown;
 }

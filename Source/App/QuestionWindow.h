@@ -11,6 +11,20 @@
 
 namespace questionwindow
 {
+/** The alert window of a question: one the window manager frames with a title bar and lists
+    (the user finds it in the window switcher and takes it by its title bar), where the
+    framework's alerts ask for no frame. */
+class QuestionAlertWindow : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    int getDesktopWindowStyleFlags() const override
+    {
+        return juce::AlertWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowHasTitleBar;
+    }
+};
+
 /** Colours the alert, shows it where it was laid out (over the component it was made for, or
     centred on the screen) and returns it; the framework deletes it once it is answered.
     onResult gets the return value of the button pressed (0 for a window closed otherwise),

@@ -6,9 +6,9 @@ juce::Component::SafePointer<juce::AlertWindow> UnsavedChangesQuestion::ask (con
                                                                              juce::Component* over,
                                                                              std::function<void (Answer)> onAnswer)
 {
-    auto window =
-        std::make_unique<juce::AlertWindow> ("Unsaved changes", "Save changes to " + projectName + " before closing?",
-                                             juce::MessageBoxIconType::NoIcon, over);
+    auto window = std::make_unique<questionwindow::QuestionAlertWindow> (
+        "Unsaved changes", "Save changes to " + projectName + " before closing?", juce::MessageBoxIconType::NoIcon,
+        over);
     const auto texts = getButtonTexts();
     window->addButton (texts[0], (int) Answer::cancel, juce::KeyPress (juce::KeyPress::escapeKey));
     window->addButton (texts[1], (int) Answer::dontSave);

@@ -6,6 +6,7 @@
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
 #include "Gui/Windows/ProjectSettingsWindowContent.h"
 #include "Gui/Windows/UserPreferencesWindowContent.h"
+#include "Platform/WindowStacking.h"
 
 namespace
 {
@@ -50,15 +51,17 @@ namespace toolwindows
         return window;
     }
 
+    /** A window's key: hides the window the user sees; shows a hidden one, and brings one
+        that shows but lies under another window to the front, with the keys. */
     void toggleVisible (WindowPanel& window)
     {
-        if (window.isVisible())
+        if (window.isVisible() && platform::isSeen (window))
         {
             window.setVisible (false);
             return;
         }
         window.setVisible (true);
-        window.toFront (true);
+        platform::bringUpForTheUser (window);
     }
 
     void hide (WindowPanel* window)
@@ -117,7 +120,11 @@ void WindowPanelsManager::toggleImportClipsWindow (Edit& edit, juce::AudioDevice
 {
     if (importClipsWindow != nullptr)
     {
-        closeImportClipsWindow();
+        // Hidden by its key, it keeps what it browsed and showed: only its audition stops.
+        if (importClipsWindow->isVisible() && platform::isSeen (*importClipsWindow))
+            if (auto* content = dynamic_cast<ImportClipsWindowContent*> (importClipsWindow->getContentComponent()))
+                content->getExtractor().getPreviewPlayer().stop();
+        toolwindows::toggleVisible (*importClipsWindow);
         return;
     }
 
@@ -134,7 +141,7 @@ void WindowPanelsManager::toggleImportClipsWindow (Edit& edit, juce::AudioDevice
     window->setOnCloseRequested ([this] { closeImportClipsWindow(); });
     window->setKeyboardReturnTarget (keyboardReturnTarget.getComponent());
     window->setVisible (true);
-    window->toFront (true);
+    platform::bringUpForTheUser (*window);
     importClipsKeyFilter = std::make_unique<platform::LocalKeyEventFilter> (
         *window, [content] (const platform::RawKeyEvent& event) { return routeImportClipsRawKey (*content, event); });
     importClipsWindow = std::move (window);

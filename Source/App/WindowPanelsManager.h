@@ -22,11 +22,13 @@ class ProjectSettings;
 class SelectionManager;
 class UserPreferences;
 
-// Owns at most one of each floating tool window, builds each on first use and toggles it.
-// The "File manager" exists only while shown: each toggle builds it afresh or destroys it.
-// The other four are built on their first toggle and then only hidden and shown, so that
-// their content keeps its state. Every window hands the keys it does not use to the key
-// function (the main window's key handling). Message thread only.
+// Owns at most one of each floating tool window, builds each on first use and toggles it:
+// a window's key hides it while the user sees it, and otherwise shows it, or brings it to
+// the front with the keys when it shows under another window. Each is then only hidden and
+// shown, so that its content keeps its state; the "File manager" alone is destroyed by its
+// close button (the next key builds it afresh), and hidden by its key it stops its audition.
+// Every window hands the keys it does not use to the key function (the main window's key
+// handling). Message thread only.
 
 class WindowPanelsManager
 {
@@ -49,7 +51,7 @@ public:
     void toggleDeviceConfigurationWindow (DeviceSettings& settings, juce::AudioDeviceManager* deviceManager,
                                           KeyFunction forwardKey);
 
-    /** Destroys the File manager with its key filter. */
+    /** Destroys the File manager with its key filter (its close button). */
     void closeImportClipsWindow();
     /** Hide their window; it and its content stay. */
     void closeOfflineProcessorWindow();

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 // What a top-level window asks of the window manager that frames it, and what it reads of
@@ -82,4 +84,49 @@ void rereadBounds (juce::ComponentPeer& peer);
     go of it where its frame was), whether or not the windows holding it are. Asked while the
     framework holds its display lock too. */
 bool isMappedItself (juce::ComponentPeer& peer);
+
+//==============================================================================
+// Stacking and the keyboard: which window lies over which, and which takes the keys. The
+// decisions are WindowStacking's; these only ask and read.
+
+/** Keeps the window above the windows not so kept (EWMH _NET_WM_STATE_ABOVE), or lets it go
+    back among them: in its state property while it is not mapped (the window manager reads
+    it as it maps the window, and forgets it as the window hides), asked of the window
+    manager once it is. */
+void keepAbove (juce::ComponentPeer& peer, bool above);
+
+/** Puts the window, before it is mapped, into the program's group of windows (one for the
+    process, ICCCM's window group): a dialog of the program's lies over every window of it. */
+void joinTheProgramsGroup (juce::ComponentPeer& peer);
+
+/** Makes the window, before it is mapped, a dialog (_NET_WM_WINDOW_TYPE_DIALOG) of no window
+    in particular: the window manager frames and lists it, and keeps it over every window of
+    the program's group, whichever of them comes to the front. */
+void makeDialogOfTheProgram (juce::ComponentPeer& peer);
+
+/** Whether the windows the X server shows over the window (other programs' too, or a menu)
+    cover all of its own area: none of it is seen. */
+bool isEntirelyCovered (juce::ComponentPeer& peer);
+
+/** A window on the screen as the X server names it; 0 for none. */
+using WindowId = std::uint64_t;
+
+/** The window the window manager has made the active one (_NET_ACTIVE_WINDOW), which takes
+    the keys; 0 for none. */
+WindowId activeWindow();
+
+/** Whether the window is a question of a copy of this program (another process's too): a
+    dialog (makeDialogOfTheProgram) whose class, WM_CLASS, is the program's name. */
+bool isQuestionOfThisProgram (WindowId window);
+
+/** From now on, the framework's requests that give a window the keys (the X server's input
+    focus, the window manager's active window: JUCE 7 on X asks for both as a window comes to
+    the front or a component in it takes the keyboard) are sent only while allowed says so for
+    that window. A later call replaces the rule; the framework's window system must have
+    started. */
+void giveTheKeysOnlyWhen (std::function<bool (WindowId window)> allowed);
+
+/** Has the window manager map the window, before it is mapped, without giving it the keys
+    (EWMH's _NET_WM_USER_TIME of 0), or as it would any window. */
+void mapWithTheKeyboard (juce::ComponentPeer& peer, bool withTheKeyboard);
 } // namespace platform::windowmanager

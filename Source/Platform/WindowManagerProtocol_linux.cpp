@@ -267,4 +267,311 @@ bool isMappedItself (juce::ComponentPeer& peer)
     return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, nativeWindowOf (peer), &attributes) != 0 &&
            attributes.map_state != IsUnmapped;
 }
+
+//==============================================================================
+// Stacking and the keyboard.
+
+namespace
+{
+    namespace stackingprotocol
+    {
+        Atom atom (::Display* display, const char* name)
+        {
+            return juce::XWindowSystemUtilities::Atoms::getCreating (display, name);
+        }
+
+        /** The window's _NET_WM_STATE as it lists it now. */
+        std::vector<unsigned long> statesOf (::Display* display, ::Window window)
+        {
+            // EWMH has a dozen states; a window lists a few.
+            constexpr long statesAtMost = 64;
+            std::vector<unsigned long> states;
+            juce::XWindowSystemUtilities::GetXProperty property (display, window, atom (display, "_NET_WM_STATE"), 0,
+                                                                 statesAtMost, false, XA_ATOM);
+            if (property.success && property.actualType == XA_ATOM && property.actualFormat == 32 &&
+                property.data != nullptr)
+            {
+                // Xlib hands 32-bit items over as longs.
+                const auto* items = reinterpret_cast<const unsigned long*> (property.data);
+                states.assign (items, items + property.numItems);
+            }
+            return states;
+        }
+
+        /** The windows a root property lists (format 32, XA_WINDOW), at most a bounded number. */
+        std::vector<WindowId> windowsListed (::Display* display, const char* name)
+        {
+            // More windows than any desktop shows at once.
+            constexpr long windowsAtMost = 4096;
+            std::vector<WindowId> windows;
+            auto* x = juce::X11Symbols::getInstance();
+            juce::XWindowSystemUtilities::GetXProperty property (
+                display, x->xDefaultRootWindow (display), atom (display, name), 0, windowsAtMost, false, XA_WINDOW);
+            if (property.success && property.actualType == XA_WINDOW && property.actualFormat == 32 &&
+                property.data != nullptr)
+            {
+                const auto* items = reinterpret_cast<const unsigned long*> (property.data);
+                for (unsigned long i = 0; i < property.numItems; ++i)
+                    windows.push_back ((WindowId) items[i]);
+            }
+            return windows;
+        }
+
+        /** The window that leads the program's group: never mapped, made once per display
+            connection. */
+        ::Window groupLeader (::Display* display)
+        {
+            static ::Display* madeOn = nullptr;
+            static ::Window leader = None;
+            if (madeOn != display || leader == None)
+            {
+                auto* x = juce::X11Symbols::getInstance();
+                leader = x->xCreateWindow (display, x->xDefaultRootWindow (display), -1, -1, 1, 1, 0, CopyFromParent,
+                                           InputOnly, nullptr, 0, nullptr);
+                madeOn = display;
+            }
+            return leader;
+        }
+
+        /** The window's own top-level window on the screen: its window manager's frame, or the
+            window itself without one. */
+        ::Window topLevelOf (::Display* display, ::Window window)
+        {
+            auto* x = juce::X11Symbols::getInstance();
+            const auto root = x->xDefaultRootWindow (display);
+            // A window manager nests a window a few levels deep at most.
+            for (int depth = 0; depth < 16; ++depth)
+            {
+                ::Window rootReturned = None, parent = None;
+                ::Window* children = nullptr;
+                unsigned int count = 0;
+                if (x->xQueryTree (display, window, &rootReturned, &parent, &children, &count) == 0)
+                    return None;
+                if (children != nullptr)
+                    x->xFree (children);
+                if (parent == root || parent == None)
+                    return window;
+                window = parent;
+            }
+            return None;
+        }
+
+        juce::X11Symbols::XSetInputFocus frameworksSetInputFocus = nullptr;
+        juce::X11Symbols::XSendEvent frameworksSendEvent = nullptr;
+        std::function<bool (WindowId)> keysAllowed;
+
+        void setInputFocusIfAllowed (::Display* display, ::Window window, int revertTo, ::Time time)
+        {
+            if (keysAllowed && ! keysAllowed ((WindowId) window))
+                return;
+            frameworksSetInputFocus (display, window, revertTo, time);
+        }
+
+        Status sendEventIfAllowed (::Display* display, ::Window window, Bool propagate, long mask, XEvent* event)
+        {
+            if (keysAllowed && event != nullptr && event->type == ClientMessage &&
+                event->xclient.message_type == atom (display, "_NET_ACTIVE_WINDOW") &&
+                ! keysAllowed ((WindowId) event->xclient.window))
+                return 1;
+            return frameworksSendEvent (display, window, propagate, mask, event);
+        }
+    } // namespace stackingprotocol
+} // namespace
+
+void keepAbove (juce::ComponentPeer& peer, bool above)
+{
+    using namespace stackingprotocol;
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return;
+    const auto window = nativeWindowOf (peer);
+    const auto aboveAtom = atom (display, "_NET_WM_STATE_ABOVE");
+    if (! isMapped (peer))
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        auto states = statesOf (display, window);
+        const auto listed = std::find (states.begin(), states.end(), aboveAtom);
+        if ((listed != states.end()) != above)
+        {
+            if (above)
+                states.push_back (aboveAtom);
+            else
+                states.erase (listed);
+            juce::X11Symbols::getInstance()->xChangeProperty (
+                display, window, atom (display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                reinterpret_cast<const unsigned char*> (states.data()), (int) states.size());
+        }
+    }
+    // Also while the window manager has it but has not mapped it yet; one that does not
+    // manage the window ignores it.
+    constexpr long remove = 0, add = 1, fromAnApplication = 1;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = window;
+    event.xclient.message_type = atom (display, "_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = above ? add : remove;
+    event.xclient.data.l[1] = (long) aboveAtom;
+    event.xclient.data.l[3] = fromAnApplication;
+    x->xSendEvent (display, x->xDefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    x->xFlush (display);
+}
+
+void joinTheProgramsGroup (juce::ComponentPeer& peer)
+{
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = nativeWindowOf (peer);
+    auto* hints = x->xGetWMHints (display, window);
+    if (hints == nullptr)
+        hints = x->xAllocWMHints();
+    if (hints == nullptr)
+        return;
+    hints->flags |= WindowGroupHint;
+    hints->window_group = stackingprotocol::groupLeader (display);
+    x->xSetWMHints (display, window, hints);
+    x->xFree (hints);
+}
+
+void makeDialogOfTheProgram (juce::ComponentPeer& peer)
+{
+    using namespace stackingprotocol;
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = nativeWindowOf (peer);
+    const auto dialog = (unsigned long) atom (display, "_NET_WM_WINDOW_TYPE_DIALOG");
+    x->xChangeProperty (display, window, atom (display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*> (&dialog), 1);
+    // Transient for no window in particular: for the group (ICCCM, EWMH).
+    x->xDeleteProperty (display, window, XA_WM_TRANSIENT_FOR);
+}
+
+bool isEntirelyCovered (juce::ComponentPeer& peer)
+{
+    auto* display = getDisplay();
+    const auto own = physicalBoundsOf (peer);
+    if (display == nullptr || ! own)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto topLevel = stackingprotocol::topLevelOf (display, nativeWindowOf (peer));
+    ::Window rootReturned = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (topLevel == None ||
+        x->xQueryTree (display, x->xDefaultRootWindow (display), &rootReturned, &parent, &children, &count) == 0)
+        return false;
+    // Bottom to top: what comes after the window's own lies over it.
+    bool seenItself = false;
+    juce::RectangleList<int> uncovered (*own);
+    for (unsigned int i = 0; i < count && ! uncovered.isEmpty(); ++i)
+    {
+        if (children[i] == topLevel)
+        {
+            seenItself = true;
+            continue;
+        }
+        XWindowAttributes attributes {};
+        if (! seenItself || x->xGetWindowAttributes (display, children[i], &attributes) == 0 ||
+            attributes.map_state != IsViewable || attributes.c_class != InputOutput)
+            continue;
+        const juce::Rectangle<int> area (attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                                         attributes.height + 2 * attributes.border_width);
+        uncovered.subtract (area);
+    }
+    if (children != nullptr)
+        x->xFree (children);
+    return uncovered.isEmpty();
+}
+
+WindowId activeWindow()
+{
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return 0;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto windows = stackingprotocol::windowsListed (display, "_NET_ACTIVE_WINDOW");
+    return windows.empty() ? 0 : windows.front();
+}
+
+bool isQuestionOfThisProgram (WindowId window)
+{
+    using namespace stackingprotocol;
+    auto* display = getDisplay();
+    auto* application = juce::JUCEApplicationBase::getInstance();
+    if (display == nullptr || application == nullptr || window == 0)
+        return false;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::XWindowSystemUtilities::GetXProperty type (display, (::Window) window,
+                                                         atom (display, "_NET_WM_WINDOW_TYPE"), 0, 1, false, XA_ATOM);
+        unsigned long first = 0;
+        if (! type.success || type.actualFormat != 32 || type.numItems < 1 || type.data == nullptr)
+            return false;
+        std::memcpy (&first, type.data, sizeof (first));
+        if (first != (unsigned long) atom (display, "_NET_WM_WINDOW_TYPE_DIALOG"))
+            return false;
+    }
+    // WM_CLASS: the instance's name, then the class's, each ended by a null; the framework
+    // names both after the application.
+    constexpr long classAtMost = 256;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::XWindowSystemUtilities::GetXProperty property (display, (::Window) window, XA_WM_CLASS, 0, classAtMost, false,
+                                                         XA_STRING);
+    if (! property.success || property.actualFormat != 8 || property.data == nullptr)
+        return false;
+    const auto* text = reinterpret_cast<const char*> (property.data);
+    const auto length = (size_t) property.numItems;
+    const auto instanceEnd = std::find (text, text + length, '\0');
+    if (instanceEnd == text + length)
+        return false;
+    const auto* classStart = instanceEnd + 1;
+    const auto classEnd = std::find (classStart, text + length, '\0');
+    return application->getApplicationName() == juce::String::fromUTF8 (classStart, (int) (classEnd - classStart));
+}
+
+void giveTheKeysOnlyWhen (std::function<bool (WindowId window)> allowed)
+{
+    using namespace stackingprotocol;
+    keysAllowed = std::move (allowed);
+    // The two entries of the framework's table of X calls are wrapped once.
+    if (frameworksSetInputFocus != nullptr || getDisplay() == nullptr)
+        return;
+    auto* symbols = juce::X11Symbols::getInstance();
+    frameworksSetInputFocus = symbols->xSetInputFocus;
+    symbols->xSetInputFocus = &setInputFocusIfAllowed;
+    frameworksSendEvent = symbols->xSendEvent;
+    symbols->xSendEvent = &sendEventIfAllowed;
+}
+
+void mapWithTheKeyboard (juce::ComponentPeer& peer, bool withTheKeyboard)
+{
+    using namespace stackingprotocol;
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto window = nativeWindowOf (peer);
+    const auto userTime = atom (display, "_NET_WM_USER_TIME");
+    // The framework never sets it: without it, the window manager decides as for any window.
+    if (withTheKeyboard)
+    {
+        x->xDeleteProperty (display, window, userTime);
+        return;
+    }
+    const unsigned long never = 0;
+    x->xChangeProperty (display, window, userTime, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*> (&never), 1);
+}
 } // namespace platform::windowmanager

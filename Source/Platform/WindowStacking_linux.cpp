@@ -1,13 +1,9 @@
-// JUCE's X11 declarations come with the X headers; the shared precompiled header has
-// already included the module without them, so this file is compiled on its own
-// (Source/CMakeLists.txt).
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include "Platform/WindowStacking.h"
 
-#include <algorithm>
-#include <vector>
+#include "Platform/WindowManagerProtocol.h"
+#include "Platform/WindowWatch.h"
+
+#include <utility>
 
 namespace platform
 {
@@ -15,98 +11,192 @@ namespace
 {
     namespace windowstacking
     {
-        /** The display and the native window of a window on the desktop; a window of 0 without
-            them. */
-        struct Native
+        const juce::Identifier questionProperty {"platformQuestion"};
+
+        bool isQuestion (const juce::Component& window)
         {
-            ::Display* display = nullptr;
-            ::Window window = 0;
+            return (bool) window.getProperties()[questionProperty];
+        }
+
+        juce::ComponentPeer* peerOf (juce::Component& window)
+        {
+            return window.isOnDesktop() ? window.getPeer() : nullptr;
+        }
+
+        /** The window's bounds on the screen with the window manager's frame round it. */
+        juce::Rectangle<int> withItsFrame (juce::Component& window)
+        {
+            auto area = window.getScreenBounds();
+            if (auto* peer = peerOf (window))
+                if (const auto frame = peer->getFrameSizeIfPresent())
+                    area = frame->addedTo (area);
+            return area;
+        }
+
+        struct Held
+        {
+            juce::Component::SafePointer<juce::TopLevelWindow> window;
+            juce::ComponentPeer* peer = nullptr;
+            bool hadTheKeys = false;
         };
 
-        Native nativeOf (juce::Component& window)
+        /** The windows held over those kept on top while the user is in them: each goes back
+            among the others once it has had the keys and lost them, or as it hides. */
+        class HeldAbove final : public WindowWatch<Held>, public juce::DeletedAtShutdown
         {
-            auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-            auto* peer = window.isOnDesktop() ? window.getPeer() : nullptr;
-            if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr || peer == nullptr)
-                return {};
-            return {windowSystem->getDisplay(), (::Window) peer->getNativeHandle()};
-        }
-
-        Atom atom (::Display* display, const char* name)
-        {
-            return juce::XWindowSystemUtilities::Atoms::getCreating (display, name);
-        }
-
-        /** The states the window's _NET_WM_STATE lists now. */
-        std::vector<Atom> statesOf (const Native& native)
-        {
-            std::vector<Atom> states;
-            // EWMH has a dozen states; a window lists a few.
-            constexpr long statesAtMost = 64;
-            juce::XWindowSystemUtilities::GetXProperty property (
-                native.display, native.window, atom (native.display, "_NET_WM_STATE"), 0, statesAtMost, false, XA_ATOM);
-            if (property.success && property.actualType == XA_ATOM && property.actualFormat == 32 &&
-                property.data != nullptr)
+        public:
+            HeldAbove() : WindowWatch (50) {}
+            ~HeldAbove() override
             {
-                // Xlib hands 32-bit items over as longs.
-                const auto* items = reinterpret_cast<const unsigned long*> (property.data);
-                states.assign (items, items + property.numItems);
+                forgetAll();
+                clearSingletonInstance();
             }
-            return states;
-        }
 
-        /** ABOVE added to the window's _NET_WM_STATE, which a window manager reads as it maps
-            the window: for a window not mapped yet (once mapped, the window manager keeps the
-            property, and is asked instead). */
-        void listAboveForMapping (const Native& native)
+            void hold (juce::TopLevelWindow& window, juce::ComponentPeer& peer)
+            {
+                windowmanager::keepAbove (peer, true);
+                watch ({&window, &peer, peer.isFocused()});
+            }
+
+            JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (HeldAbove)
+
+        private:
+            bool look (Held& held) override
+            {
+                // The keys may not have reached it yet: it waits for them first.
+                if (held.peer->isFocused())
+                    held.hadTheKeys = true;
+                // The window manager tells a window it restacks with a configure notice, which
+                // the framework takes for a drag of its title bar: a menu open meanwhile (the
+                // user went to the main window's menu bar) would close.
+                return ! held.hadTheKeys || held.peer->isFocused() ||
+                       juce::Component::getCurrentlyModalComponent() != nullptr;
+            }
+
+            void dropped (Held& held) override
+            {
+                if (held.window != nullptr && held.window->getPeer() == held.peer)
+                    windowmanager::keepAbove (*held.peer, false);
+            }
+        };
+
+        JUCE_IMPLEMENT_SINGLETON (HeldAbove)
+
+        /** While a question of the program's holds the keys, no other window of the program
+            takes them: not as it shows, comes to the front, or as a component in it takes
+            the keyboard. Set once, as the first window shows. */
+        void keepTheKeysWithAQuestion()
         {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            auto states = statesOf (native);
-            const auto above = atom (native.display, "_NET_WM_STATE_ABOVE");
-            if (std::find (states.begin(), states.end(), above) != states.end())
+            static bool kept = false;
+            if (std::exchange (kept, true))
                 return;
-            states.push_back (above);
-            juce::X11Symbols::getInstance()->xChangeProperty (
-                native.display, native.window, atom (native.display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                reinterpret_cast<const unsigned char*> (states.data()), (int) states.size());
-        }
-
-        /** The _NET_WM_STATE request to the window manager (EWMH): ABOVE added, as asked by an
-            application. A window manager not managing the window ignores it. */
-        void askWindowManagerToKeepAbove (const Native& native)
-        {
-            constexpr long add = 1, fromAnApplication = 1;
-            XEvent event {};
-            event.xclient.type = ClientMessage;
-            event.xclient.display = native.display;
-            event.xclient.window = native.window;
-            event.xclient.message_type = atom (native.display, "_NET_WM_STATE");
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = add;
-            event.xclient.data.l[1] = (long) atom (native.display, "_NET_WM_STATE_ABOVE");
-            event.xclient.data.l[2] = 0;
-            event.xclient.data.l[3] = fromAnApplication;
-            auto* x = juce::X11Symbols::getInstance();
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            x->xSendEvent (native.display, x->xDefaultRootWindow (native.display), False,
-                           SubstructureRedirectMask | SubstructureNotifyMask, &event);
-            x->xFlush (native.display);
+            windowmanager::giveTheKeysOnlyWhen (
+                [] (windowmanager::WindowId window)
+                {
+                    const auto active = windowmanager::activeWindow();
+                    return window == active || ! windowmanager::isQuestionOfThisProgram (active) ||
+                           windowmanager::isQuestionOfThisProgram (window);
+                });
         }
     } // namespace windowstacking
 } // namespace
 
+void makeQuestion (juce::Component& window)
+{
+    window.getProperties().set (windowstacking::questionProperty, true);
+}
+
+bool aQuestionHoldsTheKeys()
+{
+    return windowmanager::isQuestionOfThisProgram (windowmanager::activeWindow());
+}
+
 void showInItsLayer (juce::Component& window, const std::function<void()>& show)
 {
     using namespace windowstacking;
-    const bool onTop = window.isAlwaysOnTop();
+    if (window.isVisible())
+    {
+        show();
+        return;
+    }
+    keepTheKeysWithAQuestion();
+    const bool question = isQuestion (window);
+    const bool above = question || window.isAlwaysOnTop();
     // Read as the window manager maps the window, so that it never shows among the others;
     // and asked once more after the map, which the window manager handles before it.
-    if (onTop && ! window.isVisible())
-        if (const auto native = nativeOf (window); native.window != 0)
-            listAboveForMapping (native);
+    if (auto* peer = peerOf (window))
+    {
+        windowmanager::joinTheProgramsGroup (*peer);
+        if (question)
+            windowmanager::makeDialogOfTheProgram (*peer);
+        if (above)
+            windowmanager::keepAbove (*peer, true);
+        windowmanager::mapWithTheKeyboard (*peer, question || ! aQuestionHoldsTheKeys());
+    }
     show();
-    if (onTop)
-        if (const auto native = nativeOf (window); native.window != 0)
-            askWindowManagerToKeepAbove (native);
+    if (auto* peer = peerOf (window); peer != nullptr && above)
+        windowmanager::keepAbove (*peer, true);
+    // A window manager may keep a new window from the keys the user has elsewhere; a question
+    // is what the user must answer now.
+    if (question)
+        window.toFront (true);
+}
+
+void bringToFront (juce::TopLevelWindow& window, bool withTheKeys)
+{
+    using namespace windowstacking;
+    if (peerOf (window) == nullptr || ! window.isShowing())
+        return;
+    window.toFront (withTheKeys);
+}
+
+void bringUpForTheUser (juce::TopLevelWindow& window)
+{
+    using namespace windowstacking;
+    auto* peer = peerOf (window);
+    if (peer == nullptr || ! window.isShowing() || aQuestionHoldsTheKeys())
+        return;
+    if (! window.isAlwaysOnTop() && isCoveredByAWindowKeptOnTop (window, withItsFrame (window)))
+        HeldAbove::getInstance()->hold (window, *peer);
+    window.toFront (true);
+}
+
+bool isSeen (juce::TopLevelWindow& window)
+{
+    auto* peer = windowstacking::peerOf (window);
+    if (peer == nullptr || ! window.isShowing() || ! windowmanager::isMapped (*peer))
+        return false;
+    // Without a window manager the windows lie as they were made, not as the user brought them
+    // up (nothing brings a window to the front): a shown window counts as seen.
+    return ! windowmanager::isRunning() || ! windowmanager::isEntirelyCovered (*peer);
+}
+
+bool isCoveredByAWindowKeptOnTop (const juce::Component& component, juce::Rectangle<int> screenArea)
+{
+    const auto* window = component.getTopLevelComponent();
+    // A window kept on top itself comes to the front over the others kept so.
+    if (window == nullptr || window->isAlwaysOnTop())
+        return false;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* other = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i));
+        if (other == nullptr || other == window || ! other->isShowing() || ! other->isAlwaysOnTop())
+            continue;
+        if (windowstacking::withItsFrame (*other).intersects (screenArea))
+            return true;
+    }
+    return false;
+}
+
+void liftOverEveryWindow (juce::Component& component, const juce::String& title)
+{
+    // Kept on top by the framework, as it keeps its menus.
+    component.setAlwaysOnTop (true);
+    component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    component.setVisible (true);
+    // Named as the call-out is titled, for whatever reads the windows on the screen.
+    if (auto* peer = component.getPeer())
+        peer->setTitle (title);
 }
 } // namespace platform

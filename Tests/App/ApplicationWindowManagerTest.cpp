@@ -1894,3 +1894,306 @@ TEST_P (ApplicationUnderWindowManager, AMenuOfTheMainWindowOpensAtTheFirstClickF
             .isObject());
 }
 } // namespace applicationwindowmanagertest
+
+//==============================================================================
+// Which of the program's windows lies over which, and which takes the keys: a question is
+// framed and listed, and shows over every window with the keys, the other copy's too, until
+// it is answered; the windows the program opens show over its windows kept on top; a call-out
+// lifted over those takes the keys; and a window's key brings up a window that shows under
+// another one rather than hiding what the user cannot see.
+
+namespace applicationwindowmanagertest
+{
+/** One pixel at the middle of the area (physical pixels): what the user looks at there. */
+juce::Rectangle<int> middleOf (juce::Rectangle<int> area)
+{
+    return {area.getCentreX(), area.getCentreY(), 1, 1};
+}
+
+/** The window manager has framed the window with a title bar, which the user takes it by and
+    reads it by (a frame of no size, as for a window that asks for none, is no frame). */
+bool framedWithATitleBar (const Window& window)
+{
+    return framed (window) && window.frameExtents->getTop() > 0;
+}
+
+/** A point of the window's title bar, in its middle (logical), where the window manager
+    takes a click for the window: it comes to the front, as the user asked. */
+juce::Point<int> titleBarMiddle (const Window& window, int scale)
+{
+    return {window.outer.getCentreX() / scale, (window.outer.getY() + window.client.getY()) / 2 / scale};
+}
+
+// Two copies of the program started at once on one project: the one that finds the project
+// held asks "Project already open" in a window the window manager frames and lists, over every
+// window (the other copy's main window, which comes up meanwhile, too), with the keys.
+TEST_P (ApplicationUnderWindowManager, TheSecondOfTwoCopiesStartedAtOnceAsksOverEveryWindowWithTheKeys)
+{
+    reel = savedReel();
+    ASSERT_TRUE (reel.existsAsFile());
+    if (const auto problem = newScreen(); problem.isNotEmpty())
+        GTEST_SKIP() << problem;
+    auto& watch = screen->watch;
+    ASSERT_EQ (screen->display.startWindowManager(), "");
+
+    ASSERT_NO_FATAL_FAILURE (start ({reel.getFullPathName()}));
+    auto variables = apptest::testAudioEnvironment();
+    variables["HOME"] = home.getFolder().getFullPathName();
+    variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+    for (const auto& [name, value] : screen->display.environment())
+        variables[name] = value;
+    apptest::AppUnderTestProcess other ({reel.getFullPathName()}, variables);
+    ASSERT_TRUE (other.isStarted());
+
+    const auto openedOrAsked = [] (const juce::var& s)
+    { return (bool) s["mainWindow"] || s["alert"].toString().isNotEmpty(); };
+    ASSERT_TRUE (app->waitForState (openedOrAsked).isObject());
+    ASSERT_TRUE (other.waitForState (openedOrAsked).isObject());
+    const bool firstAsks = app->state()["alert"].toString() == "Project already open";
+    auto& asking = firstAsks ? *app : other;
+    auto& opening = firstAsks ? other : *app;
+    ASSERT_EQ (asking.state()["alert"].toString(), "Project already open") << "neither copy asked";
+
+    // The other copy's main window comes up, with the message it opens with, while the
+    // question waits.
+    ASSERT_TRUE (
+        opening.waitForState ([] (const juce::var& s) { return callOutTitle (s) == "No audio device"; }).isObject());
+    opening.runPostedMessages();
+    asking.runPostedMessages();
+    ASSERT_TRUE (shownAt (watch, "Brindlemoor", std::nullopt, true).has_value());
+    const auto question = shownAt (watch, "Project already open", std::nullopt, true);
+    ASSERT_TRUE (question.has_value());
+    EXPECT_TRUE (framedWithATitleBar (*question)) << "the question has no title bar";
+    ASSERT_TRUE (watch.windowManagerCaughtUp());
+    opening.runPostedMessages();
+    ASSERT_TRUE (watch.windowManagerCaughtUp());
+
+    EXPECT_TRUE (uncovered (watch, *question, "Project already open", middleOf (question->client)));
+    EXPECT_EQ (watch.activeWindowName(), "Project already open");
+    EXPECT_TRUE (screenCaptured (watch, "project-already-open-over-the-other-copy-at-scale-" + juce::String (scale())));
+
+    // Its keys: Escape answers it.
+    screen->display.keys ("Escape");
+    EXPECT_TRUE (hiddenWithin (watch, "Project already open")) << "the question did not take the key";
+}
+
+// The File manager and the Video window under the main window, which the user
+// brought up: their key brings them to the front with the keys; seen, their key
+// hides them. The File manager, hidden by its key, shows again with what it
+// browsed.
+TEST_P (ApplicationUnderWindowManager, AWindowsKeyBringsItUpUnderAnotherWindowAndHidesItOnlyWhenSeen)
+{
+    const auto elsewhere = home.getChildFile ("Elsewhere/tone.wav");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (test::writeWavFile (elsewhere, 2, 48000, 48000.0, [] (int, juce::int64) { return 0.0f; }));
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto fileManagerRoot = [this] { return app->state()["fileManager"]["root"].toString(); };
+
+    struct Keyed
+    {
+        const char* title;
+        const char* key;
+    };
+    for (const auto& keyed : {Keyed {"File manager", "ctrl+i"}, Keyed {"Video", "ctrl+9"}})
+    {
+        SCOPED_TRACE (keyed.title);
+        display.click (titleBarPoint (*main, scale()));
+        ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+        display.keys (keyed.key);
+        const auto shown = shownAt (watch, keyed.title, std::nullopt, true);
+        ASSERT_TRUE (shown.has_value());
+        ASSERT_TRUE (settled ({keyed.title}));
+        if (juce::String (keyed.title) == "File manager")
+            ASSERT_EQ (app->command ("import " + elsewhere.getFullPathName()), "ok");
+
+        // The main window, brought up as from a taskbar, covers it.
+        ASSERT_TRUE (display.xdotool ({"windowactivate", juce::String (main->id)}));
+        ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+        ASSERT_TRUE (watch.windowManagerCaughtUp());
+        ASSERT_FALSE (uncoveredNow (watch, keyed.title, shown->client)) << "the main window does not cover it";
+
+        display.keys (keyed.key);
+        EXPECT_TRUE (becomesActive (watch, keyed.title)) << "its key did not bring it up";
+        const auto seen = [&] { return uncoveredNow (watch, keyed.title, shown->client); };
+        EXPECT_TRUE (apptest::pollUntil (seen, 30s)) << seen().message();
+        EXPECT_TRUE (screenCaptured (watch, "brought-up-by-its-key-" +
+                                                juce::String (keyed.title).toLowerCase().replace (" ", "-") +
+                                                "-at-scale-" + juce::String (scale())));
+
+        // Seen, its key (typed in it) hides it.
+        display.keys (keyed.key);
+        ASSERT_TRUE (hiddenWithin (watch, keyed.title)) << "its key did not hide it";
+        if (juce::String (keyed.title) == "File manager")
+        {
+            ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+            display.keys (keyed.key);
+            ASSERT_TRUE (shownAt (watch, keyed.title, std::nullopt, true).has_value());
+            EXPECT_EQ (fileManagerRoot(), elsewhere.getParentDirectory().getFullPathName())
+                << "it did not keep the folder it browsed";
+            display.keys (keyed.key);
+            ASSERT_TRUE (hiddenWithin (watch, keyed.title));
+        }
+    }
+}
+
+// With the Offline Processor showing, which is kept on top, the windows the program opens
+// (User Preferences by its key, the Project Manager from the menu) show over it: what the
+// user fills in there is seen.
+TEST_P (ApplicationUnderWindowManager, TheWindowsTheProgramOpensShowOverItsWindowsKeptOnTop)
+{
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    display.click (titleBarPoint (*main, scale()));
+    display.keys ("ctrl+p");
+    ASSERT_TRUE (shownAt (watch, "Offline Processor", std::nullopt, true).has_value());
+    ASSERT_TRUE (settled ({"Offline Processor"}));
+
+    // User Preferences by its key, typed in the Offline Processor.
+    display.keys ("ctrl+comma");
+    const auto preferences = shownAt (watch, "User Preferences", std::nullopt, true);
+    ASSERT_TRUE (preferences.has_value());
+    ASSERT_TRUE (settled ({"User Preferences"}));
+    const auto preferencesSeen = [&] { return uncoveredNow (watch, "User Preferences", preferences->client); };
+    EXPECT_TRUE (apptest::pollUntil (preferencesSeen, 30s)) << preferencesSeen().message();
+    EXPECT_TRUE (
+        screenCaptured (watch, "user-preferences-over-the-offline-processor-at-scale-" + juce::String (scale())));
+
+    // The Project Manager from the main window's menu: its name field and Create button.
+    const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
+    ASSERT_EQ (menus.size(), 2u);
+    display.click (menus[0].centre());
+    ASSERT_TRUE (apptest::pollUntil ([&] { return ! app->find ("HelperClasses::ItemComponent").empty(); }, 30s));
+    display.keys ("Down");
+    display.keys ("Return");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["projectManager"]; }).isObject());
+    const auto create = apptest::waitFor (*app, "button", "Create");
+    std::optional<Window> manager;
+    ASSERT_TRUE (apptest::pollUntil (
+        [&]
+        {
+            manager = watch.find ("Brindlemoor");
+            return manager && manager->viewable && framed (*manager) && manager->client.getWidth() == 800 * scale();
+        },
+        30s))
+        << "the project manager did not show";
+    ASSERT_TRUE (settled ({"Brindlemoor"}));
+    std::optional<apptest::ShownComponent> nameField;
+    for (const auto& editor : app->find ("editor"))
+        if ((manager->client / scale()).contains (editor.bounds) && ! nameField)
+            nameField = editor;
+    ASSERT_TRUE (nameField.has_value()) << "no name field in the project manager";
+    for (const auto& part : {*nameField, create})
+    {
+        SCOPED_TRACE (part.type + " " + part.text);
+        const auto seen = [&] { return uncovered (watch, *manager, "Brindlemoor", middleOf (part.bounds * scale())); };
+        EXPECT_TRUE (apptest::pollUntil (seen, 30s)) << seen().message();
+    }
+    EXPECT_TRUE (
+        screenCaptured (watch, "project-manager-over-the-offline-processor-at-scale-" + juce::String (scale())));
+}
+
+// "Unsaved changes" shows over the Offline Processor and stays there, whichever of the
+// program's windows the user brings to the front, until it is answered.
+TEST_P (ApplicationUnderWindowManager, AQuestionStaysOverTheWindowsKeptOnTopUntilItIsAnswered)
+{
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    display.click (titleBarPoint (*main, scale()));
+    display.keys ("ctrl+shift+n");
+    apptest::waitFor (*app, "CreateNewTrackCallOut");
+    display.click (apptest::waitFor (*app, "button", "OK").centre());
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["unsaved"]; }).isObject());
+    display.keys ("ctrl+p");
+    const auto processor = shownAt (watch, "Offline Processor", std::nullopt, true);
+    ASSERT_TRUE (processor.has_value());
+    ASSERT_TRUE (settled ({"Offline Processor"}));
+
+    display.click (titleBarPoint (*main, scale()));
+    ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+    display.keys ("ctrl+q");
+    ASSERT_TRUE (app->waitForState ([] (const juce::var& s) { return (bool) s["question"]; }).isObject());
+    const auto question = shownAt (watch, "Unsaved changes", std::nullopt, true);
+    ASSERT_TRUE (question.has_value());
+    EXPECT_TRUE (framedWithATitleBar (*question)) << "the question has no title bar";
+    ASSERT_TRUE (processor->outer.intersects (question->client)) << "the two do not meet: nothing to see";
+    ASSERT_TRUE (watch.windowManagerCaughtUp());
+    app->runPostedMessages();
+    EXPECT_TRUE (uncovered (watch, *question, "Unsaved changes", question->client));
+
+    // The Offline Processor, brought to the front by its title bar, and then the main window.
+    for (const auto& [what, at] : {std::pair {"Offline Processor", titleBarMiddle (*processor, scale())},
+                                   std::pair {"Brindlemoor", titleBarPoint (*main, scale())}})
+    {
+        SCOPED_TRACE (what);
+        display.click (at);
+        ASSERT_TRUE (watch.windowManagerCaughtUp());
+        app->runPostedMessages();
+        ASSERT_TRUE (watch.windowManagerCaughtUp());
+        EXPECT_TRUE (uncovered (watch, *question, "Unsaved changes", question->client));
+    }
+    EXPECT_TRUE (
+        screenCaptured (watch, "unsaved-changes-over-the-offline-processor-at-scale-" + juce::String (scale())));
+
+    // Answered (Cancel), it goes; the project stays.
+    display.click (apptest::waitFor (*app, "button", "Cancel").centre());
+    ASSERT_TRUE (hiddenWithin (watch, "Unsaved changes"));
+    EXPECT_TRUE ((bool) app->state()["mainWindow"]);
+}
+
+// A message of the main window that the Offline Processor would cover shows lifted over it,
+// and takes the keys: as it shows while the processor holds them ("k", which the processor
+// hands on to the main window, says why nothing was imported), and again when the user goes
+// to the processor while it shows. Escape closes it either way.
+TEST_P (ApplicationUnderWindowManager, ACallOutLiftedOverAWindowKeptOnTopTakesTheKeys)
+{
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    display.click (titleBarPoint (*main, scale()));
+    display.keys ("ctrl+p");
+    const auto processor = shownAt (watch, "Offline Processor", std::nullopt, true);
+    ASSERT_TRUE (processor.has_value());
+    ASSERT_TRUE (settled ({"Offline Processor"}));
+
+    for (const auto* keysIn : {"Offline Processor", "Brindlemoor"})
+    {
+        SCOPED_TRACE (keysIn);
+        const bool fromTheProcessor = juce::String (keysIn) == "Offline Processor";
+        display.click (fromTheProcessor ? titleBarMiddle (*processor, scale()) : titleBarPoint (*main, scale()));
+        ASSERT_TRUE (becomesActive (watch, keysIn));
+        display.keys ("k");
+        ASSERT_TRUE (
+            app->waitForState ([] (const juce::var& s) { return callOutTitle (s) == "Import clip"; }).isObject());
+        const auto message = apptest::waitFor (*app, "MessageCallOut");
+        const auto seen = [&] { return messageSeen (watch, "Import clip", message.bounds * scale()); };
+        ASSERT_TRUE (apptest::pollUntil (seen, 30s)) << seen().message();
+        if (! fromTheProcessor)
+        {
+            // The user goes to the processor, by its title bar.
+            display.click (titleBarMiddle (*processor, scale()));
+            ASSERT_TRUE (watch.windowManagerCaughtUp());
+            ASSERT_TRUE (apptest::pollUntil (seen, 30s)) << seen().message();
+        }
+        app->runPostedMessages();
+        display.keys ("Escape");
+        EXPECT_TRUE (app->waitForState ([] (const juce::var& s) { return callOutTitle (s).isEmpty(); }, 30s).isObject())
+            << "Escape did not close the message";
+    }
+}
+} // namespace applicationwindowmanagertest

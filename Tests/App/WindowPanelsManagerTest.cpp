@@ -131,7 +131,7 @@ struct WindowPanelsManagerTest : ::testing::Test
     ShellFixture f;
 };
 
-TEST_F (WindowPanelsManagerTest, TheFileManagerExistsOnlyWhileShown)
+TEST_F (WindowPanelsManagerTest, TheFileManagerKeepsItsContentAcrossItsKeyAndGoesWithItsCloseButton)
 {
     f.panels.toggleImportClipsWindow();
     auto* window = f.windows.getImportClipsWindow();
@@ -147,17 +147,22 @@ TEST_F (WindowPanelsManagerTest, TheFileManagerExistsOnlyWhileShown)
     EXPECT_EQ (window->getBounds().getCentre(), area.getCentre()) << "centred";
     window->getContentComponent()->getProperties().set ("used", true);
 
+    // Shown just now, nothing lies over it: the user sees it, and its key hides it.
     f.panels.toggleImportClipsWindow();
-    EXPECT_EQ (f.windows.getImportClipsWindow(), nullptr) << "the second toggle destroys it";
+    ASSERT_EQ (f.windows.getImportClipsWindow(), window) << "its key only hides it";
+    EXPECT_FALSE (window->isVisible());
 
+    f.panels.toggleImportClipsWindow();
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->getContentComponent()->getProperties().contains ("used")) << "the same content";
+
+    window->closeButtonPressed();
+    EXPECT_EQ (f.windows.getImportClipsWindow(), nullptr) << "the close button destroys it";
     f.panels.toggleImportClipsWindow();
     window = f.windows.getImportClipsWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_FALSE (window->getContentComponent()->getProperties().contains ("used")) << "fresh content";
     EXPECT_EQ (window->getBounds().getCentre(), area.getCentre());
-
-    window->closeButtonPressed();
-    EXPECT_EQ (f.windows.getImportClipsWindow(), nullptr) << "the close button destroys it";
 }
 
 TEST_F (WindowPanelsManagerTest, KeptWindowsToggleBetweenShownAndHiddenAndKeepTheirContent)

@@ -1,5 +1,7 @@
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
 
+#include "Platform/WindowStacking.h"
+
 #include <utility>
 
 LocalModalLayer::LocalModalLayer()
@@ -91,7 +93,7 @@ void LocalModalLayer::bringWindowToFront()
         windowBefore = keys != nullptr && keys != window ? keys : (front != window ? front : nullptr);
         windowBeforeHadTheKeyboard = windowBefore != nullptr && windowBefore == keys;
     }
-    window->toFront (true);
+    platform::bringToFront (*window, true);
 }
 
 void LocalModalLayer::giveTheFrontBackWhenIdle()
@@ -109,44 +111,14 @@ void LocalModalLayer::giveTheFrontBackWhenIdle()
             // The keyboard went back to what had it (which may be in that window) without its
             // window coming up; a user who went to a third window meanwhile stays there.
             if (auto* keys = windowWithTheKeyboard(); keys == before || keys == safe->getTopLevelComponent())
-                before->toFront (safe->windowBeforeHadTheKeyboard);
+                platform::bringToFront (*before, safe->windowBeforeHadTheKeyboard);
         });
-}
-
-bool LocalModalLayer::coveredByAWindowKeptOnTop (juce::Rectangle<int> screenArea) const
-{
-    const auto* window = getTopLevelComponent();
-    // A window kept on top itself comes to the front over the others kept so.
-    if (window == nullptr || window->isAlwaysOnTop())
-        return false;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-    {
-        auto* other = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (i));
-        if (other == nullptr || other == window || ! other->isShowing() || ! other->isAlwaysOnTop())
-            continue;
-        // With the window manager's frame round it.
-        auto area = other->getScreenBounds();
-        if (auto* peer = other->getPeer())
-            if (const auto frame = peer->getFrameSizeIfPresent())
-                area = frame->addedTo (area);
-        if (area.intersects (screenArea))
-            return true;
-    }
-    return false;
 }
 
 void LocalModalLayer::liftPanelOverEveryWindow()
 {
-    // A window of the framework's own that the window manager leaves alone (as a menu's): it
-    // is shown over every window, and the framework, which gives a click to the window it has
-    // in front, has it in front of those kept on top. It keeps its place on the screen.
-    activePanel->setAlwaysOnTop (true);
-    activePanel->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    activePanel->setVisible (true);
-    // Named as the panel is titled, for whatever reads the windows on the screen.
-    if (auto* peer = activePanel->getPeer())
-        peer->setTitle (activePanel->getTitle());
+    // It keeps its place on the screen.
+    platform::liftOverEveryWindow (*activePanel, activePanel->getTitle());
 }
 
 juce::Point<int> LocalModalLayer::panelPosition() const
@@ -183,7 +155,7 @@ void LocalModalLayer::showModalPanel (std::unique_ptr<ModalPanel> panel)
     juce::Desktop::getInstance().addFocusChangeListener (this);
     // A layer not on screen yet (built before its window shows) cannot take the focus.
     const bool canFocus = activePanel->isShowing();
-    if (canFocus && coveredByAWindowKeptOnTop (activePanel->getScreenBounds()))
+    if (canFocus && platform::isCoveredByAWindowKeptOnTop (*this, activePanel->getScreenBounds()))
         liftPanelOverEveryWindow();
     else if (canFocus)
         bringWindowToFront();
@@ -217,8 +189,17 @@ void LocalModalLayer::globalFocusChanged (juce::Component* focusedComponent)
         if (juce::Component::getCurrentlyModalComponent() != nullptr)
             return;
         // In front of a window kept on top that the user went to: the framework gives the
-        // clicks to the window it has in front.
-        activePanel->toFront (false);
+        // clicks to the window it has in front. Shown over every window of the program, it
+        // takes the keys from whichever the user went to (Escape and Return answer it),
+        // unless another layer's panel took them.
+        const bool toAnotherPanel = dynamic_cast<ModalPanel*> (focusedComponent) != nullptr ||
+                                    focusedComponent->findParentComponentOfClass<ModalPanel>() != nullptr;
+        activePanel->toFront (! toAnotherPanel);
+        if (toAnotherPanel)
+            return;
+        activePanel->grabKeyboardFocus();
+        activePanel->focusInitialField();
+        return;
     }
     if (focusedComponent->getTopLevelComponent() != getTopLevelComponent())
         return;

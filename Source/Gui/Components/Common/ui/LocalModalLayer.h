@@ -22,7 +22,8 @@
 // on top (the Offline Processor, a plug-in's editor, the diagnostics' windows) stays over any
 // window that comes to the front, and the framework gives it the clicks where it lies: a
 // panel one of them would cover shows in a window of its own over them all, where the layer
-// would show it, until it closes.
+// would show it, until it closes (platform::liftOverEveryWindow); it takes the keys as it
+// shows, and again from any window of the program the user goes to meanwhile.
 // Message thread only.
 
 class LocalModalLayer : public juce::Component, public IModalPanelHost, private juce::FocusChangeListener
@@ -77,9 +78,6 @@ private:
     /** Once the layer is still idle after the messages posted so far: the window the user
         was in, back in front, if this layer's window is still the active one. */
     void giveTheFrontBackWhenIdle();
-    /** Whether a showing window kept on top, other than this layer's, lies over any of the
-        area of the screen. */
-    bool coveredByAWindowKeptOnTop (juce::Rectangle<int> screenArea) const;
     /** The active panel, out of the layer into a window of its own over every other, where
         it was. */
     void liftPanelOverEveryWindow();
