@@ -253,8 +253,12 @@ TEST (PluginChainListWindow, RestingOnAnUnavailableRowShowsItsWholeReason)
     };
     ASSERT_EQ (shownTooltip(), nullptr);
 
+    // From outside the window onto the row: a pointer already resting there (an earlier test
+    // may leave it so) sends no motion, and the framework would not know what lies under it.
     const auto rowCentre = wired.list.getRowComponent (0).getScreenBounds().getCentre();
-    test::runXdotool ({"mousemove", juce::String (rowCentre.x), juce::String (rowCentre.y)});
+    const auto outside = window.getScreenBounds().getBottomRight() + juce::Point<int> (20, 20);
+    test::runXdotool ({"mousemove", "--sync", juce::String (outside.x), juce::String (outside.y)});
+    test::runXdotool ({"mousemove", "--sync", juce::String (rowCentre.x), juce::String (rowCentre.y)});
     juce::TooltipWindow* tip = nullptr;
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return (tip = shownTooltip()) != nullptr; }, std::chrono::seconds (20)))
         << "no tooltip";
