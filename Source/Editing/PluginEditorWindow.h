@@ -23,7 +23,8 @@ public:
 
     /** Hosts the editor (not owned) under the name: at the bounds when they are not empty,
         else centred at the editor's size when never placed, else where it was; shows the
-        window, then shrinks it to the editor once that has sized itself (never grows). */
+        window, then shrinks it to the editor once that has sized itself (never grows). The
+        window's least size comes down to each size given here: an editor may be smaller. */
     void setEditor (juce::AudioProcessorEditor& editor, const juce::String& name, juce::Rectangle<int> bounds);
 
     /** Detaches the editor without deleting it. */

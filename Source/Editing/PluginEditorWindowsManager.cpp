@@ -12,6 +12,25 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace
+{
+/** A plug-in gives its editor the size it likes, which may be under a document window's least
+    size (128 x 128): the window's least size comes down to the size it is given. A window
+    manager grows a window to the least size it is told, and keeps it so when that size drops
+    again: a band of nothing below the editor. On X the framework tells it the least size less
+    the frame it knows, and less nothing before it has read the frame (a window shown while the
+    window manager is busy): an editor 107 high came out 128. */
+void admitSize (juce::ResizableWindow& window, int width, int height)
+{
+    auto* limits = window.getConstrainer();
+    if (limits == nullptr || width <= 0 || height <= 0)
+        return;
+    if (width < limits->getMinimumWidth() || height < limits->getMinimumHeight())
+        limits->setMinimumSize (std::min (width, limits->getMinimumWidth()),
+                                std::min (height, limits->getMinimumHeight()));
+}
+} // namespace
+
 //==============================================================================
 PluginEditorWindowsManager::PluginEditorWindow::PluginEditorWindow (std::function<void()> closeCallback,
                                                                     std::function<void (juce::Rectangle<int>)> boundsCallback)
@@ -43,11 +62,13 @@ void PluginEditorWindowsManager::PluginEditorWindow::setEditor (juce::AudioProce
 
     if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
     {
+        admitSize (*this, bounds.getWidth(), bounds.getHeight());
         setBounds (bounds);
         positioned = true;
     }
     else if (! positioned)
     {
+        admitSize (*this, editor.getWidth(), editor.getHeight());
         centreWithSize (editor.getWidth(), editor.getHeight());
         positioned = true;
     }
@@ -55,7 +76,7 @@ void PluginEditorWindowsManager::PluginEditorWindow::setEditor (juce::AudioProce
     platform::showWindowAtItsBounds (*this, [this] { setVisible (true); });
 
     // The editor may size itself once it is on screen; the window only ever shrinks to it.
-    juce::Component::SafePointer<juce::Component> safeWindow (this);
+    juce::Component::SafePointer<juce::ResizableWindow> safeWindow (this);
     juce::Component::SafePointer<juce::Component> safeEditor (&editor);
     juce::MessageManager::callAsync ([safeWindow, safeEditor]
     {
@@ -69,7 +90,12 @@ void PluginEditorWindowsManager::PluginEditorWindow::setEditor (juce::AudioProce
             return;
 
         if (w < safeWindow->getWidth() || h < safeWindow->getHeight())
-            safeWindow->setSize (std::min (w, safeWindow->getWidth()), std::min (h, safeWindow->getHeight()));
+        {
+            const auto width = std::min (w, safeWindow->getWidth());
+            const auto height = std::min (h, safeWindow->getHeight());
+            admitSize (*safeWindow, width, height);
+            safeWindow->setSize (width, height);
+        }
     });
 }
 

@@ -1,12 +1,15 @@
 #include "PluginEditorTestSupport.h"
 
 #include "Editing/PluginEditorWindow.h"
+#include "Platform/WindowEventQueueDrain.h"
 
 #include "../../../ScreenCapture_linux.h"
 #include "Gui/GuiTestSupport.h"
 
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 // The plug-in editor window manager with real windows hosting the in-tree test plug-in's
 // editor: toggling, remembered sizes and position, listeners, track deletion, key
@@ -209,6 +212,69 @@ TEST_F (PluginEditorWindowsManagerTest, TheWindowNamesThePlugInAndItsTracksAndOp
             EXPECT_TRUE (guitest::writePng (image, guitest::screenshotFolder().getChildFile ("plugin-editor-placement.png")));
         }
         EXPECT_LE (std::abs (onScreen.getCentreX() - screen.getCentreX()), 1) << c.key << ": centred";
+        fresh.closeAll();
+    }
+}
+
+/** The minimum size the window's WM_NORMAL_HINTS ask of a window manager, as xprop reads
+    them; empty while they ask none. */
+std::optional<juce::Point<int>> minimumAsked (juce::Component& window)
+{
+    const auto id = juce::String ((juce::int64) (juce::pointer_sized_uint) window.getWindowHandle());
+    test::BoundedChildProcess xprop ({"/usr/bin/xprop", "-id", id, "WM_NORMAL_HINTS"});
+    for (const auto& line : juce::StringArray::fromLines (xprop.waitForEnd (std::chrono::seconds (10)).output))
+        if (line.trim().startsWith ("program specified minimum size:"))
+        {
+            const auto size = line.fromFirstOccurrenceOf (":", false, false).trim();
+            return juce::Point<int> (size.upToFirstOccurrenceOf (" by ", false, false).getIntValue(),
+                                     size.fromFirstOccurrenceOf (" by ", false, false).getIntValue());
+        }
+    return std::nullopt;
+}
+
+// A plug-in gives its editor the size it likes, which may be under a document window's least
+// size: the window asks the window manager for no minimum above the editor's size, whether
+// the editor has it as the window shows or takes it once shown. A window manager grows a
+// window to the minimum it is asked (and keeps it so): the window would reach past the editor,
+// a band of nothing below it. With no window manager here the framework knows no frame and
+// asks the window's least size as it is, as it does under a busy window manager before it has
+// read the frame.
+TEST_F (PluginEditorWindowsManagerTest, TheWindowAsksForNoMinimumAboveItsEditorsSize)
+{
+    const juce::Point<int> small (400, 90);
+    // The window's bounds are read again once it is mapped, as the application reads them.
+    platform::WindowEventQueueDrain windowEvents;
+    struct Case
+    {
+        const char* key;
+        bool sizedOnceShown;
+    };
+    for (const auto& c : {Case {"small as it shows", false}, Case {"small once shown", true}})
+    {
+        PluginEditorWindowsManager fresh (access);
+        auto* editor = access.getOrCreatePluginEditor (two.key);
+        ASSERT_NE (editor, nullptr) << c.key;
+        editor->setSize (small.x, c.sizedOnceShown ? 300 : small.y);
+        fresh.togglePluginDisplay (two);
+        if (c.sizedOnceShown)
+            editor->setSize (small.x, small.y);
+        auto* shown = fresh.getWindow();
+        ASSERT_NE (shown, nullptr) << c.key;
+
+        // The window's limits go to the X server once it is mapped, with the next bounds it reads.
+        std::optional<juce::Point<int>> minimum;
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [&]
+            {
+                minimum = minimumAsked (*shown);
+                return minimum && shown->getHeight() == small.y;
+            },
+            std::chrono::seconds (10)))
+            << c.key << ": the window is " << shown->getBounds().toString()
+            << (minimum ? juce::String() : ", its hints ask no minimum");
+        EXPECT_EQ (shown->getWidth(), small.x) << c.key;
+        EXPECT_LE (minimum->x, small.x) << c.key;
+        EXPECT_LE (minimum->y, small.y) << c.key << ": the window manager is asked for " << minimum->toString();
         fresh.closeAll();
     }
 }
