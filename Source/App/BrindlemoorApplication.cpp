@@ -12,11 +12,11 @@
 #include "Persistence/OpenProjectLock.h"
 #include "Persistence/PersistenceService.h"
 #include "Platform/ProcessMemory.h"
-#include "Platform/RepeatedWindowBounds.h"
-#include "Platform/WindowEventQueueDrain.h"
-#include "Platform/WindowMenuBar.h"
-#include "Platform/WindowShowing.h"
-#include "Platform/WindowStacking.h"
+#include "Platform/Windows/RepeatedWindowBounds.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowMenuBar.h"
+#include "Platform/Windows/WindowShowing.h"
+#include "Platform/Windows/WindowStacking.h"
 
 BrindlemoorApplication::BrindlemoorApplication() : lifetime (std::make_shared<BrindlemoorApplication*> (this)) {}
 

@@ -65,7 +65,7 @@
 #include "Model/Video.h"
 #include "Model/VideoTrackState.h"
 #include "Platform/ViewModifiers.h"
-#include "Platform/WindowStacking.h"
+#include "Platform/Windows/WindowStacking.h"
 #include "Video/VideoTimecode.h"
 #include "Video/Views/ShotPanel.h"
 #include "Video/Views/VideoView.h"

@@ -1,7 +1,7 @@
 #include "App/QuestionWindow.h"
 
-#include "Platform/WindowShowing.h"
-#include "Platform/WindowStacking.h"
+#include "Platform/Windows/WindowShowing.h"
+#include "Platform/Windows/WindowStacking.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Gui/Windows/OfflineProcessorWindowContent.h"
 #include "Gui/Windows/ProjectSettingsWindowContent.h"
 #include "Gui/Windows/UserPreferencesWindowContent.h"
-#include "Platform/WindowStacking.h"
+#include "Platform/Windows/WindowStacking.h"
 
 namespace
 {

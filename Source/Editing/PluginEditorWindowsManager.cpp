@@ -4,7 +4,7 @@
 
 #include "Audio/IPluginEditorAccess.h"
 #include "Audio/PluginProcessorDisposal.h"
-#include "Platform/WindowShowing.h"
+#include "Platform/Windows/WindowShowing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -7,7 +7,7 @@
 #include "Gui/Components/Track/TrackHeader/TrackHeaderPanel.h"
 #include "Gui/GuiTestSupport.h"
 #include "Model/Track.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

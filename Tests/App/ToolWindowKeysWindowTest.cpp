@@ -1,7 +1,7 @@
 #include "ShellTestFixture.h"
 
 #include "Gui/Windows/ImportClipsWindowContent.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

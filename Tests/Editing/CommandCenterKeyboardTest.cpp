@@ -3,7 +3,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Persistence/ProjectAudioService.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 #include "TestXErrors.h"
 
 #include <gtest/gtest.h>

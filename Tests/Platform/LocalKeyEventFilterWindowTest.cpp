@@ -1,5 +1,5 @@
 #include "Platform/LocalKeyEventFilter.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include "TestSupport.h"
 

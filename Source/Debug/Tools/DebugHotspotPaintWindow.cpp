@@ -1,7 +1,7 @@
 #include "Debug/Tools/DebugHotspotPaintWindow.h"
 
 #include "Debug/Tools/DebugHotspotPaintView.h"
-#include "Platform/WindowShowing.h"
+#include "Platform/Windows/WindowShowing.h"
 
 #include <cmath>
 

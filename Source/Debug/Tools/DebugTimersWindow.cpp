@@ -1,7 +1,7 @@
 #include "Debug/Tools/DebugTimersWindow.h"
 
 #include "Debug/DebugTimerBinding.h"
-#include "Platform/WindowShowing.h"
+#include "Platform/Windows/WindowShowing.h"
 
 namespace
 {

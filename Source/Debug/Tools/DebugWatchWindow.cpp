@@ -3,7 +3,7 @@
 #include "Debug/DebugTimerBinding.h"
 #include "Debug/DebugWatchRegistry.h"
 #include "Gui/Components/Common/ui/Fonts.h"
-#include "Platform/WindowShowing.h"
+#include "Platform/Windows/WindowShowing.h"
 
 DebugWatchWindow::DebugWatchWindow (EditState& editState)
     : juce::DocumentWindow ("Debug Watch", juce::Colour (0xff000000), juce::DocumentWindow::allButtons, false)

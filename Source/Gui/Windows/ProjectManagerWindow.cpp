@@ -1,7 +1,7 @@
 #include "Gui/Windows/ProjectManagerWindow.h"
 
 #include "Platform/DefaultKeyMap.h"
-#include "Platform/WindowShowing.h"
+#include "Platform/Windows/WindowShowing.h"
 
 ProjectManagerWindow::ProjectManagerWindow (std::function<void (ProjectSettingsDto)> onCreate,
                                             std::function<void (juce::File)> onOpen, std::function<void()> onClose)

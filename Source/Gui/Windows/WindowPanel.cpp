@@ -1,7 +1,7 @@
 #include "Gui/Windows/WindowPanel.h"
 
 #include "Gui/Components/Common/ui/KeyboardFocusReturn.h"
-#include "Platform/WindowShowing.h"
+#include "Platform/Windows/WindowShowing.h"
 
 #include <utility>
 

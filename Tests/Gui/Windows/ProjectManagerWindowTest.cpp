@@ -1,6 +1,6 @@
 #include "Gui/Windows/ProjectManagerWindow.h"
 #include "Gui/Windows/NewProjectFolderCheck.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 #include "ProjectManagerTestSupport.h"
 #include "TestSupport.h"
 

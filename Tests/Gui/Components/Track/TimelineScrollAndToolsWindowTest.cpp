@@ -13,7 +13,7 @@
 #include "Model/EditState.h"
 #include "Model/Track.h"
 #include "Model/TrackDisplayController.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"

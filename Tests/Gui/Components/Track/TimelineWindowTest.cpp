@@ -29,7 +29,7 @@
 #include "Model/Video.h"
 #include "Model/VideoFile.h"
 #include "Model/VideoTrackState.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include "../../ScreenCapture_linux.h"
 #include "Gui/GuiTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "../../ScreenCapture_linux.h"
 #include "Editing/ViewRangeMapper.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 // The timeline panel in a real window, inside a viewport that shows three of its five
 // lanes: its screenshot, and clips dragged with the real pointer through the X server (the

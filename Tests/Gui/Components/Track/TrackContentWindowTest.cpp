@@ -1,7 +1,7 @@
 #include "LaneFixture.h"
 
 #include "Gui/Components/Track/AudioClip/ClipGainOverlay.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 // Two lanes of a real edit in a real window: the screenshots of a selected clip, fade veils,
 // a highlighted crossfade and a lane in automation mode; and a fade handle and a clip edge

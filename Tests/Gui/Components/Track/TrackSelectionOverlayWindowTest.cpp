@@ -1,6 +1,6 @@
 #include "TrackSelectionOverlayFixture.h"
 
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 // The overlay over real lanes in a real window, driven with the real pointer through the X
 // server: the framework, asking the overlay's hit test, delivers a press on empty lane area

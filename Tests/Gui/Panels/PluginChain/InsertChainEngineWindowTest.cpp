@@ -17,7 +17,7 @@
 #include "Gui/Panels/PluginChain/PluginPickerModal.h"
 #include "Model/AudioTrack.h"
 #include "Model/Edit.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #include "Gui/Components/Common/ui/LocalModalLayer.h"
 
-#include "Platform/WindowStacking.h"
+#include "Platform/Windows/WindowStacking.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/PeakCacheManager.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"

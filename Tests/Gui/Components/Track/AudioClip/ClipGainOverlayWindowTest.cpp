@@ -11,7 +11,7 @@
 #include "Model/Edit.h"
 #include "Model/EditState.h"
 #include "Model/PeakCacheManager.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 #include "AutomationLaneFixture.h"
 
 #include "Gui/Components/Track/Automation/AutomationOverlay.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include "Gui/GuiTestSupport.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 #include "PluginEditorTestSupport.h"
 
 #include "Editing/PluginEditorWindow.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include "../../../ScreenCapture_linux.h"
 #include "Gui/GuiTestSupport.h"

@@ -7,7 +7,7 @@
 #include "Model/AudioClip.h"
 #include "Model/AudioFile.h"
 #include "Model/AudioTrack.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "TrackHeaderFixture.h"
 
 #include "../../../ScreenCapture_linux.h"
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 // The header column of a real edit with nested folders in a real window: the screenshots
 // of all four densities with a selection, a solo, a user mute and lit meters; and reorder,

@@ -4,7 +4,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Platform/WindowManagerProtocol.h"
+#include "Platform/Windows/WindowManagerProtocol.h"
 
 #include <algorithm>
 #include <chrono>
@@ -173,6 +173,21 @@ std::optional<juce::Rectangle<int>> physicalBoundsOf (juce::ComponentPeer& peer)
         ! x->xTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child))
         return std::nullopt;
     return juce::Rectangle<int> (rootX, rootY, (int) width, (int) height);
+}
+
+std::optional<juce::Rectangle<int>> physicalGeometryOf (juce::ComponentPeer& peer)
+{
+    auto* display = getDisplay();
+    if (display == nullptr)
+        return std::nullopt;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window root = 0;
+    int left = 0, top = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (juce::X11Symbols::getInstance()->xGetGeometry (display, (::Drawable) nativeWindowOf (peer), &root, &left, &top,
+                                                       &width, &height, &border, &depth) == 0)
+        return std::nullopt;
+    return juce::Rectangle<int> (left, top, (int) width, (int) height);
 }
 
 std::vector<juce::Rectangle<int>> userAreas()

@@ -1,4 +1,4 @@
-#include "Platform/WindowMenuBar.h"
+#include "Platform/Windows/WindowMenuBar.h"
 
 #include <gtest/gtest.h>
 

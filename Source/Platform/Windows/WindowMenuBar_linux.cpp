@@ -1,4 +1,4 @@
-#include "Platform/WindowMenuBar.h"
+#include "Platform/Windows/WindowMenuBar.h"
 
 // The bar is JUCE's own menu bar component inside the window, painted in the application's
 // dark surfaces so that it does not stand out as the framework's default grey.

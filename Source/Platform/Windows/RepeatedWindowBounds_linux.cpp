@@ -4,9 +4,9 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Platform/RepeatedWindowBounds.h"
+#include "Platform/Windows/RepeatedWindowBounds.h"
 
-#include "Platform/WindowManagerProtocol.h"
+#include "Platform/Windows/WindowManagerProtocol.h"
 
 // JUCE moves and sizes a window through one entry of its table of X calls, XMoveResizeWindow,
 // having set the window's bounds in its own account and written its size hints: that entry

@@ -1,4 +1,4 @@
-#include "Platform/WindowFrameRule.h"
+#include "Platform/Windows/WindowFrameRule.h"
 
 #include <algorithm>
 #include <cstdint>

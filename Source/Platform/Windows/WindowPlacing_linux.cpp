@@ -1,8 +1,8 @@
-#include "Platform/WindowPlacing.h"
+#include "Platform/Windows/WindowPlacing.h"
 
-#include "Platform/WindowFrameRule.h"
-#include "Platform/WindowManagerProtocol.h"
-#include "Platform/WindowWatch.h"
+#include "Platform/Windows/WindowFrameRule.h"
+#include "Platform/Windows/WindowManagerProtocol.h"
+#include "Platform/Windows/WindowWatch.h"
 
 #include <cstdlib>
 #include <utility>

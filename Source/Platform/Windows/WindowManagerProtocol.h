@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/WindowFrameRule.h"
+#include "Platform/Windows/WindowFrameRule.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,6 +50,10 @@ bool isMapped (juce::ComponentPeer& peer);
 
 /** The window itself on the screen, as the server has it now, in physical pixels. */
 std::optional<juce::Rectangle<int>> physicalBoundsOf (juce::ComponentPeer& peer);
+
+/** The window's place in the window holding it (the root, before a window manager frames
+    it) and its size, as the server has it now, in physical pixels. */
+std::optional<juce::Rectangle<int>> physicalGeometryOf (juce::ComponentPeer& peer);
 
 /** The user areas of the displays, in logical pixels. */
 std::vector<juce::Rectangle<int>> userAreas();

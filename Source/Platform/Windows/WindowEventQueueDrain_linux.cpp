@@ -9,7 +9,7 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
-#include "Platform/WindowEventQueueDrain.h"
+#include "Platform/Windows/WindowEventQueueDrain.h"
 
 namespace platform
 {

@@ -1,16 +1,10 @@
-// JUCE's X11 declarations come with the X headers; the shared precompiled header has
-// already included the module without them, so this file is compiled on its own
-// (Source/CMakeLists.txt).
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "Platform/Windows/WindowShowing.h"
 
-#include "Platform/WindowShowing.h"
-
-#include "Platform/WindowFrameRule.h"
-#include "Platform/WindowManagerProtocol.h"
-#include "Platform/WindowPlacing.h"
-#include "Platform/WindowStacking.h"
-#include "Platform/WindowWatch.h"
+#include "Platform/Windows/WindowFrameRule.h"
+#include "Platform/Windows/WindowManagerProtocol.h"
+#include "Platform/Windows/WindowPlacing.h"
+#include "Platform/Windows/WindowStacking.h"
+#include "Platform/Windows/WindowWatch.h"
 
 #include <utility>
 #include <vector>
@@ -123,26 +117,16 @@ namespace
             bounds, less the frame JUCE knows (it places a window inside that frame). */
         bool isAtItsBounds (juce::ComponentPeer& peer)
         {
-            const auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-            if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
-                return true;
-            ::Window root = 0;
-            int x = 0, y = 0;
-            unsigned int width = 0, height = 0, border = 0, depth = 0;
-            {
-                juce::XWindowSystemUtilities::ScopedXLock lock;
-                if (juce::X11Symbols::getInstance()->xGetGeometry (windowSystem->getDisplay(),
-                                                                   (::Drawable) peer.getNativeHandle(), &root, &x, &y,
-                                                                   &width, &height, &border, &depth) == 0)
-                    return false;
-            }
+            const auto geometry = windowmanager::physicalGeometryOf (peer);
+            if (! geometry)
+                return false;
             auto given = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer.getBounds());
             if (const auto frame = peer.getFrameSizeIfPresent())
             {
                 const auto physical = frame->multipliedBy (peer.getPlatformScaleFactor());
                 given = given.translated (-physical.getLeft(), -physical.getTop());
             }
-            return juce::Rectangle<int> (x, y, (int) width, (int) height) == given;
+            return *geometry == given;
         }
 
         const juce::Identifier keptBoundsProperty {"platformWindowBoundsWhenHidden"};

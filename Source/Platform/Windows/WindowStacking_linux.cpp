@@ -1,7 +1,7 @@
-#include "Platform/WindowStacking.h"
+#include "Platform/Windows/WindowStacking.h"
 
-#include "Platform/WindowManagerProtocol.h"
-#include "Platform/WindowWatch.h"
+#include "Platform/Windows/WindowManagerProtocol.h"
+#include "Platform/Windows/WindowWatch.h"
 
 #include <utility>
 
