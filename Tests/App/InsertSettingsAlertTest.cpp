@@ -75,10 +75,7 @@ struct InsertSettingsAlert : ::testing::Test
             if (alert->getTitle() == "Plug-in settings not restored")
             {
                 shown.add (alert->getTitle() + ": " + alert->getMessage());
-                for (const auto scale : {1.0f, 2.0f})
-                    EXPECT_TRUE (guitest::writePng (
-                        guitest::paintIntoImageAtScale (*alert, scale, juce::Colours::black),
-                        guitest::screenshotFolder().getChildFile (shot + (scale > 1.0f ? "-2x.png" : ".png"))));
+                EXPECT_TRUE (guitest::writeScreenshotsOverBlack (*alert, shot));
             }
             alert->triggerPrimaryAction();
         }

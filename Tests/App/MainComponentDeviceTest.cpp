@@ -67,10 +67,7 @@ struct MainWindowOnADevice : ::testing::Test
             messages.add (alert->getTitle() + ": " + alert->getMessage());
             // As the user sees it, at 1x and 2x: "audio-device-rate.png", "audio-device-outputs.png".
             const auto shot = alert->getTitle().toLowerCase().replaceCharacter (' ', '-');
-            for (const auto scale : {1.0f, 2.0f})
-                EXPECT_TRUE (guitest::writePng (
-                    guitest::paintIntoImageAtScale (*alert, scale, juce::Colours::black),
-                    guitest::screenshotFolder().getChildFile (shot + (scale > 1.0f ? "-2x.png" : ".png"))));
+            EXPECT_TRUE (guitest::writeScreenshotsOverBlack (*alert, shot));
             alert->triggerPrimaryAction();
             test::runPostedMessages();
         }

@@ -79,10 +79,7 @@ protected:
     /** The alert painted over black into the screenshot folder, at 1x and 2x. */
     static void writeScreenshots (MessageCallOut& alert, const juce::String& name)
     {
-        for (const auto scale : {1.0f, 2.0f})
-            EXPECT_TRUE (guitest::writePng (guitest::paintIntoImageAtScale (alert, scale, juce::Colours::black),
-                                            guitest::screenshotFolder().getChildFile (
-                                                name + (scale > 1.0f ? "-2x.png" : ".png"))));
+        EXPECT_TRUE (guitest::writeScreenshotsOverBlack (alert, name));
     }
 
     /** Runs the command as its key does, and what it posted. */

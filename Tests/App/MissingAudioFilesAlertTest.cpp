@@ -94,10 +94,7 @@ struct MissingAudioFilesAlert : ::testing::Test
                 MessageCallOut::Config amber;
                 amber.severity = 1;
                 EXPECT_EQ (alert->getSeverityColour(), MessageCallOut (amber).getSeverityColour());
-                for (const auto scale : {1.0f, 2.0f})
-                    EXPECT_TRUE (guitest::writePng (
-                        guitest::paintIntoImageAtScale (*alert, scale, juce::Colours::black),
-                        guitest::screenshotFolder().getChildFile (shot + (scale > 1.0f ? "-2x.png" : ".png"))));
+                EXPECT_TRUE (guitest::writeScreenshotsOverBlack (*alert, shot));
             }
             alert->triggerPrimaryAction();
         }

@@ -1,6 +1,7 @@
 #include "Audio/PluginRuntimeFactory.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/PluginSearchLocations.h"
+#include "Audio/PluginSettingsTestSupport.h"
 #include "Audio/PluginStateTransfer.h"
 #include "GraphTestSupport.h"
 #include "TestPluginInstance.h"
@@ -20,37 +21,6 @@
 namespace
 {
 const juce::File zamCompX2 ("/usr/lib/vst3/ZamCompX2.vst3");
-
-/** The value of every parameter a user can set: those a plug-in keeps read-only report the
-    block size or rate it runs at, or a meter, and are no settings. */
-std::vector<float> parameterValues (juce::AudioPluginInstance& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        if (parameter->isAutomatable())
-            values.push_back (parameter->getValue());
-    return values;
-}
-
-/** The same settings: every value within 1e-6 of its range (a plug-in may keep its values
-    as text, rounded). */
-::testing::AssertionResult sameSettings (const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    bool same = actual.size() == expected.size();
-    for (size_t i = 0; same && i < actual.size(); ++i)
-        same = std::abs (actual[i] - expected[i]) <= 1.0e-6f;
-    if (same)
-        return ::testing::AssertionSuccess();
-    juce::StringArray texts;
-    for (const auto* values : {&actual, &expected})
-    {
-        juce::StringArray numbers;
-        for (const auto value : *values)
-            numbers.add (juce::String (value, 9));
-        texts.add ("{" + numbers.joinIntoString (", ") + "}");
-    }
-    return ::testing::AssertionFailure() << texts[0] << " is not " << texts[1];
-}
 
 /** The index of the parameter with that name; fails the test when there is none. */
 int indexOf (juce::AudioPluginInstance& processor, const juce::String& name)
@@ -97,10 +67,10 @@ TEST_F (PluginStateTest, EveryParameterComesBackInANewInstanceOfTheInTreeAndAZam
         const auto insert = graphtest::makeInsert ("insert", c.bundle);
         auto first = factory.createProcessor (insert, 48000.0, 512);
         ASSERT_TRUE (first.wasSuccessful()) << first.errorMessage;
-        const auto defaults = parameterValues (*first.processor);
+        const auto defaults = test::settingsOf (*first.processor);
         for (const auto& [name, value] : c.moves)
             moveAsTheEditorDoes (*first.processor, indexOf (*first.processor, name), value);
-        const auto moved = parameterValues (*first.processor);
+        const auto moved = test::settingsOf (*first.processor);
         ASSERT_NE (moved, defaults) << c.bundle.getFileName();
 
         const auto state = pluginStateTransfer::capture (*first.processor);
@@ -112,14 +82,14 @@ TEST_F (PluginStateTest, EveryParameterComesBackInANewInstanceOfTheInTreeAndAZam
         auto second = factory.createProcessor (withState, 48000.0, 512);
         ASSERT_TRUE (second.wasSuccessful()) << second.errorMessage;
         EXPECT_EQ (second.stateProblem, PluginStateProblem::none);
-        EXPECT_TRUE (sameSettings (parameterValues (*second.processor), moved)) << c.bundle.getFileName();
+        EXPECT_TRUE (test::sameSettings (test::settingsOf (*second.processor), moved)) << c.bundle.getFileName();
 
         // And the settings it gives again come back the same way.
         withState.setState (pluginStateTransfer::capture (*second.processor));
         ASSERT_NE (withState.getState(), nullptr);
         auto third = factory.createProcessor (withState, 48000.0, 512);
         ASSERT_TRUE (third.wasSuccessful()) << third.errorMessage;
-        EXPECT_TRUE (sameSettings (parameterValues (*third.processor), moved)) << c.bundle.getFileName();
+        EXPECT_TRUE (test::sameSettings (test::settingsOf (*third.processor), moved)) << c.bundle.getFileName();
     }
 }
 
@@ -275,7 +245,7 @@ TEST_F (PluginStateTest, TheStoreTellsOnceOfSettingsThatCouldNotBeReadAndRunsThe
     auto* made = store.getOrCreate ("track-1", damaged, 48000.0, 512);
     ASSERT_NE (made, nullptr);
     auto fresh = factory.createProcessor (graphtest::makeInsert ("fresh", test::getTestPluginBundle()), 48000.0, 512);
-    EXPECT_EQ (parameterValues (*made->processor), parameterValues (*fresh.processor));
+    EXPECT_EQ (test::settingsOf (*made->processor), test::settingsOf (*fresh.processor));
     EXPECT_EQ (store.getOrCreate ("track-2", unloadable, 48000.0, 512), nullptr);
     // Asked again, as every rebuild of the graph asks: told once.
     store.getOrCreate ("track-1", damaged, 48000.0, 512);

@@ -72,6 +72,16 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
+bool writeScreenshotsOverBlack (juce::Component& component, const juce::String& name)
+{
+    bool written = true;
+    for (const auto scale : {1.0f, 2.0f})
+        written = writePng (paintIntoImageAtScale (component, scale, juce::Colours::black),
+                            screenshotFolder().getChildFile (name + (scale > 1.0f ? "-2x.png" : ".png"))) &&
+                  written;
+    return written;
+}
+
 juce::Array<juce::Component*> desktopComponents()
 {
     auto& desktop = juce::Desktop::getInstance();

@@ -56,6 +56,10 @@ juce::File screenshotFolder();
 /** Writes the image there as PNG, replacing the file; false when it could not. */
 bool writePng (const juce::Image& image, const juce::File& file);
 
+/** The component painted over black into the screenshot folder as name.png and name-2x.png;
+    false when either could not be written. */
+bool writeScreenshotsOverBlack (juce::Component& component, const juce::String& name);
+
 /** An ARGB image of the size filled with the colour. */
 juce::Image blankImage (int width, int height, juce::Colour fill = juce::Colours::black);
 

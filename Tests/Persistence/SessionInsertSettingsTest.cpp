@@ -4,6 +4,7 @@
 #include "Audio/InsertStateProblems.h"
 #include "Audio/PluginRuntimeInstanceStore.h"
 #include "Audio/PluginSearchLocations.h"
+#include "Audio/PluginSettingsTestSupport.h"
 #include "Model/EditTestSupport.h"
 #include "Model/PeakCacheManager.h"
 #include "Persistence/GuardedJsonReader.h"
@@ -30,37 +31,6 @@ TrackPluginInstance sessionInsert (const juce::String& id, const juce::File& bun
     const auto path = bundle.getFullPathName();
     const PluginCatalogEntry entry {"VST3:" + path, bundle.getFileNameWithoutExtension(), "Maker", path};
     return TrackPluginInstance (id, entry, ChannelsFormat::Stereo, ChannelsFormat::Stereo);
-}
-
-/** The value of every parameter a user can set: those a plug-in keeps read-only report the
-    block size or rate it runs at, or a meter, and are no settings. */
-std::vector<float> valuesOf (juce::AudioPluginInstance& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        if (parameter->isAutomatable())
-            values.push_back (parameter->getValue());
-    return values;
-}
-
-/** The same settings: every value within 1e-6 of its range (a plug-in may keep its values
-    as text, rounded). */
-::testing::AssertionResult sameSettings (const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    bool same = actual.size() == expected.size();
-    for (size_t i = 0; same && i < actual.size(); ++i)
-        same = std::abs (actual[i] - expected[i]) <= 1.0e-6f;
-    if (same)
-        return ::testing::AssertionSuccess();
-    juce::StringArray texts;
-    for (const auto* values : {&actual, &expected})
-    {
-        juce::StringArray numbers;
-        for (const auto value : *values)
-            numbers.add (juce::String (value, 9));
-        texts.add ("{" + numbers.joinIntoString (", ") + "}");
-    }
-    return ::testing::AssertionFailure() << texts[0] << " is not " << texts[1];
 }
 
 /** A session with its engine, as the main window holds them. */
@@ -166,7 +136,7 @@ TEST_F (SessionInsertSettingsTest, SettingsChangedInTheEditorSurviveSaveQuitAndR
         createProject (project);
         ASSERT_FALSE (project.session.hasUnsavedChanges());
         for (const auto* id : {"a1", "b2"})
-            defaults[id] = valuesOf (*project.processorOf (id));
+            defaults[id] = test::settingsOf (*project.processorOf (id));
 
         // Gain of the in-tree plug-in; attack and ratio of the compressor (10 -> 97.8 ms and
         // 4 -> 7.3 in the report), none of them automated.
@@ -180,7 +150,7 @@ TEST_F (SessionInsertSettingsTest, SettingsChangedInTheEditorSurviveSaveQuitAndR
         EXPECT_FALSE (project.session.hasUnsavedChanges());
         for (const auto* id : {"a1", "b2"})
         {
-            saved[id] = valuesOf (*project.processorOf (id));
+            saved[id] = test::settingsOf (*project.processorOf (id));
             EXPECT_NE (saved[id], defaults[id]) << id;
         }
     }
@@ -188,7 +158,7 @@ TEST_F (SessionInsertSettingsTest, SettingsChangedInTheEditorSurviveSaveQuitAndR
     OpenProject reopened;
     open (reopened);
     for (const auto* id : {"a1", "b2"})
-        EXPECT_TRUE (sameSettings (valuesOf (*reopened.processorOf (id)), saved[id])) << id;
+        EXPECT_TRUE (test::sameSettings (test::settingsOf (*reopened.processorOf (id)), saved[id])) << id;
     // Opened and nothing done: quitting does not ask.
     EXPECT_FALSE (reopened.session.hasUnsavedChanges());
 }
@@ -217,11 +187,11 @@ TEST_F (SessionInsertSettingsTest, DamagedSettingsOpenTheProjectWithTheInsertAtI
     {
         OpenProject project;
         createProject (project);
-        zamDefaults = valuesOf (*project.processorOf ("b2"));
+        zamDefaults = test::settingsOf (*project.processorOf ("b2"));
         project.move ("a1", "Gain", 0.625f);
         project.move ("b2", "Attack", 0.9f);
         ASSERT_TRUE (project.session.save());
-        ownSaved = valuesOf (*project.processorOf ("a1"));
+        ownSaved = test::settingsOf (*project.processorOf ("a1"));
     }
 
     // The compressor's settings cut short in the file; the rest of the file as it was.
@@ -239,8 +209,8 @@ TEST_F (SessionInsertSettingsTest, DamagedSettingsOpenTheProjectWithTheInsertAtI
     {
         OpenProject reopened;
         open (reopened);
-        EXPECT_TRUE (sameSettings (valuesOf (*reopened.processorOf ("b2")), zamDefaults));
-        EXPECT_TRUE (sameSettings (valuesOf (*reopened.processorOf ("a1")), ownSaved));
+        EXPECT_TRUE (test::sameSettings (test::settingsOf (*reopened.processorOf ("b2")), zamDefaults));
+        EXPECT_TRUE (test::sameSettings (test::settingsOf (*reopened.processorOf ("a1")), ownSaved));
 
         const auto problems = reopened.engine->takeInsertStateProblems();
         ASSERT_EQ (problems.size(), 1u);
@@ -260,6 +230,6 @@ TEST_F (SessionInsertSettingsTest, DamagedSettingsOpenTheProjectWithTheInsertAtI
     OpenProject again;
     open (again);
     EXPECT_TRUE (again.engine->takeInsertStateProblems().empty());
-    EXPECT_TRUE (sameSettings (valuesOf (*again.processorOf ("b2")), zamDefaults));
+    EXPECT_TRUE (test::sameSettings (test::settingsOf (*again.processorOf ("b2")), zamDefaults));
 }
 } // namespace

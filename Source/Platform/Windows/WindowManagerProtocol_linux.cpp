@@ -27,6 +27,20 @@ namespace
         return (::Window) peer.getNativeHandle();
     }
 
+    /** The window's own map state as the X server has it (IsUnmapped, IsUnviewable or
+        IsViewable); none without a display or once the window is gone. */
+    std::optional<int> mapStateOf (juce::ComponentPeer& peer)
+    {
+        auto* display = getDisplay();
+        if (display == nullptr)
+            return std::nullopt;
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XWindowAttributes attributes {};
+        if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, nativeWindowOf (peer), &attributes) == 0)
+            return std::nullopt;
+        return attributes.map_state;
+    }
+
     /** A window manager owns the screen's WM_Sn selection while it runs (ICCCM). */
     ::Window windowManagerOf (::Display& display)
     {
@@ -149,13 +163,7 @@ bool frameworkKnowsTheFrame (juce::ComponentPeer& peer)
 
 bool isMapped (juce::ComponentPeer& peer)
 {
-    auto* display = getDisplay();
-    if (display == nullptr)
-        return false;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    XWindowAttributes attributes {};
-    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, nativeWindowOf (peer), &attributes) != 0 &&
-           attributes.map_state == IsViewable;
+    return mapStateOf (peer) == IsViewable;
 }
 
 std::optional<juce::Rectangle<int>> physicalBoundsOf (juce::ComponentPeer& peer)
@@ -274,13 +282,8 @@ void rereadBounds (juce::ComponentPeer& peer)
 //==============================================================================
 bool isMappedItself (juce::ComponentPeer& peer)
 {
-    auto* display = getDisplay();
-    if (display == nullptr)
-        return false;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    XWindowAttributes attributes {};
-    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, nativeWindowOf (peer), &attributes) != 0 &&
-           attributes.map_state != IsUnmapped;
+    const auto state = mapStateOf (peer);
+    return state && *state != IsUnmapped;
 }
 
 //==============================================================================
