@@ -18,6 +18,9 @@ namespace questioncolours
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
             {
                 const auto primary = button->getButtonText() == primaryText;
+                // The framework gives the keys to the first button as the question takes them,
+                // and a button that holds them answers Return itself: the primary one comes first.
+                button->setExplicitFocusOrder (primary ? 1 : 2);
                 button->setColour (juce::TextButton::buttonColourId, juce::Colour (primary ? 0xffd7a256 : 0xff332e38));
                 button->setColour (juce::TextButton::textColourOffId, juce::Colour (primary ? 0xff0d0b0e : 0xffe0dde3));
                 button->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff453f4a));

@@ -1977,6 +1977,46 @@ TEST_P (ApplicationUnderWindowManager, TheSecondOfTwoCopiesStartedAtOnceAsksOver
     EXPECT_TRUE (hiddenWithin (watch, "Project already open")) << "the question did not take the key";
 }
 
+// A copy started on the project while another copy's main window has the keys: Return in
+// its question answers as the accented button does, Don't Open, and that copy goes back to
+// its Project Manager.
+TEST_P (ApplicationUnderWindowManager, ReturnInTheQuestionOfACopyStartedLaterLeavesTheProjectAlone)
+{
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    screen->display.click (titleBarPoint (*main, scale()));
+    ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
+
+    auto variables = apptest::testAudioEnvironment();
+    variables["HOME"] = home.getFolder().getFullPathName();
+    variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
+    for (const auto& [name, value] : screen->display.environment())
+        variables[name] = value;
+    apptest::AppUnderTestProcess other ({reel.getFullPathName()}, variables);
+    ASSERT_TRUE (other.isStarted());
+    ASSERT_TRUE (other.waitForState ([] (const juce::var& s)
+                                     { return s["alert"].toString() == "Project already open"; })
+                     .isObject());
+    ASSERT_TRUE (shownAt (watch, "Project already open", std::nullopt, true).has_value());
+    ASSERT_TRUE (becomesActive (watch, "Project already open"));
+    // The keys are the question's once one of its buttons holds them: the accented one,
+    // since a button that holds the keys answers Return itself.
+    const auto focused = other.waitForState ([] (const juce::var& s) { return s["focus"].toString().isNotEmpty(); });
+    ASSERT_TRUE (focused.isObject()) << "no part of the question took the keys";
+    EXPECT_EQ (focused["focusedButton"].toString(), "Don't Open");
+
+    screen->display.keys ("Return");
+    EXPECT_TRUE (hiddenWithin (watch, "Project already open")) << "the question did not take the key";
+    const auto answered = other.waitForState ([] (const juce::var& s)
+                                              { return (bool) s["projectManager"] || (bool) s["mainWindow"]; });
+    ASSERT_TRUE (answered.isObject());
+    EXPECT_TRUE ((bool) answered["projectManager"]);
+    EXPECT_FALSE ((bool) answered["mainWindow"]) << "Return opened the project the other copy holds";
+}
+
 // The File manager and the Video window under the main window, which the user
 // brought up: their key brings them to the front with the keys; seen, their key
 // hides them. The File manager, hidden by its key, shows again with what it

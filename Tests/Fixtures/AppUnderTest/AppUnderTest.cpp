@@ -671,6 +671,8 @@ private:
         result->setProperty ("alert", alert);
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         result->setProperty ("focus", focused != nullptr ? className (*focused) : juce::String());
+        if (auto* button = dynamic_cast<juce::Button*> (focused))
+            result->setProperty ("focusedButton", button->getButtonText());
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
             result->setProperty ("scale", display->scale);
         juce::Array<juce::var> showing, framesToFollow;
