@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -33,6 +34,30 @@ struct Screen
 
     apptest::OwnDisplay display;
     apptest::ScreenWatch watch;
+};
+
+/** Holds a process where it is (SIGSTOP) for its own lifetime, as a machine too busy to run
+    it would, and lets it go on after. */
+class HeldProcess
+{
+public:
+    explicit HeldProcess (pid_t pidToHold) : pid (pidToHold)
+    {
+        held = pid > 0 && ::kill (pid, SIGSTOP) == 0;
+    }
+    ~HeldProcess()
+    {
+        if (held)
+            ::kill (pid, SIGCONT);
+    }
+    HeldProcess (const HeldProcess&) = delete;
+    HeldProcess& operator= (const HeldProcess&) = delete;
+
+    bool isHeld() const noexcept { return held; }
+
+private:
+    pid_t pid;
+    bool held = false;
 };
 
 /** The window manager has framed the window and the window sits in its frame. */
@@ -1196,8 +1221,10 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWa
         {
             SCOPED_TRACE (window.title + ", " + move.what);
             std::optional<Window> shown, put;
-            // Moved while the program still settles the window: a machine too busy for that
-            // shows it again.
+            // Moved while the program still settles the window. Its settling counts the
+            // program's own looks, so the program is held while the move is made: on a busy
+            // machine a move through the window manager's menu outlasts them. A machine too
+            // busy to hold it before its settling ended shows the window again.
             bool movedWhileSettling = false;
             for (int attempt = 0; attempt < 3 && ! movedWhileSettling; ++attempt)
             {
@@ -1205,8 +1232,12 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWa
                     window.hide();
                 shown = window.show();
                 ASSERT_TRUE (shown.has_value());
-                move.make (*shown);
-                ASSERT_TRUE (watch.windowManagerCaughtUp());
+                {
+                    const HeldProcess held (app->getPid());
+                    ASSERT_TRUE (held.isHeld());
+                    move.make (*shown);
+                    ASSERT_TRUE (watch.windowManagerCaughtUp());
+                }
                 movedWhileSettling = listed (app->state(), "showing", window.title);
                 put = watch.find (window.title);
                 ASSERT_TRUE (put.has_value());
