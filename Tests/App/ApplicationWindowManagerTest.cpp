@@ -1232,6 +1232,11 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWa
                     window.hide();
                 shown = window.show();
                 ASSERT_TRUE (shown.has_value());
+                // Held only while it settles the window and its message thread is free: a
+                // thread it waits on to stop, held with it past that wait's limit, would be
+                // killed as it runs again.
+                if (! listed (app->state(), "showing", window.title))
+                    continue;
                 {
                     const HeldProcess held (app->getPid());
                     ASSERT_TRUE (held.isHeld());
@@ -1242,7 +1247,7 @@ TEST_P (ApplicationUnderWindowManager, AWindowMovedAsSoonAsItShowsStaysWhereItWa
                 put = watch.find (window.title);
                 ASSERT_TRUE (put.has_value());
             }
-            EXPECT_TRUE (movedWhileSettling) << "the window was never moved before its settling ended";
+            ASSERT_TRUE (movedWhileSettling) << "the window was never moved before its settling ended";
             EXPECT_FALSE (samePlace (put->client, shown->client, scale()))
                 << "it is where it showed, at " << shown->client.toString();
 
