@@ -41,10 +41,7 @@ struct Screen
 class HeldProcess
 {
 public:
-    explicit HeldProcess (pid_t pidToHold) : pid (pidToHold)
-    {
-        held = pid > 0 && ::kill (pid, SIGSTOP) == 0;
-    }
+    explicit HeldProcess (pid_t pidToHold) : pid (pidToHold) { held = pid > 0 && ::kill (pid, SIGSTOP) == 0; }
     ~HeldProcess()
     {
         if (held)
@@ -253,13 +250,19 @@ protected:
     /** The application on the display, in this test's home, with no audio device. */
     void start (const juce::StringArray& arguments = {})
     {
+        app = std::make_unique<apptest::AppUnderTestProcess> (arguments, appEnvironment());
+        ASSERT_TRUE (app->isStarted());
+    }
+
+    /** What a copy of the application starts with: the test's home, on the test's screen. */
+    std::map<juce::String, juce::String> appEnvironment() const
+    {
         auto variables = apptest::testAudioEnvironment();
         variables["HOME"] = home.getFolder().getFullPathName();
         variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
         for (const auto& [name, value] : screen->display.environment())
             variables[name] = value;
-        app = std::make_unique<apptest::AppUnderTestProcess> (arguments, variables);
-        ASSERT_TRUE (app->isStarted());
+        return variables;
     }
 
     /** The application started on the new screen, its window manager started at that time. */
@@ -1973,12 +1976,7 @@ TEST_P (ApplicationUnderWindowManager, TheSecondOfTwoCopiesStartedAtOnceAsksOver
     ASSERT_EQ (screen->display.startWindowManager(), "");
 
     ASSERT_NO_FATAL_FAILURE (start ({reel.getFullPathName()}));
-    auto variables = apptest::testAudioEnvironment();
-    variables["HOME"] = home.getFolder().getFullPathName();
-    variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
-    for (const auto& [name, value] : screen->display.environment())
-        variables[name] = value;
-    apptest::AppUnderTestProcess other ({reel.getFullPathName()}, variables);
+    apptest::AppUnderTestProcess other ({reel.getFullPathName()}, appEnvironment());
     ASSERT_TRUE (other.isStarted());
 
     const auto openedOrAsked = [] (const juce::var& s)
@@ -2026,16 +2024,11 @@ TEST_P (ApplicationUnderWindowManager, ReturnInTheQuestionOfACopyStartedLaterLea
     screen->display.click (titleBarPoint (*main, scale()));
     ASSERT_TRUE (becomesActive (watch, "Brindlemoor"));
 
-    auto variables = apptest::testAudioEnvironment();
-    variables["HOME"] = home.getFolder().getFullPathName();
-    variables["XDG_CONFIG_HOME"] = home.getChildFile (".config").getFullPathName();
-    for (const auto& [name, value] : screen->display.environment())
-        variables[name] = value;
-    apptest::AppUnderTestProcess other ({reel.getFullPathName()}, variables);
+    apptest::AppUnderTestProcess other ({reel.getFullPathName()}, appEnvironment());
     ASSERT_TRUE (other.isStarted());
-    ASSERT_TRUE (other.waitForState ([] (const juce::var& s)
-                                     { return s["alert"].toString() == "Project already open"; })
-                     .isObject());
+    ASSERT_TRUE (
+        other.waitForState ([] (const juce::var& s) { return s["alert"].toString() == "Project already open"; })
+            .isObject());
     ASSERT_TRUE (shownAt (watch, "Project already open", std::nullopt, true).has_value());
     ASSERT_TRUE (becomesActive (watch, "Project already open"));
     // The keys are the question's once one of its buttons holds them: the accented one,
@@ -2046,8 +2039,8 @@ TEST_P (ApplicationUnderWindowManager, ReturnInTheQuestionOfACopyStartedLaterLea
 
     screen->display.keys ("Return");
     EXPECT_TRUE (hiddenWithin (watch, "Project already open")) << "the question did not take the key";
-    const auto answered = other.waitForState ([] (const juce::var& s)
-                                              { return (bool) s["projectManager"] || (bool) s["mainWindow"]; });
+    const auto answered =
+        other.waitForState ([] (const juce::var& s) { return (bool) s["projectManager"] || (bool) s["mainWindow"]; });
     ASSERT_TRUE (answered.isObject());
     EXPECT_TRUE ((bool) answered["projectManager"]);
     EXPECT_FALSE ((bool) answered["mainWindow"]) << "Return opened the project the other copy holds";
