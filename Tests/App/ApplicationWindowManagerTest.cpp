@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -815,6 +817,47 @@ TEST_P (WindowsThatHideUnderWindowManager, EachShowsAgainWhereItWasWithItsTitleB
         window.hide();
         ASSERT_TRUE (hiddenWithin (watch, window.title)) << "it did not hide";
     }
+}
+
+// A busy window manager holds the pointer while it decides where a click's press goes: keys
+// typed meanwhile lose neither that click nor the next, which opens the main window's menu.
+TEST_P (ApplicationUnderWindowManager, KeysTypedWhileTheWindowManagerHoldsAClickLoseNoClick)
+{
+    const auto main = openSavedReelUnderWindowManager();
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE (main.has_value());
+    auto& watch = screen->watch;
+    auto& display = screen->display;
+    const auto displayName = display.environment().at ("DISPLAY");
+
+    ASSERT_EQ (display.pauseWindowManager(), "");
+    display.click (apptest::headerTitlePoint (apptest::waitFor (*app, "Header").bounds));
+    EXPECT_TRUE (apptest::aPointerButtonIsDown (displayName)) << "the stopped window manager holds no click";
+    // Resumed once the keys wait for the held click, or have been typed under it.
+    std::atomic<bool> typed {false};
+    auto resumed = std::async (std::launch::async,
+                               [&]
+                               {
+                                   const auto waited = apptest::pollUntil (
+                                       [&] { return typed || display.keysWaitForAClick(); }, 60s);
+                                   display.resumeWindowManager();
+                                   return waited;
+                               });
+    display.keys ("ctrl+comma");
+    typed = true;
+    ASSERT_TRUE (resumed.get());
+    ASSERT_TRUE (shownAt (watch, "User Preferences", std::nullopt, true).has_value());
+    EXPECT_EQ (app->command ("close-window User Preferences"), "ok");
+    ASSERT_TRUE (hiddenWithin (watch, "User Preferences"));
+
+    const auto menus = apptest::waitForAll (*app, "MenuBarComponent::AccessibleItemComponent", {}, 2);
+    ASSERT_EQ (menus.size(), 2u);
+    display.click (menus[1].centre());
+    EXPECT_GE (apptest::waitForAll (*app, "HelperClasses::ItemComponent", {}, 2).size(), 2u) << "the menu never opened";
+    display.keys ("Escape");
+    EXPECT_EQ (app->command ("quit"), "ok");
+    EXPECT_EQ (app->waitForExit(), 0);
 }
 
 // The framework may read a place a window only passes through as the window manager maps it

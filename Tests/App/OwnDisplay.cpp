@@ -1,6 +1,7 @@
 #include "OwnDisplay.h"
 
 #include "AppUnderTestProcess.h"
+#include "ScreenWatch_linux.h"
 
 #include <chrono>
 #include <csignal>
@@ -275,6 +276,15 @@ void OwnDisplay::drag (juce::Point<int> from, juce::Point<int> to) const
 
 void OwnDisplay::keys (const juce::String& keyNames) const
 {
+    // xdotool lets go of whatever it finds held before it types, pointer buttons too: a click
+    // the window manager still holds would be let go of under it, and that click's release
+    // and the next click's press lost (the next menu would never open).
+    if (aPointerButtonIsDown (name))
+    {
+        waitingForAClick = true;
+        pollUntil ([this] { return ! aPointerButtonIsDown (name); }, std::chrono::seconds (30));
+        waitingForAClick = false;
+    }
     xdotool ({"key", "--clearmodifiers", keyNames});
 }
 

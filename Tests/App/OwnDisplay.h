@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <sys/types.h>
@@ -58,7 +59,11 @@ public:
     void click (juce::Point<int> logical, int button = 1) const;
     /** Press at one point, move through four steps to the other, release. */
     void drag (juce::Point<int> from, juce::Point<int> to) const;
+    /** Types the keys, once the window manager has let go of a click it holds (see
+        aPointerButtonIsDown). */
     void keys (const juce::String& keyNames) const;
+    /** Whether keys() waits for the window manager to let go of a click; any thread. */
+    bool keysWaitForAClick() const noexcept { return waitingForAClick; }
     void type (const juce::String& text) const;
 
     /** What this X server says of the top-level window of that name (xwininfo's "Map State":
@@ -75,6 +80,7 @@ private:
     juce::String problem;
     juce::File dataFolder; // an empty XDG data folder: see environment()
     mutable std::optional<juce::Point<int>> pointer; // where moveTo last put the pointer (physical)
+    mutable std::atomic<bool> waitingForAClick {false};
 
     JUCE_DECLARE_NON_COPYABLE (OwnDisplay)
 };

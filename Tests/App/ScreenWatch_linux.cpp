@@ -451,4 +451,18 @@ std::vector<juce::Rectangle<int>> ScreenWatch::viewableAbove (const juce::String
         XFree (children);
     return above;
 }
+
+bool aPointerButtonIsDown (const juce::String& displayName)
+{
+    auto* display = XOpenDisplay (displayName.toRawUTF8());
+    if (display == nullptr)
+        return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    const auto answered = XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y,
+                                         &mask) != 0;
+    XCloseDisplay (display);
+    return answered && (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+}
 } // namespace apptest

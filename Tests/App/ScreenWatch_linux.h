@@ -100,4 +100,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScreenWatch)
 };
+
+/** Whether the X server of that display has a pointer button down now. A window manager that
+    decides where a press on a window goes before the window gets it (openbox) holds the
+    pointer meanwhile: the click's button stays down until it has. False without a
+    connection. */
+bool aPointerButtonIsDown (const juce::String& displayName);
 } // namespace apptest
