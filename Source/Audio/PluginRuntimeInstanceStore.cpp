@@ -133,7 +133,7 @@ PluginRuntimeInstanceStore::RetiredProcessors
 PluginRuntimeInstanceStore::registerAdHoc (const juce::String& key, PluginProcessorHandle processor)
 {
     auto retired = unregisterAdHoc (key);
-    instances.push_back ({{}, key, PluginCatalogEntry {}, std::move (processor), true});
+    instances.push_back ({{}, key, PluginCatalogEntry {}, std::move (processor), true, nullptr});
     return retired;
 }
 
