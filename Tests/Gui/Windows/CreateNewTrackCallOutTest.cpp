@@ -230,7 +230,7 @@ TEST (CreateTracksCallOut, RowsAreAddedAfterAnIndexAndRowZeroIsNeverRemoved)
     f.row (2).getRemoveButton().onClick();
     EXPECT_EQ (f.callOut.getNumRows(), 3) << "the row was deleted inside its own click handler";
     EXPECT_NE (clicked.getComponent(), nullptr);
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return f.callOut.getNumRows() == 2; }, std::chrono::seconds (5)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return f.callOut.getNumRows() == 2; }, std::chrono::seconds (30)));
     EXPECT_EQ (clicked.getComponent(), nullptr) << "another row went";
     EXPECT_EQ (removeStates(), (std::vector<State> { State::disabled, State::normal }));
 

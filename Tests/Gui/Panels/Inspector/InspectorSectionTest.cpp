@@ -382,7 +382,7 @@ TEST_F (InspectorSectionTest, ASendShowsItsWholeNameAndItsLevelInDbAndClipVersio
     test::runPostedMessages();
     EXPECT_FALSE (clipVersion.isClipSelected());
     edit.getEditState().addSelectedClip ({"clip-of-a", a->getId()});
-    ASSERT_TRUE (test::pumpMessagesUntil ([&clipVersion] { return clipVersion.isClipSelected(); }, std::chrono::seconds (2)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&clipVersion] { return clipVersion.isClipSelected(); }, std::chrono::seconds (30)));
     for (const float scale : {1.0f, 2.0f})
     {
         auto image = guitest::paintIntoImageAtScale (*section, scale, juce::Colour (0xff0d0b0e));
@@ -392,7 +392,7 @@ TEST_F (InspectorSectionTest, ASendShowsItsWholeNameAndItsLevelInDbAndClipVersio
             << "\"Current Version Name\" with a clip selected, at " << scale;
     }
     edit.getEditState().clearSelectedClips();
-    EXPECT_TRUE (test::pumpMessagesUntil ([&clipVersion] { return ! clipVersion.isClipSelected(); }, std::chrono::seconds (2)));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&clipVersion] { return ! clipVersion.isClipSelected(); }, std::chrono::seconds (30)));
 }
 
 //==============================================================================

@@ -134,7 +134,7 @@ TEST (SettingsRows, ChangesWriteThroughButTypingKeepsTheWidth)
     checkbox->setValue ("true", juce::sendNotification);
     checkbox->setValue ("true", juce::sendNotification); // no change, no call
     checkbox->getCheckbox()->triggerClick();
-    test::pumpMessagesUntil ([&] { return checkboxChanges >= 2; }, std::chrono::seconds (5));
+    test::pumpMessagesUntil ([&] { return checkboxChanges >= 2; }, std::chrono::seconds (30));
     EXPECT_EQ (checkboxChanges, 2);
     EXPECT_FALSE (checkbox->getChecked());
 

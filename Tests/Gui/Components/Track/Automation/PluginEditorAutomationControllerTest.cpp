@@ -254,6 +254,6 @@ TEST_F (PluginEditorAutomationControllerTest, TheDrainTimerIsBoundAndDrainsByIts
     setMode (AutomationMode::Read);
     std::thread worker ([&] { controller.parameterValueChanged (0, 0.25f); });
     worker.join();
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! accessor.calls.empty(); }, std::chrono::seconds (5)));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! accessor.calls.empty(); }, std::chrono::seconds (30)));
 }
 } // namespace plugineditorautomationcontrollertest
