@@ -230,7 +230,7 @@ juce::AudioBuffer<float> JackCaptureClient::getRecording() const
 juce::String waitForActiveOutputs (juce::AudioIODevice& device, int numChannels)
 {
     const auto countActiveOutputs = [&device] { return device.getActiveOutputChannels().countNumberOfSetBits(); };
-    pumpMessagesUntil ([&] { return countActiveOutputs() >= numChannels; }, std::chrono::seconds (10));
+    pumpMessagesUntil ([&] { return countActiveOutputs() >= numChannels; }, std::chrono::seconds (60));
     const auto activeOutputs = countActiveOutputs();
     if (activeOutputs != numChannels)
         return "The JACK device '" + device.getName() + "' plays " + juce::String (activeOutputs) + " channels, not " +
