@@ -73,8 +73,10 @@ OwnDisplay::OwnDisplay (int scaleToUse, int monitorCount)
     }
     const auto width = logicalWidth * scale * monitors, height = logicalHeight * scale;
     const auto size = juce::String (width) + "x" + juce::String (height) + "x24";
+    // Without the server's key repeat: a key xdotool presses and lets go of is one key, however
+    // long a busy machine keeps it from letting go (a toggle's key would otherwise toggle twice).
     server = spawnOnDisplay ({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", size, "-dpi", juce::String (96 * scale),
-                              "-nolisten", "tcp", "-noreset"},
+                              "-nolisten", "tcp", "-noreset", "-r"},
                              {}, pipeEnds[1]);
     ::close (pipeEnds[1]);
 
